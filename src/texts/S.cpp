@@ -1,0 +1,3 @@
+#include "texts/S.h"
+
+QString S::app_name() { return QStringLiteral("柯萝HD"); }

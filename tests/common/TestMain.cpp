@@ -1,0 +1,26 @@
+#include "common/TestMain.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace testenv {
+
+QTemporaryDir *prepareFolders()
+{
+    auto *dir = new QTemporaryDir;
+    const QString root = dir->path();
+    QDir().mkpath(root + QStringLiteral("/data"));
+    QDir().mkpath(root + QStringLiteral("/config"));
+    qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    qputenv("HOME", root.toUtf8());
+    return dir;
+}
+
+void nameApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("kelora"));
+    QCoreApplication::setOrganizationName(QString());
+}
+
+} // namespace testenv

@@ -1,0 +1,36 @@
+#pragma once
+// Test entry points. Each test process gets its own empty data and config folders, so no
+// test sees another's database or preferences, nor the user's own.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace testenv {
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME and HOME into a fresh temporary folder.
+// Call before the application object exists.
+QTemporaryDir *prepareFolders();
+// Sets the application name the program uses.
+void nameApplication();
+} // namespace testenv
+
+#define KELORA_TEST_MAIN_IMPL(AppClass, TestObject)                                            \
+    int main(int argc, char *argv[])                                                           \
+    {                                                                                          \
+        QTemporaryDir *folders = testenv::prepareFolders();                                    \
+        AppClass app(argc, argv);                                                              \
+        testenv::nameApplication();                                                            \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
+        int rc;                                                                                \
+        {                                                                                      \
+            TestObject tc;                                                                     \
+            QTEST_SET_MAIN_SOURCE_PATH                                                         \
+            rc = QTest::qExec(&tc, argc, argv);                                                \
+        }                                                                                      \
+        delete folders;                                                                        \
+        return rc;                                                                             \
+    }
+
+// Core tests: no widgets.
+#define KELORA_TEST_MAIN(TestObject) KELORA_TEST_MAIN_IMPL(QCoreApplication, TestObject)
+// Widget tests (run offscreen).
+#define KELORA_WIDGET_TEST_MAIN(TestObject) KELORA_TEST_MAIN_IMPL(QApplication, TestObject)
