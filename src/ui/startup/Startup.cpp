@@ -21,7 +21,7 @@ void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     QCoreApplication::setOrganizationName(QString());
-    QGuiApplication::setApplicationDisplayName(S::app_name());
+    QGuiApplication::setApplicationDisplayName(S::app_name_android());
 }
 
 QWidget *mainWindow() { return g_window; }
@@ -31,7 +31,7 @@ int runApplication(QApplication &app)
     setApplicationIdentity();
     auto *window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(S::app_name());
+    window->setWindowTitle(S::app_name_android());
     window->setMinimumSize(kMinWidth, kMinHeight);
     window->resize(kDefaultWidth, kDefaultHeight);
     if (QScreen *screen = window->screen()) {
