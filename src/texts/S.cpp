@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -90,13 +91,19 @@ void updateActive()
     s.active = match.isEmpty() ? nullptr : s.registered.value(match);
 }
 
+const QRegularExpression &separators()
+{
+    static const QRegularExpression re(QStringLiteral("[-_]"));
+    return re;
+}
+
 QString replaceDeprecatedLanguage(const QString &code)
 {
     static const QHash<QString, QString> map{
         {QStringLiteral("iw"), QStringLiteral("he")}, {QStringLiteral("in"), QStringLiteral("id")},
         {QStringLiteral("ji"), QStringLiteral("yi")}, {QStringLiteral("jw"), QStringLiteral("jv")},
         {QStringLiteral("mo"), QStringLiteral("ro")}};
-    return map.value(code, code);
+    return map.value(code.toLower(), code);
 }
 
 QString replaceDeprecatedCountry(const QString &code)
@@ -113,14 +120,14 @@ QString replaceDeprecatedCountry(const QString &code)
 // codes replaced; a country that is given but empty leaves the language alone.
 QString localeTextForm(const QString &text)
 {
-    const QStringList parts = text.split(QRegularExpression(QStringLiteral("[-_]")));
+    const QStringList parts = text.split(separators());
     const QString language = replaceDeprecatedLanguage(parts.value(0));
     QString script;
     QString country;
     bool countryGiven = false;
     for (qsizetype i = 1; i < parts.size(); ++i) {
         const QString &part = parts[i];
-        if (part.size() == 4 && i + 1 < parts.size()) {
+        if (part.size() == 4) {
             script = part;
         } else {
             country = replaceDeprecatedCountry(part);
@@ -235,8 +242,7 @@ QString S::resolveLanguage(const QStringList &preferredLanguages)
 {
     for (const QString &tag : preferredLanguages) {
         const QString language =
-            replaceDeprecatedLanguage(tag.section(QRegularExpression(QStringLiteral("[-_]")), 0, 0)
-                                          .toLower());
+            replaceDeprecatedLanguage(tag.section(separators(), 0, 0).toLower());
         if (language == kEn || language == kZh)
             return language;
     }
