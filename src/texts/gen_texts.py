@@ -23,6 +23,7 @@ PLACEHOLDERS = {'support_contact': 'deploy::kSupportContact'}
 RESERVED = {'supportedLocales', 'isSupported', 'resolveLanguage', 'load', 'loadName',
             'loadPreferred', 'loadSystem', 'initializeMessages', 'current', 'localeName',
             'locale', 'language'}
+# C++ keywords and the macros Qt defines for its own keywords.
 CPP_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char
 char8_t char16_t char32_t class compl concept const consteval constexpr constinit const_cast
 continue co_await co_return co_yield decltype default delete do double dynamic_cast else enum
@@ -30,7 +31,8 @@ explicit export extern false float for friend goto if inline int long mutable na
 noexcept not not_eq nullptr operator or or_eq private protected public register
 reinterpret_cast requires return short signed sizeof static static_assert static_cast struct
 switch template this thread_local throw true try typedef typeid typename union unsigned using
-virtual void volatile wchar_t while xor xor_eq'''.split())
+virtual void volatile wchar_t while xor xor_eq
+signals slots emit foreach forever'''.split())
 
 
 def fail(msg):
