@@ -266,9 +266,10 @@ void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate
         throw DbError(QStringLiteral("BEGIN failed: ") + db.lastError().text());
     try {
         const QString where = QStringLiteral(" ") + m_pk + QStringLiteral(" = ?");
+        // Key-less tables have no key column to look up: prepare the lookup on first use.
         QSqlQuery lookup(db);
         lookup.setForwardOnly(true);
-        prepareOrThrow(lookup, selectSql(m_table, QStringLiteral("*"), where, std::nullopt, 1));
+        bool lookupReady = false;
         // Rows of one list usually share their columns: prepare each statement shape once.
         QHash<QString, QSqlQuery> inserts;
         QHash<QString, QSqlQuery> updates;
@@ -288,6 +289,10 @@ void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate
                 bindRow(ins, item.row);
                 execOrThrow(ins);
                 continue;
+            }
+            if (!lookupReady) {
+                prepareOrThrow(lookup, selectSql(m_table, QStringLiteral("*"), where, std::nullopt, 1));
+                lookupReady = true;
             }
             lookup.bindValue(0, item.key);
             execOrThrow(lookup);
