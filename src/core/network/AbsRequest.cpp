@@ -235,6 +235,10 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         timer.start(client->timeoutMs);
     };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceive);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 total) {
+        if (sent == total)
+            toReceive();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
     timer.start(client->timeoutMs);
