@@ -5,7 +5,7 @@
 #include "core/kv/KV.h"
 #include "core/network/AbsRequest.h"
 #include "core/network/ClientInfo.h"
-#include "core/network/SessionHooks.h"
+#include "core/network/RequestHooks.h"
 
 namespace nettest {
 
@@ -17,9 +17,9 @@ bool Env::setUp()
     if (!server.start())
         return false;
     seams::setToastSink([this](const QString &m, bool) { toasts << m; });
-    session_hooks::setUserIdSource([this] { return uid; });
-    session_hooks::setTokenSource([this] { return token; });
-    session_hooks::setLogoutHandler([this] { ++logoutRequests; });
+    request_hooks::setUserIdSource([this] { return uid; });
+    request_hooks::setTokenSource([this] { return token; });
+    request_hooks::setLogoutHandler([this] { ++logoutRequests; });
     KV::setUserIdSource([this] { return uid; });
     client_info::setMainViewSizeSource([] { return QSize(2400, 1400); });
     pointAtServer();
