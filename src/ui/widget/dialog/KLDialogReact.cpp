@@ -20,6 +20,12 @@
 #include <QVBoxLayout>
 
 namespace {
+// Height a layout needs at a width, also when none of its items wraps.
+int layoutHeight(QLayout *l, int w)
+{
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+}
+
 QColor withAlpha(QColor c, double a)
 {
     c.setAlphaF(a);
@@ -100,7 +106,7 @@ QSize KLDialogReact::sizeHint() const
     return {qMin(m_naturalWidth, 440), heightForWidth(qMin(m_naturalWidth, 440))};
 }
 
-int KLDialogReact::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
+int KLDialogReact::heightForWidth(int w) const { return layoutHeight(layout(), w); }
 
 KitButton *KLDialogReact::buildActionButton(const QString &text, const QColor &fill, const QColor &textColor)
 {
@@ -162,9 +168,9 @@ public:
             col->addSpacing(16);
         }
     }
-    QSize sizeHint() const override { return {360, layout()->totalHeightForWidth(360)}; }
+    QSize sizeHint() const override { return {360, layoutHeight(layout(), 360)}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    int heightForWidth(int w) const override { return layoutHeight(layout(), w); }
 };
 
 // The underline under the dialog's field.
