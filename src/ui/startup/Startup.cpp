@@ -83,7 +83,7 @@ void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     QCoreApplication::setOrganizationName(QString());
-    QGuiApplication::setApplicationDisplayName(S::app_name());
+    QGuiApplication::setApplicationDisplayName(S::app_name_android());
 }
 
 QWidget *mainWindow() { return g_window; }
@@ -131,7 +131,7 @@ HomeWindow *buildMainWindow()
 {
     auto *window = new HomeWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(S::app_name());
+    window->setWindowTitle(S::app_name_android());
     HomeWindow::setMain(window);
     g_window = window;
     installSeams();
@@ -146,7 +146,7 @@ int runApplication(QApplication &app)
         if (g_failureReporter)
             g_failureReporter(*failure);
         else
-            QMessageBox::critical(nullptr, S::app_name(), *failure);
+            QMessageBox::critical(nullptr, S::app_name_android(), *failure);
         return 2;
     }
     HomeWindow *window = buildMainWindow();

@@ -1,0 +1,309 @@
+#include "core/kv/KV.h"
+
+#include "core/Clock.h"
+#include "utils/logger.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Changes reach the disk this long after the last one, and always at exit.
+constexpr int kWriteDelayMs = 300;
+
+struct Store {
+    bool open = false;
+    bool dirty = false;
+    QString path;
+    json values = json::object();
+    std::function<QString()> userIdSource;
+    QTimer *timer = nullptr;
+};
+
+Store &store()
+{
+    static Store s;
+    return s;
+}
+
+std::string keyOf(const QString &key) { return key.toStdString(); }
+
+QString defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/kelora/prefs.json");
+}
+
+bool writeFile()
+{
+    Store &s = store();
+    if (!s.open)
+        return false;
+    QDir().mkpath(QFileInfo(s.path).absolutePath());
+    QSaveFile file(s.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(s.path, file.errorString()));
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const std::string text = s.values.dump();
+    file.write(text.data(), qint64(text.size()));
+    if (!file.commit()) {
+        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(s.path, file.errorString()));
+        return false;
+    }
+    s.dirty = false;
+    return true;
+}
+
+void flushAtExit()
+{
+    if (store().dirty)
+        writeFile();
+}
+
+void scheduleWrite()
+{
+    Store &s = store();
+    s.dirty = true;
+    if (!QCoreApplication::instance()) {
+        writeFile();
+        return;
+    }
+    if (!s.timer) {
+        s.timer = new QTimer(QCoreApplication::instance());
+        s.timer->setSingleShot(true);
+        s.timer->setInterval(kWriteDelayMs);
+        QObject::connect(s.timer, &QTimer::timeout, [] { writeFile(); });
+        QObject::connect(s.timer, &QObject::destroyed, [] { store().timer = nullptr; });
+    }
+    s.timer->start();
+}
+
+// The stored value, or null when the store is closed or the key absent.
+const json *find(const QString &key)
+{
+    Store &s = store();
+    if (!s.open) {
+        logger::d(QStringLiteral("preferences: read before the store is open"));
+        return nullptr;
+    }
+    auto it = s.values.find(keyOf(key));
+    if (it == s.values.end())
+        return nullptr;
+    return &*it;
+}
+
+bool put(const QString &key, json value)
+{
+    Store &s = store();
+    if (!s.open) {
+        logger::d(QStringLiteral("preferences: save before the store is open"));
+        return false;
+    }
+    s.values[keyOf(key)] = std::move(value);
+    scheduleWrite();
+    return true;
+}
+
+void typeMismatch(const QString &key, const char *wanted)
+{
+    logger::d(QStringLiteral("preferences: %1 does not hold %2").arg(key, QLatin1String(wanted)));
+}
+
+std::optional<qint64> getInt(const QString &key)
+{
+    const json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number_integer()) {
+        typeMismatch(key, "an integer");
+        return std::nullopt;
+    }
+    return v->get<qint64>();
+}
+
+std::optional<double> getDouble(const QString &key)
+{
+    const json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_number()) {
+        typeMismatch(key, "a number");
+        return std::nullopt;
+    }
+    return v->get<double>();
+}
+
+std::optional<QString> getString(const QString &key)
+{
+    const json *v = find(key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string()) {
+        typeMismatch(key, "a text");
+        return std::nullopt;
+    }
+    return QString::fromStdString(v->get<std::string>());
+}
+
+// A default applies only when it is true and nothing is stored; otherwise only a stored 1 is true.
+bool getBool(const QString &key, bool defaultTrue)
+{
+    const json *v = find(key);
+    if (!v)
+        return defaultTrue;
+    return v->is_number_integer() && v->get<qint64>() == 1;
+}
+
+} // namespace
+
+bool KV::init()
+{
+    Store &s = store();
+    if (s.open)
+        return true;
+    s.path = defaultPath();
+    const QString dir = QFileInfo(s.path).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        logger::d(QStringLiteral("preferences: cannot create %1").arg(dir));
+        return false;
+    }
+    s.values = json::object();
+    QFile file(s.path);
+    if (file.exists()) {
+        bool ok = false;
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            file.close();
+            try {
+                json parsed = json::parse(bytes.constData(), bytes.constData() + bytes.size());
+                if (parsed.is_object()) {
+                    s.values = std::move(parsed);
+                    ok = true;
+                }
+            } catch (const json::exception &) {
+            }
+        }
+        if (!ok) {
+            // Keep the damaged file for the user; never write over it.
+            const QString aside = s.path + QStringLiteral(".damaged-") + QString::number(kclock::nowMs());
+            QFile::rename(s.path, aside);
+            logger::d(QStringLiteral("preferences: %1 could not be read; kept as %2, starting with defaults")
+                          .arg(s.path, aside));
+        }
+    }
+    s.open = true;
+    s.dirty = false;
+    static bool exitHookAdded = false;
+    if (!exitHookAdded) {
+        exitHookAdded = true;
+        std::atexit(flushAtExit);
+        if (QCoreApplication::instance())
+            qAddPostRoutine(flushAtExit);
+    }
+    return true;
+}
+
+bool KV::isOpen() { return store().open; }
+
+bool KV::flush()
+{
+    Store &s = store();
+    if (s.timer)
+        s.timer->stop();
+    return s.dirty ? writeFile() : s.open;
+}
+
+void KV::closeForTest()
+{
+    Store &s = store();
+    if (s.timer)
+        s.timer->stop();
+    s.open = false;
+    s.dirty = false;
+    s.values = json::object();
+}
+
+QString KV::filePath() { return store().path.isEmpty() ? defaultPath() : store().path; }
+
+void KV::setUserIdSource(std::function<QString()> source) { store().userIdSource = std::move(source); }
+
+QString KV::userKey(const QString &key)
+{
+    const auto &source = store().userIdSource;
+    const QString uid = source ? source() : QString();
+    return uid.isEmpty() ? key : uid + QLatin1Char('_') + key;
+}
+
+std::optional<qint64> KV::getSysInt(const QString &key) { return getInt(key); }
+std::optional<double> KV::getSysDouble(const QString &key) { return getDouble(key); }
+bool KV::getSysBool(const QString &key, std::optional<bool> defV) { return getBool(key, defV.value_or(false)); }
+
+std::optional<QString> KV::getSysString(const QString &key, std::optional<QString> def)
+{
+    auto v = getString(key);
+    return v ? v : def;
+}
+
+bool KV::saveSysInt(const QString &key, qint64 value) { return put(key, value); }
+bool KV::saveSysDouble(const QString &key, double value) { return put(key, value); }
+bool KV::saveSysBool(const QString &key, bool value) { return put(key, qint64(value ? 1 : 0)); }
+
+bool KV::saveSysString(const QString &key, const std::optional<QString> &value)
+{
+    if (!value)
+        return removeSys(key);
+    return put(key, value->toStdString());
+}
+
+bool KV::removeSys(const QString &key)
+{
+    Store &s = store();
+    if (!s.open)
+        return false;
+    if (s.values.erase(keyOf(key)) > 0)
+        scheduleWrite();
+    return true;
+}
+
+bool KV::containsSysKey(const QString &key) { return containsKey(key); }
+
+bool KV::containsKey(const QString &key)
+{
+    Store &s = store();
+    return s.open && s.values.contains(keyOf(key));
+}
+
+std::optional<qint64> KV::getUserInt(const QString &key, std::optional<qint64> def)
+{
+    auto v = getInt(userKey(key));
+    return v ? v : def;
+}
+
+bool KV::getUserBool(const QString &key, bool def) { return getBool(userKey(key), def); }
+
+std::optional<QString> KV::getUserString(const QString &key, std::optional<QString> def)
+{
+    return getSysString(userKey(key), std::move(def));
+}
+
+bool KV::saveUserInt(const QString &key, qint64 value) { return saveSysInt(userKey(key), value); }
+bool KV::saveUserBool(const QString &key, bool value) { return saveSysBool(userKey(key), value); }
+bool KV::saveUserString(const QString &key, const std::optional<QString> &value)
+{
+    return saveSysString(userKey(key), value);
+}
+bool KV::removeUser(const QString &key) { return removeSys(userKey(key)); }
+
+QString KVKeys::getCategoryRefreshTime(qint64 bookId, int categoryType)
+{
+    return QStringLiteral("refresh_cate_%1_%2").arg(bookId).arg(categoryType);
+}

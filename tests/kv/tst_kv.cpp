@@ -1,0 +1,175 @@
+#include "common/TestMain.h"
+#include "core/kv/KV.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+class TestKV : public QObject {
+    Q_OBJECT
+
+    QString m_user;
+
+    static QByteArray fileText()
+    {
+        QFile file(KV::filePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Simulates a restart: what was saved is on disk, memory starts over.
+    void reopen()
+    {
+        QVERIFY(KV::flush());
+        KV::closeForTest();
+        QVERIFY(KV::init());
+    }
+
+private slots:
+    void init()
+    {
+        KV::closeForTest();
+        QFile::remove(KV::filePath());
+        QVERIFY(KV::init());
+        m_user.clear();
+        KV::setUserIdSource([this] { return m_user; });
+    }
+
+    void userKeysFollowTheSession()
+    {
+        QVERIFY(KV::saveUserInt("key_current_bookid", 5));
+        QVERIFY(KV::containsKey("key_current_bookid"));
+        QCOMPARE(KV::getSysInt("key_current_bookid"), std::optional<qint64>(5));
+
+        m_user = "u1";
+        QCOMPARE(KV::getUserInt("key_current_bookid"), std::nullopt);
+        QVERIFY(KV::saveUserInt("key_current_bookid", 7));
+        QVERIFY(KV::containsKey("u1_key_current_bookid"));
+        QCOMPARE(KV::getUserInt("key_current_bookid"), std::optional<qint64>(7));
+
+        m_user.clear();
+        QCOMPARE(KV::getUserInt("key_current_bookid"), std::optional<qint64>(5));
+        QVERIFY(KV::removeUser("key_current_bookid"));
+        QVERIFY(!KV::containsKey("key_current_bookid"));
+        QVERIFY(KV::containsKey("u1_key_current_bookid"));
+    }
+
+    void booleanRules_data()
+    {
+        QTest::addColumn<int>("stored"); // -1: nothing stored
+        QTest::addColumn<bool>("def");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("absent, default true") << -1 << true << true;
+        QTest::newRow("absent, default false") << -1 << false << false;
+        QTest::newRow("stored 0, default true") << 0 << true << false;
+        QTest::newRow("stored 1") << 1 << false << true;
+        QTest::newRow("stored 2 is not true") << 2 << true << false;
+    }
+
+    void booleanRules()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, def);
+        QFETCH(bool, expected);
+        if (stored >= 0)
+            KV::saveUserInt("flag", stored);
+        QCOMPARE(KV::getUserBool("flag", def), expected);
+        QCOMPARE(KV::getSysBool("flag", def), expected);
+    }
+
+    void sysBoolWithoutDefaultIsFalse() { QVERIFY(!KV::getSysBool("never_set")); }
+
+    void booleanIsStoredAsInteger()
+    {
+        KV::saveUserBool("isVibrateOpen", true);
+        QCOMPARE(KV::getUserInt("isVibrateOpen"), std::optional<qint64>(1));
+        KV::saveSysBool("app_has_installed", false);
+        QCOMPARE(KV::getSysInt("app_has_installed"), std::optional<qint64>(0));
+    }
+
+    void absentTextRemoves()
+    {
+        KV::saveSysString("record_api_host", QString("https://a.example/"));
+        QVERIFY(KV::containsSysKey("record_api_host"));
+        KV::saveSysString("record_api_host", std::nullopt);
+        QVERIFY(!KV::containsSysKey("record_api_host"));
+        QCOMPARE(KV::getSysString("record_api_host", QString("def")), std::optional<QString>("def"));
+    }
+
+    void readsOfAnotherTypeGiveNothing()
+    {
+        KV::saveSysString("client_config_version", QString("7"));
+        QCOMPARE(KV::getSysInt("client_config_version"), std::nullopt);
+        KV::saveSysDouble("window_last_w", 900.0);
+        QCOMPARE(KV::getSysInt("window_last_w"), std::nullopt);
+        QCOMPARE(KV::getSysDouble("window_last_w"), std::optional<double>(900.0));
+    }
+
+    void valuesAndTypesSurviveARestart()
+    {
+        const qint64 big = 165513599912345678LL; // above 2^53
+        KV::saveSysInt("big", big);
+        KV::saveSysDouble("window_last_h", 700.0);
+        KV::saveSysString("text", QString("line\n\"中文\" "));
+        m_user = "u9";
+        KV::saveUserBool("confu_thousands", true);
+        reopen();
+        QCOMPARE(KV::getSysInt("big"), std::optional<qint64>(big));
+        QCOMPARE(KV::getSysDouble("window_last_h"), std::optional<double>(700.0));
+        QCOMPARE(KV::getSysInt("window_last_h"), std::nullopt);
+        QCOMPARE(KV::getSysString("text"), std::optional<QString>("line\n\"中文\" "));
+        QVERIFY(KV::getUserBool("confu_thousands"));
+        m_user.clear();
+        QVERIFY(!KV::getUserBool("confu_thousands"));
+    }
+
+    void changesReachTheDiskSoon()
+    {
+        KV::saveSysInt("soon", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile(KV::filePath()).exists(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("\"soon\":1"), 3000);
+        const auto perms = QFileInfo(KV::filePath()).permissions();
+        QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
+        QVERIFY(!perms.testFlag(QFileDevice::ReadGroup));
+        QVERIFY(!perms.testFlag(QFileDevice::ReadOther));
+    }
+
+    void damagedFileIsKeptAndDefaultsUsed()
+    {
+        KV::closeForTest();
+        const QString path = KV::filePath();
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"record_api_host\": \"https://x/\", oops");
+        }
+        QVERIFY(KV::init());
+        QVERIFY(!KV::containsSysKey("record_api_host"));
+        const QStringList aside = QFileInfo(path).dir().entryList({"prefs.json.damaged-*"});
+        QCOMPARE(aside.size(), 1);
+        QFile kept(QFileInfo(path).dir().filePath(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QVERIFY(kept.readAll().contains("oops"));
+
+        KV::saveSysInt("after", 2);
+        reopen();
+        QCOMPARE(KV::getSysInt("after"), std::optional<qint64>(2));
+        QCOMPARE(QFileInfo(path).dir().entryList({"prefs.json.damaged-*"}).size(), 1);
+    }
+
+    void notOpenMeansNoReadsAndFailedSaves()
+    {
+        KV::closeForTest();
+        QVERIFY(!KV::saveSysInt("x", 1));
+        QCOMPARE(KV::getSysInt("x"), std::nullopt);
+        QVERIFY(KV::init());
+    }
+
+    void categoryRefreshKey()
+    {
+        QCOMPARE(KVKeys::getCategoryRefreshTime(-1, 0), QString("refresh_cate_-1_0"));
+        QCOMPARE(KVKeys::getCategoryRefreshTime(165513599912345678LL, 1),
+                 QString("refresh_cate_165513599912345678_1"));
+    }
+};
+
+KELORA_TEST_MAIN(TestKV)
+#include "tst_kv.moc"
