@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
+#include "texts/S.h"
 #include "ui/base/BasePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -24,6 +25,7 @@ private slots:
     void initTestCase()
     {
         KV::init();
+        S::loadName(QStringLiteral("zh"));
         seams::setToastSink([this](const QString &m, bool) { toasts << m; });
     }
     void init()

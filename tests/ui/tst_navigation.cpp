@@ -25,7 +25,7 @@ protected:
     void onStart() override
     {
         if (startedWithListeners)
-            *startedWithListeners = page_events::localBus().listenerCount(QStringLiteral("account.change"));
+            *startedWithListeners = EventBus::instance().listenerCount(QStringLiteral("account.change"));
     }
 };
 
@@ -35,7 +35,7 @@ class SilentPage : public BasePage {};
 class TestNavigation : public QObject {
     Q_OBJECT
 private:
-    int listeners() { return page_events::localBus().listenerCount(QStringLiteral("account.change")); }
+    int listeners() { return EventBus::instance().listenerCount(QStringLiteral("account.change")); }
 
 private slots:
     void initTestCase() { KV::init(); }
@@ -53,9 +53,9 @@ private slots:
         base::gotoPage(w.topPage(), page);
         QCOMPARE(w.topPage(), page);
         QCOMPARE(seenAtStart, before + 1); // registered before the page's own start
-        QCOMPARE(page_events::localBus().listenerCount(QStringLiteral("ignored")), 0);
+        QCOMPARE(EventBus::instance().listenerCount(QStringLiteral("ignored")), 0);
 
-        page_events::localBus().sendEvent(QStringLiteral("account.change"), true);
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), true);
         QCOMPARE(page->received, 1);
 
         QPointer<CountingPage> guard(page);
@@ -63,7 +63,7 @@ private slots:
         QCOMPARE(w.pageCount(), 1);
         QTRY_VERIFY(!guard);
         QCOMPARE(listeners(), before);
-        QVERIFY(!page_events::localBus().sendEvent(QStringLiteral("nothing.here")));
+        QVERIFY(!EventBus::instance().sendEvent(QStringLiteral("nothing.here")));
     }
 
     void twoInstancesBothReceiveAndClosingOneKeepsTheOther()
@@ -74,13 +74,13 @@ private slots:
         auto *b = new CountingPage;
         base::gotoPage(&w, a);
         base::gotoPage(&w, b);
-        page_events::localBus().sendEvent(QStringLiteral("account.change"));
+        EventBus::instance().sendEvent(QStringLiteral("account.change"));
         QCOMPARE(a->received, 1);
         QCOMPARE(b->received, 1);
         w.popPage();
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        page_events::localBus().sendEvent(QStringLiteral("account.change"));
+        EventBus::instance().sendEvent(QStringLiteral("account.change"));
         QCOMPARE(a->received, 2);
     }
 
