@@ -1,0 +1,71 @@
+#include "core/Configs.h"
+
+#include "core/kv/KV.h"
+#include "deploy_config.h"
+#include "utils/logger.h"
+
+#include <QUrl>
+#include <QUuid>
+
+bool Configs::isIpad = false;
+std::optional<QString> Configs::_apiHost;
+std::optional<QString> Configs::_deviceID;
+std::optional<QDateTime> Configs::_launch;
+
+void Configs::init()
+{
+    if (!_launch)
+        _launch = QDateTime::currentDateTime();
+}
+
+std::optional<QDateTime> Configs::appLaunchTimestamp() { return _launch; }
+
+QString Configs::getAPIHost()
+{
+    if (_apiHost && !_apiHost->isEmpty())
+        return *_apiHost;
+    QString host = KV::getSysString(QStringLiteral("record_api_host")).value_or(QString());
+    if (host.isEmpty())
+        host = QString::fromUtf8(deploy::kApiHost);
+    if (!host.endsWith(QLatin1Char('/')))
+        host += QLatin1Char('/');
+    _apiHost = host;
+    return host;
+}
+
+bool Configs::updateAPIHost(const QString &raw)
+{
+    // The host file is fetched from outside: take only a well-formed https address.
+    const QString host = raw.trimmed();
+    if (host.isEmpty())
+        return false;
+    const QUrl url(host, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty()
+        || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) {
+        logger::d(QStringLiteral("==========Host 无效，已忽略"));
+        return false;
+    }
+    _apiHost = host.endsWith(QLatin1Char('/')) ? host : host + QLatin1Char('/');
+    KV::saveSysString(QStringLiteral("record_api_host"), host);
+    logger::d(QStringLiteral("==========更新服务器Host ") + host);
+    return true;
+}
+
+QString Configs::getDeviceID()
+{
+    if (_deviceID)
+        return *_deviceID;
+    QString id = KV::getSysString(QStringLiteral("local_device_id")).value_or(QString());
+    if (id.isEmpty()) {
+        id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        KV::saveSysString(QStringLiteral("local_device_id"), id);
+    }
+    _deviceID = id;
+    return id;
+}
+
+void Configs::resetForTest()
+{
+    _apiHost.reset();
+    _deviceID.reset();
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+#include <memory>
+#include <optional>
+
+// Protected storage for secrets such as the session token. The program installs the keyring
+// store; tests install the in-memory one.
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
+    virtual QCoro::Task<bool> write(const QString &key, const QString &value) = 0;
+    virtual QCoro::Task<bool> remove(const QString &key) = 0;
+
+    // The store in use; the keyring store unless another was installed.
+    static SecretStore &current();
+    static void install(std::unique_ptr<SecretStore> store);
+};
+
+// Kept for this run only.
+class MemorySecretStore : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<bool> write(const QString &key, const QString &value) override;
+    QCoro::Task<bool> remove(const QString &key) override;
+    int size() const { return int(_values.size()); }
+
+private:
+    QHash<QString, QString> _values;
+};
+
+// The desktop keyring (Secret Service). When no keyring answers, secrets live in memory for
+// this run only; nothing is ever written in clear.
+class KeychainSecretStore : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<bool> write(const QString &key, const QString &value) override;
+    QCoro::Task<bool> remove(const QString &key) override;
+
+private:
+    bool _unavailable = false;
+    MemorySecretStore _fallback;
+};
