@@ -17,6 +17,8 @@
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/ToastLayer.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QDir>
@@ -215,6 +217,18 @@ private slots:
 
         o = base::showConfirmCodeDialog(w, {});
         save(w, QStringLiteral("confirmcode") + suffix);
+        o->dismiss();
+
+        DatePickerWidget::Options dp;
+        dp.showTime = true;
+        dp.showQuickItems = true;
+        dp.initialDate = QDateTime(QDate(2024, 5, 15), QTime(9, 30), Qt::LocalTime);
+        o = base::showSheet(w, new DatePickerWidget(dp), true);
+        save(w, QStringLiteral("datepicker") + suffix);
+        o->dismiss();
+
+        o = base::showSheet(w, base::buildChooseMonthSheet(2024, 5, std::nullopt, true, {}, true, true), true);
+        save(w, QStringLiteral("monthchooser") + suffix);
         o->dismiss();
 
         o = kelora_dialog::showLoadingDialog(w);

@@ -3,18 +3,81 @@
 #include "core/Clock.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/picker/WheelColumn.h"
 
 #include <QCalendarWidget>
+#include <QPainter>
+#include <QToolButton>
 #include <QHBoxLayout>
 #include <QStackedLayout>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 
 namespace {
+// The month grid in the kit's look: round accent mark on the selected day, accent text for today,
+// chevrons for the month arrows.
+class KitCalendar : public QCalendarWidget {
+public:
+    explicit KitCalendar(QWidget *parent)
+        : QCalendarWidget(parent)
+    {
+        const Theme &t = AppTheme::current();
+        QPalette pal = palette();
+        pal.setColor(QPalette::AlternateBase, t.cardColor);
+        pal.setColor(QPalette::Base, t.cardColor);
+        setPalette(pal);
+        for (const char *name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
+            if (auto *b = findChild<QToolButton *>(QLatin1String(name))) {
+                QPixmap pm(QSize(20, 20) * devicePixelRatioF());
+                pm.setDevicePixelRatio(devicePixelRatioF());
+                pm.fill(Qt::transparent);
+                QPainter p(&pm);
+                icons::paint(p, QRectF(0, 0, 20, 20), qstrcmp(name, "qt_calendar_prevmonth") == 0 ? KIcon::ChevronLeft : KIcon::ChevronRight,
+                             t.textMain);
+                p.end();
+                b->setIcon(QIcon(pm));
+            }
+        }
+    }
+
+protected:
+    void paintCell(QPainter *p, const QRect &rect, QDate date) const override
+    {
+        const Theme &t = AppTheme::current();
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->fillRect(rect, t.cardColor);
+        const bool inMonth = date.month() == monthShown();
+        const bool enabled = date >= minimumDate() && date <= maximumDate();
+        const bool selected = date == selectedDate();
+        const bool today = date == QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date();
+        const qreal d = qMin(rect.width(), rect.height()) - 6;
+        const QRectF circle(rect.center().x() - d / 2.0 + 0.5, rect.center().y() - d / 2.0 + 0.5, d, d);
+        QColor fg = t.textMain;
+        if (selected && enabled) {
+            p->setPen(Qt::NoPen);
+            p->setBrush(t.secondary);
+            p->drawEllipse(circle);
+            fg = t.dark ? QColor(Qt::black) : QColor(Qt::white);
+        } else if (!enabled || !inMonth) {
+            fg = t.disabledColor;
+        } else if (today) {
+            fg = t.secondary;
+        }
+        QFont f = font();
+        f.setPixelSize(15);
+        f.setWeight(selected || today ? QFont::DemiBold : QFont::Normal);
+        p->setFont(f);
+        p->setPen(fg);
+        p->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+        p->restore();
+    }
+};
+
 QDateTime nowLocal() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()); }
 
 QDateTime at(const QDate &d, int h, int m) { return QDateTime(d, QTime(h, m), Qt::LocalTime); }
@@ -62,7 +125,7 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
 
     auto *stackHost = new QWidget(this);
     m_stack = new QStackedLayout(stackHost);
-    m_calendar = new QCalendarWidget(stackHost);
+    m_calendar = new KitCalendar(stackHost);
     m_calendar->setObjectName(QStringLiteral("pickerCalendar"));
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
@@ -70,11 +133,13 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     m_calendar->setMinimumDate(m_first.date());
     m_calendar->setMaximumDate(m_last.date());
     QTextCharFormat weekend;
-    weekend.setForeground(t.textMain);
+    weekend.setForeground(t.hintColor);
+    weekend.setBackground(t.cardColor);
     m_calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
     m_calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
     QTextCharFormat head;
     head.setForeground(t.hintColor);
+    head.setBackground(t.cardColor);
     m_calendar->setHeaderTextFormat(head);
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &d) { chooseDay(d); });
     m_stack->addWidget(m_calendar);
