@@ -257,7 +257,7 @@ int TableAccess::updateWhere(const DbRow &values, const std::optional<QString> &
 }
 
 void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate &beforeUpdate,
-                           const SkipUpdate &skipUpdate) const
+                           const SkipUpdate &skipUpdate, const QString &storedColumns) const
 {
     if (rows.empty())
         return;
@@ -291,7 +291,7 @@ void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate
                 continue;
             }
             if (!lookupReady) {
-                prepareOrThrow(lookup, selectSql(m_table, QStringLiteral("*"), where, std::nullopt, 1));
+                prepareOrThrow(lookup, selectSql(m_table, storedColumns, where, std::nullopt, 1));
                 lookupReady = true;
             }
             lookup.bindValue(0, item.key);
