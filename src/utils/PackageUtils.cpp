@@ -44,7 +44,9 @@ QCoro::Task<QString> PackageUtils::getAndroidMarket()
     // There is no host side that could name a market on desktop systems.
     if (!androidMarket())
         androidMarket() = QStringLiteral("none");
-    co_return *androidMarket();
+    // A copy: the task takes its result by move.
+    QString market = *androidMarket();
+    co_return market;
 }
 
 QString PackageUtils::beautyWebUrl(const QString &url)

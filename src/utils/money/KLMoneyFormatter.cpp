@@ -81,16 +81,14 @@ QString KLMoneyFormatter::format(double value, qint64 decimals, bool keepInt, bo
     const double v = std::fabs(value);
     double whole = std::trunc(v);
     const qint64 digits = (keepInt && v == whole) ? 0 : std::max<qint64>(decimals, 0);
-    QString fraction;
-    if (digits > 0) {
-        const double scale = std::pow(10.0, double(digits));
-        double scaled = std::round((v - whole) * scale);
-        if (scaled >= scale) {
-            whole += 1;
-            scaled -= scale;
-        }
-        fraction = QString::number(qint64(scaled)).rightJustified(int(digits), QLatin1Char('0'));
+    const double scale = std::pow(10.0, double(digits));
+    double scaled = std::round((v - whole) * scale);
+    if (scaled >= scale) {
+        whole += 1;
+        scaled -= scale;
     }
+    const QString fraction = digits > 0 ? QString::number(qint64(scaled)).rightJustified(int(digits), QLatin1Char('0'))
+                                        : QString();
     QString text = groupDigits(quint64(whole), withThousands ? s.group : QString());
     if (digits > 0)
         text += s.decimal + fraction;
