@@ -344,10 +344,17 @@ MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool d
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
     m_listHost = new QWidget;
+    m_listHost->setAttribute(Qt::WA_TranslucentBackground);
     m_listHost->setAutoFillBackground(false);
     new QVBoxLayout(m_listHost);
     scroll->setWidget(m_listHost);
+    m_listHost->setAutoFillBackground(false);
+    QPalette vp = scroll->viewport()->palette();
+    vp.setColor(QPalette::Base, Qt::transparent);
+    vp.setColor(QPalette::Window, Qt::transparent);
+    scroll->viewport()->setPalette(vp);
     col->addWidget(scroll);
     connect(home_page::assetSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
     connect(home_page::baoxiaoSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
@@ -627,12 +634,17 @@ HomePage::Layout HomePage::chooseLayout() const
     return Responsive::isLandscape(s) ? Layout::PhoneLandscape : Layout::Phone;
 }
 
+bool HomePage::wantsDesktopBills() const
+{
+    const QSizeF s = Responsive::windowSize(this);
+    return Responsive::isDesktop(s) || (Responsive::isTablet(s) && Responsive::isLandscape(s));
+}
+
 QWidget *HomePage::buildRightPage()
 {
     if (m_pageKey == QLatin1String("bills")) {
-        const QSizeF s = Responsive::windowSize(this);
-        const bool landscape = Responsive::isLandscape(s);
-        if (Responsive::isDesktop(s) || (Responsive::isTablet(s) && landscape))
+        m_rightIsDesktop = wantsDesktopBills();
+        if (m_rightIsDesktop)
             return new HomePageForPC;
         return new HomePageForTablet;
     }
@@ -648,7 +660,9 @@ QWidget *HomePage::buildRightPage()
 void HomePage::rebuild(bool force)
 {
     const Layout layout = chooseLayout();
-    if (!force && layout == m_layout && m_built)
+    const bool billsKindChanged = m_pageKey == QLatin1String("bills") && layout != Layout::Phone
+        && layout != Layout::TokenRefresh && wantsDesktopBills() != m_rightIsDesktop;
+    if (!force && layout == m_layout && m_built && !billsKindChanged)
         return;
     m_built = true;
     ++m_rebuilds;

@@ -96,6 +96,8 @@ private:
     Layout chooseLayout() const;
     void rebuild(bool force = false);
     QWidget *buildRightPage();
+    bool wantsDesktopBills() const;
+    bool m_rightIsDesktop = false;
     Layout m_layout = Layout::TokenRefresh;
     bool m_built = false;
     QString m_pageKey = QStringLiteral("bills");

@@ -47,6 +47,7 @@ public:
         setObjectName(QStringLiteral("bookEntryForPC"));
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(S::a11y_book_entry_button());
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         page_events::EventMap map;
         map << qMakePair(QStringLiteral("book.submit"), page_events::Handler([this](const QVariant &) { refresh(); }))
             << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) { refresh(); }));
@@ -515,22 +516,33 @@ HomePageForPC::HomePageForPC(QWidget *parent)
 
     m_bookEntry = new BookEntryForPC(this);
     KLAppBar::Options bar;
-    bar.titleWidget = m_bookEntry;
+    auto *titleBox = new QWidget(this);
+    auto *tl = new QHBoxLayout(titleBox);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->addWidget(m_bookEntry);
+    tl->addStretch(1);
+    bar.titleWidget = titleBox;
     bar.implyLeading = false;
     bar.withDivider = true;
     bar.onTap = [this] {
         if (m_list)
             m_list->scrollToTop();
     };
-    bar.actions << KLAppBar::buildSimpleBarAction(
+    auto *actions = new QWidget(this);
+    actions->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto *al = new QHBoxLayout(actions);
+    al->setContentsMargins(0, 0, 8, 0);
+    al->setSpacing(8);
+    al->addWidget(KLAppBar::buildSimpleBarAction(
         [this] {
             const DateFilter *f = home_page::homeTimeProvider();
             base::gotoPage(this, home_hooks::makePage(QStringLiteral("statistics"), S::statistics_title(),
                                                       {{QStringLiteral("year"), int(f->year)},
                                                        {QStringLiteral("month"), int(f->month)}}));
         },
-        KIcon::Chart, QString(), S::statistics_title());
-    bar.actions << new SearchBox(this);
+        KIcon::Chart, QString(), S::statistics_title()));
+    al->addWidget(new SearchBox(actions));
+    bar.actions << actions;
     col->addWidget(new KLAppBar(bar, this));
     m_body = new QWidget(this);
     new QHBoxLayout(m_body);
@@ -618,10 +630,7 @@ void HomePageForPC::rebuildBody()
         dl->setContentsMargins(24, 24, 12, 12);
         auto *header = new MainHeaderWidget(&m_data->list(), std::nullopt, false, dash);
         header->setMaximumWidth(520);
-        connect(m_data, &HomePageData::changed, header, [header, this] {
-            header->update();
-            Q_UNUSED(this)
-        });
+        connect(m_data, &HomePageData::changed, header, [header, this] { header->setList(&m_data->list()); });
         dl->addWidget(header, 0, Qt::AlignTop);
         dl->addStretch(1);
         m_list = new MainBillListForPC(m_data, [this]() -> QCoro::Task<> { return _autoRefresh(true); }, m_body);

@@ -24,6 +24,7 @@ public:
     explicit MainHeaderWidget(const MonthBillList *list, const std::optional<QString> &cover = std::nullopt,
                               bool preview = false, QWidget *parent = nullptr);
     void setCover(const QString &cover) { m_cover = cover; update(); }
+    void setList(const MonthBillList *list) { m_list = list; update(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return main_header::heightFor(w); }
     QSize sizeHint() const override { return {347, 140}; }

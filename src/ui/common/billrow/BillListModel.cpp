@@ -180,9 +180,16 @@ BillListView::BillListView(QWidget *parent)
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    QPalette pal = viewport()->palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    viewport()->setPalette(pal);
+    setStyleSheet(QStringLiteral("QScrollArea{background:transparent;border:none;}"));
     m_canvas = new BillListCanvas(this);
     m_canvas->setObjectName(QStringLiteral("billListCanvas"));
     setWidget(m_canvas);
+    // setWidget turns background filling on; the rows paint their own cards.
+    m_canvas->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     connect(m_model, &QAbstractItemModel::modelReset, this, &BillListView::relayout);
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_canvas->update(); });

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -129,6 +130,8 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("previewBody"));
+    body->setStyleSheet(QStringLiteral("QWidget#previewBody{background:%1;}").arg(t.cardColor.name()));
+    scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(t.cardColor.name()));
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 16);
     m_body->setSpacing(0);
@@ -304,4 +307,10 @@ BillPreviewSheet *BillPreviewSheet::show(QWidget *context, const Bill &bill)
     auto *sheet = new BillPreviewSheet(bill, HomeWindow::of(context));
     base::showSheet(context, sheet);
     return sheet;
+}
+
+void BillPreviewSheet::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().cardColor);
 }

@@ -19,6 +19,9 @@ public:
     QList<QPair<QString, QString>> rowTexts() const { return m_rows; }
     QStringList actionLabels() const { return m_actions; }
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     void addRow(const QString &title, const QString &value, const QColor &valueColor = QColor(), int valueSize = 14,
                 bool bold = false, std::function<void()> onTap = {});

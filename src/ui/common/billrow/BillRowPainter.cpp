@@ -257,7 +257,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     const bool detailFills = hasDetail && (!hasRemarkPart || detailText.size() > 10);
     int remarkRight = right;
     if (hasDetail && !detailFills)
-        remarkRight = right - detailW - 8;
+        remarkRight = right - detailW - 10;
     else if (hasDetail && detailFills && hasRemarkPart)
         remarkRight = sx + (right - sx) / 2;
     if (hasRemarkPart) {
@@ -271,7 +271,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         sx = rx + 8;
     }
     if (hasDetail) {
-        const int avail = right - qMax(sx, remarkRight == right ? sx : remarkRight + 8);
+        const int avail = right - qMax(sx, remarkRight == right ? sx : remarkRight + 8) + 2;
         QFontMetrics fm(fontOf(runs.second->size));
         const QString s = fm.elidedText(detailText, Qt::ElideRight, qMax(0, avail));
         drawText(p, right - fm.horizontalAdvance(s), line2, avail, s, fontOf(runs.second->size, runs.second->weight),

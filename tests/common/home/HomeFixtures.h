@@ -1,0 +1,23 @@
+#pragma once
+// A fixture month of bills of every type, a fixed clock and a logged-in session for the home tests.
+#include "bean/Bill.h"
+
+#include <QList>
+
+namespace homefix {
+
+constexpr int kYear = 2024;
+constexpr int kMonth = 5;
+
+qint64 at(int y, int m, int d, int hh = 12, int mm = 0);
+// Pins the clock to 20 May 2024 12:00 local time.
+void pinClock();
+// A fresh database, session of user "u1" (or nobody) and the local default book.
+void freshSession(bool loggedIn = true);
+Bill bill(qint64 id, qint64 type, double money, qint64 time, const QString &remark = QString(), qint64 status = 1);
+// Bills of every type over several days of May 2024, stored locally; returns them.
+QList<Bill> seedMonth();
+// n bills spread over the month (for lists and benchmarks).
+QList<Bill> generate(int n, int year, int month, qint64 firstId = 900000000000000000LL);
+
+} // namespace homefix
