@@ -46,7 +46,7 @@ Bill bill(qint64 id, qint64 type, double money, qint64 time, const QString &rema
 {
     Json m;
     m["id"] = id;
-    m["userid"] = "u1";
+    m["userid"] = session_hooks::userIdOrEmpty().toStdString();
     m["bookid"] = -1;
     m["type"] = type;
     if (!remark.isEmpty())
