@@ -92,7 +92,8 @@ private slots:
         QCOMPARE(reply.requests.size(), 0);
         QCOMPARE(view.calls.size(), 1);
         QVERIFY(view.calls[0].second);
-        QCOMPARE(view.calls[0].first->dayList.billList.size(), 15);
+        // The local default book lists only the own rows (the other member's bill stays out).
+        QCOMPARE(view.calls[0].first->dayList.billList.size(), 14);
     }
 
     void freshStampAsksNothing()

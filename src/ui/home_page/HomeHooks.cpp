@@ -29,7 +29,12 @@ Hooks &hooks()
 }
 } // namespace
 
-QString userId() { return session_hooks::userIdOrEmpty(); }
+QString userId()
+{
+    // Never a null text: bound into SQL a null text is NULL and matches no stored "".
+    const QString id = session_hooks::userIdOrEmpty();
+    return id.isNull() ? QStringLiteral("") : id;
+}
 bool isLoggedIn() { return session_hooks::loggedInUserId().has_value(); }
 
 qint64 currentBookId()
