@@ -688,16 +688,15 @@ void HomePage::rebuild(bool force)
         pl->addWidget(buildDefaultEmpty(S::refresh_token_ing(), panel));
         pl->addStretch(1);
         row->addWidget(panel);
-        delete keepNav;
-        m_nav = nullptr;
+        parkNav(keepNav);
     } else if (layout == Layout::Phone) {
         m_phone = new HomePageForMobile(m_content);
         row->addWidget(m_phone);
-        delete keepNav;
-        m_nav = nullptr;
+        parkNav(keepNav);
     } else {
         MainLeftSide *nav = keepNav ? keepNav.data() : new MainLeftSide([this](const QString &k) { switchPage(k); }, false);
         nav->setParent(m_content);
+        nav->show();
         nav->rebuild();
         m_nav = nav;
         m_right = buildRightPage();
@@ -716,6 +715,17 @@ void HomePage::rebuild(bool force)
     }
     static_cast<QVBoxLayout *>(this->layout())->addWidget(m_content);
     m_content->show();
+}
+
+void HomePage::parkNav(MainLeftSide *nav)
+{
+    // The column waits hidden while the phone home is shown, so its highlighted entry is the
+    // page key's again when the window widens.
+    if (nav) {
+        nav->setParent(this);
+        nav->hide();
+    }
+    m_nav = nav;
 }
 
 void HomePage::switchPage(const QString &key)

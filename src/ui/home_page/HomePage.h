@@ -97,6 +97,7 @@ private:
     void rebuild(bool force = false);
     QWidget *buildRightPage();
     bool wantsDesktopBills() const;
+    void parkNav(MainLeftSide *nav);
     bool m_rightIsDesktop = false;
     Layout m_layout = Layout::TokenRefresh;
     bool m_built = false;

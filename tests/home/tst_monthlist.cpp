@@ -1,0 +1,231 @@
+// The phone month list and the desktop home over a fixture month: groups, headers and totals,
+// the bill events, month switching, and the layouts chosen by width.
+#include "common/TestMain.h"
+#include "common/home/HomeFixtures.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/BillDao.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+namespace {
+QStringList groupTitles(BillListModel *m)
+{
+    QStringList out;
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->index(i).data(BillListModel::KindRole).toInt() == BillListRow::Group)
+            out << m->index(i).data().toString();
+    return out;
+}
+QStringList billIds(BillListModel *m)
+{
+    QStringList out;
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->index(i).data(BillListModel::KindRole).toInt() == BillListRow::BillRow)
+            out << m->index(i).data(BillListModel::BillIdRole).toString();
+    return out;
+}
+QString totalOf(BillListModel *m, const QString &title)
+{
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->index(i).data().toString() == title)
+            return m->index(i).data(BillListModel::TotalRole).toString();
+    return {};
+}
+void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+} // namespace
+
+class TestMonthList : public QObject {
+    Q_OBJECT
+    QPointer<MainBillListForMobile> list;
+
+    void openList()
+    {
+        list = new MainBillListForMobile;
+        list->resize(400, 800);
+        list->show();
+        QTRY_VERIFY(list->isLoaded());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        homefix::pinClock();
+    }
+
+    void init()
+    {
+        homefix::freshSession(true);
+        homefix::seedMonth();
+        month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
+            co_return APIResult<MonthBillList>(std::nullopt, -1);
+        });
+        functions::recordExpire(RangeBillListPresenterImpl::_getRefreshTimeKey(-1, 2024, 5, std::nullopt));
+    }
+    void cleanup()
+    {
+        delete list;
+        month_list_api::setFetcherForTest({});
+    }
+
+    void groupsHeadersAndTotals()
+    {
+        openList();
+        BillListModel *m = list->listView()->model();
+        QCOMPARE(list->headerKinds(), (QList<int>{18, 19, 23, 20}));
+        const QStringList titles = groupTitles(m);
+        QCOMPARE(titles.first(), QStringLiteral("05.20 今天"));
+        QCOMPARE(titles.at(1), QStringLiteral("05.19 昨天"));
+        QCOMPARE(titles.at(2), QStringLiteral("05.18 前天"));
+        QCOMPARE(titles.size(), 7);
+        QCOMPARE(totalOf(m, QStringLiteral("05.19 昨天")), QStringLiteral(" 收:12000.00"));
+        // Newest first inside a day, the other member's bill of the shared default book left out.
+        QCOMPARE(billIds(m).mid(0, 2), (QStringList{"1001", "1002"}));
+        QVERIFY(!billIds(m).contains(QStringLiteral("1015")));
+        // The last row is the footer.
+        QCOMPARE(m->index(m->rowCount() - 1).data(BillListModel::KindRole).toInt(), int(BillListRow::Footer));
+    }
+
+    void loggedOutHeaders()
+    {
+        homefix::freshSession(false);
+        openList();
+        QCOMPARE(list->headerKinds(), (QList<int>{22}));
+        delete list;
+        homefix::seedMonth();
+        openList();
+        QCOMPARE(list->headerKinds(), (QList<int>{18, 17, 19, 23, 20}));
+    }
+
+    void followsBillEvents()
+    {
+        openList();
+        BillListModel *m = list->listView()->model();
+        Bill added = homefix::bill(2001, 0, 7, homefix::at(2024, 5, 21, 9));
+        send(QStringLiteral("bill.add"), added);
+        QCOMPARE(groupTitles(m).first(), QStringLiteral("05.21 星期二"));
+        QCOMPARE(billIds(m).first(), QStringLiteral("2001"));
+
+        Bill otherMonth = homefix::bill(2002, 0, 7, homefix::at(2024, 4, 21, 9));
+        const int before = m->rowCount();
+        send(QStringLiteral("bill.add"), otherMonth);
+        QCOMPARE(m->rowCount(), before);
+
+        added.money = 70;
+        send(QStringLiteral("bill.edit"), added);
+        QCOMPARE(m->index(m->modelRowOfListIndex(1)).data(BillListModel::MoneyRole).toString(), QStringLiteral("-70.00"));
+
+        send(QStringLiteral("bill.delete"), added);
+        QVERIFY(!billIds(m).contains(QStringLiteral("2001")));
+        QCOMPARE(groupTitles(m).first(), QStringLiteral("05.20 今天"));
+
+        // A sync success reloads the month from the local table.
+        BillDao().saveAll(QList<Bill>{homefix::bill(2003, 1, 3, homefix::at(2024, 5, 2))});
+        EventBus::instance().sendEvent(QStringLiteral("bill.on_sync_success"));
+        QTRY_VERIFY(billIds(m).contains(QStringLiteral("2003")));
+    }
+
+    void switchesMonth()
+    {
+        openList();
+        home_page::homeTimeProvider()->setMonthFilter(2024, 4);
+        QTRY_COMPARE(list->monthList().month, qint64(4));
+        QVERIFY(list->headerKinds().contains(21));
+        QCOMPARE(billIds(list->listView()->model()).size(), 0);
+        home_page::homeTimeProvider()->setMonthFilter(2024, 5);
+        QTRY_COMPARE(billIds(list->listView()->model()).size(), 14);
+    }
+
+    void desktopDataFollowsEvents()
+    {
+        HomePageForPC page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.data()->list().dayList.billList.size(), 14);
+        send(QStringLiteral("bill.add"), homefix::bill(3001, 0, 1, homefix::at(2024, 4, 30)));
+        QCOMPARE(page.data()->list().dayList.billList.size(), 14);
+        send(QStringLiteral("bill.add"), homefix::bill(3002, 0, 1, homefix::at(2024, 5, 30)));
+        QCOMPARE(page.data()->list().dayList.billList.size(), 15);
+        send(QStringLiteral("bill.delete"), homefix::bill(3002, 0, 1, homefix::at(2024, 5, 30)));
+        QCOMPARE(page.data()->list().dayList.billList.size(), 14);
+        QVERIFY(page.billList()->listView()->model()->rowCount() > 14);
+    }
+
+    void layoutsByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("layout");
+        QTest::addColumn<QString>("bills");
+        QTest::newRow("phone") << 400 << 800 << int(HomePage::Layout::Phone) << "homePageForMobile";
+        QTest::newRow("tablet") << 800 << 900 << int(HomePage::Layout::Tablet) << "homePageForTablet";
+        QTest::newRow("landscape tablet") << 1000 << 700 << int(HomePage::Layout::Tablet) << "homePageForPC";
+        QTest::newRow("desktop") << 1280 << 800 << int(HomePage::Layout::Desktop) << "homePageForPC";
+    }
+    void layoutsByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, layout);
+        QFETCH(QString, bills);
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(width, height);
+        w.show();
+        auto *home = new HomePage;
+        w.pushPage(home);
+        QTest::qWait(50);
+        QCOMPARE(int(home->currentLayout()), layout);
+        QVERIFY(home->findChild<QWidget *>(bills) != nullptr);
+    }
+
+    void resizeKeepsThePageKey()
+    {
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(1280, 800);
+        w.show();
+        auto *home = new HomePage;
+        w.pushPage(home);
+        QTest::qWait(50);
+        home->navigation()->onTabIndex(QStringLiteral("cards"));
+        QCOMPARE(home->pageKey(), QStringLiteral("cards"));
+        QPointer<MainLeftSide> nav = home->navigation();
+        const int rebuilds = home->rebuildCount();
+        home->navigation()->onTabIndex(QStringLiteral("cards")); // the shown key again: nothing
+        QCOMPARE(home->rebuildCount(), rebuilds);
+
+        w.resize(800, 900);
+        QTRY_COMPARE(int(home->currentLayout()), int(HomePage::Layout::Tablet));
+        QCOMPARE(home->navigation(), nav.data()); // the column is carried over
+        QCOMPARE(home->navigation()->currentKey(), QStringLiteral("cards"));
+        QCOMPARE(home->rightPage()->objectName(), QStringLiteral("page_cards"));
+
+        w.resize(400, 800);
+        QTRY_COMPARE(int(home->currentLayout()), int(HomePage::Layout::Phone));
+        QVERIFY(home->phoneHome() != nullptr);
+
+        w.resize(1280, 800);
+        QTRY_COMPARE(int(home->currentLayout()), int(HomePage::Layout::Desktop));
+        QCOMPARE(home->pageKey(), QStringLiteral("cards"));
+        QCOMPARE(home->navigation()->currentKey(), QStringLiteral("cards"));
+        QCOMPARE(home->rightPage()->objectName(), QStringLiteral("page_cards"));
+
+        // A book switch brings the wide layout back to the bills.
+        EventBus::instance().sendEvent(QStringLiteral("book.switch"));
+        QTRY_COMPARE(home->pageKey(), QStringLiteral("bills"));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestMonthList)
+#include "tst_monthlist.moc"
