@@ -1,0 +1,198 @@
+// Opens the phone home list on a generated ledger of 100,000 bills (1,000 in the shown month)
+// and reports the time from the month list request to the first painted rows, the same rows
+// read with a bare SQL query, their ratio, and the paint time while scrolling the month.
+//
+//   build-bench/bench/home/bench_home [total bills] [bills in the month]
+#include "bean/Bill.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/database/DBProvider.h"
+#include "core/kv/KV.h"
+#include "database/BillDao.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+namespace {
+qint64 at(int y, int m, int d, int hh, int mm) { return QDateTime(QDate(y, m, d), QTime(hh, mm)).toSecsSinceEpoch(); }
+
+Bill makeBill(qint64 id, int y, int m, int d, QRandomGenerator &rng)
+{
+    Json j;
+    j["id"] = id;
+    j["userid"] = "u1";
+    j["bookid"] = -1;
+    const qint64 type = rng.bounded(8) == 0 ? 1 : 0;
+    j["type"] = type;
+    if (rng.bounded(3))
+        j["remark"] = QStringLiteral("备注 %1").arg(id % 1000).toStdString();
+    j["money"] = 1 + rng.bounded(50000) / 100.0;
+    j["status"] = 1;
+    j["cateid"] = type ? 2 : 3;
+    const qint64 t = at(y, m, d, 7 + int(rng.bounded(14)), int(rng.bounded(60)));
+    j["time"] = t;
+    j["createtime"] = t;
+    j["updatetime"] = t;
+    j["assetid"] = -1;
+    Bill b = *Bill::fromJson(j);
+    Category c;
+    c.id = type ? 2 : 3;
+    c.bookId = -1;
+    c.name = type ? QStringLiteral("工资") : QStringLiteral("餐饮");
+    b.category = c;
+    return b;
+}
+
+void seed(int total, int inMonth)
+{
+    QRandomGenerator rng(7);
+    QList<Bill> chunk;
+    qint64 id = 100000000000000000LL;
+    auto flush = [&] {
+        BillDao().saveAll(chunk);
+        chunk.clear();
+    };
+    for (int i = 0; i < inMonth; ++i) {
+        chunk << makeBill(++id, 2024, 5, 1 + i % 31, rng);
+        if (chunk.size() == 5000)
+            flush();
+    }
+    // The rest over eight years of other months.
+    for (int i = 0; i < total - inMonth; ++i) {
+        int y = 2017 + int(rng.bounded(8));
+        int m = 1 + int(rng.bounded(12));
+        if (y == 2024 && m == 5)
+            m = 6;
+        chunk << makeBill(++id, y, m, 1 + int(rng.bounded(28)), rng);
+        if (chunk.size() == 5000)
+            flush();
+    }
+    flush();
+}
+
+double bareQueryMs(int rounds)
+{
+    const qint64 start = at(2024, 5, 1, 0, 0);
+    const qint64 end = at(2024, 6, 1, 0, 0) - 1;
+    QElapsedTimer t;
+    t.start();
+    qint64 count = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QSqlQuery q(DBProvider::db().database());
+        q.prepare(QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND bookid=? AND time>=? AND time<=? AND status!=? ORDER BY time DESC"));
+        q.addBindValue(QStringLiteral("u1"));
+        q.addBindValue(qint64(-1));
+        q.addBindValue(start);
+        q.addBindValue(end);
+        q.addBindValue(qint64(0));
+        q.exec();
+        const int cols = q.record().count();
+        while (q.next()) {
+            QVariantList row;
+            for (int c = 0; c < cols; ++c)
+                row << q.value(c);
+            ++count;
+        }
+    }
+    Q_UNUSED(count)
+    return t.nsecsElapsed() / 1e6 / rounds;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kelora"));
+    const int total = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int inMonth = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
+
+    KV::init();
+    S::loadName(QStringLiteral("zh"));
+    kclock::setSource([] { return at(2024, 5, 31, 12, 0) * 1000; });
+    session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
+    session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+    // No server: the month is answered from the local ledger only.
+    month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
+        co_return APIResult<MonthBillList>(std::nullopt, -1);
+    });
+
+    QElapsedTimer seedTimer;
+    seedTimer.start();
+    DBProvider::db().database();
+    seed(total, inMonth);
+    std::printf("seeded %d bills (%d in May 2024) in %.0f ms\n", total, inMonth, seedTimer.elapsed() * 1.0);
+
+    const double bare = bareQueryMs(5);
+
+    HomeWindow w;
+    w.setMinimumSize(0, 0);
+    w.resize(400, 800);
+    w.show();
+    QCoreApplication::processEvents();
+
+    const int runs = 5;
+    double firstPaintMs = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        auto *list = new MainBillListForMobile;
+        w.pushPage(list);
+        QEventLoop loop;
+        bool done = false;
+        QObject::connect(list->listView(), &BillListView::painted, &loop, [&] {
+            if (list->monthList().dayList.billList.size() >= inMonth && list->listView()->lastPaintedRows() > 0) {
+                done = true;
+                loop.quit();
+            }
+        });
+        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+        if (!done)
+            loop.exec();
+        firstPaintMs += t.nsecsElapsed() / 1e6;
+        if (r + 1 < runs)
+            w.popPage();
+    }
+    firstPaintMs /= runs;
+
+    // Scrolling the whole month, one screen at a time.
+    auto *list = qobject_cast<MainBillListForMobile *>(w.topPage());
+    BillListView *view = list->listView();
+    QScrollBar *bar = view->verticalScrollBar();
+    QElapsedTimer st;
+    st.start();
+    int frames = 0;
+    int maxRows = 0;
+    for (int v = 0; v <= bar->maximum(); v += view->viewport()->height() / 2) {
+        bar->setValue(v);
+        view->canvas()->repaint();
+        maxRows = qMax(maxRows, view->lastPaintedRows());
+        ++frames;
+    }
+    const double frameMs = st.nsecsElapsed() / 1e6 / qMax(1, frames);
+
+    std::printf("bare SQL read of the month's rows:        %8.2f ms\n", bare);
+    std::printf("month list request to first painted rows: %8.2f ms (mean of %d)\n", firstPaintMs, runs);
+    std::printf("ratio (home / bare SQL):                  %8.2f\n", firstPaintMs / bare);
+    std::printf("scrolling: %d frames, %.2f ms per frame, at most %d rows painted per frame\n", frames, frameMs, maxRows);
+    return 0;
+}
