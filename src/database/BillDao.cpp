@@ -173,9 +173,10 @@ QList<Bill> BillDao::listUnSync(const QString &userId) const
                       kTimeDesc, false);
 }
 
-void BillDao::applySyncResult(const QList<qint64> &newIds, const QList<qint64> &updateIds,
-                              const QList<qint64> &delIds, const QList<Bill> *sentBills) const
+void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills) const
 {
+    if (!set)
+        return;
     QHash<qint64, DbRow> sent;
     if (sentBills) {
         for (const Bill &b : *sentBills) {
@@ -197,11 +198,11 @@ void BillDao::applySyncResult(const QList<qint64> &newIds, const QList<qint64> &
         }
         updateFields(id, DbRow{{"status", 1}});
     };
-    for (qint64 id : newIds)
+    for (qint64 id : set->newIds.value_or(QList<qint64>()))
         acknowledge(id);
-    for (qint64 id : updateIds)
+    for (qint64 id : set->updateIds.value_or(QList<qint64>()))
         acknowledge(id);
-    for (qint64 id : delIds)
+    for (qint64 id : set->delIds.value_or(QList<qint64>()))
         deleteById(id);
 }
 

@@ -17,23 +17,6 @@ using namespace testbills;
 
 namespace {
 
-// The shape of the server's sync result, as the bill table reads it.
-struct SyncIds {
-    std::optional<QList<qint64>> newIds, updateIds, delIds;
-    static std::optional<SyncIds> fromJson(const Json &m)
-    {
-        auto read = [&m](const char *key) -> std::optional<QList<qint64>> {
-            if (!m.contains(key))
-                return std::nullopt;
-            QList<qint64> ids;
-            for (const Json &v : m[key])
-                ids << v.get<qint64>();
-            return ids;
-        };
-        return SyncIds{read("new_ids"), read("update_ids"), read("del_ids")};
-    }
-};
-
 Category category(qint64 id, const QString &name, qint64 bookId = -1, qint64 level = 1, qint64 parent = -1,
                   qint64 sort = 0, const QString &user = QStringLiteral("u1"))
 {
@@ -142,7 +125,7 @@ private slots:
     {
         store({{2, "u1", -1, 2, kMay10, 0, 10, 1, "sent"}});
         BillDao dao;
-        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {2}}}));
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"update_ids", {2}}}));
         dao.saveMonthBillList({make({2, "u1", -1, 1, kMay10, 0, 10, 1, "server"})}, may, std::nullopt);
         QCOMPARE(rowOf(2)["remark"], Json("server"));
     }
@@ -228,13 +211,13 @@ private slots:
                {3, "u1", -1, 0, kMay10},
                {4, "u1", -1, 2, kMay10}});
         BillDao().saveSyncResult(
-            SyncIds::fromJson(Json{{"new_ids", {1, 99}}, {"update_ids", {2}}, {"del_ids", {3, 98}}}));
+            SyncDataSet::fromJson(Json{{"new_ids", {1, 99}}, {"update_ids", {2}}, {"del_ids", {3, 98}}}));
         QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
         QCOMPARE(rowOf(1)["status"], Json(1));
         QCOMPARE(rowOf(2)["status"], Json(1));
         QCOMPARE(rowOf(2)["remark"], Json("changed"));
         QCOMPARE(rowOf(4)["status"], Json(2));
-        BillDao().saveSyncResult(std::optional<SyncIds>());
+        BillDao().saveSyncResult(std::nullopt);
         QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
     }
 
@@ -246,7 +229,7 @@ private slots:
         QCOMPARE(sent.size(), 2);
         // while the request is under way the user edits bill 2 again
         QVERIFY(dao.updateFields(2, Json{{"remark", "edited again"}}));
-        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {1, 2}}}), &sent);
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"update_ids", {1, 2}}}), &sent);
         QCOMPARE(rowOf(1)["status"], Json(1));
         QCOMPARE(rowOf(2)["status"], Json(2));
         QCOMPARE(ids(dao.listUnSync("u1")), QList<qint64>{2});
