@@ -1,3 +1,4 @@
+#include "bean/Asset.h"
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
@@ -202,6 +203,26 @@ private slots:
         QCOMPARE(allIds(), (QList<qint64>{2, 3, 4, 5}));
         BillDao().refreshBxList("u1", -1, {}, true);
         QCOMPARE(allIds(), (QList<qint64>{3, 4, 5}));
+    }
+
+    void markReimbursement()
+    {
+        store({{1, "u1", -1, 1, kMay10, 5, 300}, {2, "u1", -1, 1, kMay10, 5, 80}});
+        BillDao dao;
+        const QList<Bill> bills{*dao.findById(1), *dao.findById(2)};
+        const Asset received = *Asset::fromJson(Json{{"id", 9}, {"userid", "u1"}, {"name", "工资卡"}, {"icon", "i"},
+                                                     {"money", 0.0}, {"incount", 1}, {"type", 1}, {"stype", 11}});
+        QVERIFY(dao.markBaoxiao(true, &received, bills, {{"1", 100.0}}, at(2024, 5, 20)));
+        const Bill first = *dao.findById(1);
+        QVERIFY(first.hasBaoxiaoed());
+        QCOMPARE(first.getBaoXiaoedMoney(), 100.0);
+        QCOMPARE(first.targetid, std::optional<qint64>(9));
+        QCOMPARE(first.extra->baoxiaotime, std::optional<qint64>(at(2024, 5, 20)));
+        const Bill second = *dao.findById(2);  // no amount given: the whole money
+        QVERIFY(second.hasBaoxiaoed());
+        QCOMPARE(second.getBaoXiaoedMoney(), 80.0);
+        QVERIFY(dao.markBaoxiao(false, nullptr, {first}, {}));
+        QVERIFY(!dao.findById(1)->hasBaoxiaoed());
     }
 
     void syncResult()
