@@ -1,7 +1,8 @@
 #include "ui/common/Decorations.h"
 
+#include "core/config/UserApiConfigs.h"
 #include "responsive/Responsive.h"
-#include "ui/base/KitTexts.h"
+#include "texts/S.h"
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -89,6 +90,11 @@ QColor getBillColor(const Theme &t, int type, bool flag, bool isDark)
     case 20: return argb(isDark ? 0xFF757575 : 0xFF9E9E9E);
     default: return t.bodyLarge.color;
     }
+}
+
+QColor getBillColor(int type, bool isDark)
+{
+    return getBillColor(AppTheme::current(), type, UserApiConfigs::getMoneyColorFlag(), isDark);
 }
 } // namespace base
 
@@ -185,8 +191,33 @@ void LinearPercentView::paintEvent(QPaintEvent *)
 
 QWidget *buildDefaultEmpty(const QString &text, QWidget *parent)
 {
-    auto *l = new StyledLabel(text.isEmpty() ? kt::common_no_data() : text, roles::hint, parent);
+    auto *l = new StyledLabel(text.isEmpty() ? S::common_no_data() : text, roles::hint, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(16, 24, 16, 24);
     return l;
+}
+
+FabButton::FabButton(const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(56, 56);
+}
+
+void FabButton::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF c = QRectF(rect()).adjusted(3, 2, -3, -4);
+    p.setPen(Qt::NoPen);
+    for (int i = 3; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 14));
+        p.drawEllipse(c.adjusted(-i * 0.7, -i * 0.3 + 1.5, i * 0.7, i * 0.7 + 1.5));
+    }
+    p.setBrush(isDown() ? t.secondary.darker(112) : t.secondary);
+    p.drawEllipse(c);
+    icons::paint(p, QRectF(c.center().x() - 12, c.center().y() - 12, 24, 24), KIcon::Add, t.onSecondary, 2.2);
 }

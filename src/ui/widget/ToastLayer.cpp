@@ -1,5 +1,7 @@
 #include "ui/widget/ToastLayer.h"
 
+#include "ui/theme/AppTheme.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -34,7 +36,10 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, int(255 * 0.87)));
-        p.drawRoundedRect(rect(), 10, 10);
+        // On a black page the toast still needs an edge.
+        if (AppTheme::isDark())
+            p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         p.end();
         QLabel::paintEvent(e);
     }
