@@ -46,9 +46,8 @@ std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
     }
 }
 
-void BillDao::saveBills(const QList<Bill> &bills, size_t given) const
+void BillDao::saveBills(const QList<Bill> &bills) const
 {
-    Q_UNUSED(given);
     // Server data never overwrites a local change that has not been sent: a row waiting for
     // sync is only replaced by another local change (an incoming bill with status 2 or 0).
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {

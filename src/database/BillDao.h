@@ -32,6 +32,7 @@ public:
     // Stores bills from the server and their categories in one transaction. A stored row
     // that waits for sync (status 2 or 0) keeps its local state when the incoming bill is
     // server data (status 1 or none); bills that are local changes themselves replace it.
+    void saveAll(const QList<Bill> &bills) const { saveBills(bills); }
     template<typename List>
     void saveAll(const List &bills) const
     {
@@ -40,7 +41,7 @@ public:
             if (const Bill *b = dao_detail::present<Bill>(item))
                 present.append(*b);
         }
-        saveBills(present, std::size(bills));
+        saveBills(present);
     }
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
@@ -98,7 +99,7 @@ public:
                             const std::function<bool(const Bill &)> &filter = {}) const;
 
 private:
-    void saveBills(const QList<Bill> &bills, size_t given) const;
+    void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
     QList<Bill> queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
