@@ -1,46 +1,157 @@
 #include "ui/startup/Startup.h"
 
+#include "core/UiSeams.h"
+#include "core/kv/KV.h"
 #include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/startup/CrashCatcher.h"
+#include "ui/startup/MainApp.h"
+#include "ui/widget/ToastLayer.h"
+#include "utils/logger.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QUrl>
+#include <cmath>
 
 namespace startup {
 namespace {
-QPointer<QWidget> g_window;
+QPointer<HomeWindow> g_window;
+SessionRestore g_sessionRestore;
+FailureReporter g_failureReporter;
 
-constexpr int kDefaultWidth = 1200;
-constexpr int kDefaultHeight = 700;
-constexpr int kMinWidth = 400;
-constexpr int kMinHeight = 500;
+const QString kKeyW = QStringLiteral("window_last_w");
+const QString kKeyH = QStringLiteral("window_last_h");
+
+int sanitise(std::optional<double> stored, int def, int minV, int maxV)
+{
+    if (!stored || !std::isfinite(*stored))
+        return def;
+    const double v = *stored;
+    if (v < minV)
+        return minV;
+    if (maxV > 0 && v > maxV)
+        return maxV;
+    return int(std::lround(v));
+}
+
+// Stores the window's size after every resize; its position is never stored.
+class HomeWindowListener : public QObject {
+public:
+    explicit HomeWindowListener(HomeWindow *w)
+        : QObject(w)
+    {
+        connect(w, &HomeWindow::resized, this, [](QSize s) {
+            KV::saveSysDouble(kKeyW, s.width());
+            KV::saveSysDouble(kKeyH, s.height());
+        });
+    }
+};
+
+void installSeams()
+{
+    seams::setToastSink([](const QString &message, bool isError) {
+        HomeWindow *w = HomeWindow::main();
+        if (w && w->toasts())
+            w->toasts()->showToast(message, isError);
+        else
+            logger::d(QStringLiteral("toast: ") + message);
+    });
+    seams::setUrlOpener([](const QString &url) {
+        // Only web addresses leave the program; anything else (file:, custom schemes) is refused.
+        const QUrl u(url, QUrl::StrictMode);
+        const QString scheme = u.scheme().toLower();
+        if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty()) {
+            logger::d(QStringLiteral("openUrl refused: not a web address"));
+            return;
+        }
+        logger::d(QStringLiteral("openUrl=") + u.toString());
+        QDesktopServices::openUrl(u);
+    });
+    seams::setClipboardSink([](const QString &text) {
+        if (QClipboard *cb = QGuiApplication::clipboard())
+            cb->setText(text);
+    });
+}
 } // namespace
 
 void setApplicationIdentity()
 {
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     QCoreApplication::setOrganizationName(QString());
-    QGuiApplication::setApplicationDisplayName(S::app_name());
+    QGuiApplication::setApplicationDisplayName(S::app_name_android());
 }
 
 QWidget *mainWindow() { return g_window; }
 
-int runApplication(QApplication &app)
+void setSessionRestore(SessionRestore restore) { g_sessionRestore = std::move(restore); }
+void setFailureReporter(FailureReporter reporter) { g_failureReporter = std::move(reporter); }
+
+QSize restoredWindowSize(const QRect &availableScreen)
 {
-    setApplicationIdentity();
-    auto *window = new QMainWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(S::app_name());
+    const int maxW = availableScreen.isValid() ? qMax(kMinWidth, availableScreen.width()) : 0;
+    const int maxH = availableScreen.isValid() ? qMax(kMinHeight, availableScreen.height()) : 0;
+    const int w = sanitise(KV::getSysDouble(kKeyW), qMin(kDefaultWidth, maxW > 0 ? maxW : kDefaultWidth), kMinWidth, maxW);
+    const int h = sanitise(KV::getSysDouble(kKeyH), qMin(kDefaultHeight, maxH > 0 ? maxH : kDefaultHeight), kMinHeight, maxH);
+    return {w, h};
+}
+
+void initWindow(HomeWindow *window)
+{
+    QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
     window->setMinimumSize(kMinWidth, kMinHeight);
-    window->resize(kDefaultWidth, kDefaultHeight);
-    if (QScreen *screen = window->screen()) {
+    window->resize(restoredWindowSize(avail));
+    if (avail.isValid()) {
         QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
+        frame.moveCenter(avail.center());
         window->move(frame.topLeft());
     }
-    g_window = window;
+    new HomeWindowListener(window);
     window->show();
-    return app.exec();
+}
+
+std::optional<QString> prepare()
+{
+    setApplicationIdentity();
+    S::loadSystem();
+    if (!KV::init())
+        return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
+    if (g_sessionRestore) {
+        if (auto error = g_sessionRestore())
+            return QStringLiteral("无法加载当前账本：%1").arg(*error);
+    }
+    return std::nullopt;
+}
+
+HomeWindow *buildMainWindow()
+{
+    auto *window = new HomeWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(S::app_name_android());
+    HomeWindow::setMain(window);
+    g_window = window;
+    installSeams();
+    window->pushPage(new MainAppWidget);
+    return window;
+}
+
+int runApplication(QApplication &app)
+{
+    if (auto failure = prepare()) {
+        logger::d(QStringLiteral("start-up failed: ") + *failure);
+        if (g_failureReporter)
+            g_failureReporter(*failure);
+        else
+            QMessageBox::critical(nullptr, S::app_name_android(), *failure);
+        return 2;
+    }
+    HomeWindow *window = buildMainWindow();
+    initWindow(window);
+    return crash_catcher::run(app);
 }
 } // namespace startup

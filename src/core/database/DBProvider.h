@@ -1,0 +1,56 @@
+#pragma once
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+// Owner of the one connection to the local database file keloraapp.db. It opens the file
+// the first time anybody asks for it, creates the schema in a new file and brings an older
+// file up to CURRENT_DB_VERSION. All access classes reach the file through database().
+//
+// Calls are synchronous and run on the GUI thread. Failures throw DbError.
+class DBProvider {
+public:
+    static constexpr qint64 CURRENT_DB_VERSION = 315;
+
+    static DBProvider &db();
+
+    // The open connection; opens (and creates or upgrades) the file on the first call.
+    // A failed opening leaves the provider closed, so the next call tries again.
+    QSqlDatabase database();
+    bool isOpen() const;
+    // Where the file lies: <AppDataLocation>/keloraapp.db.
+    static QString databasePath();
+
+    // Closes the connection so that a test can replace the file and open it again.
+    void closeForTest();
+
+    static QString _buildAppendColumn(const QString &table, const QString &column, const QString &type,
+                                      const QVariant &defaultValue);
+    static QString _createBillSql();
+    static QString _createCategorySql();
+    static QString _createCategoryIconSql();
+    static QString _createAssetSQL();
+    static QString _createCardSql();
+    static QString _createBookSql();
+    static QString _createBookTypeSql();
+    static QString _createBudgetSql();
+    static QString _createInstallmentSql();
+    static QString _createRepeatTaskSql();
+    static QString _createBookMemberSql();
+    static QString _createCurrencySql();
+    static QString createAssetTypeSql();
+    static QString createBankSql();
+    static QString createKeyValueSql();
+
+    // Runs one statement. Returns false (with the engine's message) when it failed.
+    static bool _execute_sql(QSqlDatabase &database, const QString &sql, QString *error = nullptr);
+
+private:
+    DBProvider() = default;
+    QSqlDatabase initDB();
+    static void createTables(QSqlDatabase &database, qint64 version);
+    static void upgradeTables(QSqlDatabase &database, qint64 oldVersion, qint64 newVersion);
+    static void runSchemaStatement(QSqlDatabase &database, const QString &sql);
+
+    bool m_open = false;
+};

@@ -1,0 +1,32 @@
+#pragma once
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+// The tables of the local database, exactly as the program has always created them. Every
+// CREATE statement (for a new file and for the upgrade ladder) comes from here.
+namespace db_schema {
+
+struct Column {
+    QString name;
+    QString type;  // declared type, as written (NUMBER, REAL, even NTEGER)
+    QString rest;  // constraints and default, as written after the type (may start with a blank)
+    QString definition() const;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    bool withSemicolon = true;
+    QString literal = {};  // the three short tables are fixed texts
+    QString createSql() const;
+};
+
+// The fifteen tables in creation order.
+const QList<Table> &tables();
+const Table *table(const QString &name);
+// Columns declared NUMBER or REAL: money is read back as a double whatever SQLite stored.
+const QSet<QString> &doubleColumns(const QString &tableName);
+
+} // namespace db_schema

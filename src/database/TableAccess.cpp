@@ -1,0 +1,347 @@
+#include "database/TableAccess.h"
+
+#include "core/database/DBProvider.h"
+#include "core/database/DbError.h"
+#include "core/database/DbSchema.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+QString quoted(const QString &column) { return QLatin1Char('"') + column + QLatin1Char('"'); }
+
+[[noreturn]] void throwFailure(const QSqlQuery &q, const QString &sql)
+{
+    throw DbError(QStringLiteral("SQL failed: ") + sql + QStringLiteral(" -> ") + q.lastError().text());
+}
+
+void prepareOrThrow(QSqlQuery &q, const QString &sql)
+{
+    if (!q.prepare(sql))
+        throwFailure(q, sql);
+}
+
+void bindAll(QSqlQuery &q, const QVariantList &args)
+{
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(i, args.at(i));
+}
+
+void execOrThrow(QSqlQuery &q)
+{
+    if (!q.exec())
+        throwFailure(q, q.lastQuery());
+}
+
+nlohmann::ordered_json fromVariant(const QVariant &v, bool asDouble)
+{
+    if (v.isNull())
+        return nullptr;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+    case QMetaType::ULongLong:
+    case QMetaType::UInt:
+        if (asDouble)
+            return v.toDouble();
+        return v.toLongLong();
+    case QMetaType::Double:
+        return v.toDouble();
+    case QMetaType::QByteArray:
+        return v.toByteArray().toStdString();
+    default:
+        return v.toString().toStdString();
+    }
+}
+
+DbRows readRows(QSqlQuery &q, const QString &table)
+{
+    const QSet<QString> &doubles = db_schema::doubleColumns(table);
+    const QSqlRecord rec = q.record();
+    const int n = rec.count();
+    std::vector<std::string> names;
+    std::vector<bool> isDouble;
+    names.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        names.push_back(rec.fieldName(i).toStdString());
+        isDouble.push_back(doubles.contains(rec.fieldName(i)));
+    }
+    DbRows rows;
+    while (q.next()) {
+        DbRow row = DbRow::object();
+        for (int i = 0; i < n; ++i)
+            row[names[size_t(i)]] = fromVariant(q.value(i), isDouble[size_t(i)]);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+QSqlDatabase connection() { return DBProvider::db().database(); }
+
+QString selectSql(const QString &table, const QString &columns, const std::optional<QString> &where,
+                  const std::optional<QString> &orderBy, int limit)
+{
+    QString sql = QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table;
+    if (where && !where->trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE") + *where;
+    if (orderBy && !orderBy->trimmed().isEmpty())
+        sql += QStringLiteral(" ORDER BY") + *orderBy;
+    if (limit >= 0)
+        sql += QStringLiteral(" LIMIT %1").arg(limit);
+    return sql;
+}
+
+QString insertSql(const QString &table, const DbRow &row)
+{
+    QStringList cols;
+    QStringList marks;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        cols << quoted(QString::fromStdString(it.key()));
+        marks << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO ") + table + QStringLiteral(" (") + cols.join(QLatin1Char(','))
+        + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+QString updateSql(const QString &table, const DbRow &row, const std::optional<QString> &where)
+{
+    QStringList sets;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        sets << quoted(QString::fromStdString(it.key())) + QStringLiteral(" = ?");
+    QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + sets.join(QStringLiteral(", "));
+    if (where && !where->trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE") + *where;
+    return sql;
+}
+
+void bindRow(QSqlQuery &q, const DbRow &row, int first = 0)
+{
+    int i = first;
+    for (auto it = row.begin(); it != row.end(); ++it)
+        q.bindValue(i++, TableAccess::toVariant(it.value()));
+}
+
+// The set of keys of a row, to reuse one prepared statement for rows of the same shape.
+QString shapeOf(const DbRow &row)
+{
+    QString s;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        s += QString::fromStdString(it.key());
+        s += QLatin1Char(',');
+    }
+    return s;
+}
+
+} // namespace
+
+TableAccess::TableAccess(QString table, QString pkName) : m_table(std::move(table)), m_pk(std::move(pkName)) {}
+
+QVariant TableAccess::toVariant(const nlohmann::ordered_json &value)
+{
+    switch (value.type()) {
+    case nlohmann::ordered_json::value_t::null:
+        return QVariant();
+    case nlohmann::ordered_json::value_t::boolean:
+        return QVariant(qint64(value.get<bool>() ? 1 : 0));
+    case nlohmann::ordered_json::value_t::number_integer:
+        return QVariant(qint64(value.get<std::int64_t>()));
+    case nlohmann::ordered_json::value_t::number_unsigned:
+        return QVariant(qint64(value.get<std::uint64_t>()));
+    case nlohmann::ordered_json::value_t::number_float:
+        return QVariant(value.get<double>());
+    case nlohmann::ordered_json::value_t::string:
+        return QVariant(QString::fromStdString(value.get<std::string>()));
+    default:
+        // Nested parts are stored as their JSON text.
+        return QVariant(QString::fromStdString(value.dump()));
+    }
+}
+
+std::optional<QString> TableAccess::generateWhereAndSQL(const std::optional<QStringList> &wheres, bool whereEquals)
+{
+    if (!wheres)
+        return std::nullopt;
+    QString sql;
+    for (int i = 0; i < wheres->size(); ++i) {
+        sql += i == 0 ? QStringLiteral(" ") : QStringLiteral("AND ");
+        sql += wheres->at(i);
+        sql += whereEquals ? QStringLiteral("=? ") : QStringLiteral(" ");
+    }
+    return sql;
+}
+
+std::optional<QString> TableAccess::_buildOrderSQL(const std::optional<QList<OrderByCol>> &orderCols)
+{
+    if (!orderCols || orderCols->isEmpty())
+        return std::nullopt;
+    QString sql;
+    for (int i = 0; i < orderCols->size(); ++i) {
+        sql += QLatin1Char(' ') + orderCols->at(i).toString();
+        if (i + 1 < orderCols->size())
+            sql += QLatin1Char(',');
+    }
+    return sql;
+}
+
+QString TableAccess::escapeKeyword(const QString &keyword)
+{
+    static const QString specials = QStringLiteral("/'%&_()[]");
+    QString out = keyword;
+    for (const QChar ch : specials) {
+        if (out.contains(ch))
+            out.replace(ch, QStringLiteral("/") + ch);
+    }
+    return out;
+}
+
+DbRows TableAccess::query(const std::optional<QString> &where, const QVariantList &args,
+                          const std::optional<QString> &orderBy, int limit, const QString &columns) const
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareOrThrow(q, selectSql(m_table, columns, where, orderBy, limit));
+    bindAll(q, args);
+    execOrThrow(q);
+    return readRows(q, m_table);
+}
+
+std::optional<DbRow> TableAccess::findRow(const QVariant &key) const
+{
+    if (key.isNull())
+        return std::nullopt;
+    DbRows rows = query(QStringLiteral(" ") + m_pk + QStringLiteral(" = ?"), {key}, std::nullopt, 1);
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+int TableAccess::deleteWhere(const std::optional<QString> &where, const QVariantList &args) const
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    QString sql = QStringLiteral("DELETE FROM ") + m_table;
+    if (where && !where->trimmed().isEmpty())
+        sql += QStringLiteral(" WHERE") + *where;
+    prepareOrThrow(q, sql);
+    bindAll(q, args);
+    execOrThrow(q);
+    return q.numRowsAffected();
+}
+
+qint64 TableAccess::insertRow(const DbRow &row) const
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    prepareOrThrow(q, insertSql(m_table, row));
+    bindRow(q, row);
+    execOrThrow(q);
+    return q.lastInsertId().toLongLong();
+}
+
+int TableAccess::updateWhere(const DbRow &values, const std::optional<QString> &where, const QVariantList &args) const
+{
+    if (values.empty())
+        return 0;
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    prepareOrThrow(q, updateSql(m_table, values, where));
+    bindRow(q, values);
+    for (int i = 0; i < args.size(); ++i)
+        q.bindValue(int(values.size()) + i, args.at(i));
+    execOrThrow(q);
+    return q.numRowsAffected();
+}
+
+void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate &beforeUpdate,
+                           const SkipUpdate &skipUpdate, const QString &storedColumns) const
+{
+    if (rows.empty())
+        return;
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        throw DbError(QStringLiteral("BEGIN failed: ") + db.lastError().text());
+    try {
+        const QString where = QStringLiteral(" ") + m_pk + QStringLiteral(" = ?");
+        // Key-less tables have no key column to look up: prepare the lookup on first use.
+        QSqlQuery lookup(db);
+        lookup.setForwardOnly(true);
+        bool lookupReady = false;
+        // Rows of one list usually share their columns: prepare each statement shape once.
+        QHash<QString, QSqlQuery> inserts;
+        QHash<QString, QSqlQuery> updates;
+        auto statementFor = [&](QHash<QString, QSqlQuery> &cache, const DbRow &row, bool insert) -> QSqlQuery & {
+            const QString shape = shapeOf(row);
+            auto it = cache.find(shape);
+            if (it == cache.end()) {
+                QSqlQuery q(db);
+                prepareOrThrow(q, insert ? insertSql(m_table, row) : updateSql(m_table, row, where));
+                it = cache.insert(shape, q);
+            }
+            return *it;
+        };
+        for (const KeyedRow &item : rows) {
+            if (item.key.isNull()) {
+                QSqlQuery &ins = statementFor(inserts, item.row, true);
+                bindRow(ins, item.row);
+                execOrThrow(ins);
+                continue;
+            }
+            if (!lookupReady) {
+                prepareOrThrow(lookup, selectSql(m_table, storedColumns, where, std::nullopt, 1));
+                lookupReady = true;
+            }
+            lookup.bindValue(0, item.key);
+            execOrThrow(lookup);
+            DbRows found = readRows(lookup, m_table);
+            lookup.finish();
+            if (found.empty()) {
+                QSqlQuery &ins = statementFor(inserts, item.row, true);
+                bindRow(ins, item.row);
+                execOrThrow(ins);
+                continue;
+            }
+            if (skipUpdate && skipUpdate(found.front(), item.row))
+                continue;
+            DbRow row = item.row;
+            if (beforeUpdate)
+                beforeUpdate(found.front(), row);
+            QSqlQuery &upd = statementFor(updates, row, false);
+            bindRow(upd, row);
+            upd.bindValue(int(row.size()), item.key);
+            execOrThrow(upd);
+        }
+        inserts.clear();
+        updates.clear();
+        lookup.finish();
+        if (!db.commit())
+            throw DbError(QStringLiteral("COMMIT failed: ") + db.lastError().text());
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+DbRows TableAccess::rawQuery(const QString &table, const QString &sql, const QVariantList &args)
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareOrThrow(q, sql);
+    bindAll(q, args);
+    execOrThrow(q);
+    return readRows(q, table);
+}
+
+int TableAccess::rawExec(const QString &sql, const QVariantList &args)
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    prepareOrThrow(q, sql);
+    bindAll(q, args);
+    execOrThrow(q);
+    return q.numRowsAffected();
+}

@@ -1,0 +1,66 @@
+#pragma once
+#include "database/OrderByCol.h"
+
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
+
+// A table row as the records read and write it: column name to value, in column order.
+using DbRow = nlohmann::ordered_json;
+using DbRows = std::vector<DbRow>;
+
+// Row-level access to one table over the shared connection. Every value is a bound
+// parameter; failures throw DbError. The typed BaseDao is built on it.
+class TableAccess {
+public:
+    TableAccess(QString table, QString pkName);
+
+    const QString &table() const { return m_table; }
+    const QString &pkName() const { return m_pk; }
+
+    // Condition text of a list of entries (absent list: no condition). With whereEquals each
+    // entry is a column and gets "=?"; otherwise each entry is a whole condition.
+    static std::optional<QString> generateWhereAndSQL(const std::optional<QStringList> &wheres, bool whereEquals);
+    static std::optional<QString> _buildOrderSQL(const std::optional<QList<OrderByCol>> &orderCols);
+    // Escapes LIKE wildcards and quotes for a pattern used with ESCAPE '/'.
+    static QString escapeKeyword(const QString &keyword);
+
+    // SELECT * with an optional condition, order and limit.
+    DbRows query(const std::optional<QString> &where, const QVariantList &args,
+                 const std::optional<QString> &orderBy = std::nullopt, int limit = -1,
+                 const QString &columns = QStringLiteral("*")) const;
+    std::optional<DbRow> findRow(const QVariant &key) const;
+    int deleteWhere(const std::optional<QString> &where, const QVariantList &args) const;
+    // Plain INSERT (no conflict clause). Returns the row id the database reports.
+    qint64 insertRow(const DbRow &row) const;
+    int updateWhere(const DbRow &values, const std::optional<QString> &where, const QVariantList &args) const;
+
+    // Stores rows in one transaction: rows without key are inserted; keyed rows update the
+    // stored row (after beforeUpdate may change them) or are inserted when new. skipUpdate,
+    // when it returns true for (stored, incoming), leaves the stored row as it is.
+    struct KeyedRow {
+        QVariant key;  // null: no key, always inserted
+        DbRow row;
+    };
+    using BeforeUpdate = std::function<void(const DbRow &stored, DbRow &row)>;
+    using SkipUpdate = std::function<bool(const DbRow &stored, const DbRow &row)>;
+    // storedColumns: the columns of the stored row that the two hooks look at.
+    void saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate &beforeUpdate,
+                  const SkipUpdate &skipUpdate = {}, const QString &storedColumns = QStringLiteral("*")) const;
+
+    // Any statement, for the few queries that are not of the simple forms above.
+    static DbRows rawQuery(const QString &table, const QString &sql, const QVariantList &args);
+    static int rawExec(const QString &sql, const QVariantList &args);
+
+    static QVariant toVariant(const nlohmann::ordered_json &value);
+
+private:
+    QString m_table;
+    QString m_pk;
+};

@@ -1,0 +1,164 @@
+#include "ui/base/HomeWindow.h"
+
+#include "ui/base/BasePage.h"
+#include "ui/base/Overlay.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/ToastLayer.h"
+#include "utils/logger.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace {
+QPointer<HomeWindow> g_main;
+} // namespace
+
+HomeWindow::HomeWindow(QWidget *parent)
+    : QWidget(parent)
+    , m_pages(new QStackedWidget(this))
+    , m_toasts(new ToastLayer(this))
+{
+    AppTheme::instance()->attach(this);
+    connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+    qApp->installEventFilter(this);
+    restack();
+}
+
+HomeWindow::~HomeWindow()
+{
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+HomeWindow *HomeWindow::of(const QWidget *context)
+{
+    if (context) {
+        if (auto *w = qobject_cast<HomeWindow *>(context->window()))
+            return w;
+    }
+    return g_main;
+}
+
+HomeWindow *HomeWindow::main() { return g_main; }
+void HomeWindow::setMain(HomeWindow *w) { g_main = w; }
+
+void HomeWindow::pushPage(QWidget *page)
+{
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    if (auto *bp = qobject_cast<BasePage *>(page))
+        bp->start();
+    page->setFocus();
+    emit pageChanged();
+}
+
+bool HomeWindow::popPage()
+{
+    if (m_pages->count() <= 1)
+        return false;
+    QWidget *top = m_pages->widget(m_pages->count() - 1);
+    m_pages->removeWidget(top);
+    m_pages->setCurrentIndex(m_pages->count() - 1);
+    top->hide();
+    top->deleteLater();
+    emit pageChanged();
+    return true;
+}
+
+QWidget *HomeWindow::topPage() const { return m_pages->currentWidget(); }
+
+void HomeWindow::showOverlay(Overlay *overlay)
+{
+    overlay->setParent(this);
+    m_overlays.append(overlay);
+    connect(overlay, &Overlay::closed, this, [this, o = QPointer<Overlay>(overlay)] {
+        m_overlays.removeAll(o);
+        m_overlays.removeAll(nullptr);
+    });
+    overlay->relayout();
+    overlay->show();
+    overlay->raise();
+    m_toasts->raise();
+    overlay->setFocus();
+}
+
+Overlay *HomeWindow::topOverlay() const
+{
+    for (auto it = m_overlays.crbegin(); it != m_overlays.crend(); ++it)
+        if (*it && !(*it)->isClosing())
+            return *it;
+    return nullptr;
+}
+
+int HomeWindow::overlayCount() const
+{
+    int n = 0;
+    for (const auto &o : m_overlays)
+        if (o && !o->isClosing())
+            ++n;
+    return n;
+}
+
+bool HomeWindow::handleBack()
+{
+    if (Overlay *o = topOverlay()) {
+        o->dismiss();
+        return true;
+    }
+    return popPage();
+}
+
+void HomeWindow::restack()
+{
+    m_pages->setGeometry(rect());
+    for (const auto &o : std::as_const(m_overlays))
+        if (o)
+            o->relayout();
+    m_toasts->setGeometry(rect());
+    m_toasts->raise();
+}
+
+void HomeWindow::resizeEvent(QResizeEvent *e)
+{
+    restack();
+    emit resized(e->size());
+}
+
+void HomeWindow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().canvasColor);
+}
+
+bool HomeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier && w && w->window() == this) {
+            handleBack();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+namespace base {
+void gotoPage(QWidget *context, QWidget *page)
+{
+    HomeWindow *w = HomeWindow::of(context);
+    if (!w) {
+        logger::d(QStringLiteral("gotoPage: no main window"));
+        page->deleteLater();
+        return;
+    }
+    w->pushPage(page);
+}
+
+bool popPage(QWidget *context)
+{
+    HomeWindow *w = HomeWindow::of(context);
+    return w && w->popPage();
+}
+} // namespace base

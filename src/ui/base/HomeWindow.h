@@ -1,0 +1,60 @@
+#pragma once
+#include <QPointer>
+#include <QStackedWidget>
+#include <QWidget>
+
+class Overlay;
+class ToastLayer;
+
+// The main window: a stack of pages, the overlays over them (sheets, dialogs) and the toast
+// layer on top. Esc closes the top overlay, else pops the top page.
+class HomeWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeWindow(QWidget *parent = nullptr);
+    ~HomeWindow() override;
+
+    // The window pages and overlays go to: the one holding the widget, else the program's main one.
+    static HomeWindow *of(const QWidget *context);
+    static HomeWindow *main();
+    static void setMain(HomeWindow *w);
+
+    // Pages. The first page pushed is the root and is never popped.
+    void pushPage(QWidget *page);
+    bool popPage();
+    QWidget *topPage() const;
+    int pageCount() const { return m_pages->count(); }
+
+    // Overlays
+    void showOverlay(Overlay *overlay);
+    Overlay *topOverlay() const;
+    int overlayCount() const;
+
+    ToastLayer *toasts() const { return m_toasts; }
+
+    // What Esc does: closes the top overlay, else pops the top page. Returns whether anything closed.
+    bool handleBack();
+
+signals:
+    void resized(QSize size);
+    void pageChanged();
+
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void restack();
+    QStackedWidget *m_pages;
+    QList<QPointer<Overlay>> m_overlays;
+    ToastLayer *m_toasts;
+};
+
+namespace base {
+// Pushes a page on the page stack of the window holding context (the main window when none).
+// A BasePage gets its event registration once it is on the stack.
+void gotoPage(QWidget *context, QWidget *page);
+// Removes the top page of that stack (not the root page).
+bool popPage(QWidget *context);
+} // namespace base

@@ -1,0 +1,151 @@
+#include "ui/base/Overlay.h"
+
+#include "responsive/Responsive.h"
+#include "ui/theme/AppTheme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+// The rounded surface behind an overlay's content.
+class OverlayPanel : public QWidget {
+public:
+    OverlayPanel(Overlay::Kind kind, QWidget *parent)
+        : QWidget(parent)
+        , m_kind(kind)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (m_kind == Overlay::Kind::Loading)
+            return;
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        const QRectF r = rect();
+        if (m_kind == Overlay::Kind::Sheet) {
+            // top corners 12, bottom square
+            const qreal rad = 12;
+            path.moveTo(r.left(), r.bottom() + 1);
+            path.lineTo(r.left(), r.top() + rad);
+            path.quadTo(r.left(), r.top(), r.left() + rad, r.top());
+            path.lineTo(r.right() + 1 - rad, r.top());
+            path.quadTo(r.right() + 1, r.top(), r.right() + 1, r.top() + rad);
+            path.lineTo(r.right() + 1, r.bottom() + 1);
+            path.closeSubpath();
+            p.fillPath(path, t.cardColor);
+        } else {
+            path.addRoundedRect(r, 12, 12);
+            p.fillPath(path, t.dialogBackground);
+        }
+    }
+
+private:
+    Overlay::Kind m_kind;
+};
+} // namespace
+
+Overlay::Overlay(Kind kind, QWidget *content, QWidget *parent)
+    : QWidget(parent)
+    , m_kind(kind)
+    , m_panel(new OverlayPanel(kind, this))
+    , m_content(content)
+{
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    auto *lay = new QVBoxLayout(m_panel);
+    lay->setContentsMargins(0, 0, 0, 0);
+    lay->setSpacing(0);
+    if (content)
+        lay->addWidget(content);
+}
+
+QRect Overlay::panelRect() const
+{
+    const int W = width();
+    const int H = height();
+    const QSizeF win(W, H);
+    if (m_kind == Kind::Loading)
+        return QRect(W / 2 - 50, H / 2 - 50, 100, 100);
+    if (m_kind == Kind::Sheet) {
+        const bool desktop = Responsive::isDesktop(win);
+        const int pw = desktop ? W / 2 : W;
+        int maxH = H;
+        int minH = 0;
+        if (desktop)
+            maxH = int(H * 0.8);
+        if (!m_fullHeight)
+            maxH = qMin(maxH, int(H * 9.0 / 16.0));
+        else if (!desktop) {
+            minH = int(H * 0.4);
+            maxH = int(H * 0.8);
+        }
+        int want = 0;
+        if (m_content) {
+            want = m_content->hasHeightForWidth() ? m_content->heightForWidth(pw) : m_content->sizeHint().height();
+            want = qBound(m_content->minimumHeight(), want, m_content->maximumHeight());
+        }
+        want = qBound(minH, want, maxH);
+        return QRect((W - pw) / 2, H - want, pw, want);
+    }
+    // Dialog: the content decides its width within the window's margins.
+    const int margin = Responsive::isSmallPhone(win) ? 24 : 40;
+    const int maxW = qMax(200, W - 2 * margin);
+    int pw = m_content ? m_content->sizeHint().width() : 300;
+    pw = qBound(qMin(300, maxW), pw, qMin(maxW, 520));
+    int ph = m_content ? (m_content->hasHeightForWidth() ? m_content->heightForWidth(pw) : m_content->sizeHint().height()) : 120;
+    ph = qMin(ph, H - 48);
+    return QRect((W - pw) / 2, (H - ph) / 2, pw, ph);
+}
+
+void Overlay::relayout()
+{
+    if (parentWidget())
+        setGeometry(parentWidget()->rect());
+    m_panel->setGeometry(panelRect());
+}
+
+void Overlay::resizeEvent(QResizeEvent *) { m_panel->setGeometry(panelRect()); }
+
+void Overlay::paintEvent(QPaintEvent *)
+{
+    if (m_kind == Kind::Loading)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, m_kind == Kind::Sheet ? 0x8A : 0x8A));
+}
+
+void Overlay::mousePressEvent(QMouseEvent *e)
+{
+    if (m_panel->geometry().contains(e->position().toPoint()) && m_kind != Kind::Loading)
+        return;
+    emit barrierTapped();
+    if (m_barrierDismissible)
+        dismiss();
+}
+
+void Overlay::dismiss()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    hide();
+    emit closed();
+    deleteLater();
+}
+
+bool closeOverlayOf(QWidget *w)
+{
+    for (QWidget *p = w; p; p = p->parentWidget()) {
+        if (auto *o = qobject_cast<Overlay *>(p)) {
+            o->dismiss();
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,111 @@
+#include "ui/startup/MainApp.h"
+
+#include "core/kv/KV.h"
+#include "ui/base/Monotonic.h"
+#include "ui/startup/RootHooks.h"
+
+#include <QEvent>
+#include <QStackedLayout>
+#include <QTimer>
+
+MainAppWidget::MainAppWidget(QWidget *parent)
+    : BasePage(parent)
+    , m_stack(new QStackedLayout(this))
+{
+    m_stack->setStackingMode(QStackedLayout::StackAll);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+}
+
+MainAppWidget::~MainAppWidget()
+{
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+}
+
+page_events::EventMap MainAppWidget::initEventBus()
+{
+    return {{QStringLiteral("account.change"), [this](const QVariant &) {
+                 loadBioConfigs();
+                 rebuild();
+             }}};
+}
+
+void MainAppWidget::onStart()
+{
+    loadBioConfigs();
+    if (m_protectType == -1)
+        loadQuickOpen();
+    rebuild();
+    m_watchedWindow = window();
+    m_watchedWindow->installEventFilter(this);
+}
+
+void MainAppWidget::loadBioConfigs() { m_protectType = root_hooks::protectType(); }
+
+void MainAppWidget::loadQuickOpen()
+{
+    if (!KV::getUserBool(QStringLiteral("isQuickOpen")))
+        return;
+    QTimer::singleShot(kQuickOpenDelayMs, this, [this] { root_hooks::openBillEditor(this); });
+}
+
+bool MainAppWidget::needAuth() const
+{
+    return m_lastActive < 0 || monotonic::nowMs() - m_lastActive > kLockAfterMs;
+}
+
+void MainAppWidget::rebuild()
+{
+    if (!m_homePage) {
+        m_homePage = root_hooks::makeHomePage();
+        m_stack->addWidget(m_homePage);
+    }
+    const bool wantLock = m_protectType != -1 && needAuth();
+    if (wantLock && !m_lockPage) {
+        m_lockPage = root_hooks::makeLockPage(m_protectType, [self = QPointer<MainAppWidget>(this)](bool passed) {
+            if (self)
+                self->onAuthFinished(passed);
+        });
+        m_stack->addWidget(m_lockPage);
+        m_stack->setCurrentWidget(m_lockPage);
+        m_lockPage->raise();
+    } else if (!wantLock && m_lockPage) {
+        m_stack->removeWidget(m_lockPage);
+        m_lockPage->deleteLater();
+        m_lockPage = nullptr;
+        m_stack->setCurrentWidget(m_homePage);
+    }
+}
+
+void MainAppWidget::onAuthFinished(bool passed)
+{
+    m_lastActive = passed ? monotonic::nowMs() : -1;
+    rebuild();
+    if (passed)
+        loadQuickOpen();
+}
+
+void MainAppWidget::onPaused()
+{
+    if (!m_lockPage)
+        m_lastActive = monotonic::nowMs();
+}
+
+void MainAppWidget::onResumed()
+{
+    if (needAuth())
+        rebuild();
+    else
+        m_lastActive = monotonic::nowMs();
+}
+
+bool MainAppWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow) {
+        if (event->type() == QEvent::WindowDeactivate)
+            onPaused();
+        else if (event->type() == QEvent::WindowActivate)
+            onResumed();
+    }
+    return BasePage::eventFilter(watched, event);
+}

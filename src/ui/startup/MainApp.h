@@ -1,0 +1,47 @@
+#pragma once
+#include "ui/base/BasePage.h"
+
+#include <QPointer>
+
+class QStackedLayout;
+
+// The root screen: the home page for the whole run, with the app lock in front of it when due.
+// The program counts as in the background while its window is not the active window; the lock
+// is due when it comes back more than 60 s (monotonic) after the last moment the user was known
+// to be present.
+class MainAppWidget : public BasePage {
+    Q_OBJECT
+public:
+    explicit MainAppWidget(QWidget *parent = nullptr);
+    ~MainAppWidget() override;
+
+    static constexpr qint64 kLockAfterMs = 60000;
+    static constexpr int kQuickOpenDelayMs = 250;
+
+    bool isLockShown() const { return bool(m_lockPage); }
+    QWidget *homePage() const { return m_homePage; }
+    int protectTypeForTest() const { return m_protectType; }
+
+    // Lifecycle as the window reports it (public so tests can drive it).
+    void onPaused();
+    void onResumed();
+
+protected:
+    page_events::EventMap initEventBus() override;
+    void onStart() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void loadBioConfigs();
+    void loadQuickOpen();
+    bool needAuth() const;
+    void rebuild();
+    void onAuthFinished(bool passed);
+
+    QStackedLayout *m_stack;
+    QPointer<QWidget> m_homePage;
+    QPointer<QWidget> m_lockPage;
+    int m_protectType = -1;
+    qint64 m_lastActive = -1; // monotonic ms; -1 unset
+    QPointer<QWidget> m_watchedWindow;
+};

@@ -1,0 +1,162 @@
+#include "ui/widget/KLAppBar.h"
+
+#include "ui/base/HomeWindow.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KitButton.h"
+
+#include <QEasingCurve>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+
+KLAppBar::KLAppBar(const Options &o, QWidget *parent)
+    : QWidget(parent)
+    , m_o(o)
+{
+    build();
+}
+
+KLAppBar::KLAppBar(const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    m_o.title = title;
+    build();
+}
+
+void KLAppBar::build()
+{
+    setFixedHeight(kHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 0, 8, 0);
+    row->setSpacing(0);
+
+    QWidget *leading = m_o.leading;
+    if (m_o.leadingIcon != KIcon::None) {
+        auto *b = new IconButton(m_o.leadingIcon, this);
+        b->setToolTip(QStringLiteral("关闭"));
+        connect(b, &QAbstractButton::clicked, this, [this] { base::popPage(this); });
+        leading = b;
+    }
+    if (leading) {
+        row->addWidget(leading);
+    } else if (m_o.implyLeading) {
+        auto *b = new IconButton(KIcon::Back, this);
+        b->setToolTip(QStringLiteral("返回"));
+        b->hide();
+        connect(b, &QAbstractButton::clicked, this, [this] { base::popPage(this); });
+        m_back = b;
+        row->addWidget(b);
+    }
+    if (!leading && !m_o.implyLeading)
+        row->addSpacing(12);
+
+    QWidget *titleView = m_o.titleWidget;
+    if (!titleView) {
+        m_title = new StyledLabel(m_o.title, [](const Theme &t) { return t.titleLarge.withWeight(600); }, this);
+        m_title->setAlignment(m_o.centerTitle ? Qt::AlignCenter : (Qt::AlignLeft | Qt::AlignVCenter));
+        titleView = m_title;
+    }
+    if (leading || m_back)
+        row->addSpacing(4);
+    else
+        row->addSpacing(12);
+    row->addWidget(titleView, 1);
+    for (QWidget *a : std::as_const(m_o.actions))
+        row->addWidget(a);
+    if (m_o.centerTitle && m_o.actions.isEmpty() && (leading || m_o.implyLeading))
+        row->addSpacing(40); // keep the centred title centred against the leading button
+    connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void KLAppBar::setTitle(const QString &t)
+{
+    m_o.title = t;
+    if (m_title)
+        m_title->setText(t);
+}
+
+QString KLAppBar::title() const { return m_title ? m_title->text() : m_o.title; }
+
+bool KLAppBar::hasTapAction() const { return m_o.scrollToTopTarget || bool(m_o.onTap); }
+
+bool KLAppBar::showsDivider() const { return m_o.withDivider && !AppTheme::isDark(); }
+
+void KLAppBar::showEvent(QShowEvent *)
+{
+    if (m_back) {
+        HomeWindow *w = HomeWindow::of(this);
+        bool canPop = false;
+        if (w && w->pageCount() > 1) {
+            // the bar's page is on the stack above the root
+            for (QWidget *p = parentWidget(); p; p = p->parentWidget())
+                if (p == w->topPage())
+                    canPop = true;
+        }
+        m_back->setVisible(canPop);
+    }
+}
+
+void KLAppBar::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.fillRect(rect(), m_o.backgroundColor.isValid() ? m_o.backgroundColor : t.surface);
+    if (showsDivider())
+        p.fillRect(QRectF(0, height() - 0.5, width(), 0.5), t.dividerColor);
+}
+
+void KLAppBar::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
+        return;
+    if (m_o.scrollToTopTarget)
+        base::commonScrollToTop(m_o.scrollToTopTarget);
+    else if (m_o.onTap)
+        m_o.onTap();
+}
+
+QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon icon, const QString &title,
+                                        const QString &tooltip, const QColor &iconColor)
+{
+    QAbstractButton *b;
+    if (icon != KIcon::None) {
+        auto *ib = new IconButton(icon);
+        if (iconColor.isValid())
+            ib->setIconColor(iconColor);
+        ib->setToolTip(tooltip);
+        b = ib;
+    } else {
+        auto *kb = new KitButton(title, KitButton::Kind::Text);
+        kb->setTextColor(iconColor.isValid() ? iconColor : AppTheme::current().textMain);
+        kb->setPaddings(12, 8);
+        b = kb;
+    }
+    // Haptics: none on desktop systems, so a tap runs the action alone.
+    QObject::connect(b, &QAbstractButton::clicked, b, [onPressed] {
+        if (onPressed)
+            onPressed();
+    });
+    return b;
+}
+
+namespace base {
+void commonScrollToTop(QScrollArea *area)
+{
+    if (!area || !area->widget())
+        return;
+    QScrollBar *bar = area->verticalScrollBar();
+    auto *anim = new QPropertyAnimation(bar, "value", bar);
+    anim->setDuration(1000);
+    anim->setStartValue(bar->value());
+    anim->setEndValue(0);
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.075, 0.82), QPointF(0.165, 1.0), QPointF(1.0, 1.0));
+    anim->setEasingCurve(curve);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+} // namespace base

@@ -1,0 +1,24 @@
+-- A ledger written by schema version 314: everything but the bill's book name.
+CREATE TABLE IF NOT EXISTS user_bill (id INTEGER PRIMARY KEY,userid TEXT,type INTEGER DEFAULT 0,remark TEXT,money NUMBER NOT NULL,status INTEGER,cateid INTEGER,time INTEGER,createtime INTEGER,updatetime INTEGER,assetid INTEGER,fromid INTEGER,targetid INTEGER,descinfo TEXT,extra TEXT,fromact TEXT,targetact TEXT,packid INTEGER  DEFAULT -1,bookid INTEGER  DEFAULT -1,images TEXT,platform INTEGER DEFAULT 0,username TEXT);
+CREATE TABLE IF NOT EXISTS category (id INTEGER PRIMARY KEY,name TEXT,type INTEGER DEFAULT 0,sort INTEGER DEFAULT 0,icon TEXT,userid TEXT,parentid INTEGER DEFAULT -1,level INTEGER DEFAULT 1,editable INTEGER DEFAULT 1,bookid INTEGER  DEFAULT -1);
+CREATE TABLE IF NOT EXISTS category_icon (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,groupname TEXT,name TEXT,icon TEXT);
+CREATE TABLE IF NOT EXISTS asset_type (name TEXT, type TEXT);
+CREATE TABLE IF NOT EXISTS user_asset (id INTEGER NOT NULL PRIMARY KEY,userid TEXT NOT NULL,name TEXT NOT NULL,icon TEXT NOT NULL,color TEXT,money NUMBER NOT NULL,incount INTEGER DEFAULT 1,type INTEGER NOT NULL,stype INTEGER NOT NULL,credit TEXT,createtime INTEGER,status INTEGER DEFAULT 0,extra TEXT DEFAULT NULL,loan TEXT DEFAULT NULL,sort INTEGER DEFAULT 0,lastpaytime INTEGER DEFAULT -1,currency TEXT DEFAULT NULL);
+CREATE TABLE IF NOT EXISTS bank (name TEXT, icon TEXT, c TEXT, name2 TEXT DEFAULT NULL, name3 TEXT DEFAULT NULL);
+CREATE TABLE IF NOT EXISTS user_card (id INTEGER PRIMARY KEY,userid TEXT,type INTEGER DEFAULT 0,cardno TEXT,bank TEXT,owner TEXT,remark TEXT,createtime INTEGER,sort INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS user_book2 (bookid INTEGER PRIMARY KEY,userid TEXT,name TEXT,cover TEXT,createtime INTEGER DEFAULT 0,status INTEGER DEFAULT 0,sort INTEGER DEFAULT 0,type INTEGER DEFAULT 0,visible INTEGER DEFAULT 1,membercount INTEGER DEFAULT 1,typename TEXT,memberid TEXT,config TEXT);
+CREATE TABLE IF NOT EXISTS book_type (type INTEGER PRIMARY KEY,name TEXT,desc TEXT);
+CREATE TABLE IF NOT EXISTS key_value (key TEXT, value TEXT);
+CREATE TABLE IF NOT EXISTS user_budget (budgetid INTEGER PRIMARY KEY,userid TEXT NOT NULL,bookid INTEGER NOT NULL,type INTEGER NOT NULL,typeinfo TEXT NOT NULL,flag INTEGER NOT NULL,cateid INTEGER,money NUMBER NOT NULL,createtime INTEGER DEFAULT 0,sort INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS user_installment (id INTEGER PRIMARY KEY,name TEXT,userid TEXT,assetid INTEGER,type INTEGER,starttime INTEGER,updatetime INTEGER,createtime INTEGER,totalcount INTEGER,count INTEGER,totalmoney NUMBER NOT NULL,totalfee NUMBER NOT NULL,money NUMBER NOT NULL,fee NUMBER NOT NULL,status INTEGER,packid INTEGER,incount INTEGER,data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS user_repeattask (id INTEGER PRIMARY KEY,userid TEXT,updatetime INTEGER,createtime INTEGER,type INTEGER,count INTEGER,status INTEGER,packid INTEGER,data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS book_member (pkey TEXT PRIMARY KEY,id TEXT,name TEXT,avatar TEXT,bookid INTEGER);
+CREATE TABLE IF NOT EXISTS currency3 (symbol TEXT NOT NULL PRIMARY KEY,name TEXT,sign TEXT,iscommon INTEGER NOT NULL DEFAULT 0,type NTEGER NOT NULL,baseprice REAL NOT NULL,pricetime INTEGER NOT NULL,logo TEXT);
+INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,bookid,username,images,platform) VALUES (170000000000314001,'u1',0,'a',10,1,3,1700000000,-1,'me','["k1"]',0);
+INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,bookid,username,images,platform) VALUES (170000000000314002,'u2',5,'b',99.99,0,3,1700000100,7,'you',NULL,120);
+INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,bookid,username,images,platform) VALUES (170000000000314003,'u1',1,'c',1,2,4,1700000200,7,'me',NULL,0);
+INSERT INTO category (id,name,type,sort,icon,userid,parentid,level,bookid) VALUES (3,'餐饮',0,1,'food','u1',-1,1,-1);
+INSERT INTO user_book2 (bookid,userid,name,visible,memberid,config) VALUES (7,'u1','旅行',1,'u2','{"range":1}');
+INSERT INTO book_member (pkey,id,name,avatar,bookid) VALUES ('7u2','u2','你','',7);
+INSERT INTO currency3 (symbol,name,sign,iscommon,type,baseprice,pricetime,logo) VALUES ('USD','美元','$',1,1,7.1,1700000000,NULL);
+INSERT INTO user_budget (budgetid,userid,bookid,type,typeinfo,flag,cateid,money,createtime,sort) VALUES (31,'u1',7,1,'2023,11',2,3,800,1700000000,1);

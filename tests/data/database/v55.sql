@@ -1,0 +1,26 @@
+-- A ledger written by schema version 55.
+CREATE TABLE IF NOT EXISTS user_bill (id INTEGER PRIMARY KEY,userid TEXT,type INTEGER DEFAULT 0,remark TEXT,money NUMBER NOT NULL,status INTEGER,cateid INTEGER,time INTEGER,createtime INTEGER,updatetime INTEGER,assetid INTEGER,fromid INTEGER,targetid INTEGER,descinfo TEXT,extra TEXT,fromact TEXT,targetact TEXT,packid INTEGER  DEFAULT -1,bookid INTEGER  DEFAULT -1,images TEXT,platform INTEGER DEFAULT 0,username TEXT);
+CREATE TABLE IF NOT EXISTS category (id INTEGER PRIMARY KEY,name TEXT,type INTEGER DEFAULT 0,sort INTEGER DEFAULT 0,icon TEXT,userid TEXT,parentid INTEGER DEFAULT -1,level INTEGER DEFAULT 1,editable INTEGER DEFAULT 1,bookid INTEGER  DEFAULT -1);
+CREATE TABLE IF NOT EXISTS category_icon (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,groupname TEXT,name TEXT,icon TEXT);
+CREATE TABLE IF NOT EXISTS asset_type (name TEXT, type TEXT);
+CREATE TABLE IF NOT EXISTS user_asset (id INTEGER NOT NULL PRIMARY KEY,userid TEXT NOT NULL,name TEXT NOT NULL,icon TEXT NOT NULL,color TEXT,money NUMBER NOT NULL,incount INTEGER DEFAULT 1,type INTEGER NOT NULL,stype INTEGER NOT NULL,credit TEXT,createtime INTEGER,status INTEGER DEFAULT 0,extra TEXT DEFAULT NULL,loan TEXT DEFAULT NULL,sort INTEGER DEFAULT 0,lastpaytime INTEGER DEFAULT -1);
+CREATE TABLE IF NOT EXISTS bank (name TEXT, icon TEXT, c TEXT);
+CREATE TABLE IF NOT EXISTS user_card (id INTEGER PRIMARY KEY,userid TEXT,type INTEGER DEFAULT 0,cardno TEXT,bank TEXT,owner TEXT,remark TEXT,createtime INTEGER);
+CREATE TABLE IF NOT EXISTS user_book2 (bookid INTEGER PRIMARY KEY,userid TEXT,name TEXT,cover TEXT,createtime INTEGER DEFAULT 0,status INTEGER DEFAULT 0,sort INTEGER DEFAULT 0,type INTEGER DEFAULT 0,visible INTEGER DEFAULT 1,membercount INTEGER DEFAULT 1,typename TEXT,memberid TEXT);
+CREATE TABLE IF NOT EXISTS book_type (type INTEGER PRIMARY KEY,name TEXT,desc TEXT);
+CREATE TABLE IF NOT EXISTS key_value (key TEXT, value TEXT);
+CREATE TABLE IF NOT EXISTS user_budget (budgetid INTEGER PRIMARY KEY,userid TEXT NOT NULL,bookid INTEGER NOT NULL,type INTEGER NOT NULL,typeinfo TEXT NOT NULL,flag INTEGER NOT NULL,cateid INTEGER,money NUMBER NOT NULL,createtime INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS user_installment (id INTEGER PRIMARY KEY,name TEXT,userid TEXT,assetid INTEGER,type INTEGER,starttime INTEGER,updatetime INTEGER,createtime INTEGER,totalcount INTEGER,count INTEGER,totalmoney NUMBER NOT NULL,totalfee NUMBER NOT NULL,money NUMBER NOT NULL,fee NUMBER NOT NULL,status INTEGER,packid INTEGER,incount INTEGER,data TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS user_repeattask (id INTEGER PRIMARY KEY,userid TEXT,updatetime INTEGER,createtime INTEGER,type INTEGER,count INTEGER,status INTEGER,packid INTEGER,data TEXT NOT NULL);
+INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,bookid,username) VALUES (170000000000055001,'u1',0,'a',10,1,3,1650000000,-1,'me');
+INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,bookid,username) VALUES (170000000000055002,'u1',0,'b',20.25,2,3,1650000100,7,'me');
+INSERT INTO category (id,name,type,sort,icon,userid,parentid,level,bookid) VALUES (3,'餐饮',0,1,'food','u1',-1,1,-1);
+INSERT INTO user_asset (id,userid,name,icon,money,type,stype,status,lastpaytime) VALUES (11,'u1','招行信用卡','cmb',-100.5,2,21,0,1700000000);
+INSERT INTO bank (name,icon,c) VALUES ('招商银行','cmb','CMB');
+INSERT INTO user_card (id,userid,type,cardno,bank,owner,remark,createtime) VALUES (21,'u1',0,'6222','cmb','me','',1650000000);
+INSERT INTO user_book2 (bookid,userid,name,visible,memberid) VALUES (7,'u1','旅行',1,NULL);
+INSERT INTO book_type (type,name,desc) VALUES (1,'日常','daily');
+INSERT INTO key_value (key,value) VALUES ('book_covers','["a","b"]');
+INSERT INTO user_budget (budgetid,userid,bookid,type,typeinfo,flag,cateid,money,createtime) VALUES (31,'u1',-1,1,'2022,4',1,NULL,3000,1650000000);
+INSERT INTO user_installment (id,name,userid,assetid,type,totalmoney,totalfee,money,fee,data) VALUES (41,'分期','u1',11,1,1200,12,100,1,'null');
+INSERT INTO user_repeattask (id,userid,type,count,status,packid,data) VALUES (51,'u1',1,3,0,51,'null');
