@@ -29,7 +29,9 @@ QCoro::Task<> refresh_client_configs(bool notify)
                 const auto &configs = d["configs"];
                 if (!configs.is_object() || !configs.contains("version") || !configs["version"].is_number())
                     throw TypeError("\"configs\" has no numeric \"version\"");
-                KV::saveSysInt(QStringLiteral("client_config_version"), qint64(configs["version"].get<double>()));
+                const auto &v = configs["version"];
+                KV::saveSysInt(QStringLiteral("client_config_version"),
+                               v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
                 ApiConfigs::saveConfigs(configs);
             }
             if (d.contains("userinfo")) {
