@@ -5,6 +5,7 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "utils/date_utils.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -204,6 +205,22 @@ HeaderItemWidget::HeaderItemWidget(const QString &title, const QString &value, Q
     col->addWidget(t);
     col->addWidget(v);
 }
+
+HeaderMoneyItemWidget::HeaderMoneyItemWidget(double money, const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(4);
+    m_amount = new StyledLabel(date_utils::formatMoney(money), [](const Theme &th) { return base::buildMoneyBoldText(th.textMain); }, this);
+    m_amount->setAlignment(Qt::AlignCenter);
+    auto *t = new StyledLabel(title, roles::hint, this);
+    t->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_amount);
+    col->addWidget(t);
+}
+
+QString HeaderMoneyItemWidget::amountText() const { return m_amount->text(); }
 
 KLLabelWidget::KLLabelWidget(const QString &text, bool normalSize, QWidget *parent)
     : QWidget(parent)
