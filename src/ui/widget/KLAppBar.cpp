@@ -52,8 +52,6 @@ void KLAppBar::build()
         m_back = b;
         row->addWidget(b);
     }
-    if (!leading && !m_o.implyLeading)
-        row->addSpacing(12);
 
     QWidget *titleView = m_o.titleWidget;
     if (!titleView) {

@@ -317,13 +317,15 @@ ProcessButton::ProcessButton(const Options &o, QWidget *parent)
 {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    const Theme &t = AppTheme::current();
+    // Colours not given stay unset so the button follows theme changes (accent fill, white text).
     if (o.withElevation) {
-        m_button->setFill(o.bgColor.isValid() ? o.bgColor : t.secondary);
-        m_button->setTextColor(o.textColor.isValid() ? o.textColor : QColor(Qt::white));
+        if (o.bgColor.isValid())
+            m_button->setFill(o.bgColor);
+        if (o.textColor.isValid())
+            m_button->setTextColor(o.textColor);
         m_button->setMinHeight(36);
-    } else {
-        m_button->setTextColor(o.bgColor.isValid() ? o.bgColor : t.secondary);
+    } else if (o.bgColor.isValid()) {
+        m_button->setTextColor(o.bgColor);
     }
     m_button->setRadius(o.roundCorner > 0 ? o.roundCorner : 4);
     m_button->setPaddings(16, 8);
