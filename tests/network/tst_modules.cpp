@@ -60,6 +60,22 @@ private slots:
         QCOMPARE(json::parse(last().field("changelist").toStdString())[0]["id"].get<qint64>(), 14);
     }
 
+    void monthListRoundTrip()
+    {
+        // Changes ride along with the month list; the reply carries the month and its sync result.
+        const qint64 t = QDateTime(QDate(2024, 4, 5), QTime(12, 0)).toSecsSinceEpoch();
+        Bill b = *Bill::fromJson(json{{"id", 170000000000000777}, {"userid", "10001"}, {"bookid", -1}, {"type", 0},
+                                      {"money", 8.5}, {"status", 2}, {"time", t}});
+        const auto res = run(BillAPI().list(kUid, -1, 2024, 4, std::nullopt, {b}, {}, true));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QCOMPARE(res.data->year, 2024);
+        QCOMPARE(res.data->month, 4);
+        QVERIFY(!res.data->isEmpty());
+        QVERIFY(res.data->syncResult && res.data->syncResult->bill);
+        QCOMPARE(res.data->totalSpend(), 8.5);
+    }
+
     void billSearchFilters()
     {
         DateFilter date;
