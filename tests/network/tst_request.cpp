@@ -185,6 +185,13 @@ private slots:
                                            + QString::fromUtf8(deploy::kSignSecret2));
             QCOMPARE(id, expectedId);
         }
+        // Pinned values for the build's test secrets, so a change of the recipe is noticed.
+        if (QByteArray(deploy::kSignSecret1) == "test-secret-1" && QByteArray(deploy::kSignSecret2) == "test-secret-2"
+            && QByteArray(deploy::kSignSecret3) == "test-secret-3" && QByteArray(deploy::kSignSecret4) == "test-secret-4") {
+            QCOMPARE(id, QStringLiteral("42e39e07787232fda9d2c9fafd5132fa"));
+            QCOMPARE(security::buildRequestToken(id, "bill", "syncall"),
+                     QStringLiteral("14504fd9d48e2ed6949e2125018b375f"));
+        }
         QCOMPARE(id.size(), 32);
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(id).hasMatch());
         const QString enc = md5(id + QString::fromUtf8(deploy::kSignSecret4));
