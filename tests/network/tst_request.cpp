@@ -232,6 +232,7 @@ private slots:
     void replyTable_data();
     void replyTable();
     void hookTakesOver();
+    void malformedReplyQuotesNoSecret();
     void parserKeyAndFaults();
     void receiveTimeout();
     void noConnection();
@@ -316,6 +317,19 @@ void TestRequest::replyTable()
     else
         QVERIFY(!res.data);
     QCOMPARE(res.serverError, ec != 200 && ec != -1);
+}
+
+void TestRequest::malformedReplyQuotesNoSecret()
+{
+    env.server.setCannedReply(QStringLiteral("account/login"),
+                              {200, "{\"ec\":200,\"data\":{\"token\":\"s3cr3t-tok\x01en\"}}", false, true});
+    CommonRequest r;
+    r.path(QStringLiteral("account"), QStringLiteral("login"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, -1);
+    QCOMPARE(env.toasts.size(), 1);
+    QVERIFY(env.toasts.first().startsWith(QStringLiteral("请求失败: ")));
+    QVERIFY2(!env.toasts.first().contains(QStringLiteral("s3cr3t")), qPrintable(env.toasts.first()));
 }
 
 void TestRequest::hookTakesOver()
