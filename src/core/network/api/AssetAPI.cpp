@@ -1,7 +1,9 @@
 #include "core/network/api/AssetAPI.h"
 
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/SimpleFilters.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/SortFilter.h"
+#include "bean/filter/TypesFilter.h"
 #include "core/network/ClientInfo.h"
 #include "core/network/CommonRequest.h"
 #include "core/network/api/BillAPI.h"

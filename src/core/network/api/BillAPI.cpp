@@ -2,7 +2,9 @@
 
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/SimpleFilters.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/SortFilter.h"
+#include "bean/filter/TypesFilter.h"
 #include "core/network/ClientInfo.h"
 #include "core/network/CommonRequest.h"
 
