@@ -80,6 +80,25 @@ private slots:
         QVERIFY(!AppTheme::isDark());
     }
 
+    void desktopSchemeIsReadFromThePlatformPalette()
+    {
+        ThemeProvider::instance()->setThemeId(std::nullopt);
+        AppTheme::setSystemDarkForTest(std::nullopt);
+        const QPalette original = QGuiApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QGuiApplication::setPalette(dark); // the desktop switched to a dark scheme
+        QCoreApplication::processEvents();
+        QVERIFY(AppTheme::isDark());
+        QPalette light = original;
+        light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+        QGuiApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QVERIFY(!AppTheme::isDark());
+        QGuiApplication::setPalette(original);
+        AppTheme::setSystemDarkForTest(false);
+    }
+
     void surfaceColours()
     {
         const Theme light = ThemeBuilder::getThemeData(0);
