@@ -47,8 +47,9 @@ private slots:
         ThemeProvider::resetForTest(); // next start reads the store again
         AppTheme::instance()->refresh();
         QVERIFY(AppTheme::isDark()); // system is light, choice is dark
-        ThemeHelper::setTheme(std::nullopt);
+        ThemeHelper::applyChoice(std::nullopt); // "跟随系统"
         QVERIFY(!KV::containsSysKey(QStringLiteral("theme_id")));
+        QVERIFY(!AppTheme::isDark()); // the system is light
     }
 
     void switchingTheHolderRethemesAtOnce()
