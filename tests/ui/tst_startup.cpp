@@ -1,5 +1,9 @@
 #include "common/TestMain.h"
 #include "core/SessionHooks.h"
+#include "core/UiSeams.h"
+#include "ui/widget/ToastLayer.h"
+
+#include <QClipboard>
 #include "core/kv/KV.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/widget/FpsOverlay.h"
@@ -106,6 +110,17 @@ private slots:
         QVERIFY(dev->findChild<FpsOverlay *>()); // the overlay stays for the run
         session_hooks::setUserIdSource({});
         delete dev;
+    }
+
+    void seamsReachTheWindow()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        seams::showToast(QStringLiteral("已同步"));
+        QCOMPARE(w->toasts()->visibleTexts(), QStringList{QStringLiteral("已同步")});
+        seams::copyText(QStringLiteral("卡号 6225"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("卡号 6225"));
+        delete w;
     }
 
     void mainWindowShowsRootScreen()
