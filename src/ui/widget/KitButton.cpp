@@ -3,6 +3,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -125,4 +126,14 @@ void KitButton::leaveEvent(QEvent *)
 {
     m_hover = false;
     update();
+}
+
+void KitButton::keyPressEvent(QKeyEvent *e)
+{
+    // Enter presses the focused button, as on any desktop dialog.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
