@@ -166,6 +166,7 @@ void ChooseMonthWidget::rebuildMonths()
     if (m_o.showRangeConfig) {
         auto *b = new KitButton(m_rangeText, KitButton::Kind::Text);
         b->setObjectName(QStringLiteral("rangeRow"));
+        b->setTrailingIcon(KIcon::ChevronRight);
         b->setTextPixelSize(12);
         b->setTextColor(t.bodySmall.color);
         b->setPaddings(8, 12);
