@@ -75,6 +75,13 @@ void HomeWindow::showOverlay(Overlay *overlay)
     connect(overlay, &Overlay::closed, this, [this, o = QPointer<Overlay>(overlay)] {
         m_overlays.removeAll(o);
         m_overlays.removeAll(nullptr);
+        // Keyboard focus goes back to what is now on top.
+        if (m_lock)
+            m_lock->setFocus();
+        else if (Overlay *top = topOverlay())
+            top->setFocus();
+        else if (QWidget *page = topPage())
+            page->setFocus();
     });
     overlay->relayout();
     overlay->setEnabled(!m_lock);
