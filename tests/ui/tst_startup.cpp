@@ -4,6 +4,7 @@
 #include "ui/widget/ToastLayer.h"
 
 #include <QClipboard>
+#include <QTimer>
 #include "core/kv/KV.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/widget/FpsOverlay.h"
@@ -83,7 +84,7 @@ private slots:
     {
         QString shown;
         startup::setFailureReporter([&](const QString &m) { shown = m; });
-        startup::setSessionRestore([] { return std::optional<QString>(QStringLiteral("数据库损坏")); });
+        startup::setSessionRestore([]() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("数据库损坏"); });
         const int rc = startup::runApplication(*qApp);
         startup::setSessionRestore({});
         startup::setFailureReporter({});
@@ -110,6 +111,19 @@ private slots:
         QVERIFY(dev->findChild<FpsOverlay *>()); // the overlay stays for the run
         session_hooks::setUserIdSource({});
         delete dev;
+    }
+
+    void fullStartWithNobodyLoggedIn()
+    {
+        // The real session and book restore, then the window, then the event loop.
+        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+        const int rc = startup::runApplication(*qApp);
+        QCOMPARE(rc, 0);
+        auto *w = qobject_cast<HomeWindow *>(startup::mainWindow());
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(qobject_cast<MainAppWidget *>(w->topPage()));
+        delete w;
     }
 
     void seamsReachTheWindow()
