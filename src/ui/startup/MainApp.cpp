@@ -27,7 +27,7 @@ MainAppWidget::~MainAppWidget()
 
 page_events::EventMap MainAppWidget::initEventBus()
 {
-    return {{QStringLiteral("account.change"), [this](const QVariant &) {
+    return {{events::kAccountChange, [this](const QVariant &) {
                  loadBioConfigs();
                  rebuild();
              }}};
