@@ -9,6 +9,7 @@
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/SmallViews.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <cmath>
 
@@ -103,9 +104,11 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        KLMoneyFormatter::useLocale(sep == QLatin1String(",") ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
         QLineEdit field;
-        field.setValidator(new MoneyValidator(decimals, 20, sep, &field));
+        field.setValidator(new MoneyValidator(decimals, 20, &field));
         QTest::keyClicks(&field, typed);
+        KLMoneyFormatter::useLocale(QLocale::c());
         QCOMPARE(field.text(), shown);
     }
 

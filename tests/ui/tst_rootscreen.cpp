@@ -116,6 +116,41 @@ private slots:
         QTRY_COMPARE(editorOpens, 2);
     }
 
+    void windowActivationDrivesTheLock()
+    {
+        // On the desktop, "in the background" means the window is not the active window.
+        lockType = 2;
+        start();
+        lockDone(true);
+        QVERIFY(!root->isLockShown());
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(w, &deactivate);
+        now += 61000;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        QVERIFY(root->isLockShown());
+    }
+
+    void lockCoversPagesAndOverlays()
+    {
+        lockType = 2;
+        start();
+        lockDone(true);
+        auto *page = new QLabel(QStringLiteral("记一笔"));
+        base::gotoPage(w, page);
+        root->onPaused();
+        now += 120000;
+        root->onResumed();
+        QVERIFY(root->isLockShown());
+        QVERIFY(w->lockLayer());
+        QVERIFY(!page->isEnabled()); // nothing under the lock takes input
+        QVERIFY(!w->handleBack());   // Esc cannot get past it
+        QCOMPARE(w->pageCount(), 2);
+        lockDone(true);
+        QVERIFY(!w->lockLayer());
+        QVERIFY(page->isEnabled());
+    }
+
     void loginToLockedAccountLocksAtOnce()
     {
         start();

@@ -1,9 +1,21 @@
 #include "ui/startup/Startup.h"
 
+#include "account/AccountManager.h"
+#include "book/BookManager.h"
+#include "core/Configs.h"
+#include "core/async/Detach.h"
+#include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
+#include "responsive/Responsive.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/DeviceUtils.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
+#include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/widget/FpsOverlay.h"
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
 #include "ui/widget/ToastLayer.h"
@@ -17,6 +29,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
+#include <memory>
 
 namespace startup {
 namespace {
@@ -69,8 +82,30 @@ void installSeams()
             logger::d(QStringLiteral("openUrl refused: not a web address"));
             return;
         }
-        logger::d(QStringLiteral("openUrl=") + u.toString());
         QDesktopServices::openUrl(u);
+    });
+    seams::setDatePicker([](QObject *context, const QDateTime &initial, seams::DatePicked onConfirm) {
+        DatePickerWidget::Options o;
+        o.initialDate = initial;
+        o.showQuickItems = true;
+        auto *picker = new DatePickerWidget(o);
+        QPointer<DatePickerWidget> guard(picker);
+        o.onCancel = [guard] {
+            if (guard)
+                closeOverlayOf(guard);
+        };
+        o.onConfirm = [guard, onConfirm](const QDateTime &picked) {
+            if (guard)
+                closeOverlayOf(guard);
+            if (onConfirm)
+                onConfirm(picked);
+        };
+        picker->setCallbacks(o.onConfirm, o.onCancel);
+        base::showSheet(qobject_cast<QWidget *>(context), picker, true);
+    });
+    DeviceUtils::setWindowSizeSource([](QObject *context) {
+        auto *w = qobject_cast<QWidget *>(context);
+        return Responsive::windowSize(w ? w : HomeWindow::main());
     });
     seams::setClipboardSink([](const QString &text) {
         if (QClipboard *cb = QGuiApplication::clipboard())
@@ -118,13 +153,11 @@ void initWindow(HomeWindow *window)
 std::optional<QString> prepare()
 {
     setApplicationIdentity();
+    Configs::init();
+    Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
-    if (g_sessionRestore) {
-        if (auto error = g_sessionRestore())
-            return QStringLiteral("无法加载当前账本：%1").arg(*error);
-    }
     return std::nullopt;
 }
 
@@ -136,22 +169,76 @@ HomeWindow *buildMainWindow()
     HomeWindow::setMain(window);
     g_window = window;
     installSeams();
+    // Decided once, at start: a later login or logout neither adds nor removes it.
+    if (debug_info::showDebugInfo())
+        window->setDebugOverlay(new FpsOverlay(window));
     window->pushPage(new MainAppWidget);
     return window;
 }
 
-int runApplication(QApplication &app)
+namespace {
+QCoro::Task<std::optional<QString>> restoreSessionAndBook()
 {
-    if (auto failure = prepare()) {
-        logger::d(QStringLiteral("start-up failed: ") + *failure);
-        if (g_failureReporter)
-            g_failureReporter(*failure);
+    try {
+        co_await AccountManager::instance().init();
+        co_await BookManager::instance().init();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    } catch (...) {
+        co_return QStringLiteral("未知错误");
+    }
+    co_return std::nullopt;
+}
+
+struct BootState {
+    bool finished = false;
+    std::optional<QString> failure;
+};
+
+void reportFailure(const QString &failure)
+{
+    logger::d(QStringLiteral("start-up failed: ") + failure);
+    if (g_failureReporter)
+        g_failureReporter(failure);
+    else
+        QMessageBox::critical(nullptr, S::app_name_android(), failure);
+}
+
+// Awaits the session and the book, then builds and shows the window; a failure is told to the
+// user and ends the event loop with a non-zero code.
+QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
+{
+    std::optional<QString> error;
+    try {
+        if (g_sessionRestore)
+            error = co_await g_sessionRestore();
         else
-            QMessageBox::critical(nullptr, S::app_name_android(), *failure);
-        return 2;
+            error = co_await restoreSessionAndBook();
+    } catch (...) {
+        error = QStringLiteral("未知错误");
+    }
+    state->finished = true;
+    if (error) {
+        state->failure = QStringLiteral("无法加载当前账本：%1").arg(*error);
+        reportFailure(*state->failure);
+        app->exit(2); // no effect before the loop runs; runApplication checks the state then
+        co_return;
     }
     HomeWindow *window = buildMainWindow();
     initWindow(window);
+}
+} // namespace
+
+int runApplication(QApplication &app)
+{
+    if (auto failure = prepare()) {
+        reportFailure(*failure);
+        return 2;
+    }
+    auto state = std::make_shared<BootState>();
+    async::startDetached(boot(&app, state), "start-up");
+    if (state->finished && state->failure)
+        return 2;
     return crash_catcher::run(app);
 }
 } // namespace startup

@@ -1,5 +1,6 @@
 #include "ui/widget/KLAppBar.h"
 
+#include "core/vibrate/vibrate.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -52,8 +53,6 @@ void KLAppBar::build()
         m_back = b;
         row->addWidget(b);
     }
-    if (!leading && !m_o.implyLeading)
-        row->addSpacing(12);
 
     QWidget *titleView = m_o.titleWidget;
     if (!titleView) {
@@ -136,12 +135,35 @@ QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon i
         kb->setPaddings(12, 8);
         b = kb;
     }
-    // Haptics: none on desktop systems, so a tap runs the action alone.
     QObject::connect(b, &QAbstractButton::clicked, b, [onPressed] {
+        vibrate::vibrate_click();
         if (onPressed)
             onPressed();
     });
     return b;
+}
+
+ClickableAppBar::ClickableAppBar(QWidget *child, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(child);
+    setFixedHeight(KLAppBar::kHeight);
+    child->installEventFilter(this);
+}
+
+bool ClickableAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Taps on the bar itself (not on its buttons, which take their own clicks).
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (me->button() == Qt::LeftButton && w && w->rect().contains(me->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace base {

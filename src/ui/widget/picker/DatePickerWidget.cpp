@@ -292,3 +292,9 @@ void DatePickerWidget::confirm()
     if (m_o.onConfirm)
         m_o.onConfirm(m_selected);
 }
+
+void DatePickerWidget::setCallbacks(std::function<void(const QDateTime &)> onConfirm, std::function<void()> onCancel)
+{
+    m_o.onConfirm = std::move(onConfirm);
+    m_o.onCancel = std::move(onCancel);
+}

@@ -39,6 +39,8 @@ public:
     void toggleMode();
     // The wheel turned.
     void setTimeOfDay(int hour, int minute);
+    // Replaces the callbacks (for callers that need the picker before wiring them).
+    void setCallbacks(std::function<void(const QDateTime &)> onConfirm, std::function<void()> onCancel);
 
     QSize sizeHint() const override { return {400, 460}; }
 
