@@ -1,0 +1,139 @@
+#include "ui/common/billrow/BillListByFilterSheets.h"
+
+#include "core/functions.h"
+#include "core/network/api/BillAPI.h"
+#include "database/BillDao.h"
+#include "responsive/Responsive.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/home_page/HomeHooks.h"
+#include "utils/date_utils.h"
+
+#include <algorithm>
+
+AbsBillListByFilterSheet::AbsBillListByFilterSheet(const QString &title, const std::optional<QString> &hint,
+                                                   const DateFilter &dateFilter, const BookFilter &bookFilter,
+                                                   const BookMemberFilter &memberFilter, QWidget *parent)
+    : AbsListSheet<Bill>(Fields{title, hint, false}, std::nullopt, parent)
+{
+    m_date.copy(&dateFilter, false);
+    m_books.copy(bookFilter, false);
+    m_members.copy(memberFilter, false);
+    m_fullDate = !date_utils::isSameYear(m_date.getStartDayInSec(), m_date.getEndDayInSec());
+}
+
+QList<Bill> AbsBillListByFilterSheet::filterMembers(const QList<Bill> &bills) const
+{
+    const QSet<QString> ids = m_members.asSet();
+    if (ids.isEmpty())
+        return bills;
+    QList<Bill> out;
+    for (const Bill &b : bills)
+        if (ids.contains(b.userid.value_or(QString())))
+            out << b;
+    return out;
+}
+
+QCoro::Task<QList<Bill>> AbsBillListByFilterSheet::loadFromDB()
+{
+    BillDao::ListOptions o;
+    o.filter = [this](const Bill &b) { return localFilter(b); };
+    co_return BillDao().listByTime(home_hooks::userId(), m_books, m_date, m_books.getBookConfig(), o);
+}
+
+void AbsBillListByFilterSheet::onGetData(const std::optional<QList<Bill>> &list)
+{
+    if (!list)
+        return;
+    AbsListSheet<Bill>::onGetData(filterMembers(*list));
+}
+
+QWidget *AbsBillListByFilterSheet::buildItem(const Bill &item, int index)
+{
+    bill_item::RowOptions o;
+    o.showDate = true;
+    o.fullDate = m_fullDate;
+    return bill_item::buildBillItemRow(index, item, Responsive::getItemSlideRatio(this), o);
+}
+
+void AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, const QString &stampKey)
+{
+    BillDao().saveAll(bills);
+    functions::recordExpire(stampKey);
+}
+
+// ---- by type ----
+
+BillListByTypeSheet::BillListByTypeSheet(const QString &title, const DateFilter &d, const BookFilter &b,
+                                         const BookMemberFilter &m, qint64 type, QWidget *parent)
+    : AbsBillListByFilterSheet(title, std::nullopt, d, b, m, parent)
+    , m_type(type)
+{
+}
+
+QString BillListByTypeSheet::refreshKey(const DateFilter &d, const BookFilter &b, qint64 type)
+{
+    // Several books get a key of their own too: the ids sorted, so the choice order plays no part.
+    QList<qint64> ids;
+    for (const Book &book : b.books)
+        ids << book.bookid.value_or(-1);
+    std::sort(ids.begin(), ids.end());
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return QStringLiteral("type_bill_list_") + d.getValue().value_or(QStringLiteral("-1")) + QLatin1Char('_')
+        + QString::number(type) + parts.join(QLatin1Char(','));
+}
+
+QCoro::Task<bool> BillListByTypeSheet::needRefresh(const QList<Bill> &)
+{
+    co_return home_hooks::isLoggedIn() && functions::isExpired(refreshKey(m_date, m_books, m_type), 43200000);
+}
+
+QCoro::Task<std::optional<QList<Bill>>> BillListByTypeSheet::loadFromAPI()
+{
+    const QString key = refreshKey(m_date, m_books, m_type);
+    BillAPI api;
+    APIResult<QList<Bill>> res = co_await api.listbyType(home_hooks::userId(), &m_date, m_books, m_type);
+    if (!res.isSuccess() || !res.data)
+        co_return std::nullopt;
+    keepServerList(*res.data, key);
+    co_return *res.data;
+}
+
+// ---- by fee or coupon ----
+
+BillListByTransfeeSheet::BillListByTransfeeSheet(const DateFilter &d, const BookFilter &b, const BookMemberFilter &m,
+                                                 bool isFee, QWidget *parent)
+    : AbsBillListByFilterSheet(isFee ? QStringLiteral("含手续费账单") : QStringLiteral("含优惠账单"), std::nullopt, d, b,
+                               m, parent)
+    , m_isFee(isFee)
+{
+}
+
+QString BillListByTransfeeSheet::refreshKey(const DateFilter &d, bool isFee)
+{
+    return (isFee ? QStringLiteral("fee_bill_") : QStringLiteral("coupon_bill_")) + QString::number(d.getStartDayInSec())
+        + QLatin1Char('_') + QString::number(d.getEndDayInSec());
+}
+
+bool BillListByTransfeeSheet::localFilter(const Bill &bill) const
+{
+    const double t = bill.extra ? bill.extra->transfee.value_or(0) : 0;
+    return m_isFee ? t > 0 : t < 0;
+}
+
+QCoro::Task<bool> BillListByTransfeeSheet::needRefresh(const QList<Bill> &)
+{
+    co_return home_hooks::isLoggedIn() && functions::isExpired(refreshKey(m_date, m_isFee), 43200000);
+}
+
+QCoro::Task<std::optional<QList<Bill>>> BillListByTransfeeSheet::loadFromAPI()
+{
+    const QString key = refreshKey(m_date, m_isFee);
+    BillAPI api;
+    APIResult<QList<Bill>> res = co_await api.listbyFee(home_hooks::userId(), &m_date, &m_books, m_isFee);
+    if (!res.isSuccess() || !res.data)
+        co_return std::nullopt;
+    keepServerList(*res.data, key);
+    co_return *res.data;
+}

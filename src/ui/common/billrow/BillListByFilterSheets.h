@@ -1,0 +1,85 @@
+#pragma once
+#include "bean/Bill.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+// Sheets that list the bills behind one figure of the statistics, over a date, a book and a
+// member filter: local rows first, then the server's list where the sheet has one and it is due.
+class AbsBillListByFilterSheet : public AbsListSheet<Bill> {
+public:
+    AbsBillListByFilterSheet(const QString &title, const std::optional<QString> &hint, const DateFilter &dateFilter,
+                             const BookFilter &bookFilter, const BookMemberFilter &memberFilter,
+                             QWidget *parent = nullptr);
+    bool fullDate() const { return m_fullDate; }
+    // The member filtering every handed-over list goes through.
+    QList<Bill> filterMembers(const QList<Bill> &bills) const;
+
+protected:
+    virtual bool localFilter(const Bill &bill) const = 0;
+    QCoro::Task<QList<Bill>> loadFromDB() override;
+    QCoro::Task<bool> needRefresh(const QList<Bill> &) override { co_return false; }
+    QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override { co_return std::nullopt; }
+    QWidget *buildItem(const Bill &item, int index) override;
+    void onGetData(const std::optional<QList<Bill>> &list) override;
+    // Stores a server list (rows waiting for sync keep their local state) and renews the stamp.
+    static void keepServerList(const QList<Bill> &bills, const QString &stampKey);
+
+    DateFilter m_date;
+    BookFilter m_books;
+    BookMemberFilter m_members;
+    bool m_fullDate = false;
+};
+
+class BillListByTypeSheet : public AbsBillListByFilterSheet {
+public:
+    BillListByTypeSheet(const QString &title, const DateFilter &d, const BookFilter &b, const BookMemberFilter &m,
+                        qint64 type, QWidget *parent = nullptr);
+    // "type_bill_list_" + date value + "_" + type + the book ids, sorted and joined by ",".
+    static QString refreshKey(const DateFilter &d, const BookFilter &b, qint64 type);
+
+protected:
+    bool localFilter(const Bill &bill) const override { return bill.type == m_type; }
+    QCoro::Task<bool> needRefresh(const QList<Bill> &) override;
+    QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override;
+
+private:
+    qint64 m_type;
+};
+
+class BillListByTransfeeSheet : public AbsBillListByFilterSheet {
+public:
+    BillListByTransfeeSheet(const DateFilter &d, const BookFilter &b, const BookMemberFilter &m, bool isFee,
+                            QWidget *parent = nullptr);
+    static QString refreshKey(const DateFilter &d, bool isFee);
+
+protected:
+    bool localFilter(const Bill &bill) const override;
+    QCoro::Task<bool> needRefresh(const QList<Bill> &) override;
+    QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override;
+
+private:
+    bool m_isFee;
+};
+
+class BillListByBillFlag : public AbsBillListByFilterSheet {
+public:
+    using AbsBillListByFilterSheet::AbsBillListByFilterSheet;
+
+protected:
+    bool localFilter(const Bill &bill) const override
+    {
+        return bill.extra && bill.extra->flag.value_or(0) != 0;
+    }
+};
+
+class BillListByRefundIncome : public AbsBillListByFilterSheet {
+public:
+    using AbsBillListByFilterSheet::AbsBillListByFilterSheet;
+
+protected:
+    bool localFilter(const Bill &bill) const override
+    {
+        return bill.extra && bill.extra->getTotalRefundMoney() > bill.money.value_or(0);
+    }
+};
