@@ -1,6 +1,9 @@
 #include "ui/home_page/HomeHooks.h"
 
+#include "book/BookManager.h"
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BookDao.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/widget/SmallViews.h"
@@ -53,6 +56,9 @@ std::optional<Book> currentBook()
     const auto id = session_hooks::currentBookId();
     if (!id)
         return std::nullopt;
+    const auto &managed = BookManager::instance().currentBook;
+    if (managed && managed->bookid == *id)
+        return managed;
     try {
         if (auto b = BookDao().findById(*id))
             return b;
@@ -114,6 +120,8 @@ void startSync()
 {
     if (hooks().sync)
         hooks().sync();
+    else
+        async::startDetached(DataSyncer::instance().startSync(), "sync after delete");
 }
 
 void setWidgetRefresher(std::function<void()> refresh) { hooks().widget = std::move(refresh); }
