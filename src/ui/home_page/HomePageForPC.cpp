@@ -617,6 +617,7 @@ void HomePageForPC::rebuildBody()
         auto *wl = new QVBoxLayout(wrap);
         wl->setContentsMargins(24, 12, 24, 12);
         auto *tips = new LoginTipsWidget(1, wrap);
+        tips->setMinimumWidth(440);
         tips->setMaximumWidth(560);
         wl->addWidget(tips, 0, Qt::AlignHCenter);
         wl->addStretch(1);
