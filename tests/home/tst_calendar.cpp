@@ -38,8 +38,8 @@ class TestCalendar : public QObject {
         window->show();
         auto *page = new CalendarHubPage(year, month);
         window->pushPage(page);
-        QTest::qWaitFor([page] { return page->isReady(); });
-        QTest::qWaitFor([page, month] { return !page->dayList().billList.isEmpty() || month != 5; });
+        [[maybe_unused]] const bool ready = QTest::qWaitFor([page] { return page->isReady(); });
+        [[maybe_unused]] const bool loaded = QTest::qWaitFor([page, month] { return !page->dayList().billList.isEmpty() || month != 5; });
         return page;
     }
 
