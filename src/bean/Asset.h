@@ -1,5 +1,9 @@
 #pragma once
 #include "bean/AssetExtra.h"
+#include "bean/AssetType.h"
+#include "bean/AssetTypeWrapper.h"
+#include "bean/Bank.h"
+#include "bean/Card.h"
 #include "bean/CreditInfo.h"
 #include "bean/IBean.h"
 #include "bean/Installment.h"

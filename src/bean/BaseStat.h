@@ -27,3 +27,8 @@ protected:
     void readBase(const Json &m, bool withExtraAmounts);
 };
 
+// The records built on this base, for the files that include only this header.
+#include "bean/CategoryStat.h"
+#include "bean/DayStat.h"
+#include "bean/MemberStat.h"
+#include "bean/MonthStat.h"

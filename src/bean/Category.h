@@ -1,4 +1,5 @@
 #pragma once
+#include "bean/CategoryIcon.h"
 #include "bean/IBean.h"
 
 #include <optional>

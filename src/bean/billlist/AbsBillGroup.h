@@ -17,3 +17,7 @@ public:
     double getTotalSpend() const { return statSet.totalSpend(); }
 };
 
+// The groups built on this base, for the files that include only this header.
+#include "bean/billlist/BillGroupDay.h"
+#include "bean/billlist/BillGroupMonth.h"
+#include "bean/billlist/BillGroupSingle.h"

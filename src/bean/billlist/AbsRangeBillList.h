@@ -55,3 +55,7 @@ private:
     void _onAddCategoryStat(const Bill &bill, double amount);
 };
 
+// The lists built on this base, for the files that include only this header.
+#include "bean/billlist/RangeBillListDay.h"
+#include "bean/billlist/RangeBillListMonth.h"
+#include "bean/billlist/RangeBillListSingleGroup.h"
