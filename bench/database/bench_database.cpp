@@ -335,6 +335,31 @@ int main(int argc, char **argv)
     year.setYearFilter(2025, false);
     const qint64 yStart = QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
     const qint64 yEnd = QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+    if (qEnvironmentVariableIsSet("KELORA_BENCH_DETAIL")) {
+        QList<double> listT, allT;
+        BookFilter one;
+        one.books = {book};
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            g_sink += BillDao().listByTimeShared(kUser, one, year, std::nullopt).size();
+            listT << t.nsecsElapsed() / 1e6;
+            t.restart();
+            g_sink += UserBudgetDao().listByDateFilter(kUser, book, year).cateBudgets.size();
+            allT << t.nsecsElapsed() / 1e6;
+        }
+        QList<double> plainT;
+        BillDao::ListOptions plain;
+        plain.loadCategory = false;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            g_sink += BillDao().listByTimeShared(kUser, one, year, std::nullopt, plain).size();
+            plainT << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("  budget detail: the year's bills %.3f ms (%.3f ms without categories) of %.3f ms\n",
+                    median(listT), median(plainT), median(allT));
+    }
     report("budget usage of one year",
            measure(
                rounds, [&] { g_sink += UserBudgetDao().listByDateFilter(kUser, book, year).cateBudgets.size(); },
