@@ -1,0 +1,326 @@
+#include "bean/Asset.h"
+
+#include "core/config/UserApiConfigs.h"
+
+#include <QDateTime>
+#include <algorithm>
+
+using namespace json_utils;
+
+std::optional<CreditInfo> CreditInfo::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    CreditInfo c;
+    c.statedate = optInt(m, "statedate").value_or(-1);
+    c.paydate = optInt(m, "paydate").value_or(-1);
+    c.limit = optNum(m, "limit").value_or(-1.0);
+    c.statein = optInt(m, "statein").value_or(0);
+    return c;
+}
+
+Json CreditInfo::toJson() const
+{
+    Json m = Json::object();
+    m["statedate"] = j(statedate);
+    m["paydate"] = j(paydate);
+    m["limit"] = j(limit);
+    m["statein"] = j(statein);
+    return m;
+}
+
+std::optional<LoanInfo> LoanInfo::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    LoanInfo l;
+    l.accountId = optInt(m, "accountId");
+    l.startdate = optStr(m, "startdate");
+    l.enddate = optStr(m, "enddate");
+    l.remark = optStr(m, "remark");
+    l.money = optNum(m, "money");
+    l.totalpay = optNum(m, "totalpay");
+    return l;
+}
+
+Json LoanInfo::toJson() const
+{
+    Json m = Json::object();
+    m["accountId"] = j(accountId);
+    m["startdate"] = j(startdate);
+    m["enddate"] = j(enddate);
+    m["remark"] = j(remark);
+    m["money"] = j(money);
+    m["totalpay"] = j(totalpay);
+    return m;
+}
+
+std::optional<AssetExtra> AssetExtra::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    AssetExtra e;
+    e.initmoney = optNum(m, "initmoney");
+    e.bank = optStr(m, "bank");
+    return e;
+}
+
+Json AssetExtra::toJson() const
+{
+    Json m = Json::object();
+    m["initmoney"] = j(initmoney);
+    if (bank)
+        m["bank"] = j(bank);
+    return m;
+}
+
+QString Asset::currency() const
+{
+    return _currency ? *_currency : UserApiConfigs::getBaseCurrency();
+}
+
+std::optional<Asset> Asset::fromJson(const Json &m)
+{
+    if (!m.is_object() || m.empty())
+        return std::nullopt;
+    QStringList missing;
+    for (const char *key : {"id", "userid", "name", "icon", "money", "incount"})
+        if (!m.contains(key))
+            missing << QLatin1String(key);
+    if (!missing.isEmpty())
+        throw TypeError("asset: missing keys: " + missing.join(QStringLiteral(", ")).toStdString());
+
+    Asset a;
+    if (auto c = string_to_map(value(m, "credit")))
+        a.creditInfo = CreditInfo::fromJson(*c);
+    if (auto l = string_to_map(value(m, "loan")))
+        a.loanInfo = LoanInfo::fromJson(*l);
+    if (auto e = string_to_map(value(m, "extra")))
+        a.extra = AssetExtra::fromJson(*e);
+    if (hasKey(m, "installs")) {
+        std::vector<Installment> list;
+        if (const Json *arr = value(m, "installs")) {
+            if (!arr->is_array())
+                throw TypeError("\"installs\": expected a list");
+            for (const Json &item : *arr) {
+                if (!item.is_object())
+                    throw TypeError("\"installs\": expected maps");
+                if (auto i = Installment::fromJson(item))
+                    list.push_back(std::move(*i));
+            }
+        }
+        a.installmentList = std::move(list);
+    }
+    a.assetId = optInt(m, "id");
+    a.userId = optStr(m, "userid");
+    a.name = optStr(m, "name");
+    a.icon = optStr(m, "icon");
+    a.color = optStr(m, "color");
+    a.money = optNum(m, "money");
+    a.incount = optInt(m, "incount").value_or(1);
+    a.type = optInt(m, "type");
+    a.stype = optInt(m, "stype");
+    a.createtime = optInt(m, "createtime");
+    a.status = optInt(m, "status").value_or(0);
+    a.sort = optInt(m, "sort").value_or(0);
+    a.lastPayTime = optInt(m, "lastpaytime").value_or(-1);
+    a._currency = optStr(m, "currency");
+    return a;
+}
+
+Json Asset::toMap(bool nestedAsText) const
+{
+    Json m = Json::object();
+    m["id"] = j(assetId);
+    m["userid"] = j(userId);
+    m["name"] = j(name);
+    m["icon"] = j(icon);
+    m["color"] = j(color);
+    m["money"] = j(money);
+    m["incount"] = j(incount);
+    m["type"] = j(type);
+    m["stype"] = j(stype);
+    m["loan"] = convert_to_json(loanInfo, nestedAsText);
+    m["credit"] = convert_to_json(creditInfo, nestedAsText);
+    m["createtime"] = j(createtime);
+    m["status"] = j(status);
+    m["extra"] = convert_to_json(extra, nestedAsText);
+    m["sort"] = j(sort);
+    m["lastpaytime"] = j(lastPayTime);
+    m["currency"] = j(currency());
+    return m;
+}
+
+Json Asset::toJson() const { return toMap(false); }
+Json Asset::toDbJson() const { return toMap(true); }
+
+bool Asset::isCommon() const
+{
+    return type == 1 || type == 3 || type == 4;
+}
+
+void Asset::toggleVisible()
+{
+    if (!isCommon() && type != 2)
+        return;
+    status = status == 0 ? 2 : 0;
+}
+
+double Asset::getDebtLoanMoney() const
+{
+    const double m = money.value_or(0.0);
+    if (stype == 51)
+        return m <= 0 ? m : 0.0;
+    if (stype == 52)
+        return m > 0 ? m : 0.0;
+    return 0.0;
+}
+
+bool Asset::isHasPay(qint64 payDay, qint64 payTimeSec, qint64 month)
+{
+    if (payTimeSec <= 0)
+        return false;
+    const QDate d = QDateTime::fromSecsSinceEpoch(payTimeSec).date();
+    return d.month() == month && d.day() <= payDay;
+}
+
+double Asset::getInstallMoney() const
+{
+    double total = 0.0;
+    if (!installmentList)
+        return total;
+    for (const Installment &i : *installmentList)
+        if (i.inCount == 1 && i.status != -1)
+            total += i.money + i.fee;
+    return total;
+}
+
+double Asset::getMoneyWithInstalment() const
+{
+    if (installmentList && !installmentList->empty())
+        return money.value_or(0.0) - getInstallMoney();
+    return money.value_or(0.0);
+}
+
+bool Asset::lessByType(const Asset &a, const Asset &b)
+{
+    const qint64 ta = a.type.value_or(0), tb = b.type.value_or(0);
+    if (ta != tb) {
+        if (ta == 2)
+            return true;
+        if (tb == 2)
+            return false;
+        return ta < tb;
+    }
+    if (ta == 5)
+        return a.createtime.value_or(0) > b.createtime.value_or(0);
+    if (a.sort.value_or(0) != b.sort.value_or(0))
+        return a.sort.value_or(0) < b.sort.value_or(0);
+    if (a.stype.value_or(0) != b.stype.value_or(0))
+        return a.stype.value_or(0) < b.stype.value_or(0);
+    return a.createtime.value_or(0) < b.createtime.value_or(0);
+}
+
+void Asset::sortAssetByType(QList<Asset> &assets)
+{
+    std::stable_sort(assets.begin(), assets.end(), &Asset::lessByType);
+}
+
+std::optional<AssetType> AssetType::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    AssetType t;
+    t.icon = optStr(m, "icon");
+    t.name = optStr(m, "name");
+    t.type = optInt(m, "type");
+    t.stype = optInt(m, "stype");
+    t.c = optStr(m, "c");
+    return t;
+}
+
+Json AssetType::toJson() const
+{
+    Json m = Json::object();
+    m["icon"] = j(icon);
+    m["name"] = j(name);
+    m["type"] = j(type);
+    m["stype"] = j(stype);
+    m["c"] = j(c);
+    return m;
+}
+
+std::optional<AssetTypeWrapper> AssetTypeWrapper::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    AssetTypeWrapper w;
+    w.name = optStr(m, "name");
+    if (auto t = string_to_map(value(m, "type")))
+        w.type = AssetType::fromJson(*t);
+    return w;
+}
+
+Json AssetTypeWrapper::toJson() const
+{
+    Json m = Json::object();
+    m["name"] = j(name);
+    m["type"] = convert_to_json(type, true);
+    return m;
+}
+
+std::optional<Bank> Bank::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    Bank b;
+    b.icon = optStr(m, "icon");
+    b.name = optStr(m, "name");
+    b.c = optStr(m, "c");
+    b.name2 = optStr(m, "name2");
+    b.name3 = optStr(m, "name3");
+    return b;
+}
+
+Json Bank::toJson() const
+{
+    Json m = Json::object();
+    m["icon"] = j(icon);
+    m["name"] = j(name);
+    m["c"] = j(c);
+    m["name2"] = j(name2);
+    m["name3"] = j(name3);
+    return m;
+}
+
+std::optional<Card> Card::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    Card c;
+    c.id = optIntOrText(m, "id");
+    c.userid = optStr(m, "userid");
+    c.cardno = optStr(m, "cardno");
+    c.bank = optStr(m, "bank");
+    c.owner = optStr(m, "owner");
+    c.remark = optStr(m, "remark");
+    c.type = optInt(m, "type");
+    c.createtime = optInt(m, "createtime");
+    c.sort = optInt(m, "sort");
+    return c;
+}
+
+Json Card::toJson() const
+{
+    Json m = Json::object();
+    m["id"] = j(id);
+    m["userid"] = j(userid);
+    m["type"] = j(type);
+    m["cardno"] = j(cardno);
+    m["bank"] = j(bank);
+    m["owner"] = j(owner);
+    m["remark"] = j(remark);
+    m["createtime"] = j(createtime);
+    m["sort"] = j(sort);
+    return m;
+}

@@ -1,0 +1,104 @@
+#include "bean/Category.h"
+
+using namespace json_utils;
+
+std::optional<Category> Category::fromJson(const Json &m)
+{
+    if (!m.is_object() || m.empty() || !m.contains("id"))
+        return std::nullopt;
+    Category c;
+    if (hasKey(m, "sublist")) {
+        std::vector<Category> subs;
+        if (const Json *list = value(m, "sublist")) {
+            if (!list->is_array())
+                throw TypeError("\"sublist\": expected a list");
+            for (const Json &item : *list) {
+                if (auto sub = Category::fromJson(item))
+                    subs.push_back(std::move(*sub));
+            }
+        }
+        c.subList = std::move(subs);
+    }
+    c.bookId = optIntOrText(m, "bookid").value_or(-1);
+    c.id = optInt(m, "id");
+    c.type = optInt(m, "type");
+    c.sort = optInt(m, "sort");
+    c.name = optStr(m, "name");
+    c.icon = optStr(m, "icon");
+    c.userid = optStr(m, "userid");
+    c.editable = optInt(m, "editable").value_or(1);
+    c.parentid = hasKey(m, "parentid") ? optInt(m, "parentid") : std::optional<qint64>(NON_PARENT_ID);
+    c.level = hasKey(m, "level") ? optInt(m, "level") : std::optional<qint64>(1);
+    return c;
+}
+
+Json Category::toJson() const
+{
+    Json m = Json::object();
+    m["id"] = j(id);
+    m["name"] = j(name);
+    m["type"] = j(type);
+    m["sort"] = j(sort);
+    m["icon"] = j(icon);
+    m["userid"] = j(userid);
+    m["parentid"] = j(parentid);
+    m["editable"] = j(editable);
+    m["level"] = j(level);
+    m["bookid"] = j(bookId);
+    return m;
+}
+
+bool Category::isParent() const
+{
+    return level == 1 && parentid == NON_PARENT_ID;
+}
+
+bool Category::addSubCategory(const Category &sub)
+{
+    if (!isParent() || sub.level != 2 || !sub.parentid || *sub.parentid < 1)
+        return false;
+    if (!subList)
+        subList.emplace();
+    subList->push_back(sub);
+    return true;
+}
+
+int Category::getSubListCount() const
+{
+    if (!isParent() || !subList)
+        return 0;
+    return int(subList->size());
+}
+
+QString Category::toString() const
+{
+    return QStringLiteral("id=") + optText(id) + QStringLiteral(";name=") + optText(name)
+        + QStringLiteral(";level=") + optText(level) + QStringLiteral(";parent_id=") + optText(parentid)
+        + QStringLiteral(";sort=") + optText(sort) + QStringLiteral(";bookid=") + optText(bookId)
+        + QStringLiteral(";type=") + optText(type);
+}
+
+std::optional<CategoryIcon> CategoryIcon::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    CategoryIcon c;
+    if (value(m, "group"))
+        c.groupname = optStr(m, "group");
+    else
+        c.groupname = optStr(m, "groupname");
+    c.name = optStr(m, "name");
+    c.icon = optStr(m, "icon");
+    return c;
+}
+
+Json CategoryIcon::toJson() const
+{
+    Json m = Json::object();
+    m["icon"] = j(icon);
+    if (groupname)
+        m["groupname"] = j(groupname);
+    if (name)
+        m["name"] = j(name);
+    return m;
+}

@@ -1,0 +1,48 @@
+#pragma once
+#include "bean/IBean.h"
+
+#include <optional>
+#include <vector>
+
+// A spending (type 0) or income (type 1) category; level 1 parents hold level 2 children.
+class Category : public IBean {
+public:
+    static constexpr qint64 NON_PARENT_ID = -1;
+
+    Category() = default;
+    explicit Category(std::optional<QString> name) : name(std::move(name)) {}
+
+    std::optional<qint64> id;
+    std::optional<QString> name;
+    std::optional<qint64> type;
+    std::optional<qint64> sort;
+    std::optional<QString> icon;
+    std::optional<QString> userid;
+    std::optional<qint64> editable;
+    std::optional<qint64> parentid;
+    std::optional<qint64> level = 1;
+    std::optional<std::vector<Category>> subList;
+    std::optional<qint64> bookId;
+
+    // Absent for an absent or empty map, or one without "id".
+    static std::optional<Category> fromJson(const Json &m);
+    Json toJson() const override;
+    QVariant dbID() const override { return id ? QVariant(*id) : QVariant(); }
+
+    bool isParent() const;
+    bool addSubCategory(const Category &sub);
+    int getSubListCount() const;
+    QString toString() const;
+};
+
+// One entry of the server's icon list; entries that head a group carry its name.
+class CategoryIcon : public IBean {
+public:
+    std::optional<QString> groupname;
+    std::optional<QString> name;
+    std::optional<QString> icon;
+
+    static std::optional<CategoryIcon> fromJson(const Json &m);
+    Json toJson() const override;
+    bool isGroup() const { return groupname && !groupname->isEmpty(); }
+};

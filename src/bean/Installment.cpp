@@ -1,0 +1,109 @@
+#include "bean/Installment.h"
+
+#include "bean/BillExtra.h"
+
+#include <stdexcept>
+
+using namespace json_utils;
+
+std::optional<InstallmentData> InstallmentData::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    InstallmentData d;
+    if (auto cate = string_to_map(value(m, "category")))
+        d.category = Category::fromJson(*cate);
+    d.cateid = optInt(m, "cateid");
+    d.remark = optStr(m, "remark");
+    d.feetype = optStr(m, "feetype");
+    d.lefttype = optStr(m, "lefttype");
+    d.asset = optStr(m, "asset");
+    d.images = BillExtra::parseJsonImages(m);
+    d.billflag = optInt(m, "billflag").value_or(0);
+    return d;
+}
+
+Json InstallmentData::toJson() const
+{
+    Json m = Json::object();
+    m["cateid"] = j(cateid);
+    m["remark"] = j(remark);
+    m["images"] = images ? j(*images) : Json(nullptr);
+    m["feetype"] = j(feetype);
+    m["lefttype"] = j(lefttype);
+    m["category"] = convert_to_json(category, true);
+    m["asset"] = j(asset);
+    m["billflag"] = j(billflag);
+    return m;
+}
+
+QVariant InstallmentData::dbID() const
+{
+    throw std::logic_error("InstallmentData has no key column");
+}
+
+Installment Installment::newInstance()
+{
+    Installment i;
+    InstallmentData d;
+    d.feetype = QStringLiteral("ave");
+    d.lefttype = QStringLiteral("first");
+    i.data = d;
+    return i;
+}
+
+std::optional<Installment> Installment::fromJson(const Json &m)
+{
+    if (m.is_null())
+        return std::nullopt;
+    if (!m.is_object())
+        throw TypeError(std::string("installment: expected a map, got ") + m.type_name());
+    Installment i;
+    if (auto d = string_to_map(value(m, "data")))
+        i.data = InstallmentData::fromJson(*d);
+    i.dataId = optInt(m, "id");
+    i.assetid = optInt(m, "assetid");
+    i.type = optInt(m, "type");
+    i.startInSec = optInt(m, "starttime");
+    i.createInSec = optInt(m, "createtime");
+    i.updateInSec = optInt(m, "updatetime");
+    i.totalCount = optInt(m, "totalcount");
+    i.count = optInt(m, "count");
+    i.status = optInt(m, "status");
+    i.packId = optInt(m, "packid");
+    i.inCount = optInt(m, "incount");
+    i.name = optStr(m, "name");
+    i.userid = optStr(m, "userid");
+    i.totalMoney = BillExtra::parseJsonAsDouble(value(m, "totalmoney"));
+    i.totalFee = BillExtra::parseJsonAsDouble(value(m, "totalfee"));
+    i.money = BillExtra::parseJsonAsDouble(value(m, "money"));
+    i.fee = BillExtra::parseJsonAsDouble(value(m, "fee"));
+    return i;
+}
+
+Json Installment::toMap(bool dataAsText) const
+{
+    Json m = Json::object();
+    m["id"] = j(dataId);
+    m["name"] = j(name);
+    m["userid"] = j(userid);
+    m["assetid"] = j(assetid);
+    m["type"] = j(type);
+    m["starttime"] = j(startInSec);
+    m["updatetime"] = j(updateInSec);
+    m["createtime"] = j(createInSec);
+    m["totalcount"] = j(totalCount);
+    m["count"] = j(count);
+    m["totalmoney"] = totalMoney;
+    m["totalfee"] = totalFee;
+    m["money"] = money;
+    m["fee"] = fee;
+    m["status"] = j(status);
+    m["packid"] = j(packId);
+    m["incount"] = j(inCount);
+    m["data"] = convert_to_json(data, dataAsText);
+    return m;
+}
+
+Json Installment::toJson() const { return toMap(false); }
+Json Installment::toDbJson() const { return toMap(true); }
