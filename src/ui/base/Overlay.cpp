@@ -85,7 +85,11 @@ QRect Overlay::panelRect() const
             minH = int(H * 0.4);
             maxH = int(H * 0.8);
         }
-        int want = m_content ? (m_content->hasHeightForWidth() ? m_content->heightForWidth(pw) : m_content->sizeHint().height()) : 0;
+        int want = 0;
+        if (m_content) {
+            want = m_content->hasHeightForWidth() ? m_content->heightForWidth(pw) : m_content->sizeHint().height();
+            want = qBound(m_content->minimumHeight(), want, m_content->maximumHeight());
+        }
         want = qBound(minH, want, maxH);
         return QRect((W - pw) / 2, H - want, pw, want);
     }

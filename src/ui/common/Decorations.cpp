@@ -1,7 +1,8 @@
 #include "ui/common/Decorations.h"
 
+#include "core/config/UserApiConfigs.h"
 #include "responsive/Responsive.h"
-#include "ui/base/KitTexts.h"
+#include "texts/S.h"
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -89,6 +90,11 @@ QColor getBillColor(const Theme &t, int type, bool flag, bool isDark)
     case 20: return argb(isDark ? 0xFF757575 : 0xFF9E9E9E);
     default: return t.bodyLarge.color;
     }
+}
+
+QColor getBillColor(int type, bool isDark)
+{
+    return getBillColor(AppTheme::current(), type, UserApiConfigs::getMoneyColorFlag(), isDark);
 }
 } // namespace base
 
@@ -185,7 +191,7 @@ void LinearPercentView::paintEvent(QPaintEvent *)
 
 QWidget *buildDefaultEmpty(const QString &text, QWidget *parent)
 {
-    auto *l = new StyledLabel(text.isEmpty() ? kt::common_no_data() : text, roles::hint, parent);
+    auto *l = new StyledLabel(text.isEmpty() ? S::common_no_data() : text, roles::hint, parent);
     l->setAlignment(Qt::AlignCenter);
     l->setContentsMargins(16, 24, 16, 24);
     return l;

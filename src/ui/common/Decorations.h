@@ -26,6 +26,8 @@ double getChartRatio(const QWidget *context, bool isIpad = false);
 bool isDarkTheme();
 // Colour of amounts of bills of a type; moneyColorFlag true: spending red, income green.
 QColor getBillColor(const Theme &t, int type, bool moneyColorFlag, bool isDark = false);
+// The same in the current theme with the user's money-colour setting.
+QColor getBillColor(int type, bool isDark = false);
 } // namespace base
 
 // A box in the card colour (or a given colour) with the card corners.

@@ -118,6 +118,7 @@ void initWindow(HomeWindow *window)
 std::optional<QString> prepare()
 {
     setApplicationIdentity();
+    S::loadSystem();
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
     if (g_sessionRestore) {

@@ -1,7 +1,7 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 
 #include "ui/base/HomeWindow.h"
-#include "ui/base/KitTexts.h"
+#include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/StyledLabel.h"
 #include "core/UiSeams.h"
@@ -20,6 +20,12 @@
 #include <QVBoxLayout>
 
 namespace {
+// Height a layout needs at a width, also when none of its items wraps.
+int layoutHeight(QLayout *l, int w)
+{
+    return l->hasHeightForWidth() ? l->totalHeightForWidth(w) : l->totalSizeHint().height();
+}
+
 QColor withAlpha(QColor c, double a)
 {
     c.setAlphaF(a);
@@ -52,7 +58,7 @@ KLDialogReact::KLDialogReact(const Options &o, QWidget *parent)
         m_naturalWidth = o.content->sizeHint().width() + pad.left() + pad.right();
         return;
     }
-    auto *title = new StyledLabel(o.title.value_or(kt::common_tips()),
+    auto *title = new StyledLabel(o.title.value_or(S::common_tips()),
                                   [](const Theme &t) { return t.bodyMedium.withSize(16).withWeight(700); }, this);
     title->setObjectName(QStringLiteral("dialogTitle"));
     title->setAlignment(Qt::AlignCenter);
@@ -76,12 +82,12 @@ KLDialogReact::KLDialogReact(const Options &o, QWidget *parent)
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
     if (o.withCancel) {
-        auto *cancel = buildCancelButton(this, o.cancelText.value_or(kt::common_cancel()), o.cancelCallback);
+        auto *cancel = buildCancelButton(this, o.cancelText.value_or(S::common_cancel()), o.cancelCallback);
         cancel->setObjectName(QStringLiteral("dialogCancel"));
         row->addWidget(cancel, 1);
     }
     const Theme &t = AppTheme::current();
-    auto *confirm = buildActionButton(o.confirmText.value_or(kt::common_confirm()),
+    auto *confirm = buildActionButton(o.confirmText.value_or(S::common_confirm()),
                                       o.themeColor.isValid() ? o.themeColor : t.secondary, QColor(Qt::white));
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
     connect(confirm, &KitButton::activated, this, [this, cb = o.confirmCallback] {
@@ -100,7 +106,7 @@ QSize KLDialogReact::sizeHint() const
     return {qMin(m_naturalWidth, 440), heightForWidth(qMin(m_naturalWidth, 440))};
 }
 
-int KLDialogReact::heightForWidth(int w) const { return layout()->totalHeightForWidth(w); }
+int KLDialogReact::heightForWidth(int w) const { return layoutHeight(layout(), w); }
 
 KitButton *KLDialogReact::buildActionButton(const QString &text, const QColor &fill, const QColor &textColor)
 {
@@ -116,7 +122,7 @@ KitButton *KLDialogReact::buildActionButton(const QString &text, const QColor &f
 KitButton *KLDialogReact::buildCancelButton(QWidget *dialogContent, const QString &text, std::function<void()> onTap)
 {
     const Theme &t = AppTheme::current();
-    auto *b = buildActionButton(text.isEmpty() ? kt::common_cancel() : text, withAlpha(t.hintColor, 0.1), t.hintColor);
+    auto *b = buildActionButton(text.isEmpty() ? S::common_cancel() : text, withAlpha(t.hintColor, 0.1), t.hintColor);
     QPointer<QWidget> content(dialogContent);
     QObject::connect(b, &KitButton::activated, b, [content, onTap] {
         if (content)
@@ -162,9 +168,9 @@ public:
             col->addSpacing(16);
         }
     }
-    QSize sizeHint() const override { return {360, layout()->totalHeightForWidth(360)}; }
+    QSize sizeHint() const override { return {360, layoutHeight(layout(), 360)}; }
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return layout()->totalHeightForWidth(w); }
+    int heightForWidth(int w) const override { return layoutHeight(layout(), w); }
 };
 
 // The underline under the dialog's field.
@@ -229,10 +235,10 @@ Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString>
     col->addSpacing(24);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
-    auto *cancel = KLDialogReact::buildCancelButton(body, kt::common_cancel());
+    auto *cancel = KLDialogReact::buildCancelButton(body, S::common_cancel());
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     const QColor cc = args.confirmColor.isValid() ? args.confirmColor : t.secondary;
-    auto *confirm = KLDialogReact::buildActionButton(kt::common_confirm(), withAlpha(cc, 0.2), cc);
+    auto *confirm = KLDialogReact::buildActionButton(S::common_confirm(), withAlpha(cc, 0.2), cc);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
     row->addWidget(cancel, 1);
     row->addWidget(confirm, 1);
@@ -314,14 +320,14 @@ Overlay *showConfirmCodeDialog(QWidget *context, std::function<void()> callback)
     f.setPixelSize(16);
     field->setFont(f);
     kelora_dialog::TextFieldArgs args;
-    args.message = kt::clear_book_confirm_msg() + code;
+    args.message = S::clear_book_confirm_msg() + code;
     args.numberKeyboard = true;
     args.confirmColor = AppTheme::current().errorColor;
     args.keepDialogIfConfirm = true;
     args.textField = field;
     QPointer<QLineEdit> guard(field);
     return kelora_dialog::showTextFieldAlertDialog(
-        context, kt::common_tips(), QString(), QString(),
+        context, S::common_tips(), QString(), QString(),
         [guard, code, callback](const QString &typed) {
             if (!guard)
                 return;
@@ -330,7 +336,7 @@ Overlay *showConfirmCodeDialog(QWidget *context, std::function<void()> callback)
                 if (callback)
                     callback();
             } else {
-                seams::showToast(kt::error_confirm_code_wrong());
+                seams::showToast(S::error_confirm_code_wrong());
                 guard->clear();
             }
         },
@@ -392,7 +398,7 @@ Overlay *showSimpleOptionDialog(QWidget *context, const QString &title, const QL
     for (const auto &opt : options)
         col->addWidget(new KLSimpleDialogOption(opt.first, opt.second, QColor(), body));
     QPointer<QWidget> guard(body);
-    col->addWidget(new KLSimpleDialogOption(kt::common_cancel(), [guard] {
+    col->addWidget(new KLSimpleDialogOption(S::common_cancel(), [guard] {
         if (guard)
             closeOverlayOf(guard);
     }, AppTheme::current().bodySmall.color, body));

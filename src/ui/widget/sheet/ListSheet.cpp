@@ -120,9 +120,13 @@ QWidget *ListSheetBase::buildActionButton(const ActionItem &item)
 
 void ListSheetBase::setLoading(bool on)
 {
+    const bool changed = m_loading != on;
     m_loading = on;
     if (m_spinner)
         m_spinner->setVisible(needLoad() && on);
+    // The empty placeholder depends on the flag.
+    if (changed && itemCount() == 0)
+        rebuildRows();
 }
 
 bool ListSheetBase::isSpinnerVisible() const { return m_spinner && !m_spinner->isHidden(); }

@@ -1,0 +1,69 @@
+#pragma once
+#include <QAbstractButton>
+#include <functional>
+
+class ActivityIndicator;
+
+// Accepts at most one tap every interval, measured on the monotonic clock; a refused tap toasts
+// "请勿频繁操作" and does not extend the wait. The first tap is always accepted.
+class TapThrottle {
+public:
+    explicit TapThrottle(qint64 minIntervalMs = 2500)
+        : m_interval(minIntervalMs)
+    {
+    }
+    bool accept();
+
+private:
+    qint64 m_interval;
+    qint64 m_last = -1;
+};
+
+// The refresh buttons of desktop screens (no pull-to-refresh there). The button never starts its
+// own spinner: the screen calls startRefresh / stopRefresh around its refresh.
+class KLRefreshButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Style { AppBar, Floating };
+    explicit KLRefreshButton(Style style, std::function<void()> onRefresh = {}, QWidget *parent = nullptr);
+
+    void startRefresh() { updateRefreshState(true); }
+    void stopRefresh() { updateRefreshState(false); }
+    void updateRefreshState(bool value);
+    bool isRefreshing() const { return m_refreshing; }
+    int repaintRequests() const { return m_stateChanges; }
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void callbackOnClick();
+    Style m_style;
+    std::function<void()> m_onRefresh;
+    TapThrottle m_throttle;
+    bool m_refreshing = false;
+    int m_stateChanges = 0;
+    ActivityIndicator *m_spinner;
+};
+
+// A list wrapper that can show the refresh spinner from code (desktop: no pull gesture).
+class KLRefreshIndicator : public QWidget {
+    Q_OBJECT
+public:
+    // onRefresh runs the refresh and calls done() when it has finished.
+    using Refresh = std::function<void(std::function<void()> done)>;
+    KLRefreshIndicator(QWidget *child, Refresh onRefresh, QWidget *parent = nullptr);
+    // Shows the spinner and runs onRefresh until it reports done.
+    void show();
+    bool isRefreshing() const;
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    Refresh m_onRefresh;
+    ActivityIndicator *m_spinner;
+};

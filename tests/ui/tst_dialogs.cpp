@@ -1,0 +1,172 @@
+#include "common/TestMain.h"
+#include "core/UiSeams.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/ToastLayer.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+
+class TestDialogs : public QObject {
+    Q_OBJECT
+private:
+    HomeWindow *w = nullptr;
+    QStringList toasts;
+
+    KitButton *button(Overlay *o, const char *name) { return o->findChild<KitButton *>(QLatin1String(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+    }
+    void init()
+    {
+        toasts.clear();
+        w = new HomeWindow;
+        w->resize(800, 600);
+        w->pushPage(new BasePage);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+    void cleanup() { delete w; }
+
+    void confirmClosesFirstThenRuns()
+    {
+        int overlaysDuringCallback = -1;
+        bool cancelled = false;
+        platform_utils::DialogReactArgs args;
+        args.confirmCallback = [&] { overlaysDuringCallback = w->overlayCount(); };
+        args.cancelCallback = [&] { cancelled = true; };
+        Overlay *o = platform_utils::showDialogReact(w, QStringLiteral("删除"), QStringLiteral("确定删除吗？"), args);
+        QVERIFY(button(o, "dialogCancel"));
+        QCOMPARE(button(o, "dialogConfirm")->text(), QStringLiteral("确定"));
+        QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
+        QCOMPARE(overlaysDuringCallback, 0);
+        QVERIFY(!cancelled);
+    }
+
+    void cancelRunsCancelOnlyAndOutsideTapRunsNeither()
+    {
+        int confirms = 0, cancels = 0;
+        platform_utils::DialogReactArgs args;
+        args.confirmCallback = [&] { ++confirms; };
+        args.cancelCallback = [&] { ++cancels; };
+        Overlay *o = platform_utils::showDialogReact(w, std::nullopt, QStringLiteral("m"), args);
+        QCOMPARE(o->findChild<QLabel *>(QStringLiteral("dialogTitle"))->text(), QStringLiteral("提示"));
+        QTest::mouseClick(button(o, "dialogCancel"), Qt::LeftButton);
+        QCOMPARE(cancels, 1);
+        QCOMPARE(w->overlayCount(), 0);
+        o = platform_utils::showDialogReact(w, std::nullopt, QStringLiteral("m"), args);
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w->overlayCount(), 0);
+        QCOMPARE(confirms + cancels, 1);
+    }
+
+    void withoutCancelAndNotDismissible()
+    {
+        platform_utils::DialogReactArgs args;
+        args.withCancel = false;
+        args.barrierDismissible = false;
+        Overlay *o = platform_utils::showDialogReact(w, QStringLiteral("t"), std::nullopt, args);
+        QVERIFY(!button(o, "dialogCancel"));
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w->overlayCount(), 1);
+        QTest::keyClick(w, Qt::Key_Escape); // the system back still closes it
+        QCOMPARE(w->overlayCount(), 0);
+    }
+
+    void textFieldDialog()
+    {
+        QStringList got;
+        Overlay *o = kelora_dialog::showTextFieldAlertDialog(w, QStringLiteral("备注"), QStringLiteral("旧"), QStringLiteral("输入"),
+                                                             [&](const QString &t) { got << t; });
+        auto *field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
+        QCOMPARE(field->text(), QStringLiteral("旧"));
+        field->setText(QStringLiteral("新的备注"));
+        QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
+        QCOMPARE(got, QStringList{QStringLiteral("新的备注")});
+        QCOMPARE(w->overlayCount(), 0);
+
+        kelora_dialog::TextFieldArgs keep;
+        keep.keepDialogIfConfirm = true;
+        o = kelora_dialog::showTextFieldAlertDialog(w, std::nullopt, std::nullopt, QString(), [&](const QString &t) { got << t; }, keep);
+        field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Return); // keyboard submit = confirm
+        QCOMPARE(got.last(), QStringLiteral("abc"));
+        QCOMPARE(w->overlayCount(), 1);
+        QTest::mouseClick(button(o, "dialogCancel"), Qt::LeftButton);
+        QCOMPARE(w->overlayCount(), 0);
+        QCOMPARE(got.size(), 2);
+    }
+
+    void loadingDialog()
+    {
+        int dismissed = 0;
+        Overlay *o = kelora_dialog::showLoadingDialog(w, false, [&] { ++dismissed; });
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(400, 300)); // on the card
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(w->overlayCount(), 1);
+        o->dismiss(); // the caller closes it when done
+        QCOMPARE(w->overlayCount(), 0);
+
+        o = kelora_dialog::showLoadingDialog(w, true, [&] { ++dismissed; });
+        QTest::mouseClick(o->panel(), Qt::LeftButton, {}, QPoint(50, 50)); // a tap on the card closes too
+        QCOMPARE(w->overlayCount(), 0);
+        QCOMPARE(dismissed, 1);
+    }
+
+    void confirmCodeMustMatchExactly()
+    {
+        base::setConfirmCodeSourceForTest([] { return 4321; });
+        int ran = 0;
+        Overlay *o = base::showConfirmCodeDialog(w, [&] { ++ran; });
+        QCOMPARE(o->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(), QStringLiteral("请在下方输入此确认码: 4321"));
+        auto *field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
+        field->setText(QStringLiteral("4321 "));
+        QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
+        QCOMPARE(ran, 0);
+        QCOMPARE(toasts, QStringList{QStringLiteral("确认码错误！")});
+        QVERIFY(field->text().isEmpty());
+        QCOMPARE(w->overlayCount(), 1);
+        QTest::keyClicks(field, QStringLiteral("43a21")); // letters cannot be typed
+        QCOMPARE(field->text(), QStringLiteral("4321"));
+        QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
+        QCOMPARE(ran, 1);
+        QCOMPARE(w->overlayCount(), 0);
+        base::setConfirmCodeSourceForTest({});
+    }
+
+    void confirmCodeIsFourDigits()
+    {
+        const QRegularExpression re(QStringLiteral("^请在下方输入此确认码: ([1-9][0-9]{3})$"));
+        for (int i = 0; i < 40; ++i) {
+            Overlay *o = base::showConfirmCodeDialog(w, {});
+            const QString msg = o->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text();
+            QVERIFY2(re.match(msg).hasMatch(), qPrintable(msg));
+            o->dismiss();
+        }
+    }
+
+    void toastsStackAndExpireOnTheirOwn()
+    {
+        w->toasts()->showToast(QStringLiteral("第一条"));
+        QTest::qWait(500);
+        w->toasts()->showToast(QStringLiteral("第二条"));
+        QCOMPARE(w->toasts()->visibleTexts(), (QStringList{QStringLiteral("第一条"), QStringLiteral("第二条")}));
+        QTRY_COMPARE_WITH_TIMEOUT(w->toasts()->visibleTexts(), QStringList{QStringLiteral("第二条")}, 2400);
+        QTRY_VERIFY_WITH_TIMEOUT(w->toasts()->visibleTexts().isEmpty(), 2400);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestDialogs)
+#include "tst_dialogs.moc"

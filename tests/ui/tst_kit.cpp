@@ -1,0 +1,177 @@
+#include "common/TestMain.h"
+#include "core/UiSeams.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/Monotonic.h"
+#include "ui/base/textformatter/MoneyValidator.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
+
+#include <QLineEdit>
+
+class TestKit : public QObject {
+    Q_OBJECT
+private:
+    qint64 now = 10'000'000;
+    QStringList toasts;
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        monotonic::setSourceForTest([this] { return now; });
+        seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+    }
+    void init() { toasts.clear(); }
+
+    void refreshThrottle()
+    {
+        int refreshes = 0;
+        KLRefreshButton b(KLRefreshButton::Style::AppBar, [&] { ++refreshes; });
+        b.resize(40, 40);
+        b.click(); // the first tap is accepted
+        QCOMPARE(refreshes, 1);
+        const qint64 t = now;
+        now = t + 1000;
+        b.click();
+        now = t + 2000;
+        b.click();
+        now = t + 2499;
+        b.click();
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(toasts, QStringList(3, QStringLiteral("请勿频繁操作")));
+        now = t + 2500; // refused taps did not extend the wait
+        b.startRefresh();
+        b.click(); // also while the spinner shows
+        QCOMPARE(refreshes, 2);
+    }
+
+    void refreshStateChangesOnlyOnChange()
+    {
+        KLRefreshButton b(KLRefreshButton::Style::Floating);
+        b.stopRefresh();
+        QCOMPARE(b.repaintRequests(), 0);
+        b.startRefresh();
+        b.startRefresh();
+        QCOMPARE(b.repaintRequests(), 1);
+        QVERIFY(b.isRefreshing());
+        b.click(); // no callback: only the time is recorded
+        QVERIFY(toasts.isEmpty());
+    }
+
+    void refreshIndicatorShowsUntilDone()
+    {
+        std::function<void()> finish;
+        KLRefreshIndicator ind(new QWidget, [&](std::function<void()> done) { finish = done; });
+        ind.show();
+        QVERIFY(ind.isRefreshing());
+        finish();
+        QVERIFY(!ind.isRefreshing());
+    }
+
+    void moneyRules_data()
+    {
+        QTest::addColumn<QString>("sep");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("lone point") << "." << 2 << "." << "0.";
+        QTest::newRow("lone minus") << "." << 2 << "-" << "-";
+        QTest::newRow("minus point refused") << "." << 2 << "-." << "-";
+        QTest::newRow("three decimals refused") << "." << 2 << "12.345" << "12.34";
+        QTest::newRow("two points refused") << "." << 2 << "1.2.3" << "1.23";
+        QTest::newRow("double zero refused") << "." << 2 << "005" << "05";
+        QTest::newRow("minus double zero refused") << "." << 2 << "-005" << "-05";
+        QTest::newRow("plain") << "." << 2 << "0.5" << "0.5";
+        QTest::newRow("letters refused") << "." << 2 << "1a2b" << "12";
+        QTest::newRow("second minus refused") << "." << 2 << "-1-2" << "-12";
+        QTest::newRow("comma separator") << "," << 2 << "1,25" << "1,25";
+        QTest::newRow("point is no separator for comma") << "," << 2 << "1.25" << "125";
+        QTest::newRow("eight decimals") << "." << 8 << "5.123456789" << "5.12345678";
+        QTest::newRow("separator typed last") << "." << 8 << "5." << "5.";
+    }
+
+    void moneyRules()
+    {
+        QFETCH(QString, sep);
+        QFETCH(int, decimals);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QLineEdit field;
+        field.setValidator(new MoneyValidator(decimals, 20, sep, &field));
+        QTest::keyClicks(&field, typed);
+        QCOMPARE(field.text(), shown);
+    }
+
+    void moneyFieldDeletingLastCharLeavesEmpty()
+    {
+        OptionEditItem::Options o;
+        o.title = QStringLiteral("金额");
+        o.isMoney = true;
+        OptionEditItem row(o);
+        QTest::keyClicks(row.field(), QStringLiteral("7"));
+        QTest::keyClick(row.field(), Qt::Key_Backspace);
+        QCOMPARE(row.field()->text(), QString());
+    }
+
+    void switchButtonAndBadges()
+    {
+        int tapped = -1;
+        SwitchButton sb({QStringLiteral("支出"), QStringLiteral("收入")}, -1, [&](int i) { tapped = i; });
+        sb.resize(sb.sizeHint());
+        QTest::mouseClick(&sb, Qt::LeftButton, {}, sb.segmentRect(1).center());
+        QCOMPARE(tapped, 1);
+        QTest::mouseClick(&sb, Qt::LeftButton, {}, sb.segmentRect(0).center()); // the marked one reports too
+        QCOMPARE(tapped, 0);
+        StatusBadgeWidget badge(QStringLiteral("abc"), Qt::red);
+        QCOMPARE(badge.shownText(), QStringLiteral(" abc "));
+    }
+
+    void processButtonIgnoresPressesWhileLoading()
+    {
+        int presses = 0;
+        ProcessButton::Options o;
+        o.text = QStringLiteral("保存");
+        o.onPressed = [&] { ++presses; };
+        o.loading = true;
+        ProcessButton b(o);
+        b.button()->click();
+        QCOMPARE(presses, 0);
+        b.setLoading(false);
+        b.button()->click();
+        QCOMPARE(presses, 1);
+    }
+
+    void longTrailingRows()
+    {
+        ListTileWithLongTrailing::Options o;
+        o.title = QStringLiteral("账户");
+        o.trailing = QStringLiteral("很长很长的文本");
+        ListTileWithLongTrailing withText(o);
+        QVERIFY(withText.hasArrow());
+        o.trailingWidgets = {new QWidget};
+        ListTileWithLongTrailing withViews(o);
+        QVERIFY(!withViews.hasArrow());
+    }
+
+    void appBarDividerAndTap()
+    {
+        int taps = 0;
+        KLAppBar::Options o;
+        o.title = QStringLiteral("标题");
+        o.onTap = [&] { ++taps; };
+        KLAppBar bar(o);
+        bar.resize(400, 56);
+        QCOMPARE(bar.height(), 56);
+        QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(200, 28));
+        QCOMPARE(taps, 1);
+        KLAppBar plain(QStringLiteral("x"));
+        QVERIFY(!plain.hasTapAction());
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestKit)
+#include "tst_kit.moc"

@@ -1,0 +1,228 @@
+#include "common/TestMain.h"
+#include "core/UiSeams.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+#include <QCoroSignal>
+#include <QLabel>
+#include <stdexcept>
+
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void open();
+};
+
+namespace {
+// A sheet whose hooks record their order and can be held open until the test releases them.
+class FakeSheet : public AbsListSheet<QString> {
+public:
+    explicit FakeSheet(std::optional<QList<QString>> preset = std::nullopt)
+        : AbsListSheet<QString>(Fields{QStringLiteral("选择"), std::nullopt, true}, preset)
+    {
+    }
+    QStringList log;
+    QList<QString> local;
+    QList<std::optional<QList<QString>>> remotes; // one per server call
+    bool due = true;
+    bool failDb = false, failApi = false;
+    bool holdApi = false;
+    QList<Gate *> apiGates;
+    int apiCalls = 0;
+
+    QLabel *rowLabel(int i) const { return qobject_cast<QLabel *>(rowAt(i)); }
+
+protected:
+    QCoro::Task<QList<QString>> loadFromDB() override
+    {
+        log << QStringLiteral("db");
+        if (failDb)
+            throw std::runtime_error("disk gone");
+        co_return local;
+    }
+    QCoro::Task<bool> needRefresh(const QList<QString> &l) override
+    {
+        log << QStringLiteral("due(%1)").arg(l.size());
+        co_return due;
+    }
+    QCoro::Task<std::optional<QList<QString>>> loadFromAPI() override
+    {
+        const int call = apiCalls++;
+        log << QStringLiteral("api%1").arg(call);
+        if (holdApi) {
+            auto *g = new Gate;
+            apiGates << g;
+            co_await qCoro(g, &Gate::open);
+        }
+        if (failApi)
+            throw std::runtime_error("network");
+        co_return call < remotes.size() ? remotes.at(call) : std::nullopt;
+    }
+    QWidget *buildItem(const QString &item, int) override { return new QLabel(item); }
+    QWidget *buildEmptyPlaceHolder() override { return new QLabel(QStringLiteral("空")); }
+};
+} // namespace
+
+class TestListSheet : public QObject {
+    Q_OBJECT
+private:
+    HomeWindow *w = nullptr;
+    QStringList toasts;
+
+    FakeSheet *open(FakeSheet *s)
+    {
+        base::showSheet(w, s);
+        return s;
+    }
+    QStringList rows(FakeSheet *s)
+    {
+        QStringList out;
+        for (int i = 0; i < s->rowCountShown(); ++i)
+            out << s->rowLabel(i)->text();
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+    }
+    void init()
+    {
+        toasts.clear();
+        w = new HomeWindow;
+        w->resize(800, 600);
+        w->pushPage(new BasePage);
+        w->show();
+    }
+    void cleanup() { delete w; }
+
+    void localThenServerWhenDue()
+    {
+        auto *s = new FakeSheet;
+        s->local = {QStringLiteral("本地")};
+        s->remotes = {QList<QString>{QStringLiteral("服务器1"), QStringLiteral("服务器2")}};
+        s->holdApi = true;
+        open(s);
+        QVERIFY(s->log.isEmpty()); // the first load waits for the first frame
+        QTRY_COMPARE(s->log, (QStringList{QStringLiteral("db"), QStringLiteral("due(1)"), QStringLiteral("api0")}));
+        QCOMPARE(rows(s), QStringList{QStringLiteral("本地")});
+        QVERIFY(s->isSpinnerVisible());
+        emit s->apiGates.at(0)->open();
+        QTRY_COMPARE(rows(s), (QStringList{QStringLiteral("服务器1"), QStringLiteral("服务器2")}));
+        QVERIFY(!s->isSpinnerVisible());
+    }
+
+    void notDueStopsAfterLocalRows()
+    {
+        auto *s = new FakeSheet;
+        s->due = false;
+        open(s);
+        QTRY_COMPARE(s->log, (QStringList{QStringLiteral("db"), QStringLiteral("due(0)")}));
+        QVERIFY(!s->isSpinnerVisible());
+        QCOMPARE(rows(s), QStringList{QStringLiteral("空")}); // placeholder once loading ended
+    }
+
+    void absentServerListKeepsLocalRows()
+    {
+        auto *s = new FakeSheet;
+        s->local = {QStringLiteral("本地")};
+        s->remotes = {std::nullopt};
+        open(s);
+        QTRY_VERIFY(s->log.contains(QStringLiteral("api0")));
+        QTRY_VERIFY(!s->isSpinnerVisible());
+        QCOMPARE(rows(s), QStringList{QStringLiteral("本地")});
+    }
+
+    void serverFailureIsToastedAndKeepsRows()
+    {
+        auto *s = new FakeSheet;
+        s->local = {QStringLiteral("本地")};
+        s->failApi = true;
+        open(s);
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY(!s->isLoading());
+        QVERIFY(!s->isSpinnerVisible());
+        QCOMPARE(rows(s), QStringList{QStringLiteral("本地")});
+    }
+
+    void localFailureIsToastedToo()
+    {
+        auto *s = new FakeSheet;
+        s->failDb = true;
+        open(s);
+        QTRY_COMPARE(toasts.size(), 1);
+        QVERIFY(!s->isSpinnerVisible());
+        QCOMPARE(s->log, QStringList{QStringLiteral("db")});
+    }
+
+    void olderReplyCannotOverwriteNewer()
+    {
+        auto *s = new FakeSheet;
+        s->holdApi = true;
+        s->remotes = {QList<QString>{QStringLiteral("旧")}, QList<QString>{QStringLiteral("新")}};
+        open(s);
+        QTRY_COMPARE(s->apiGates.size(), 1);
+        s->loadData(); // a reload, e.g. on an event
+        QTRY_COMPARE(s->apiGates.size(), 2);
+        emit s->apiGates.at(1)->open();
+        QTRY_COMPARE(rows(s), QStringList{QStringLiteral("新")});
+        emit s->apiGates.at(0)->open();
+        QTest::qWait(20);
+        QCOMPARE(rows(s), QStringList{QStringLiteral("新")});
+        QVERIFY(!s->isSpinnerVisible());
+    }
+
+    void closedSheetIsNotTouched()
+    {
+        auto *s = new FakeSheet;
+        s->holdApi = true;
+        s->remotes = {QList<QString>{QStringLiteral("x")}};
+        Overlay *o = base::showSheet(w, s);
+        QTRY_COMPARE(s->apiGates.size(), 1);
+        Gate *g = s->apiGates.at(0);
+        o->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        emit g->open(); // must not crash
+        QTest::qWait(10);
+        delete g;
+    }
+
+    void presetItemsNeverLoad()
+    {
+        auto *s = new FakeSheet(QList<QString>{QStringLiteral("A"), QStringLiteral("B")});
+        open(s);
+        QTest::qWait(20);
+        QVERIFY(s->log.isEmpty());
+        QVERIFY(!s->isSpinnerVisible());
+        QCOMPARE(rows(s), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    void optionSheetReportsIndexAndText()
+    {
+        int idx = -1;
+        QString text;
+        auto *s = new SimpleOptionListSheet({QStringLiteral("相机"), QStringLiteral("相册")}, QStringLiteral("选择图片"),
+                                            [&](int i, const QString &t) {
+                                                idx = i;
+                                                text = t;
+                                            });
+        base::showSheet(w, s);
+        QTest::qWait(10);
+        QCOMPARE(s->rowCountShown(), 2);
+        QWidget *row = s->rowAt(1);
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QCOMPARE(idx, 1);
+        QCOMPARE(text, QStringLiteral("相册"));
+        QCOMPARE(w->overlayCount(), 1); // the caller closes it
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestListSheet)
+#include "tst_listsheet.moc"

@@ -1,0 +1,165 @@
+#include "common/TestMain.h"
+#include "core/kv/KV.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+// A page that counts the events it receives and records where its clean-up ran.
+class CountingPage : public BasePage {
+public:
+    int received = 0;
+    int *startedWithListeners = nullptr;
+    QStringList *log = nullptr;
+
+protected:
+    page_events::EventMap initEventBus() override
+    {
+        return {{QStringLiteral("account.change"), [this](const QVariant &) { ++received; }},
+                {QStringLiteral("ignored"), nullptr}};
+    }
+    void onStart() override
+    {
+        if (startedWithListeners)
+            *startedWithListeners = EventBus::instance().listenerCount(QStringLiteral("account.change"));
+    }
+};
+
+class SilentPage : public BasePage {};
+} // namespace
+
+class TestNavigation : public QObject {
+    Q_OBJECT
+private:
+    int listeners() { return EventBus::instance().listenerCount(QStringLiteral("account.change")); }
+
+private slots:
+    void initTestCase() { KV::init(); }
+
+    void pushAndPopRegisterForExactlyThePagesLife()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        w.pushPage(new SilentPage); // root
+        const int before = listeners();
+        int seenAtStart = -1;
+        auto *page = new CountingPage;
+        page->startedWithListeners = &seenAtStart;
+        QVERIFY(!page->isStarted());
+        base::gotoPage(w.topPage(), page);
+        QCOMPARE(w.topPage(), page);
+        QCOMPARE(seenAtStart, before + 1); // registered before the page's own start
+        QCOMPARE(EventBus::instance().listenerCount(QStringLiteral("ignored")), 0);
+
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), true);
+        QCOMPARE(page->received, 1);
+
+        QPointer<CountingPage> guard(page);
+        QVERIFY(base::popPage(page));
+        QCOMPARE(w.pageCount(), 1);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(listeners(), before);
+        QVERIFY(!EventBus::instance().sendEvent(QStringLiteral("nothing.here")));
+    }
+
+    void twoInstancesBothReceiveAndClosingOneKeepsTheOther()
+    {
+        HomeWindow w;
+        w.pushPage(new SilentPage);
+        auto *a = new CountingPage;
+        auto *b = new CountingPage;
+        base::gotoPage(&w, a);
+        base::gotoPage(&w, b);
+        EventBus::instance().sendEvent(QStringLiteral("account.change"));
+        QCOMPARE(a->received, 1);
+        QCOMPARE(b->received, 1);
+        w.popPage();
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EventBus::instance().sendEvent(QStringLiteral("account.change"));
+        QCOMPARE(a->received, 2);
+    }
+
+    void rootPageIsNeverPopped()
+    {
+        HomeWindow w;
+        w.pushPage(new SilentPage);
+        QVERIFY(!w.popPage());
+        QVERIFY(!w.handleBack());
+        QCOMPARE(w.pageCount(), 1);
+    }
+
+    void escapeClosesTopOverlayThenPopsPage()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        w.pushPage(new SilentPage);
+        base::gotoPage(&w, new SilentPage);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *field = new QLineEdit;
+        Overlay *sheet = base::showSheet(&w, field);
+        Overlay *dialog = base::showSheet(&w, new QWidget);
+        QCOMPARE(w.overlayCount(), 2);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QCOMPARE(w.topOverlay(), sheet);
+        QVERIFY(dialog->isClosing());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.overlayCount(), 0);
+        QCOMPARE(w.pageCount(), 2);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.pageCount(), 1);
+    }
+
+    void sheetSizeFollowsWidthClass_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<bool>("fullHeight");
+        QTest::addColumn<int>("contentHeight");
+        QTest::addColumn<QRect>("panel");
+        QTest::newRow("desktop half width") << QSize(1200, 800) << false << 200 << QRect(300, 600, 600, 200);
+        QTest::newRow("desktop cap 9/16") << QSize(1200, 800) << false << 2000 << QRect(300, 350, 600, 450);
+        QTest::newRow("desktop full height cap 80%") << QSize(1200, 800) << true << 2000 << QRect(300, 160, 600, 640);
+        QTest::newRow("phone full width") << QSize(400, 800) << false << 200 << QRect(0, 600, 400, 200);
+        QTest::newRow("phone full height min 40%") << QSize(400, 800) << true << 100 << QRect(0, 480, 400, 320);
+        QTest::newRow("phone full height max 80%") << QSize(400, 800) << true << 2000 << QRect(0, 160, 400, 640);
+    }
+
+    void sheetSizeFollowsWidthClass()
+    {
+        QFETCH(QSize, window);
+        QFETCH(bool, fullHeight);
+        QFETCH(int, contentHeight);
+        QFETCH(QRect, panel);
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(window);
+        w.pushPage(new SilentPage);
+        auto *content = new QWidget;
+        content->setFixedHeight(contentHeight);
+        Overlay *o = base::showSheet(&w, content, fullHeight);
+        QCOMPARE(o->panel()->geometry(), panel);
+    }
+
+    void barrierTapClosesOnlyWhenAllowed()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        w.pushPage(new SilentPage);
+        w.show();
+        Overlay *o = base::showSheet(&w, new QWidget);
+        o->setBarrierDismissible(false);
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(w.overlayCount(), 1);
+        o->setBarrierDismissible(true);
+        QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(10, 10));
+        QCOMPARE(w.overlayCount(), 0);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestNavigation)
+#include "tst_navigation.moc"

@@ -1,0 +1,144 @@
+#include "common/TestMain.h"
+#include "core/UiSeams.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Monotonic.h"
+#include "ui/base/WebPage.h"
+#include "ui/startup/MainApp.h"
+#include "ui/startup/RootHooks.h"
+
+#include <QLabel>
+
+class TestRootScreen : public QObject {
+    Q_OBJECT
+private:
+    qint64 now = 5'000'000;
+    int lockType = -1;
+    std::function<void(bool)> lockDone;
+    int editorOpens = 0;
+    HomeWindow *w = nullptr;
+    MainAppWidget *root = nullptr;
+
+    void start()
+    {
+        w = new HomeWindow;
+        w->resize(800, 600);
+        root = new MainAppWidget;
+        w->pushPage(root);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        monotonic::setSourceForTest([this] { return now; });
+        root_hooks::setProtectTypeSource([this] { return lockType; });
+        root_hooks::setLockPageFactory([this](int, std::function<void(bool)> done) {
+            lockDone = done;
+            return new QLabel(QStringLiteral("lock"));
+        });
+        root_hooks::setBillEditorOpener([this](QWidget *) { ++editorOpens; });
+    }
+    void init()
+    {
+        lockType = -1;
+        editorOpens = 0;
+        KV::saveUserBool(QStringLiteral("isQuickOpen"), false);
+    }
+    void cleanup()
+    {
+        delete w;
+        w = nullptr;
+    }
+
+    void noLockShowsHomeAlone()
+    {
+        start();
+        QVERIFY(root->homePage());
+        QVERIFY(!root->isLockShown());
+        root->onPaused();
+        now += 10 * 60 * 1000;
+        root->onResumed();
+        QVERIFY(!root->isLockShown());
+    }
+
+    void lockFromFirstFrameAndRules_data()
+    {
+        QTest::addColumn<qint64>("away");
+        QTest::addColumn<bool>("locked");
+        QTest::newRow("59 s") << qint64(59000) << false;
+        QTest::newRow("exactly 60 s") << qint64(60000) << false;
+        QTest::newRow("61 s") << qint64(61000) << true;
+    }
+
+    void lockFromFirstFrameAndRules()
+    {
+        QFETCH(qint64, away);
+        QFETCH(bool, locked);
+        lockType = 2;
+        start();
+        QVERIFY(root->isLockShown());
+        QWidget *home = root->homePage();
+        lockDone(true);
+        QVERIFY(!root->isLockShown());
+        QCOMPARE(root->homePage(), home); // one home page for the run
+        root->onPaused();
+        now += away;
+        root->onResumed();
+        QCOMPARE(root->isLockShown(), locked);
+    }
+
+    void failedUnlockKeepsLockThroughPauses()
+    {
+        lockType = 2;
+        start();
+        lockDone(false);
+        QVERIFY(root->isLockShown());
+        root->onPaused();
+        now += 2000;
+        root->onResumed();
+        QVERIFY(root->isLockShown());
+    }
+
+    void quickOpenAfterStartOrUnlock()
+    {
+        KV::saveUserBool(QStringLiteral("isQuickOpen"), true);
+        start();
+        QCOMPARE(editorOpens, 0);
+        QTRY_COMPARE(editorOpens, 1);
+        cleanup();
+        lockType = 3;
+        start();
+        QTest::qWait(400);
+        QCOMPARE(editorOpens, 1); // not while locked
+        lockDone(true);
+        QTRY_COMPARE(editorOpens, 2);
+    }
+
+    void loginToLockedAccountLocksAtOnce()
+    {
+        start();
+        QVERIFY(!root->isLockShown());
+        lockType = 1;
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), true);
+        QVERIFY(root->isLockShown());
+    }
+
+    void webAddresses()
+    {
+        QStringList opened, toasts;
+        seams::setUrlOpener([&](const QString &u) { opened << u; });
+        seams::setToastSink([&](const QString &m, bool) { toasts << m; });
+        base::openWebPage(nullptr, std::nullopt, std::nullopt);
+        base::openWebPage(nullptr, std::nullopt, QStringLiteral("file:///etc/passwd"));
+        base::openWebPage(nullptr, QStringLiteral("帮助"), QStringLiteral("https://example.org/help?a=1"));
+        QCOMPARE(opened, QStringList{QStringLiteral("https://example.org/help?a=1?&os=-1")});
+        QCOMPARE(toasts.size(), 2);
+        seams::setUrlOpener({});
+        seams::setToastSink({});
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestRootScreen)
+#include "tst_rootscreen.moc"

@@ -1,0 +1,103 @@
+#include "common/TestMain.h"
+#include "core/kv/KV.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/startup/MainApp.h"
+#include "ui/startup/Startup.h"
+
+#include <cmath>
+#include <limits>
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private:
+    const QString kW = QStringLiteral("window_last_w");
+    const QString kH = QStringLiteral("window_last_h");
+
+private slots:
+    void init()
+    {
+        QVERIFY(KV::init());
+        KV::removeSys(kW);
+        KV::removeSys(kH);
+    }
+
+    void restoredSize_data()
+    {
+        QTest::addColumn<QVariant>("w");
+        QTest::addColumn<QVariant>("h");
+        QTest::addColumn<QSize>("expected");
+        const QVariant none;
+        QTest::newRow("first start") << none << none << QSize(1200, 700);
+        QTest::newRow("only width") << QVariant(900.0) << none << QSize(900, 700);
+        QTest::newRow("both") << QVariant(900.0) << QVariant(600.0) << QSize(900, 600);
+        QTest::newRow("fraction rounds") << QVariant(900.6) << QVariant(600.4) << QSize(901, 600);
+        QTest::newRow("below minimum") << QVariant(120.0) << QVariant(80.0) << QSize(400, 500);
+        QTest::newRow("larger than screen") << QVariant(9000.0) << QVariant(5000.0) << QSize(1920, 1040);
+        QTest::newRow("not a number") << QVariant(std::nan("")) << QVariant(std::numeric_limits<double>::infinity())
+                                      << QSize(1200, 700);
+        QTest::newRow("negative") << QVariant(-5.0) << QVariant(600.0) << QSize(400, 600);
+    }
+
+    void restoredSize()
+    {
+        QFETCH(QVariant, w);
+        QFETCH(QVariant, h);
+        QFETCH(QSize, expected);
+        if (w.isValid())
+            KV::saveSysDouble(kW, w.toDouble());
+        if (h.isValid())
+            KV::saveSysDouble(kH, h.toDouble());
+        QCOMPARE(startup::restoredWindowSize(QRect(0, 0, 1920, 1040)), expected);
+    }
+
+    void smallScreenClampsDefault()
+    {
+        // No stored size on a small screen: the default is cut to the screen.
+        QCOMPARE(startup::restoredWindowSize(QRect(0, 0, 1024, 600)), QSize(1024, 600));
+    }
+
+    void windowIsSizedLimitedAndStoresResizes()
+    {
+        // (the offscreen screen is 800 x 600)
+        KV::saveSysDouble(kW, 700);
+        KV::saveSysDouble(kH, 550);
+        HomeWindow w;
+        startup::initWindow(&w);
+        QCOMPARE(w.size(), QSize(700, 550));
+        QCOMPARE(w.minimumSize(), QSize(400, 500));
+        w.resize(300, 300); // the minimum holds
+        QCOMPARE(w.size(), QSize(400, 500));
+        w.resize(640, 520);
+        QCOMPARE(KV::getSysDouble(kW).value_or(-1), 640.0);
+        QCOMPARE(KV::getSysDouble(kH).value_or(-1), 520.0);
+    }
+
+    void bookFailureStopsStartWithAMessage()
+    {
+        QString shown;
+        startup::setFailureReporter([&](const QString &m) { shown = m; });
+        startup::setSessionRestore([] { return std::optional<QString>(QStringLiteral("数据库损坏")); });
+        const int rc = startup::runApplication(*qApp);
+        startup::setSessionRestore({});
+        startup::setFailureReporter({});
+        QVERIFY(rc != 0);
+        QVERIFY(shown.contains(QStringLiteral("数据库损坏")));
+        QVERIFY(startup::mainWindow() == nullptr);
+    }
+
+    void mainWindowShowsRootScreen()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        QCOMPARE(w->pageCount(), 1);
+        auto *root = qobject_cast<MainAppWidget *>(w->topPage());
+        QVERIFY(root);
+        QVERIFY(root->homePage());
+        QVERIFY(!root->isLockShown());
+        QCOMPARE(w->windowTitle(), QStringLiteral("柯萝HD"));
+        delete w;
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

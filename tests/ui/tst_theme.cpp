@@ -1,0 +1,154 @@
+#include "common/TestMain.h"
+#include "core/kv/KV.h"
+#include "ui/common/Decorations.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/theme/ThemeHelper.h"
+
+#include <QSignalSpy>
+
+class TestTheme : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { QVERIFY(KV::init()); }
+
+    void init()
+    {
+        KV::removeSys(QStringLiteral("theme_id"));
+        ThemeProvider::resetForTest();
+        AppTheme::setSystemDarkForTest(false);
+    }
+
+    void pairForStoredId_data()
+    {
+        QTest::addColumn<QVariant>("id");
+        QTest::addColumn<bool>("lightSlotDark");
+        QTest::addColumn<bool>("darkSlotDark");
+        QTest::newRow("dblack") << QVariant(QStringLiteral("dblack")) << true << true;
+        QTest::newRow("white") << QVariant(QStringLiteral("white")) << false << false;
+        QTest::newRow("absent") << QVariant() << false << true;
+        QTest::newRow("capitals follow the system") << QVariant(QStringLiteral("DBLACK")) << false << true;
+        QTest::newRow("other text") << QVariant(QStringLiteral("blue")) << false << true;
+    }
+
+    void pairForStoredId()
+    {
+        QFETCH(QVariant, id);
+        QFETCH(bool, lightSlotDark);
+        QFETCH(bool, darkSlotDark);
+        const auto pair = ThemeHelper::getTheme(id.isValid() ? std::optional<QString>(id.toString()) : std::nullopt);
+        QCOMPARE(pair.first.dark, lightSlotDark);
+        QCOMPARE(pair.second.dark, darkSlotDark);
+    }
+
+    void storedChoiceSurvivesRestartAndAutoRemovesKey()
+    {
+        ThemeHelper::setTheme(ThemeHelper::DARK_BLACK);
+        QCOMPARE(KV::getSysString(QStringLiteral("theme_id")).value_or(QString()), QStringLiteral("dblack"));
+        ThemeProvider::resetForTest(); // next start reads the store again
+        AppTheme::instance()->refresh();
+        QVERIFY(AppTheme::isDark()); // system is light, choice is dark
+        ThemeHelper::setTheme(std::nullopt);
+        QVERIFY(!KV::containsSysKey(QStringLiteral("theme_id")));
+    }
+
+    void switchingTheHolderRethemesAtOnce()
+    {
+        AppTheme::instance()->refresh();
+        QVERIFY(!AppTheme::isDark());
+        QWidget root;
+        AppTheme::instance()->attach(&root);
+        QSignalSpy spy(AppTheme::instance(), &AppTheme::changed);
+        ThemeProvider::instance()->setThemeId(ThemeHelper::DARK_BLACK);
+        QCOMPARE(spy.count(), 1);
+        QVERIFY(AppTheme::isDark());
+        QCOMPARE(root.palette().color(QPalette::Window), argb(0xFF000000));
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+        QVERIFY(!AppTheme::isDark());
+        QCOMPARE(root.palette().color(QPalette::Window), argb(0xFFF5F5F5));
+    }
+
+    void followingTheSystemTracksIt()
+    {
+        ThemeProvider::instance()->setThemeId(std::nullopt);
+        AppTheme::setSystemDarkForTest(true);
+        QVERIFY(AppTheme::isDark());
+        AppTheme::setSystemDarkForTest(false);
+        QVERIFY(!AppTheme::isDark());
+        // a fixed choice ignores the system
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+        AppTheme::setSystemDarkForTest(true);
+        QVERIFY(!AppTheme::isDark());
+    }
+
+    void surfaceColours()
+    {
+        const Theme light = ThemeBuilder::getThemeData(0);
+        const Theme dark = ThemeBuilder::getThemeData(-1);
+        QCOMPARE(dark.dialogBackground, argb(0xFF212121));
+        QCOMPARE(dark.cardColor, argb(0xFF121212));
+        QCOMPARE(dark.canvasColor, argb(0xFF000000));
+        QCOMPARE(light.dialogBackground, argb(0xFFFFFFFF));
+        QCOMPARE(light.cardColor, argb(0xFFFFFFFF));
+        QCOMPARE(light.canvasColor, argb(0xFFF5F5F5));
+        QCOMPARE(light.disabledColor, argb(0x99879099));
+        QCOMPARE(dark.disabledColor, argb(0x99616161));
+        QCOMPARE(light.bodySmall.size, 12);
+        QCOMPARE(light.bodySmall.color, argb(0xFF879099));
+        QVERIFY(light.fontFamily.isEmpty());
+    }
+
+    void billColours_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("flag");
+        QTest::addColumn<bool>("darker");
+        QTest::addColumn<bool>("darkTheme");
+        QTest::addColumn<quint32>("expected");
+        QTest::newRow("spend red") << 0 << true << false << false << 0xFFEB595Eu;
+        QTest::newRow("spend flag off") << 0 << false << false << false << 0xFF25B87Au;
+        QTest::newRow("income flag off") << 1 << false << false << false << 0xFFEB595Eu;
+        QTest::newRow("spend off darker") << 0 << false << true << false << 0xFF1A8256u;
+        QTest::newRow("income off darker") << 1 << false << true << false << 0xFF99393Du;
+        QTest::newRow("loan lent") << 7 << true << false << false << 0xFFEB595Eu;
+        QTest::newRow("debt borrowed") << 6 << true << false << false << 0xFF25B87Au;
+        QTest::newRow("reimbursable") << 5 << true << true << false << 0xFF2B71C2u;
+        QTest::newRow("refund") << 20 << true << false << false << 0xFF9E9E9Eu;
+        QTest::newRow("repayment light") << 3 << true << false << false << 0xFF101214u;
+        QTest::newRow("repayment dark") << 3 << true << false << true << 0xFFE0E0E0u;
+    }
+
+    void billColours()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, flag);
+        QFETCH(bool, darker);
+        QFETCH(bool, darkTheme);
+        QFETCH(quint32, expected);
+        const Theme t = ThemeBuilder::getThemeData(darkTheme ? -1 : 0);
+        QCOMPARE(base::getBillColor(t, type, flag, darker), argb(expected));
+    }
+
+    void boldTextSetting()
+    {
+        const Theme t = ThemeBuilder::getThemeData(0);
+        QCOMPARE(FontConfigs::getFontWeightForSpan(), 0);
+        FontConfigs::setBoldTextForTest(true);
+        QCOMPARE(FontConfigs::getFontWeightForSpan(), 700);
+        QCOMPARE(FontConfigs::getTextStyleCaptionForSpan(t).weight, 700);
+        FontConfigs::setBoldTextForTest(false);
+    }
+
+    void cornerRules()
+    {
+        QCOMPARE(base::buildRoundCorner(true, false, true, false, 8), (base::CornerRadii{8, 8, 0, 0}));
+        QCOMPARE(base::buildRoundCorner(false, false, false, true, 6), (base::CornerRadii{0, 6, 0, 6}));
+        QCOMPARE(base::buildRoundCorner(), (base::CornerRadii{8, 8, 8, 8}));
+        const Theme t = ThemeBuilder::getThemeData(0);
+        const TextStyle only14 = base::buildHintTextStyle(t, std::nullopt, 14);
+        QCOMPARE(only14.size, 14);
+        QCOMPARE(only14.color, argb(0xFF879099));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestTheme)
+#include "tst_theme.moc"
