@@ -4,6 +4,7 @@
 #include "core/balance/MoneyMath.h"
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
+#include "core/SessionHooks.h"
 #include "core/network/SessionHooks.h"
 #include "utils/logger.h"
 
@@ -46,7 +47,9 @@ QString AssetDataHelper::currentUserId()
 {
     if (userIdSource())
         return userIdSource()();
-    return session_hooks::userId();
+    // The records' session hook and the request layer's are both installed by the session.
+    QString id = session_hooks::userIdOrEmpty();
+    return id.isEmpty() ? session_hooks::userId() : id;
 }
 
 double AssetDataHelper::get_transfer_from_asset_money(double money, double transfee)
