@@ -35,6 +35,19 @@ const T *present(const T *v) { return v; }
 template<typename T>
 const T *present(const std::shared_ptr<T> &v) { return v.get(); }
 
+// A record read from a row with its JSON reader; a row the reader rejects (wrong kind of
+// value) gives absent, so that one bad row does not hide the rest of a list.
+template<typename T>
+std::optional<T> readRow(const DbRow &row, const char *what)
+{
+    try {
+        return T::fromJson(row);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("%1 row rejected: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+        return std::nullopt;
+    }
+}
+
 QString describe(const std::optional<QStringList> &list);
 QString describe(const QVariantList &list);
 
@@ -57,6 +70,10 @@ public:
         Q_UNUSED(stored);
         Q_UNUSED(row);
     }
+
+    // The stored columns that beforeUpdate (and a subclass's own save rule) read; the lookup
+    // of saveAll reads only these.
+    virtual QString storedColumnsForUpdate() const { return QStringLiteral("*"); }
 
     TableAccess access() const { return TableAccess(getTableName(), getPKName()); }
 
@@ -170,6 +187,7 @@ protected:
         if (rows.empty())
             return;
         access().saveRows(
-            rows, [this](const DbRow &stored, DbRow &row) { beforeUpdate(stored, row); }, skip);
+            rows, [this](const DbRow &stored, DbRow &row) { beforeUpdate(stored, row); }, skip,
+            storedColumnsForUpdate());
     }
 };

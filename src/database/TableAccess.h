@@ -50,8 +50,9 @@ public:
     };
     using BeforeUpdate = std::function<void(const DbRow &stored, DbRow &row)>;
     using SkipUpdate = std::function<bool(const DbRow &stored, const DbRow &row)>;
+    // storedColumns: the columns of the stored row that the two hooks look at.
     void saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate &beforeUpdate,
-                  const SkipUpdate &skipUpdate = {}) const;
+                  const SkipUpdate &skipUpdate = {}, const QString &storedColumns = QStringLiteral("*")) const;
 
     // Any statement, for the few queries that are not of the simple forms above.
     static DbRows rawQuery(const QString &table, const QString &sql, const QVariantList &args);

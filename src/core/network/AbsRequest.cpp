@@ -3,7 +3,7 @@
 #include "core/Configs.h"
 #include "core/UiSeams.h"
 #include "core/network/ClientInfo.h"
-#include "core/network/SessionHooks.h"
+#include "core/network/RequestHooks.h"
 #include "core/network/security.h"
 #include "utils/logger.h"
 
@@ -111,7 +111,7 @@ std::shared_ptr<HttpClient> AbsRequest::sharedClient() { return sharedClientSlot
 
 void AbsRequest::_beforeRequest()
 {
-    const QString uid = session_hooks::userId();
+    const QString uid = request_hooks::userId();
     if (!uid.isEmpty())
         param(QStringLiteral("fr"), uid);
 }
@@ -160,7 +160,7 @@ TextPairs AbsRequest::_buildHeader() const
     putPair(h, QStringLiteral("Act"), _act);
     putPair(h, QStringLiteral("Reqid"), reqId);
     putPair(h, QStringLiteral("Tok"), tok);
-    if (auto t = session_hooks::token())
+    if (auto t = request_hooks::token())
         putPair(h, QStringLiteral("utoken"), *t);
     if (_headers) {
         for (const auto &own : *_headers) {
@@ -235,6 +235,10 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         timer.start(client->timeoutMs);
     };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceive);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 total) {
+        if (sent == total)
+            toReceive();
+    });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
     timer.start(client->timeoutMs);
@@ -318,7 +322,7 @@ RawReply AbsRequest::_parseAPIResponse(const QByteArray &body)
                 throw TypeError("\"em\" is not an object");
             auto code = inner.find("code");
             if (code != inner.end() && code->is_number() && code->get<double>() == 40005.0)
-                session_hooks::requestLogout();
+                request_hooks::requestLogout();
             auto m = inner.find("msg");
             if (m != inner.end() && m->is_string())
                 msg = QString::fromStdString(m->get<std::string>());

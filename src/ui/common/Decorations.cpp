@@ -196,3 +196,28 @@ QWidget *buildDefaultEmpty(const QString &text, QWidget *parent)
     l->setContentsMargins(16, 24, 16, 24);
     return l;
 }
+
+FabButton::FabButton(const QString &tooltip, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(56, 56);
+}
+
+void FabButton::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF c = QRectF(rect()).adjusted(3, 2, -3, -4);
+    p.setPen(Qt::NoPen);
+    for (int i = 3; i >= 1; --i) {
+        p.setBrush(QColor(0, 0, 0, 14));
+        p.drawEllipse(c.adjusted(-i * 0.7, -i * 0.3 + 1.5, i * 0.7, i * 0.7 + 1.5));
+    }
+    p.setBrush(isDown() ? t.secondary.darker(112) : t.secondary);
+    p.drawEllipse(c);
+    icons::paint(p, QRectF(c.center().x() - 12, c.center().y() - 12, 24, 24), KIcon::Add, t.onSecondary, 2.2);
+}

@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QPainterPath>
 #include <QWidget>
 #include <optional>
@@ -93,3 +94,14 @@ private:
 
 // Empty-state text, centred, in the hint style ("暂无数据" when none is given).
 QWidget *buildDefaultEmpty(const QString &text = QString(), QWidget *parent = nullptr);
+
+// The round floating add button (56 px, accent, plus icon, soft shadow).
+class FabButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    FabButton(const QString &tooltip, QWidget *parent = nullptr);
+    QSize sizeHint() const override { return {56, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};

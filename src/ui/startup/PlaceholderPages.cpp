@@ -3,6 +3,7 @@
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/startup/RootHooks.h"
 #include "ui/widget/KLAppBar.h"
 
 #include <QPainter>
@@ -28,6 +29,16 @@ PlaceholderHomePage::PlaceholderHomePage(QWidget *parent)
     bl->addWidget(card);
     bl->addStretch(1);
     col->addWidget(body, 1);
+    auto *fab = new FabButton(S::add_bill(), this);
+    fab->setObjectName(QStringLiteral("addBill"));
+    connect(fab, &QAbstractButton::clicked, this, [this] { root_hooks::openBillEditor(this); });
+    m_fab = fab;
+}
+
+void PlaceholderHomePage::resizeEvent(QResizeEvent *)
+{
+    if (m_fab)
+        m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
 }
 
 PlaceholderLockPage::PlaceholderLockPage(QWidget *parent)

@@ -6,6 +6,12 @@ class PlaceholderHomePage : public BasePage {
     Q_OBJECT
 public:
     explicit PlaceholderHomePage(QWidget *parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QWidget *m_fab = nullptr;
 };
 
 // Lock types without a lock screen show an empty page (nothing to bypass).

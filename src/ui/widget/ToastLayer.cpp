@@ -1,5 +1,7 @@
 #include "ui/widget/ToastLayer.h"
 
+#include "ui/theme/AppTheme.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
@@ -10,8 +12,9 @@
 namespace {
 class ToastBubble : public QLabel {
 public:
-    ToastBubble(const QString &text, QWidget *parent)
+    ToastBubble(const QString &text, bool isError, QWidget *parent)
         : QLabel(text, parent)
+        , m_error(isError)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAlignment(Qt::AlignCenter);
@@ -33,11 +36,19 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(255 * 0.87)));
-        p.drawRoundedRect(rect(), 10, 10);
+        QColor bg = m_error ? AppTheme::current().errorColor : QColor(0, 0, 0);
+        bg.setAlphaF(0.87);
+        p.setBrush(bg);
+        // On a black page the toast still needs an edge.
+        if (AppTheme::isDark())
+            p.setPen(QPen(QColor(255, 255, 255, 40), 1));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
         p.end();
         QLabel::paintEvent(e);
     }
+
+private:
+    bool m_error;
 };
 } // namespace
 
@@ -49,9 +60,9 @@ ToastLayer::ToastLayer(QWidget *parent)
     setObjectName(QStringLiteral("toastLayer"));
 }
 
-void ToastLayer::showToast(const QString &text, bool)
+void ToastLayer::showToast(const QString &text, bool isError)
 {
-    auto *bubble = new ToastBubble(text, this);
+    auto *bubble = new ToastBubble(text, isError, this);
     auto *effect = new QGraphicsOpacityEffect(bubble);
     effect->setOpacity(0.0);
     bubble->setGraphicsEffect(effect);

@@ -4,11 +4,11 @@
 #include <optional>
 
 // How requests learn about the session without depending on it: the session installs these.
-namespace session_hooks {
+namespace request_hooks {
 void setUserIdSource(std::function<QString()> source);  // "" when nobody is logged in
 void setTokenSource(std::function<std::optional<QString>()> source);
 void setLogoutHandler(std::function<void()> handler);  // the server said the session is over
 QString userId();
 std::optional<QString> token();
 void requestLogout();
-} // namespace session_hooks
+} // namespace request_hooks

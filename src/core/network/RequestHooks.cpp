@@ -1,6 +1,6 @@
-#include "core/network/SessionHooks.h"
+#include "core/network/RequestHooks.h"
 
-namespace session_hooks {
+namespace request_hooks {
 namespace {
 std::function<QString()> &uidSource()
 {
@@ -29,4 +29,4 @@ void requestLogout()
     if (logoutHandler())
         logoutHandler()();
 }
-} // namespace session_hooks
+} // namespace request_hooks

@@ -1,0 +1,47 @@
+#pragma once
+#include "bean/User.h"
+#include "core/network/parser/BaseParsers.h"
+
+// The reply of every login.
+struct LoginData {
+    std::optional<User> user;
+    std::optional<QString> token;
+};
+
+class LoginDataParser : public AbsParser<LoginData> {
+public:
+    std::optional<LoginData> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        LoginData d;
+        const auto &u = parser_util::objectOrNull(data, "user");
+        if (!u.is_null())
+            d.user = User::fromJson(u);
+        if (const auto *t = parser_util::member(data, "token")) {
+            if (!t->is_string())
+                throw TypeError("\"token\" is not a text");
+            d.token = QString::fromStdString(t->get<std::string>());
+        }
+        return d;
+    }
+};
+
+// data["user"] (key "user") read as a User.
+class UserParser : public AbsParser<User> {
+public:
+    UserParser() { key = QStringLiteral("user"); }
+    std::optional<User> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        if (data.is_null())
+            return std::nullopt;
+        return User::fromJson(data);
+    }
+};
+
+class LoginRecordListParser : public AbsListParser<LoginRecord> {
+public:
+    std::optional<LoginRecord> parseItem(const nlohmann::ordered_json &item) const override
+    {
+        parser_util::requireObject(item, "login record");
+        return LoginRecord::fromJson(item);
+    }
+};

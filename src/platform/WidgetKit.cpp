@@ -1,0 +1,5 @@
+#include "platform/WidgetKit.h"
+
+namespace widget_kit {
+QCoro::Task<> refreshWidgetKit() { co_return; }
+} // namespace widget_kit

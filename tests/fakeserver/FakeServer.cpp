@@ -1,0 +1,866 @@
+#include "fakeserver/FakeServer.h"
+
+#include "core/Clock.h"
+#include "core/network/security.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QHttpServerResponder>
+#include <QTcpServer>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+const QStringList kRequiredHeaders = {QStringLiteral("Accept"), QStringLiteral("VS"), QStringLiteral("VSN"),
+                                      QStringLiteral("os"),     QStringLiteral("devid"), QStringLiteral("osvs"),
+                                      QStringLiteral("Pkg"),    QStringLiteral("Mk"),  QStringLiteral("Reso"),
+                                      QStringLiteral("Ctrl"),   QStringLiteral("Act"), QStringLiteral("Reqid"),
+                                      QStringLiteral("Tok")};
+
+// Actions that anyone may call; every other action with a user id needs that user's token.
+const QStringList kOpenActions = {
+    QStringLiteral("account/login"),        QStringLiteral("account/register"),
+    QStringLiteral("account/getverifycode"), QStringLiteral("account/loginwx"),
+    QStringLiteral("account/loginapple"),   QStringLiteral("account/bind"),
+    QStringLiteral("account/setpwd"),       QStringLiteral("book/typeList"),
+    QStringLiteral("settings/headimages"),  QStringLiteral("category/iconlist"),
+    QStringLiteral("asset/banklist"),       QStringLiteral("asset/typelist"),
+    QStringLiteral("currency/listv2"),      QStringLiteral("client/init"),
+};
+
+json parseJsonText(const QString &text)
+{
+    if (text.isEmpty())
+        return json();
+    return json::parse(text.toStdString());
+}
+
+qint64 toInt(const QString &s, qint64 def = 0)
+{
+    bool ok = false;
+    const qint64 v = s.toLongLong(&ok);
+    return ok ? v : def;
+}
+
+json idArray(const QList<qint64> &ids)
+{
+    json a = json::array();
+    for (qint64 id : ids)
+        a.push_back(id);
+    return a;
+}
+
+QByteArray envelope(qint64 ec, const QString &em, const json &data)
+{
+    json out = json::object();
+    out["ec"] = ec;
+    out["em"] = em.toStdString();
+    out["data"] = data;
+    return QByteArray::fromStdString(out.dump());
+}
+} // namespace
+
+QString FakeServer::Request::header(const QString &name) const
+{
+    for (const auto &h : headers)
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0)
+            return h.second;
+    return QString();
+}
+
+QString FakeServer::Request::field(const QString &name) const
+{
+    for (const auto &f : fields)
+        if (f.first == name)
+            return f.second;
+    return QString();
+}
+
+bool FakeServer::Request::hasField(const QString &name) const
+{
+    for (const auto &f : fields)
+        if (f.first == name)
+            return true;
+    return false;
+}
+
+QStringList FakeServer::Request::fieldNames() const
+{
+    QStringList out;
+    for (const auto &f : fields)
+        out << f.first;
+    return out;
+}
+
+FakeServer::FakeServer(QObject *parent) : QObject(parent)
+{
+    _server.route(QStringLiteral("/apihost.txt"),
+                  [this](const QHttpServerRequest &, QHttpServerResponder &&responder) {
+                      Request r;
+                      r.ctrl = QStringLiteral("apihost.txt");
+                      _requests.append(r);
+                      auto it = _canned.find(QStringLiteral("apihost.txt"));
+                      if (it != _canned.end()) {
+                          responder.write(it->body, "text/plain",
+                                          QHttpServerResponder::StatusCode(it->status));
+                          return;
+                      }
+                      responder.write(_hostFile, "text/plain",
+                                      QHttpServerResponder::StatusCode(_hostFileStatus));
+                  });
+    _server.route(QStringLiteral("/<arg>/<arg>"),
+                  [this](const QString &ctrl, const QString &act, const QHttpServerRequest &req,
+                         QHttpServerResponder &&responder) { handle(ctrl, act, req, std::move(responder)); });
+    _configs = json::object();
+    _configs["version"] = 3;
+    _configs["coverimghost"] = "https://img.kelora.invalid/cover/";
+    _configs["appcenter_uploader"] = 1;
+}
+
+FakeServer::~FakeServer() = default;
+
+bool FakeServer::start(quint16 port)
+{
+    _port = _server.listen(QHostAddress::LocalHost, port);
+    return _port != 0;
+}
+
+QString FakeServer::baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(_port); }
+
+QList<FakeServer::Request> FakeServer::requestsTo(const QString &ctrl, const QString &act) const
+{
+    QList<Request> out;
+    for (const auto &r : _requests)
+        if (r.ctrl == ctrl && r.act == act)
+            out.append(r);
+    return out;
+}
+
+void FakeServer::setCannedReply(const QString &ctrlAct, const CannedReply &reply) { _canned.insert(ctrlAct, reply); }
+
+void FakeServer::setHostFile(int status, const QByteArray &body)
+{
+    _hostFileStatus = status;
+    _hostFile = body;
+}
+
+json &FakeServer::userConfigs(const QString &uid)
+{
+    const std::string k = uid.toStdString();
+    if (!_userConfigs.contains(k))
+        _userConfigs[k] = json::object();
+    return _userConfigs[k];
+}
+
+QString FakeServer::newToken()
+{
+    return security::md5Hex(QStringLiteral("fake-token-%1-%2").arg(++_tokenCounter).arg(kclock::nowMs()));
+}
+
+QString FakeServer::addUser(const json &user, const QString &account, const QString &password)
+{
+    const std::string uid = user.at("id").get<std::string>();
+    json entry = json::object();
+    entry["user"] = user;
+    entry["account"] = account.toStdString();
+    entry["pwd"] = security::md5Hex(password).toStdString();
+    const QString token = newToken();
+    entry["token"] = token.toStdString();
+    _users[uid] = entry;
+    seedCategories(QString::fromStdString(uid), -1);
+    return token;
+}
+
+QString FakeServer::tokenOf(const QString &uid) const
+{
+    auto it = _users.find(uid.toStdString());
+    if (it == _users.end())
+        return QString();
+    return QString::fromStdString((*it)["token"].get<std::string>());
+}
+
+void FakeServer::setToken(const QString &uid, const QString &token)
+{
+    auto it = _users.find(uid.toStdString());
+    if (it != _users.end())
+        (*it)["token"] = token.toStdString();
+}
+
+void FakeServer::seedCategories(const QString &uid, qint64 bookId)
+{
+    static const char *spend[] = {"餐饮", "交通", "购物", "娱乐", "居住", "医疗", "教育", "通讯", "其他"};
+    static const char *income[] = {"工资", "奖金", "理财", "兼职", "其他"};
+    int sort = 0;
+    for (const char *n : spend) {
+        json c = json::object();
+        c["id"] = nextId();
+        c["name"] = n;
+        c["type"] = 0;
+        c["sort"] = sort++;
+        c["icon"] = "cate_spend_" + std::to_string(sort);
+        c["userid"] = uid.toStdString();
+        c["parentid"] = -1;
+        c["editable"] = 1;
+        c["level"] = 1;
+        c["bookid"] = bookId;
+        _categories.push_back(c);
+    }
+    sort = 0;
+    for (const char *n : income) {
+        json c = json::object();
+        c["id"] = nextId();
+        c["name"] = n;
+        c["type"] = 1;
+        c["sort"] = sort++;
+        c["icon"] = "cate_income_" + std::to_string(sort);
+        c["userid"] = uid.toStdString();
+        c["parentid"] = -1;
+        c["editable"] = 1;
+        c["level"] = 1;
+        c["bookid"] = bookId;
+        _categories.push_back(c);
+    }
+}
+
+void FakeServer::seedDemo()
+{
+    json user = json::object();
+    user["id"] = kDemoUid;
+    user["name"] = "演示用户";
+    user["avatar"] = "";
+    user["phone"] = kDemoPhone;
+    user["email"] = "";
+    user["headerimg"] = "";
+    user["time"] = qint64(1700000000);
+    user["platform"] = 2;
+    user["weixinid"] = "";
+    addUser(user, QString::fromLatin1(kDemoPhone), QString::fromLatin1(kDemoPassword));
+    json book = json::object();
+    book["bookid"] = qint64(2001);
+    book["userid"] = kDemoUid;
+    book["name"] = "家庭账本";
+    book["cover"] = "--";
+    book["createtime"] = qint64(1700000000);
+    book["sort"] = 0;
+    book["type"] = 1;
+    book["visible"] = 1;
+    book["membercount"] = 1;
+    book["typename"] = "日常账本";
+    _books.push_back(book);
+    _members["2001"] = json::array({kDemoUid});
+    seedCategories(QString::fromLatin1(kDemoUid), 2001);
+    json asset = json::object();
+    asset["assetid"] = nextId();
+    asset["userid"] = kDemoUid;
+    asset["name"] = "现金";
+    asset["type"] = 1;
+    asset["money"] = 0.0;
+    asset["status"] = 0;
+    _assets.push_back(asset);
+}
+
+QString FakeServer::checkSignature(const Request &r) const
+{
+    for (const QString &h : kRequiredHeaders)
+        if (r.header(h).isEmpty() && h != QLatin1String("osvs"))
+            return QStringLiteral("缺少请求头 ") + h;
+    if (!r.contentType.startsWith(QLatin1String("application/x-www-form-urlencoded")))
+        return QStringLiteral("内容类型错误");
+    if (r.header(QStringLiteral("Ctrl")) != r.ctrl || r.header(QStringLiteral("Act")) != r.act)
+        return QStringLiteral("请求路径与请求头不符");
+    bool ok = false;
+    const qint64 vs = r.header(QStringLiteral("VS")).toLongLong(&ok);
+    if (!ok)
+        return QStringLiteral("版本号错误");
+    const QString pkg = r.header(QStringLiteral("Pkg"));
+    const QString reqId = r.header(QStringLiteral("Reqid"));
+    const qint64 now = kclock::nowMs() / 1000;
+    bool idOk = false;
+    for (qint64 t = now - 300; t <= now + 300 && !idOk; ++t)
+        idOk = security::buildRequestIdAt(t, vs, pkg, r.ctrl, r.act) == reqId;
+    if (!idOk)
+        return QStringLiteral("签名校验失败");
+    if (security::buildRequestToken(reqId, r.ctrl, r.act) != r.header(QStringLiteral("Tok")))
+        return QStringLiteral("签名校验失败");
+    return QString();
+}
+
+void FakeServer::handle(const QString &ctrl, const QString &act, const QHttpServerRequest &req,
+                        QHttpServerResponder &&responder)
+{
+    Request r;
+    r.ctrl = ctrl;
+    r.act = act;
+    for (const auto &h : req.headers()) {
+        r.headers.append({QString::fromUtf8(h.first), QString::fromUtf8(h.second)});
+        if (h.first.compare("Content-Type", Qt::CaseInsensitive) == 0)
+            r.contentType = QString::fromUtf8(h.second);
+    }
+    r.body = req.body();
+    r.fields = form_codec::decodeForm(r.body);
+    _requests.append(r);
+    if (_onRequest)
+        _onRequest(r);
+
+    const QString key = ctrl + QLatin1Char('/') + act;
+    auto canned = _canned.find(key);
+    if (canned != _canned.end()) {
+        const CannedReply c = *canned;
+        if (c.once)
+            _canned.erase(canned);
+        if (c.hang) {
+            _hanging.push_back(std::move(responder));
+            return;
+        }
+        responder.write(c.body, "application/json", QHttpServerResponder::StatusCode(c.status));
+        return;
+    }
+    if (req.method() != QHttpServerRequest::Method::Post) {
+        responder.write(QHttpServerResponder::StatusCode::MethodNotAllowed);
+        return;
+    }
+    const QString bad = checkSignature(r);
+    if (!bad.isEmpty()) {
+        responder.write(envelope(403, bad, json::object()), "application/json");
+        return;
+    }
+    qint64 ec = 200;
+    QString em;
+    json data;
+    try {
+        data = dispatch(r, ec, em);
+    } catch (const std::exception &e) {
+        ec = 400;
+        em = QStringLiteral("参数错误: ") + QString::fromUtf8(e.what());
+        data = json::object();
+    }
+    responder.write(envelope(ec, em, data), "application/json");
+}
+
+json FakeServer::ok(const json &data) { return data; }
+
+json FakeServer::userFromRequest(const Request &r) const
+{
+    const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+    auto it = _users.find(uid);
+    return it == _users.end() ? json() : (*it)["user"];
+}
+
+json FakeServer::listBills(const QString &uid, std::function<bool(const json &)> pred) const
+{
+    json list = json::array();
+    for (const auto &b : _bills) {
+        const bool mine = b.value("userid", std::string()) == uid.toStdString();
+        bool member = false;
+        const std::string bookKey = std::to_string(b.value("bookid", qint64(-1)));
+        if (_members.contains(bookKey))
+            for (const auto &m : _members[bookKey])
+                member = member || m.get<std::string>() == uid.toStdString();
+        if ((mine || member) && (!pred || pred(b)))
+            list.push_back(b);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const json &a, const json &b) {
+        return a.value("time", qint64(0)) > b.value("time", qint64(0));
+    });
+    return list;
+}
+
+json FakeServer::applyBillChanges(const QString &uid, const QString &changeText, const json &delIds)
+{
+    QList<qint64> newIds, updateIds, deleted;
+    if (!changeText.isEmpty()) {
+        const json changes = parseJsonText(changeText);
+        if (!changes.is_array())
+            throw std::runtime_error("changelist is not an array");
+        for (json b : changes) {
+            if (!b.is_object() || !b.contains("id") || !b["id"].is_number_integer())
+                throw std::runtime_error("bill without id");
+            const qint64 id = b["id"].get<qint64>();
+            const std::string k = std::to_string(id);
+            if (b.value("userid", std::string()).empty())
+                b["userid"] = uid.toStdString();
+            b["status"] = 1;
+            if (_bills.contains(k))
+                updateIds << id;
+            else
+                newIds << id;
+            _bills[k] = b;
+        }
+    }
+    if (delIds.is_array()) {
+        for (const auto &d : delIds) {
+            const qint64 id = d.get<qint64>();
+            _bills.erase(std::to_string(id));
+            deleted << id;
+        }
+    }
+    json set = json::object();
+    set["new_ids"] = idArray(newIds);
+    set["update_ids"] = idArray(updateIds);
+    set["del_ids"] = idArray(deleted);
+    set["has_failed"] = false;
+    json res = json::object();
+    res["bill"] = set;
+    return res;
+}
+
+json FakeServer::categoriesFor(const QString &uid, qint64 bookId, qint64 type) const
+{
+    json list = json::array();
+    for (const auto &c : _categories) {
+        if (c.value("bookid", qint64(-1)) != bookId)
+            continue;
+        if (bookId == -1 && c.value("userid", std::string()) != uid.toStdString())
+            continue;
+        if (type != -1 && c.value("type", qint64(-1)) != type)
+            continue;
+        list.push_back(c);
+    }
+    return list;
+}
+
+json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
+{
+    const QString key = r.ctrl + QLatin1Char('/') + r.act;
+    const QString uid = r.field(QStringLiteral("uid"));
+    const QString actor = uid.isEmpty() ? r.field(QStringLiteral("fr")) : uid;
+
+    if (!kOpenActions.contains(key) && !actor.isEmpty()) {
+        const QString token = tokenOf(actor);
+        if (token.isEmpty() || token != r.header(QStringLiteral("utoken"))) {
+            ec = 8888;
+            em = QStringLiteral("{\"code\":40005,\"msg\":\"登录已失效，请重新登录\"}");
+            return json::object();
+        }
+    }
+    auto loginData = [&](const std::string &id) {
+        json d = json::object();
+        d["user"] = _users[id]["user"];
+        const QString token = newToken();
+        _users[id]["token"] = token.toStdString();
+        d["token"] = token.toStdString();
+        return d;
+    };
+    auto withList = [](const json &list) {
+        json d = json::object();
+        d["list"] = list;
+        d["hasmore"] = 0;
+        return d;
+    };
+    const std::string suid = actor.toStdString();
+
+    // account
+    if (key == QLatin1String("account/login")) {
+        const std::string account = r.field(QStringLiteral("v")).toStdString();
+        const std::string pwd = r.field(QStringLiteral("pwd")).toStdString();
+        for (auto it = _users.begin(); it != _users.end(); ++it)
+            if ((*it)["account"] == account && (*it)["pwd"] == pwd)
+                return loginData(it.key());
+        ec = 1001;
+        em = QStringLiteral("账号或密码错误");
+        return json::object();
+    }
+    if (key == QLatin1String("account/register")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        const std::string account = v.value("account", std::string());
+        for (auto &u : _users)
+            if (u["account"] == account) {
+                ec = 1002;
+                em = QStringLiteral("账号已存在");
+                return json::object();
+            }
+        json user = json::object();
+        const std::string id = std::to_string(nextId());
+        user["id"] = id;
+        user["name"] = v.value("name", std::string());
+        user["avatar"] = v.value("avatar", std::string());
+        user["phone"] = account.find('@') == std::string::npos ? account : "";
+        user["email"] = account.find('@') == std::string::npos ? "" : account;
+        user["headerimg"] = "";
+        user["time"] = kclock::nowMs() / 1000;
+        user["platform"] = account.find('@') == std::string::npos ? 2 : 6;
+        user["weixinid"] = "";
+        addUser(user, QString::fromStdString(account), QString());
+        _users[id]["pwd"] = v.value("pwd", std::string());
+        return loginData(id);
+    }
+    if (key == QLatin1String("account/refreshtoken")) {
+        if (!_users.contains(suid)) {
+            ec = 1003;
+            em = QStringLiteral("用户不存在");
+            return json::object();
+        }
+        const QString token = newToken();
+        _users[suid]["token"] = token.toStdString();
+        json d = json::object();
+        d["v"] = token.toStdString();
+        return d;
+    }
+    if (key == QLatin1String("account/getverifycode")) {
+        json d = json::object();
+        d["v"] = "sent";
+        return d;
+    }
+    if (key == QLatin1String("account/loginrecords2")) {
+        json rec = json::object();
+        rec["id"] = 1;
+        rec["time"] = kclock::nowMs() / 1000;
+        rec["deviceid"] = r.header(QStringLiteral("devid")).toStdString();
+        rec["name"] = "Linux";
+        rec["iscurrent"] = 1;
+        return withList(json::array({rec}));
+    }
+    if (key == QLatin1String("account/logout")) {
+        if (_users.contains(suid))
+            _users[suid]["token"] = "";
+        return json::object();
+    }
+    if (r.ctrl == QLatin1String("account")) {
+        if (_users.contains(suid)) {
+            json d = json::object();
+            d["user"] = _users[suid]["user"];
+            return d;
+        }
+        return json::object();
+    }
+    // user
+    if (key == QLatin1String("user/update")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        if (_users.contains(suid) && v.is_object())
+            for (auto it = v.begin(); it != v.end(); ++it)
+                _users[suid]["user"][it.key()] = it.value();
+        return json::object();
+    }
+    if (key == QLatin1String("user/updateconfig")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        if (v.is_object())
+            for (auto it = v.begin(); it != v.end(); ++it)
+                userConfigs(actor)[it.key()] = it.value();
+        return json::object();
+    }
+    // client
+    if (key == QLatin1String("client/init")) {
+        json d = json::object();
+        if (toInt(r.field(QStringLiteral("v")), -1) != _configs.value("version", qint64(0)))
+            d["configs"] = _configs;
+        if (_users.contains(suid)) {
+            d["userinfo"] = _users[suid]["user"];
+            d["userconfigs"] = userConfigs(actor);
+        }
+        return d;
+    }
+    // bill
+    if (key == QLatin1String("bill/syncall")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        const json bills = v.value("bills", json::object());
+        const QString changes = bills.contains("changelist")
+            ? QString::fromStdString(bills["changelist"].get<std::string>())
+            : QString();
+        json d = json::object();
+        d["sync_result"] = applyBillChanges(actor, changes, bills.value("dellist", json::array()));
+        return d;
+    }
+    if (key == QLatin1String("bill/list")) {
+        json dels = json::array();
+        const QString delText = r.field(QStringLiteral("dellist"));
+        if (!delText.isEmpty())
+            dels = parseJsonText(delText);
+        json d = json::object();
+        d["sync_result"] = applyBillChanges(actor, r.field(QStringLiteral("changelist")), dels);
+        const qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
+        const int year = int(toInt(r.field(QStringLiteral("year"))));
+        const int month = int(toInt(r.field(QStringLiteral("month"))));
+        qint64 from = 0, to = std::numeric_limits<qint64>::max();
+        if (year > 0 && month > 0) {
+            from = QDateTime(QDate(year, month, 1), QTime(0, 0)).toSecsSinceEpoch();
+            to = QDateTime(QDate(year, month, 1).addMonths(1), QTime(0, 0)).toSecsSinceEpoch() - 1;
+        }
+        d["year"] = year;
+        d["month"] = month;
+        d["list"] = listBills(actor, [&](const json &b) {
+            const qint64 t = b.value("time", qint64(0));
+            return b.value("bookid", qint64(-1)) == bookId && t >= from && t <= to;
+        });
+        if (r.field(QStringLiteral("withbudget")) == QLatin1String("true"))
+            d["budgets"] = json::array();
+        return d;
+    }
+    if (key == QLatin1String("bill/baoxiaov3")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        json ids = json::array();
+        for (auto it = v.begin(); it != v.end(); ++it)
+            ids.push_back(std::stoll(it.key()));
+        return withList(ids);
+    }
+    if (key == QLatin1String("bill/unbaoxiao"))
+        return withList(parseJsonText(r.field(QStringLiteral("v"))));
+    if (key == QLatin1String("bill/refund2")) {
+        json list = json::array();
+        const std::string src = r.field(QStringLiteral("did")).toStdString();
+        if (_bills.contains(src))
+            list.push_back(_bills[src]);
+        return withList(list);
+    }
+    if (r.ctrl == QLatin1String("bill") || key == QLatin1String("export/fetchlist"))
+        return withList(listBills(actor, nullptr));
+    // book
+    if (key == QLatin1String("book/list")) {
+        const qint64 t = toInt(r.field(QStringLiteral("t")), -1);
+        json list = json::array();
+        for (const auto &b : _books) {
+            const std::string k = std::to_string(b["bookid"].get<qint64>());
+            bool member = false;
+            if (_members.contains(k))
+                for (const auto &m : _members[k])
+                    member = member || m == suid;
+            if ((b["userid"] == suid || member) && (t == -1 || b.value("visible", qint64(1)) == t))
+                list.push_back(b);
+        }
+        return withList(list);
+    }
+    auto findBook = [&](qint64 id) -> json * {
+        for (auto &b : _books)
+            if (b["bookid"].get<qint64>() == id)
+                return &b;
+        return nullptr;
+    };
+    auto vBook = [](const json &b) {
+        json d = json::object();
+        d["v"] = b;
+        return d;
+    };
+    if (key == QLatin1String("book/submit")) {
+        const json v = parseJsonText(r.field(QStringLiteral("v")));
+        json *existing = v.contains("bookid") ? findBook(v["bookid"].get<qint64>()) : nullptr;
+        if (existing) {
+            for (auto it = v.begin(); it != v.end(); ++it)
+                (*existing)[it.key()] = it.value();
+            return vBook(*existing);
+        }
+        json b = json::object();
+        b["bookid"] = nextId();
+        b["userid"] = suid;
+        b["name"] = v.value("name", std::string());
+        b["cover"] = v.value("cover", std::string("--"));
+        b["createtime"] = kclock::nowMs() / 1000;
+        b["sort"] = 0;
+        b["type"] = v.value("type", qint64(1));
+        b["visible"] = 1;
+        b["membercount"] = 1;
+        if (v.contains("range"))
+            b["config"] = json::object({{"range", v["range"]}});
+        _books.push_back(b);
+        _members[std::to_string(b["bookid"].get<qint64>())] = json::array({suid});
+        seedCategories(actor, b["bookid"].get<qint64>());
+        return vBook(b);
+    }
+    if (key == QLatin1String("book/copy")) {
+        json *src = findBook(toInt(r.field(QStringLiteral("v"))));
+        if (!src) {
+            ec = 1004;
+            em = QStringLiteral("账本不存在");
+            return json::object();
+        }
+        json b = *src;
+        b["bookid"] = nextId();
+        b["userid"] = suid;
+        _books.push_back(b);
+        return vBook(b);
+    }
+    if (key == QLatin1String("book/delete")) {
+        const qint64 id = toInt(r.field(QStringLiteral("bookid")));
+        for (auto it = _books.begin(); it != _books.end(); ++it)
+            if ((*it)["bookid"].get<qint64>() == id) {
+                _books.erase(it);
+                break;
+            }
+        return json::object();
+    }
+    if (key == QLatin1String("book/visible")) {
+        if (json *b = findBook(toInt(r.field(QStringLiteral("bookid")))))
+            (*b)["visible"] = b->value("visible", qint64(1)) == 1 ? 0 : 1;
+        return json::object();
+    }
+    if (key == QLatin1String("book/members")) {
+        json list = json::array();
+        const std::string k = r.field(QStringLiteral("bookid")).toStdString();
+        if (_members.contains(k))
+            for (const auto &m : _members[k]) {
+                const json u = _users.value(m.get<std::string>(), json::object()).value("user", json::object());
+                json mem = json::object();
+                mem["id"] = m;
+                mem["name"] = u.value("name", std::string());
+                mem["avatar"] = u.value("avatar", std::string());
+                mem["bookid"] = toInt(r.field(QStringLiteral("bookid")));
+                list.push_back(mem);
+            }
+        return withList(list);
+    }
+    if (key == QLatin1String("book/invitecode")) {
+        json d = json::object();
+        d["v"] = "INV" + r.field(QStringLiteral("bookid")).toStdString();
+        return d;
+    }
+    if (key == QLatin1String("book/infobycode") || key == QLatin1String("book/addbycode")) {
+        const QString code = r.field(QStringLiteral("v"));
+        json *b = code.startsWith(QLatin1String("INV")) ? findBook(toInt(code.mid(3))) : nullptr;
+        if (!b) {
+            ec = 1005;
+            em = QStringLiteral("邀请码无效");
+            return json::object();
+        }
+        if (r.act == QLatin1String("addbycode"))
+            _members[std::to_string((*b)["bookid"].get<qint64>())].push_back(suid);
+        return vBook(*b);
+    }
+    if (key == QLatin1String("book/typeList")) {
+        json list = json::array();
+        const char *names[] = {"日常账本", "旅行账本", "结婚账本", "装修账本"};
+        for (int i = 0; i < 4; ++i)
+            list.push_back(json::object({{"type", i + 1}, {"name", names[i]}, {"desc", ""}}));
+        return withList(list);
+    }
+    if (key == QLatin1String("settings/headimages"))
+        return withList(json::array({"cover1.png", "cover2.png"}));
+    // category
+    if (key == QLatin1String("category/listv2"))
+        return withList(categoriesFor(actor, toInt(r.field(QStringLiteral("bookid")), -1),
+                                      r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t"))) : -1));
+    if (key == QLatin1String("category/submitv2")) {
+        const qint64 did = toInt(r.field(QStringLiteral("did")));
+        for (auto &c : _categories)
+            if (did > 0 && c["id"].get<qint64>() == did) {
+                c["name"] = r.field(QStringLiteral("v")).toStdString();
+                c["icon"] = r.field(QStringLiteral("icon")).toStdString();
+                return c;
+            }
+        json c = json::object();
+        c["id"] = nextId();
+        c["name"] = r.field(QStringLiteral("v")).toStdString();
+        c["type"] = toInt(r.field(QStringLiteral("t")));
+        c["sort"] = 99;
+        c["icon"] = r.field(QStringLiteral("icon")).toStdString();
+        c["userid"] = suid;
+        const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+        c["parentid"] = parent > 0 ? parent : -1;
+        c["editable"] = 1;
+        c["level"] = parent > 0 ? 2 : 1;
+        c["bookid"] = toInt(r.field(QStringLiteral("bookid")), -1);
+        _categories.push_back(c);
+        return c;
+    }
+    if (key == QLatin1String("category/deletecheck")) {
+        const qint64 did = toInt(r.field(QStringLiteral("did")));
+        qint64 n = 0;
+        for (const auto &b : _bills)
+            n += b.value("cateid", qint64(0)) == did ? 1 : 0;
+        json d = json::object();
+        d["v"] = n;
+        return d;
+    }
+    if (key == QLatin1String("category/delete")) {
+        const qint64 did = toInt(r.field(QStringLiteral("did")));
+        for (auto it = _categories.begin(); it != _categories.end(); ++it)
+            if ((*it)["id"].get<qint64>() == did) {
+                _categories.erase(it);
+                break;
+            }
+        return json::object();
+    }
+    if (key == QLatin1String("category/movesubcate") || key == QLatin1String("category/changelevel")) {
+        const qint64 did = toInt(r.field(QStringLiteral("did")));
+        const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+        for (auto &c : _categories)
+            if (c["id"].get<qint64>() == did) {
+                c["parentid"] = parent > 0 ? parent : -1;
+                c["level"] = parent > 0 ? 2 : 1;
+                return c;
+            }
+        return json::object();
+    }
+    if (key == QLatin1String("category/iconlist"))
+        return withList(json::array({json::object({{"group", "餐饮"}, {"icon", "cate_spend_1"}}),
+                                     json::object({{"name", "早餐"}, {"icon", "cate_spend_1"}})}));
+    if (key == QLatin1String("category/submitmultiple"))
+        return withList(json::array());
+    // budget
+    if (r.ctrl == QLatin1String("budget")) {
+        json d = json::object();
+        d["list"] = json::array();
+        d["bills"] = json::array();
+        return d;
+    }
+    // asset
+    if (key == QLatin1String("asset/list") || key == QLatin1String("asset/listloan")) {
+        json list = json::array();
+        for (const auto &a : _assets)
+            if (a.value("userid", std::string()) == suid)
+                list.push_back(a);
+        return withList(list);
+    }
+    if (key == QLatin1String("asset/submit")) {
+        json a = parseJsonText(r.field(QStringLiteral("v")));
+        if (!a.is_object())
+            throw std::runtime_error("asset is not an object");
+        if (!a.contains("assetid") || a["assetid"].is_null() || a["assetid"].get<qint64>() <= 0)
+            a["assetid"] = nextId();
+        a["userid"] = suid;
+        _assets.push_back(a);
+        json d = json::object();
+        d["asset"] = a;
+        return d;
+    }
+    if (key == QLatin1String("asset/banklist") || key == QLatin1String("asset/typelist"))
+        return withList(json::array());
+    // cards
+    if (key == QLatin1String("usercard/mycards"))
+        return withList(_cards);
+    if (key == QLatin1String("usercard/submit")) {
+        json c = parseJsonText(r.field(QStringLiteral("v")));
+        if (!c.is_object())
+            throw std::runtime_error("card is not an object");
+        if (!c.contains("id"))
+            c["id"] = nextId();
+        _cards.push_back(c);
+        return c;
+    }
+    if (key == QLatin1String("usercard/delete"))
+        return json::object({{"id", toInt(r.field(QStringLiteral("did")))}});
+    // currency, statistics, upload token
+    if (key == QLatin1String("currency/listv2"))
+        return withList(json::array({json::object({{"code", "CNY"}, {"name", "人民币"}, {"symbol", "¥"},
+                                                   {"price", 1.0}, {"pricetime", qint64(1700000000)}}),
+                                     json::object({{"code", "USD"}, {"name", "美元"}, {"symbol", "$"},
+                                                   {"price", 7.1}, {"pricetime", qint64(1700000000)}})}));
+    if (key == QLatin1String("stat/full2"))
+        return json::object();
+    if (key == QLatin1String("common/uploadtoken"))
+        return json::object({{"v", "fake-upload-token"}});
+    // plans, repeating bills, imports
+    if (key == QLatin1String("installment/list") || key == QLatin1String("repeat_task/list"))
+        return withList(json::array());
+    if (key == QLatin1String("installment/submit")) {
+        json d = json::object();
+        d["install"] = parseJsonText(r.field(QStringLiteral("v")));
+        d["bills"] = json::array();
+        return d;
+    }
+    if (key == QLatin1String("repeat_task/submit") || key == QLatin1String("repeat_task/toggle")) {
+        json d = json::object();
+        d["task"] = r.act == QLatin1String("submit") ? parseJsonText(r.field(QStringLiteral("v")))
+                                                     : json::object({{"id", toInt(r.field(QStringLiteral("did")))}});
+        d["bills"] = json::array();
+        return d;
+    }
+    if (key == QLatin1String("import/submitfile")) {
+        json d = json::object();
+        d["pack"] = json::object({{"id", nextId()}, {"name", r.field(QStringLiteral("filename")).toStdString()}});
+        return d;
+    }
+    if (key == QLatin1String("import/confirmresult"))
+        return json::object({{"cates", json::array()}});
+    if (key == QLatin1String("import/packs") || key == QLatin1String("import/platforms"))
+        return withList(json::array());
+    // Everything else that changes state: accepted.
+    return json::object();
+}

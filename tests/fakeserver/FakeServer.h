@@ -1,0 +1,114 @@
+#pragma once
+#include "core/network/FormCodec.h"
+
+#include <QHash>
+#include <QHttpServer>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <list>
+#include <nlohmann/json.hpp>
+
+// A protocol fake of the bookkeeping server on 127.0.0.1. It checks the headers and the request
+// signature of every request, decodes the form, keeps its data in memory and answers in the
+// reply envelope {"ec", "em", "data"}.
+class FakeServer : public QObject {
+public:
+    using json = nlohmann::ordered_json;
+
+    struct Request {
+        QString ctrl;
+        QString act;
+        QString contentType;
+        TextPairs headers; // as received (names as sent)
+        TextPairs fields;  // the decoded form, in order
+        QByteArray body;
+        QString header(const QString &name) const; // case-insensitive
+        QString field(const QString &name) const;  // first value
+        bool hasField(const QString &name) const;
+        QStringList fieldNames() const;
+    };
+
+    // A canned answer for one "ctrl/act" (or "apihost.txt"), replacing the normal handling.
+    struct CannedReply {
+        int status = 200;
+        QByteArray body;
+        bool hang = false; // never answer (time-out tests)
+        bool once = true;
+    };
+
+    explicit FakeServer(QObject *parent = nullptr);
+    ~FakeServer() override;
+
+    // Listens on 127.0.0.1 (port 0: a free port). Returns false when it cannot.
+    bool start(quint16 port = 0);
+    quint16 port() const { return _port; }
+    QString baseUrl() const; // "http://127.0.0.1:<port>/"
+
+    // Everything received, in order (host-file reads included, with ctrl "apihost.txt").
+    const QList<Request> &requests() const { return _requests; }
+    QList<Request> requestsTo(const QString &ctrl, const QString &act) const;
+    void clearRequests() { _requests.clear(); }
+
+    void setCannedReply(const QString &ctrlAct, const CannedReply &reply);
+    void clearCannedReplies() { _canned.clear(); }
+    // The text served at /apihost.txt.
+    void setHostFile(int status, const QByteArray &body);
+    // Called for every request before it is answered (tests change local data mid-request).
+    void setOnRequest(std::function<void(const Request &)> hook) { _onRequest = std::move(hook); }
+
+    // In-memory data.
+    // A demo account (phone "13800000000", password "123456") with default categories and a book.
+    void seedDemo();
+    // Adds a user and returns its token.
+    QString addUser(const json &user, const QString &account, const QString &password);
+    QString tokenOf(const QString &uid) const;
+    void setToken(const QString &uid, const QString &token);
+    json &bills() { return _bills; } // id text -> bill object
+    json &books() { return _books; }
+    json &configs() { return _configs; }
+    json &userConfigs(const QString &uid);
+
+    static constexpr const char *kDemoUid = "10001";
+    static constexpr const char *kDemoPhone = "13800000000";
+    static constexpr const char *kDemoPassword = "123456";
+
+private:
+    void handle(const QString &ctrl, const QString &act, const QHttpServerRequest &req,
+                QHttpServerResponder &&responder);
+    QString checkSignature(const Request &r) const;
+    json dispatch(const Request &r, qint64 &ec, QString &em);
+    json ok(const json &data = json::object());
+    QString newToken();
+    qint64 nextId() { return ++_idCounter; }
+    json userFromRequest(const Request &r) const;
+    json listBills(const QString &uid, std::function<bool(const json &)> pred) const;
+    json applyBillChanges(const QString &uid, const QString &changeText, const json &delIds);
+    json categoriesFor(const QString &uid, qint64 bookId, qint64 type) const;
+    void seedCategories(const QString &uid, qint64 bookId);
+
+    QHttpServer _server;
+    quint16 _port = 0;
+    QList<Request> _requests;
+    QHash<QString, CannedReply> _canned;
+    std::list<QHttpServerResponder> _hanging;
+    std::function<void(const Request &)> _onRequest;
+    int _hostFileStatus = 404;
+    QByteArray _hostFile;
+
+    json _users = json::object();    // uid -> {"user", "account", "pwd", "token"}
+    json _bills = json::object();    // id -> bill
+    json _books = json::array();
+    json _members = json::object();  // bookid -> [uid]
+    json _categories = json::array();
+    json _assets = json::array();
+    json _cards = json::array();
+    json _budgets = json::array();
+    json _installments = json::array();
+    json _tasks = json::array();
+    json _packs = json::array();
+    json _configs = json::object();
+    json _userConfigs = json::object();
+    qint64 _idCounter = 50000;
+    qint64 _tokenCounter = 0;
+};

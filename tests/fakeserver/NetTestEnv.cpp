@@ -1,0 +1,50 @@
+#include "fakeserver/NetTestEnv.h"
+
+#include "core/Configs.h"
+#include "core/UiSeams.h"
+#include "core/kv/KV.h"
+#include "core/network/AbsRequest.h"
+#include "core/network/ClientInfo.h"
+#include "core/network/RequestHooks.h"
+
+namespace nettest {
+
+bool Env::setUp()
+{
+    if (!KV::init())
+        return false;
+    server.seedDemo();
+    if (!server.start())
+        return false;
+    seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+    request_hooks::setUserIdSource([this] { return uid; });
+    request_hooks::setTokenSource([this] { return token; });
+    request_hooks::setLogoutHandler([this] { ++logoutRequests; });
+    KV::setUserIdSource([this] { return uid; });
+    client_info::setMainViewSizeSource([] { return QSize(2400, 1400); });
+    pointAtServer();
+    return true;
+}
+
+void Env::pointAtServer() { pointAt(server.baseUrl()); }
+
+void Env::pointAt(const QString &host)
+{
+    KV::saveSysString(QStringLiteral("record_api_host"), host);
+    Configs::resetForTest();
+    AbsRequest::resetSharedClientForTest();
+}
+
+void Env::loginAs(const QString &userId, const std::optional<QString> &tok)
+{
+    uid = userId;
+    token = tok;
+}
+
+void Env::logout()
+{
+    uid.clear();
+    token.reset();
+}
+
+} // namespace nettest

@@ -1,0 +1,36 @@
+#pragma once
+// Shared set-up of tests that talk to the fake server: preferences open, API host pointed at
+// the fake, toasts recorded, and a controllable session for the request pipeline.
+#include "fakeserver/FakeServer.h"
+
+#include <QCoroTask>
+#include <QStringList>
+#include <optional>
+
+namespace nettest {
+
+struct Env {
+    FakeServer server;
+    QStringList toasts;
+    int logoutRequests = 0;
+    QString uid;                 // the pipeline's logged-in user ("" none)
+    std::optional<QString> token;
+
+    // Opens the store, starts the server, installs sinks and hooks. Returns false on failure.
+    bool setUp();
+    // Points the API host at the server again and drops the shared client.
+    void pointAtServer();
+    void pointAt(const QString &host);
+    void loginAs(const QString &userId, const std::optional<QString> &tok);
+    void logout();
+};
+
+// Runs a task to completion in a nested event loop.
+template<typename T>
+T run(QCoro::Task<T> &&task)
+{
+    return QCoro::waitFor(std::move(task));
+}
+inline void run(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+
+} // namespace nettest

@@ -1,0 +1,26 @@
+// Starts the protocol fake server on 127.0.0.1 with the demo account.
+// Usage: kelora_fakeserver_app [--port N]
+#include "fakeserver/FakeServer.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    quint16 port = 0;
+    const QStringList args = app.arguments();
+    const int i = args.indexOf(QStringLiteral("--port"));
+    if (i >= 0 && i + 1 < args.size())
+        port = quint16(args.at(i + 1).toUInt());
+    FakeServer server;
+    server.seedDemo();
+    QTextStream out(stdout);
+    if (!server.start(port)) {
+        QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
+        return 1;
+    }
+    out << "fake server listening on " << server.baseUrl() << Qt::endl;
+    out << "demo account: " << FakeServer::kDemoPhone << " / " << FakeServer::kDemoPassword << Qt::endl;
+    return app.exec();
+}

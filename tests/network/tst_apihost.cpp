@@ -1,0 +1,123 @@
+#include "common/TestMain.h"
+#include "core/Clock.h"
+#include "core/Configs.h"
+#include "core/kv/KV.h"
+#include "core/network/api_host_helper.h"
+#include "deploy_config.h"
+#include "fakeserver/NetTestEnv.h"
+
+#include <QUuid>
+
+using nettest::run;
+
+class TestApiHost : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    qint64 now = 1700000000000;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        kclock::setSource([this] { return now; });
+        api_host_helper::setHostFileUrlForTest(env.server.baseUrl() + QStringLiteral("apihost.txt"));
+    }
+    void init()
+    {
+        KV::removeSys(QStringLiteral("record_api_host"));
+        KV::removeUser(QStringLiteral("refresh_api_host_v20"));
+        Configs::resetForTest();
+        env.server.clearRequests();
+    }
+
+    void defaultHostAndDeviceId()
+    {
+        QCOMPARE(Configs::getAPIHost(), QString::fromUtf8(deploy::kApiHost));
+        KV::removeSys(QStringLiteral("local_device_id"));
+        Configs::resetForTest();
+        const QString id = Configs::getDeviceID();
+        QCOMPARE(QUuid::fromString(id).version(), QUuid::Random);
+        QCOMPARE(id.size(), 36);
+        // Survives a restart.
+        QVERIFY(KV::flush());
+        KV::closeForTest();
+        QVERIFY(KV::init());
+        Configs::resetForTest();
+        QCOMPARE(Configs::getDeviceID(), id);
+    }
+
+    void storedHostGetsSlash()
+    {
+        KV::saveSysString(QStringLiteral("record_api_host"), QStringLiteral("https://h.example"));
+        QCOMPARE(Configs::getAPIHost(), QStringLiteral("https://h.example/"));
+    }
+
+    void updateHost_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("plain") << "https://a.example/api" << true << "https://a.example/api/" << "https://a.example/api";
+        QTest::newRow("blanks") << "  https://a.example/\n" << true << "https://a.example/" << "https://a.example/";
+        QTest::newRow("http") << "http://a.example/" << false << QString() << QString();
+        QTest::newRow("other scheme") << "ftp://a.example/" << false << QString() << QString();
+        QTest::newRow("no host") << "https:///x" << false << QString() << QString();
+        QTest::newRow("not url") << "hello world" << false << QString() << QString();
+        QTest::newRow("empty") << "" << false << QString() << QString();
+    }
+    void updateHost()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, accepted);
+        QFETCH(QString, host);
+        QFETCH(QString, stored);
+        const QString before = Configs::getAPIHost();
+        QCOMPARE(Configs::updateAPIHost(text), accepted);
+        QCOMPARE(Configs::getAPIHost(), accepted ? host : before);
+        QCOMPARE(KV::getSysString(QStringLiteral("record_api_host")).value_or(QString()), stored);
+    }
+
+    void refreshTakesGoodFileOnce()
+    {
+        env.server.setHostFile(200, "  https://api2.kelora.invalid/v2 \n");
+        run(api_host_helper::refresh_api_host());
+        QCOMPARE(env.server.requestsTo("apihost.txt", QString()).size(), 1);
+        QCOMPARE(Configs::getAPIHost(), QStringLiteral("https://api2.kelora.invalid/v2/"));
+        QCOMPARE(KV::getUserInt(QStringLiteral("refresh_api_host_v20")), std::optional<qint64>(now));
+        // Within 12 hours: no second read.
+        now += 43200000;
+        run(api_host_helper::refresh_api_host());
+        QCOMPARE(env.server.requestsTo("apihost.txt", QString()).size(), 1);
+        now += 1;
+        run(api_host_helper::refresh_api_host());
+        QCOMPARE(env.server.requestsTo("apihost.txt", QString()).size(), 2);
+    }
+
+    void refreshRejects_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("plain http") << 200 << QByteArray("http://evil.example/");
+        QTest::newRow("garbage") << 200 << QByteArray("<html>not found</html>");
+        QTest::newRow("empty") << 200 << QByteArray("  \n");
+        QTest::newRow("bad utf8") << 200 << QByteArray("https://a.example/\xff\xfe");
+        QTest::newRow("status 404") << 404 << QByteArray("https://a.example/");
+    }
+    void refreshRejects()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        env.server.setHostFile(status, body);
+        const QString before = Configs::getAPIHost();
+        run(api_host_helper::refresh_api_host());
+        QCOMPARE(Configs::getAPIHost(), before);
+        QVERIFY(!KV::getUserInt(QStringLiteral("refresh_api_host_v20")));
+        // No stamp: the next call reads the file again.
+        run(api_host_helper::refresh_api_host());
+        QCOMPARE(env.server.requestsTo("apihost.txt", QString()).size(), 2);
+    }
+};
+
+KELORA_TEST_MAIN(TestApiHost)
+#include "tst_apihost.moc"

@@ -1,0 +1,255 @@
+// Renders the root screen and a gallery of the kit at phone, tablet and desktop widths, light and
+// dark, into $KELORA_SCREENSHOT_DIR for people to look at.
+#include "common/TestMain.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/startup/MainApp.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
+#include "ui/widget/ToastLayer.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QWidget *hbox(QList<QWidget *> items, int spacing = 8)
+{
+    auto *w = new QWidget;
+    auto *l = new QHBoxLayout(w);
+    l->setContentsMargins(16, 10, 16, 10);
+    l->setSpacing(spacing);
+    for (QWidget *i : items)
+        l->addWidget(i);
+    l->addStretch(1);
+    return w;
+}
+
+// A page built from the kit only.
+class GalleryPage : public BasePage {
+public:
+    GalleryPage()
+    {
+        auto *col = new QVBoxLayout(this);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        KLAppBar::Options bar;
+        bar.title = QStringLiteral("组件一览");
+        bar.actions = {new KLRefreshButton(KLRefreshButton::Style::AppBar),
+                       KLAppBar::buildSimpleBarAction({}, KIcon::Add, QString(), QStringLiteral("添加"))};
+        col->addWidget(new KLAppBar(bar, this));
+
+        auto *scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto *body = new QWidget;
+        body->setObjectName(QStringLiteral("kitScrollBody"));
+        auto *frame = new QHBoxLayout(body);
+        frame->setContentsMargins(12, 0, 12, 24);
+        auto *inner = new QWidget;
+        inner->setMaximumWidth(720);
+        frame->addWidget(inner);
+        auto *b = new QVBoxLayout(inner);
+        b->setContentsMargins(0, 0, 0, 0);
+        b->setSpacing(0);
+
+        b->addWidget(new OptionGroup(QStringLiteral("常用设置")));
+        OptionItem::Options o1;
+        o1.title = QStringLiteral("按键震动");
+        o1.subTitle = QStringLiteral("记账键盘点击时震动");
+        o1.trailingWidget = new KLSwitchWidget(true);
+        b->addWidget(new OptionItem(o1));
+        OptionItem::Options o2;
+        o2.title = QStringLiteral("主题设置");
+        o2.trailingText = QStringLiteral("跟随系统");
+        o2.onTap = [] {};
+        b->addWidget(new OptionItem(o2));
+        OptionEditItem::Options e;
+        e.title = QStringLiteral("预算金额");
+        e.hintText = QStringLiteral("0.00");
+        e.isMoney = true;
+        auto *edit = new OptionEditItem(e);
+        edit->field()->setText(QStringLiteral("1280.50"));
+        b->addWidget(edit);
+        ListTileWithLongTrailing::Options lt;
+        lt.title = QStringLiteral("默认账户");
+        lt.trailing = QStringLiteral("招商银行储蓄卡 (尾号 8848) 日常消费专用");
+        b->addWidget(new ListTileWithLongTrailing(lt));
+        OptionItem::Options o3;
+        o3.title = QStringLiteral("币种");
+        o3.trailingWidget = new StatusBadgeWidget(QStringLiteral("进行中"), argb(0xFF25B87A));
+        o3.lastInGroup = true;
+        b->addWidget(new OptionItem(o3));
+
+        b->addWidget(new OptionGroup(QStringLiteral("按钮与标签")));
+        auto *card = new CardBox;
+        card->setCorners(base::buildRoundCorner(false, true));
+        auto *cl = new QVBoxLayout(card);
+        cl->setContentsMargins(0, 4, 0, 12);
+        ProcessButton::Options pb;
+        pb.text = QStringLiteral("保存");
+        pb.roundCorner = 8;
+        auto *pbw = new ProcessButton(pb);
+        ProcessButton::Options pl = pb;
+        pl.text = QStringLiteral("提交中");
+        pl.loading = true;
+        pl.fullWidth = false;
+        auto *outlined = new KitButton(QStringLiteral("查看全年"), KitButton::Kind::Outlined);
+        auto *text = new KitButton(QStringLiteral("管理"), KitButton::Kind::Text);
+        auto *full = new QWidget;
+        auto *fl = new QHBoxLayout(full);
+        fl->setContentsMargins(16, 10, 16, 10);
+        fl->addWidget(pbw);
+        cl->addWidget(full);
+        cl->addWidget(hbox({new ProcessButton(pl), outlined, text}));
+        cl->addWidget(hbox({new KLLabelWidget(QStringLiteral("报销")), new KLLabelWidget(QStringLiteral("不计入预算")),
+                            new StatusBadgeWidget(QStringLiteral("已暂停"), argb(0xFF9E9E9E)),
+                            new SwitchButton({QStringLiteral("支出"), QStringLiteral("收入"), QStringLiteral("全部")}, 0, {})}));
+        auto *headers = new QWidget;
+        auto *hl = new QHBoxLayout(headers);
+        hl->addWidget(new HeaderItemWidget(QStringLiteral("支出"), QStringLiteral("3,280.00")));
+        hl->addWidget(new HeaderItemWidget(QStringLiteral("收入"), QStringLiteral("12,000.00")));
+        hl->addWidget(new HeaderItemWidget(QStringLiteral("结余"), QStringLiteral("8,720.00")));
+        cl->addWidget(headers);
+        auto *bar2 = new QWidget;
+        auto *bl = new QVBoxLayout(bar2);
+        bl->setContentsMargins(16, 4, 16, 4);
+        bl->addWidget(new StyledLabel(QStringLiteral("本月预算已用 64%"), roles::hint));
+        bl->addWidget(new LinearPercentView(0.64));
+        cl->addWidget(bar2);
+        b->addWidget(card);
+        b->addStretch(1);
+        scroll->setWidget(body);
+        col->addWidget(scroll, 1);
+    }
+};
+} // namespace
+
+class TestScreenshots : public QObject {
+    Q_OBJECT
+private:
+    QString dir;
+
+    void save(QWidget *w, const QString &name)
+    {
+        QCoreApplication::processEvents();
+        const QImage img = w->grab().toImage();
+        QVERIFY(!img.isNull());
+        QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+
+    HomeWindow *window(int width, bool dark)
+    {
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        auto *w = new HomeWindow;
+        w->setMinimumSize(0, 0);
+        w->resize(width, 800);
+        w->show();
+        return w;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        dir = QString::fromLocal8Bit(qgetenv("KELORA_SCREENSHOT_DIR"));
+        if (dir.isEmpty())
+            dir = QDir::tempPath() + QStringLiteral("/kelora-screenshots");
+        QVERIFY(QDir().mkpath(dir));
+    }
+
+    void render_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("dark");
+        for (int w : {400, 800, 1280})
+            for (bool d : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(w).arg(d ? "dark" : "light"))) << w << d;
+    }
+
+    void render()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
+
+        HomeWindow *rootWindow = window(width, dark);
+        rootWindow->pushPage(new MainAppWidget);
+        rootWindow->toasts()->showToast(QStringLiteral("已保存"));
+        QTest::qWait(300);
+        save(rootWindow, QStringLiteral("root") + suffix);
+        delete rootWindow;
+
+        HomeWindow *w = window(width, dark);
+        w->pushPage(new MainAppWidget);
+        base::gotoPage(w, new GalleryPage);
+        save(w, QStringLiteral("gallery") + suffix);
+
+        auto *sheet = new SimpleOptionListSheet({QStringLiteral("拍照"), QStringLiteral("从相册选择"), QStringLiteral("使用默认封面")},
+                                                QStringLiteral("选择图片"), {},
+                                                {QString(), QStringLiteral("支持 JPG、PNG")});
+        Overlay *o = base::showSheet(w, sheet);
+        save(w, QStringLiteral("sheet") + suffix);
+        o->dismiss();
+
+        platform_utils::DialogReactArgs args;
+        args.themeColor = AppTheme::current().errorColor;
+        args.confirmText = QStringLiteral("删除");
+        o = platform_utils::showDialogReact(w, QStringLiteral("删除账单"), QStringLiteral("删除后无法恢复，确定要删除这笔账单吗？"), args);
+        save(w, QStringLiteral("dialog") + suffix);
+        o->dismiss();
+
+        o = base::showConfirmCodeDialog(w, {});
+        save(w, QStringLiteral("confirmcode") + suffix);
+        o->dismiss();
+
+        DatePickerWidget::Options dp;
+        dp.showTime = true;
+        dp.showQuickItems = true;
+        dp.initialDate = QDateTime(QDate(2024, 5, 15), QTime(9, 30), Qt::LocalTime);
+        o = base::showSheet(w, new DatePickerWidget(dp), true);
+        save(w, QStringLiteral("datepicker") + suffix);
+        o->dismiss();
+
+        o = base::showSheet(w, base::buildChooseMonthSheet(2024, 5, std::nullopt, true, {}, true, true), true);
+        save(w, QStringLiteral("monthchooser") + suffix);
+        o->dismiss();
+
+        BaseTipsListSheet::Buttons tb;
+        tb.confirmText = QStringLiteral("去设置");
+        tb.cancelText = QStringLiteral("取消");
+        o = base::showSheet(w, new IndexTipsListSheet(QStringLiteral("多币种说明"),
+                                                      {QStringLiteral("开启多币种后，账户可以选择不同的币种。"),
+                                                       QStringLiteral("统计时会按汇率折算为本位币。"),
+                                                       QStringLiteral("汇率每日更新，也可以手动修改。")},
+                                                      tb));
+        save(w, QStringLiteral("tips") + suffix);
+        o->dismiss();
+
+        o = kelora_dialog::showLoadingDialog(w);
+        QTest::qWait(100);
+        save(w, QStringLiteral("loading") + suffix);
+        o->dismiss();
+        delete w;
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestScreenshots)
+#include "tst_screenshots.moc"
