@@ -5,7 +5,6 @@
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/SessionHooks.h"
-#include "core/network/SessionHooks.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -47,9 +46,7 @@ QString AssetDataHelper::currentUserId()
 {
     if (userIdSource())
         return userIdSource()();
-    // The records' session hook and the request layer's are both installed by the session.
-    QString id = session_hooks::userIdOrEmpty();
-    return id.isEmpty() ? session_hooks::userId() : id;
+    return session_hooks::userIdOrEmpty();
 }
 
 double AssetDataHelper::get_transfer_from_asset_money(double money, double transfee)
