@@ -169,6 +169,8 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     }
     m_pages->setCurrentIndex(m_state->startIndex());
     m_pages->setAutoFillBackground(true);
+    m_pages->setObjectName(QStringLiteral("billTypePages"));
+    m_pages->setStyleSheet(QStringLiteral("#billTypePages { background: %1; }").arg(AppTheme::current().cardColor.name()));
     col->addWidget(m_pages, 1);
     col->addWidget(buildMoneyLine());
     col->addWidget(buildChipsRow());

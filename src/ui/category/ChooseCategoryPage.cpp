@@ -118,6 +118,8 @@ ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSel
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     if (m_holder)
         connect(m_holder, &ChooseCategoryNotifier::changed, this, [this] { rebuild(); });
@@ -286,6 +288,7 @@ void ChooseCategoryPage::rebuild()
     m_lastColumns = cols;
     const int scrollPos = m_scroll->verticalScrollBar()->value();
     auto *content = new QWidget;
+    content->setAutoFillBackground(false);
     auto *rows = new QVBoxLayout(content);
     rows->setContentsMargins(8, 8, 8, 8);
     rows->setSpacing(4);
