@@ -1,7 +1,9 @@
 #include "ui/billflag/BillFlagDialog.h"
 
 #include "core/UiSeams.h"
+#include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/network/api/AccountAPI.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
@@ -23,21 +25,17 @@ QString &helpBase()
     static QString base;
     return base;
 }
-std::function<void(const QString &, const QString &)> &uploader()
+// The server keeps the switch too; its answer does not matter here (the request layer toasts
+// a failure).
+QCoro::Task<> uploadSwitchOff(QString uid)
 {
-    static std::function<void(const QString &, const QString &)> fn;
-    return fn;
+    co_await UserAPI().updateConfig(uid, QStringLiteral("{\"billflag\":false}"));
 }
 } // namespace
 
 void BillFlagDialog::setHelpBaseUrl(const QString &base)
 {
     helpBase() = base;
-}
-
-void BillFlagDialog::setConfigUploader(std::function<void(const QString &, const QString &)> fn)
-{
-    uploader() = std::move(fn);
 }
 
 BillFlagDialog::BillFlagDialog(int flag, int billType, OnResult onResult, QWidget *parent)
@@ -143,10 +141,7 @@ void BillFlagDialog::_updateApiConfig()
     if (m_featureOn)
         return;
     UserApiConfigs::updateUserSwitch(QStringLiteral("billflag"), 0);
-    if (uploader())
-        uploader()(editor_data::userId(), QStringLiteral("{\"billflag\":false}"));
-    else
-        logger::d(QStringLiteral("billflag: no config uploader installed"));
+    async::startDetached(uploadSwitchOff(editor_data::userId()), "billflag config upload");
 }
 
 void BillFlagDialog::_onGuide()

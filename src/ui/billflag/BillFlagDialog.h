@@ -24,9 +24,8 @@ public:
     void _onClose();
     void _onGuide();
 
-    // The help page's address and the server update of the switch come from elsewhere.
+    // The help site's address (a setting of the deployment).
     static void setHelpBaseUrl(const QString &base);
-    static void setConfigUploader(std::function<void(const QString &userId, const QString &json)> uploader);
 
 private:
     void refresh();
