@@ -5,6 +5,9 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/database/DbError.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "database/BookDao.h"
 #include "database/TableAccess.h"
 #include "utils/logger.h"
 
@@ -46,15 +49,7 @@ bool isLoggedIn()
 std::optional<Book> findBook(qint64 bookId)
 {
     return guarded(
-        "findBook",
-        [&]() -> std::optional<Book> {
-            std::optional<DbRow> row = TableAccess(QStringLiteral("user_book2"), QStringLiteral("bookid"))
-                                           .findRow(QVariant(bookId));
-            if (!row)
-                return std::nullopt;
-            return Book::fromJson(*row);
-        },
-        std::nullopt);
+        "findBook", [&]() -> std::optional<Book> { return BookDao().findById(QVariant(bookId)); }, std::nullopt);
 }
 
 std::optional<Book> currentBook()
@@ -69,28 +64,12 @@ std::optional<Book> currentBook()
 
 int visibleBookCount(const QString &uid)
 {
-    return guarded(
-        "visibleBookCount",
-        [&] {
-            const DbRows rows = TableAccess::rawQuery(
-                QStringLiteral("user_book2"),
-                QStringLiteral("SELECT COUNT(*) AS n FROM user_book2 WHERE userid = ? AND visible = 1"), {uid});
-            return rows.empty() ? 0 : int(balance::jsonInt(rows.front()["n"], 0));
-        },
-        0);
+    return guarded("visibleBookCount", [&] { return int(BookDao().totalCount(uid, 1)); }, 0);
 }
 
 std::optional<Asset> findAsset(qint64 assetId)
 {
-    return guarded(
-        "findAsset",
-        [&]() -> std::optional<Asset> {
-            std::optional<balance::AssetRow> row = balance::store::findAsset(assetId);
-            if (!row)
-                return std::nullopt;
-            return Asset::fromJson(row->row());
-        },
-        std::nullopt);
+    return guarded("findAsset", [&]() -> std::optional<Asset> { return AssetDao().findById(assetId); }, std::nullopt);
 }
 
 QList<Asset> listChoosableAssets(const QString &uid)
@@ -98,18 +77,7 @@ QList<Asset> listChoosableAssets(const QString &uid)
     return guarded(
         "listChoosableAssets",
         [&] {
-            const DbRows rows = TableAccess(QStringLiteral("user_asset"), QStringLiteral("id"))
-                                    .query(QStringLiteral(" userid = ? AND status = 0 AND type != 5 AND type != 6"),
-                                           {uid}, QStringLiteral(" type ASC, sort ASC, stype ASC, createtime ASC"));
-            QList<Asset> out;
-            for (const DbRow &row : rows) {
-                try {
-                    if (std::optional<Asset> a = Asset::fromJson(row))
-                        out.append(*a);
-                } catch (const std::exception &e) {
-                    logger::d(QStringLiteral("editor: unreadable account row skipped"));
-                }
-            }
+            QList<Asset> out = AssetDao().listAllAssets(uid, false);
             Asset::sortAssetByType(out);
             return out;
         },
@@ -120,36 +88,18 @@ qint64 findLastBillByCategory(const QString &uid, const Category &category)
 {
     if (!category.id)
         return -1;
-    return guarded(
-        "findLastBillByCategory",
-        [&]() -> qint64 {
-            const DbRows rows = TableAccess(QStringLiteral("user_bill"), QStringLiteral("id"))
-                                    .query(QStringLiteral(" userid = ? AND bookid = ? AND cateid = ? AND status = 1 AND time <= ?"),
-                                           {uid, QVariant(category.bookId.value_or(-1)), QVariant(*category.id),
-                                            QVariant(kclock::nowSec())},
-                                           QStringLiteral(" time DESC, id DESC"), 1);
-            if (rows.empty())
-                return -1;
-            return balance::jsonInt(rows.front()["assetid"], -1);
-        },
-        -1);
+    return guarded("findLastBillByCategory", [&] { return BillDao().findLastBillByCategory(uid, category); }, qint64(-1));
 }
 
-std::optional<qint64> findLastBillTimeOfDay(const QString &uid, std::optional<qint64> bookId, qint64 start, qint64 end)
+std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
 {
     return guarded(
         "findLastBillOfDay",
         [&]() -> std::optional<qint64> {
-            const DbRows rows = TableAccess(QStringLiteral("user_bill"), QStringLiteral("id"))
-                                    .query(QStringLiteral(" userid = ? AND bookid = ? AND status = 1 AND time >= ? AND time < ?"),
-                                           {uid, QVariant(bookId.value_or(-1)), QVariant(start), QVariant(end)},
-                                           QStringLiteral(" time DESC, id DESC"), 1);
-            if (rows.empty())
+            const std::optional<Bill> last = BillDao().findLastBillOfDay(uid, start);
+            if (!last || last->time.value_or(0) <= 0)
                 return std::nullopt;
-            const qint64 t = balance::jsonInt(rows.front()["time"], 0);
-            if (t <= 0)
-                return std::nullopt;
-            return t;
+            return last->time;
         },
         std::nullopt);
 }

@@ -29,9 +29,9 @@ QList<Asset> listChoosableAssets(const QString &userId);
 // The account of the latest synchronised bill of the category (its book, that category, not
 // later than now); -1 when none.
 qint64 findLastBillByCategory(const QString &userId, const Category &category);
-// The time of the latest synchronised bill of the book in [start, end); none when there is none.
-std::optional<qint64> findLastBillTimeOfDay(const QString &userId, std::optional<qint64> bookId, qint64 start,
-                                            qint64 end);
+// The time of the latest synchronised bill of the current book on the day starting at start;
+// none when there is none.
+std::optional<qint64> findLastBillTimeOfDay(const QString &userId, qint64 start);
 
 // Level-1 categories of a book and type with their level-2 children, by level, sort and id.
 QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type);

@@ -239,9 +239,7 @@ void SubmitBillState::onDatePicked(const QDateTime &t)
         return;
     }
     const qint64 start = date_utils::getStartOfDay(date_utils::toSec(t));
-    const std::optional<Book> current = editor_data::currentBook();
-    const std::optional<qint64> last = editor_data::findLastBillTimeOfDay(
-        editor_data::userId(), current ? current->bookid : std::nullopt, start, start + 86400);
+    const std::optional<qint64> last = editor_data::findLastBillTimeOfDay(editor_data::userId(), start);
     date.setValue(last ? date_utils::fromSec(*last + 2) : t);
 }
 
