@@ -362,6 +362,12 @@ private slots:
         QCOMPARE(recorder().toasts.value(0), toast);
         QCOMPARE(billCount(), 0);
         QCOMPARE(window()->topPage(), page);  // stays open, nothing stored
+        // Typing goes on from what was there.
+        const SubmitBillState &st = page->state();
+        const QString shown = st.feeCheck.value() ? st.feeValue.value()
+            : st.couponCheck.value()              ? st.couponValue.value()
+                                                  : st.money.value();
+        QCOMPARE(page->keypad()->state().expression(), shown);
     }
 
     void feeEqualToTheTotalIsAccepted()

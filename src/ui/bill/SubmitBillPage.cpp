@@ -176,7 +176,16 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     col->addWidget(buildChipsRow());
 
     const double initValue = m_state->getTotalMoney();
-    m_keypad = new CalculatePanel([this](bool again, double) { m_state->onSave(again); },
+    m_keypad = new CalculatePanel(
+        [this](bool again, double) {
+            QPointer<SubmitBillPage> self(this);
+            if (m_state->onSave(again) || !self)
+                return;
+            // A refused save keeps every input as it was, the keypad's text included.
+            updateCalculateValue(m_state->feeCheck.value()      ? m_state->feeValue.value()
+                                 : m_state->couponCheck.value() ? m_state->couponValue.value()
+                                                                : m_state->money.value());
+        },
                                   [this](double v, const QString &t) { onKeypadValue(v, t); }, !m_state->isEdit(),
                                   initValue);
     m_keypad->state().setValue(m_state->money.value());
