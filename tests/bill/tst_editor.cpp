@@ -111,10 +111,10 @@ private slots:
         QCOMPARE(page->currentTab(), 1);
         QCOMPARE(page->assetChip()->label(), QStringLiteral("银行卡 CNY"));
         QVERIFY(!page->couponChip()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), page);  // keys go to the keypad from the start
         QTest::mouseClick(findCategory(page, 1, "奖金"), Qt::LeftButton);
-        page->setFocus();
         QPointer<SubmitBillPage> guard(page);
-        QTest::keyClicks(page, "2+1.5");
+        QTest::keyClicks(QApplication::focusWidget(), "2+1.5");
         QCOMPARE(page->moneyLabel()->text(), QStringLiteral("2+1.5"));
         QTest::keyClick(page, Qt::Key_Return);
         QTRY_VERIFY(!guard);

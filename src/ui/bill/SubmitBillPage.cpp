@@ -698,6 +698,16 @@ void SubmitBillPage::keyPressEvent(QKeyEvent *e)
     BasePage::keyPressEvent(e);
 }
 
+void SubmitBillPage::onStart()
+{
+    // Hardware keys reach the keypad as soon as the editor shows.
+    QPointer<SubmitBillPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_remark->hasFocus())
+            self->setFocus();
+    });
+}
+
 bool SubmitBillPage::eventFilter(QObject *watched, QEvent *event)
 {
     return BasePage::eventFilter(watched, event);

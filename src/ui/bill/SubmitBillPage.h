@@ -79,6 +79,7 @@ public:
     static QString getFeeOrCouponHint(bool feeShown, const QString &shown, int billType, const QString &amount);
 
 protected:
+    void onStart() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
 

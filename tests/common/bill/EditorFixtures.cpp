@@ -112,7 +112,8 @@ void setUp(bool assetsShown)
         g_window->pushPage(root);
         g_window->resize(400, 800);
         g_window->show();
-        (void)QTest::qWaitForWindowExposed(g_window);
+        g_window->activateWindow();
+        (void)QTest::qWaitForWindowActive(g_window);
     }
 }
 
