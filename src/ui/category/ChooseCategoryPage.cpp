@@ -118,7 +118,10 @@ ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSel
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // The grid lies on the card colour, like every type page of the editor.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                           "{ background: %1; border: none; }")
+                                .arg(AppTheme::current().cardColor.name()));
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     if (m_holder)
