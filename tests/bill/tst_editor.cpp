@@ -15,6 +15,8 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "core/kv/KV.h"
 #include "utils/date_utils.h"
 
 #include <QCheckBox>
@@ -407,6 +409,23 @@ private slots:
         QCOMPARE(bill.money(), 100.0);
         QCOMPARE(bill.transfee(), 0.0);
         QCOMPARE(balanceOf(1), 400.0);
+    }
+
+    void couponTipsShowOncePerUser()
+    {
+        KV::saveUserBool(QStringLiteral("coupon_tips_show"), false);
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(window()->topOverlay());
+        QVERIFY(qobject_cast<IndexTipsListSheet *>(window()->topOverlay()->content()));
+        QVERIFY(page->state().couponCheck.value());
+        closeOverlays();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(!window()->topOverlay());
+        page = openEditor();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(!window()->topOverlay());
     }
 
     void incomeTabClosesFeeAndCoupon()

@@ -20,6 +20,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
 #include <QHBoxLayout>
@@ -372,9 +373,11 @@ QWidget *SubmitBillPage::buildChipsRow()
     connect(m_couponChip, &QAbstractButton::clicked, this, [this] {
         if (!KV::getUserBool(QStringLiteral("coupon_tips_show"))) {
             KV::saveUserBool(QStringLiteral("coupon_tips_show"), true);
-            auto *tips = new SimpleOptionListSheet(
-                {S::coupon_tips_rules(), S::coupon_eg_1(), S::coupon_eg_2()}, S::coupon(), [](int, const QString &) {});
-            base::showSheet(this, tips);
+            BaseTipsListSheet::Buttons buttons;
+            buttons.confirmText = S::common_i_see();
+            buttons.onConfirm = [](BaseTipsListSheet *sheet) { closeOverlayOf(sheet); };
+            base::showSheet(this, new IndexTipsListSheet(
+                                      S::coupon(), {S::coupon_tips_rules(), S::coupon_eg_1(), S::coupon_eg_2()}, buttons));
         }
         m_state->couponCheck.setValue(!m_state->couponCheck.value());
         _switchCoupon();
