@@ -458,6 +458,22 @@ private slots:
         QCOMPARE(balanceOf(1), 470.0);
     }
 
+    void keysUnderASheetDoNotSave()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        pressKeys(page, "30");
+        QTest::mouseClick(page->assetChip(), Qt::LeftButton);
+        QVERIFY(window()->topOverlay());
+        QTest::keyClick(page, Qt::Key_Return);
+        QCOMPARE(billCount(), 0);
+        QVERIFY(tapSheetRow("现金"));
+        QPointer<SubmitBillPage> guard(page);
+        QTest::keyClick(page, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(billCount(), 1);
+    }
+
     void failedWriteShowsAToastAndKeepsThePage()
     {
         SubmitBillPage *page = openEditor();

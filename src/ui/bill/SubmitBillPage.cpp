@@ -689,6 +689,9 @@ bool SubmitBillPage::handleKey(QKeyEvent *e)
         return false;
     if (e->key() == Qt::Key_Escape)
         return false;
+    // Keys typed while a sheet or dialog lies over the editor belong to it, not to the keypad.
+    if (HomeWindow *w = HomeWindow::of(this); w && w->topOverlay())
+        return false;
     return m_keypad->state().onKeyboardInput(e->key(), e->text(), e->modifiers() & Qt::KeypadModifier, true);
 }
 
