@@ -1,10 +1,7 @@
 #include "ui/bill/EditorData.h"
 
-#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
-#include "core/balance/BalanceStore.h"
-#include "core/database/DbError.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
