@@ -1,0 +1,25 @@
+#pragma once
+#include "bean/Asset.h"
+#include "database/BaseDao.h"
+
+// The user's accounts. A stored last repayment time of a credit card wins over the one a
+// server list brings.
+class AssetDao : public BaseDao<Asset> {
+public:
+    using BaseDao<Asset>::findById;
+
+    QString getTableName() const override { return QStringLiteral("user_asset"); }
+    std::optional<Asset> parseFromDB(const DbRow &row) const override { return dao_detail::readRow<Asset>(row, "user_asset"); }
+    void beforeUpdate(const DbRow &stored, DbRow &row) const override;
+
+    // The asset; a credit card comes with its installment plans.
+    std::optional<Asset> findById(qint64 id) const;
+    QList<Asset> listAllAssets(const QString &userId, bool withDebtLoan) const;
+    QList<Asset> listBySType(const QString &userId, qint64 stype) const;
+    QList<Asset> listDebtLoan(const QString &userId, bool borrowed, bool finished) const;
+    void reOrder(QList<Asset> assets) const;
+    void savePreviewList(const QString &userId, QList<Asset> assets, qint64 status) const;
+
+private:
+    void attachInstallments(Asset &asset) const;
+};

@@ -1,0 +1,449 @@
+#include "database/BillDao.h"
+
+#include "bean/Asset.h"
+#include "bean/Book.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "bean/filter/SimpleFilters.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/database/DbError.h"
+#include "database/CategoryDao.h"
+#include "utils/money/KLMoneyFormatter.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace {
+
+const QString kTimeDesc = QStringLiteral("time DESC");
+
+bool isPending(const DbRow &row)
+{
+    const DbRow &s = row["status"];
+    return s.is_number_integer() && (s.get<qint64>() == 2 || s.get<qint64>() == 0);
+}
+
+QString placeholders(qsizetype n)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < n; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QLatin1Char(','));
+}
+
+} // namespace
+
+std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
+{
+    try {
+        return Bill::fromJson(row);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+void BillDao::saveBills(const QList<Bill> &bills, size_t given) const
+{
+    Q_UNUSED(given);
+    // Server data never overwrites a local change that has not been sent: a row waiting for
+    // sync is only replaced by another local change (an incoming bill with status 2 or 0).
+    const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
+        return isPending(stored) && !isPending(incoming);
+    };
+    saveAllWith(bills, keepPending);
+
+    QList<Category> categories;
+    QSet<qint64> seen;
+    for (const Bill &b : bills) {
+        if (!b.category || !b.category->id)
+            continue;
+        if (seen.contains(*b.category->id))
+            continue;
+        seen.insert(*b.category->id);
+        categories.append(*b.category);
+    }
+    if (!categories.isEmpty())
+        CategoryDao().saveAll(categories);
+}
+
+void BillDao::saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
+                                const std::optional<BookConfig> &config) const
+{
+    const QString userId = session_hooks::userIdOrEmpty();
+    const qint64 bookId = session_hooks::currentBookId().value_or(-1);
+    clearMonthBillList(userId, bookId, filter, config);
+    saveAll(bills);
+}
+
+void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
+                                 const std::optional<BookConfig> &config) const
+{
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(filter, config);
+    const qint64 start = range.value(0);
+    const qint64 end = range.value(1);
+    if (bookId == -1) {
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_bill WHERE userid=? AND bookid=? AND STATUS=? AND "
+                                            "time>=? AND time<=?"),
+                             {userId, qint64(-1), qint64(1), start, end});
+    } else {
+        deleteAll(QStringList{"bookid=?", "status=?", "time>=?", "time<=?"}, {bookId, qint64(1), start, end}, false);
+    }
+}
+
+void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const
+{
+    const QList<Bill> cached = listAll(QStringList{"userid", "bookid", "type"}, {userId, bookId, qint64(5)});
+    for (const Bill &b : cached) {
+        // Only synchronised rows are the server's to replace; pending ones wait for sync.
+        if (b.status != 1 || !b.id)
+            continue;
+        if (b.hasBaoxiaoed() == reimbursed)
+            deleteById(*b.id);
+    }
+    saveAll(bills);
+}
+
+bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, const QMap<QString, double> &amounts,
+                          std::optional<qint64> bxDate) const
+{
+    for (Bill &b : bills) {
+        if (mark) {
+            std::optional<double> amount;
+            const QString key = b.id ? QString::number(*b.id) : QString();
+            if (amounts.contains(key))
+                amount = amounts.value(key);
+            std::optional<QDateTime> date;
+            if (bxDate)
+                date = QDateTime::fromSecsSinceEpoch(*bxDate);
+            b.markBaoxiao(asset, date, amount);
+        } else {
+            b.markUnBaoxiao();
+        }
+    }
+    saveAll(bills);
+    return true;
+}
+
+void BillDao::clear(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
+                    const BookMemberFilter *memberFilter) const
+{
+    const qint64 start = dateFilter.getStartDayInSec();
+    const qint64 end = dateFilter.getEndDayInSec() + 1;
+    for (const Book &book : bookFilter.books) {
+        const qint64 bookId = book.bookid.value_or(-1);
+        QStringList wheres;
+        QVariantList args;
+        if (bookId == -1) {
+            wheres << "userid=?" << "bookid=?" << "time>=?" << "time<?" << "status=?";
+            args << userId << qint64(-1) << start << end << qint64(1);
+        } else {
+            wheres << "bookid=?" << "time>=?" << "time<?" << "status=?";
+            args << bookId << start << end << qint64(1);
+        }
+        if (memberFilter && !memberFilter->members.isEmpty()) {
+            wheres << QStringLiteral("userid IN (") + placeholders(memberFilter->members.size()) + QLatin1Char(')');
+            for (const BookMember &m : memberFilter->members)
+                args << (m.id ? QVariant(*m.id) : QVariant());
+        }
+        try {
+            deleteAll(wheres, args, false);
+        } catch (const DbError &e) {
+            logger::d(QStringLiteral("clear failed: ") + e.message());
+        }
+    }
+}
+
+qint64 BillDao::clearBook(const QString &userId, qint64 bookId, qint64 start, qint64 end) const
+{
+    return deleteAll(QStringList{"userid=?", "bookid=?", "time>=?", "time<=?"}, {userId, bookId, start, end}, false);
+}
+
+void BillDao::deleteImportList(const QString &userId, qint64 packId) const
+{
+    if (packId <= 0)
+        return;
+    deleteAll(QStringList{"userid", "packid"}, {userId, packId});
+}
+
+QList<Bill> BillDao::listUnSync(const QString &userId) const
+{
+    return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status!=?")}, {userId, qint64(1)},
+                      kTimeDesc, false);
+}
+
+void BillDao::applySyncResult(const QList<qint64> &newIds, const QList<qint64> &updateIds,
+                              const QList<qint64> &delIds, const QList<Bill> *sentBills) const
+{
+    QHash<qint64, DbRow> sent;
+    if (sentBills) {
+        for (const Bill &b : *sentBills) {
+            if (b.id)
+                sent.insert(*b.id, b.toDbJson());
+        }
+    }
+    auto acknowledge = [&](qint64 id) {
+        const std::optional<DbRow> row = findItemById(id);
+        if (!row)
+            return;
+        auto it = sent.constFind(id);
+        if (it != sent.constEnd()) {
+            const std::optional<Bill> now = parseFromDB(*row);
+            if (!now || now->toDbJson() != *it) {
+                logger::d(QStringLiteral("bill %1 changed while it was being synced; it stays pending").arg(id));
+                return;
+            }
+        }
+        updateFields(id, DbRow{{"status", 1}});
+    };
+    for (qint64 id : newIds)
+        acknowledge(id);
+    for (qint64 id : updateIds)
+        acknowledge(id);
+    for (qint64 id : delIds)
+        deleteById(id);
+}
+
+std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const
+{
+    std::optional<Bill> bill = BaseDao<Bill>::findById(QVariant(id));
+    if (bill && withCategory && bill->cateid.value_or(0) > 0)
+        bill->category = CategoryDao().findById(QVariant(*bill->cateid));
+    return bill;
+}
+
+std::optional<Bill> BillDao::findLastBillOfDay(const QString &userId, qint64 dayStart) const
+{
+    const qint64 bookId = session_hooks::currentBookId().value_or(-1);
+    const QList<Bill> found = queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"),
+                                          QStringLiteral("time>=?"), QStringLiteral("time<?"),
+                                          QStringLiteral("status==?")},
+                                         {userId, bookId, dayStart, dayStart + 86400, qint64(1)}, kTimeDesc, false, {},
+                                         1);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+qint64 BillDao::findLastBillByCategory(const QString &userId, const Category &category) const
+{
+    const qint64 now = kclock::nowSec();
+    const QList<Bill> found =
+        queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"), QStringLiteral("cateid=?"),
+                    QStringLiteral("status=?"), QStringLiteral("time<=?")},
+                   {userId, category.bookId.value_or(-1), category.id ? QVariant(*category.id) : QVariant(), qint64(1),
+                    now},
+                   kTimeDesc, false, {}, 1);
+    if (found.isEmpty())
+        return -1;
+    return found.first().assetid.value_or(-1);
+}
+
+// ---- queries ----
+
+QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
+                                bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
+{
+    const DbRows rows = access().query(TableAccess::generateWhereAndSQL(conditions, false), args,
+                                       QLatin1Char(' ') + order, limit);
+    return _listFromDB(rows, loadCategory, filter);
+}
+
+QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
+                                 const std::function<bool(const Bill &)> &filter) const
+{
+    QList<Bill> bills;
+    if (rows.empty())
+        return bills;
+    bills.reserve(qsizetype(rows.size()));
+    for (const DbRow &row : rows) {
+        std::optional<Bill> b = parseFromDB(row);
+        if (!b)
+            continue;
+        if (filter && !filter(*b))
+            continue;
+        bills.append(std::move(*b));
+    }
+    if (!loadCategory)
+        return bills;
+    // Each distinct category is read once per call, all of them in one statement.
+    QList<qint64> ids;
+    QSet<qint64> wanted;
+    for (const Bill &b : bills) {
+        const qint64 id = b.cateid.value_or(0);
+        if (id != 0 && !wanted.contains(id)) {
+            wanted.insert(id);
+            ids.append(id);
+        }
+    }
+    if (ids.isEmpty())
+        return bills;
+    const QHash<qint64, Category> categories = CategoryDao().findByIds(ids);
+    for (Bill &b : bills) {
+        auto it = categories.constFind(b.cateid.value_or(0));
+        if (it != categories.constEnd())
+            b.category = *it;
+    }
+    return bills;
+}
+
+QList<Bill> BillDao::listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                                const std::optional<BookConfig> &config, const ListOptions &options) const
+{
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(dateFilter, config);
+    const qint64 start = range.value(0);
+    const qint64 end = range.value(1);
+    QList<Bill> result;
+    for (const Book &book : bookFilter.books) {
+        const qint64 bookId = book.bookid.value_or(-1);
+        QStringList wheres;
+        QVariantList args;
+        if (bookId == -1) {
+            wheres << "userid=?" << "bookid=?" << "time>=?" << "time<=?" << "status!=?";
+            args << userId << qint64(-1) << start << end << qint64(0);
+        } else {
+            wheres << "bookid=?" << "time>=?" << "time<=?" << "status!=?";
+            args << bookId << start << end << qint64(0);
+            if (options.memberId) {
+                wheres << "userid=?";
+                args << *options.memberId;
+            }
+        }
+        result.append(queryBills(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory, options.filter));
+    }
+    return result;
+}
+
+QList<Bill> BillDao::listByMonth(const QString &userId, const Book &book, const DateFilter &dateFilter,
+                                 bool loadCategory) const
+{
+    BookFilter one;
+    one.books = {book};
+    ListOptions options;
+    options.loadCategory = loadCategory;
+    return listByTime(userId, one, dateFilter, book.config, options);
+}
+
+QList<Bill> BillDao::listByDay(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
+                               bool loadCategory) const
+{
+    ListOptions options;
+    options.loadCategory = loadCategory;
+    return listByTime(userId, bookFilter, dateFilter, std::nullopt, options);
+}
+
+QList<Bill> BillDao::listByMember(const QString &userId, const QString &memberId, const DateFilter &dateFilter,
+                                  const BookFilter &bookFilter) const
+{
+    ListOptions options;
+    options.memberId = memberId;
+    return listByTime(userId, bookFilter, dateFilter, std::nullopt, options);
+}
+
+QList<Bill> BillDao::listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
+                                    const std::optional<BookConfig> &config, bool withSubCategories) const
+{
+    QList<Bill> result = __listByCategory(userId, bookId, cateId, dateFilter, config);
+    if (withSubCategories) {
+        for (qint64 sub : CategoryDao().getSubListIds(userId, cateId))
+            result.append(__listByCategory(userId, bookId, sub, dateFilter, config));
+    }
+    return result;
+}
+
+QList<Bill> BillDao::__listByCategory(const QString &userId, qint64 bookId, qint64 cateId,
+                                      const DateFilter &dateFilter, const std::optional<BookConfig> &config) const
+{
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(dateFilter, config);
+    const qint64 start = range.value(0);
+    const qint64 end = range.value(1);
+    if (bookId == -1) {
+        return queryBills({"userid=?", "cateid=?", "time>=?", "time<=?", "status!=?"},
+                          {userId, cateId, start, end, qint64(0)}, kTimeDesc, true);
+    }
+    return queryBills({"bookid=?", "cateid=?", "time>=?", "time<=?", "status!=?"}, {bookId, cateId, start, end, qint64(0)},
+                      kTimeDesc, true);
+}
+
+QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
+{
+    return queryBills({QStringLiteral("userid=? AND packid=? AND status!=?")}, {userId, packId, qint64(0)}, kTimeDesc,
+                      true);
+}
+
+QList<Bill> BillDao::listByAsset(const QString &userId, qint64 assetId) const
+{
+    return queryBills({QStringLiteral("userid=? AND (assetid=? OR fromid=? OR targetid=?)  AND status!=?")},
+                      {userId, assetId, assetId, assetId, qint64(0)}, kTimeDesc, true);
+}
+
+QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const
+{
+    return queryBills({QStringLiteral("(userid=? or userid='' ) AND bookid=? AND type=? AND status=?")},
+                      {userId, bookId, qint64(5), qint64(1)}, kTimeDesc, true,
+                      [reimbursed](const Bill &b) { return b.type == 5 && b.hasBaoxiaoed() == reimbursed; });
+}
+
+QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
+                            const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
+                            const BookFilter &bookFilter) const
+{
+    if (keyword.isEmpty() || bookFilter.books.isEmpty())
+        return {};
+    const QString escaped = escapeKeyword(keyword);
+    const QString pattern = QLatin1Char('%') + escaped + QLatin1Char('%');
+    const qint64 bookId = bookFilter.books.first().bookid.value_or(-1);
+
+    // Categories whose name matches, in the searched book.
+    QString cateSql = QStringLiteral("SELECT id FROM category WHERE name LIKE ? ESCAPE '/' AND bookid=?");
+    QVariantList cateArgs{pattern, bookId};
+    if (bookId == -1) {
+        cateSql += QStringLiteral(" AND userid=?");
+        cateArgs << userId;
+    }
+    QVariantList cateIds;
+    for (const DbRow &row : TableAccess::rawQuery(QStringLiteral("category"), cateSql, cateArgs)) {
+        if (row["id"].is_number_integer())
+            cateIds << qint64(row["id"].get<qint64>());
+    }
+
+    QStringList wheres;
+    QVariantList args;
+    if (bookId == -1) {
+        wheres << "userid=?" << "bookid=?";
+        args << userId << qint64(-1);
+    } else {
+        wheres << "bookid=?";
+        args << bookId;
+    }
+    // Bills deleted locally are gone for the user, here as in every other listing.
+    wheres << "status!=?";
+    args << qint64(0);
+    if (dateFilter && !dateFilter->isAll()) {
+        wheres << "time>=?" << "time<=?";
+        args << dateFilter->getStartDayInSec() << dateFilter->getEndDayInSec();
+    }
+    if (typesFilter && typesFilter->single && !typesFilter->isAll()) {
+        wheres << "type=?";
+        args << (typesFilter->types.empty() ? qint64(-1) : *typesFilter->types.begin());
+    }
+    if (moneyFilter && moneyFilter->max >= 0 && moneyFilter->max >= moneyFilter->min) {
+        wheres << "money>=?" << "money<=?";
+        args << moneyFilter->min << moneyFilter->max;
+    }
+    QString keywordCondition = QStringLiteral("(remark LIKE ? ESCAPE '/'");
+    args << pattern;
+    const double amount = KLMoneyFormatter::string2Double(escaped, -1);
+    if (amount > 0) {
+        keywordCondition += QStringLiteral(" OR money=?");
+        args << amount;
+    }
+    if (!cateIds.isEmpty()) {
+        keywordCondition += QStringLiteral(" OR cateid IN (") + placeholders(cateIds.size()) + QLatin1Char(')');
+        args << cateIds;
+    }
+    keywordCondition += QLatin1Char(')');
+    wheres << keywordCondition;
+    return queryBills(wheres, args, kTimeDesc, true);
+}

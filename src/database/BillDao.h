@@ -1,0 +1,125 @@
+#pragma once
+#include "bean/Bill.h"
+#include "database/BaseDao.h"
+
+#include <QHash>
+#include <QMap>
+#include <functional>
+
+class Asset;
+class Book;
+class BookConfig;
+class BookFilter;
+class BookMemberFilter;
+class DateFilter;
+class MoneyFilter;
+class TypesFilter;
+
+// The local bill table user_bill: the cache of the user's bills and, through each row's
+// status (1 synchronised, 2 changed locally, 0 deleted locally), the queue of changes that
+// still have to reach the server. Rows waiting for sync are never replaced or removed by
+// server data.
+class BillDao : public BaseDao<Bill> {
+public:
+    using BaseDao<Bill>::findById;
+
+    QString getTableName() const override { return QStringLiteral("user_bill"); }
+    std::optional<Bill> parseFromDB(const DbRow &row) const override;
+    // Saving only needs to know whether a stored row waits for sync.
+    QString storedColumnsForUpdate() const override { return QStringLiteral("status"); }
+
+    // Stores bills from the server and their categories in one transaction. A stored row
+    // that waits for sync (status 2 or 0) keeps its local state when the incoming bill is
+    // server data (status 1 or none); bills that are local changes themselves replace it.
+    template<typename List>
+    void saveAll(const List &bills) const
+    {
+        QList<Bill> present;
+        for (const auto &item : bills) {
+            if (const Bill *b = dao_detail::present<Bill>(item))
+                present.append(*b);
+        }
+        saveBills(present, std::size(bills));
+    }
+
+    void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
+                           const std::optional<BookConfig> &config) const;
+    void clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
+                            const std::optional<BookConfig> &config) const;
+    void refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const;
+    bool markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, const QMap<QString, double> &amounts,
+                     std::optional<qint64> bxDate = std::nullopt) const;
+    void clear(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
+               const BookMemberFilter *memberFilter) const;
+    qint64 clearBook(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
+    void deleteImportList(const QString &userId, qint64 packId) const;
+
+    QList<Bill> listUnSync(const QString &userId) const;
+    // Applies the server's answer to a sync. When the bills as they were sent are given, a
+    // bill changed again locally since then keeps its pending status, so the later change is
+    // sent by the next sync instead of being lost.
+    // Works on any sync result with the id lists newIds, updateIds and delIds (SyncDataSet).
+    template<typename SyncSet>
+    void saveSyncResult(const std::optional<SyncSet> &set, const QList<Bill> *sentBills = nullptr) const
+    {
+        if (!set)
+            return;
+        applySyncResult(idList(set->newIds), idList(set->updateIds), idList(set->delIds), sentBills);
+    }
+    void applySyncResult(const QList<qint64> &newIds, const QList<qint64> &updateIds, const QList<qint64> &delIds,
+                         const QList<Bill> *sentBills) const;
+
+    std::optional<Bill> findById(qint64 id, bool withCategory = false) const;
+    std::optional<Bill> findLastBillOfDay(const QString &userId, qint64 dayStart) const;
+    qint64 findLastBillByCategory(const QString &userId, const Category &category) const;
+
+    // Queries. Lists are newest first unless an order is given.
+    struct ListOptions {
+        std::function<bool(const Bill &)> filter;
+        bool loadCategory = true;
+        std::optional<QString> memberId;
+        std::optional<QString> order;
+    };
+    QList<Bill> listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                           const std::optional<BookConfig> &config, const ListOptions &options) const;
+    QList<Bill> listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                           const std::optional<BookConfig> &config) const
+    {
+        return listByTime(userId, bookFilter, dateFilter, config, ListOptions{});
+    }
+    QList<Bill> listByMonth(const QString &userId, const Book &book, const DateFilter &dateFilter,
+                            bool loadCategory = true) const;
+    QList<Bill> listByDay(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
+                          bool loadCategory = true) const;
+    QList<Bill> listByMember(const QString &userId, const QString &memberId, const DateFilter &dateFilter,
+                             const BookFilter &bookFilter) const;
+    QList<Bill> listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
+                               const std::optional<BookConfig> &config, bool withSubCategories) const;
+    QList<Bill> listByPackId(const QString &userId, qint64 packId) const;
+    QList<Bill> listByAsset(const QString &userId, qint64 assetId) const;
+    QList<Bill> loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const;
+    QList<Bill> search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
+                       const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
+                       const BookFilter &bookFilter) const;
+
+    QList<Bill> _listFromDB(const DbRows &rows, bool loadCategory,
+                            const std::function<bool(const Bill &)> &filter = {}) const;
+
+private:
+    template<typename Ids>
+    static QList<qint64> idList(const Ids &ids)
+    {
+        QList<qint64> out;
+        if (ids) {
+            for (const auto id : *ids)
+                out.append(qint64(id));
+        }
+        return out;
+    }
+    void saveBills(const QList<Bill> &bills, size_t given) const;
+    QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
+                                 const std::optional<BookConfig> &config) const;
+    QList<Bill> queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
+                           bool loadCategory, const std::function<bool(const Bill &)> &filter = {},
+                           int limit = -1) const;
+};

@@ -1,0 +1,11 @@
+#pragma once
+#include "bean/Book.h"
+#include "database/BaseDao.h"
+
+// The cached book types of the server.
+class BookTypeDao : public BaseDao<BookType> {
+public:
+    QString getTableName() const override { return QStringLiteral("book_type"); }
+    QString getPKName() const override { return QStringLiteral("type"); }
+    std::optional<BookType> parseFromDB(const DbRow &row) const override { return dao_detail::readRow<BookType>(row, "book_type"); }
+};

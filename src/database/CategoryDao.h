@@ -1,0 +1,34 @@
+#pragma once
+#include "bean/Category.h"
+#include "database/BaseDao.h"
+
+#include <QHash>
+
+// The categories of every book, in two levels (parents and their children).
+class CategoryDao : public BaseDao<Category> {
+public:
+    QString getTableName() const override { return QStringLiteral("category"); }
+    std::optional<Category> parseFromDB(const DbRow &row) const override;
+
+    // The parents of one book and type, each with its children, by sort then id.
+    QList<Category> getListByType(const QString &userId, qint64 bookId, qint64 type) const;
+    QList<Category> getSubList(const QString &userId, qint64 parentId) const;
+    QList<qint64> getSubListIds(const QString &userId, qint64 parentId) const;
+    // Stores the server's categories of one book and type; with replace, the stored ones of
+    // that book and type go first. Throws DbError for replace with an empty list (the book is
+    // unknown), before anything is deleted.
+    void saveNewList(const QString &userId, const QList<Category> &parents, qint64 type, bool replace) const;
+
+    // The categories with these ids, read in as few statements as possible.
+    QHash<qint64, Category> findByIds(const QList<qint64> &ids) const;
+};
+
+// The catalogue of category icons.
+class CategoryIconDao : public BaseDao<CategoryIcon> {
+public:
+    QString getTableName() const override { return QStringLiteral("category_icon"); }
+    std::optional<CategoryIcon> parseFromDB(const DbRow &row) const override;
+
+    QList<CategoryIcon> getAll() const;
+    void saveNewList(const QList<CategoryIcon> &icons) const;
+};

@@ -1,0 +1,26 @@
+#include "database/CurrencyDao.h"
+
+void CurrencyDao::saveAll(QList<Currency> currencies) const
+{
+    for (Currency &c : currencies) {
+        if (!c.symbol)
+            continue;
+        const std::optional<Currency> stored = findById(QVariant(*c.symbol));
+        if (stored && stored->iscommon == 1)
+            c.setSelected(true);
+        else if (stored && stored->iscommon == -1)
+            c.setSelected(false);
+    }
+    deleteAll();
+    BaseDao<Currency>::saveAll(currencies);
+}
+
+QList<Currency> CurrencyDao::listSelected() const { return listAll(QStringList{"iscommon"}, {qint64(1)}); }
+
+QList<Currency> CurrencyDao::search(const QString &keyword) const
+{
+    const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+    return parseDB(TableAccess::rawQuery(getTableName(),
+                                         QStringLiteral("SELECT * FROM currency3 WHERE symbol LIKE ? OR name LIKE ?"),
+                                         {pattern, pattern}));
+}

@@ -1,0 +1,19 @@
+#pragma once
+#include "bean/Currency.h"
+#include "database/BaseDao.h"
+
+// The currency list; iscommon 1 marks a currency the user chose, -1 one the user removed.
+class CurrencyDao : public BaseDao<Currency> {
+public:
+    QString getTableName() const override { return QStringLiteral("currency3"); }
+    QString getPKName() const override { return QStringLiteral("symbol"); }
+    std::optional<Currency> parseFromDB(const DbRow &row) const override
+    {
+        return dao_detail::readRow<Currency>(row, "currency3");
+    }
+
+    // Replaces the whole table with the server's list, keeping the user's choices.
+    void saveAll(QList<Currency> currencies) const;
+    QList<Currency> listSelected() const;
+    QList<Currency> search(const QString &keyword) const;
+};

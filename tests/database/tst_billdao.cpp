@@ -1,0 +1,425 @@
+#include "bean/Book.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "bean/filter/SimpleFilters.h"
+#include "common/TestMain.h"
+#include "common/database/DbFixtures.h"
+#include "common/database/TestBills.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/database/DBProvider.h"
+#include "database/BillDao.h"
+#include "database/CategoryDao.h"
+
+#include <QSqlQuery>
+
+using namespace testbills;
+
+namespace {
+
+// The shape of the server's sync result, as the bill table reads it.
+struct SyncIds {
+    std::optional<QList<qint64>> newIds, updateIds, delIds;
+    static std::optional<SyncIds> fromJson(const Json &m)
+    {
+        auto read = [&m](const char *key) -> std::optional<QList<qint64>> {
+            if (!m.contains(key))
+                return std::nullopt;
+            QList<qint64> ids;
+            for (const Json &v : m[key])
+                ids << v.get<qint64>();
+            return ids;
+        };
+        return SyncIds{read("new_ids"), read("update_ids"), read("del_ids")};
+    }
+};
+
+Category category(qint64 id, const QString &name, qint64 bookId = -1, qint64 level = 1, qint64 parent = -1,
+                  qint64 sort = 0, const QString &user = QStringLiteral("u1"))
+{
+    Json m{{"id", id},       {"name", name.toStdString()}, {"type", 0},      {"sort", sort},
+           {"icon", "i"},    {"userid", user.toStdString()}, {"parentid", parent}, {"level", level},
+           {"editable", 1},  {"bookid", bookId}};
+    return *Category::fromJson(m);
+}
+
+void store(const QList<B> &rows)
+{
+    BillDao dao;
+    for (const B &b : rows)
+        QVERIFY(dao.insert(make(b)));
+}
+
+QList<qint64> allIds()
+{
+    QList<qint64> out;
+    QSqlQuery q(DBProvider::db().database());
+    q.exec("SELECT id FROM user_bill ORDER BY id");
+    while (q.next())
+        out << q.value(0).toLongLong();
+    return out;
+}
+
+DbRow rowOf(qint64 id) { return BillDao().findItemById(id).value_or(DbRow()); }
+
+BookFilter *booksOf(std::initializer_list<qint64> ids)
+{
+    auto *f = new BookFilter;
+    for (qint64 id : ids)
+        f->books << Book(id);
+    return f;
+}
+
+const qint64 kMay10 = at(2024, 5, 10);
+const qint64 kMayLast = at(2024, 5, 31, 23, 59, 59);
+const qint64 kJune1 = at(2024, 6, 1, 0, 0, 0);
+
+} // namespace
+
+class TestBillDao : public QObject {
+    Q_OBJECT
+private:
+    DateFilter may;
+
+private slots:
+    void initTestCase() { may.setMonthFilter(2024, 5, false); }
+    void init()
+    {
+        dbfixtures::removeDatabaseFile();
+        DBProvider::db().database();
+        session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+    }
+
+    void monthClear_data()
+    {
+        QTest::addColumn<qint64>("book");
+        QTest::addColumn<QList<qint64>>("left");
+        QTest::newRow("default book") << qint64(-1) << QList<qint64>{2, 3, 4, 6, 7, 12};
+        QTest::newRow("shared book") << qint64(101) << QList<qint64>{1, 2, 3, 4, 5, 6, 12};
+    }
+    void monthClear()
+    {
+        QFETCH(qint64, book);
+        QFETCH(QList<qint64>, left);
+        store({{1, "u1", -1, 1, kMay10},
+               {2, "u1", -1, 2, kMay10},
+               {3, "u1", -1, 0, kMay10},
+               {4, "u2", -1, 1, kMay10},
+               {5, "u1", -1, 1, kMayLast},
+               {6, "u1", -1, 1, kJune1},
+               {7, "u1", 101, 1, kMay10},
+               {8, "u2", 101, 1, kMay10},
+               {9, "u3", 101, 1, kMayLast},
+               {12, "u2", 101, 2, kMay10}});
+        BillDao().clearMonthBillList("u1", book, may, std::nullopt);
+        if (book == -1)
+            left << 8 << 9;
+        std::sort(left.begin(), left.end());
+        QCOMPARE(allIds(), left);
+    }
+
+    void monthListKeepsPendingRows()
+    {
+        store({{1, "u1", -1, 1, kMay10, 0, 10, 1, "old"},
+               {2, "u1", -1, 2, kMay10, 0, 10, 1, "edited offline"},
+               {3, "u1", -1, 0, kMay10, 0, 10, 1, "deleted offline"}});
+        const QList<Bill> server{make({1, "u1", -1, 1, kMay10, 0, 11, 1, "server 1"}),
+                                 make({2, "u1", -1, 1, kMay10, 0, 22, 1, "server 2"}),
+                                 make({3, "u1", -1, 1, kMay10, 0, 33, 1, "server 3"}),
+                                 make({4, "u1", -1, 1, kMay10, 0, 44, 1, "server 4"})};
+        BillDao().saveMonthBillList(server, may, std::nullopt);
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3, 4}));
+        QCOMPARE(rowOf(1)["remark"], Json("server 1"));
+        QCOMPARE(rowOf(2)["remark"], Json("edited offline"));
+        QCOMPARE(rowOf(2)["status"], Json(2));
+        QCOMPARE(rowOf(3)["remark"], Json("deleted offline"));
+        QCOMPARE(rowOf(3)["status"], Json(0));
+        QCOMPARE(rowOf(4)["money"], Json(44.0));
+    }
+
+    void acknowledgedRowsAreReplaced()
+    {
+        store({{2, "u1", -1, 2, kMay10, 0, 10, 1, "sent"}});
+        BillDao dao;
+        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {2}}}));
+        dao.saveMonthBillList({make({2, "u1", -1, 1, kMay10, 0, 10, 1, "server"})}, may, std::nullopt);
+        QCOMPARE(rowOf(2)["remark"], Json("server"));
+    }
+
+    void localChangesStillReplaceRows()
+    {
+        store({{2, "u1", -1, 2, kMay10, 0, 10, 1, "first edit"}});
+        BillDao().saveAll(QList<Bill>{make({2, "u1", -1, 2, kMay10, 0, 10, 1, "second edit"})});
+        QCOMPARE(rowOf(2)["remark"], Json("second edit"));
+    }
+
+    void pendingRowsSurviveEveryRefresh_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"saveAll", "saveMonthBillList", "clearMonthBillList", "clear", "clearMembers",
+                               "refreshBxList-false", "refreshBxList-true", "saveMonthBillList-shared"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void pendingRowsSurviveEveryRefresh()
+    {
+        QFETCH(QString, operation);
+        const Json reimbursed{{"baoxiaoed", 1}, {"baoxiaov", 5}};
+        const QList<B> pending{{1, "u1", -1, 2, kMay10, 5, 10, 1, "p1"},
+                               {2, "u1", -1, 0, kMayLast, 5, 10, 1, "p2", reimbursed},
+                               {3, "u2", 101, 2, kMay10, 5, 10, 1, "p3", reimbursed},
+                               {4, "u1", 101, 0, kMayLast, 0, 10, 1, "p4"}};
+        store(pending);
+        QList<DbRow> before;
+        for (const B &b : pending)
+            before << rowOf(b.id);
+        QList<Bill> server;
+        for (const B &b : pending) {
+            B s = b;
+            s.status = 1;
+            s.remark = "server";
+            s.money = 99;
+            server << make(s);
+        }
+        BillDao dao;
+        QScopedPointer<BookFilter> books(booksOf({-1, 101}));
+        BookMemberFilter members;
+        members.members << BookMember(QStringLiteral("u1"), {}, {}, 101) << BookMember(QStringLiteral("u2"), {}, {}, 101);
+        if (operation == "saveAll") {
+            dao.saveAll(server);
+        } else if (operation == "saveMonthBillList") {
+            dao.saveMonthBillList(server, may, std::nullopt);
+        } else if (operation == "saveMonthBillList-shared") {
+            session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(101); });
+            dao.saveMonthBillList(server, may, std::nullopt);
+        } else if (operation == "clearMonthBillList") {
+            dao.clearMonthBillList("u1", -1, may, std::nullopt);
+            dao.clearMonthBillList("u1", 101, may, std::nullopt);
+        } else if (operation == "clear") {
+            dao.clear("u1", may, *books, nullptr);
+        } else if (operation == "clearMembers") {
+            dao.clear("u1", may, *books, &members);
+        } else if (operation == "refreshBxList-false") {
+            dao.refreshBxList("u1", -1, server, false);
+            dao.refreshBxList("u2", 101, server, false);
+        } else {
+            dao.refreshBxList("u1", -1, server, true);
+            dao.refreshBxList("u2", 101, server, true);
+        }
+        for (qsizetype i = 0; i < pending.size(); ++i)
+            QCOMPARE(rowOf(pending[i].id), before[i]);
+    }
+
+    void refreshBxListReplacesOneStateOnly()
+    {
+        const Json done{{"baoxiaoed", 1}, {"baoxiaov", 5}};
+        store({{1, "u1", -1, 1, kMay10, 5}, {2, "u1", -1, 1, kMay10, 5, 10, 1, "r", done}, {3, "u1", -1, 1, kMay10, 0},
+               {4, "u1", 101, 1, kMay10, 5}});
+        BillDao().refreshBxList("u1", -1, {make({5, "u1", -1, 1, kMay10, 5})}, false);
+        QCOMPARE(allIds(), (QList<qint64>{2, 3, 4, 5}));
+        BillDao().refreshBxList("u1", -1, {}, true);
+        QCOMPARE(allIds(), (QList<qint64>{3, 4, 5}));
+    }
+
+    void syncResult()
+    {
+        store({{1, "u1", -1, 2, kMay10, 0, 10, 1, "new"},
+               {2, "u1", -1, 2, kMay10, 0, 10, 1, "changed"},
+               {3, "u1", -1, 0, kMay10},
+               {4, "u1", -1, 2, kMay10}});
+        BillDao().saveSyncResult(
+            SyncIds::fromJson(Json{{"new_ids", {1, 99}}, {"update_ids", {2}}, {"del_ids", {3, 98}}}));
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
+        QCOMPARE(rowOf(1)["status"], Json(1));
+        QCOMPARE(rowOf(2)["status"], Json(1));
+        QCOMPARE(rowOf(2)["remark"], Json("changed"));
+        QCOMPARE(rowOf(4)["status"], Json(2));
+        BillDao().saveSyncResult(std::optional<SyncIds>());
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
+    }
+
+    void changeDuringSyncStaysPending()
+    {
+        store({{1, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}, {2, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}});
+        BillDao dao;
+        const QList<Bill> sent = dao.listUnSync("u1");
+        QCOMPARE(sent.size(), 2);
+        // while the request is under way the user edits bill 2 again
+        QVERIFY(dao.updateFields(2, Json{{"remark", "edited again"}}));
+        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {1, 2}}}), &sent);
+        QCOMPARE(rowOf(1)["status"], Json(1));
+        QCOMPARE(rowOf(2)["status"], Json(2));
+        QCOMPARE(ids(dao.listUnSync("u1")), QList<qint64>{2});
+    }
+
+    void unsynchronisedBills()
+    {
+        store({{1, "u1", -1, 2, at(2024, 1, 1)},
+               {2, "", 101, 0, at(2024, 3, 1)},
+               {3, "u1", 102, 2, at(2024, 2, 1)},
+               {4, "u2", -1, 2, at(2024, 4, 1)},
+               {5, "u1", -1, 1, at(2024, 5, 1)}});
+        const QList<Bill> list = BillDao().listUnSync("u1");
+        QCOMPARE(ids(list), (QList<qint64>{2, 3, 1}));
+        QVERIFY(!list.first().category);
+    }
+
+    void saveAllStoresEachCategoryOnce()
+    {
+        Bill a = make({1});
+        a.category = category(7, "first");
+        Bill b = make({2});
+        b.category = category(7, "second");
+        Bill c = make({3});
+        BillDao().saveAll(QList<std::optional<Bill>>{a, std::nullopt, b, c});
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3}));
+        const QList<Category> cats = CategoryDao().listAll();
+        QCOMPARE(cats.size(), 1);
+        QCOMPARE(cats.first().name, std::optional<QString>("first"));
+    }
+
+    void findersWithCategoryAndLastBills()
+    {
+        CategoryDao().saveAll(QList<Category>{category(1, "餐饮")});
+        store({{1, "u1", -1, 1, at(2024, 5, 10, 9), 0, 10, 1, "r", nullptr, 3},
+               {2, "u1", -1, 1, at(2024, 5, 10, 18), 0, 10, 0, "r", nullptr, 4},
+               {3, "u1", -1, 2, at(2024, 5, 10, 20), 0, 10, 1, "r", nullptr, 5},
+               {4, "", -1, 1, at(2024, 5, 11, 0, 0, 0), 0, 10, 1, "r", nullptr, 6}});
+        BillDao dao;
+        QCOMPARE(dao.findById(1, true)->category->name, std::optional<QString>("餐饮"));
+        QVERIFY(!dao.findById(1)->category);
+        QVERIFY(!dao.findById(2, true)->category);  // cateid 0
+        QVERIFY(!dao.findById(42));
+        QCOMPARE(dao.findLastBillOfDay("u1", at(2024, 5, 10, 0))->id, std::optional<qint64>(2));
+        QVERIFY(!dao.findLastBillOfDay("u1", at(2024, 5, 12, 0)));
+        kclock::setSource([] { return at(2024, 5, 10, 23) * 1000; });
+        QCOMPARE(dao.findLastBillByCategory("u1", category(1, "餐饮")), 3);  // the synced one, not status 2
+        kclock::setSource([] { return at(2024, 5, 11, 1) * 1000; });
+        QCOMPARE(dao.findLastBillByCategory("u1", category(1, "餐饮")), 6);  // empty user id counts
+        QCOMPARE(dao.findLastBillByCategory("u1", category(9, "x")), -1);
+        kclock::setSource({});
+    }
+
+    void clearStatisticsCache()
+    {
+        store({{1, "u1", -1, 1, kMayLast}, {2, "u2", -1, 1, kMay10}, {3, "u1", 101, 1, kMay10},
+               {4, "u2", 101, 1, kMay10}, {5, "u3", 101, 1, kMay10}, {6, "u3", 102, 1, kMay10},
+               {7, "u1", -1, 1, kJune1}});
+        QScopedPointer<BookFilter> books(booksOf({-1, 101}));
+        BookMemberFilter members;
+        members.members << BookMember(QStringLiteral("u2"), {}, {}, 101) << BookMember(QStringLiteral("u3"), {}, {}, 101);
+        BillDao().clear("u1", may, *books, &members);
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3, 6, 7}));  // the default book's u1 row is no chosen member
+        BookMemberFilter none;
+        BillDao().clear("u1", may, *books, &none);
+        QCOMPARE(allIds(), (QList<qint64>{2, 6, 7}));
+    }
+
+    void clearBookAndImport()
+    {
+        store({{1, "u1", 101, 2, kMayLast}, {2, "u1", 101, 0, kMay10}, {3, "u2", 101, 1, kMay10},
+               {4, "u1", 101, 1, kJune1}, {5, "u1", -1, 1, kMay10, 0, 1, 1, "p", nullptr, -1, 77},
+               {6, "u1", 102, 2, kMay10, 0, 1, 1, "p", nullptr, -1, 77}, {7, "u2", 102, 2, kMay10, 0, 1, 1, "p", nullptr, -1, 77}});
+        QCOMPARE(BillDao().clearBook("u1", 101, at(2024, 5, 1, 0, 0, 0), kMayLast), 2);
+        QCOMPARE(allIds(), (QList<qint64>{3, 4, 5, 6, 7}));
+        BillDao().deleteImportList("u1", 0);
+        QCOMPARE(allIds().size(), 5);
+        BillDao().deleteImportList("u1", 77);
+        QCOMPARE(allIds(), (QList<qint64>{3, 4, 7}));
+    }
+
+    void listByTimeRules()
+    {
+        store({{1, "u1", -1, 1, kMay10}, {2, "u2", -1, 1, kMay10}, {3, "u1", -1, 0, kMay10},
+               {4, "u1", -1, 2, kMayLast}, {5, "u1", -1, 1, kJune1}, {6, "u2", 101, 1, at(2024, 5, 20)},
+               {7, "u3", 101, 2, at(2024, 5, 2)}, {8, "u1", 101, 0, at(2024, 5, 3)}});
+        BillDao dao;
+        QScopedPointer<BookFilter> both(booksOf({101, -1}));
+        QCOMPARE(ids(dao.listByTime("u1", *both, may, std::nullopt)), (QList<qint64>{6, 7, 4, 1}));
+        BillDao::ListOptions oldest;
+        oldest.order = QStringLiteral("time");
+        QCOMPARE(ids(dao.listByTime("u1", *both, may, std::nullopt, oldest)), (QList<qint64>{7, 6, 1, 4}));
+        QCOMPARE(ids(dao.listByMember("u1", "u3", may, *both)), (QList<qint64>{7, 4, 1}));
+        QCOMPARE(ids(dao.listByMonth("u2", Book(-1), may)), QList<qint64>{2});
+        BookFilter none;
+        QVERIFY(dao.listByDay("u1", may, none).isEmpty());
+    }
+
+    void listByCategoryWithChildren()
+    {
+        CategoryDao().saveAll(QList<Category>{category(10, "p"), category(11, "c1", -1, 2, 10, 2),
+                                              category(12, "c2", -1, 2, 10, 1)});
+        store({{1, "u1", -1, 1, at(2024, 5, 1), 0, 1, 11}, {2, "u1", -1, 1, at(2024, 5, 2), 0, 1, 12},
+               {3, "u1", -1, 1, at(2024, 5, 3), 0, 1, 10}, {4, "u1", -1, 1, at(2024, 5, 4), 0, 1, 10},
+               {5, "u1", -1, 0, at(2024, 5, 5), 0, 1, 10}, {6, "u1", -1, 1, at(2024, 5, 6), 0, 1, 12}});
+        const QList<Bill> list = BillDao().listByCategory("u1", -1, 10, may, std::nullopt, true);
+        QCOMPARE(ids(list), (QList<qint64>{4, 3, 6, 2, 1}));
+        QCOMPARE(list.last().category->name, std::optional<QString>("c1"));
+        QCOMPARE(ids(BillDao().listByCategory("u1", -1, 10, may, std::nullopt, false)), (QList<qint64>{4, 3}));
+    }
+
+    void fixedConditionLists()
+    {
+        const Json done{{"baoxiaoed", 1}, {"baoxiaov", 5}};
+        store({{1, "u1", -1, 1, kMay10, 0, 1, 1, "r", nullptr, 3, 55}, {2, "u1", 101, 2, kJune1, 0, 1, 1, "r", nullptr, 4, 55},
+               {3, "u1", 101, 0, kMay10, 0, 1, 1, "r", nullptr, 3, 55}, {4, "u2", -1, 1, kMay10, 0, 1, 1, "r", nullptr, 3, 55},
+               {5, "u1", 101, 1, kMay10, 5, 1, 1, "r", done}, {6, "", 101, 1, kJune1, 5}, {7, "u1", 101, 2, kMay10, 5}});
+        BillDao dao;
+        QCOMPARE(ids(dao.listByPackId("u1", 55)), (QList<qint64>{2, 1}));
+        QCOMPARE(ids(dao.listByAsset("u1", 3)), QList<qint64>{1});
+        QCOMPARE(ids(dao.loadBaoxiao("u1", 101, false)), QList<qint64>{6});
+        QCOMPARE(ids(dao.loadBaoxiao("u1", 101, true)), QList<qint64>{5});
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("remark") << "咖啡" << QList<qint64>{2, 1};
+        QTest::newRow("percent literal") << "50%" << QList<qint64>{3};
+        QTest::newRow("underscore literal") << "a_b" << QList<qint64>{5};
+        QTest::newRow("quote and bracket") << "it's [x]" << QList<qint64>{6};
+        QTest::newRow("amount") << "12.5" << QList<qint64>{7};
+        QTest::newRow("category name") << "交通" << QList<qint64>{8};
+        QTest::newRow("empty") << "" << QList<qint64>{};
+        QTest::newRow("deleted offline is not found") << "已删除" << QList<qint64>{};
+    }
+    void search()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QList<qint64>, found);
+        CategoryDao().saveAll(QList<Category>{category(20, "交通"), category(21, "交通", 101)});
+        store({{1, "u1", -1, 1, at(2024, 5, 1), 0, 1, 1, "买咖啡"}, {2, "u1", -1, 2, at(2024, 5, 2), 0, 1, 1, "咖啡豆"},
+               {3, "u1", -1, 1, at(2024, 5, 3), 0, 1, 1, "打折50%"}, {4, "u1", -1, 1, at(2024, 5, 4), 0, 1, 1, "打折500"},
+               {5, "u1", -1, 1, at(2024, 5, 5), 0, 1, 1, "a_b"}, {6, "u1", -1, 1, at(2024, 5, 6), 0, 1, 1, "it's [x]"},
+               {7, "u1", -1, 1, at(2024, 5, 7), 0, 12.5, 1, "x"}, {8, "u1", -1, 1, at(2024, 5, 8), 0, 1, 20, "y"},
+               {9, "u1", -1, 0, at(2024, 5, 9), 0, 1, 1, "已删除"}, {10, "u2", -1, 1, at(2024, 5, 9), 0, 1, 1, "咖啡"},
+               {11, "u1", 101, 1, at(2024, 5, 9), 0, 1, 21, "咖啡"}, {12, "u1", -1, 1, at(2024, 5, 9), 0, 1, 1, "a-b"}});
+        QScopedPointer<BookFilter> books(booksOf({-1, 101}));
+        QCOMPARE(ids(BillDao().search("u1", keyword, nullptr, nullptr, nullptr, *books)), found);
+    }
+
+    void searchFilters()
+    {
+        store({{1, "u1", 101, 1, kMayLast, 0, 5, 1, "咖啡"}, {2, "u2", 101, 1, kJune1, 1, 50, 1, "咖啡"},
+               {3, "u1", 101, 1, kMay10, 1, 500, 1, "咖啡"}});
+        QScopedPointer<BookFilter> books(booksOf({101}));
+        BillDao dao;
+        QCOMPARE(ids(dao.search("u1", "咖啡", &may, nullptr, nullptr, *books)), (QList<qint64>{1, 3}));
+        MoneyFilter money;
+        money.min = 10;
+        money.max = 100;
+        QCOMPARE(ids(dao.search("u1", "咖啡", nullptr, &money, nullptr, *books)), QList<qint64>{2});
+        money.max = 5;  // below the minimum: no money condition
+        QCOMPARE(dao.search("u1", "咖啡", nullptr, &money, nullptr, *books).size(), 3);
+        TypesFilter single(true);
+        single.types = {1};
+        QCOMPARE(ids(dao.search("u1", "咖啡", nullptr, nullptr, &single, *books)), (QList<qint64>{2, 3}));
+        TypesFilter multi(false);
+        multi.types = {1};
+        QCOMPARE(dao.search("u1", "咖啡", nullptr, nullptr, &multi, *books).size(), 3);
+    }
+};
+
+KELORA_TEST_MAIN(TestBillDao)
+#include "tst_billdao.moc"
