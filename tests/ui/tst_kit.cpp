@@ -8,6 +8,10 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/RefreshControls.h"
+#include "ui/widget/SmallViews.h"
+#include "utils/money/KLMoneyFormatter.h"
+
+#include <cmath>
 
 #include <QLineEdit>
 
@@ -100,9 +104,11 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
+        KLMoneyFormatter::useLocale(sep == QLatin1String(",") ? QLocale(QLocale::German, QLocale::Germany) : QLocale::c());
         QLineEdit field;
-        field.setValidator(new MoneyValidator(decimals, 20, sep, &field));
+        field.setValidator(new MoneyValidator(decimals, 20, &field));
         QTest::keyClicks(&field, typed);
+        KLMoneyFormatter::useLocale(QLocale::c());
         QCOMPARE(field.text(), shown);
     }
 
@@ -170,6 +176,57 @@ private slots:
         QCOMPARE(taps, 1);
         KLAppBar plain(QStringLiteral("x"));
         QVERIFY(!plain.hasTapAction());
+    }
+
+    void validateInput_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("withEmptyMessage");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces, no empty message") << "   " << false << "";
+        QTest::newRow("spaces, empty message") << "   " << true << "空";
+        QTest::newRow("nothing, empty message") << "" << true << "空";
+        QTest::newRow("exactly max after trim") << "  12345  " << false << "";
+        QTest::newRow("one too many") << "123456" << false << "长";
+    }
+
+    void validateInput()
+    {
+        QFETCH(QString, value);
+        QFETCH(bool, withEmptyMessage);
+        QFETCH(QString, expected);
+        const auto r = form_utils::validateInput(value, withEmptyMessage ? std::optional<QString>(QStringLiteral("空")) : std::nullopt,
+                                                 QStringLiteral("长"), 5);
+        QCOMPARE(r.value_or(QString()), expected);
+    }
+
+    void lineThroughLengths()
+    {
+        QFont f;
+        f.setPixelSize(15);
+        LineThrough lt(QStringLiteral("报销的午餐费用"), f, Qt::black, Qt::gray);
+        const qreal full = std::ceil(QFontMetricsF(f).horizontalAdvance(QStringLiteral("报销的午餐费用")));
+        const auto fits = lt.lineLengths(full + 10);
+        QCOMPARE(fits.first, full);
+        QCOMPARE(fits.second, 0.0);
+        const auto wraps = lt.lineLengths(full / 2);
+        QVERIFY(wraps.first <= full / 2);
+        QVERIFY(wraps.second > 0);
+    }
+
+    void widthFrameFractions()
+    {
+        QWidget window;
+        auto *content = new QWidget;
+        auto *frame = new WidthResponsiveFrame(content, &window);
+        window.resize(800, 600); // tablet, landscape
+        QCOMPARE(frame->fraction(), 0.6);
+        window.resize(800, 900);
+        QCOMPARE(frame->fraction(), 0.8);
+        window.resize(1280, 800);
+        QCOMPARE(frame->fraction(), 0.4);
+        window.resize(400, 800);
+        QCOMPARE(frame->fraction(), 1.0);
     }
 };
 

@@ -5,7 +5,9 @@
 #include "ui/base/BasePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 
 #include <QCoroSignal>
 #include <QLabel>
@@ -221,6 +223,24 @@ private slots:
         QCOMPARE(idx, 1);
         QCOMPARE(text, QStringLiteral("相册"));
         QCOMPARE(w->overlayCount(), 1); // the caller closes it
+    }
+
+    void tipsSheets()
+    {
+        int confirms = 0;
+        BaseTipsListSheet::Buttons b;
+        b.cancelText = QString(); // empty: no cancel button
+        b.confirmText = QStringLiteral("知道了");
+        b.onConfirm = [&](BaseTipsListSheet *) { ++confirms; };
+        auto *s = new IndexTipsListSheet(QStringLiteral("说明"), {QStringLiteral("一"), QStringLiteral("二")}, b);
+        Overlay *o = base::showSheet(w, s);
+        QVERIFY(!s->findChild<KitButton *>(QStringLiteral("tipsCancel")));
+        QCOMPARE(s->findChild<QLabel *>(QStringLiteral("tipsRow1"))->text(), QStringLiteral("二"));
+        QTest::mouseClick(s->findChild<KitButton *>(QStringLiteral("tipsConfirm")), Qt::LeftButton);
+        QCOMPARE(confirms, 1);
+        QCOMPARE(w->overlayCount(), 1); // the sheet never closes itself
+        QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("sheetClose")), Qt::LeftButton);
+        QVERIFY(o->isClosing());
     }
 };
 

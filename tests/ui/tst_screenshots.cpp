@@ -17,7 +17,10 @@
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/ToastLayer.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -215,6 +218,29 @@ private slots:
 
         o = base::showConfirmCodeDialog(w, {});
         save(w, QStringLiteral("confirmcode") + suffix);
+        o->dismiss();
+
+        DatePickerWidget::Options dp;
+        dp.showTime = true;
+        dp.showQuickItems = true;
+        dp.initialDate = QDateTime(QDate(2024, 5, 15), QTime(9, 30), Qt::LocalTime);
+        o = base::showSheet(w, new DatePickerWidget(dp), true);
+        save(w, QStringLiteral("datepicker") + suffix);
+        o->dismiss();
+
+        o = base::showSheet(w, base::buildChooseMonthSheet(2024, 5, std::nullopt, true, {}, true, true), true);
+        save(w, QStringLiteral("monthchooser") + suffix);
+        o->dismiss();
+
+        BaseTipsListSheet::Buttons tb;
+        tb.confirmText = QStringLiteral("去设置");
+        tb.cancelText = QStringLiteral("取消");
+        o = base::showSheet(w, new IndexTipsListSheet(QStringLiteral("多币种说明"),
+                                                      {QStringLiteral("开启多币种后，账户可以选择不同的币种。"),
+                                                       QStringLiteral("统计时会按汇率折算为本位币。"),
+                                                       QStringLiteral("汇率每日更新，也可以手动修改。")},
+                                                      tb));
+        save(w, QStringLiteral("tips") + suffix);
         o->dismiss();
 
         o = kelora_dialog::showLoadingDialog(w);

@@ -1,6 +1,13 @@
 #include "ui/startup/Startup.h"
 
+#include "core/Configs.h"
+#include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
+#include "responsive/Responsive.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/DeviceUtils.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -69,8 +76,30 @@ void installSeams()
             logger::d(QStringLiteral("openUrl refused: not a web address"));
             return;
         }
-        logger::d(QStringLiteral("openUrl=") + u.toString());
         QDesktopServices::openUrl(u);
+    });
+    seams::setDatePicker([](QObject *context, const QDateTime &initial, seams::DatePicked onConfirm) {
+        DatePickerWidget::Options o;
+        o.initialDate = initial;
+        o.showQuickItems = true;
+        auto *picker = new DatePickerWidget(o);
+        QPointer<DatePickerWidget> guard(picker);
+        o.onCancel = [guard] {
+            if (guard)
+                closeOverlayOf(guard);
+        };
+        o.onConfirm = [guard, onConfirm](const QDateTime &picked) {
+            if (guard)
+                closeOverlayOf(guard);
+            if (onConfirm)
+                onConfirm(picked);
+        };
+        picker->setCallbacks(o.onConfirm, o.onCancel);
+        base::showSheet(qobject_cast<QWidget *>(context), picker, true);
+    });
+    DeviceUtils::setWindowSizeSource([](QObject *context) {
+        auto *w = qobject_cast<QWidget *>(context);
+        return Responsive::windowSize(w ? w : HomeWindow::main());
     });
     seams::setClipboardSink([](const QString &text) {
         if (QClipboard *cb = QGuiApplication::clipboard())
@@ -118,6 +147,8 @@ void initWindow(HomeWindow *window)
 std::optional<QString> prepare()
 {
     setApplicationIdentity();
+    Configs::init();
+    Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());

@@ -121,7 +121,7 @@ OptionEditItem::OptionEditItem(const Options &o, QWidget *parent)
     m_field->setPalette(pal);
     m_field->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().secondary.name()));
     if (o.isMoney) {
-        m_field->setValidator(new MoneyValidator(2, o.lengthLimit > 0 ? o.lengthLimit : 0, QString(), m_field));
+        m_field->setValidator(new MoneyValidator(2, o.lengthLimit > 0 ? o.lengthLimit : 0, m_field));
         m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     }
     if (o.lengthLimit > 0)

@@ -12,8 +12,9 @@
 namespace {
 class ToastBubble : public QLabel {
 public:
-    ToastBubble(const QString &text, QWidget *parent)
+    ToastBubble(const QString &text, bool isError, QWidget *parent)
         : QLabel(text, parent)
+        , m_error(isError)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAlignment(Qt::AlignCenter);
@@ -35,7 +36,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, int(255 * 0.87)));
+        QColor bg = m_error ? AppTheme::current().errorColor : QColor(0, 0, 0);
+        bg.setAlphaF(0.87);
+        p.setBrush(bg);
         // On a black page the toast still needs an edge.
         if (AppTheme::isDark())
             p.setPen(QPen(QColor(255, 255, 255, 40), 1));
@@ -43,6 +46,9 @@ protected:
         p.end();
         QLabel::paintEvent(e);
     }
+
+private:
+    bool m_error;
 };
 } // namespace
 
@@ -54,9 +60,9 @@ ToastLayer::ToastLayer(QWidget *parent)
     setObjectName(QStringLiteral("toastLayer"));
 }
 
-void ToastLayer::showToast(const QString &text, bool)
+void ToastLayer::showToast(const QString &text, bool isError)
 {
-    auto *bubble = new ToastBubble(text, this);
+    auto *bubble = new ToastBubble(text, isError, this);
     auto *effect = new QGraphicsOpacityEffect(bubble);
     effect->setOpacity(0.0);
     bubble->setGraphicsEffect(effect);

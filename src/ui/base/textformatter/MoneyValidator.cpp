@@ -1,55 +1,60 @@
 #include "ui/base/textformatter/MoneyValidator.h"
 
-#include <QLocale>
+#include "utils/money/KLMoneyFormatter.h"
 
-MoneyValidator::MoneyValidator(int decimals, int maxLength, const QString &separator, QObject *parent)
+namespace {
+QString separator()
+{
+    const QString s = KLMoneyFormatter::decimalSeparator();
+    return s.isEmpty() ? QStringLiteral(".") : s;
+}
+
+// Only what an amount can hold: digits, the separator, a "-" in front.
+bool onlyAmountCharacters(const QString &text, const QString &sep)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
+            ++i;
+        } else if (text.mid(i).startsWith(sep)) {
+            i += sep.size();
+        } else if (c == QLatin1Char('-') && i == 0) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
+MoneyValidator::MoneyValidator(int decimals, int maxLength, QObject *parent)
     : QValidator(parent)
     , m_decimals(decimals)
     , m_maxLength(maxLength)
-    , m_sep(separator)
 {
-    if (m_sep.isEmpty()) {
-        m_sep = QLocale().decimalPoint();
-        if (m_sep.isEmpty())
-            m_sep = QStringLiteral(".");
-    }
-}
-
-bool MoneyValidator::ensureSeparator(const QString &text) const
-{
-    const int first = text.indexOf(m_sep);
-    if (first < 0)
-        return true;
-    if (first != text.lastIndexOf(m_sep))
-        return false;
-    return text.size() - first - m_sep.size() <= m_decimals;
 }
 
 QValidator::State MoneyValidator::validate(QString &input, int &pos) const
 {
-    if (input.isEmpty() || input == QLatin1String("-"))
-        return Intermediate;
-    if (input == m_sep) {
-        input = QStringLiteral("0") + m_sep;
-        pos = int(input.size());
-        return Intermediate;
-    }
-    if (m_maxLength > 0 && input.size() > m_maxLength)
+    const QString sep = separator();
+    if (!onlyAmountCharacters(input, sep))
         return Invalid;
-    const QString t = input.startsWith(QLatin1Char('-')) ? input.mid(1) : input;
-    // only digits and the separator after the optional sign
-    QString rest = t;
-    rest.remove(m_sep);
-    for (const QChar c : std::as_const(rest))
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    // The formatters answer a refusal with the old value; a marker that no field can hold
+    // tells a refusal apart from an accepted or replaced text.
+    const TextEditingValue refused{QStringLiteral("\x01refused"), -1, -1, -1, -1};
+    TextEditingValue value = TextEditingValue::collapsedAtEnd(input);
+    value.selectionBase = value.selectionExtent = pos;
+    for (const auto &f : KLMoneyFormatter::getInputFormatterForMoney(m_decimals, m_maxLength > 0 ? m_maxLength : 1 << 20)) {
+        value = f->formatEditUpdate(refused, value);
+        if (value.text == refused.text)
             return Invalid;
-    if (t.isEmpty())
+    }
+    if (value.text != input) {
+        input = value.text;
+        pos = int(input.size());
+    }
+    if (input.isEmpty() || input == QLatin1String("-") || input.endsWith(sep))
         return Intermediate;
-    if (!ensureSeparator(t))
-        return Invalid;
-    if (t.startsWith(m_sep))
-        return Invalid;
-    if (t.startsWith(QLatin1String("00")))
-        return Invalid;
-    return t.endsWith(m_sep) ? Intermediate : Acceptable;
+    return Acceptable;
 }

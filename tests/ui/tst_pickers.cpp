@@ -1,0 +1,244 @@
+#include "common/TestMain.h"
+#include "core/Clock.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+class TestPickers : public QObject {
+    Q_OBJECT
+private:
+    const QDateTime now = QDateTime(QDate(2024, 5, 15), QTime(10, 30, 42), Qt::LocalTime);
+
+    static KitButton *item(QWidget *w, const char *name) { return w->findChild<KitButton *>(QLatin1String(name)); }
+    static QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
+    {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        kclock::setSource([this] { return now.toMSecsSinceEpoch(); });
+    }
+    void cleanupTestCase() { kclock::setSource({}); }
+
+    void defaultsAndImmediateConfirm()
+    {
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        QCOMPARE(p.selected(), now); // seconds included
+        QCOMPARE(p.firstDate(), local(2000, 1, 1));
+        QCOMPARE(p.lastDate(), local(2025, 12, 31));
+        QTest::mouseClick(item(&p, "pickerConfirm"), Qt::LeftButton);
+        QCOMPARE(got, QList<QDateTime>{now});
+        QTest::mouseClick(item(&p, "pickerCancel"), Qt::LeftButton); // no onCancel: nothing
+    }
+
+    void initialBeforeFirstSelectsFirst()
+    {
+        DatePickerWidget::Options o;
+        o.initialDate = local(2019, 1, 1);
+        o.firstDate = local(2020, 3, 4, 9, 15);
+        DatePickerWidget p(o);
+        QCOMPARE(p.selected(), local(2020, 3, 4, 9, 15));
+    }
+
+    void dayWithoutTimeConfirmsKeepingTime()
+    {
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.initialDate = local(2024, 5, 10, 8, 5);
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        p.chooseDay(QDate(2024, 5, 3));
+        QCOMPARE(got, QList<QDateTime>{local(2024, 5, 3, 8, 5)});
+    }
+
+    void dayThenTimeWheel()
+    {
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.showTime = true;
+        o.showQuickItems = true;
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        QVERIFY(item(&p, "quickTime"));
+        p.chooseDay(QDate(2024, 5, 12));
+        QCOMPARE(p.mode(), DatePickerWidget::Mode::Time);
+        QVERIFY(got.isEmpty());
+        QVERIFY(item(&p, "quickDate"));
+        p.setTimeOfDay(8, 5);
+        QTest::mouseClick(item(&p, "pickerConfirm"), Qt::LeftButton);
+        QCOMPARE(got, QList<QDateTime>{local(2024, 5, 12, 8, 5)});
+        QCOMPARE(got.first().time().second(), 0);
+        // a quick day item in the time view returns to the calendar
+        QTest::mouseClick(item(&p, "quickYesterday"), Qt::LeftButton);
+        QCOMPARE(p.mode(), DatePickerWidget::Mode::Date);
+        QCOMPARE(p.selected(), local(2024, 5, 14, 8, 5));
+    }
+
+    void quickItemsFollowFirstDate_data()
+    {
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<bool>("yesterday");
+        QTest::addColumn<bool>("dayBefore");
+        QTest::newRow("none") << QDateTime() << true << true;
+        QTest::newRow("today 00:00") << QDateTime(QDate(2024, 5, 15), QTime(0, 0), Qt::LocalTime) << false << false;
+        QTest::newRow("yesterday 00:00") << QDateTime(QDate(2024, 5, 14), QTime(0, 0), Qt::LocalTime) << true << false;
+    }
+
+    void quickItemsFollowFirstDate()
+    {
+        QFETCH(QDateTime, first);
+        QFETCH(bool, yesterday);
+        QFETCH(bool, dayBefore);
+        DatePickerWidget::Options o;
+        o.showQuickItems = true;
+        if (first.isValid())
+            o.firstDate = first;
+        DatePickerWidget p(o);
+        QVERIFY(item(&p, "quickToday"));
+        QVERIFY(item(&p, "quickToday")->property("selectedItem").toBool());
+        QCOMPARE(item(&p, "quickYesterday") != nullptr, yesterday);
+        QCOMPARE(item(&p, "quickQiantian") != nullptr, dayBefore);
+        QVERIFY(!item(&p, "quickTime"));
+    }
+
+    void quickDayBeforeFirstSelectsFirst()
+    {
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.showQuickItems = true;
+        o.firstDate = local(2024, 5, 13, 12, 0);
+        o.initialDate = local(2024, 5, 15, 9, 0);
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        p.chooseDay(QDate(2024, 5, 13)); // 09:00 on the 13th lies before the first moment
+        QCOMPARE(got, QList<QDateTime>{local(2024, 5, 13, 12, 0)});
+    }
+
+    void shortTextsOnSmallPhones()
+    {
+        QWidget narrow;
+        narrow.resize(375, 700);
+        DatePickerWidget::Options o;
+        o.showQuickItems = true;
+        auto *p = new DatePickerWidget(o, &narrow);
+        narrow.show();
+        // texts are chosen at build: rebuild through a mode round trip
+        p->toggleMode();
+        p->toggleMode();
+        QCOMPARE(item(p, "quickToday")->text(), QStringLiteral("今"));
+        narrow.resize(376, 700);
+        p->toggleMode();
+        p->toggleMode();
+        QCOMPARE(item(p, "quickToday")->text(), QStringLiteral("今天"));
+    }
+
+    void monthChooserYearsAndDisabledMonths()
+    {
+        ChooseMonthWidget::Options o;
+        o.year = 2024;
+        o.month = 3;
+        ChooseMonthWidget c(o);
+        QCOMPARE(c.listedYears().first(), 2026);
+        QCOMPARE(c.listedYears().last(), 2000);
+        QCOMPARE(c.monthRowCount(), 6);
+        c.tapYear(2026);
+        QVERIFY(c.isMonthEnabled(5));
+        QVERIFY(!c.isMonthEnabled(6));
+        QCOMPARE(c.selectedMonth(), 0); // no month marked in another year
+        c.tapYear(2025);
+        QVERIFY(c.isMonthEnabled(12));
+        c.tapYear(2024);
+        QCOMPARE(c.selectedMonth(), 3);
+
+        o.endYear = 2025;
+        o.disableLatterMonth = false;
+        o.showFullYear = true;
+        o.showRangeConfig = true;
+        ChooseMonthWidget d(o);
+        QCOMPARE(d.listedYears().first(), 2025);
+        QCOMPARE(d.monthRowCount(), 8);
+        d.tapYear(2025);
+        QVERIFY(d.isMonthEnabled(12));
+        QCOMPARE(d.rangeText(), QStringLiteral("自定义起始日"));
+    }
+
+    void monthChoiceClosesThenReportsLater()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        w.pushPage(new BasePage);
+        QList<QPair<int, int>> got;
+        auto *c = base::buildChooseMonthSheet(2024, -1, std::nullopt, true, [&](int y, int m) { got.append({y, m}); });
+        base::showSheet(&w, c);
+        c->tapYear(2022);
+        c->selectMonth(7);
+        QCOMPARE(w.overlayCount(), 0);
+        QVERIFY(got.isEmpty());
+        QTRY_COMPARE(got, (QList<QPair<int, int>>{{2022, 7}}));
+
+        got.clear();
+        c = base::buildChooseMonthSheet(2024, -1, std::nullopt, true, [&](int y, int m) { got.append({y, m}); });
+        base::showSheet(&w, c);
+        QTest::mouseClick(c->findChild<KitButton *>(QStringLiteral("fullYear")), Qt::LeftButton);
+        QTRY_COMPARE(got, (QList<QPair<int, int>>{{2024, -1}}));
+    }
+
+    void rangeRowOpensBookEditorWithoutReporting()
+    {
+        HomeWindow w;
+        w.pushPage(new BasePage);
+        int opened = 0, reported = 0;
+        month_hooks::setBookEditorOpener([&](QWidget *) { ++opened; });
+        auto *c = base::buildChooseMonthSheet(2024, 5, std::nullopt, false, [&](int, int) { ++reported; }, true, true);
+        base::showSheet(&w, c);
+        c->tapRangeRow();
+        QCOMPARE(opened, 1);
+        QCOMPARE(w.overlayCount(), 0);
+        QTest::qWait(300);
+        QCOMPARE(reported, 0);
+        month_hooks::setBookEditorOpener({});
+    }
+
+    void sliderItems()
+    {
+        const auto items = MonthSlider::buildItems(QDate(2024, 5, 15));
+        QCOMPARE(items.size(), 149);
+        QCOMPARE(items.at(0), (MonthSlider::Period{2024, -1}));
+        QCOMPARE(items.at(1), (MonthSlider::Period{2024, 5}));
+        QCOMPARE(items.at(6), (MonthSlider::Period{2023, -1}));
+        QCOMPARE(items.last(), (MonthSlider::Period{2013, 1}));
+        QCOMPARE(MonthSlider::buildItems(QDate(2024, 1, 20)).mid(0, 3),
+                 (QList<MonthSlider::Period>{{2024, -1}, {2024, 1}, {2023, -1}}));
+    }
+
+    void sliderWritesOnlyChanges()
+    {
+        MonthSlider::Period held{2024, 5};
+        int writes = 0;
+        MonthSlider s([&] { return held; }, [&](const MonthSlider::Period &p) {
+            held = p;
+            ++writes;
+        });
+        s.tapItem(1); // already selected
+        QCOMPARE(writes, 0);
+        s.tapItem(0);
+        QCOMPARE(writes, 1);
+        QCOMPARE(held, (MonthSlider::Period{2024, -1}));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestPickers)
+#include "tst_pickers.moc"
