@@ -1,0 +1,482 @@
+// Login, registration and password pages against the fake server.
+#include "common/TestMain.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "core/network/security.h"
+#include "database/BookDao.h"
+#include "database/CategoryDao.h"
+#include "fakeserver/AuthHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+#include "texts/S.h"
+#include "ui/account/AccountInputField.h"
+#include "ui/account/LoginPage.h"
+#include "ui/account/LoginTipsWidget.h"
+#include "ui/account/RegisterInfoPage.h"
+#include "ui/account/RegisterVerifyPage.h"
+#include "ui/account/SetPwdPage.h"
+#include "ui/auth/AuthRules.h"
+#include "ui/auth/LoginFlow.h"
+#include "ui/auth/LoginSession.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/startup/RootHooks.h"
+#include "ui/widget/KitButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+
+namespace {
+// What the home page does with the prompts: the welcome card while nobody is logged in, the
+// bills once "account.change" says somebody is.
+class HomeStandIn : public QStackedWidget {
+public:
+    HomeStandIn()
+    {
+        tips = new LoginTipsWidget(this);
+        bills = new QLabel(QStringLiteral("bills"), this);
+        addWidget(tips);
+        addWidget(bills);
+        EventBus::instance().addListener(
+            events::kAccountChange, [this](const QVariant &v) { setCurrentWidget(v.toBool() ? static_cast<QWidget *>(bills) : tips); }, this);
+    }
+    LoginTipsWidget *tips;
+    QLabel *bills;
+};
+} // namespace
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private:
+    nettest::Env *env = nullptr;
+    AuthHandlers *auth = nullptr;
+    MemorySecretStore *secrets = nullptr;
+    LocalLoginSession *session = nullptr;
+    HomeWindow *win = nullptr;
+    QList<bool> changes;
+
+    template<typename T>
+    T *top() const
+    {
+        return qobject_cast<T *>(win->topPage());
+    }
+
+    LoginPage *openLogin()
+    {
+        LoginPage::open(win);
+        return top<LoginPage>();
+    }
+
+    static void press(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+
+    int loginRequests() const { return int(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("login")).size()); }
+
+    // Requests a code on the verification page and waits for the reply.
+    void requestCode(RegisterVerifyPage *page, const QString &account)
+    {
+        page->accountField()->setText(account);
+        press(page->codeButton());
+        QTRY_VERIFY(!page->isSending());
+    }
+
+    void loginWith(LoginPage *page, const QString &account, const QString &password)
+    {
+        page->accountField()->setText(account);
+        page->passwordField()->setText(password);
+        press(page->loginButton());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        S::loadName(QStringLiteral("zh"));
+        env = new nettest::Env;
+        QVERIFY(env->setUp());
+        auth = new AuthHandlers(env->server);
+        auth->adoptDemo();
+        auth->attach();
+        auto store = std::make_unique<MemorySecretStore>();
+        secrets = store.get();
+        SecretStore::install(std::move(store));
+        EventBus::instance().addListener(events::kAccountChange, [this](const QVariant &v) { changes << v.toBool(); });
+    }
+
+    void init()
+    {
+        auto s = std::make_unique<LocalLoginSession>();
+        session = s.get();
+        LoginSession::install(std::move(s));
+        session->installHooks();
+        KV::removeSys(login_flow::kLoginAccount);
+        KV::removeSys(LocalLoginSession::kUserKey);
+        env->server.clearCannedReplies();
+        env->server.clearRequests();
+        env->toasts.clear();
+        auth->sendDigest = true;
+        changes.clear();
+        win = new HomeWindow;
+        HomeWindow::setMain(win);
+        win->resize(800, 700);
+        win->pushPage(new QWidget);
+        win->show();
+    }
+
+    void cleanup()
+    {
+        delete win;
+        win = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void emptyFields_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("accountError");
+        QTest::addColumn<QString>("passwordError");
+        const QString none;
+        const QString blank = QStringLiteral("账号不能为空");
+        const QString tooShort = S::input_password_too_short();
+        QTest::newRow("empty account") << QString() << QStringLiteral("123456") << blank << none;
+        QTest::newRow("blank account") << QStringLiteral("   ") << QStringLiteral("123456") << blank << none;
+        QTest::newRow("empty password") << QStringLiteral("13800000000") << QString() << none << tooShort;
+        QTest::newRow("five letters with blanks") << QStringLiteral("13800000000") << QStringLiteral(" abcde ") << none
+                                                  << tooShort;
+        QTest::newRow("both") << QString() << QString() << blank << tooShort;
+    }
+
+    void emptyFields()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, accountError);
+        QFETCH(QString, passwordError);
+        LoginPage *page = openLogin();
+        QVERIFY(page);
+        loginWith(page, account, password);
+        QCOMPARE(page->accountField()->errorText(), accountError);
+        QCOMPARE(page->passwordField()->errorText(), passwordError);
+        if (!accountError.isEmpty())
+            QCOMPARE(win->focusWidget(), page->accountField()->edit());
+        QVERIFY(!page->isLoading());
+        QTest::qWait(50);
+        QCOMPARE(loginRequests(), 0);
+    }
+
+    void passwordFieldStopsAt20()
+    {
+        LoginPage *page = openLogin();
+        page->passwordField()->edit()->setFocus();
+        QTest::keyClicks(page->passwordField()->edit(), QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+        QCOMPARE(page->passwordField()->text(), QStringLiteral("abcdefghijklmnopqrst"));
+    }
+
+    void passwordRule_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("checkTooLong");
+        QTest::addColumn<QString>("message");
+        const QString ok;
+        QTest::newRow("5") << QStringLiteral("abcde") << true << S::input_password_too_short();
+        QTest::newRow("3 with blanks (7)") << QStringLiteral("  abc  ") << true << S::input_password_too_short();
+        QTest::newRow("6 with blanks") << QStringLiteral("  abcdef  ") << true << ok;
+        QTest::newRow("17") << QStringLiteral("abcdefghijklmnopq") << true << ok;
+        QTest::newRow("20") << QStringLiteral("abcdefghijklmnopqrst") << true << ok;
+        QTest::newRow("21") << QStringLiteral("abcdefghijklmnopqrstu") << true << S::input_password_too_long();
+        QTest::newRow("21 on the login page") << QStringLiteral("abcdefghijklmnopqrstu") << false << ok;
+    }
+
+    void passwordRule()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, checkTooLong);
+        QFETCH(QString, message);
+        QCOMPARE(auth_rules::validatePassword(password, checkTooLong).value_or(QString()), message);
+    }
+
+    void wrongPassword()
+    {
+        LoginPage *page = openLogin();
+        loginWith(page, QStringLiteral(" 13800000000 "), QStringLiteral(" abcdef "));
+        QTRY_COMPARE(loginRequests(), 1);
+        QTRY_VERIFY(!page->isLoading());
+        const auto req = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("login")).first();
+        QCOMPARE(req.field(QStringLiteral("v")), QStringLiteral("13800000000"));
+        // Only the digest of the trimmed password travels.
+        QCOMPARE(req.field(QStringLiteral("pwd")), security::md5Hex(QStringLiteral("abcdef")));
+        QVERIFY(!req.body.contains("abcdef"));
+        QVERIFY(env->toasts.contains(QStringLiteral("账号或密码错误")));
+        QCOMPARE(top<LoginPage>(), page);
+        QVERIFY(!session->isLoggedIn());
+        QVERIFY(changes.isEmpty());
+    }
+
+    void loginByPhone()
+    {
+        LoginPage *page = openLogin();
+        QPointer<LoginPage> guard(page);
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!guard);
+        QCOMPARE(changes, QList<bool>{true});
+        QCOMPARE(session->userId(), QString::fromLatin1(FakeServer::kDemoUid));
+        QTRY_COMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), QStringLiteral("13800000000"));
+        QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 2);
+        // First loads: categories and the visible books stored locally.
+        QVERIFY(!CategoryDao().listAll(QStringList{QStringLiteral("userid")}, {QStringLiteral("10001")}).isEmpty());
+        QVERIFY(BookDao().findByUserAndId(2001, QStringLiteral("10001")).has_value());
+        QCOMPARE(env->server.requestsTo(QStringLiteral("category"), QStringLiteral("listv2")).size(), 1);
+        const QString token = session->token().value_or(QString());
+        QVERIFY(!token.isEmpty());
+        QCOMPARE(token, env->server.tokenOf(QStringLiteral("10001")));
+
+        // Restart: preferences written and read again, session restored from store and secrets.
+        QVERIFY(KV::flush());
+        KV::closeForTest();
+        QVERIFY(KV::init());
+        LocalLoginSession restarted;
+        const auto user = nettest::run(restarted.init());
+        QVERIFY(user.has_value());
+        QCOMPARE(user->id.value_or(QString()), QStringLiteral("10001"));
+        QCOMPARE(restarted.token().value_or(QString()), token);
+        QFile prefs(KV::filePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(!prefs.readAll().contains(token.toUtf8()));
+    }
+
+    void registerWithCodeThenLoginByEmail()
+    {
+        LoginPage *login = openLogin();
+        press(login->registerButton());
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        QCOMPARE(verify->mode(), 0);
+        QCOMPARE(verify->accountField()->labelText(), S::email());
+        QVERIFY(verify->nextButton()->isHidden());
+        // Submitting before any code was sent is refused.
+        verify->codeField()->setText(QStringLiteral("123456"));
+        verify->accountField()->setText(QStringLiteral("x@kelora.test"));
+        emit verify->codeField()->submitted();
+        QTRY_VERIFY(env->toasts.contains(QStringLiteral("验证码错误")));
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+
+        const QString account = QStringLiteral("new@kelora.test");
+        requestCode(verify, QStringLiteral("  ") + account + QStringLiteral(" "));
+        const auto codeReq = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("getverifycode")).last();
+        QCOMPARE(codeReq.field(QStringLiteral("v")), account);
+        QCOMPARE(codeReq.field(QStringLiteral("t")), QStringLiteral("1"));
+        QVERIFY(!verify->nextButton()->isHidden());
+        const QString code = auth->codeFor(account);
+        QVERIFY(!code.isEmpty());
+
+        env->toasts.clear();
+        verify->codeField()->setText(code + QStringLiteral("9"));
+        press(verify->nextButton());
+        QTRY_VERIFY(env->toasts.contains(QStringLiteral("验证码错误")));
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+
+        verify->codeField()->setText(code);
+        press(verify->nextButton());
+        auto *info = top<RegisterInfoPage>();
+        QVERIFY(info);
+        info->passwordField()->setText(QStringLiteral("abc"));
+        press(info->doneButton());
+        QCOMPARE(info->nicknameField()->errorText(), S::nickname_input_hint());
+        QCOMPARE(info->passwordField()->errorText(), S::input_password_too_short());
+        info->nicknameField()->setText(QStringLiteral("小柯"));
+        info->passwordField()->setText(QStringLiteral(" secret1 "));
+        QPointer<LoginPage> g1(login);
+        QPointer<RegisterVerifyPage> g2(verify);
+        QPointer<RegisterInfoPage> g3(info);
+        press(info->doneButton());
+        QTRY_VERIFY(!g1 && !g2 && !g3);
+        QCOMPARE(win->pageCount(), 1);
+        QCOMPARE(changes, QList<bool>{true});
+        QVERIFY(session->isLoggedIn());
+        QCOMPARE(session->user()->email.value_or(QString()), account);
+        QCOMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), account);
+        QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
+        const auto regReq = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("register")).last();
+        const auto v = nlohmann::ordered_json::parse(regReq.field(QStringLiteral("v")).toStdString());
+        QCOMPARE(QString::fromStdString(v["pwd"].get<std::string>()), functions::encodePwd(QStringLiteral("secret1")));
+        QVERIFY(!regReq.body.contains("secret1"));
+
+        // Logged out, the login page offers the account again and signs in by e-mail.
+        nettest::run(session->logout());
+        changes.clear();
+        LoginPage *again = openLogin();
+        QCOMPARE(again->accountField()->text(), account);
+        QPointer<LoginPage> g4(again);
+        again->passwordField()->setText(QStringLiteral("secret1"));
+        press(again->loginButton());
+        QTRY_VERIFY(!g4);
+        QCOMPARE(changes, QList<bool>{true});
+        QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
+    }
+
+    void passwordReset()
+    {
+        LoginPage *login = openLogin();
+        login->accountField()->setText(QStringLiteral(" 13800000000 "));
+        press(login->forgetButton());
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        QCOMPARE(verify->mode(), 1);
+        QCOMPARE(verify->accountField()->text(), QStringLiteral("13800000000"));
+        requestCode(verify, QStringLiteral("13800000000"));
+        QCOMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("getverifycode")).last().field(
+                     QStringLiteral("t")),
+                 QStringLiteral("2"));
+        verify->codeField()->setText(auth->codeFor(QStringLiteral("13800000000")));
+        press(verify->nextButton());
+        auto *set = top<SetPwdPage>();
+        QVERIFY(set);
+        set->passwordField()->setText(QStringLiteral("  abc  "));
+        press(set->nextButton());
+        QCOMPARE(set->passwordField()->errorText(), S::input_password_too_short());
+        set->passwordField()->setText(QStringLiteral(" newpass1 "));
+        QPointer<RegisterVerifyPage> g1(verify);
+        QPointer<SetPwdPage> g2(set);
+        press(set->nextButton());
+        QTRY_VERIFY(!g1 && !g2);
+        QCOMPARE(top<LoginPage>(), login);
+        const auto req = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("setpwd")).last();
+        QVERIFY(!req.hasField(QStringLiteral("uid")));
+        QCOMPARE(req.field(QStringLiteral("pwd")), functions::encodePwd(QStringLiteral("newpass1")));
+
+        env->toasts.clear();
+        loginWith(login, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(env->toasts.contains(QStringLiteral("账号或密码错误")));
+        QTRY_VERIFY(!login->isLoading());
+        QPointer<LoginPage> g3(login);
+        loginWith(login, QStringLiteral("13800000000"), QStringLiteral("newpass1"));
+        QTRY_VERIFY(!g3);
+        QVERIFY(session->isLoggedIn());
+        // Back to the demo password for the other cases.
+        auth->adoptDemo();
+    }
+
+    void codeReplyWithoutDigestLeavesCheckToServer()
+    {
+        auth->sendDigest = false;
+        auto *verify = new RegisterVerifyPage(0);
+        base::gotoPage(win, verify);
+        requestCode(verify, QStringLiteral("nodigest@kelora.test"));
+        QVERIFY(!verify->nextButton()->isHidden());
+        verify->codeField()->setText(QStringLiteral("000000"));
+        press(verify->nextButton());
+        auto *info = top<RegisterInfoPage>();
+        QVERIFY(info); // not blocked on the client
+        info->nicknameField()->setText(QStringLiteral("n"));
+        info->passwordField()->setText(QStringLiteral("secret1"));
+        press(info->doneButton());
+        QTRY_VERIFY(env->toasts.contains(QStringLiteral("验证码错误")));
+        QTRY_VERIFY(!info->isLoading());
+        QCOMPARE(top<RegisterInfoPage>(), info);
+        QVERIFY(!session->isLoggedIn());
+        QVERIFY(changes.isEmpty());
+    }
+
+    void codeRequestRules_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("toast");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("empty") << 0 << QStringLiteral("  ") << QStringLiteral("请输入账号") << false;
+        QTest::newRow("bind mail, no @") << 3 << QStringLiteral("13800000000") << S::email_is_wrong() << false;
+        QTest::newRow("bind mail, @ first") << 3 << QStringLiteral("@kelora.test") << S::email_is_wrong() << false;
+        QTest::newRow("bind mail") << 3 << QStringLiteral("a@kelora.test") << QString() << true;
+        QTest::newRow("bind phone, mail") << 2 << QStringLiteral("a@kelora.test") << S::phone_is_wrong() << false;
+        QTest::newRow("register without @") << 0 << QStringLiteral("13900000000") << QString() << true;
+    }
+
+    void codeRequestRules()
+    {
+        QFETCH(int, mode);
+        QFETCH(QString, account);
+        QFETCH(QString, toast);
+        QFETCH(bool, sent);
+        auto *verify = new RegisterVerifyPage(mode);
+        base::gotoPage(win, verify);
+        requestCode(verify, account);
+        QTest::qWait(50);
+        QCOMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("getverifycode")).size(), sent ? 1 : 0);
+        if (!toast.isEmpty())
+            QVERIFY(env->toasts.contains(toast));
+        QCOMPARE(verify->hasIssuedCode(), sent);
+        QCOMPARE(verify->nextButton()->isHidden(), !sent);
+    }
+
+    void failedFirstLoadsUndoTheLogin()
+    {
+        env->server.setCannedReply(QStringLiteral("category/listv2"), {500, QByteArray("oops")});
+        LoginPage *page = openLogin();
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(env->toasts.contains(login_flow::undoneMessage()));
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(top<LoginPage>(), page);
+        QVERIFY(!session->isLoggedIn());
+        QVERIFY(!session->token().has_value());
+        QVERIFY(!KV::getSysString(LocalLoginSession::kUserKey).has_value());
+        QVERIFY(changes.isEmpty());
+        // The button works again.
+        QPointer<LoginPage> guard(page);
+        press(page->loginButton());
+        QTRY_VERIFY(!guard);
+        QVERIFY(session->isLoggedIn());
+    }
+
+    void failedBookListStillLogsIn()
+    {
+        env->server.setCannedReply(QStringLiteral("book/list"), {500, QByteArray("oops")});
+        QPointer<LoginPage> page(openLogin());
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!page);
+        QCOMPARE(changes, QList<bool>{true});
+    }
+
+    void thirdPartyButtonsShowDesktopNotice()
+    {
+        LoginPage *page = openLogin();
+        QStringList names;
+        for (auto *b : page->thirdButtons())
+            names << b->objectName();
+        QCOMPARE(names, (QStringList{QStringLiteral("weixin"), QStringLiteral("qq"), QStringLiteral("weibo")}));
+        for (auto *b : page->thirdButtons()) {
+            const int before = win->overlayCount();
+            press(b);
+            QCOMPARE(win->overlayCount(), before + 1);
+            QVERIFY(win->handleBack());
+        }
+        QTest::qWait(50);
+        QCOMPARE(env->server.requests().size(), 0);
+    }
+
+    void promptsOpenLoginAndHomeSwitches()
+    {
+        auto *home = new HomeStandIn;
+        win->pushPage(home);
+        QCOMPARE(home->currentWidget(), home->tips);
+        bool editorOpened = false;
+        root_hooks::setBillEditorOpener([&](QWidget *) { editorOpened = true; });
+        press(home->tips->tryButton());
+        QVERIFY(editorOpened);
+        QWidget *card = login_pop::buildLoginTips(home);
+        card->resize(300, 50);
+        QTest::mouseClick(card, Qt::LeftButton);
+        QVERIFY(top<LoginPage>());
+        win->popPage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        press(home->tips->loginButton());
+        QPointer<LoginPage> page(top<LoginPage>());
+        QVERIFY(page);
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!page);
+        QCOMPARE(home->currentWidget(), home->bills);
+        QCOMPARE(win->topPage(), home);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestLogin)
+#include "tst_login.moc"
