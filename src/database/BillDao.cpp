@@ -310,7 +310,11 @@ QList<Bill> BillDao::listByTime(const QString &userId, const BookFilter &bookFil
                 args << *options.memberId;
             }
         }
-        result.append(queryBills(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory, options.filter));
+        QList<Bill> bills = queryBills(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory, options.filter);
+        if (result.isEmpty())
+            result = std::move(bills);
+        else
+            result.append(bills);
     }
     return result;
 }
@@ -408,13 +412,15 @@ QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const
             cateIds << qint64(row["id"].get<qint64>());
     }
 
+    // "+bookid" keeps the planner off the book-and-time index: a keyword search reads a whole
+    // book, which a table scan does several times faster than walking the index.
     QStringList wheres;
     QVariantList args;
     if (bookId == -1) {
-        wheres << "userid=?" << "bookid=?";
+        wheres << "userid=?" << "+bookid=?";
         args << userId << qint64(-1);
     } else {
-        wheres << "bookid=?";
+        wheres << "+bookid=?";
         args << bookId;
     }
     // Bills deleted locally are gone for the user, here as in every other listing.

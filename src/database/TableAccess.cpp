@@ -36,6 +36,38 @@ void execOrThrow(QSqlQuery &q)
         throwFailure(q, q.lastQuery());
 }
 
+// UTF-8 of a text straight into the string the row keeps (one allocation instead of two).
+std::string utf8(const QString &text)
+{
+    std::string out;
+    out.reserve(size_t(text.size()) * 3);
+    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
+    const char16_t *end = p + text.size();
+    while (p < end) {
+        char32_t c = *p++;
+        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;  // a lone surrogate
+        if (c < 0x80) {
+            out.push_back(char(c));
+        } else if (c < 0x800) {
+            out.push_back(char(0xC0 | (c >> 6)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(char(0xE0 | (c >> 12)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (c >> 18)));
+            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
 nlohmann::ordered_json fromVariant(const QVariant &v, bool asDouble)
 {
     if (v.isNull())
@@ -52,8 +84,10 @@ nlohmann::ordered_json fromVariant(const QVariant &v, bool asDouble)
         return v.toDouble();
     case QMetaType::QByteArray:
         return v.toByteArray().toStdString();
+    case QMetaType::QString:
+        return utf8(*static_cast<const QString *>(v.constData()));
     default:
-        return v.toString().toStdString();
+        return utf8(v.toString());
     }
 }
 
@@ -71,10 +105,14 @@ DbRows readRows(QSqlQuery &q, const QString &table)
     }
     DbRows rows;
     while (q.next()) {
-        DbRow row = DbRow::object();
+        // Column names of one result are distinct: append the pairs directly instead of
+        // letting the ordered map search for each key again.
+        DbRow::object_t object;
+        auto &pairs = static_cast<std::vector<DbRow::object_t::value_type> &>(object);
+        pairs.reserve(size_t(n));
         for (int i = 0; i < n; ++i)
-            row[names[size_t(i)]] = fromVariant(q.value(i), isDouble[size_t(i)]);
-        rows.push_back(std::move(row));
+            pairs.emplace_back(names[size_t(i)], fromVariant(q.value(i), isDouble[size_t(i)]));
+        rows.emplace_back(std::move(object));
     }
     return rows;
 }

@@ -83,6 +83,10 @@ void verifyCurrentSchema(bool inCreationOrder = true)
     for (const auto &t : expectedSchema())
         QCOMPARE(columnsOf(t.first), t.second);
     QCOMPARE(userVersion(), 315);
+    QSqlQuery q(DBProvider::db().database());
+    q.exec("SELECT sql FROM sqlite_master WHERE type='index' AND tbl_name='user_bill'");
+    QVERIFY(q.next());
+    QVERIFY(q.value(0).toString().contains("user_bill (bookid, time)"));
 }
 
 QString rowText(const QString &sql)

@@ -162,6 +162,8 @@ void DBProvider::createTables(QSqlDatabase &database, qint64 version)
     logger::d(QStringLiteral("创建数据库 version=%1").arg(version));
     for (const db_schema::Table &t : db_schema::tables())
         runSchemaStatement(database, t.createSql());
+    for (const QString &sql : db_schema::indexStatements())
+        runSchemaStatement(database, sql);
 }
 
 void DBProvider::upgradeTables(QSqlDatabase &database, qint64 oldVersion, qint64 newVersion)
@@ -216,6 +218,8 @@ void DBProvider::upgradeTables(QSqlDatabase &database, qint64 oldVersion, qint64
         for (const QString &sql : step.statements)
             runSchemaStatement(database, sql);
     }
+    for (const QString &sql : db_schema::indexStatements())
+        runSchemaStatement(database, sql);
 }
 
 QString DBProvider::_buildAppendColumn(const QString &table, const QString &column, const QString &type,

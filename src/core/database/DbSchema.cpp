@@ -125,6 +125,11 @@ const Table *table(const QString &name)
     return nullptr;
 }
 
+QStringList indexStatements()
+{
+    return {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_book_time ON user_bill (bookid, time);")};
+}
+
 const QSet<QString> &doubleColumns(const QString &tableName)
 {
     static const QHash<QString, QSet<QString>> byTable = [] {

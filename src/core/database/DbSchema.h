@@ -26,6 +26,9 @@ struct Table {
 // The fifteen tables in creation order.
 const QList<Table> &tables();
 const Table *table(const QString &name);
+// Lookup indexes (no table or column of their own): bills of a book in a period are what
+// nearly every screen reads.
+QStringList indexStatements();
 // Columns declared NUMBER or REAL: money is read back as a double whatever SQLite stored.
 const QSet<QString> &doubleColumns(const QString &tableName);
 

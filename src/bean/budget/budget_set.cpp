@@ -1,0 +1,92 @@
+#include "bean/budget/budget_set.h"
+
+#include "core/SessionHooks.h"
+
+BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
+{
+    BudgetSet set;
+    if (array.is_null())
+        return set;
+    if (!array.is_array())
+        throw TypeError("budgets: expected a list");
+    for (const Json &item : array) {
+        auto b = UserBudget::fromJson(item);
+        if (!b)
+            continue;
+        if (b->flag == 1) {
+            if (!set.fullBudget)
+                set.fullBudget = b;
+        } else if (b->flag == 2) {
+            bool seen = false;
+            for (const auto &c : set.cateBudgets)
+                seen = seen || c->cateid == b->cateid;
+            if (!seen)
+                set.cateBudgets.append(b);
+        }
+    }
+    return set;
+}
+
+void BudgetSet::setData(std::shared_ptr<UserBudget> full, const QList<std::shared_ptr<UserBudget>> &cates)
+{
+    fullBudget = std::move(full);
+    cateBudgets = cates;
+}
+
+double BudgetSet::getTotalCategoryBudget() const
+{
+    double total = 0;
+    for (const auto &c : cateBudgets)
+        total += c->money.value_or(0);
+    return total;
+}
+
+bool BudgetSet::addBudget(const std::shared_ptr<UserBudget> &budget)
+{
+    if (!budget)
+        return false;
+    const double before = getTotalCategoryBudget();
+    if (budget->flag == 1) {
+        if (budget->money.value_or(0) < before)
+            return false;
+        fullBudget = budget;
+        return true;
+    }
+    if (budget->flag != 2)
+        return false;
+
+    std::shared_ptr<UserBudget> listed;
+    for (const auto &c : cateBudgets) {
+        if (c->cateid == budget->cateid) {
+            listed = c;
+            break;
+        }
+    }
+    if (listed) {
+        if (listed->money == budget->money)
+            return false;
+        listed->money = budget->money;
+    } else {
+        cateBudgets.append(budget);
+    }
+
+    const double after = getTotalCategoryBudget();
+    if (!fullBudget) {
+        fullBudget = UserBudget::newFullBudget(session_hooks::userIdOrEmpty(), session_hooks::currentBookId().value_or(-1),
+                                               budget->type.value_or(-1), budget->typeinfo, after);
+    } else {
+        if (fullBudget->money.value_or(0) == before)
+            fullBudget->money = after;
+        if (fullBudget->money.value_or(0) < after)
+            fullBudget->money = after;
+    }
+    return true;
+}
+
+bool BudgetSet::removeCategoryBudget(const std::shared_ptr<UserBudget> &budget)
+{
+    if (cateBudgets.isEmpty())
+        return false;
+    cateBudgets.removeOne(budget);
+    return true;
+}
