@@ -75,6 +75,10 @@ QWidget *buildFormScroller(QWidget *form, QWidget *parent, int sideMargin, int t
     col->addWidget(new FormWidthFrame(padded, inner));
     col->addStretch(1);
     scroll->setWidget(inner);
+    // The page's own background shows through.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    inner->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -60,16 +60,20 @@ private:
     QColor m_color;
 };
 
-QWidget *shortRule(QWidget *parent)
-{
-    auto *w = new QWidget(parent);
-    w->setFixedSize(36, 1);
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, AppTheme::current().dividerColor);
-    w->setPalette(p);
-    return w;
-}
+// A short line beside the section title.
+class ShortRule : public QWidget {
+public:
+    explicit ShortRule(QWidget *parent) : QWidget(parent) { setFixedSize(36, 1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), AppTheme::current().hintColor.lighter(130));
+    }
+};
+
+QWidget *shortRule(QWidget *parent) { return new ShortRule(parent); }
 
 } // namespace
 
@@ -180,7 +184,12 @@ QWidget *LoginPage::buildThirdSection()
     login_kits::registerApp(Kit::QQ);
     m_kitSubscriptions << login_kits::subscribe(Kit::QQ, {});
 
-    auto *section = new QWidget(this);
+    auto *holder = new QWidget(this);
+    auto *hl = new QHBoxLayout(holder);
+    hl->setContentsMargins(0, 0, 0, 0);
+    auto *section = new QWidget(holder);
+    section->setMaximumWidth(420);
+    hl->addWidget(section);
     auto *col = new QVBoxLayout(section);
     col->setContentsMargins(16, 8, 16, 24);
     col->setSpacing(14);
@@ -217,7 +226,7 @@ QWidget *LoginPage::buildThirdSection()
     add(buildThirdLoginButton(QStringLiteral("weibo"), QStringLiteral("博"), QColor(0xE6, 0x16, 0x2D),
                               &LoginPage::_loginByWeiBo));
     col->addLayout(row);
-    return section;
+    return holder;
 }
 
 QAbstractButton *LoginPage::buildThirdLoginButton(const QString &name, const QString &glyph, const QColor &color,

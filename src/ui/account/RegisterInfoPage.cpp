@@ -39,8 +39,7 @@ RegisterInfoPage::RegisterInfoPage(const QString &account, const QString &code, 
     fl->setSpacing(0);
     auto *avatarRow = new QHBoxLayout;
     avatarRow->addStretch(1);
-    const Theme &t = AppTheme::current();
-    avatarRow->addWidget(new CircleBadge(72, t.primaryColorLight, t.primary, QStringLiteral("柯"), form));
+    avatarRow->addWidget(new CircleBadge(72, swatch::shade(500), Qt::white, QStringLiteral("柯"), form));
     avatarRow->addStretch(1);
     fl->addLayout(avatarRow);
     fl->addSpacing(32);

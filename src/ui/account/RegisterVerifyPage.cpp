@@ -90,11 +90,11 @@ RegisterVerifyPage::RegisterVerifyPage(int mode, const std::optional<QString> &i
 
     auto *linkRow = new QHBoxLayout;
     linkRow->addStretch(1);
-    auto *cannot = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(S::login_cannot_get_verify_code()), form);
+    auto *cannot = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:%1;\">%2</a>")
+                                   .arg(AppTheme::current().hintColor.name(), S::login_cannot_get_verify_code()), form);
     cannot->setObjectName(QStringLiteral("cannotGetCode"));
     QFont lf = AppTheme::current().bodySmall.font();
     cannot->setFont(lf);
-    cannot->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(AppTheme::current().hintColor.name()));
     connect(cannot, &QLabel::linkActivated, this, [this] { showCannotGetCode(); });
     linkRow->addWidget(cannot);
     fl->addLayout(linkRow);
