@@ -12,7 +12,6 @@
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
 #include "ui/account/LoginPage.h"
-#include "ui/account/LoginTipsWidget.h"
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/RegisterVerifyPage.h"
 #include "ui/account/SetPwdPage.h"
@@ -20,31 +19,11 @@
 #include "ui/auth/LoginFlow.h"
 #include "ui/auth/LoginSession.h"
 #include "ui/base/HomeWindow.h"
-#include "ui/startup/RootHooks.h"
 #include "ui/widget/KitButton.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QStackedWidget>
 
-namespace {
-// What the home page does with the prompts: the welcome card while nobody is logged in, the
-// bills once "account.change" says somebody is.
-class HomeStandIn : public QStackedWidget {
-public:
-    HomeStandIn()
-    {
-        tips = new LoginTipsWidget(this);
-        bills = new QLabel(QStringLiteral("bills"), this);
-        addWidget(tips);
-        addWidget(bills);
-        EventBus::instance().addListener(
-            events::kAccountChange, [this](const QVariant &v) { setCurrentWidget(v.toBool() ? static_cast<QWidget *>(bills) : tips); }, this);
-    }
-    LoginTipsWidget *tips;
-    QLabel *bills;
-};
-} // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -451,30 +430,6 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(env->server.requests().size(), 0);
-    }
-
-    void promptsOpenLoginAndHomeSwitches()
-    {
-        auto *home = new HomeStandIn;
-        win->pushPage(home);
-        QCOMPARE(home->currentWidget(), home->tips);
-        bool editorOpened = false;
-        root_hooks::setBillEditorOpener([&](QWidget *) { editorOpened = true; });
-        press(home->tips->tryButton());
-        QVERIFY(editorOpened);
-        QWidget *card = login_pop::buildLoginTips(home);
-        card->resize(300, 50);
-        QTest::mouseClick(card, Qt::LeftButton);
-        QVERIFY(top<LoginPage>());
-        win->popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        press(home->tips->loginButton());
-        QPointer<LoginPage> page(top<LoginPage>());
-        QVERIFY(page);
-        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
-        QTRY_VERIFY(!page);
-        QCOMPARE(home->currentWidget(), home->bills);
-        QCOMPARE(win->topPage(), home);
     }
 };
 

@@ -1,18 +1,16 @@
-// Renders the login, registration and password pages and the login prompts at phone, tablet and
+// Renders the login, registration and password pages at phone, tablet and
 // desktop widths into $KELORA_SCREENSHOT_DIR for people to look at.
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
 #include "ui/account/LoginPage.h"
-#include "ui/account/LoginTipsWidget.h"
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/RegisterVerifyPage.h"
 #include "ui/account/SetPwdPage.h"
 #include "ui/base/HomeWindow.h"
 
 #include <QDir>
-#include <QVBoxLayout>
 
 class TestAuthScreenshots : public QObject {
     Q_OBJECT
@@ -70,12 +68,6 @@ private slots:
               QStringLiteral("register_info"));
         shoot(width, new SetPwdPage(1, QStringLiteral("a@kelora.test"), QStringLiteral("123456")),
               QStringLiteral("set_password"));
-
-        auto *tips = new QWidget;
-        auto *col = new QVBoxLayout(tips);
-        col->addWidget(login_pop::buildLoginTips(tips));
-        col->addWidget(new LoginTipsWidget(tips), 1);
-        shoot(width, tips, QStringLiteral("login_tips"));
     }
 };
 
