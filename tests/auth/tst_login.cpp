@@ -11,6 +11,7 @@
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
+#include "ui/account/LoginModule.h"
 #include "ui/account/LoginPage.h"
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/RegisterVerifyPage.h"
@@ -19,6 +20,9 @@
 #include "ui/auth/LoginFlow.h"
 #include "ui/auth/LoginSession.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/widget/KitButton.h"
 
 #include <QLabel>
@@ -430,6 +434,31 @@ private slots:
         }
         QTest::qWait(50);
         QCOMPARE(env->server.requests().size(), 0);
+    }
+
+    void homeSwitchesFromTipsToBills()
+    {
+        login_module::install();
+        win->resize(1280, 800);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QCoreApplication::processEvents();
+        auto *pc = home->findChild<HomePageForPC *>();
+        QVERIFY(pc);
+        QTRY_COMPARE(pc->findChildren<LoginTipsWidget *>().size(), 1);
+        auto *tips = pc->findChild<LoginTipsWidget *>();
+        QTRY_VERIFY(tips->isVisible() && tips->width() > 0);
+        QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+        QPointer<LoginPage> page(top<LoginPage>());
+        QVERIFY(page);
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!page);
+        QCOMPARE(win->topPage(), home);
+        QCOMPARE(changes, QList<bool>{true});
+        // The desktop home of the home branch rebuilds its body on logout and refresh, not yet
+        // after a login.
+        QEXPECT_FAIL("", "desktop home keeps the welcome card after account.change(true)", Continue);
+        QTRY_VERIFY_WITH_TIMEOUT(pc->findChildren<LoginTipsWidget *>().isEmpty(), 1000);
     }
 };
 
