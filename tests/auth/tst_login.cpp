@@ -26,6 +26,8 @@
 #include "ui/widget/KitButton.h"
 
 #include <QLabel>
+#include <QTemporaryFile>
+#include <unistd.h>
 #include <QLineEdit>
 
 
@@ -459,6 +461,47 @@ private slots:
         // after a login.
         QEXPECT_FAIL("", "desktop home keeps the welcome card after account.change(true)", Continue);
         QTRY_VERIFY_WITH_TIMEOUT(pc->findChildren<LoginTipsWidget *>().isEmpty(), 1000);
+    }
+
+    void debugOutputCarriesNoSecrets()
+    {
+        QTemporaryFile capture;
+        QVERIFY(capture.open());
+        std::fflush(stderr);
+        const int saved = dup(2);
+        dup2(capture.handle(), 2);
+
+        const QString account = QStringLiteral("log@kelora.test");
+        auto *verify = new RegisterVerifyPage(0);
+        base::gotoPage(win, verify);
+        requestCode(verify, account);
+        const QString code = auth->codeFor(account);
+        verify->codeField()->setText(code);
+        press(verify->nextButton());
+        auto *info = top<RegisterInfoPage>();
+        QVERIFY(info);
+        info->nicknameField()->setText(QStringLiteral("log"));
+        info->passwordField()->setText(QStringLiteral("pa55word"));
+        press(info->doneButton());
+        QTRY_VERIFY(session->isLoggedIn());
+        const QString token = session->token().value_or(QString());
+        nettest::run(session->logout());
+        QPointer<LoginPage> page(openLogin());
+        loginWith(page, account, QStringLiteral("pa55word"));
+        QTRY_VERIFY(!page);
+        const QString token2 = session->token().value_or(QString());
+
+        std::fflush(stderr);
+        dup2(saved, 2);
+        ::close(saved);
+        capture.seek(0);
+        const QByteArray out = capture.readAll();
+        QVERIFY(!out.isEmpty());
+        for (const QString &secret : {QStringLiteral("pa55word"), functions::encodePwd(QStringLiteral("pa55word")),
+                                      token, token2, AuthHandlers::digestOf(account, code)}) {
+            QVERIFY(!secret.isEmpty());
+            QVERIFY2(!out.contains(secret.toUtf8()), qPrintable(secret.left(4)));
+        }
     }
 };
 
