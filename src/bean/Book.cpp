@@ -2,7 +2,7 @@
 
 #include "bean/User.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/model_texts.h"
+#include "texts/S.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
@@ -215,12 +215,12 @@ Book Book::newDefaultBook(const QObject *context)
 {
     Book b(-1);
     b.userid = session_hooks::userIdOrEmpty();
-    b.name = context ? model_texts::book_default_name() : QStringLiteral("默认账本");
+    b.name = context ? S::book_default_name() : QStringLiteral("默认账本");
     b.visible = 1;
     b.membercount = 1;
     b.cover = UserApiConfigs::getString(QStringLiteral("headerimg")).value_or(defaultCoverUrl());
     if (context)
-        b.typeName = model_texts::book_type_richang();
+        b.typeName = S::book_type_richang();
     return b;
 }
 
@@ -230,9 +230,9 @@ QList<Book> Book::buildDemoList(const QObject *)
     const struct {
         QString name, typeName, cover;
     } demos[] = {
-        {model_texts::book_demo_lvxing(), model_texts::book_type_lvxing(), host + QStringLiteral("cover/demo_lvxing.png")},
-        {model_texts::book_demo_jiehun(), model_texts::book_type_jiehun(), host + QStringLiteral("cover/demo_jiehun.png")},
-        {model_texts::book_demo_zhuangxiu(), model_texts::book_type_zhuangxiu(),
+        {S::book_demo_lvxing(), S::book_type_lvxing(), host + QStringLiteral("cover/demo_lvxing.png")},
+        {S::book_demo_jiehun(), S::book_type_jiehun(), host + QStringLiteral("cover/demo_jiehun.png")},
+        {S::book_demo_zhuangxiu(), S::book_type_zhuangxiu(),
          host + QStringLiteral("cover/demo_zhuangxiu.png")},
     };
     QList<Book> list;

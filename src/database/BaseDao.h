@@ -38,10 +38,21 @@ const T *present(const std::shared_ptr<T> &v) { return v.get(); }
 // A record read from a row with its JSON reader; a row the reader rejects (wrong kind of
 // value) gives absent, so that one bad row does not hide the rest of a list.
 template<typename T>
+std::optional<T> asOptional(std::optional<T> &&v) { return std::move(v); }
+template<typename T>
+std::optional<T> asOptional(std::shared_ptr<T> &&v) { return v ? std::optional<T>(*v) : std::nullopt; }
+template<typename T>
+std::optional<T> asOptional(T &&v) { return std::optional<T>(std::move(v)); }
+
+template<typename T>
 std::optional<T> readRow(const DbRow &row, const char *what)
 {
     try {
-        return T::fromJson(row);
+        using Read = decltype(T::fromJson(row));
+        if constexpr (std::is_same_v<Read, std::optional<T>>)
+            return T::fromJson(row);  // no extra copy: several records have no move constructor
+        else
+            return asOptional<T>(T::fromJson(row));
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("%1 row rejected: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
         return std::nullopt;

@@ -3,8 +3,10 @@
 #include "bean/Asset.h"
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
+#include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/SimpleFilters.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/TypesFilter.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/database/DbError.h"
@@ -44,9 +46,8 @@ std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
     }
 }
 
-void BillDao::saveBills(const QList<Bill> &bills, size_t given) const
+void BillDao::saveBills(const QList<Bill> &bills) const
 {
-    Q_UNUSED(given);
     // Server data never overwrites a local change that has not been sent: a row waiting for
     // sync is only replaced by another local change (an incoming bill with status 2 or 0).
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
@@ -173,9 +174,10 @@ QList<Bill> BillDao::listUnSync(const QString &userId) const
                       kTimeDesc, false);
 }
 
-void BillDao::applySyncResult(const QList<qint64> &newIds, const QList<qint64> &updateIds,
-                              const QList<qint64> &delIds, const QList<Bill> *sentBills) const
+void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills) const
 {
+    if (!set)
+        return;
     QHash<qint64, DbRow> sent;
     if (sentBills) {
         for (const Bill &b : *sentBills) {
@@ -197,11 +199,11 @@ void BillDao::applySyncResult(const QList<qint64> &newIds, const QList<qint64> &
         }
         updateFields(id, DbRow{{"status", 1}});
     };
-    for (qint64 id : newIds)
+    for (qint64 id : set->newIds.value_or(QList<qint64>()))
         acknowledge(id);
-    for (qint64 id : updateIds)
+    for (qint64 id : set->updateIds.value_or(QList<qint64>()))
         acknowledge(id);
-    for (qint64 id : delIds)
+    for (qint64 id : set->delIds.value_or(QList<qint64>()))
         deleteById(id);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/Bill.h"
+#include "bean/SyncData.h"
 #include "database/BaseDao.h"
 
 #include <QHash>
@@ -31,6 +32,7 @@ public:
     // Stores bills from the server and their categories in one transaction. A stored row
     // that waits for sync (status 2 or 0) keeps its local state when the incoming bill is
     // server data (status 1 or none); bills that are local changes themselves replace it.
+    void saveAll(const QList<Bill> &bills) const { saveBills(bills); }
     template<typename List>
     void saveAll(const List &bills) const
     {
@@ -39,7 +41,7 @@ public:
             if (const Bill *b = dao_detail::present<Bill>(item))
                 present.append(*b);
         }
-        saveBills(present, std::size(bills));
+        saveBills(present);
     }
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
@@ -58,16 +60,7 @@ public:
     // Applies the server's answer to a sync. When the bills as they were sent are given, a
     // bill changed again locally since then keeps its pending status, so the later change is
     // sent by the next sync instead of being lost.
-    // Works on any sync result with the id lists newIds, updateIds and delIds (SyncDataSet).
-    template<typename SyncSet>
-    void saveSyncResult(const std::optional<SyncSet> &set, const QList<Bill> *sentBills = nullptr) const
-    {
-        if (!set)
-            return;
-        applySyncResult(idList(set->newIds), idList(set->updateIds), idList(set->delIds), sentBills);
-    }
-    void applySyncResult(const QList<qint64> &newIds, const QList<qint64> &updateIds, const QList<qint64> &delIds,
-                         const QList<Bill> *sentBills) const;
+    void saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills = nullptr) const;
 
     std::optional<Bill> findById(qint64 id, bool withCategory = false) const;
     std::optional<Bill> findLastBillOfDay(const QString &userId, qint64 dayStart) const;
@@ -106,17 +99,7 @@ public:
                             const std::function<bool(const Bill &)> &filter = {}) const;
 
 private:
-    template<typename Ids>
-    static QList<qint64> idList(const Ids &ids)
-    {
-        QList<qint64> out;
-        if (ids) {
-            for (const auto id : *ids)
-                out.append(qint64(id));
-        }
-        return out;
-    }
-    void saveBills(const QList<Bill> &bills, size_t given) const;
+    void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
     QList<Bill> queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,

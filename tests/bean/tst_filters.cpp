@@ -2,7 +2,11 @@
 
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/SimpleFilters.h"
+#include "bean/filter/AssetsFilter.h"
+#include "bean/filter/BookMemberFilter.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/SortFilter.h"
+#include "bean/filter/TypesFilter.h"
 #include "core/Clock.h"
 
 #include <QSignalSpy>

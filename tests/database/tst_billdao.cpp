@@ -1,7 +1,10 @@
+#include "bean/Asset.h"
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
+#include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/SimpleFilters.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/TypesFilter.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
@@ -16,23 +19,6 @@
 using namespace testbills;
 
 namespace {
-
-// The shape of the server's sync result, as the bill table reads it.
-struct SyncIds {
-    std::optional<QList<qint64>> newIds, updateIds, delIds;
-    static std::optional<SyncIds> fromJson(const Json &m)
-    {
-        auto read = [&m](const char *key) -> std::optional<QList<qint64>> {
-            if (!m.contains(key))
-                return std::nullopt;
-            QList<qint64> ids;
-            for (const Json &v : m[key])
-                ids << v.get<qint64>();
-            return ids;
-        };
-        return SyncIds{read("new_ids"), read("update_ids"), read("del_ids")};
-    }
-};
 
 Category category(qint64 id, const QString &name, qint64 bookId = -1, qint64 level = 1, qint64 parent = -1,
                   qint64 sort = 0, const QString &user = QStringLiteral("u1"))
@@ -142,7 +128,7 @@ private slots:
     {
         store({{2, "u1", -1, 2, kMay10, 0, 10, 1, "sent"}});
         BillDao dao;
-        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {2}}}));
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"update_ids", {2}}}));
         dao.saveMonthBillList({make({2, "u1", -1, 1, kMay10, 0, 10, 1, "server"})}, may, std::nullopt);
         QCOMPARE(rowOf(2)["remark"], Json("server"));
     }
@@ -221,6 +207,26 @@ private slots:
         QCOMPARE(allIds(), (QList<qint64>{3, 4, 5}));
     }
 
+    void markReimbursement()
+    {
+        store({{1, "u1", -1, 1, kMay10, 5, 300}, {2, "u1", -1, 1, kMay10, 5, 80}});
+        BillDao dao;
+        const QList<Bill> bills{*dao.findById(1), *dao.findById(2)};
+        const Asset received = *Asset::fromJson(Json{{"id", 9}, {"userid", "u1"}, {"name", "工资卡"}, {"icon", "i"},
+                                                     {"money", 0.0}, {"incount", 1}, {"type", 1}, {"stype", 11}});
+        QVERIFY(dao.markBaoxiao(true, &received, bills, {{"1", 100.0}}, at(2024, 5, 20)));
+        const Bill first = *dao.findById(1);
+        QVERIFY(first.hasBaoxiaoed());
+        QCOMPARE(first.getBaoXiaoedMoney(), 100.0);
+        QCOMPARE(first.targetid, std::optional<qint64>(9));
+        QCOMPARE(first.extra->baoxiaotime, std::optional<qint64>(at(2024, 5, 20)));
+        const Bill second = *dao.findById(2);  // no amount given: the whole money
+        QVERIFY(second.hasBaoxiaoed());
+        QCOMPARE(second.getBaoXiaoedMoney(), 80.0);
+        QVERIFY(dao.markBaoxiao(false, nullptr, {first}, {}));
+        QVERIFY(!dao.findById(1)->hasBaoxiaoed());
+    }
+
     void syncResult()
     {
         store({{1, "u1", -1, 2, kMay10, 0, 10, 1, "new"},
@@ -228,13 +234,13 @@ private slots:
                {3, "u1", -1, 0, kMay10},
                {4, "u1", -1, 2, kMay10}});
         BillDao().saveSyncResult(
-            SyncIds::fromJson(Json{{"new_ids", {1, 99}}, {"update_ids", {2}}, {"del_ids", {3, 98}}}));
+            SyncDataSet::fromJson(Json{{"new_ids", {1, 99}}, {"update_ids", {2}}, {"del_ids", {3, 98}}}));
         QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
         QCOMPARE(rowOf(1)["status"], Json(1));
         QCOMPARE(rowOf(2)["status"], Json(1));
         QCOMPARE(rowOf(2)["remark"], Json("changed"));
         QCOMPARE(rowOf(4)["status"], Json(2));
-        BillDao().saveSyncResult(std::optional<SyncIds>());
+        BillDao().saveSyncResult(std::nullopt);
         QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
     }
 
@@ -246,7 +252,7 @@ private slots:
         QCOMPARE(sent.size(), 2);
         // while the request is under way the user edits bill 2 again
         QVERIFY(dao.updateFields(2, Json{{"remark", "edited again"}}));
-        dao.saveSyncResult(SyncIds::fromJson(Json{{"update_ids", {1, 2}}}), &sent);
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"update_ids", {1, 2}}}), &sent);
         QCOMPARE(rowOf(1)["status"], Json(1));
         QCOMPARE(rowOf(2)["status"], Json(2));
         QCOMPARE(ids(dao.listUnSync("u1")), QList<qint64>{2});

@@ -3,6 +3,7 @@
 #include "bean/Category.h"
 #include "bean/Currency.h"
 #include "bean/Installment.h"
+#include "bean/RepeatTask.h"
 #include "bean/User.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
@@ -19,6 +20,7 @@
 #include "database/CurrencyDao.h"
 #include "database/InstallmentDao.h"
 #include "database/KVDao.h"
+#include "database/RepeatTaskDao.h"
 
 #include <QSqlQuery>
 
@@ -253,6 +255,14 @@ private slots:
                                         {"totalfee", 0}, {"money", 1}, {"fee", 0}})});
         QCOMPARE(plans.listByAsset("u1", 7).size(), 1);
         QCOMPARE(plans.listByAsset("u1", 7).first().totalMoney, 1200.0);
+
+        RepeatTaskDao tasks;
+        const RepeatTask task = RepeatTask::fromJson(Json{{"id", 5}, {"userid", "u1"}, {"createtime", 1}, {"updatetime", 2},
+                                                         {"type", 1}, {"count", 0}, {"status", 1}, {"packid", 5},
+                                                         {"data", nullptr}});
+        QVERIFY(tasks.insertOrReplace(task));
+        QCOMPARE(tasks.listAll(QStringList{"userid"}, {"u1"}, QList<OrderByCol>{{"createtime", false}}).size(), 1);
+        QVERIFY(tasks.deleteById(5));
     }
 };
 

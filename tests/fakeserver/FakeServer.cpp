@@ -250,11 +250,14 @@ void FakeServer::seedDemo()
     _members["2001"] = json::array({kDemoUid});
     seedCategories(QString::fromLatin1(kDemoUid), 2001);
     json asset = json::object();
-    asset["assetid"] = nextId();
+    asset["id"] = nextId();
     asset["userid"] = kDemoUid;
     asset["name"] = "现金";
-    asset["type"] = 1;
+    asset["icon"] = "asset_cash";
     asset["money"] = 0.0;
+    asset["incount"] = 1;
+    asset["type"] = 1;
+    asset["stype"] = 11;
     asset["status"] = 0;
     _assets.push_back(asset);
 }
@@ -802,8 +805,8 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         json a = parseJsonText(r.field(QStringLiteral("v")));
         if (!a.is_object())
             throw std::runtime_error("asset is not an object");
-        if (!a.contains("assetid") || a["assetid"].is_null() || a["assetid"].get<qint64>() <= 0)
-            a["assetid"] = nextId();
+        if (!a.contains("id") || !a["id"].is_number_integer() || a["id"].get<qint64>() <= 0)
+            a["id"] = nextId();
         a["userid"] = suid;
         _assets.push_back(a);
         json d = json::object();

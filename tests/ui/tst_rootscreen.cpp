@@ -116,6 +116,21 @@ private slots:
         QTRY_COMPARE(editorOpens, 2);
     }
 
+    void windowActivationDrivesTheLock()
+    {
+        // On the desktop, "in the background" means the window is not the active window.
+        lockType = 2;
+        start();
+        lockDone(true);
+        QVERIFY(!root->isLockShown());
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QCoreApplication::sendEvent(w, &deactivate);
+        now += 61000;
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(w, &activate);
+        QVERIFY(root->isLockShown());
+    }
+
     void loginToLockedAccountLocksAtOnce()
     {
         start();

@@ -125,7 +125,7 @@ public:
         auto *hl = new QHBoxLayout(headers);
         hl->addWidget(new HeaderItemWidget(QStringLiteral("支出"), QStringLiteral("3,280.00")));
         hl->addWidget(new HeaderItemWidget(QStringLiteral("收入"), QStringLiteral("12,000.00")));
-        hl->addWidget(new HeaderItemWidget(QStringLiteral("结余"), QStringLiteral("8,720.00")));
+        hl->addWidget(new HeaderMoneyItemWidget(-8720.5, QStringLiteral("结余")));
         cl->addWidget(headers);
         auto *bar2 = new QWidget;
         auto *bl = new QVBoxLayout(bar2);

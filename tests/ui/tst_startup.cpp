@@ -1,5 +1,8 @@
 #include "common/TestMain.h"
+#include "core/SessionHooks.h"
 #include "core/kv/KV.h"
+#include "ui/base/DebugInfo.h"
+#include "ui/widget/FpsOverlay.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/Startup.h"
@@ -83,6 +86,26 @@ private slots:
         QVERIFY(rc != 0);
         QVERIFY(shown.contains(QStringLiteral("数据库损坏")));
         QVERIFY(startup::mainWindow() == nullptr);
+    }
+
+    void developerOverlayIsDecidedAtStart()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *plain = startup::buildMainWindow();
+        QVERIFY(!plain->findChild<FpsOverlay *>());
+        QVERIFY(!debug_info::showDebugInfo()); // nobody logged in
+        delete plain;
+        QString uid = QString::fromLatin1(debug_info::kDeveloperUserId);
+        QCOMPARE(uid.size(), 14);
+        session_hooks::setUserIdSource([&]() -> std::optional<QString> { return uid; });
+        HomeWindow *dev = startup::buildMainWindow();
+        QVERIFY(debug_info::showDebugInfo());
+        QVERIFY(dev->findChild<FpsOverlay *>());
+        uid = QStringLiteral("someone-else");
+        QVERIFY(!debug_info::showDebugInfo()); // follows the session at each call
+        QVERIFY(dev->findChild<FpsOverlay *>()); // the overlay stays for the run
+        session_hooks::setUserIdSource({});
+        delete dev;
     }
 
     void mainWindowShowsRootScreen()

@@ -138,6 +138,16 @@ private slots:
         FontConfigs::setBoldTextForTest(false);
     }
 
+    void inputBorders()
+    {
+        const Theme light = ThemeBuilder::getThemeData(0);
+        const Theme dark = ThemeBuilder::getThemeData(-1);
+        QCOMPARE(base::inputBorderColor(light, true, true), argb(0xFFFF5252)); // error wins over focus
+        QCOMPARE(base::inputBorderColor(light, false, true).rgba(), argb(0x993792FA).rgba());
+        QCOMPARE(base::inputBorderColor(light, false, false), argb(0xFFEDF2F5));
+        QCOMPARE(base::inputBorderColor(dark, false, false), argb(0xFF616161));
+    }
+
     void cornerRules()
     {
         QCOMPARE(base::buildRoundCorner(true, false, true, false, 8), (base::CornerRadii{8, 8, 0, 0}));

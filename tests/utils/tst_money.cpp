@@ -5,6 +5,7 @@
 #include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 #include "utils/money/PrecisionLimitFormatter.h"
+#include "utils/money/PrecisionLimitValidator.h"
 
 using date_utils::formatChartValue;
 using date_utils::formatMoney;
@@ -225,6 +226,26 @@ private slots:
         const auto defaults = KLMoneyFormatter::getInputFormatterForMoney();
         const TextEditingValue longer = TextEditingValue::collapsedAtEnd(QStringLiteral("1234567890123"));
         QCOMPARE(defaults[1]->formatEditUpdate(old, longer), old);
+    }
+
+    void validatorForLineEdits()
+    {
+        KLMoneyFormatter::useLocale(QLocale(QStringLiteral("en_US")));
+        PrecisionLimitValidator v(2);
+        QString text = QStringLiteral("12.345");
+        int pos = 6;
+        QCOMPARE(v.validate(text, pos), QValidator::Invalid);
+        text = QStringLiteral(".");
+        pos = 1;
+        QCOMPARE(v.validate(text, pos), QValidator::Acceptable);
+        QCOMPARE(text, QStringLiteral("0."));
+        QCOMPARE(pos, 2);
+        text = QStringLiteral("-5.1");
+        pos = 4;
+        QCOMPARE(v.validate(text, pos), QValidator::Acceptable);
+        QCOMPARE(text, QStringLiteral("-5.1"));
+        text = QStringLiteral("007");
+        QCOMPARE(v.validate(text, pos), QValidator::Invalid);
     }
 };
 

@@ -1,6 +1,6 @@
 #include "bean/filter/DateFilter.h"
 
-#include "bean/model_texts.h"
+#include "texts/S.h"
 #include "core/Clock.h"
 #include "utils/date_utils.h"
 
@@ -160,19 +160,19 @@ qint64 DateFilter::getEndDayInSec() const
 QString DateFilter::getTitle(const QObject *, const DateFilter &f)
 {
     if (f.isAll())
-        return model_texts::all();
+        return S::all();
     if (f.isYearFilter()) {
         if (f.isThisYear())
-            return model_texts::date_filter_this_year();
+            return S::date_filter_this_year();
         if (f.isLastYear())
-            return model_texts::date_filter_last_year();
+            return S::date_filter_last_year();
         return QString::number(f.year) + QStringLiteral(" 年");
     }
     if (f.isMonthFilter()) {
         if (f.isThisMonth())
-            return model_texts::date_filter_this_month();
+            return S::date_filter_this_month();
         if (f.isLastMonth())
-            return model_texts::date_filter_last_month();
+            return S::date_filter_last_month();
         return QString::number(f.year) + QLatin1Char('-') + twoDigits(f.month);
     }
     if (!f.start || !f.end)
@@ -181,18 +181,18 @@ QString DateFilter::getTitle(const QObject *, const DateFilter &f)
         const int y = today().year();
         return QString::number(y - 1) + QLatin1Char('-') + QString::number(y);
     }
-    return model_texts::date_title_custom();
+    return S::date_title_custom();
 }
 
 QString DateFilter::getTitleForStat(const QObject *, const DateFilter &f)
 {
     if (f.isYearFilter())
-        return QString::number(f.year) + model_texts::date_year();
+        return QString::number(f.year) + S::date_year();
     if (f.isMonthFilter())
-        return QString::number(f.year) + model_texts::date_year_suffix() + twoDigits(f.month)
-            + model_texts::date_month_suffix();
+        return QString::number(f.year) + S::date_year_suffix() + twoDigits(f.month)
+            + S::date_month_suffix();
     if (!f.start || !f.end)
-        return model_texts::statistics_title();
+        return S::statistics_title();
     return time2Date(f.getStartDayInSec()) + QStringLiteral(" ~ ") + time2Date(f.getEndDayInSec());
 }
 

@@ -1,6 +1,8 @@
 #include "core/network/ClientInfo.h"
 
 #include "deploy_config.h"
+#include "utils/DeviceUtils.h"
+#include "utils/PackageUtils.h"
 
 #include <QDateTime>
 #include <QGuiApplication>
@@ -16,19 +18,10 @@ std::function<QSize()> &sizeSource()
 }
 } // namespace
 
-QString packageId() { return QString::fromUtf8(deploy::kPackageId); }
-QString versionName() { return QString::fromUtf8(deploy::kVersionName); }
-QString buildNumber() { return QString::fromUtf8(deploy::kBuildNumber); }
-QString appOs()
-{
-#if defined(Q_OS_WIN)
-    return QStringLiteral("7");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("6");
-#else
-    return QStringLiteral("-1");
-#endif
-}
+QString packageId() { return PackageUtils::packageInfo().packageName; }
+QString versionName() { return PackageUtils::packageInfo().version; }
+QString buildNumber() { return PackageUtils::packageInfo().buildNumber; }
+QString appOs() { return PackageUtils::getAppOS(); }
 QString osVersion() { return QSysInfo::productVersion(); }
 QString market() { return QString::fromUtf8(deploy::kMarket); }
 
@@ -45,12 +38,6 @@ QSize mainViewPhysicalSize()
     return QSize(0, 0);
 }
 
-qint64 timeZoneOffsetInSec(int year, int month)
-{
-    if (year <= 0)
-        return 28800;
-    const QDate d(year, month > 0 ? month : 1, 1);
-    return QDateTime(d, QTime(0, 0), Qt::LocalTime).offsetFromUtc();
-}
+qint64 timeZoneOffsetInSec(int year, int month) { return DeviceUtils::getTimeZoneOffsetInSec(year, month); }
 
 } // namespace client_info

@@ -2,6 +2,7 @@
 
 #include "core/Clock.h"
 #include "core/Configs.h"
+#include "core/functions.h"
 #include "core/kv/KV.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
@@ -14,12 +15,8 @@
 #include <QStringDecoder>
 
 namespace expiry_stamp {
-bool isExpired(const QString &key, qint64 intervalMs)
-{
-    const auto stamp = KV::getUserInt(key);
-    return !stamp || kclock::nowMs() - *stamp > intervalMs;
-}
-void record(const QString &key) { KV::saveUserInt(key, kclock::nowMs()); }
+bool isExpired(const QString &key, qint64 intervalMs) { return functions::isExpired(key, intervalMs); }
+void record(const QString &key) { functions::recordExpire(key); }
 } // namespace expiry_stamp
 
 namespace api_host_helper {

@@ -79,7 +79,7 @@ void HomeWindow::showOverlay(Overlay *overlay)
     overlay->relayout();
     overlay->show();
     overlay->raise();
-    m_toasts->raise();
+    restack();
     overlay->setFocus();
 }
 
@@ -117,6 +117,18 @@ void HomeWindow::restack()
             o->relayout();
     m_toasts->setGeometry(rect());
     m_toasts->raise();
+    if (m_debugOverlay) {
+        m_debugOverlay->move(0, height() - m_debugOverlay->height());
+        m_debugOverlay->raise();
+    }
+}
+
+void HomeWindow::setDebugOverlay(QWidget *overlay)
+{
+    overlay->setParent(this);
+    m_debugOverlay = overlay;
+    overlay->show();
+    restack();
 }
 
 void HomeWindow::resizeEvent(QResizeEvent *e)

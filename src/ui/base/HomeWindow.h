@@ -31,6 +31,8 @@ public:
     int overlayCount() const;
 
     ToastLayer *toasts() const { return m_toasts; }
+    // A developer overlay kept in the bottom-left corner above everything.
+    void setDebugOverlay(QWidget *overlay);
 
     // What Esc does: closes the top overlay, else pops the top page. Returns whether anything closed.
     bool handleBack();
@@ -49,6 +51,7 @@ private:
     QStackedWidget *m_pages;
     QList<QPointer<Overlay>> m_overlays;
     ToastLayer *m_toasts;
+    QPointer<QWidget> m_debugOverlay;
 };
 
 namespace base {

@@ -71,7 +71,7 @@ QRect Overlay::panelRect() const
     const int H = height();
     const QSizeF win(W, H);
     if (m_kind == Kind::Loading)
-        return QRect(W / 2 - 50, H / 2 - 50, 100, 100);
+        return QRect(W / 2 - 56, H / 2 - 54, 112, 112); // the 100 px card with room for its shadow
     if (m_kind == Kind::Sheet) {
         const bool desktop = Responsive::isDesktop(win);
         const int pw = desktop ? W / 2 : W;

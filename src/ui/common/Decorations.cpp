@@ -77,6 +77,18 @@ double getChartRatio(const QWidget *context, bool isIpad)
 
 bool isDarkTheme() { return AppTheme::current().dark; }
 
+QColor inputBorderColor(const Theme &t, bool isError, bool isFocus)
+{
+    if (isError)
+        return t.errorColor;
+    if (isFocus) {
+        QColor c = t.secondary;
+        c.setAlphaF(0.6);
+        return c;
+    }
+    return t.dark ? t.hintColor : t.dividerColor;
+}
+
 QColor getBillColor(const Theme &t, int type, bool flag, bool isDark)
 {
     const QColor red = argb(isDark ? 0xFF99393D : 0xFFEB595E);

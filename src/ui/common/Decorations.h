@@ -25,6 +25,8 @@ TextStyle buildMoneyBoldText(const QColor &color, int textSize = 16);
 double getChartRatio(const QWidget *context, bool isIpad = false);
 
 bool isDarkTheme();
+// Border colour of account and plain input fields: error first, then focus, else the resting line.
+QColor inputBorderColor(const Theme &t, bool isError, bool isFocus);
 // Colour of amounts of bills of a type; moneyColorFlag true: spending red, income green.
 QColor getBillColor(const Theme &t, int type, bool moneyColorFlag, bool isDark = false);
 // The same in the current theme with the user's money-colour setting.

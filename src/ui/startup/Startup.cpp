@@ -10,7 +10,9 @@
 #include "utils/DeviceUtils.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
+#include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/widget/FpsOverlay.h"
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
 #include "ui/widget/ToastLayer.h"
@@ -167,6 +169,9 @@ HomeWindow *buildMainWindow()
     HomeWindow::setMain(window);
     g_window = window;
     installSeams();
+    // Decided once, at start: a later login or logout neither adds nor removes it.
+    if (debug_info::showDebugInfo())
+        window->setDebugOverlay(new FpsOverlay(window));
     window->pushPage(new MainAppWidget);
     return window;
 }

@@ -1,5 +1,6 @@
 #include "ui/widget/KLAppBar.h"
 
+#include "core/vibrate/vibrate.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -52,8 +53,6 @@ void KLAppBar::build()
         m_back = b;
         row->addWidget(b);
     }
-    if (!leading && !m_o.implyLeading)
-        row->addSpacing(12);
 
     QWidget *titleView = m_o.titleWidget;
     if (!titleView) {
@@ -136,8 +135,8 @@ QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon i
         kb->setPaddings(12, 8);
         b = kb;
     }
-    // Haptics: none on desktop systems, so a tap runs the action alone.
     QObject::connect(b, &QAbstractButton::clicked, b, [onPressed] {
+        vibrate::vibrate_click();
         if (onPressed)
             onPressed();
     });

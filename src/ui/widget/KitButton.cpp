@@ -40,7 +40,7 @@ void KitButton::setLoading(bool on)
         m_spinner = new ActivityIndicator(20, this);
     }
     if (m_spinner) {
-        m_spinner->setColor(m_text.isValid() ? m_text : QColor(Qt::white));
+        m_spinner->setColor(m_text.isValid() ? m_text : AppTheme::current().raisedText);
         m_spinner->move((width() - 20) / 2, (height() - 20) / 2);
         m_spinner->setVisible(on);
     }

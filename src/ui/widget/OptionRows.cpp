@@ -5,6 +5,7 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "utils/date_utils.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -205,6 +206,22 @@ HeaderItemWidget::HeaderItemWidget(const QString &title, const QString &value, Q
     col->addWidget(v);
 }
 
+HeaderMoneyItemWidget::HeaderMoneyItemWidget(double money, const QString &title, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(8, 8, 8, 8);
+    col->setSpacing(4);
+    m_amount = new StyledLabel(date_utils::formatMoney(money), [](const Theme &th) { return base::buildMoneyBoldText(th.textMain); }, this);
+    m_amount->setAlignment(Qt::AlignCenter);
+    auto *t = new StyledLabel(title, roles::hint, this);
+    t->setAlignment(Qt::AlignCenter);
+    col->addWidget(m_amount);
+    col->addWidget(t);
+}
+
+QString HeaderMoneyItemWidget::amountText() const { return m_amount->text(); }
+
 KLLabelWidget::KLLabelWidget(const QString &text, bool normalSize, QWidget *parent)
     : QWidget(parent)
     , m_text(text)
@@ -300,13 +317,15 @@ ProcessButton::ProcessButton(const Options &o, QWidget *parent)
 {
     auto *l = new QHBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
-    const Theme &t = AppTheme::current();
+    // Colours not given stay unset so the button follows theme changes (accent fill, white text).
     if (o.withElevation) {
-        m_button->setFill(o.bgColor.isValid() ? o.bgColor : t.secondary);
-        m_button->setTextColor(o.textColor.isValid() ? o.textColor : QColor(Qt::white));
+        if (o.bgColor.isValid())
+            m_button->setFill(o.bgColor);
+        if (o.textColor.isValid())
+            m_button->setTextColor(o.textColor);
         m_button->setMinHeight(36);
-    } else {
-        m_button->setTextColor(o.bgColor.isValid() ? o.bgColor : t.secondary);
+    } else if (o.bgColor.isValid()) {
+        m_button->setTextColor(o.bgColor);
     }
     m_button->setRadius(o.roundCorner > 0 ? o.roundCorner : 4);
     m_button->setPaddings(16, 8);

@@ -103,6 +103,17 @@ public:
     HeaderItemWidget(const QString &title, const QString &value, QWidget *parent = nullptr);
 };
 
+// An amount (money format with the user's settings) over a hint-coloured title.
+class HeaderMoneyItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    HeaderMoneyItemWidget(double money, const QString &title, QWidget *parent = nullptr);
+    QString amountText() const;
+
+private:
+    QLabel *m_amount;
+};
+
 // A small label on the hint colour at 20 %, radius 2.
 class KLLabelWidget : public QWidget {
     Q_OBJECT

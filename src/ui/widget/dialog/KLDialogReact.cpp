@@ -272,16 +272,25 @@ public:
         l->setAlignment(Qt::AlignCenter);
         l->addWidget(new ActivityIndicator(28, this), 0, Qt::AlignCenter);
     }
-    QSize sizeHint() const override { return {100, 100}; }
+    QSize sizeHint() const override { return {112, 112}; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
+        const Theme &t = AppTheme::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        // The layer has no barrier: a soft shadow and a hairline keep the card apart from a
+        // page of the same colour.
         p.setPen(Qt::NoPen);
-        p.setBrush(AppTheme::current().cardColor);
-        p.drawRoundedRect(rect(), 8, 8);
+        const QRectF card = QRectF(rect()).adjusted(6, 4, -6, -8);
+        for (int i = 1; i <= 4; ++i) {
+            p.setBrush(QColor(0, 0, 0, t.dark ? 40 : 12));
+            p.drawRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), 8 + i, 8 + i);
+        }
+        p.setBrush(t.cardColor);
+        p.setPen(QPen(t.dividerColor, 1));
+        p.drawRoundedRect(card, 8, 8);
     }
 };
 } // namespace

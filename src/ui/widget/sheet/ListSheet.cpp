@@ -248,15 +248,18 @@ private:
 
 SimpleOptionListSheet::SimpleOptionListSheet(const QStringList &options, const std::optional<QString> &title,
                                              std::function<void(int, const QString &)> onSelect, const QStringList &hints,
-                                             QWidget *parent)
+                                             std::function<QWidget *(int)> builder, QWidget *parent)
     : AbsListSheet<QString>(Fields{title, std::nullopt, true}, QList<QString>(options), parent)
     , m_onSelect(std::move(onSelect))
     , m_hints(hints)
+    , m_builder(std::move(builder))
 {
 }
 
 QWidget *SimpleOptionListSheet::buildItem(const QString &item, int index)
 {
+    if (m_builder)
+        return m_builder(index);
     const QString hint = index < m_hints.size() ? m_hints.at(index) : QString();
     return new OptionRow(item, hint, [this, index, item] {
         if (m_onSelect)

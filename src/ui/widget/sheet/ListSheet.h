@@ -174,7 +174,7 @@ class SimpleOptionListSheet : public AbsListSheet<QString> {
 public:
     SimpleOptionListSheet(const QStringList &options, const std::optional<QString> &title,
                           std::function<void(int, const QString &)> onSelect, const QStringList &hints = {},
-                          QWidget *parent = nullptr);
+                          std::function<QWidget *(int index)> builder = {}, QWidget *parent = nullptr);
 
 protected:
     QCoro::Task<QList<QString>> loadFromDB() override { co_return items; }
@@ -185,4 +185,5 @@ protected:
 private:
     std::function<void(int, const QString &)> m_onSelect;
     QStringList m_hints;
+    std::function<QWidget *(int)> m_builder;
 };

@@ -1,0 +1,170 @@
+#include "account/AccountManager.h"
+
+#include "account/SecurityType.h"
+#include "book/BookManager.h"
+#include "core/SessionHooks.h"
+#include "core/UiSeams.h"
+#include "core/async/Detach.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "core/network/RequestHooks.h"
+#include "core/sync/DataSyncer.h"
+#include "currency/CurrencyHelper.h"
+#include "platform/SecretStore.h"
+#include "platform/WidgetKit.h"
+#include "utils/logger.h"
+
+AccountManager &AccountManager::instance()
+{
+    static AccountManager m;
+    return m;
+}
+
+AccountManager::AccountManager() { installSources(); }
+
+void AccountManager::installSources()
+{
+    KV::setUserIdSource([this] { return userId(); });
+    UserApiConfigs::setRegistrationTimeSource([this]() -> std::optional<qint64> {
+        return user ? user->time : std::nullopt;
+    });
+    session_hooks::setUserIdSource([this]() -> std::optional<QString> {
+        if (!user)
+            return std::nullopt;
+        return user->id.value_or(QString());
+    });
+    request_hooks::setUserIdSource([this] { return userId(); });
+    request_hooks::setTokenSource([this] { return token; });
+    request_hooks::setLogoutHandler([this] { onLogout(); });
+}
+
+QString AccountManager::userId() const { return user ? user->id.value_or(QString()) : QString(); }
+
+QCoro::Task<std::optional<User>> AccountManager::init()
+{
+    installSources();
+    const QString text = KV::getSysString(kUserKey).value_or(QString());
+    if (text.isEmpty())
+        co_return std::nullopt;
+    try {
+        const Json decoded = Json::parse(text.toStdString());
+        if (decoded.is_null())
+            co_return std::nullopt;
+        user = User::fromJson(decoded);
+        token = co_await _readToken();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("Account init error:") + QString::fromUtf8(e.what()));
+    }
+    co_return std::optional<User>(user); // a copy: co_return of an lvalue moves from it
+}
+
+bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optional<QString> &t)
+{
+    user = u;
+    token = t;
+    return user.has_value() && token.has_value();
+}
+
+QCoro::Task<> AccountManager::afterLogin()
+{
+    _saveUserInfo(user);
+    async::startDetached(_saveToken(token), "save token");
+    co_await BookManager::instance().init();
+    notifyLogin();
+    // Bills recorded while nobody was logged in go with the first pass after the login.
+    async::startDetached(DataSyncer::instance().startSync(), "sync after login");
+}
+
+QCoro::Task<bool> AccountManager::updateInfo(const std::optional<User> &u, bool notify)
+{
+    if (!u)
+        co_return false;
+    user = u;
+    _saveUserInfo(user);
+    if (notify)
+        _notifyRefresh();
+    co_return true;
+}
+
+QCoro::Task<bool> AccountManager::refreshToken(const std::optional<QString> &t)
+{
+    token = t;
+    co_await _saveToken(t);
+    co_return true;
+}
+
+bool AccountManager::onLogout()
+{
+    // Several failing requests may ask at once; one logout is enough.
+    if (_loggingOut || !user)
+        return true;
+    _loggingOut = true;
+    async::startDetached(app_lock::saveSecurityType(-1), "app lock off");
+    UserApiConfigs::resetCache();
+    CurrencyHelper::resetBaseCurrency();
+    token.reset();
+    async::startDetached(_finishLogout(), "logout");
+    return true;
+}
+
+QCoro::Task<> AccountManager::_finishLogout()
+{
+    co_await _saveToken(std::nullopt);
+    user.reset();
+    _loggingOut = false;
+    // The cached settings are read again as the logged-out entries.
+    UserApiConfigs::resetCache();
+    CurrencyHelper::resetBaseCurrency();
+    async::startDetached(BookManager::instance().init(), "book init");
+    async::startDetached(widget_kit::refreshWidgetKit(), "widget kit");
+    _saveUserInfo(std::nullopt);
+    notifyLogin();
+}
+
+bool AccountManager::checkLogin(const std::optional<QString> &toastMsg) const
+{
+    if (user)
+        return true;
+    seams::showToast(toastMsg.value_or(QStringLiteral("请先登录")), false);
+    return false;
+}
+
+void AccountManager::notifyLogin() const { EventBus::instance().sendEvent(events::kAccountChange, user.has_value()); }
+
+void AccountManager::_notifyRefresh() const
+{
+    EventBus::instance().sendEvent(events::kAccountRefresh, user.has_value());
+}
+
+QCoro::Task<bool> AccountManager::_saveToken(std::optional<QString> t)
+{
+    if (!user)
+        co_return false;
+    const QString key = tokenKey(userId());
+    if (t)
+        co_return co_await SecretStore::current().write(key, *t);
+    co_return co_await SecretStore::current().remove(key);
+}
+
+QCoro::Task<std::optional<QString>> AccountManager::_readToken()
+{
+    if (!user)
+        co_return std::nullopt;
+    co_return co_await SecretStore::current().read(tokenKey(userId()));
+}
+
+void AccountManager::_saveUserInfo(const std::optional<User> &u)
+{
+    if (u)
+        KV::saveSysString(kUserKey, QString::fromStdString(u->toJson().dump()));
+    else
+        KV::removeSys(kUserKey);
+}
+
+void AccountManager::resetForTest()
+{
+    user.reset();
+    token.reset();
+    _loggingOut = false;
+}

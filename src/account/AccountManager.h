@@ -1,0 +1,56 @@
+#pragma once
+#include "bean/User.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// Owns the session: the logged-in user (kept in the preferences store) and the session token
+// (kept in protected storage, never in the preferences file).
+class AccountManager {
+public:
+    static AccountManager &instance();
+
+    std::optional<User> user;
+    std::optional<QString> token;
+
+    // Restores the session at start-up (after the preferences store is open, before the
+    // current book). Completes with the restored user.
+    QCoro::Task<std::optional<User>> init();
+    // Sets user and token in memory; true when both are present. Stores nothing.
+    bool onPreLogin(const std::optional<User> &user, const std::optional<QString> &token);
+    // Stores the new session, restores the user's current book and sends "account.change".
+    QCoro::Task<> afterLogin();
+    QCoro::Task<bool> updateInfo(const std::optional<User> &user, bool notify = true);
+    QCoro::Task<bool> refreshToken(const std::optional<QString> &token);
+    // Starts the logout and returns at once; the user is cleared once the token is removed.
+    bool onLogout();
+    // True when logged in; otherwise toasts the message ("请先登录" by default).
+    bool checkLogin(const std::optional<QString> &toastMsg = std::nullopt) const;
+    void notifyLogin() const;
+
+    bool isLoggedIn() const { return user.has_value(); }
+    // The logged-in user's id, or "" when nobody is logged in.
+    QString userId() const;
+
+    // Makes the preferences store, the settings and the requests read this session. Done when
+    // the object is made and again by init().
+    void installSources();
+
+    // Tests: forget the session in memory.
+    void resetForTest();
+
+    // Keys of the preferences store.
+    static inline const QString kUserKey = QStringLiteral("u_account_data");
+    static QString tokenKey(const QString &uid) { return QStringLiteral("u_actok_") + uid; }
+
+private:
+    AccountManager();
+    void _notifyRefresh() const;
+    QCoro::Task<bool> _saveToken(std::optional<QString> token);
+    QCoro::Task<std::optional<QString>> _readToken();
+    void _saveUserInfo(const std::optional<User> &user);
+    QCoro::Task<> _finishLogout();
+
+    bool _loggingOut = false;
+};

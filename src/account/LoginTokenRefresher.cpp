@@ -1,0 +1,32 @@
+#include "account/LoginTokenRefresher.h"
+
+#include "account/AccountManager.h"
+#include "core/UiSeams.h"
+#include "utils/logger.h"
+
+bool LoginTokenRefresher::hasToken()
+{
+    const auto &t = AccountManager::instance().token;
+    return t && !t->isEmpty();
+}
+
+bool LoginTokenRefresher::needRefresh() { return AccountManager::instance().isLoggedIn() && !hasToken(); }
+
+QCoro::Task<> LoginTokenRefresher::startRefreshToken()
+{
+    if (refreshing)
+        co_return;
+    failed = false;
+    refreshing = true;
+    bool success = hasToken();
+    if (needRefresh()) {
+        logger::d(QStringLiteral("会话没有令牌，需要重新登录"));
+        seams::showToast(QStringLiteral("登录已失效，请重新登录"), false);
+        AccountManager::instance().onLogout();
+        success = true; // the session is over; nothing is left to wait for
+    }
+    refreshing = false;
+    failed = !success;
+    if (_view)
+        _view->onRefreshFinished();
+}

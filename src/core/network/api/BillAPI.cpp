@@ -1,0 +1,305 @@
+#include "core/network/api/BillAPI.h"
+
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "bean/filter/AssetsFilter.h"
+#include "bean/filter/BookMemberFilter.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/SortFilter.h"
+#include "bean/filter/TypesFilter.h"
+#include "core/network/ClientInfo.h"
+#include "core/network/CommonRequest.h"
+
+using Json = nlohmann::ordered_json;
+
+namespace request_util {
+Flts &Flts::put(const BaseFilter *filter)
+{
+    if (filter)
+        put(filter->getKey(), filter->getValue());
+    return *this;
+}
+
+Flts &Flts::put(const QString &key, const std::optional<QString> &value)
+{
+    _obj[key.toStdString()] = value ? Json(value->toStdString()) : Json(nullptr);
+    return *this;
+}
+
+qint64 timeZoneOffset(const DateFilter &filter)
+{
+    return client_info::timeZoneOffsetInSec(int(filter.year), int(filter.month));
+}
+} // namespace request_util
+
+using request_util::Flts;
+
+namespace {
+const QString kBill = QStringLiteral("bill");
+
+std::optional<QString> rangeOf(const BookFilter *filter)
+{
+    if (!filter)
+        return std::nullopt;
+    const auto config = filter->getBookConfig();
+    if (!config)
+        return std::nullopt;
+    return config->range;
+}
+
+void timeZone(CommonRequest &r, const DateFilter &filter)
+{
+    r.header(CommonRequest::HEADER_TIME_ZONE_OFFSET, request_util::timeZoneOffset(filter));
+}
+} // namespace
+
+QCoro::Task<APIResult<SyncDataAll>> BillAPI::syncAll(const QString &uid, const QList<Bill> &changeList,
+                                                     const QList<Bill> &delList)
+{
+    Json bills = Json::object();
+    if (!changeList.isEmpty()) {
+        Json arr = Json::array();
+        for (const Bill &b : changeList)
+            arr.push_back(b.toJson());
+        bills["changelist"] = arr.dump();
+    }
+    if (!delList.isEmpty()) {
+        Json ids = Json::array();
+        for (const Bill &b : delList)
+            ids.push_back(b.id ? Json(*b.id) : Json(nullptr));
+        bills["dellist"] = ids;
+    }
+    Json v = Json::object();
+    v["bills"] = bills;
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("syncall"));
+    r.userId(uid);
+    r.value(QString::fromStdString(v.dump()));
+    co_return co_await r.post(SyncResultParser());
+}
+
+QCoro::Task<APIResult<MonthBillList>> BillAPI::list(const QString &uid, qint64 bookId, std::optional<qint64> year,
+                                                    std::optional<qint64> month, const std::optional<QString> &range,
+                                                    const QList<Bill> &changed, const QList<Bill> &deleted,
+                                                    bool withBudget)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("list"));
+    r.userId(uid);
+    r.bookId(bookId);
+    r.param(QStringLiteral("year"), year);
+    r.param(QStringLiteral("month"), month);
+    if (!changed.isEmpty()) {
+        Json arr = Json::array();
+        for (const Bill &b : changed)
+            arr.push_back(b.toJson());
+        r.param(QStringLiteral("changelist"), QString::fromStdString(arr.dump()));
+    }
+    if (!deleted.isEmpty()) {
+        QList<qint64> ids;
+        for (const Bill &b : deleted)
+            if (b.id)
+                ids << *b.id;
+        r.param(QStringLiteral("dellist"), ids);
+    }
+    r.header(CommonRequest::HEADER_TIME_ZONE_OFFSET,
+             client_info::timeZoneOffsetInSec(int(year.value_or(0)), int(month.value_or(0))));
+    if (withBudget)
+        r.param(QStringLiteral("withbudget"), QStringLiteral("true"));
+    if (range && !range->isEmpty())
+        r.param(QStringLiteral("range"), *range);
+    co_return co_await r.post(MonthBillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::fetchList(const QString &uid, qint64 bookId,
+                                                       const QList<const BaseFilter *> &filters, qint64 page)
+{
+    CommonRequest r;
+    r.path(QStringLiteral("export"), QStringLiteral("fetchlist"));
+    r.userId(uid);
+    r.pageIndex(page);
+    r.bookId(bookId);
+    if (!filters.isEmpty()) {
+        Flts f;
+        for (const BaseFilter *filter : filters)
+            f.put(filter);
+        r.param(QStringLiteral("flts"), f.text());
+    }
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::search(const QString &uid, qint64 mt, const QString &keyword,
+                                                    const DateFilter *dateFilter, const MoneyFilter *moneyFilter,
+                                                    const TypesFilter *typesFilter, const BookFilter *bookFilter)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbysearchv2"));
+    r.userId(uid);
+    r.param(QStringLiteral("keyword"), keyword);
+    Flts f;
+    f.put(dateFilter);
+    if (moneyFilter && moneyFilter->max >= 0 && moneyFilter->max >= moneyFilter->min)
+        f.put(moneyFilter);
+    if (typesFilter && !typesFilter->isAll() && typesFilter->single)
+        f.put(typesFilter);
+    f.put(bookFilter);
+    r.param(QStringLiteral("flts"), f.text());
+    r.param(QStringLiteral("mt"), mt);
+    if (dateFilter)
+        timeZone(r, *dateFilter);
+    co_return co_await r.post(BillListParser());
+}
+
+static QCoro::Task<APIResult<QList<Bill>>> byCategory(const QString &act, const QString &uid, qint64 cateId,
+                                                      const DateFilter &dateFilter,
+                                                      const std::optional<QString> &range)
+{
+    CommonRequest r;
+    r.path(kBill, act);
+    r.userId(uid);
+    r.param(QStringLiteral("cateid"), QString::number(cateId));
+    r.param(QStringLiteral("flts"), Flts().put(&dateFilter).text());
+    timeZone(r, dateFilter);
+    r.param(QStringLiteral("range"), range);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByCategory(const QString &uid, qint64 cateId,
+                                                            const DateFilter &dateFilter,
+                                                            const std::optional<QString> &range)
+{
+    co_return co_await byCategory(QStringLiteral("listbycate"), uid, cateId, dateFilter, range);
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByParentCategory(const QString &uid, qint64 cateId,
+                                                                  const DateFilter &dateFilter,
+                                                                  const std::optional<QString> &range)
+{
+    co_return co_await byCategory(QStringLiteral("listbyparentcate"), uid, cateId, dateFilter, range);
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByMember(const QString &uid, const QString &memberId,
+                                                          const BookFilter &bookFilter, const DateFilter &dateFilter)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbymember"));
+    r.userId(uid);
+    r.param(QStringLiteral("memberid"), memberId);
+    r.param(QStringLiteral("flts"), Flts().put(&dateFilter).put(&bookFilter).text());
+    r.param(QStringLiteral("range"), rangeOf(&bookFilter));
+    timeZone(r, dateFilter);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByDay(const QString &uid, const DateFilter &dateFilter,
+                                                       const BookFilter *bookFilter)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbydayv2"));
+    r.userId(uid);
+    r.param(QStringLiteral("flts"), Flts().put(&dateFilter).put(bookFilter).text());
+    r.param(QStringLiteral("range"), rangeOf(bookFilter));
+    timeZone(r, dateFilter);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listbyType(const QString &uid, const DateFilter *dateFilter,
+                                                        const BookFilter &bookFilter, qint64 billType)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbytype"));
+    r.userId(uid);
+    Flts f;
+    f.put(dateFilter).put(&bookFilter);
+    f.put(QStringLiteral("types"), QString::number(billType));
+    r.param(QStringLiteral("flts"), f.text());
+    r.param(QStringLiteral("range"), rangeOf(&bookFilter));
+    if (dateFilter)
+        timeZone(r, *dateFilter);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listbyFee(const QString &uid, const DateFilter *dateFilter,
+                                                       const BookFilter *bookFilter, bool fee)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbyfee"));
+    r.userId(uid);
+    r.param(QStringLiteral("flts"), Flts().put(dateFilter).put(bookFilter).text());
+    r.param(QStringLiteral("coupon"), qint64(fee ? 0 : 1));
+    r.param(QStringLiteral("range"), rangeOf(bookFilter));
+    if (dateFilter)
+        timeZone(r, *dateFilter);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByAsset(const QString &uid, qint64 assetId, qint64 page)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbyasset"));
+    r.userId(uid);
+    r.dataId(assetId);
+    r.pageIndex(page);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByPack(const QString &uid, qint64 packId, qint64 page,
+                                                        const QString &kind)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbypack"));
+    r.userId(uid);
+    r.dataId(packId);
+    r.param(QStringLiteral("t"), kind);
+    r.pageIndex(page);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::listBaoXiao(const QString &uid, qint64 bookId, bool reimbursed,
+                                                         qint64 mt)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("listbaox3"));
+    r.userId(uid);
+    r.bookId(bookId);
+    r.type(reimbursed ? 1 : 0);
+    r.param(QStringLiteral("mt"), mt);
+    co_return co_await r.post(BillListParser());
+}
+
+QCoro::Task<APIResult<QList<qint64>>> BillAPI::baoxiaoV3(const QString &uid, qint64 assetId,
+                                                         const QList<QPair<qint64, double>> &amounts,
+                                                         std::optional<qint64> time)
+{
+    Json v = Json::object();
+    for (const auto &a : amounts)
+        v[std::to_string(a.first)] = a.second;
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("baoxiaov3"));
+    r.userId(uid);
+    r.value(QString::fromStdString(v.dump()));
+    if (assetId > 0)
+        r.dataId(assetId);
+    r.param(QStringLiteral("bxtime"), time);
+    co_return co_await r.post(IntListParser());
+}
+
+QCoro::Task<APIResult<QList<qint64>>> BillAPI::unBaoXiao(const QString &uid, const QString &idsJson)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("unbaoxiao"));
+    r.userId(uid);
+    r.value(idsJson);
+    co_return co_await r.post(IntListParser());
+}
+
+QCoro::Task<APIResult<QList<Bill>>> BillAPI::refund(const QString &uid, qint64 sourceBillId,
+                                                    const nlohmann::ordered_json &refundObject)
+{
+    CommonRequest r;
+    r.path(kBill, QStringLiteral("refund2"));
+    r.userId(uid);
+    r.dataId(sourceBillId);
+    r.value(QString::fromStdString(refundObject.dump()));
+    co_return co_await r.post(BillListParser());
+}

@@ -1,0 +1,216 @@
+#pragma once
+// Parsers over the records of the data model.
+#include "bean/Asset.h"
+#include "bean/Bill.h"
+#include "bean/Book.h"
+#include "bean/Category.h"
+#include "bean/Currency.h"
+#include "bean/Installment.h"
+#include "bean/SyncData.h"
+#include "bean/billlist/MonthBillList.h"
+#include "bean/budget/budget_set.h"
+#include "bean/ImportPack.h"
+#include "bean/RepeatTask.h"
+#include "bean/TimeRangeStatistics.h"
+#include "core/network/parser/BaseParsers.h"
+
+namespace parser_util {
+// Reads a record whatever the reader returns (the record or an optional of it).
+template<typename T, typename R>
+std::optional<T> asOptional(R &&r)
+{
+    return std::optional<T>(std::forward<R>(r));
+}
+// Objects of the array under key, each read by T::fromJson; absent for a missing/null key.
+template<typename T>
+std::optional<QList<T>> objectList(const nlohmann::ordered_json &data, const char *key)
+{
+    const auto *arr = member(data, key);
+    if (!arr)
+        return std::nullopt;
+    if (!arr->is_array())
+        throw TypeError(std::string("\"") + key + "\" is not an array");
+    QList<T> out;
+    for (const auto &item : *arr) {
+        requireObject(item, key);
+        if (auto v = asOptional<T>(T::fromJson(item)))
+            out.append(std::move(*v));
+    }
+    return out;
+}
+} // namespace parser_util
+
+using AssetListParser = RecordListParser<Asset>;
+using AssetTypeWrapperListParser = RecordListParser<AssetTypeWrapper>;
+using BankListParser = RecordListParser<Bank>;
+using BillListParser = RecordListParser<Bill>;
+using BookMemberListParser = RecordListParser<BookMember>;
+using BookListParser = RecordListParser<Book>;
+using BookTypeListParser = RecordListParser<BookType>;
+using CardListParser = RecordListParser<Card>;
+using CateIconListParser = RecordListParser<CategoryIcon>;
+using CateListParser = RecordListParser<Category>;
+using CurrencyListParser = RecordListParser<Currency>;
+using ImportPackListParser = RecordListParser<ImportPack>;
+using InstallmentListParser = RecordListParser<Installment>;
+using RepeatTaskListParser = RecordListParser<RepeatTask>;
+
+using BookParser = ValueRecordParser<Book>;
+using CardParser = RecordParser<Card>;
+using CategoryParser = RecordParser<Category>;
+
+// One program whose export files can be imported.
+class ImportPlatformListParser : public AbsListParser<ImportPlatform> {
+public:
+    std::optional<ImportPlatform> parseItem(const nlohmann::ordered_json &item) const override
+    {
+        parser_util::requireObject(item, "import platform");
+        ImportPlatform p;
+        if (const auto *n = parser_util::member(item, "name")) {
+            if (!n->is_string())
+                throw TypeError("\"name\" is not a text");
+            p.name = QString::fromStdString(n->get<std::string>());
+        }
+        if (const auto *i = parser_util::member(item, "icon")) {
+            if (!i->is_string())
+                throw TypeError("\"icon\" is not a text");
+            p.icon = QString::fromStdString(i->get<std::string>());
+        }
+        if (const auto *id = parser_util::member(item, "id")) {
+            if (!id->is_number_integer())
+                throw TypeError("\"id\" is not an integer");
+            p.id = id->get<qint64>();
+        }
+        return p;
+    }
+};
+
+class MonthBillListParser : public AbsParser<MonthBillList> {
+public:
+    std::optional<MonthBillList> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        return parser_util::asOptional<MonthBillList>(
+            MonthBillList::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data));
+    }
+};
+
+class TimeRangeStatParser : public AbsParser<TimeRangeStatistics> {
+public:
+    std::optional<TimeRangeStatistics> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        return parser_util::asOptional<TimeRangeStatistics>(
+            TimeRangeStatistics::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data));
+    }
+};
+
+// data["sync_result"], or data itself, read as the sync result.
+class SyncResultParser : public AbsParser<SyncDataAll> {
+public:
+    std::optional<SyncDataAll> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        const auto &inner = parser_util::objectOrNull(data, "sync_result");
+        const auto &m = inner.is_null() ? data : inner;
+        return parser_util::asOptional<SyncDataAll>(
+            SyncDataAll::fromJson(m.is_null() ? nlohmann::ordered_json::object() : m));
+    }
+};
+
+class BudgetSetParser : public AbsParser<BudgetSet> {
+public:
+    std::optional<BudgetSet> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        BudgetSet set;
+        if (const auto *list = parser_util::member(data, "list")) {
+            if (!list->is_array())
+                throw TypeError("\"list\" is not an array");
+            set = BudgetSet::parseFromJsonArray(*list);
+        }
+        QList<std::shared_ptr<Bill>> bills;
+        for (const Bill &b : parser_util::objectList<Bill>(data, "bills").value_or(QList<Bill>()))
+            bills.append(std::make_shared<Bill>(b));
+        set.setBillList(bills);
+        return set;
+    }
+};
+
+struct SubmitAssetWrapper {
+    std::optional<Asset> asset;
+    std::optional<Bill> bindBill;
+};
+
+class SubmitAssetParser : public AbsParser<SubmitAssetWrapper> {
+public:
+    std::optional<SubmitAssetWrapper> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        const auto &a = parser_util::objectOrNull(data, "asset");
+        if (a.is_null())
+            throw TypeError("reply has no \"asset\"");
+        SubmitAssetWrapper w;
+        w.asset = parser_util::asOptional<Asset>(Asset::fromJson(a));
+        const auto &b = parser_util::objectOrNull(data, "bill");
+        if (!b.is_null())
+            w.bindBill = parser_util::asOptional<Bill>(Bill::fromJson(b));
+        return w;
+    }
+};
+
+struct InstallmentSubmitBean {
+    std::optional<Installment> install;
+    std::optional<QList<Bill>> bills;
+};
+
+struct RepeatTaskSubmitBean {
+    std::optional<RepeatTask> task;
+    std::optional<QList<Bill>> bills;
+};
+
+class InstallmentSubmitParser : public AbsParser<InstallmentSubmitBean> {
+public:
+    std::optional<InstallmentSubmitBean> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        InstallmentSubmitBean b;
+        const auto &i = parser_util::objectOrNull(data, "install");
+        if (!i.is_null())
+            b.install = parser_util::asOptional<Installment>(Installment::fromJson(i));
+        b.bills = parser_util::objectList<Bill>(data, "bills");
+        return b;
+    }
+};
+
+class RepeatTaskSubmitParser : public AbsParser<RepeatTaskSubmitBean> {
+public:
+    std::optional<RepeatTaskSubmitBean> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        RepeatTaskSubmitBean b;
+        const auto &t = parser_util::objectOrNull(data, "task");
+        if (!t.is_null())
+            b.task = parser_util::asOptional<RepeatTask>(RepeatTask::fromJson(t));
+        b.bills = parser_util::objectList<Bill>(data, "bills");
+        return b;
+    }
+};
+
+class ImportPackParser : public AbsParser<ImportPack> {
+public:
+    std::optional<ImportPack> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        const auto &p = parser_util::objectOrNull(data, "pack");
+        if (p.is_null())
+            throw TypeError("reply has no \"pack\"");
+        return parser_util::asOptional<ImportPack>(ImportPack::fromJson(p));
+    }
+};
+
+struct ImportResult {
+    QList<Category> cates;
+};
+
+class ImportResultParser : public AbsParser<ImportResult> {
+public:
+    std::optional<ImportResult> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        ImportResult r;
+        r.cates = parser_util::objectList<Category>(data, "cates").value_or(QList<Category>());
+        return r;
+    }
+};

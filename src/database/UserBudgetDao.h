@@ -1,0 +1,31 @@
+#pragma once
+#include "bean/UserBudget.h"
+#include "bean/budget/budget_set.h"
+#include "database/BaseDao.h"
+
+class Bill;
+class Book;
+class DateFilter;
+
+// The budgets of each book and period; their usage is computed from the local bills on
+// every read and never stored.
+class UserBudgetDao : public BaseDao<UserBudget> {
+public:
+    QString getTableName() const override { return QStringLiteral("user_budget"); }
+    QString getPKName() const override { return QStringLiteral("budgetid"); }
+    std::optional<UserBudget> parseFromDB(const DbRow &row) const override
+    {
+        return dao_detail::readRow<UserBudget>(row, "user_budget");
+    }
+
+    // The budgets of the book and period with their categories and usage.
+    BudgetSet listByDateFilter(const QString &userId, const Book &book, const DateFilter &filter) const;
+    // Replaces the stored budgets of the book and period (for the local book -1: the logged-in
+    // user's only) by those of the set, and stores their categories.
+    bool saveBudgetList(qint64 bookId, const DateFilter &filter, const BudgetSet &set) const;
+    // Sets the used amount and bill count of one category budget in the current book.
+    void loadCateBudgetStat(const QString &userId, const DateFilter &filter, UserBudget &budget) const;
+
+    // The part of a bill that counts against a budget.
+    static double budgetAmount(const Bill &bill);
+};

@@ -1,0 +1,115 @@
+#include "account/AccountManager.h"
+#include "common/TestMain.h"
+#include "core/Clock.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "core/network/ClientConfigRefresher.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+
+using json = nlohmann::ordered_json;
+using nettest::run;
+
+namespace {
+const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
+const QByteArray kOnlyUser = R"({"ec":200,"data":{"userinfo":{"id":"10001","name":"新名字"}}})";
+const QByteArray kBadConfigs = R"({"ec":200,"data":{"configs":{"coverimghost":"x"},"userinfo":{"id":"10001","name":"不该存"}}})";
+} // namespace
+
+class TestClientConfig : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    qint64 now = 1700000000000;
+    int refreshEvents = 0;
+
+    QList<FakeServer::Request> inits() const { return env.server.requestsTo("client", "init"); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        kclock::setSource([this] { return now; });
+        AccountManager &am = AccountManager::instance();
+        am.installSources();
+        am.onPreLogin(User::fromJson(json{{"id", kUid.toStdString()}, {"name", "演示用户"}}), env.server.tokenOf(kUid));
+        EventBus::instance().addListener(events::kAccountRefresh, [this](const QVariant &) { ++refreshEvents; });
+    }
+    void init()
+    {
+        env.server.clearRequests();
+        env.server.clearCannedReplies();
+        refreshEvents = 0;
+        now += 14400001; // every case starts with an expired stamp
+    }
+
+    void firstRefreshStoresEverything()
+    {
+        env.server.userConfigs(kUid)["billflag"] = 1;
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(inits().size(), 1);
+        QCOMPARE(inits().first().body, QByteArray("uid=10001&v=-1&newinstall=true&fr=10001"));
+        QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), std::optional<qint64>(3));
+        QCOMPARE(ApiConfigs::getString(QStringLiteral("coverimghost")),
+                 std::optional<QString>(QStringLiteral("https://img.kelora.invalid/cover/")));
+        QVERIFY(UserApiConfigs::isBillFlagOpen());
+        QVERIFY(KV::getSysBool(QStringLiteral("app_has_installed")));
+        QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), std::optional<qint64>(now));
+        QCOMPARE(refreshEvents, 1);
+        QVERIFY(KV::getSysString(AccountManager::kUserKey)->contains(QStringLiteral("演示用户")));
+
+        // Within four hours: no second request.
+        now += 14400000;
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(inits().size(), 1);
+        now += 1;
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(inits().size(), 2);
+        QCOMPARE(inits().last().body, QByteArray("uid=10001&v=3&fr=10001"));
+    }
+
+    void failedRefreshKeepsNoStamp()
+    {
+        KV::removeSys(QStringLiteral("app_has_installed"));
+        const auto before = KV::getUserInt(QStringLiteral("time_refresh_client_configs"));
+        env.server.setCannedReply("client/init", {500, "down"});
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(inits().first().field("newinstall"), QStringLiteral("true"));
+        QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), before);
+        // Installed after the first attempt, even a failed one.
+        QVERIFY(KV::getSysBool(QStringLiteral("app_has_installed")));
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(inits().size(), 2);
+        QVERIFY(!inits().last().hasField("newinstall"));
+    }
+
+    void onlyUserInfo_data()
+    {
+        QTest::addColumn<bool>("notify");
+        QTest::newRow("notify") << true;
+        QTest::newRow("quiet") << false;
+    }
+    void onlyUserInfo()
+    {
+        QFETCH(bool, notify);
+        env.server.setCannedReply("client/init", {200, kOnlyUser});
+        run(home_page_initer::refresh_client_configs(notify));
+        QCOMPARE(AccountManager::instance().user->name, std::optional<QString>(QStringLiteral("新名字")));
+        QCOMPARE(refreshEvents, notify ? 1 : 0);
+        QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), std::optional<qint64>(now));
+    }
+
+    void configsWithoutVersionStoreNothing()
+    {
+        const auto before = KV::getUserInt(QStringLiteral("time_refresh_client_configs"));
+        env.server.setCannedReply("client/init", {200, kBadConfigs});
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), before);
+        QVERIFY(!ApiConfigs::getString(QStringLiteral("coverimghost")).value_or(QString()).startsWith('x'));
+        QVERIFY(AccountManager::instance().user->name != std::optional<QString>(QStringLiteral("不该存")));
+    }
+};
+
+KELORA_TEST_MAIN(TestClientConfig)
+#include "tst_clientconfig.moc"

@@ -1,0 +1,300 @@
+#include "account/AccountManager.h"
+#include "account/LoginTokenRefresher.h"
+#include "account/SecurityType.h"
+#include "book/BookManager.h"
+#include "common/TestMain.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "core/network/api/AccountAPI.h"
+#include "database/BookDao.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+
+#include <QFile>
+
+using json = nlohmann::ordered_json;
+using nettest::run;
+
+namespace {
+const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
+
+struct RecordingView : ITokenRefreshView {
+    int calls = 0;
+    void onRefreshFinished() override { ++calls; }
+};
+
+// Lets detached work (the end of a logout) finish.
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+} // namespace
+
+class TestSession : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    MemorySecretStore *secrets = nullptr;
+    QList<QPair<QString, QVariant>> events;
+    AccountManager &am = AccountManager::instance();
+    BookManager &bm = BookManager::instance();
+
+    void loginDemo()
+    {
+        const auto res = run(AccountAPI().login(QStringLiteral("13800000000"), QStringLiteral("123456")));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(am.onPreLogin(res.data->user, res.data->token));
+        run(am.afterLogin());
+    }
+    QStringList eventNames() const
+    {
+        QStringList out;
+        for (const auto &e : events)
+            out << e.first;
+        return out;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        auto store = std::make_unique<MemorySecretStore>();
+        secrets = store.get();
+        SecretStore::install(std::move(store));
+        am.installSources(); // the session, not the test environment, answers "who is logged in"
+        for (const QString &name : {events::kAccountChange, events::kAccountRefresh, events::kBookSwitch,
+                                    events::kBookDelete, events::kBookRefreshLocal})
+            EventBus::instance().addListener(name, [this, name](const QVariant &v) { events.append({name, v}); });
+    }
+    void init()
+    {
+        if (am.isLoggedIn()) {
+            am.onLogout();
+            settle();
+        }
+        am.resetForTest();
+        bm.resetForTest();
+        KV::removeSys(AccountManager::kUserKey);
+        events.clear();
+        env.toasts.clear();
+        env.server.clearRequests();
+        env.server.clearCannedReplies();
+    }
+
+    void startLoggedOut()
+    {
+        QVERIFY(!run(am.init()));
+        QVERIFY(!am.token);
+        QVERIFY(!run(bm.init()));
+        QCOMPARE(bm.currentBook->bookid, std::optional<qint64>(-1));
+        QVERIFY(bm.isCurrentBook(-1));
+        bm.resetForTest();
+        QVERIFY(bm.isCurrentBook(-1)); // no current book counts as -1
+    }
+
+    void brokenStoredUser_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("not json") << "{oops";
+        QTest::newRow("no id") << "{\"name\":\"x\"}";
+        QTest::newRow("wrong kind") << "{\"id\":5}";
+    }
+    void brokenStoredUser()
+    {
+        QFETCH(QString, stored);
+        KV::saveSysString(AccountManager::kUserKey, stored);
+        QVERIFY(!run(am.init()));
+        QVERIFY(!am.isLoggedIn());
+    }
+
+    void loginPersistsAcrossRestart()
+    {
+        loginDemo();
+        QCOMPARE(eventNames(), QStringList{events::kAccountChange});
+        QCOMPARE(events.first().second.toBool(), true);
+        const QString token = *am.token;
+        QVERIFY(KV::flush());
+        // The token is in protected storage, never in the preferences file.
+        QFile prefs(KV::filePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        const QByteArray text = prefs.readAll();
+        QVERIFY(text.contains("u_account_data"));
+        QVERIFY(!text.contains(token.toUtf8()));
+        QVERIFY(!text.contains("u_actok_"));
+        // Restart: memory forgotten, store read again.
+        KV::closeForTest();
+        QVERIFY(KV::init());
+        am.resetForTest();
+        const auto user = run(am.init());
+        QVERIFY(user);
+        QCOMPARE(user->id, std::optional<QString>(kUid));
+        QCOMPARE(am.token, std::optional<QString>(token));
+        QVERIFY(LoginTokenRefresher::hasToken());
+        QVERIFY(!LoginTokenRefresher::needRefresh());
+        // Requests carry the restored session.
+        QCOMPARE(run(UserAPI().updateConfig(kUid, "{}")).ec, 200);
+        QCOMPARE(env.server.requests().last().header("utoken"), token);
+    }
+
+    void preLoginWithoutToken()
+    {
+        QVERIFY(!am.onPreLogin(User::fromJson(json{{"id", "7"}}), std::nullopt));
+        QVERIFY(am.isLoggedIn());
+    }
+
+    void updateInfoEvents()
+    {
+        loginDemo();
+        events.clear();
+        auto u = am.user;
+        u->name = QStringLiteral("新名字");
+        QVERIFY(run(am.updateInfo(u, false)));
+        QVERIFY(events.isEmpty());
+        QVERIFY(KV::getSysString(AccountManager::kUserKey)->contains(QStringLiteral("新名字")));
+        QVERIFY(run(am.updateInfo(u)));
+        QCOMPARE(eventNames(), QStringList{events::kAccountRefresh});
+        QVERIFY(!run(am.updateInfo(std::nullopt)));
+    }
+
+    void restoredUserWithoutTokenMustLogInAgain()
+    {
+        KV::saveSysString(AccountManager::kUserKey, QStringLiteral("{\"id\":\"10001\",\"name\":\"x\"}"));
+        QVERIFY(run(am.init()));
+        QVERIFY(!am.token);
+        QVERIFY(LoginTokenRefresher::needRefresh());
+        RecordingView view;
+        LoginTokenRefresher refresher(&view);
+        run(refresher.startRefreshToken());
+        settle();
+        QCOMPARE(view.calls, 1);
+        QVERIFY(!refresher.refreshing);
+        QVERIFY(!am.isLoggedIn());
+        QVERIFY(env.server.requestsTo("account", "refreshtoken").isEmpty()); // no token for a bare id
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("登录已失效，请重新登录")});
+        QCOMPARE(eventNames(), QStringList{events::kAccountChange});
+    }
+
+    void expiredSessionLogsOutOnce()
+    {
+        loginDemo();
+        KV::saveUserInt(QStringLiteral("securityProtect"), 2);
+        KV::saveUserString(QStringLiteral("securityPinCode"), QStringLiteral("1234"));
+        KV::saveUserBool(QStringLiteral("isBioAuthOpen"), true);
+        KV::saveUserInt(BookManager::kCurrentBookKey, 2001);
+        events.clear();
+        env.server.setToken(kUid, QStringLiteral("revoked"));
+        // Two failing requests at once: one logout.
+        auto a = UserAPI().updateConfig(kUid, "{}");
+        auto b = UserAPI().updateConfig(kUid, "{}");
+        QCOMPARE(run(std::move(a)).ec, 8888);
+        QCOMPARE(run(std::move(b)).ec, 8888);
+        settle();
+        QVERIFY(!am.isLoggedIn());
+        QVERIFY(!am.token);
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey));
+        QVERIFY(!run(secrets->read(AccountManager::tokenKey(kUid))));
+        QCOMPARE(eventNames(), QStringList{events::kAccountChange});
+        QCOMPARE(events.first().second.toBool(), false);
+        // The user's lock is off; the rest of the user's keys stay.
+        QCOMPARE(KV::getSysInt(kUid + "_securityProtect"), std::optional<qint64>(-1));
+        QVERIFY(!KV::getSysString(kUid + "_securityPinCode"));
+        QVERIFY(!KV::containsSysKey(kUid + "_isBioAuthOpen"));
+        QCOMPARE(KV::getSysInt(kUid + "_key_current_bookid"), std::optional<qint64>(2001));
+        QCOMPARE(bm.currentBook->bookid, std::optional<qint64>(-1));
+    }
+
+    void checkLoginToast()
+    {
+        QVERIFY(!am.checkLogin());
+        QVERIFY(!am.checkLogin(QStringLiteral("登录后可用")));
+        QCOMPARE(env.toasts, (QStringList{"请先登录", "登录后可用"}));
+    }
+
+    void currentBookRestoredSwitchedHiddenDeleted()
+    {
+        // The user's book in the local table.
+        Book shared(2001);
+        shared.userid = kUid;
+        shared.name = QStringLiteral("家庭账本");
+        QVERIFY(BookDao().insertOrReplace(shared));
+        Book foreign(3001);
+        foreign.userid = QStringLiteral("someone");
+        foreign.name = QStringLiteral("别人的");
+        QVERIFY(BookDao().insertOrReplace(foreign));
+
+        KV::setUserIdSource([] { return kUid; });
+        KV::removeUser(BookManager::kCurrentBookKey);
+        am.installSources();
+        loginDemo(); // no stored id: default book
+        QCOMPARE(bm.currentBook->bookid, std::optional<qint64>(-1));
+        QCOMPARE(bm.currentBook->name.value_or("<none>"), QStringLiteral("默认账本"));
+
+        events.clear();
+        QVERIFY(!bm.switchBook(Book::newDefaultBook()));
+        QVERIFY(events.isEmpty());
+        QVERIFY(bm.switchBook(shared));
+        QCOMPARE(eventNames(), QStringList{events::kBookSwitch});
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("账本切换完毕")});
+        QCOMPARE(KV::getUserInt(BookManager::kCurrentBookKey), std::optional<qint64>(2001));
+
+        // Restored at the next start.
+        bm.resetForTest();
+        QCOMPARE(run(bm.init())->bookid, std::optional<qint64>(2001));
+        // A stored id of a book the user may not use falls back to the default book.
+        KV::saveUserInt(BookManager::kCurrentBookKey, 3001);
+        QCOMPARE(run(bm.init())->bookid, std::optional<qint64>(-1));
+        KV::saveUserInt(BookManager::kCurrentBookKey, 2001);
+        QCOMPARE(run(bm.init())->bookid, std::optional<qint64>(2001));
+
+        // Hiding another book changes nothing; hiding the current one goes to the default book.
+        events.clear();
+        env.toasts.clear();
+        QVERIFY(bm.hideBook(5555));
+        QVERIFY(events.isEmpty());
+        QVERIFY(bm.hideBook(2001));
+        QCOMPARE(bm.currentBook->bookid, std::optional<qint64>(-1));
+        QCOMPARE(eventNames(), QStringList{events::kBookSwitch});
+        QVERIFY(env.toasts.isEmpty());
+
+        // Deleting the current book: switch, delete, refresh, in this order, without a toast.
+        QVERIFY(bm.switchBook(shared, false));
+        events.clear();
+        QVERIFY(bm.deleteBook(2001));
+        QCOMPARE(eventNames(), (QStringList{events::kBookSwitch, events::kBookDelete, events::kBookRefreshLocal}));
+        QCOMPARE(events[1].second.toList(), QVariantList{QVariant(qint64(2001))});
+        QVERIFY(env.toasts.isEmpty());
+        // Deleting another book: no switch.
+        events.clear();
+        QVERIFY(bm.deleteBook(7777));
+        QCOMPARE(eventNames(), (QStringList{events::kBookDelete, events::kBookRefreshLocal}));
+
+        // A newer copy of the current book replaces it; another book does not.
+        Book renamed = *bm.currentBook;
+        renamed.name = QStringLiteral("改名");
+        QVERIFY(bm.updateCurrentBook(renamed));
+        QCOMPARE(bm.currentBook->name, std::optional<QString>(QStringLiteral("改名")));
+        QVERIFY(!bm.updateCurrentBook(shared));
+    }
+
+    void bookManagerNeedsLogin()
+    {
+        QVERIFY(!bm.switchBook(Book(5)));
+        QVERIFY(!bm.hideBook(5));
+        QVERIFY(!bm.deleteBook(5));
+        QVERIFY(events.isEmpty());
+    }
+
+    void lockOffKeys()
+    {
+        KV::saveUserInt(QStringLiteral("securityProtect"), 3);
+        KV::saveUserString(QStringLiteral("securityPinCode"), QStringLiteral("1"));
+        KV::saveUserBool(QStringLiteral("isBioAuthOpen"), true);
+        run(app_lock::saveSecurityType(-1));
+        QCOMPARE(KV::getUserInt(QStringLiteral("securityProtect")), std::optional<qint64>(-1));
+        QVERIFY(!KV::getUserString(QStringLiteral("securityPinCode")));
+        QVERIFY(!KV::containsKey(QStringLiteral("isBioAuthOpen")));
+    }
+};
+
+KELORA_TEST_MAIN(TestSession)
+#include "tst_session.moc"

@@ -1,0 +1,236 @@
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "bean/filter/AssetsFilter.h"
+#include "bean/filter/BookMemberFilter.h"
+#include "bean/filter/MoneyFilter.h"
+#include "bean/filter/SortFilter.h"
+#include "bean/filter/TypesFilter.h"
+#include "common/TestMain.h"
+#include "core/network/api/AssetAPI.h"
+#include "core/network/api/BillAPI.h"
+#include "core/network/api/BookAPI.h"
+#include "fakeserver/NetTestEnv.h"
+
+using json = nlohmann::ordered_json;
+using nettest::run;
+
+namespace {
+const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
+
+Bill bill(qint64 id, qint64 status)
+{
+    return *Bill::fromJson(json{{"id", id}, {"userid", "10001"}, {"bookid", -1}, {"type", 0}, {"money", 3.0},
+                                {"status", status}, {"time", 1709251200}});
+}
+
+const QByteArray kImport8001 = "{\"ec\":8888,\"em\":\"{\\\"code\\\":8001,\\\"msg\\\":\\\"已导入\\\"}\"}";
+const QByteArray kImport40005 = "{\"ec\":8888,\"em\":\"{\\\"code\\\":40005,\\\"msg\\\":\\\"登录失效\\\"}\"}";
+} // namespace
+
+class TestModules : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+
+    FakeServer::Request last() const { return env.server.requests().last(); }
+    QString path() const { return last().ctrl + '/' + last().act; }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        env.loginAs(kUid, env.server.tokenOf(kUid));
+    }
+    void init()
+    {
+        env.toasts.clear();
+        env.server.clearRequests();
+        env.server.clearCannedReplies();
+        env.logoutRequests = 0;
+    }
+
+    void billMonthList()
+    {
+        const auto res = run(BillAPI().list(kUid, -1, 2024, 3, QString(), {}, {bill(11, 0), bill(12, 0), bill(13, 0)},
+                                            false));
+        QCOMPARE(res.ec, 200);
+        QCOMPARE(path(), QStringLiteral("bill/list"));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "year", "month", "dellist", "fr"}));
+        QCOMPARE(last().field("dellist"), QStringLiteral("[11, 12, 13]"));
+        QCOMPARE(last().header("timezoneoffset"), QStringLiteral("28800"));
+        run(BillAPI().list(kUid, 5, 2024, 3, QStringLiteral("m5"), {bill(14, 2)}, {}, true));
+        QCOMPARE(last().fieldNames(),
+                 (QStringList{"uid", "bookid", "year", "month", "changelist", "withbudget", "range", "fr"}));
+        QCOMPARE(last().field("withbudget"), QStringLiteral("true"));
+        QCOMPARE(json::parse(last().field("changelist").toStdString())[0]["id"].get<qint64>(), 14);
+    }
+
+    void billSearchFilters()
+    {
+        DateFilter date;
+        date.setMonthFilter(2024, 7, false);
+        MoneyFilter money; // unset: -1 / -1
+        TypesFilter multi(false);
+        multi.add(0);
+        multi.add(1);
+        run(BillAPI().search(kUid, 1700000000000, QString(), &date, &money, &multi, nullptr));
+        QCOMPARE(path(), QStringLiteral("bill/listbysearchv2"));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "keyword", "flts", "mt", "fr"}));
+        QCOMPARE(last().field("keyword"), QString());
+        const json flts = json::parse(last().field("flts").toStdString());
+        QVERIFY(flts.contains("month"));
+        QVERIFY(!flts.contains("moneyrange"));
+        QVERIFY(!flts.contains("types") && !flts.contains("type"));
+        QCOMPARE(last().field("mt"), QStringLiteral("1700000000000"));
+        QVERIFY(!last().header("timezoneoffset").isEmpty());
+
+        TypesFilter single(true);
+        single.add(1);
+        run(BillAPI().search(kUid, 5, QStringLiteral("午饭"), nullptr, nullptr, &single, nullptr));
+        QCOMPARE(last().field("flts"), QStringLiteral("{\"type\":\"1\"}"));
+        QVERIFY(last().header("timezoneoffset").isEmpty());
+        run(BillAPI().search(kUid, 5, QStringLiteral("x"), nullptr, nullptr, nullptr, nullptr));
+        QCOMPARE(last().field("flts"), QStringLiteral("{}"));
+    }
+
+    void billOtherLists()
+    {
+        DateFilter date;
+        date.setMonthFilter(2024, 1, false);
+        run(BillAPI().listByCategory(kUid, 42, date, QString()));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "cateid", "flts", "range", "fr"}));
+        QCOMPARE(last().field("range"), QString());
+        run(BillAPI().listbyFee(kUid, nullptr, nullptr, false));
+        QCOMPARE(last().field("flts"), QStringLiteral("{}"));
+        QCOMPARE(last().field("coupon"), QStringLiteral("1"));
+        run(BillAPI().baoxiaoV3(kUid, -1, {{170000000000000001, 12.5}}, std::nullopt));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "v", "fr"}));
+        QCOMPARE(last().field("v"), QStringLiteral("{\"170000000000000001\":12.5}"));
+        run(BillAPI().fetchList(kUid, -1, {}, 0));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "page", "bookid", "fr"}));
+        run(BillAPI().listByPack(kUid, 9, 2, QStringLiteral("installment")));
+        QCOMPARE(last().body, QByteArray("uid=10001&did=9&t=installment&page=2&fr=10001"));
+    }
+
+    void bookCategoryBudget()
+    {
+        run(BookAPI().list(kUid, -1));
+        QCOMPARE(last().body, QByteArray("uid=10001&t=-1&fr=10001"));
+        const auto sub = run(BookAPI().submit(kUid, json{{"name", "旅行"}, {"cover", "--"}}));
+        QCOMPARE(sub.ec, 200);
+        QVERIFY(sub.data && sub.data->bookid);
+        run(BookAPI().typeList());
+        QCOMPARE(last().body, QByteArray("fr=10001"));
+        run(CategoryAPI().list(kUid, -1, -1));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "fr"}));
+        run(CategoryAPI().list(kUid, -1, 0));
+        QCOMPARE(last().field("t"), QStringLiteral("0"));
+        const auto cate = run(CategoryAPI().submit(kUid, -1, 0, 0, QStringLiteral("宠物"), QStringLiteral("ic"), 0));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "v", "t", "icon", "bookid", "fr"}));
+        QVERIFY(cate.data && cate.data->id);
+        run(CategoryAPI().deleteCategory(kUid, 5, 0));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "did", "fr"}));
+        env.server.setCannedReply("category/deletecheck", {200, R"({"ec":200,"data":{}})"});
+        QCOMPARE(*run(CategoryAPI().deleteCheck(kUid, 5)).data, 0);
+
+        DateFilter date;
+        date.setMonthFilter(2024, 3, false);
+        run(BudgetAPI().submit(kUid, -1, date, QString(), {}, {}));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "flts", "changelist", "fr"}));
+        QCOMPARE(last().field("changelist"), QStringLiteral("[]"));
+        run(BudgetAPI().list(kUid, -1, date, QString()));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "flts", "range", "fr"}));
+    }
+
+    void assetCardCurrencyStat()
+    {
+        Asset a;
+        a.assetId = 0;
+        a.userId = kUid;
+        a.name = QStringLiteral("银行卡");
+        a.icon = QStringLiteral("ic");
+        a.money = 10.0;
+        a.type = 1;
+        a.stype = 12;
+        const auto res = run(AssetAPI().submit(kUid, a, json::object(), false, -1));
+        QCOMPARE(res.ec, 200);
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "v", "withdiff", "fr"}));
+        QCOMPARE(last().field("withdiff"), QStringLiteral("0"));
+        QCOMPARE(last().field("bookid"), QStringLiteral("-1"));
+        QVERIFY(res.data->asset);
+        QVERIFY(!res.data->bindBill);
+        run(AssetAPI().bankList());
+        QCOMPARE(last().body, QByteArray("fr=10001"));
+        run(AssetAPI().reorder(kUid, {3, 1}));
+        QCOMPARE(last().field("v"), QStringLiteral("[3,1]"));
+        run(CardAPI().list(kUid));
+        QCOMPARE(path(), QStringLiteral("usercard/mycards"));
+        const auto cur = run(CurrencyAPI().list(kUid));
+        QCOMPARE(cur.data->size(), 2);
+        run(CommonAPI().getUploadToken(kUid, 3));
+        QCOMPARE(last().body, QByteArray("uid=10001&dt=3&fr=10001"));
+
+        BookFilter books;
+        run(StatAPI().full(kUid, {&books}, QString(), QString()));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "flts", "range", "fr"}));
+        QVERIFY(last().header("timezoneoffset").isEmpty());
+        DateFilter date;
+        date.setYearFilter(2024, false);
+        run(StatAPI().full(kUid, {&date, &books}, std::nullopt, QStringLiteral("CNY")));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "flts", "basecurr", "fr"}));
+        QCOMPARE(last().header("timezoneoffset"), QStringLiteral("28800"));
+    }
+
+    void plansAndImports()
+    {
+        run(RepeatTaskAPI().list(kUid, SortFilter()));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "page", "flts", "fr"}));
+        QCOMPARE(last().field("page"), QStringLiteral("0"));
+        run(InstallmentAPI().list(kUid, SortFilter()));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "flts", "fr"}));
+
+        const auto pack = run(ImportAPI().submit(kUid, -1, QStringLiteral("key1"), QStringLiteral("/a/b/账单.csv"), 3, -1, {}));
+        QCOMPARE(pack.ec, 200);
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "bookid", "v", "pt", "filename", "fr"}));
+        QCOMPARE(last().field("filename"), QStringLiteral("账单.csv"));
+        QCOMPARE(last().field("bookid"), QStringLiteral("-1"));
+        run(ImportAPI().submit(kUid, 2, QStringLiteral("k"), QStringLiteral("plain.csv"), 3, 8, {}));
+        QCOMPARE(last().field("filename"), QStringLiteral("plain.csv"));
+        QCOMPARE(last().field("assetid"), QStringLiteral("8"));
+
+        // The import page takes over "already imported"; an expired session still logs out.
+        auto hook = [](qint64 code, const QString &em) { return code == 8888 && em.contains("8001"); };
+        env.server.setCannedReply("import/submitfile", {200, kImport8001});
+        QCOMPARE(run(ImportAPI().submit(kUid, -1, "k", "f", 1, -1, hook)).ec, 8888);
+        QVERIFY(env.toasts.isEmpty());
+        env.server.setCannedReply("import/submitfile", {200, kImport40005});
+        QCOMPARE(run(ImportAPI().submit(kUid, -1, "k", "f", 1, -1, hook)).ec, 8888);
+        QCOMPARE(env.logoutRequests, 1);
+
+        const auto done = run(ImportAPI().confirmResult(kUid, 7, false));
+        QCOMPARE(last().body, QByteArray("uid=10001&v=0&did=7&fr=10001"));
+        QVERIFY(done.data && done.data->cates.isEmpty());
+    }
+
+    void parsersEdgeCases()
+    {
+        auto parse = [](const auto &parser, const char *text) { return parser.parseFromJson(json::parse(text)); };
+        QVERIFY(parse(BookListParser(), "{}")->isEmpty());
+        QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})")->size(), 2);
+        QVERIFY(!parse(CategoryParser(), R"({"name":"x"})"));
+        QVERIFY(!parse(BookParser(), "{}"));
+        const auto inst = parse(InstallmentSubmitParser(), R"({"install":{"id":3},"bills":null})");
+        QVERIFY(inst->install);
+        QVERIFY(!inst->bills);
+        QVERIFY(parse(ImportResultParser(), "{}")->cates.isEmpty());
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(SubmitAssetParser(), "{}"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(ImportPackParser(), "{}"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(BillListParser(), R"({"list":["x"]})"));
+        const auto budgets = parse(BudgetSetParser(), R"({"list":[]})");
+        QVERIFY(budgets);
+        const auto sync = parse(SyncResultParser(), R"({"new_ids":[5]})");
+        QVERIFY(sync->bill);
+    }
+};
+
+KELORA_TEST_MAIN(TestModules)
+#include "tst_modules.moc"
