@@ -1,5 +1,6 @@
 // Login, registration and password pages against the fake server.
 #include "common/TestMain.h"
+#include "account/AccountManager.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -18,7 +19,6 @@
 #include "ui/account/SetPwdPage.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
-#include "ui/auth/LoginSession.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
@@ -37,9 +37,18 @@ private:
     nettest::Env *env = nullptr;
     AuthHandlers *auth = nullptr;
     MemorySecretStore *secrets = nullptr;
-    LocalLoginSession *session = nullptr;
     HomeWindow *win = nullptr;
     QList<bool> changes;
+
+    static AccountManager &am() { return AccountManager::instance(); }
+
+    void logout()
+    {
+        am().onLogout();
+        QTRY_VERIFY(!am().isLoggedIn());
+        QTRY_VERIFY(!changes.isEmpty() && !changes.last());
+        changes.clear();
+    }
 
     template<typename T>
     T *top() const
@@ -89,12 +98,10 @@ private slots:
 
     void init()
     {
-        auto s = std::make_unique<LocalLoginSession>();
-        session = s.get();
-        LoginSession::install(std::move(s));
-        session->installHooks();
+        am().resetForTest();
+        am().installSources();
         KV::removeSys(login_flow::kLoginAccount);
-        KV::removeSys(LocalLoginSession::kUserKey);
+        KV::removeSys(AccountManager::kUserKey);
         env->server.clearCannedReplies();
         env->server.clearRequests();
         env->toasts.clear();
@@ -193,7 +200,7 @@ private slots:
         QVERIFY(!req.body.contains("abcdef"));
         QVERIFY(env->toasts.contains(QStringLiteral("账号或密码错误")));
         QCOMPARE(top<LoginPage>(), page);
-        QVERIFY(!session->isLoggedIn());
+        QVERIFY(!am().isLoggedIn());
         QVERIFY(changes.isEmpty());
     }
 
@@ -204,14 +211,14 @@ private slots:
         loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
         QTRY_VERIFY(!guard);
         QCOMPARE(changes, QList<bool>{true});
-        QCOMPARE(session->userId(), QString::fromLatin1(FakeServer::kDemoUid));
+        QCOMPARE(am().userId(), QString::fromLatin1(FakeServer::kDemoUid));
         QTRY_COMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), QStringLiteral("13800000000"));
         QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 2);
         // First loads: categories and the visible books stored locally.
         QVERIFY(!CategoryDao().listAll(QStringList{QStringLiteral("userid")}, {QStringLiteral("10001")}).isEmpty());
         QVERIFY(BookDao().findByUserAndId(2001, QStringLiteral("10001")).has_value());
         QCOMPARE(env->server.requestsTo(QStringLiteral("category"), QStringLiteral("listv2")).size(), 1);
-        const QString token = session->token().value_or(QString());
+        const QString token = am().token.value_or(QString());
         QVERIFY(!token.isEmpty());
         QCOMPARE(token, env->server.tokenOf(QStringLiteral("10001")));
 
@@ -219,11 +226,11 @@ private slots:
         QVERIFY(KV::flush());
         KV::closeForTest();
         QVERIFY(KV::init());
-        LocalLoginSession restarted;
-        const auto user = nettest::run(restarted.init());
+        am().resetForTest();
+        const auto user = nettest::run(am().init());
         QVERIFY(user.has_value());
         QCOMPARE(user->id.value_or(QString()), QStringLiteral("10001"));
-        QCOMPARE(restarted.token().value_or(QString()), token);
+        QCOMPARE(am().token.value_or(QString()), token);
         QFile prefs(KV::filePath());
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(!prefs.readAll().contains(token.toUtf8()));
@@ -277,8 +284,8 @@ private slots:
         QTRY_VERIFY(!g1 && !g2 && !g3);
         QCOMPARE(win->pageCount(), 1);
         QCOMPARE(changes, QList<bool>{true});
-        QVERIFY(session->isLoggedIn());
-        QCOMPARE(session->user()->email.value_or(QString()), account);
+        QVERIFY(am().isLoggedIn());
+        QCOMPARE(am().user->email.value_or(QString()), account);
         QCOMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), account);
         QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
         const auto regReq = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("register")).last();
@@ -287,8 +294,7 @@ private slots:
         QVERIFY(!regReq.body.contains("secret1"));
 
         // Logged out, the login page offers the account again and signs in by e-mail.
-        nettest::run(session->logout());
-        changes.clear();
+        logout();
         LoginPage *again = openLogin();
         QCOMPARE(again->accountField()->text(), account);
         QPointer<LoginPage> g4(again);
@@ -336,9 +342,10 @@ private slots:
         QPointer<LoginPage> g3(login);
         loginWith(login, QStringLiteral("13800000000"), QStringLiteral("newpass1"));
         QTRY_VERIFY(!g3);
-        QVERIFY(session->isLoggedIn());
+        QVERIFY(am().isLoggedIn());
         // Back to the demo password for the other cases.
         auth->adoptDemo();
+        logout();
     }
 
     void codeReplyWithoutDigestLeavesCheckToServer()
@@ -358,7 +365,7 @@ private slots:
         QTRY_VERIFY(env->toasts.contains(QStringLiteral("验证码错误")));
         QTRY_VERIFY(!info->isLoading());
         QCOMPARE(top<RegisterInfoPage>(), info);
-        QVERIFY(!session->isLoggedIn());
+        QVERIFY(!am().isLoggedIn());
         QVERIFY(changes.isEmpty());
     }
 
@@ -401,15 +408,15 @@ private slots:
         QTRY_VERIFY(env->toasts.contains(login_flow::undoneMessage()));
         QTRY_VERIFY(!page->isLoading());
         QCOMPARE(top<LoginPage>(), page);
-        QVERIFY(!session->isLoggedIn());
-        QVERIFY(!session->token().has_value());
-        QVERIFY(!KV::getSysString(LocalLoginSession::kUserKey).has_value());
+        QVERIFY(!am().isLoggedIn());
+        QVERIFY(!am().token.has_value());
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
         QVERIFY(changes.isEmpty());
         // The button works again.
         QPointer<LoginPage> guard(page);
         press(page->loginButton());
         QTRY_VERIFY(!guard);
-        QVERIFY(session->isLoggedIn());
+        QVERIFY(am().isLoggedIn());
     }
 
     void failedBookListStillLogsIn()
@@ -483,13 +490,13 @@ private slots:
         info->nicknameField()->setText(QStringLiteral("log"));
         info->passwordField()->setText(QStringLiteral("pa55word"));
         press(info->doneButton());
-        QTRY_VERIFY(session->isLoggedIn());
-        const QString token = session->token().value_or(QString());
-        nettest::run(session->logout());
+        QTRY_VERIFY(am().isLoggedIn());
+        const QString token = am().token.value_or(QString());
+        logout();
         QPointer<LoginPage> page(openLogin());
         loginWith(page, account, QStringLiteral("pa55word"));
         QTRY_VERIFY(!page);
-        const QString token2 = session->token().value_or(QString());
+        const QString token2 = am().token.value_or(QString());
 
         std::fflush(stderr);
         dup2(saved, 2);

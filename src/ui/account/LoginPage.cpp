@@ -12,7 +12,7 @@
 #include "ui/account/RegisterVerifyPage.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
-#include "ui/auth/LoginSession.h"
+#include "account/AccountManager.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -166,7 +166,7 @@ page_events::EventMap LoginPage::initEventBus()
 {
     QPointer<LoginPage> self(this);
     return {{events::kAccountChange, [self](const QVariant &) {
-                 if (self && LoginSession::current().isLoggedIn())
+                 if (self && AccountManager::instance().isLoggedIn())
                      account_nav::closePage(self);
              }}};
 }

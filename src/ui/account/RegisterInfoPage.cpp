@@ -9,7 +9,7 @@
 #include "ui/account/AccountNav.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
-#include "ui/auth/LoginSession.h"
+#include "account/AccountManager.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -116,11 +116,11 @@ QCoro::Task<void> RegisterInfoPage::_register()
             setLoading(false);
         co_return;
     }
-    LoginSession &session = LoginSession::current();
+    AccountManager &session = AccountManager::instance();
     if (res.data && session.onPreLogin(res.data->user, res.data->token))
         co_await session.afterLogin();
     else
-        session.cancelPreLogin();
+        session.onPreLogin(std::nullopt, std::nullopt);
     KV::saveSysString(login_flow::kLoginAccount, m_account);
     KV::saveSysInt(login_flow::kLoginPlatform, auth_rules::platformOfAccount(m_account));
     if (self)

@@ -10,7 +10,7 @@
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/SetPwdPage.h"
 #include "ui/auth/AuthRules.h"
-#include "ui/auth/LoginSession.h"
+#include "account/AccountManager.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
@@ -133,7 +133,7 @@ page_events::EventMap RegisterVerifyPage::initEventBus()
     QPointer<RegisterVerifyPage> self(this);
     page_events::EventMap map;
     map.append({events::kAccountChange, [self](const QVariant &) {
-                    if (self && LoginSession::current().isLoggedIn())
+                    if (self && AccountManager::instance().isLoggedIn())
                         account_nav::closePage(self);
                 }});
     if (m_mode == 1)
@@ -223,7 +223,7 @@ QCoro::Task<void> RegisterVerifyPage::_nextStep()
         base::gotoPage(this, new RegisterInfoPage(account, code));
         co_return;
     }
-    const std::optional<User> user = LoginSession::current().user();
+    const std::optional<User> user = AccountManager::instance().user;
     const bool hasEmail = user && user->email && !user->email->isEmpty();
     const bool hasPhone = user && user->phone && !user->phone->isEmpty();
     if (!hasEmail && !hasPhone) {
@@ -234,9 +234,9 @@ QCoro::Task<void> RegisterVerifyPage::_nextStep()
         co_return;
     }
     QPointer<RegisterVerifyPage> self(this);
-    auto res = co_await AccountAPI().bindAccount(LoginSession::current().userId(), account, code, QString());
+    auto res = co_await AccountAPI().bindAccount(AccountManager::instance().userId(), account, code, QString());
     if (!self || res.ec != 200)
         co_return;
-    if (co_await LoginSession::current().updateInfo(res.data) && self)
+    if (co_await AccountManager::instance().updateInfo(res.data) && self)
         account_nav::closePage(self);
 }

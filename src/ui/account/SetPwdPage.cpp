@@ -8,7 +8,7 @@
 #include "ui/account/AccountInputField.h"
 #include "ui/account/AccountNav.h"
 #include "ui/auth/AuthRules.h"
-#include "ui/auth/LoginSession.h"
+#include "account/AccountManager.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
@@ -86,10 +86,10 @@ QCoro::Task<void> SetPwdPage::_submit()
         }
         co_return;
     }
-    auto res = co_await AccountAPI().bindAccount(LoginSession::current().userId(), m_account, m_code, password);
+    auto res = co_await AccountAPI().bindAccount(AccountManager::instance().userId(), m_account, m_code, password);
     if (!self)
         co_return;
-    if (res.ec == 200 && co_await LoginSession::current().updateInfo(res.data)) {
+    if (res.ec == 200 && co_await AccountManager::instance().updateInfo(res.data)) {
         if (self)
             account_nav::closePage(self);
         co_return;

@@ -6,34 +6,16 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
-#include "core/network/CommonRequest.h"
-#include "core/network/api/AccountAPI.h"
+#include "core/network/ClientConfigRefresher.h"
+#include "core/network/api/BookAPI.h"
 #include "database/BookDao.h"
 #include "database/BookMemberDao.h"
 #include "database/CategoryDao.h"
-#include "ui/auth/LoginSession.h"
+#include "account/AccountManager.h"
 #include "utils/logger.h"
 
 namespace login_flow {
 namespace {
-
-using json = nlohmann::ordered_json;
-
-class CategoryListParser : public AbsListParser<Category> {
-public:
-    std::optional<Category> parseItem(const json &item) const override { return Category::fromJson(item); }
-};
-
-class BookListParser : public AbsListParser<Book> {
-public:
-    std::optional<Book> parseItem(const json &item) const override { return Book::fromJson(item); }
-};
-
-ConfigRefresher &refresherSlot()
-{
-    static ConfigRefresher r;
-    return r;
-}
 
 void saveCategories(const QList<Category> &list)
 {
@@ -51,60 +33,12 @@ void saveCategories(const QList<Category> &list)
     }
 }
 
-QCoro::Task<void> builtInRefresh(bool notify)
-{
-    const QString stampKey = QStringLiteral("time_refresh_client_configs");
-    if (!functions::isExpired(stampKey, 14400000)) {
-        logger::d(QStringLiteral("=========无需更新 config"));
-        co_return;
-    }
-    const bool installed = KV::getSysBool(QStringLiteral("app_has_installed"), false);
-    try {
-        const qint64 version = KV::getSysInt(QStringLiteral("client_config_version")).value_or(-1);
-        auto res = co_await ClientAPI().init(LoginSession::current().userId(), version, !installed);
-        if (res.ec == 200 && res.json && res.json->is_object()) {
-            const json &d = *res.json;
-            if (d.contains("configs") && d["configs"].is_object()) {
-                const json &c = d["configs"];
-                if (c.contains("version") && c["version"].is_number())
-                    KV::saveSysInt(QStringLiteral("client_config_version"), c["version"].get<qint64>());
-                ApiConfigs::saveConfigs(c);
-            }
-            if (d.contains("userinfo")) {
-                if (auto u = User::fromJson(d["userinfo"]))
-                    co_await LoginSession::current().updateInfo(u, notify);
-            }
-            if (d.contains("userconfigs"))
-                UserApiConfigs::saveConfigs(d["userconfigs"]);
-            functions::recordExpire(stampKey);
-        }
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("refresh_client_configs: ") + QString::fromUtf8(e.what()));
-    }
-    if (!installed)
-        KV::saveSysBool(QStringLiteral("app_has_installed"), true);
-}
-
 } // namespace
-
-void setClientConfigRefresher(ConfigRefresher refresher) { refresherSlot() = std::move(refresher); }
-
-QCoro::Task<void> refreshClientConfigs(bool notify)
-{
-    if (refresherSlot())
-        co_await refresherSlot()(notify);
-    else
-        co_await builtInRefresh(notify);
-}
 
 QCoro::Task<bool> loadBooksFromApi(qint64 visibleType)
 {
-    const QString uid = LoginSession::current().userId();
-    CommonRequest r;
-    r.path(QStringLiteral("book"), QStringLiteral("list"));
-    r.userId(uid);
-    r.type(visibleType);
-    auto res = co_await r.post(BookListParser());
+    const QString uid = AccountManager::instance().userId();
+    auto res = co_await BookAPI().list(uid, visibleType);
     if (res.ec != 200)
         co_return false;
     const QList<Book> books = res.data.value_or(QList<Book>());
@@ -133,16 +67,13 @@ QCoro::Task<bool> loadBooksFromApi(qint64 visibleType)
 QCoro::Task<bool> loadInitData()
 {
     try {
-        const QString uid = LoginSession::current().userId();
-        CommonRequest r;
-        r.path(QStringLiteral("category"), QStringLiteral("listv2"));
-        r.userId(uid);
-        r.bookId(session_hooks::currentBookId().value_or(-1));
-        auto cats = co_await r.post(CategoryListParser());
+        const QString uid = AccountManager::instance().userId();
+        // Both types, for the book current before the login (the new user's is restored later).
+        auto cats = co_await CategoryAPI().list(uid, session_hooks::currentBookId().value_or(-1), -1);
         if (cats.ec != 200)
             co_return false;
         saveCategories(cats.data.value_or(QList<Category>()));
-        co_await refreshClientConfigs(false);
+        co_await home_page_initer::refresh_client_configs(false);
         co_await loadBooksFromApi(1);
         co_return true;
     } catch (const std::exception &e) {
@@ -155,14 +86,14 @@ QString undoneMessage() { return QStringLiteral("登录未完成：账户数据�
 
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)
 {
-    LoginSession &session = LoginSession::current();
+    AccountManager &session = AccountManager::instance();
     if (!session.onPreLogin(user, token)) {
-        session.cancelPreLogin();
+        session.onPreLogin(std::nullopt, std::nullopt);
         co_return false;
     }
     if (!co_await loadInitData()) {
         // Either the login completes or nothing of it stays: no half-held session.
-        session.cancelPreLogin();
+        session.onPreLogin(std::nullopt, std::nullopt);
         functions::toastError(undoneMessage());
         co_return false;
     }

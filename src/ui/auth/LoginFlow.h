@@ -3,7 +3,6 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 
@@ -27,12 +26,6 @@ QCoro::Task<bool> loadInitData();
 // switches of the reply's data ("userconfigs") when it has them.
 QCoro::Task<void> onLoginSuccess(int platform, const nlohmann::ordered_json &data,
                                  const std::optional<QString> &recordAccount);
-
-// The client configuration refresh (at most every 4 hours). The program's own refresher can be
-// plugged in; the built-in one follows the same steps.
-using ConfigRefresher = std::function<QCoro::Task<void>(bool notify)>;
-void setClientConfigRefresher(ConfigRefresher refresher);
-QCoro::Task<void> refreshClientConfigs(bool notify);
 
 // The visible books (type 1) into the local tables; false when the reply was not 200.
 QCoro::Task<bool> loadBooksFromApi(qint64 visibleType);
