@@ -510,6 +510,67 @@ private slots:
             QVERIFY2(!out.contains(secret.toUtf8()), qPrintable(secret.left(4)));
         }
     }
+
+    void bindEmailWithPhoneAccountBindsAtOnce()
+    {
+        QPointer<LoginPage> page(openLogin());
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!page);
+        int refreshes = 0;
+        const auto h = EventBus::instance().addListener(events::kAccountRefresh, [&](const QVariant &) { ++refreshes; });
+        auto *verify = new RegisterVerifyPage(3);
+        base::gotoPage(win, verify);
+        QCOMPARE(verify->accountField()->labelText(), S::email());
+        const QString mail = QStringLiteral("demo@kelora.test");
+        requestCode(verify, mail);
+        QCOMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("getverifycode")).last().field(
+                     QStringLiteral("t")),
+                 QStringLiteral("3"));
+        verify->codeField()->setText(auth->codeFor(mail));
+        QPointer<RegisterVerifyPage> guard(verify);
+        press(verify->nextButton());
+        QTRY_VERIFY(!guard);
+        EventBus::instance().removeListener(h);
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(am().user->email.value_or(QString()), mail);
+        const auto req = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("bindaccount")).last();
+        QCOMPARE(req.field(QStringLiteral("uid")), QStringLiteral("10001"));
+        QCOMPARE(req.field(QStringLiteral("pwd")), functions::encodePwd(QString()));
+        // The demo password still signs in.
+        QCOMPARE(auth->pwdDigestOf(QStringLiteral("13800000000")), functions::encodePwd(QStringLiteral("123456")));
+        logout();
+    }
+
+    void firstBindingOfKitUserSetsPassword()
+    {
+        auth->addKitUser(QStringLiteral("90001"), QStringLiteral("kit-token"));
+        User u;
+        u.id = QStringLiteral("90001");
+        u.platform = 7;
+        QVERIFY(am().onPreLogin(u, QStringLiteral("kit-token")));
+        nettest::run(am().afterLogin());
+        changes.clear();
+        auto *verify = new RegisterVerifyPage(3);
+        base::gotoPage(win, verify);
+        const QString mail = QStringLiteral("kit@kelora.test");
+        requestCode(verify, mail);
+        verify->codeField()->setText(auth->codeFor(mail));
+        QPointer<RegisterVerifyPage> guard(verify);
+        press(verify->nextButton());
+        QTRY_VERIFY(!guard);
+        auto *set = top<SetPwdPage>();
+        QVERIFY(set);
+        set->passwordField()->setText(QStringLiteral("kitpass1"));
+        QPointer<SetPwdPage> g2(set);
+        press(set->nextButton());
+        QTRY_VERIFY(!g2);
+        const auto req = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("bindaccount")).last();
+        QCOMPARE(req.field(QStringLiteral("uid")), QStringLiteral("90001"));
+        QCOMPARE(req.field(QStringLiteral("pwd")), functions::encodePwd(QStringLiteral("kitpass1")));
+        QCOMPARE(am().user->email.value_or(QString()), mail);
+        QCOMPARE(win->pageCount(), 1);
+        logout();
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestLogin)

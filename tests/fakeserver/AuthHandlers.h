@@ -140,8 +140,45 @@ public:
             m_server.setToken(m_accounts[account].uid, security::md5Hex(QStringLiteral("reset-%1").arg(++m_counter)));
             return Answer{};
         }
+        if (key == QLatin1String("account/bindaccount")) {
+            const QString account = r.field(QStringLiteral("account"));
+            const QString uid = r.field(QStringLiteral("uid"));
+            if (uid.isEmpty() || m_server.tokenOf(uid) != r.header(QStringLiteral("utoken")))
+                return fail(8888, QStringLiteral("{\"code\":40005,\"msg\":\"登录已失效，请重新登录\"}"));
+            if (!useCode(account, r.field(QStringLiteral("code")), 3))
+                return fail(1004, QStringLiteral("验证码错误"));
+            Account *owner = nullptr;
+            for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it)
+                if (it->uid == uid)
+                    owner = &*it;
+            if (!owner)
+                return fail(1003, QStringLiteral("用户不存在"));
+            owner->user[account.contains(QLatin1Char('@')) ? "email" : "phone"] = account.toStdString();
+            // The password counts only for a first binding (the digest of the empty text otherwise).
+            if (r.field(QStringLiteral("pwd")) != security::md5Hex(QString()))
+                owner->pwd = r.field(QStringLiteral("pwd"));
+            Answer a;
+            a.data["user"] = owner->user;
+            return a;
+        }
         return std::nullopt;
     }
+
+    // A user of a login kit: no phone, no e-mail, no password.
+    void addKitUser(const QString &uid, const QString &token)
+    {
+        json user = json::object();
+        user["id"] = uid.toStdString();
+        user["name"] = "微信用户";
+        user["phone"] = "";
+        user["email"] = "";
+        user["platform"] = 7;
+        m_server.addUser(user, QStringLiteral("wx-") + uid, QString());
+        m_server.setToken(uid, token);
+        m_accounts.insert(QStringLiteral("wx-") + uid, {uid, user, QString()});
+    }
+
+    json userOf(const QString &account) const { return m_accounts.value(account).user; }
 
 private:
     struct Code {
