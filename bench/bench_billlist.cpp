@@ -1,6 +1,6 @@
 // Groups 100,000 bills into day groups with all totals, and compares that with a plain loop
 // that only sums the amounts. Prints bills per second of both and their ratio.
-#include "bean/billlist/AbsRangeBillList.h"
+#include "bean/billlist/RangeBillListDay.h"
 #include "core/kv/KV.h"
 
 #include <QCoreApplication>

@@ -167,8 +167,10 @@ void generateLedger()
 }
 
 struct Timing {
-    double daoMs;
-    double bareMs;
+    double daoMs;   // median
+    double bareMs;  // median
+    double daoBest;
+    double bareBest;
 };
 
 double median(QList<double> v)
@@ -176,6 +178,8 @@ double median(QList<double> v)
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
+
+double best(const QList<double> &v) { return *std::min_element(v.begin(), v.end()); }
 
 Timing measure(int rounds, const std::function<void()> &dao, const std::function<void()> &bare)
 {
@@ -192,12 +196,13 @@ Timing measure(int rounds, const std::function<void()> &dao, const std::function
         bare();
         b << t.nsecsElapsed() / 1e6;
     }
-    return {median(d), median(b)};
+    return {median(d), median(b), best(d), best(b)};
 }
 
 void report(const char *name, const Timing &t)
 {
-    std::printf("%-42s dao %9.3f ms   bare %9.3f ms   ratio %5.2f\n", name, t.daoMs, t.bareMs, t.daoMs / t.bareMs);
+    std::printf("%-40s dao %8.3f ms  bare %8.3f ms  ratio %4.2f   (best: %8.3f / %8.3f ms, ratio %4.2f)\n", name,
+                t.daoMs, t.bareMs, t.daoMs / t.bareMs, t.daoBest, t.bareBest, t.daoBest / t.bareBest);
     std::fflush(stdout);
 }
 
@@ -282,6 +287,27 @@ int main(int argc, char **argv)
                    g_sink += bareSelect("SELECT * FROM category WHERE bookid=?", {qint64(101)});
                }));
 
+    if (qEnvironmentVariableIsSet("KELORA_BENCH_DETAIL")) {
+        // Where the month load spends its time beyond the bare statement.
+        const QString sql = QStringLiteral("SELECT * FROM user_bill WHERE bookid=? AND time>=? AND time<=? AND status!=? "
+                                           "ORDER BY time DESC");
+        const QVariantList a{qint64(101), mStart, mEnd, qint64(0)};
+        QList<double> rowsT, parseT, bareT;
+        for (int i = 0; i < 200; ++i) {
+            QElapsedTimer t;
+            t.start();
+            const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"), sql, a);
+            rowsT << t.nsecsElapsed() / 1e6;
+            t.restart();
+            const QList<Bill> bills = BillDao()._listFromDB(rows, false);
+            parseT << t.nsecsElapsed() / 1e6;
+            t.restart();
+            g_sink += bareSelect(sql, a) + bills.size();
+            bareT << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("  month detail: rows as maps %.3f ms, maps to bills %.3f ms, bare statement %.3f ms\n",
+                    median(rowsT), median(parseT), median(bareT));
+    }
     report("unsynchronised bills",
            measure(
                rounds, [&] { g_sink += BillDao().listUnSync(kUser).size(); },
@@ -309,6 +335,31 @@ int main(int argc, char **argv)
     year.setYearFilter(2025, false);
     const qint64 yStart = QDateTime(QDate(2025, 1, 1), QTime(0, 0)).toSecsSinceEpoch();
     const qint64 yEnd = QDateTime(QDate(2025, 12, 31), QTime(23, 59, 59)).toSecsSinceEpoch();
+    if (qEnvironmentVariableIsSet("KELORA_BENCH_DETAIL")) {
+        QList<double> listT, allT;
+        BookFilter one;
+        one.books = {book};
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            g_sink += BillDao().listByTimeShared(kUser, one, year, std::nullopt).size();
+            listT << t.nsecsElapsed() / 1e6;
+            t.restart();
+            g_sink += UserBudgetDao().listByDateFilter(kUser, book, year).cateBudgets.size();
+            allT << t.nsecsElapsed() / 1e6;
+        }
+        QList<double> plainT;
+        BillDao::ListOptions plain;
+        plain.loadCategory = false;
+        for (int i = 0; i < 30; ++i) {
+            QElapsedTimer t;
+            t.start();
+            g_sink += BillDao().listByTimeShared(kUser, one, year, std::nullopt, plain).size();
+            plainT << t.nsecsElapsed() / 1e6;
+        }
+        std::printf("  budget detail: the year's bills %.3f ms (%.3f ms without categories) of %.3f ms\n",
+                    median(listT), median(plainT), median(allT));
+    }
     report("budget usage of one year",
            measure(
                rounds, [&] { g_sink += UserBudgetDao().listByDateFilter(kUser, book, year).cateBudgets.size(); },
@@ -377,8 +428,9 @@ int main(int argc, char **argv)
         db.commit();
         bareTimes << t.nsecsElapsed() / 1e6;
     }
-    report("saveAll of 10,000 server bills", {median(daoTimes), median(bareTimes)});
+    report("saveAll of 10,000 server bills",
+           {median(daoTimes), median(bareTimes), best(daoTimes), best(bareTimes)});
     DBProvider::db().closeForTest();
-    std::printf("\n(medians of %d rounds; %d for the writes)\n", rounds, writeRounds);
+    std::printf("\n(medians and best of %d interleaved rounds; %d for the writes)\n", rounds, writeRounds);
     return g_sink == -1 ? 1 : 0;
 }

@@ -37,6 +37,7 @@ void AccountManager::installSources()
     request_hooks::setUserIdSource([this] { return userId(); });
     request_hooks::setTokenSource([this] { return token; });
     request_hooks::setLogoutHandler([this] { onLogout(); });
+    (void)BookManager::instance(); // the current book's id source
 }
 
 QString AccountManager::userId() const { return user ? user->id.value_or(QString()) : QString(); }

@@ -1,45 +1,15 @@
 #pragma once
+#include "bean/AssetExtra.h"
+#include "bean/AssetType.h"
+#include "bean/AssetTypeWrapper.h"
+#include "bean/Bank.h"
+#include "bean/Card.h"
+#include "bean/CreditInfo.h"
 #include "bean/IBean.h"
 #include "bean/Installment.h"
+#include "bean/LoanInfo.h"
 
 #include <vector>
-
-// Credit-card details of an account.
-class CreditInfo : public IBean {
-public:
-    std::optional<qint64> statedate = -1;
-    std::optional<qint64> paydate = -1;
-    std::optional<double> limit = -1.0;
-    // 1: bills of the statement day belong to the statement closing that day.
-    std::optional<qint64> statein = 0;
-
-    static std::optional<CreditInfo> fromJson(const Json &m);
-    Json toJson() const override;
-};
-
-// Debt or loan details of an account.
-class LoanInfo : public IBean {
-public:
-    std::optional<qint64> accountId;
-    std::optional<QString> startdate;
-    std::optional<QString> enddate;
-    std::optional<QString> remark;
-    std::optional<double> money;
-    std::optional<double> totalpay;
-
-    static std::optional<LoanInfo> fromJson(const Json &m);
-    Json toJson() const override;
-};
-
-// Balance at creation (-404: none recorded) and bank name.
-class AssetExtra : public IBean {
-public:
-    std::optional<double> initmoney;
-    std::optional<QString> bank;
-
-    static std::optional<AssetExtra> fromJson(const Json &m);
-    Json toJson() const override;
-};
 
 // An account whose balance the bills move.
 class Asset : public IBean {
@@ -92,59 +62,3 @@ private:
     std::optional<QString> _currency;
 };
 
-// One kind of account the server offers.
-class AssetType : public IBean {
-public:
-    std::optional<QString> icon;
-    std::optional<QString> name;
-    std::optional<qint64> type;
-    std::optional<qint64> stype;
-    std::optional<QString> c;
-
-    static std::optional<AssetType> fromJson(const Json &m);
-    Json toJson() const override;
-    bool needBank() const { return stype == 12 || stype == 21; }
-};
-
-// One entry of the asset-type list.
-class AssetTypeWrapper : public IBean {
-public:
-    std::optional<QString> name;
-    std::optional<AssetType> type;
-
-    static std::optional<AssetTypeWrapper> fromJson(const Json &m);
-    // "type" is written as JSON text: the form of the asset-type table.
-    Json toJson() const override;
-};
-
-// One bank of the bank list.
-class Bank : public IBean {
-public:
-    std::optional<QString> icon;
-    std::optional<QString> name;
-    std::optional<QString> c;
-    std::optional<QString> name2;
-    std::optional<QString> name3;
-
-    static std::optional<Bank> fromJson(const Json &m);
-    Json toJson() const override;
-};
-
-// One entry of the card notebook.
-class Card : public IBean {
-public:
-    std::optional<qint64> id;
-    std::optional<QString> userid;
-    // 0 savings card, 1 credit card, 2 bankbook, 3 securities account.
-    std::optional<qint64> type;
-    std::optional<QString> cardno;
-    std::optional<QString> bank;
-    std::optional<QString> owner;
-    std::optional<QString> remark;
-    std::optional<qint64> createtime;
-    std::optional<qint64> sort = 0;
-
-    static std::optional<Card> fromJson(const Json &m);
-    Json toJson() const override;
-    QVariant dbID() const override { return id ? QVariant(*id) : QVariant(); }
-};

@@ -1,8 +1,5 @@
 #pragma once
-#include "bean/Category.h"
-
-#include <memory>
-#include <vector>
+#include "bean/IBean.h"
 
 // Totals of one statistics block; absent values count as 0 everywhere.
 class BaseStat {
@@ -30,42 +27,8 @@ protected:
     void readBase(const Json &m, bool withExtraAmounts);
 };
 
-class CategoryStat : public BaseStat {
-public:
-    std::optional<Category> category;
-    // Null items of the reply stay null.
-    std::optional<std::vector<std::shared_ptr<CategoryStat>>> sublist;
-    std::optional<double> selfvalue = 0.0;
-
-    static std::shared_ptr<CategoryStat> fromJson(const Json &m);
-    Json toJson() const { return Json::object(); }
-    bool isSpend() const { return category && category->type == 0; }
-    double getValue() const { return isSpend() ? spendWithFee() : incomeWithBaoxiao(); }
-    void addSelfValue(double v) { selfvalue = selfvalue.value_or(0) + v; }
-    bool hasSubList() const { return sublist && !sublist->empty(); }
-};
-
-class MemberStat : public BaseStat {
-public:
-    std::optional<QString> userid;
-    std::optional<QString> name;
-    static std::shared_ptr<MemberStat> fromJson(const Json &m);
-};
-
-class DayStat : public BaseStat {
-public:
-    std::optional<QString> date;
-    std::optional<qint64> datetime;
-    static std::shared_ptr<DayStat> fromJson(const Json &m);
-    Json toJson() const { return Json::object(); }
-};
-
-class MonthStat : public BaseStat {
-public:
-    std::optional<QString> title;
-    std::optional<qint64> monthint;
-    bool isaverage = false;
-    static std::shared_ptr<MonthStat> fromJson(const Json &m);
-    Json toJson() const { return Json::object(); }
-    QString toString() const;
-};
+// The records built on this base, for the files that include only this header.
+#include "bean/CategoryStat.h"
+#include "bean/DayStat.h"
+#include "bean/MemberStat.h"
+#include "bean/MonthStat.h"

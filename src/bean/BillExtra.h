@@ -1,41 +1,10 @@
 #pragma once
+#include "bean/CurrencyExtra.h"
+#include "bean/RefundExtra.h"
 #include "bean/json_utils.h"
 
 #include <utility>
 #include <vector>
-
-// Key names of the refund links inside a bill's extra data.
-class RefundExtra {
-public:
-    static constexpr const char *EXTRA_REFUND_BILL_ID_OLD = "refundid";
-    static constexpr const char *EXTRA_REFUND_MONEY_OLD = "refundv";
-    static constexpr const char *EXTRA_REFUND_EXTRA = "rfds";
-    static constexpr const char *EXTRA_REFUND_SOURCE_ID = "refundsid";
-};
-
-// The amounts of a bill typed in another currency: source (typed), target (the account's
-// currency) and base currency.
-class CurrencyExtra {
-public:
-    static constexpr const char *EXTRA_CURRENCY_EXTRA = "curr";
-
-    CurrencyExtra() = default;
-    CurrencyExtra(std::optional<QString> ss, std::optional<double> sv, std::optional<QString> ts,
-                  std::optional<double> tv, std::optional<QString> bs, std::optional<double> bv)
-        : ss(std::move(ss)), sv(sv), ts(std::move(ts)), tv(tv), bs(std::move(bs)), bv(bv) {}
-
-    std::optional<QString> ss;
-    std::optional<double> sv;
-    std::optional<QString> ts;
-    std::optional<double> tv;
-    std::optional<QString> bs;
-    std::optional<double> bv;
-
-    static std::optional<CurrencyExtra> fromJson(const Json &m);
-    Json toJson() const;
-    // A text is parsed, a number converted; absent or another kind gives 0.0.
-    static double parseDouble(const Json &m, const char *key);
-};
 
 // The data only some bills need: reimbursement, fee or coupon, flags, refunds and currency.
 class BillExtra {

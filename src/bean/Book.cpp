@@ -2,158 +2,16 @@
 
 #include "bean/User.h"
 #include "bean/filter/DateFilter.h"
-#include "texts/S.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "deploy_config.h"
+#include "texts/S.h"
 #include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
 using namespace json_utils;
-
-BookConfig::BookConfig(const std::optional<QString> &r)
-{
-    range = r;
-    setRangeValue(r);
-}
-
-std::optional<BookConfig> BookConfig::fromJson(const Json &m)
-{
-    if (!m.is_object() || m.empty())
-        return std::nullopt;
-    BookConfig c;
-    c.setRangeValue(optStr(m, "range"));
-    return c;
-}
-
-std::optional<Json> BookConfig::toJson() const
-{
-    if (!range || range->isEmpty())
-        return std::nullopt;
-    Json m = Json::object();
-    m["range"] = j(range);
-    return m;
-}
-
-void BookConfig::setRangeValue(const std::optional<QString> &t)
-{
-    if (!t || t->isEmpty()) {
-        range.reset();
-        startDay = 1;
-        return;
-    }
-    if (*t == QLatin1String("y")) {
-        range = *t;
-        startDay = -1;
-        return;
-    }
-    if (t->startsWith(QLatin1Char('m'))) {
-        bool ok = false;
-        const qint64 n = t->mid(1).toLongLong(&ok, 10);
-        if (!ok) {
-            logger::d(QStringLiteral("book range: not a day: ") + *t);
-            return;
-        }
-        if (n > 1) {
-            range = *t;
-            startDay = n;
-        }
-        return;
-    }
-    range.reset();
-    startDay = -1;
-}
-
-std::optional<QString> BookConfig::buildRangeValue(qint64 day)
-{
-    if (day > 1)
-        return QStringLiteral("m") + QString::number(day);
-    return std::nullopt;
-}
-
-QList<qint64> BookConfig::getTimeRangeInSec(qint64 year, qint64 month, const std::optional<BookConfig> &config)
-{
-    qint64 d = config ? config->startDay : 1;
-    // A book that counts by year (or has no usable start day) has calendar months.
-    if (d < 1)
-        d = 1;
-    const qint64 start = date_utils::toSec(date_utils::localDateTime(year, month, d));
-    const qint64 end = date_utils::toSec(date_utils::localDateTime(year, month + 1, d));
-    return {start, end - 1};
-}
-
-QList<qint64> BookConfig::getTimeRangeByDateFilter(const DateFilter &f, const std::optional<BookConfig> &config)
-{
-    if (f.year > 0 && f.month > 0)
-        return getTimeRangeInSec(f.year, f.month, config);
-    return {f.getStartDayInSec(), f.getEndDayInSec()};
-}
-
-std::optional<QString> BookConfig::getRangDisplay(const std::optional<BookConfig> &config, qint64 year, qint64 month)
-{
-    if (!config || !config->isCustomMonth())
-        return std::nullopt;
-    const qint64 d = config->startDay;
-    const QDateTime start = date_utils::localDateTime(year, month, d);
-    const QDateTime last = date_utils::localDateTime(year, month + 1, d - 1);
-    const bool withYear = date_utils::fromSec(kclock::nowSec()).date().year() != year;
-    return date_utils::format2Date(start, QStringLiteral("-"), withYear) + QStringLiteral("~")
-        + date_utils::format2Date(last, QStringLiteral("-"), withYear);
-}
-
-BookMember::BookMember(std::optional<QString> i, std::optional<QString> n, std::optional<QString> a,
-                       std::optional<qint64> b)
-    : id(std::move(i)), name(std::move(n)), avatar(std::move(a)), bookid(b)
-{
-    pkey = optText(bookid) + id.value_or(QStringLiteral("null"));
-}
-
-std::optional<BookMember> BookMember::fromJson(const Json &m)
-{
-    if (!m.is_object() || m.empty())
-        return std::nullopt;
-    return BookMember(optStr(m, "id"), optStr(m, "name"), optStr(m, "avatar"), optInt(m, "bookid"));
-}
-
-std::optional<BookMember> BookMember::fromUser(const User *user)
-{
-    if (!user)
-        return std::nullopt;
-    return BookMember(user->id, user->name, user->avatar, -1);
-}
-
-Json BookMember::toJson() const
-{
-    Json m = Json::object();
-    m["pkey"] = j(pkey);
-    m["bookid"] = j(bookid);
-    m["id"] = j(id);
-    m["name"] = j(name);
-    m["avatar"] = j(avatar);
-    return m;
-}
-
-std::optional<BookType> BookType::fromJson(const Json &m)
-{
-    if (!m.is_object() || !m.contains("type"))
-        return std::nullopt;
-    BookType t;
-    t.type = optInt(m, "type");
-    t.name = optStr(m, "name");
-    t.desc = optStr(m, "desc");
-    return t;
-}
-
-Json BookType::toJson() const
-{
-    Json m = Json::object();
-    m["type"] = j(type);
-    m["name"] = j(name);
-    m["desc"] = j(desc);
-    return m;
-}
 
 std::optional<Book> Book::fromJson(const Json &m)
 {

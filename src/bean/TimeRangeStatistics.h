@@ -1,6 +1,10 @@
 #pragma once
 #include "bean/BaseStat.h"
 #include "bean/Bill.h"
+#include "bean/CategoryStat.h"
+#include "bean/DayStat.h"
+#include "bean/MemberStat.h"
+#include "bean/MonthStat.h"
 
 // The statistics of one range (from the server or the local engine), and the row layout of the
 // statistics list.

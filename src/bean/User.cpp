@@ -66,38 +66,3 @@ QString User::getAccount() const
     }
 }
 
-std::optional<LoginRecord> LoginRecord::fromJson(const Json &m)
-{
-    if (m.is_null())
-        return std::nullopt;
-    LoginRecord r;
-    r.time = optInt(m, "time");
-    r.id = optInt(m, "id");
-    r.deviceid = optStr(m, "deviceid");
-    r.name = optStr(m, "name");
-    r.isCurrent = optInt(m, "iscurrent") == 1;
-    return r;
-}
-
-bool LoginRecord::isCurrentLogin() const
-{
-    if (isCurrent)
-        return true;
-    const auto device = session_hooks::deviceId();
-    return device && deviceid && *device == *deviceid;
-}
-
-std::optional<KeyValue> KeyValue::fromJson(const Json &m)
-{
-    if (!m.is_object() || !m.contains("key"))
-        return std::nullopt;
-    return KeyValue(optStr(m, "key"), optStr(m, "value"));
-}
-
-Json KeyValue::toJson() const
-{
-    Json m = Json::object();
-    m["key"] = j(key);
-    m["value"] = j(value);
-    return m;
-}

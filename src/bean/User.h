@@ -1,5 +1,7 @@
 #pragma once
 #include "bean/IBean.h"
+#include "bean/KeyValue.h"
+#include "bean/LoginRecord.h"
 
 // The logged-in user's account data.
 class User {
@@ -24,28 +26,3 @@ public:
     QString getAccount() const;
 };
 
-// One device on which the account is logged in.
-class LoginRecord {
-public:
-    std::optional<qint64> id;
-    std::optional<qint64> time;
-    std::optional<QString> deviceid;
-    bool isCurrent = false;
-    std::optional<QString> name;
-
-    static std::optional<LoginRecord> fromJson(const Json &m);
-    bool isCurrentLogin() const;
-};
-
-// One key with a text value: the row of a key-value table.
-class KeyValue : public IBean {
-public:
-    KeyValue() = default;
-    KeyValue(std::optional<QString> k, std::optional<QString> v) : key(std::move(k)), value(std::move(v)) {}
-    std::optional<QString> key;
-    std::optional<QString> value;
-
-    static std::optional<KeyValue> fromJson(const Json &m);
-    Json toJson() const override;
-    QVariant dbID() const override { return key ? QVariant(*key) : QVariant(); }
-};

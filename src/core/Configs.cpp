@@ -1,5 +1,6 @@
 #include "core/Configs.h"
 
+#include "core/SessionHooks.h"
 #include "core/kv/KV.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
@@ -16,6 +17,8 @@ void Configs::init()
 {
     if (!_launch)
         _launch = QDateTime::currentDateTime();
+    // The records mark this device in the list of login devices once its id is known.
+    session_hooks::setDeviceIdSource([] { return _deviceID; });
 }
 
 std::optional<QDateTime> Configs::appLaunchTimestamp() { return _launch; }

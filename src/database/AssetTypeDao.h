@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/Asset.h"
+#include "bean/AssetTypeWrapper.h"
 #include "database/BaseDao.h"
 
 // The cached account types of the server.

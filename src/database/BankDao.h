@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/Asset.h"
+#include "bean/Bank.h"
 #include "database/BaseDao.h"
 
 // The bank list (no key column: saving always inserts).

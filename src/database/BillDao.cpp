@@ -244,18 +244,37 @@ qint64 BillDao::findLastBillByCategory(const QString &userId, const Category &ca
 
 // ---- queries ----
 
+namespace {
+
+Bill &billOf(Bill &b) { return b; }
+Bill &billOf(const BillPtr &p) { return *p; }
+void put(QList<Bill> &out, Bill &&b) { out.append(std::move(b)); }
+void put(QList<BillPtr> &out, Bill &&b) { out.append(std::make_shared<Bill>(std::move(b))); }
+
+} // namespace
+
+DbRows BillDao::queryRows(const QStringList &conditions, const QVariantList &args, const QString &order,
+                          int limit) const
+{
+    return access().query(TableAccess::generateWhereAndSQL(conditions, false), args, QLatin1Char(' ') + order, limit);
+}
+
 QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                                 bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
-    const DbRows rows = access().query(TableAccess::generateWhereAndSQL(conditions, false), args,
-                                       QLatin1Char(' ') + order, limit);
-    return _listFromDB(rows, loadCategory, filter);
+    return _listFromDB(queryRows(conditions, args, order, limit), loadCategory, filter);
 }
 
 QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
                                  const std::function<bool(const Bill &)> &filter) const
 {
-    QList<Bill> bills;
+    return readBills<QList<Bill>>(rows, loadCategory, filter);
+}
+
+template<typename Out>
+Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::function<bool(const Bill &)> &filter) const
+{
+    Out bills;
     if (rows.empty())
         return bills;
     bills.reserve(qsizetype(rows.size()));
@@ -265,15 +284,15 @@ QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
             continue;
         if (filter && !filter(*b))
             continue;
-        bills.append(std::move(*b));
+        put(bills, std::move(*b));
     }
     if (!loadCategory)
         return bills;
     // Each distinct category is read once per call, all of them in one statement.
     QList<qint64> ids;
     QSet<qint64> wanted;
-    for (const Bill &b : bills) {
-        const qint64 id = b.cateid.value_or(0);
+    for (auto &item : bills) {
+        const qint64 id = billOf(item).cateid.value_or(0);
         if (id != 0 && !wanted.contains(id)) {
             wanted.insert(id);
             ids.append(id);
@@ -282,7 +301,8 @@ QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
     if (ids.isEmpty())
         return bills;
     const QHash<qint64, Category> categories = CategoryDao().findByIds(ids);
-    for (Bill &b : bills) {
+    for (auto &item : bills) {
+        Bill &b = billOf(item);
         auto it = categories.constFind(b.cateid.value_or(0));
         if (it != categories.constEnd())
             b.category = *it;
@@ -290,13 +310,14 @@ QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
     return bills;
 }
 
-QList<Bill> BillDao::listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
-                                const std::optional<BookConfig> &config, const ListOptions &options) const
+template<typename Out>
+Out BillDao::listByTimeAs(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                          const std::optional<BookConfig> &config, const ListOptions &options) const
 {
     const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(dateFilter, config);
     const qint64 start = range.value(0);
     const qint64 end = range.value(1);
-    QList<Bill> result;
+    Out result;
     for (const Book &book : bookFilter.books) {
         const qint64 bookId = book.bookid.value_or(-1);
         QStringList wheres;
@@ -312,13 +333,27 @@ QList<Bill> BillDao::listByTime(const QString &userId, const BookFilter &bookFil
                 args << *options.memberId;
             }
         }
-        QList<Bill> bills = queryBills(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory, options.filter);
+        Out bills = readBills<Out>(queryRows(wheres, args, options.order.value_or(kTimeDesc)), options.loadCategory,
+                                   options.filter);
         if (result.isEmpty())
             result = std::move(bills);
         else
             result.append(bills);
     }
     return result;
+}
+
+QList<Bill> BillDao::listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                                const std::optional<BookConfig> &config, const ListOptions &options) const
+{
+    return listByTimeAs<QList<Bill>>(userId, bookFilter, dateFilter, config, options);
+}
+
+QList<BillPtr> BillDao::listByTimeShared(const QString &userId, const BookFilter &bookFilter,
+                                         const DateFilter &dateFilter, const std::optional<BookConfig> &config,
+                                         const ListOptions &options) const
+{
+    return listByTimeAs<QList<BillPtr>>(userId, bookFilter, dateFilter, config, options);
 }
 
 QList<Bill> BillDao::listByMonth(const QString &userId, const Book &book, const DateFilter &dateFilter,

@@ -80,6 +80,14 @@ public:
     {
         return listByTime(userId, bookFilter, dateFilter, config, ListOptions{});
     }
+    // The same list as shared records (the form a budget set keeps), without copying them.
+    QList<BillPtr> listByTimeShared(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                                    const std::optional<BookConfig> &config, const ListOptions &options) const;
+    QList<BillPtr> listByTimeShared(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                                    const std::optional<BookConfig> &config) const
+    {
+        return listByTimeShared(userId, bookFilter, dateFilter, config, ListOptions{});
+    }
     QList<Bill> listByMonth(const QString &userId, const Book &book, const DateFilter &dateFilter,
                             bool loadCategory = true) const;
     QList<Bill> listByDay(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
@@ -102,6 +110,13 @@ private:
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
+    template<typename Out>
+    Out readBills(const DbRows &rows, bool loadCategory, const std::function<bool(const Bill &)> &filter) const;
+    template<typename Out>
+    Out listByTimeAs(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
+                     const std::optional<BookConfig> &config, const ListOptions &options) const;
+    DbRows queryRows(const QStringList &conditions, const QVariantList &args, const QString &order,
+                     int limit = -1) const;
     QList<Bill> queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                            bool loadCategory, const std::function<bool(const Bill &)> &filter = {},
                            int limit = -1) const;

@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/Book.h"
+#include "bean/BookMember.h"
 #include "database/BaseDao.h"
 
 // The members of shared books.

@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/Book.h"
+#include "bean/BookType.h"
 #include "database/BaseDao.h"
 
 // The cached book types of the server.

@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/Asset.h"
+#include "bean/Card.h"
 #include "database/BaseDao.h"
 
 // The bank cards of the card notebook.

@@ -116,31 +116,3 @@ QHash<qint64, Category> CategoryDao::findByIds(const QList<qint64> &ids) const
     }
     return found;
 }
-
-std::optional<CategoryIcon> CategoryIconDao::parseFromDB(const DbRow &row) const
-{
-    try {
-        return CategoryIcon::fromJson(row);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category icon row rejected: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
-}
-
-QList<CategoryIcon> CategoryIconDao::getAll() const
-{
-    QList<CategoryIcon> out;
-    for (const DbRow &row : access().query(std::nullopt, {})) {
-        if (row.empty())
-            continue;
-        if (std::optional<CategoryIcon> icon = parseFromDB(row))
-            out.append(*icon);
-    }
-    return out;
-}
-
-void CategoryIconDao::saveNewList(const QList<CategoryIcon> &icons) const
-{
-    deleteAll();
-    saveAll(icons);
-}

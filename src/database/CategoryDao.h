@@ -22,13 +22,3 @@ public:
     // The categories with these ids, read in as few statements as possible.
     QHash<qint64, Category> findByIds(const QList<qint64> &ids) const;
 };
-
-// The catalogue of category icons.
-class CategoryIconDao : public BaseDao<CategoryIcon> {
-public:
-    QString getTableName() const override { return QStringLiteral("category_icon"); }
-    std::optional<CategoryIcon> parseFromDB(const DbRow &row) const override;
-
-    QList<CategoryIcon> getAll() const;
-    void saveNewList(const QList<CategoryIcon> &icons) const;
-};

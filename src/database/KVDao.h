@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/User.h"
+#include "bean/KeyValue.h"
 #include "database/BaseDao.h"
 
 // Cached key and value rows (such as the book-cover names under DBKVKeys::KEY_BOOK_COVERS).

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStringEncoder>
 
 namespace {
 
@@ -39,32 +40,11 @@ void execOrThrow(QSqlQuery &q)
 // UTF-8 of a text straight into the string the row keeps (one allocation instead of two).
 std::string utf8(const QString &text)
 {
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     std::string out;
-    out.reserve(size_t(text.size()) * 3);
-    const char16_t *p = reinterpret_cast<const char16_t *>(text.utf16());
-    const char16_t *end = p + text.size();
-    while (p < end) {
-        char32_t c = *p++;
-        if (c >= 0xD800 && c < 0xDC00 && p < end && *p >= 0xDC00 && *p < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;  // a lone surrogate
-        if (c < 0x80) {
-            out.push_back(char(c));
-        } else if (c < 0x800) {
-            out.push_back(char(0xC0 | (c >> 6)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(char(0xE0 | (c >> 12)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (c >> 18)));
-            out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (c & 0x3F)));
-        }
-    }
+    out.resize(size_t(encoder.requiredSpace(text.size())));
+    char *end = encoder.appendToBuffer(out.data(), text);
+    out.resize(size_t(end - out.data()));
     return out;
 }
 

@@ -52,7 +52,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
 
     BookFilter books;
     books.books = {book};
-    const QList<Bill> bills = BillDao().listByTime(userId, books, filter, book.config);
+    const QList<BillPtr> bills = BillDao().listByTimeShared(userId, books, filter, book.config);
     const QList<UserBudget> rows =
         listAll(wheres, args, QList<OrderByCol>{{"flag", true}, {"sort", true}, {"createtime", true}});
 
@@ -75,10 +75,8 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
     const bool wholeBook = (full ? full->money.value_or(0) : 0.0) > cateSum;
 
     double cateUsed = 0;
-    QList<BillPtr> billPtrs;
-    billPtrs.reserve(bills.size());
-    for (const Bill &bill : bills) {
-        billPtrs.append(std::make_shared<Bill>(bill));
+    for (const BillPtr &ptr : bills) {
+        const Bill &bill = *ptr;
         const qint64 type = bill.type.value_or(-1);
         if (type == 0 || type == 5) {
             const double a = budgetAmount(bill);
@@ -102,7 +100,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
 
     BudgetSet set;
     set.setData(full, cateBudgets);
-    set.setBillList(billPtrs);
+    set.setBillList(bills);
     return set;
 }
 

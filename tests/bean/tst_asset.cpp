@@ -1,6 +1,9 @@
 #include "common/TestMain.h"
 
 #include "bean/Asset.h"
+#include "bean/AssetTypeWrapper.h"
+#include "bean/Bank.h"
+#include "bean/Card.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 

@@ -1,6 +1,11 @@
 #include "common/TestMain.h"
 
 #include "bean/billlist/MonthBillList.h"
+#include "bean/billlist/BillGroupDay.h"
+#include "bean/billlist/BillGroupMonth.h"
+#include "bean/billlist/BillGroupSingle.h"
+#include "bean/billlist/RangeBillListMonth.h"
+#include "bean/billlist/RangeBillListSingleGroup.h"
 #include "core/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"

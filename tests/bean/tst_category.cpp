@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 
 #include "bean/Category.h"
+#include "bean/CategoryIcon.h"
 #include "bean/User.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"

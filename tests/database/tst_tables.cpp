@@ -17,6 +17,7 @@
 #include "database/BookTypeDao.h"
 #include "database/CardDao.h"
 #include "database/CategoryDao.h"
+#include "database/CategoryIconDao.h"
 #include "database/CurrencyDao.h"
 #include "database/InstallmentDao.h"
 #include "database/KVDao.h"

@@ -188,38 +188,27 @@ void FakeServer::setToken(const QString &uid, const QString &token)
 
 void FakeServer::seedCategories(const QString &uid, qint64 bookId)
 {
-    static const char *spend[] = {"餐饮", "交通", "购物", "娱乐", "居住", "医疗", "教育", "通讯", "其他"};
-    static const char *income[] = {"工资", "奖金", "理财", "兼职", "其他"};
-    int sort = 0;
-    for (const char *n : spend) {
-        json c = json::object();
-        c["id"] = nextId();
-        c["name"] = n;
-        c["type"] = 0;
-        c["sort"] = sort++;
-        c["icon"] = "cate_spend_" + std::to_string(sort);
-        c["userid"] = uid.toStdString();
-        c["parentid"] = -1;
-        c["editable"] = 1;
-        c["level"] = 1;
-        c["bookid"] = bookId;
-        _categories.push_back(c);
-    }
-    sort = 0;
-    for (const char *n : income) {
-        json c = json::object();
-        c["id"] = nextId();
-        c["name"] = n;
-        c["type"] = 1;
-        c["sort"] = sort++;
-        c["icon"] = "cate_income_" + std::to_string(sort);
-        c["userid"] = uid.toStdString();
-        c["parentid"] = -1;
-        c["editable"] = 1;
-        c["level"] = 1;
-        c["bookid"] = bookId;
-        _categories.push_back(c);
-    }
+    static const std::vector<const char *> spend = {"餐饮", "交通", "购物", "娱乐", "居住", "医疗", "教育", "通讯", "其他"};
+    static const std::vector<const char *> income = {"工资", "奖金", "理财", "兼职", "其他"};
+    auto add = [&](const std::vector<const char *> &names, int type, const std::string &iconPrefix) {
+        int sort = 0;
+        for (const char *n : names) {
+            json c = json::object();
+            c["id"] = nextId();
+            c["name"] = n;
+            c["type"] = type;
+            c["sort"] = sort++;
+            c["icon"] = iconPrefix + std::to_string(sort);
+            c["userid"] = uid.toStdString();
+            c["parentid"] = -1;
+            c["editable"] = 1;
+            c["level"] = 1;
+            c["bookid"] = bookId;
+            _categories.push_back(c);
+        }
+    };
+    add(spend, 0, "cate_spend_");
+    add(income, 1, "cate_income_");
 }
 
 void FakeServer::seedDemo()

@@ -2,6 +2,7 @@
 #include "core/Clock.h"
 #include "core/Configs.h"
 #include "core/kv/KV.h"
+#include "bean/User.h"
 #include "core/network/api_host_helper.h"
 #include "deploy_config.h"
 #include "fakeserver/NetTestEnv.h"
@@ -44,6 +45,16 @@ private slots:
         QVERIFY(KV::init());
         Configs::resetForTest();
         QCOMPARE(Configs::getDeviceID(), id);
+    }
+
+    void deviceIdMarksCurrentLogin()
+    {
+        Configs::init();
+        const QString id = Configs::getDeviceID();
+        const auto here = LoginRecord::fromJson(Json{{"id", 1}, {"deviceid", id.toStdString()}, {"iscurrent", 0}});
+        const auto there = LoginRecord::fromJson(Json{{"id", 2}, {"deviceid", "other"}, {"iscurrent", 0}});
+        QVERIFY(here->isCurrentLogin());
+        QVERIFY(!there->isCurrentLogin());
     }
 
     void storedHostGetsSlash()

@@ -1,7 +1,5 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/AssetsFilter.h"
-#include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/MoneyFilter.h"
 #include "bean/filter/SortFilter.h"
 #include "bean/filter/TypesFilter.h"
@@ -64,6 +62,22 @@ private slots:
         QCOMPARE(json::parse(last().field("changelist").toStdString())[0]["id"].get<qint64>(), 14);
     }
 
+    void monthListRoundTrip()
+    {
+        // Changes ride along with the month list; the reply carries the month and its sync result.
+        const qint64 t = QDateTime(QDate(2024, 4, 5), QTime(12, 0)).toSecsSinceEpoch();
+        Bill b = *Bill::fromJson(json{{"id", 170000000000000777}, {"userid", "10001"}, {"bookid", -1}, {"type", 0},
+                                      {"money", 8.5}, {"status", 2}, {"time", t}});
+        const auto res = run(BillAPI().list(kUid, -1, 2024, 4, std::nullopt, {b}, {}, true));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QCOMPARE(res.data->year, 2024);
+        QCOMPARE(res.data->month, 4);
+        QVERIFY(!res.data->isEmpty());
+        QVERIFY(res.data->syncResult && res.data->syncResult->bill);
+        QCOMPARE(res.data->totalSpend(), 8.5);
+    }
+
     void billSearchFilters()
     {
         DateFilter date;
@@ -118,6 +132,14 @@ private slots:
         const auto sub = run(BookAPI().submit(kUid, json{{"name", "旅行"}, {"cover", "--"}}));
         QCOMPARE(sub.ec, 200);
         QVERIFY(sub.data && sub.data->bookid);
+        run(BookAPI().clearBook(kUid, 2001, 1700000000, 1700086399));
+        QCOMPARE(last().body, QByteArray("uid=10001&bookid=2001&start=1700000000&end=1700086399&fr=10001"));
+        QCOMPARE(path(), QStringLiteral("data/clearbook"));
+        const auto covers = run(BookAPI().coverList());
+        QCOMPARE(path(), QStringLiteral("settings/headimages"));
+        QCOMPARE(covers.data->size(), 2);
+        run(BookAPI().removeMember(kUid, 2001, QStringLiteral("20002")));
+        QCOMPARE(last().body, QByteArray("uid=10001&bookid=2001&v=20002&fr=10001"));
         run(BookAPI().typeList());
         QCOMPARE(last().body, QByteArray("fr=10001"));
         run(CategoryAPI().list(kUid, -1, -1));
@@ -163,8 +185,14 @@ private slots:
         run(AssetAPI().reorder(kUid, {3, 1}));
         QCOMPARE(last().field("v"), QStringLiteral("[3,1]"));
         run(CardAPI().list(kUid));
+        QCOMPARE(last().body, QByteArray("uid=10001&fr=10001"));
         QCOMPARE(path(), QStringLiteral("usercard/mycards"));
+        const auto card = run(CardAPI().submit(kUid, json{{"cardno", "6222 0000"}, {"bank", "工行"}}));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "v", "fr"}));
+        QCOMPARE(json::parse(last().field("v").toStdString())["cardno"].get<std::string>(), std::string("6222 0000"));
+        QCOMPARE(card.ec, 200);
         const auto cur = run(CurrencyAPI().list(kUid));
+        QCOMPARE(last().body, QByteArray("uid=10001&fr=10001"));
         QCOMPARE(cur.data->size(), 2);
         run(CommonAPI().getUploadToken(kUid, 3));
         QCOMPARE(last().body, QByteArray("uid=10001&dt=3&fr=10001"));
@@ -187,6 +215,11 @@ private slots:
         QCOMPARE(last().field("page"), QStringLiteral("0"));
         run(InstallmentAPI().list(kUid, SortFilter()));
         QCOMPARE(last().fieldNames(), (QStringList{"uid", "flts", "fr"}));
+        QCOMPARE(json::parse(last().field("flts").toStdString()).begin().key(), std::string("sort"));
+        run(InstallmentAPI().deleteInstallment(kUid, 4));
+        QCOMPARE(last().body, QByteArray("uid=10001&did=4&fr=10001"));
+        run(RepeatTaskAPI().toggle(kUid, 6));
+        QCOMPARE(last().body, QByteArray("uid=10001&did=6&fr=10001"));
 
         const auto pack = run(ImportAPI().submit(kUid, -1, QStringLiteral("key1"), QStringLiteral("/a/b/账单.csv"), 3, -1, {}));
         QCOMPARE(pack.ec, 200);

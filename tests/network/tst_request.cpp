@@ -185,6 +185,13 @@ private slots:
                                            + QString::fromUtf8(deploy::kSignSecret2));
             QCOMPARE(id, expectedId);
         }
+        // Pinned values for the build's test secrets, so a change of the recipe is noticed.
+        if (QByteArray(deploy::kSignSecret1) == "test-secret-1" && QByteArray(deploy::kSignSecret2) == "test-secret-2"
+            && QByteArray(deploy::kSignSecret3) == "test-secret-3" && QByteArray(deploy::kSignSecret4) == "test-secret-4") {
+            QCOMPARE(id, QStringLiteral("42e39e07787232fda9d2c9fafd5132fa"));
+            QCOMPARE(security::buildRequestToken(id, "bill", "syncall"),
+                     QStringLiteral("14504fd9d48e2ed6949e2125018b375f"));
+        }
         QCOMPARE(id.size(), 32);
         QVERIFY(QRegularExpression("^[0-9a-f]{32}$").match(id).hasMatch());
         const QString enc = md5(id + QString::fromUtf8(deploy::kSignSecret4));
@@ -225,6 +232,7 @@ private slots:
     void replyTable_data();
     void replyTable();
     void hookTakesOver();
+    void malformedReplyQuotesNoSecret();
     void parserKeyAndFaults();
     void receiveTimeout();
     void noConnection();
@@ -309,6 +317,19 @@ void TestRequest::replyTable()
     else
         QVERIFY(!res.data);
     QCOMPARE(res.serverError, ec != 200 && ec != -1);
+}
+
+void TestRequest::malformedReplyQuotesNoSecret()
+{
+    env.server.setCannedReply(QStringLiteral("account/login"),
+                              {200, "{\"ec\":200,\"data\":{\"token\":\"s3cr3t-tok\x01en\"}}", false, true});
+    CommonRequest r;
+    r.path(QStringLiteral("account"), QStringLiteral("login"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, -1);
+    QCOMPARE(env.toasts.size(), 1);
+    QVERIFY(env.toasts.first().startsWith(QStringLiteral("请求失败: ")));
+    QVERIFY2(!env.toasts.first().contains(QStringLiteral("s3cr3t")), qPrintable(env.toasts.first()));
 }
 
 void TestRequest::hookTakesOver()

@@ -100,6 +100,23 @@ private slots:
         QVERIFY(syncRequests().isEmpty());
     }
 
+    void loggedOutBillsGoAfterLogin()
+    {
+        auto &am = AccountManager::instance();
+        const auto savedUser = am.user;
+        const auto savedToken = am.token;
+        am.user.reset();
+        am.token.reset();
+        BillDao().insert(makeBill(100003, 2, QString()));
+        QVERIFY(am.onPreLogin(savedUser, savedToken));
+        run(am.afterLogin());
+        for (int i = 0; i < 50 && statusOf(100003) != std::optional<qint64>(1); ++i)
+            QTest::qWait(20);
+        QCOMPARE(statusOf(100003), std::optional<qint64>(1));
+        QCOMPARE(syncRequests().size(), 1);
+        QVERIFY(env.server.bills().contains("100003"));
+    }
+
     void changeAndDeleteLists()
     {
         BillDao dao;

@@ -54,6 +54,17 @@ private slots:
         QVERIFY(!cancelled);
     }
 
+    void enterConfirms()
+    {
+        int confirms = 0;
+        platform_utils::DialogReactArgs args;
+        args.confirmCallback = [&] { ++confirms; };
+        Overlay *o = platform_utils::showDialogReact(w, QStringLiteral("t"), QStringLiteral("m"), args);
+        QTest::keyClick(button(o, "dialogConfirm"), Qt::Key_Return);
+        QCOMPARE(confirms, 1);
+        QCOMPARE(w->overlayCount(), 0);
+    }
+
     void cancelRunsCancelOnlyAndOutsideTapRunsNeither()
     {
         int confirms = 0, cancels = 0;

@@ -1,4 +1,6 @@
 #include "common/TestMain.h"
+#include "bean/Book.h"
+#include "book/BookManager.h"
 #include "core/Clock.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
@@ -194,6 +196,25 @@ private slots:
         base::showSheet(&w, c);
         QTest::mouseClick(c->findChild<KitButton *>(QStringLiteral("fullYear")), Qt::LeftButton);
         QTRY_COMPARE(got, (QList<QPair<int, int>>{{2024, -1}}));
+    }
+
+    void rangeRowShowsTheBooksMonthRange()
+    {
+        Book book;
+        book.config = BookConfig(QStringLiteral("m5"));
+        BookManager::instance().currentBook = book;
+        ChooseMonthWidget::Options o;
+        o.year = 2024;
+        o.month = 3;
+        o.showRangeConfig = true;
+        ChooseMonthWidget c(o);
+        QCOMPARE(c.rangeText(), BookConfig::getRangDisplay(book.config, 2024, 3).value_or(QString()));
+        QVERIFY(c.rangeText().contains(QLatin1Char('~')));
+        book.config = BookConfig(QStringLiteral("y"));
+        BookManager::instance().currentBook = book;
+        ChooseMonthWidget d(o);
+        QCOMPARE(d.rangeText(), QStringLiteral("自定义起始日"));
+        BookManager::instance().resetForTest();
     }
 
     void rangeRowOpensBookEditorWithoutReporting()

@@ -131,6 +131,26 @@ private slots:
         QVERIFY(root->isLockShown());
     }
 
+    void lockCoversPagesAndOverlays()
+    {
+        lockType = 2;
+        start();
+        lockDone(true);
+        auto *page = new QLabel(QStringLiteral("记一笔"));
+        base::gotoPage(w, page);
+        root->onPaused();
+        now += 120000;
+        root->onResumed();
+        QVERIFY(root->isLockShown());
+        QVERIFY(w->lockLayer());
+        QVERIFY(!page->isEnabled()); // nothing under the lock takes input
+        QVERIFY(!w->handleBack());   // Esc cannot get past it
+        QCOMPARE(w->pageCount(), 2);
+        lockDone(true);
+        QVERIFY(!w->lockLayer());
+        QVERIFY(page->isEnabled());
+    }
+
     void loginToLockedAccountLocksAtOnce()
     {
         start();

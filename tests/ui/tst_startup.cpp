@@ -1,5 +1,10 @@
 #include "common/TestMain.h"
 #include "core/SessionHooks.h"
+#include "core/UiSeams.h"
+#include "ui/widget/ToastLayer.h"
+
+#include <QClipboard>
+#include <QTimer>
 #include "core/kv/KV.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/widget/FpsOverlay.h"
@@ -79,7 +84,7 @@ private slots:
     {
         QString shown;
         startup::setFailureReporter([&](const QString &m) { shown = m; });
-        startup::setSessionRestore([] { return std::optional<QString>(QStringLiteral("数据库损坏")); });
+        startup::setSessionRestore([]() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("数据库损坏"); });
         const int rc = startup::runApplication(*qApp);
         startup::setSessionRestore({});
         startup::setFailureReporter({});
@@ -106,6 +111,30 @@ private slots:
         QVERIFY(dev->findChild<FpsOverlay *>()); // the overlay stays for the run
         session_hooks::setUserIdSource({});
         delete dev;
+    }
+
+    void fullStartWithNobodyLoggedIn()
+    {
+        // The real session and book restore, then the window, then the event loop.
+        QTimer::singleShot(300, qApp, [] { QCoreApplication::exit(0); });
+        const int rc = startup::runApplication(*qApp);
+        QCOMPARE(rc, 0);
+        auto *w = qobject_cast<HomeWindow *>(startup::mainWindow());
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QVERIFY(qobject_cast<MainAppWidget *>(w->topPage()));
+        delete w;
+    }
+
+    void seamsReachTheWindow()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        seams::showToast(QStringLiteral("已同步"));
+        QCOMPARE(w->toasts()->visibleTexts(), QStringList{QStringLiteral("已同步")});
+        seams::copyText(QStringLiteral("卡号 6225"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("卡号 6225"));
+        delete w;
     }
 
     void mainWindowShowsRootScreen()

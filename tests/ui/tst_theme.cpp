@@ -47,8 +47,9 @@ private slots:
         ThemeProvider::resetForTest(); // next start reads the store again
         AppTheme::instance()->refresh();
         QVERIFY(AppTheme::isDark()); // system is light, choice is dark
-        ThemeHelper::setTheme(std::nullopt);
+        ThemeHelper::applyChoice(std::nullopt); // "跟随系统"
         QVERIFY(!KV::containsSysKey(QStringLiteral("theme_id")));
+        QVERIFY(!AppTheme::isDark()); // the system is light
     }
 
     void switchingTheHolderRethemesAtOnce()
@@ -78,6 +79,25 @@ private slots:
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
         AppTheme::setSystemDarkForTest(true);
         QVERIFY(!AppTheme::isDark());
+    }
+
+    void desktopSchemeIsReadFromThePlatformPalette()
+    {
+        ThemeProvider::instance()->setThemeId(std::nullopt);
+        AppTheme::setSystemDarkForTest(std::nullopt);
+        const QPalette original = QGuiApplication::palette();
+        QPalette dark = original;
+        dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+        QGuiApplication::setPalette(dark); // the desktop switched to a dark scheme
+        QCoreApplication::processEvents();
+        QVERIFY(AppTheme::isDark());
+        QPalette light = original;
+        light.setColor(QPalette::Window, QColor(0xEE, 0xEE, 0xEE));
+        QGuiApplication::setPalette(light);
+        QCoreApplication::processEvents();
+        QVERIFY(!AppTheme::isDark());
+        QGuiApplication::setPalette(original);
+        AppTheme::setSystemDarkForTest(false);
     }
 
     void surfaceColours()

@@ -17,26 +17,7 @@ public:
     double getTotalSpend() const { return statSet.totalSpend(); }
 };
 
-// A day: "MM.dd" and " 今天", " 昨天", " 前天" or the weekday.
-class BillGroupDay : public AbsBillGroup {
-public:
-    explicit BillGroupDay(qint64 time) : time(time) {}
-    static const char *const WEEKDAYS[8];
-    const qint64 time;
-    QString getTitle() override;
-};
-
-// A month: "MM月" in the current year, else "yyyy-MM月"; computed once.
-class BillGroupMonth : public AbsBillGroup {
-public:
-    explicit BillGroupMonth(qint64 time) : time(time) {}
-    const qint64 time;
-    std::optional<QString> title;
-    QString getTitle() override;
-};
-
-// The one group of a single-group list.
-class BillGroupSingle : public AbsBillGroup {
-public:
-    QString getTitle() override { return QStringLiteral("笔账单"); }
-};
+// The groups built on this base, for the files that include only this header.
+#include "bean/billlist/BillGroupDay.h"
+#include "bean/billlist/BillGroupMonth.h"
+#include "bean/billlist/BillGroupSingle.h"

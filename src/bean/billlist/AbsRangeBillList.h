@@ -2,6 +2,7 @@
 #include "bean/Asset.h"
 #include "bean/BaseStat.h"
 #include "bean/Bill.h"
+#include "bean/CategoryStat.h"
 #include "bean/billlist/AbsBillGroup.h"
 
 #include <QHash>
@@ -54,39 +55,7 @@ private:
     void _onAddCategoryStat(const Bill &bill, double amount);
 };
 
-// One group per local day.
-class RangeBillListDay : public AbsRangeBillList {
-public:
-    using AbsRangeBillList::AbsRangeBillList;
-
-protected:
-    bool isSameGroup(const Bill &bill, const Bill *previous) override;
-    std::shared_ptr<AbsBillGroup> buildNewGroup(const Bill &bill) override;
-
-private:
-    // The local date of the previous bill, kept so that each bill's date is computed once.
-    qint64 previousTime = 0;
-    QDate previousDate;
-};
-
-// One group per local month.
-class RangeBillListMonth : public AbsRangeBillList {
-public:
-    using AbsRangeBillList::AbsRangeBillList;
-
-protected:
-    bool isSameGroup(const Bill &bill, const Bill *previous) override;
-    std::shared_ptr<AbsBillGroup> buildNewGroup(const Bill &bill) override;
-};
-
-// Every bill in one group.
-class RangeBillListSingleGroup : public AbsRangeBillList {
-public:
-    using AbsRangeBillList::AbsRangeBillList;
-    bool firstGroupBuilt = false;
-    void reset() override;
-
-protected:
-    bool isSameGroup(const Bill &bill, const Bill *previous) override;
-    std::shared_ptr<AbsBillGroup> buildNewGroup(const Bill &bill) override;
-};
+// The lists built on this base, for the files that include only this header.
+#include "bean/billlist/RangeBillListDay.h"
+#include "bean/billlist/RangeBillListMonth.h"
+#include "bean/billlist/RangeBillListSingleGroup.h"

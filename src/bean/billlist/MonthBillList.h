@@ -1,6 +1,7 @@
 #pragma once
 #include "bean/SyncData.h"
 #include "bean/billlist/AbsRangeBillList.h"
+#include "bean/billlist/RangeBillListDay.h"
 #include "bean/budget/budget_set.h"
 
 // A month of bills grouped by day, with the sync result and the budgets the server sent.

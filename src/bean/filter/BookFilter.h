@@ -1,6 +1,7 @@
 #pragma once
 #include "bean/Book.h"
 #include "bean/filter/BaseFilter.h"
+#include "bean/filter/BookMemberFilter.h"
 
 #include <QObject>
 

@@ -1,7 +1,7 @@
 #include "bean/filter/DateFilter.h"
 
-#include "texts/S.h"
 #include "core/Clock.h"
+#include "texts/S.h"
 #include "utils/date_utils.h"
 
 using namespace date_utils;

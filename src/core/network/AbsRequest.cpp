@@ -194,8 +194,14 @@ QCoro::Task<APIResult<NoData>> AbsRequest::post(qint64 timeOutInSec)
     co_return APIResult<NoData>(std::nullopt, 200, std::move(json));
 }
 
-void AbsRequest::_onFormatFailure(const QString &message) const
+void AbsRequest::_onFormatFailure(const QString &raw) const
 {
+    // The JSON reader quotes the text it read last, which may be part of a reply carrying a
+    // token: keep the message, drop the quote.
+    QString message = raw;
+    const int quote = message.indexOf(QLatin1String("; last read:"));
+    if (quote >= 0)
+        message.truncate(quote);
     toast(QStringLiteral("请求失败: ") + message);
     logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, message));
 }

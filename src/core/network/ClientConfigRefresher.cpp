@@ -5,7 +5,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
-#include "core/network/api_host_helper.h"
+#include "core/functions.h"
 #include "utils/logger.h"
 
 namespace home_page_initer {
@@ -15,7 +15,7 @@ QCoro::Task<> refresh_client_configs(bool notify)
     const QString stampKey = QStringLiteral("time_refresh_client_configs");
     bool installed = true;
     try {
-        if (!expiry_stamp::isExpired(stampKey, 14400000)) {
+        if (!functions::isExpired(stampKey, 14400000)) {
             logger::d(QStringLiteral("=========无需更新 config"));
             co_return;
         }
@@ -42,7 +42,7 @@ QCoro::Task<> refresh_client_configs(bool notify)
             }
             if (d.contains("userconfigs"))
                 UserApiConfigs::saveConfigs(d["userconfigs"]);
-            expiry_stamp::record(stampKey);
+            functions::recordExpire(stampKey);
         }
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("=========config 更新失败 ") + QString::fromUtf8(e.what()));

@@ -1,9 +1,7 @@
 #include "core/network/api_host_helper.h"
 
-#include "core/Clock.h"
 #include "core/Configs.h"
 #include "core/functions.h"
-#include "core/kv/KV.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
@@ -13,11 +11,6 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QStringDecoder>
-
-namespace expiry_stamp {
-bool isExpired(const QString &key, qint64 intervalMs) { return functions::isExpired(key, intervalMs); }
-void record(const QString &key) { functions::recordExpire(key); }
-} // namespace expiry_stamp
 
 namespace api_host_helper {
 namespace {
@@ -34,7 +27,7 @@ void setHostFileUrlForTest(const QString &url) { hostFileOverride() = url; }
 QCoro::Task<> refresh_api_host()
 {
     try {
-        if (!expiry_stamp::isExpired(kStampKey, 43200000)) {
+        if (!functions::isExpired(kStampKey, 43200000)) {
             logger::d(QStringLiteral("=========无需更新 Host"));
             co_return;
         }
@@ -63,7 +56,7 @@ QCoro::Task<> refresh_api_host()
             co_return;
         // The stamp counts only an accepted host, so a bad file is read again next time.
         if (Configs::updateAPIHost(text))
-            expiry_stamp::record(kStampKey);
+            functions::recordExpire(kStampKey);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("=========Host 更新失败 ") + QString::fromUtf8(e.what()));
     }

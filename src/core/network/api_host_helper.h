@@ -8,9 +8,3 @@ QCoro::Task<> refresh_api_host();
 // Tests point the host file elsewhere; an empty text restores the built-in address.
 void setHostFileUrlForTest(const QString &url);
 } // namespace api_host_helper
-
-// Expiry stamps in milliseconds under per-user keys.
-namespace expiry_stamp {
-bool isExpired(const QString &key, qint64 intervalMs);
-void record(const QString &key);
-} // namespace expiry_stamp

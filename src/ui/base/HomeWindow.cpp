@@ -75,8 +75,16 @@ void HomeWindow::showOverlay(Overlay *overlay)
     connect(overlay, &Overlay::closed, this, [this, o = QPointer<Overlay>(overlay)] {
         m_overlays.removeAll(o);
         m_overlays.removeAll(nullptr);
+        // Keyboard focus goes back to what is now on top.
+        if (m_lock)
+            m_lock->setFocus();
+        else if (Overlay *top = topOverlay())
+            top->setFocus();
+        else if (QWidget *page = topPage())
+            page->setFocus();
     });
     overlay->relayout();
+    overlay->setEnabled(!m_lock);
     overlay->show();
     overlay->raise();
     restack();
@@ -102,6 +110,8 @@ int HomeWindow::overlayCount() const
 
 bool HomeWindow::handleBack()
 {
+    if (m_lock)
+        return false;
     if (Overlay *o = topOverlay()) {
         o->dismiss();
         return true;
@@ -115,12 +125,37 @@ void HomeWindow::restack()
     for (const auto &o : std::as_const(m_overlays))
         if (o)
             o->relayout();
+    if (m_lock) {
+        m_lock->setGeometry(rect());
+        m_lock->raise();
+    }
     m_toasts->setGeometry(rect());
     m_toasts->raise();
     if (m_debugOverlay) {
         m_debugOverlay->move(0, height() - m_debugOverlay->height());
         m_debugOverlay->raise();
     }
+}
+
+void HomeWindow::setLockLayer(QWidget *lock)
+{
+    if (m_lock == lock)
+        return;
+    if (m_lock)
+        m_lock->hide();
+    m_lock = lock;
+    const bool locked = lock != nullptr;
+    // Nothing under the lock may take a key or a click (Tab could otherwise reach it).
+    m_pages->setEnabled(!locked);
+    for (const auto &o : std::as_const(m_overlays))
+        if (o)
+            o->setEnabled(!locked);
+    if (lock) {
+        lock->setParent(this);
+        lock->show();
+        lock->setFocus();
+    }
+    restack();
 }
 
 void HomeWindow::setDebugOverlay(QWidget *overlay)

@@ -31,6 +31,11 @@ public:
     int overlayCount() const;
 
     ToastLayer *toasts() const { return m_toasts; }
+    // The app lock: covers every page and overlay; while it is up, nothing below takes input and
+    // Esc does nothing. Null removes it (the caller owns its deletion).
+    void setLockLayer(QWidget *lock);
+    QWidget *lockLayer() const { return m_lock; }
+
     // A developer overlay kept in the bottom-left corner above everything.
     void setDebugOverlay(QWidget *overlay);
 
@@ -52,6 +57,7 @@ private:
     QList<QPointer<Overlay>> m_overlays;
     ToastLayer *m_toasts;
     QPointer<QWidget> m_debugOverlay;
+    QPointer<QWidget> m_lock;
 };
 
 namespace base {

@@ -1,6 +1,7 @@
 #include "ui/startup/MainApp.h"
 
 #include "core/kv/KV.h"
+#include "ui/base/HomeWindow.h"
 #include "ui/base/Monotonic.h"
 #include "ui/startup/RootHooks.h"
 
@@ -20,11 +21,13 @@ MainAppWidget::~MainAppWidget()
 {
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
+    if (m_lockPage)
+        m_lockPage->deleteLater();
 }
 
 page_events::EventMap MainAppWidget::initEventBus()
 {
-    return {{QStringLiteral("account.change"), [this](const QVariant &) {
+    return {{events::kAccountChange, [this](const QVariant &) {
                  loadBioConfigs();
                  rebuild();
              }}};
@@ -61,19 +64,20 @@ void MainAppWidget::rebuild()
         m_stack->addWidget(m_homePage);
     }
     const bool wantLock = m_protectType != -1 && needAuth();
+    HomeWindow *w = HomeWindow::of(this);
     if (wantLock && !m_lockPage) {
         m_lockPage = root_hooks::makeLockPage(m_protectType, [self = QPointer<MainAppWidget>(this)](bool passed) {
             if (self)
                 self->onAuthFinished(passed);
         });
-        m_stack->addWidget(m_lockPage);
-        m_stack->setCurrentWidget(m_lockPage);
-        m_lockPage->raise();
+        // The lock covers the whole window: pages opened over the home page and open sheets too.
+        if (w)
+            w->setLockLayer(m_lockPage);
     } else if (!wantLock && m_lockPage) {
-        m_stack->removeWidget(m_lockPage);
+        if (w && w->lockLayer() == m_lockPage)
+            w->setLockLayer(nullptr);
         m_lockPage->deleteLater();
         m_lockPage = nullptr;
-        m_stack->setCurrentWidget(m_homePage);
     }
 }
 

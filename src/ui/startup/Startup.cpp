@@ -1,6 +1,9 @@
 #include "ui/startup/Startup.h"
 
+#include "account/AccountManager.h"
+#include "book/BookManager.h"
 #include "core/Configs.h"
+#include "core/async/Detach.h"
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "responsive/Responsive.h"
@@ -26,6 +29,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <cmath>
+#include <memory>
 
 namespace startup {
 namespace {
@@ -154,10 +158,6 @@ std::optional<QString> prepare()
     S::loadSystem();
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
-    if (g_sessionRestore) {
-        if (auto error = g_sessionRestore())
-            return QStringLiteral("无法加载当前账本：%1").arg(*error);
-    }
     return std::nullopt;
 }
 
@@ -176,18 +176,69 @@ HomeWindow *buildMainWindow()
     return window;
 }
 
-int runApplication(QApplication &app)
+namespace {
+QCoro::Task<std::optional<QString>> restoreSessionAndBook()
 {
-    if (auto failure = prepare()) {
-        logger::d(QStringLiteral("start-up failed: ") + *failure);
-        if (g_failureReporter)
-            g_failureReporter(*failure);
+    try {
+        co_await AccountManager::instance().init();
+        co_await BookManager::instance().init();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    } catch (...) {
+        co_return QStringLiteral("未知错误");
+    }
+    co_return std::nullopt;
+}
+
+struct BootState {
+    bool finished = false;
+    std::optional<QString> failure;
+};
+
+void reportFailure(const QString &failure)
+{
+    logger::d(QStringLiteral("start-up failed: ") + failure);
+    if (g_failureReporter)
+        g_failureReporter(failure);
+    else
+        QMessageBox::critical(nullptr, S::app_name_android(), failure);
+}
+
+// Awaits the session and the book, then builds and shows the window; a failure is told to the
+// user and ends the event loop with a non-zero code.
+QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
+{
+    std::optional<QString> error;
+    try {
+        if (g_sessionRestore)
+            error = co_await g_sessionRestore();
         else
-            QMessageBox::critical(nullptr, S::app_name_android(), *failure);
-        return 2;
+            error = co_await restoreSessionAndBook();
+    } catch (...) {
+        error = QStringLiteral("未知错误");
+    }
+    state->finished = true;
+    if (error) {
+        state->failure = QStringLiteral("无法加载当前账本：%1").arg(*error);
+        reportFailure(*state->failure);
+        app->exit(2); // no effect before the loop runs; runApplication checks the state then
+        co_return;
     }
     HomeWindow *window = buildMainWindow();
     initWindow(window);
+}
+} // namespace
+
+int runApplication(QApplication &app)
+{
+    if (auto failure = prepare()) {
+        reportFailure(*failure);
+        return 2;
+    }
+    auto state = std::make_shared<BootState>();
+    async::startDetached(boot(&app, state), "start-up");
+    if (state->finished && state->failure)
+        return 2;
     return crash_catcher::run(app);
 }
 } // namespace startup

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoroTask>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -30,16 +31,17 @@ QSize restoredWindowSize(const QRect &availableScreen);
 // Sizes, limits, centres and shows the window, and stores its size after every resize.
 void initWindow(HomeWindow *window);
 
-// Restores the session and the current book; returns an error text when the book cannot be
-// restored. The session engineer's start-up installs it; without one nothing is restored.
-using SessionRestore = std::function<std::optional<QString>()>;
+// Restores the session and the current book; completes with an error text when they cannot be
+// restored (a failure beyond their own handling). Default: AccountManager, then BookManager.
+using SessionRestore = std::function<QCoro::Task<std::optional<QString>>()>;
 void setSessionRestore(SessionRestore restore);
 
 // Shows a start-up failure to the user (a message box; tests replace it).
 using FailureReporter = std::function<void(const QString &message)>;
 void setFailureReporter(FailureReporter reporter);
 
-// The steps before the window: identity, store, session. Returns the failure text, if any.
+// The steps before the session: identity, launch time, texts, preferences store. Returns the
+// failure text, if any.
 std::optional<QString> prepare();
 // Builds the main window with the root screen and installs the interface seams.
 HomeWindow *buildMainWindow();

@@ -16,6 +16,12 @@ std::optional<QString> ThemeHelper::getThemeId()
     return KV::getSysString(KEY_THEME_ID);
 }
 
+void ThemeHelper::applyChoice(const std::optional<QString> &id)
+{
+    setTheme(id);
+    ThemeProvider::instance()->setThemeId(id);
+}
+
 std::pair<Theme, Theme> ThemeHelper::getTheme(const std::optional<QString> &id)
 {
     const Theme light = ThemeBuilder::getThemeData(0);

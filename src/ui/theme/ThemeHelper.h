@@ -15,6 +15,8 @@ public:
     // Stores the id without waiting for the write; no id (follow the system) removes the key.
     static void setTheme(const std::optional<QString> &id);
     static std::optional<QString> getThemeId();
+    // What the theme choice of the settings page does: store the id and retheme at once.
+    static void applyChoice(const std::optional<QString> &id);
     // first: the theme for the light slot, second: for the dark slot.
     static std::pair<Theme, Theme> getTheme(const std::optional<QString> &id);
 };

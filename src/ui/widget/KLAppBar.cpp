@@ -143,6 +143,29 @@ QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon i
     return b;
 }
 
+ClickableAppBar::ClickableAppBar(QWidget *child, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    auto *l = new QHBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->addWidget(child);
+    setFixedHeight(KLAppBar::kHeight);
+    child->installEventFilter(this);
+}
+
+bool ClickableAppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    // Taps on the bar itself (not on its buttons, which take their own clicks).
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (me->button() == Qt::LeftButton && w && w->rect().contains(me->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 namespace base {
 void commonScrollToTop(QScrollArea *area)
 {

@@ -57,6 +57,19 @@ private:
     QPointer<QWidget> m_back;
 };
 
+// Any bar-like view (56 high) whose taps run onTap; the home pages wrap their own bars in it.
+class ClickableAppBar : public QWidget {
+    Q_OBJECT
+public:
+    ClickableAppBar(QWidget *child, std::function<void()> onTap, QWidget *parent = nullptr);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
 // Smooth scroll of a list back to its top (1 s, ease-out-circ); nothing when no list is there.
 namespace base {
 void commonScrollToTop(QScrollArea *area);

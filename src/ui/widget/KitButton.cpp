@@ -3,6 +3,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,6 +30,7 @@ void KitButton::setPaddings(int h, int v) { m_padH = h; m_padV = v; updateGeomet
 void KitButton::setTextPixelSize(int px) { m_px = px; updateGeometry(); }
 void KitButton::setTextWeight(int w) { m_weight = w; update(); }
 void KitButton::setLeadingIcon(KIcon icon) { m_icon = icon; updateGeometry(); }
+void KitButton::setTrailingIcon(KIcon icon) { m_trailing = icon; updateGeometry(); }
 void KitButton::setMinHeight(int h) { m_minHeight = h; updateGeometry(); }
 
 void KitButton::setLoading(bool on)
@@ -61,6 +63,8 @@ QSize KitButton::sizeHint() const
     int w = fm.horizontalAdvance(text()) + 2 * m_padH;
     if (m_icon != KIcon::None)
         w += m_px + 4;
+    if (m_trailing != KIcon::None)
+        w += 20 + 2;
     const int h = qMax(m_minHeight, fm.height() + 2 * m_padV);
     return {qMax(w, h), h};
 }
@@ -106,13 +110,15 @@ void KitButton::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     const QFontMetrics fm(labelFont());
     const int textW = fm.horizontalAdvance(text());
-    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0);
+    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0) + (m_trailing != KIcon::None ? 22 : 0);
     qreal x = (width() - contentW) / 2.0;
     if (m_icon != KIcon::None) {
         icons::paint(p, QRectF(x, (height() - m_px) / 2.0, m_px, m_px), m_icon, fg);
         x += m_px + 4;
     }
     p.drawText(QRectF(x, 0, textW + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    if (m_trailing != KIcon::None)
+        icons::paint(p, QRectF(x + textW + 2, (height() - 20) / 2.0, 20, 20), m_trailing, fg);
 }
 
 void KitButton::enterEvent(QEnterEvent *)
@@ -125,4 +131,14 @@ void KitButton::leaveEvent(QEvent *)
 {
     m_hover = false;
     update();
+}
+
+void KitButton::keyPressEvent(QKeyEvent *e)
+{
+    // Enter presses the focused button, as on any desktop dialog.
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }

@@ -20,6 +20,7 @@ public:
     void setTextPixelSize(int px);
     void setTextWeight(int w);
     void setLeadingIcon(KIcon icon);
+    void setTrailingIcon(KIcon icon);
     void setMinHeight(int h);
     // While loading the label gives way to a spinner and presses do nothing.
     void setLoading(bool on);
@@ -36,6 +37,7 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void enterEvent(QEnterEvent *) override;
     void leaveEvent(QEvent *) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     QFont labelFont() const;
@@ -47,6 +49,7 @@ private:
     int m_weight = 400;
     int m_minHeight = 0;
     KIcon m_icon = KIcon::None;
+    KIcon m_trailing = KIcon::None;
     bool m_hover = false;
     bool m_loading = false;
     class ActivityIndicator *m_spinner = nullptr;

@@ -1,8 +1,6 @@
 #include "core/network/api/AssetAPI.h"
 
 #include "bean/filter/DateFilter.h"
-#include "bean/filter/AssetsFilter.h"
-#include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/MoneyFilter.h"
 #include "bean/filter/SortFilter.h"
 #include "bean/filter/TypesFilter.h"

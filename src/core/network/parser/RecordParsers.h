@@ -1,6 +1,10 @@
 #pragma once
 // Parsers over the records of the data model.
 #include "bean/Asset.h"
+#include "bean/AssetTypeWrapper.h"
+#include "bean/Bank.h"
+#include "bean/Card.h"
+#include "bean/CategoryIcon.h"
 #include "bean/Bill.h"
 #include "bean/Book.h"
 #include "bean/Category.h"

@@ -147,7 +147,11 @@ Overlay *showDialogReact(QWidget *context, const std::optional<QString> &title, 
     o.confirmCallback = args.confirmCallback;
     o.cancelCallback = args.cancelCallback;
     o.withCancel = args.withCancel;
-    return present(context, new KLDialogReact(o), Overlay::Kind::Dialog, args.barrierDismissible);
+    auto *box = new KLDialogReact(o);
+    Overlay *overlay = present(context, box, Overlay::Kind::Dialog, args.barrierDismissible);
+    if (auto *confirm = box->findChild<KitButton *>(QStringLiteral("dialogConfirm")))
+        confirm->setFocus(); // Enter confirms
+    return overlay;
 }
 } // namespace platform_utils
 

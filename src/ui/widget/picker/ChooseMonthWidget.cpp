@@ -1,5 +1,7 @@
 #include "ui/widget/picker/ChooseMonthWidget.h"
 
+#include "bean/Book.h"
+#include "book/BookManager.h"
 #include "core/Clock.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
@@ -23,7 +25,16 @@ std::function<void(QWidget *)> g_editor;
 } // namespace
 void setRangeTextSource(std::function<std::optional<QString>(int, int)> source) { g_range = std::move(source); }
 void setBookEditorOpener(std::function<void(QWidget *)> opener) { g_editor = std::move(opener); }
-std::optional<QString> rangeText(int y, int m) { return g_range ? g_range(y, m) : std::nullopt; }
+std::optional<QString> rangeText(int y, int m)
+{
+    if (g_range)
+        return g_range(y, m);
+    // The current book's custom month range, when its months start on a later day.
+    const auto &book = BookManager::instance().currentBook;
+    if (!book || !book->config || !book->config->range || book->config->startDay <= 1)
+        return std::nullopt;
+    return BookConfig::getRangDisplay(book->config, y, m);
+}
 void openEditor(QWidget *c)
 {
     if (g_editor)
@@ -166,6 +177,7 @@ void ChooseMonthWidget::rebuildMonths()
     if (m_o.showRangeConfig) {
         auto *b = new KitButton(m_rangeText, KitButton::Kind::Text);
         b->setObjectName(QStringLiteral("rangeRow"));
+        b->setTrailingIcon(KIcon::ChevronRight);
         b->setTextPixelSize(12);
         b->setTextColor(t.bodySmall.color);
         b->setPaddings(8, 12);

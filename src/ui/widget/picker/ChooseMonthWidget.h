@@ -5,8 +5,8 @@
 
 class QVBoxLayout;
 
-// Where the month chooser's range row gets its text and where it leads; the book screens install
-// these. Without them the row reads "自定义起始日" and opens nothing.
+// Where the month chooser's range row leads (the book editor installs it) and, for tests, where its
+// text comes from. By default the text is the current book's month range, else "自定义起始日".
 namespace month_hooks {
 // The current book's month-range text for the given year and month, when it has a custom range.
 void setRangeTextSource(std::function<std::optional<QString>(int year, int month)> source);
