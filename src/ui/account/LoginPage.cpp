@@ -81,7 +81,6 @@ LoginPage::LoginPage(QWidget *parent)
     : BasePage(parent)
 {
     setObjectName(QStringLiteral("LoginPage"));
-    const Theme &t = AppTheme::current();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -151,7 +150,6 @@ LoginPage::LoginPage(QWidget *parent)
     connect(forget, &KitButton::activated, this,
             [this] { base::gotoPage(this, new RegisterVerifyPage(1, m_account->text().trimmed())); });
     connect(reg, &KitButton::activated, this, [this] { base::gotoPage(this, new RegisterVerifyPage(0)); });
-    Q_UNUSED(t);
 }
 
 LoginPage::~LoginPage()

@@ -11,7 +11,6 @@
 #include "account/AccountManager.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
-#include "ui/widget/OptionRows.h"
 #include "ui/common/Decorations.h"
 
 #include <QPointer>
