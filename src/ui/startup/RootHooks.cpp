@@ -2,6 +2,7 @@
 
 #include "core/kv/KV.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/home_page/HomePage.h"
 #include "ui/startup/PlaceholderPages.h"
 
 namespace root_hooks {
@@ -17,7 +18,7 @@ void setLockPageFactory(LockPageFactory f) { g_lock = std::move(f); }
 void setProtectTypeSource(ProtectTypeSource f) { g_protect = std::move(f); }
 void setBillEditorOpener(std::function<void(QWidget *)> f) { g_billEditor = std::move(f); }
 
-QWidget *makeHomePage() { return g_home ? g_home() : new PlaceholderHomePage; }
+QWidget *makeHomePage() { return g_home ? g_home() : new HomePage; }
 
 QWidget *makeLockPage(int type, std::function<void(bool)> done)
 {

@@ -1,0 +1,267 @@
+#include "ui/common/billrow/BillListModel.h"
+
+#include "ui/common/billrow/BillMoney.h"
+#include "ui/theme/AppTheme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <algorithm>
+
+int BillListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant BillListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const BillListRow &r = m_rows.at(index.row());
+    switch (role) {
+    case KindRole:
+        return int(r.kind);
+    case HeaderKindRole:
+        return r.headerKind;
+    case Qt::DisplayRole:
+        if (r.kind == BillListRow::Group && r.group)
+            return r.group->getTitle();
+        if (r.kind == BillListRow::BillRow && r.bill)
+            return r.bill->getTitle();
+        if (r.kind == BillListRow::CommonGroup)
+            return r.title;
+        return {};
+    case TotalRole:
+        if (r.kind == BillListRow::Group && r.group)
+            return r.group->getTotal();
+        if (r.kind == BillListRow::CommonGroup)
+            return r.right;
+        return {};
+    case MoneyRole:
+        if (r.kind == BillListRow::BillRow && r.bill)
+            return BillDataHelper::getDisplayMoney(*r.bill).moneyText;
+        return {};
+    case BillIdRole:
+        if (r.kind == BillListRow::BillRow && r.bill && r.bill->id)
+            return QString::number(*r.bill->id);
+        return {};
+    case TimeRole:
+        if (r.kind == BillListRow::BillRow && r.bill)
+            return r.bill->time.value_or(0);
+        if (r.kind == BillListRow::Group && r.group)
+            if (auto *d = dynamic_cast<BillGroupDay *>(r.group.get()))
+                return d->time;
+        return {};
+    default:
+        return {};
+    }
+}
+
+void BillListModel::setRows(QList<BillListRow> rows)
+{
+    beginResetModel();
+    m_rows = std::move(rows);
+    endResetModel();
+}
+
+int BillListModel::modelRowOfListIndex(int listIndex) const
+{
+    for (int i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].listIndex == listIndex && (m_rows[i].kind == BillListRow::Group || m_rows[i].kind == BillListRow::BillRow))
+            return i;
+    return -1;
+}
+
+QList<BillListRow> BillListModel::rowsOf(const AbsRangeBillList &list, int firstTopMargin)
+{
+    QList<BillListRow> rows;
+    rows.reserve(list.itemList.size());
+    bool first = true;
+    for (int i = 0; i < list.itemList.size(); ++i) {
+        const BillListItem &it = list.itemList[i];
+        BillListRow r;
+        r.listIndex = i;
+        if (it.isGroup()) {
+            r.kind = BillListRow::Group;
+            r.group = it.group;
+            r.topMargin = first ? firstTopMargin : 12;
+            first = false;
+        } else {
+            r.kind = BillListRow::BillRow;
+            r.bill = it.bill;
+        }
+        rows.append(std::move(r));
+    }
+    return rows;
+}
+
+void BillRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *m = qobject_cast<const BillListModel *>(index.model());
+    if (!m)
+        return;
+    const BillListRow &r = m->row(index.row());
+    const Theme &t = AppTheme::current();
+    const QRect rect = option.rect.adjusted(horizontalInset, 0, -horizontalInset, 0);
+    switch (r.kind) {
+    case BillListRow::Header:
+        if (headerPainter)
+            headerPainter(*painter, rect, r.headerKind);
+        break;
+    case BillListRow::Group:
+        bill_item::paintCommonGroup(*painter, rect, r.group ? r.group->getTitle() : QString(),
+                                    r.group ? r.group->getTotal() : QString(), r.topMargin, t);
+        break;
+    case BillListRow::CommonGroup:
+        bill_item::paintCommonGroup(*painter, rect, r.title, r.right, r.topMargin, t);
+        break;
+    case BillListRow::BillRow:
+        bill_item::paintBillRow(*painter, rect, r.bill.get(), m->rowOptions, t);
+        break;
+    case BillListRow::Footer:
+        break;
+    }
+}
+
+QSize BillRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *m = qobject_cast<const BillListModel *>(index.model());
+    if (!m)
+        return {};
+    const BillListRow &r = m->row(index.row());
+    const int w = option.rect.width();
+    switch (r.kind) {
+    case BillListRow::Header:
+        return {w, headerHeight ? headerHeight(r.headerKind, w - 2 * horizontalInset) : r.height};
+    case BillListRow::Group:
+    case BillListRow::CommonGroup:
+        return {w, bill_item::groupHeaderHeight(r.topMargin)};
+    case BillListRow::BillRow:
+        return {w, bill_item::billRowHeight(r.bill.get(), m->rowOptions)};
+    case BillListRow::Footer:
+        return {w, r.height};
+    }
+    return {};
+}
+
+// The scrolled widget of BillListView.
+class BillListCanvas : public QWidget {
+public:
+    explicit BillListCanvas(BillListView *view) : QWidget(view), m_view(view)
+    {
+        setMouseTracking(false);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(this);
+        m_view->paintCanvas(p, e->rect());
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        const QPoint pos = e->position().toPoint();
+        const int row = m_view->rowAt(pos.y());
+        if (row >= 0)
+            emit m_view->rowClicked(row, QPoint(pos.x(), pos.y() - m_view->rowTop(row)));
+    }
+
+private:
+    BillListView *m_view;
+};
+
+BillListView::BillListView(QWidget *parent)
+    : QScrollArea(parent)
+    , m_model(new BillListModel(this))
+    , m_delegate(new BillRowDelegate(this))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    viewport()->setAutoFillBackground(false);
+    m_canvas = new BillListCanvas(this);
+    m_canvas->setObjectName(QStringLiteral("billListCanvas"));
+    setWidget(m_canvas);
+    verticalScrollBar()->setSingleStep(40);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &BillListView::relayout);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_canvas->update(); });
+}
+
+void BillListView::relayout()
+{
+    const int w = viewport()->width();
+    m_layoutWidth = w;
+    m_offsets.clear();
+    m_offsets.reserve(m_model->size() + 1);
+    QStyleOptionViewItem opt;
+    opt.rect = QRect(0, 0, w, 0);
+    int y = 0;
+    for (int i = 0; i < m_model->size(); ++i) {
+        m_offsets.append(y);
+        y += m_delegate->sizeHint(opt, m_model->index(i)).height();
+    }
+    m_offsets.append(y);
+    m_canvas->resize(w, qMax(y, 1));
+    m_canvas->update();
+}
+
+void BillListView::resizeEvent(QResizeEvent *e)
+{
+    QScrollArea::resizeEvent(e);
+    if (viewport()->width() != m_layoutWidth)
+        relayout();
+}
+
+int BillListView::rowTop(int row) const
+{
+    if (row < 0 || row + 1 >= m_offsets.size())
+        return -1;
+    return m_offsets[row];
+}
+
+int BillListView::rowAt(int y) const
+{
+    if (m_offsets.size() < 2 || y < 0 || y >= m_offsets.last())
+        return -1;
+    const auto it = std::upper_bound(m_offsets.begin(), m_offsets.end(), y);
+    return int(it - m_offsets.begin()) - 1;
+}
+
+int BillListView::contentHeight() const { return m_offsets.isEmpty() ? 0 : m_offsets.last(); }
+
+void BillListView::paintCanvas(QPainter &p, const QRect &exposed)
+{
+    ++m_paints;
+    int painted = 0;
+    int row = qMax(0, rowAt(exposed.top()));
+    QStyleOptionViewItem opt;
+    for (; row + 1 < m_offsets.size() && m_offsets[row] <= exposed.bottom(); ++row) {
+        opt.rect = QRect(0, m_offsets[row], m_canvas->width(), m_offsets[row + 1] - m_offsets[row]);
+        m_delegate->paint(&p, opt, m_model->index(row));
+        ++painted;
+    }
+    m_lastPainted = painted;
+    emit this->painted();
+}
+
+void BillListView::scrollToRow(int row, int durationMs)
+{
+    const int top = rowTop(row);
+    if (top < 0)
+        return;
+    auto *anim = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    anim->setDuration(durationMs);
+    anim->setEasingCurve(QEasingCurve::OutCubic);
+    anim->setEndValue(qMin(top, verticalScrollBar()->maximum()));
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void BillListView::scrollToTop()
+{
+    auto *anim = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    anim->setDuration(1000);
+    anim->setEasingCurve(QEasingCurve::OutCirc);
+    anim->setEndValue(0);
+    anim->start(QAbstractAnimation::DeleteWhenStopped);
+}

@@ -1,0 +1,350 @@
+#include "ui/common/billrow/BillRowPainter.h"
+
+#include "texts/S.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/billrow/BillMoney.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace bill_item {
+namespace {
+constexpr int kPad = 16;
+
+QFont fontOf(int px, int weight = 0)
+{
+    QFont f;
+    f.setPixelSize(px);
+    if (weight > 0)
+        f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+// Draws text elided to the width; returns the width used.
+int drawText(QPainter &p, int x, int baselineY, int maxW, const QString &text, const QFont &f, const QColor &c,
+             bool strike = false)
+{
+    if (maxW <= 0 || text.isEmpty())
+        return 0;
+    QFontMetrics fm(f);
+    const QString s = fm.elidedText(text, Qt::ElideRight, maxW);
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(x, baselineY, s);
+    const int w = fm.horizontalAdvance(s);
+    if (strike) {
+        p.setPen(QPen(c, 1.5));
+        const int y = baselineY - fm.ascent() / 2 + 1;
+        p.drawLine(x, y, x + w, y);
+    }
+    return w;
+}
+
+int runsWidth(const QList<TextRun> &runs)
+{
+    int w = 0;
+    for (const TextRun &r : runs)
+        w += QFontMetrics(fontOf(r.size, r.weight)).horizontalAdvance(r.text);
+    return w;
+}
+
+void drawRunsRight(QPainter &p, int right, int baselineY, const QList<TextRun> &runs)
+{
+    int x = right - runsWidth(runs);
+    for (const TextRun &r : runs) {
+        const QFont f = fontOf(r.size, r.weight);
+        p.setFont(f);
+        p.setPen(r.color);
+        p.drawText(x, baselineY, r.text);
+        x += QFontMetrics(f).horizontalAdvance(r.text);
+    }
+}
+
+void drawPeopleIcon(QPainter &p, const QRectF &box, const QColor &c)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    const qreal s = box.width();
+    p.drawEllipse(QPointF(box.left() + s * 0.38, box.top() + s * 0.32), s * 0.17, s * 0.17);
+    p.drawEllipse(QPointF(box.left() + s * 0.70, box.top() + s * 0.36), s * 0.13, s * 0.13);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(box.left() + s * 0.10, box.top() + s * 0.56, s * 0.56, s * 0.34), s * 0.15, s * 0.15);
+    body.addRoundedRect(QRectF(box.left() + s * 0.56, box.top() + s * 0.58, s * 0.38, s * 0.30), s * 0.13, s * 0.13);
+    p.drawPath(body.simplified());
+    p.restore();
+}
+} // namespace
+
+QString flagLabelShort(const Bill &bill)
+{
+    const bool nc = bill.isNotCount();
+    const bool nb = bill.isNotBudget();
+    if (nc && nb)
+        return S::bill_flag_both_short();
+    if (nc)
+        return S::bill_flag_not_count_short();
+    if (nb)
+        return S::bill_flag_not_budget_short();
+    return {};
+}
+
+SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
+{
+    SecondLine s;
+    if (o.showDate && bill.time)
+        s.date = (o.fullDate ? date_utils::time2Date(*bill.time, QStringLiteral("-"))
+                             : date_utils::time2ShortDate(*bill.time));
+    s.flagLabel = flagLabelShort(bill);
+    s.picture = bill.hasImages();
+    s.otherMember = bill.userid.value_or(QString()) != home_hooks::userId();
+    s.unsynced = bill.status == 2;
+    if (bill.remark && !bill.remark->isEmpty())
+        s.remark = *bill.remark;
+    return s;
+}
+
+int billRowHeight(const Bill *bill, const RowOptions &o)
+{
+    if (!bill)
+        return kRowHeightOneLine;
+    const int delta = o.checkBox ? -8 : 0;
+    int h = kRowHeightOneLine;
+    if (!secondLineOf(*bill, o).isEmpty() || !BillViewHelper::detailText(*bill, BillDataHelper::getDisplayMoney(*bill)).isEmpty())
+        h = kRowHeightTwoLines;
+    if (!o.bookName.isEmpty())
+        h += 20;
+    return h + delta;
+}
+
+void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool last = bill && bill->lastInGroup;
+    const QPainterPath bg = base::roundedPath(QRectF(r), last ? base::buildRoundCorner(false, true) : base::CornerRadii{});
+    p.fillPath(bg, t.cardColor);
+    if (o.withDivider) {
+        p.setPen(QPen(t.dividerColor, 0.5));
+        p.drawLine(QPointF(r.left() + kPad, r.top() + 0.25), QPointF(r.right() - kPad, r.top() + 0.25));
+    }
+    if (!bill) {
+        drawText(p, r.left() + kPad, r.center().y() + 5, r.width() - 2 * kPad, QStringLiteral("Error Data"),
+                 fontOf(15), t.errorColor);
+        p.restore();
+        return;
+    }
+    const Bill &b = *bill;
+    const int right = r.right() - kPad;
+    int x = r.left() + kPad;
+    const BillMoneyItems items = BillDataHelper::getDisplayMoney(b);
+    const auto runs = BillViewHelper::getBillMoney(b);
+    const SecondLine second = secondLineOf(b, o);
+    const bool hasSecond = !second.isEmpty();
+    const bool hasDetail = runs.second.has_value();
+    const bool twoLines = hasSecond || hasDetail;
+    const int bookExtra = o.bookName.isEmpty() ? 0 : 20;
+    const int contentH = r.height() - bookExtra;
+    const int line1 = twoLines ? r.top() + contentH / 2 - 4 : r.top() + contentH / 2 + 5;
+    const int line2 = r.top() + contentH / 2 + 18;
+
+    // Leading part.
+    if (o.checkBox) {
+        const QRectF box(x, r.top() + contentH / 2.0 - 9, 18, 18);
+        p.setPen(QPen(o.checked ? t.secondary : t.hintColor, 1.5));
+        p.setBrush(o.checked ? t.secondary : Qt::transparent);
+        p.drawRoundedRect(box, 3, 3);
+        if (o.checked) {
+            p.setPen(QPen(Qt::white, 2));
+            p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.left() + 7.5, box.bottom() - 5));
+            p.drawLine(QPointF(box.left() + 7.5, box.bottom() - 5), QPointF(box.right() - 4, box.top() + 5));
+        }
+        x += 26;
+    } else {
+        const QColor dot = base::getBillColor(int(b.type.value_or(-1)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(dot);
+        p.drawEllipse(QRectF(x, (twoLines ? line1 : r.top() + contentH / 2.0 + 0.5) - (twoLines ? 7.5 : 2.5), 5, 5));
+        x += 5 + 16;
+    }
+
+    const QFont titleFont = fontOf(15);
+    const QFont smallFont = fontOf(12);
+    const int moneyW = runsWidth(runs.first);
+    const bool moneyOnFirstLine = !hasSecond || hasDetail ? true : false;
+    Q_UNUSED(moneyOnFirstLine)
+
+    // Money position by arrangement.
+    int moneyBaseline = line1;
+    if (hasSecond && !hasDetail)
+        moneyBaseline = r.top() + contentH / 2 + 6;
+    if (!hasSecond && hasDetail)
+        moneyBaseline = line1;
+    drawRunsRight(p, right, moneyBaseline, runs.first);
+
+    // Title.
+    const int titleBaseline = (hasSecond ? line1 : (hasDetail ? r.top() + contentH / 2 + 5 : line1));
+    drawText(p, x, titleBaseline, right - x - moneyW - 12, b.getTitle(), titleFont, t.textMain, b.hasBaoxiaoed());
+
+    if (!o.bookName.isEmpty()) {
+        QFont f = fontOf(12);
+        QFontMetrics fm(f);
+        const QRect tag(x, r.bottom() - bookExtra - 2, fm.horizontalAdvance(o.bookName) + 12, 18);
+        p.setPen(QPen(QColor(t.hintColor.red(), t.hintColor.green(), t.hintColor.blue(), 51), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(tag, 4, 4);
+        p.setFont(f);
+        p.setPen(t.hintColor);
+        p.drawText(tag, Qt::AlignCenter, o.bookName);
+    }
+
+    if (!hasSecond && !hasDetail) {
+        p.restore();
+        return;
+    }
+    if (!hasSecond && hasDetail) {
+        const TextRun &d = *runs.second;
+        QFontMetrics fm(fontOf(d.size));
+        const QString s = fm.elidedText(d.text, Qt::ElideRight, (r.width() * 2) / 3);
+        drawText(p, right - fm.horizontalAdvance(s), line2, r.width(), s, fontOf(d.size, d.weight), d.color);
+        p.restore();
+        return;
+    }
+
+    // Second line.
+    int sx = x;
+    if (!second.date.isEmpty())
+        sx += drawText(p, sx, line2, right - sx, second.date + QLatin1Char(' '), smallFont, t.textCaption);
+    if (!second.flagLabel.isEmpty()) {
+        QFont f = fontOf(10);
+        QFontMetrics fm(f);
+        const QRect tag(sx, line2 - 12, fm.horizontalAdvance(second.flagLabel) + 8, 15);
+        p.setPen(QPen(t.hintColor, 0.8));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(tag).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        p.setFont(f);
+        p.setPen(t.hintColor);
+        p.drawText(tag, Qt::AlignCenter, second.flagLabel);
+        sx += tag.width() + 4;
+    }
+    if (second.picture) {
+        p.setPen(Qt::NoPen);
+        QColor c = t.secondary;
+        c.setAlphaF(0.35);
+        p.setBrush(c);
+        p.drawRoundedRect(QRectF(sx, line2 - 10, 12, 12), 2, 2);
+        sx += 12 + 4;
+    }
+    if (second.otherMember) {
+        drawPeopleIcon(p, QRectF(sx, line2 - 11, 14, 14), t.hintColor);
+        sx += 14 + 4;
+    }
+    int detailW = 0;
+    QString detailText;
+    if (hasDetail) {
+        detailText = runs.second->text;
+        detailW = QFontMetrics(fontOf(runs.second->size)).horizontalAdvance(detailText);
+    }
+    const bool hasRemarkPart = second.unsynced || !second.remark.isEmpty();
+    const bool detailFills = hasDetail && (!hasRemarkPart || detailText.size() > 10);
+    int remarkRight = right;
+    if (hasDetail && !detailFills)
+        remarkRight = right - detailW - 8;
+    else if (hasDetail && detailFills && hasRemarkPart)
+        remarkRight = sx + (right - sx) / 2;
+    if (hasRemarkPart) {
+        int rx = sx;
+        if (second.unsynced) {
+            const QString tag = S::bill_item_not_sync() + (second.remark.isEmpty() ? QString() : QStringLiteral(" "));
+            rx += drawText(p, rx, line2, remarkRight - rx, tag, smallFont, t.errorColor);
+        }
+        if (!second.remark.isEmpty())
+            rx += drawText(p, rx, line2, remarkRight - rx, second.remark, smallFont, t.textCaption);
+        sx = rx + 8;
+    }
+    if (hasDetail) {
+        const int avail = right - qMax(sx, remarkRight == right ? sx : remarkRight + 8);
+        QFontMetrics fm(fontOf(runs.second->size));
+        const QString s = fm.elidedText(detailText, Qt::ElideRight, qMax(0, avail));
+        drawText(p, right - fm.horizontalAdvance(s), line2, avail, s, fontOf(runs.second->size, runs.second->weight),
+                 runs.second->color);
+    }
+    p.restore();
+}
+
+int groupHeaderHeight(int topMargin) { return topMargin + kGroupHeaderHeight; }
+
+void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const QString &right, int topMargin,
+                      const Theme &t, bool hover)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card(r.left(), r.top() + topMargin, r.width(), r.height() - topMargin);
+    QColor bg = t.cardColor;
+    if (hover)
+        bg = bg.darker(t.dark ? 80 : 104);
+    p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner(true)), bg);
+    const QFont f = fontOf(14, 600);
+    QFontMetrics fm(f);
+    const int baseline = card.top() + card.height() / 2 + fm.ascent() / 2 - 1;
+    const int tw = drawText(p, card.left() + kPad, baseline, card.width() - 2 * kPad, title, f, t.textMain);
+    const int rx = card.left() + kPad + tw + 8;
+    const QString s = fm.elidedText(right, Qt::ElideLeft, qMax(0, card.right() - kPad - rx));
+    QColor rc = t.textMain;
+    rc.setAlphaF(0.75);
+    p.setFont(f);
+    p.setPen(rc);
+    p.drawText(card.right() - kPad - fm.horizontalAdvance(s), baseline, s);
+    p.restore();
+}
+
+QString groupTitle(AbsBillGroup &group) { return group.getTitle(); }
+
+BillItemWidget *buildBillItemRow(int index, const std::optional<Bill> &bill, double slideRatio, const RowOptions &o)
+{
+    Q_UNUSED(slideRatio) // rows slide open only on touch devices
+    return new BillItemWidget(index, bill, o);
+}
+
+} // namespace bill_item
+
+BillItemWidget::BillItemWidget(int index, const std::optional<Bill> &bill, const bill_item::RowOptions &o,
+                               QWidget *parent)
+    : QWidget(parent)
+    , m_index(index)
+    , m_bill(bill)
+    , m_o(o)
+{
+    setObjectName(QStringLiteral("billRow%1").arg(index));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (o.canClick)
+        setCursor(Qt::PointingHandCursor);
+}
+
+QSize BillItemWidget::sizeHint() const
+{
+    return {320, bill_item::billRowHeight(m_bill ? &*m_bill : nullptr, m_o)};
+}
+
+void BillItemWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    bill_item::paintBillRow(p, rect(), m_bill ? &*m_bill : nullptr, m_o, AppTheme::current());
+}
+
+void BillItemWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || !rect().contains(e->position().toPoint()))
+        return;
+    emit tapped();
+    if (m_o.canClick && m_bill)
+        BillPreviewSheet::show(this, *m_bill);
+}

@@ -1,0 +1,81 @@
+#pragma once
+#include "bean/Bill.h"
+#include "bean/billlist/AbsBillGroup.h"
+#include "ui/theme/Theme.h"
+
+#include <QRect>
+#include <QWidget>
+#include <functional>
+
+class QPainter;
+
+// The one look of a bill in every list: painted, so long lists need no widget per bill.
+namespace bill_item {
+
+struct RowOptions {
+    bool showDate = false;
+    bool fullDate = false;
+    bool withDivider = true;
+    bool canClick = true;
+    bool checkBox = false; // leads with a check box instead of the dot
+    bool checked = false;
+    QString bookName;      // shown under the title in an asset's list
+};
+
+constexpr int kRowHeightOneLine = 52;
+constexpr int kRowHeightTwoLines = 64;
+constexpr int kGroupHeaderHeight = 40;
+
+// The texts of the second line of a row, in order (date, flag label, picture mark, other member
+// mark, remark part); exposed for tests.
+struct SecondLine {
+    QString date;
+    QString flagLabel;
+    bool picture = false;
+    bool otherMember = false;
+    bool unsynced = false;
+    QString remark;
+    bool isEmpty() const { return date.isEmpty() && flagLabel.isEmpty() && !picture && !otherMember && !unsynced && remark.isEmpty(); }
+};
+SecondLine secondLineOf(const Bill &bill, const RowOptions &o);
+QString flagLabelShort(const Bill &bill);
+
+int billRowHeight(const Bill *bill, const RowOptions &o);
+void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t);
+
+// A group header: the title, an 8 px gap and the right-hand text at the end, on a card with
+// rounded top corners and topMargin of space above.
+int groupHeaderHeight(int topMargin = 12);
+void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const QString &right, int topMargin,
+                      const Theme &t, bool hover = false);
+QString groupTitle(AbsBillGroup &group);
+
+} // namespace bill_item
+
+// One bill row as a widget, for short lists (preview sections, sheets). A tap opens the preview.
+class BillItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    BillItemWidget(int index, const std::optional<Bill> &bill, const bill_item::RowOptions &o = {},
+                   QWidget *parent = nullptr);
+    const std::optional<Bill> &bill() const { return m_bill; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void tapped();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    int m_index;
+    std::optional<Bill> m_bill;
+    bill_item::RowOptions m_o;
+};
+
+namespace bill_item {
+BillItemWidget *buildBillItemRow(int index, const std::optional<Bill> &bill, double slideRatio,
+                                 const RowOptions &o = {});
+}

@@ -1,0 +1,149 @@
+#include "ui/home_page/HomeHooks.h"
+
+#include "core/SessionHooks.h"
+#include "database/BookDao.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/widget/SmallViews.h"
+#include "utils/logger.h"
+
+#include <QHash>
+
+namespace home_hooks {
+namespace {
+struct Hooks {
+    std::function<std::optional<Book>()> book;
+    std::function<void(QWidget *, const EditorArgs &)> editor;
+    std::function<void(QWidget *, const Bill &)> debt;
+    std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> refund;
+    std::function<bool(const Bill &)> undo;
+    std::function<void()> sync;
+    std::function<void()> widget;
+    std::function<void(QWidget *)> login;
+    std::function<bool()> tokenMissing;
+    QHash<QString, PageFactory> pages;
+};
+Hooks &hooks()
+{
+    static Hooks h;
+    return h;
+}
+} // namespace
+
+QString userId() { return session_hooks::userIdOrEmpty(); }
+bool isLoggedIn() { return session_hooks::loggedInUserId().has_value(); }
+
+qint64 currentBookId()
+{
+    if (hooks().book) {
+        const auto b = hooks().book();
+        return b ? b->bookid.value_or(-1) : -1;
+    }
+    return session_hooks::currentBookId().value_or(-1);
+}
+
+std::optional<Book> currentBook()
+{
+    if (hooks().book)
+        return hooks().book();
+    const auto id = session_hooks::currentBookId();
+    if (!id)
+        return std::nullopt;
+    try {
+        if (auto b = BookDao().findById(*id))
+            return b;
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("read current book failed: %1").arg(QString::fromUtf8(e.what())));
+    }
+    // The local default book has no row of its own.
+    if (*id == -1)
+        return Book(-1);
+    return std::nullopt;
+}
+
+std::optional<BookConfig> currentConfig()
+{
+    const auto b = currentBook();
+    return b ? b->config : std::nullopt;
+}
+
+void setCurrentBookSource(std::function<std::optional<Book>()> source) { hooks().book = std::move(source); }
+
+void setBillEditorOpener(std::function<void(QWidget *, const EditorArgs &)> opener)
+{
+    hooks().editor = std::move(opener);
+}
+void openBillEditor(QWidget *context, const EditorArgs &args)
+{
+    if (hooks().editor)
+        hooks().editor(context, args);
+    else
+        base::gotoPage(context, makePage(QStringLiteral("bill_editor"), QStringLiteral("记一笔")));
+}
+
+void setDebtEditorOpener(std::function<void(QWidget *, const Bill &)> opener) { hooks().debt = std::move(opener); }
+void openDebtEditor(QWidget *context, const Bill &bill)
+{
+    if (hooks().debt)
+        hooks().debt(context, bill);
+    else
+        base::gotoPage(context, makePage(QStringLiteral("debt_editor"), QStringLiteral("债务")));
+}
+
+void setRefundEditorOpener(std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> opener)
+{
+    hooks().refund = std::move(opener);
+}
+void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bill> &source, bool isNew)
+{
+    if (hooks().refund)
+        hooks().refund(context, bill, source, isNew);
+    else
+        base::gotoPage(context, makePage(QStringLiteral("refund_editor"), QStringLiteral("退款")));
+}
+
+void setBalanceUndo(std::function<bool(const Bill &)> undo) { hooks().undo = std::move(undo); }
+bool undoBalances(const Bill &bill) { return hooks().undo ? hooks().undo(bill) : true; }
+
+void setSyncStarter(std::function<void()> start) { hooks().sync = std::move(start); }
+void startSync()
+{
+    if (hooks().sync)
+        hooks().sync();
+}
+
+void setWidgetRefresher(std::function<void()> refresh) { hooks().widget = std::move(refresh); }
+void refreshWidgetKit()
+{
+    if (hooks().widget)
+        hooks().widget();
+}
+
+void setLoginPageOpener(std::function<void(QWidget *)> opener) { hooks().login = std::move(opener); }
+void openLoginPage(QWidget *context)
+{
+    if (hooks().login)
+        hooks().login(context);
+    else
+        base::gotoPage(context, makePage(QStringLiteral("login"), QStringLiteral("登录")));
+}
+
+void setPageFactory(const QString &name, PageFactory factory) { hooks().pages.insert(name, std::move(factory)); }
+
+QWidget *makePage(const QString &name, const QString &title, const QVariantMap &args)
+{
+    const auto it = hooks().pages.constFind(name);
+    if (it != hooks().pages.constEnd() && *it) {
+        if (QWidget *w = (*it)(args))
+            return w;
+    }
+    auto *page = new LazyLoadEmptyPage(title, true);
+    page->setObjectName(QStringLiteral("page_") + name);
+    return page;
+}
+
+void setTokenMissingSource(std::function<bool()> source) { hooks().tokenMissing = std::move(source); }
+bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : false; }
+
+void resetForTest() { hooks() = Hooks{}; }
+
+} // namespace home_hooks

@@ -1,0 +1,719 @@
+#include "ui/home_page/HomePage.h"
+
+#include "core/async/Detach.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/PageEvents.h"
+#include "ui/calendarhub/CalendarHubPage.h"
+#include "ui/common/Decorations.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/HomeWidgets.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/RefreshControls.h"
+#include "utils/DeviceUtils.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace {
+QFont px(int size, int weight = 0)
+{
+    QFont f;
+    f.setPixelSize(size);
+    if (weight)
+        f.setWeight(QFont::Weight(weight));
+    return f;
+}
+
+struct Entry {
+    QString key, title;
+};
+
+void paintEntryIcon(QPainter &p, const QRectF &b, const QString &key, const QColor &c)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c, 1.7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QRectF r = b.adjusted(3, 3, -3, -3);
+    if (key == QLatin1String("bills")) {
+        QPainterPath h;
+        h.moveTo(r.left(), r.top() + r.height() * 0.45);
+        h.lineTo(r.center().x(), r.top());
+        h.lineTo(r.right(), r.top() + r.height() * 0.45);
+        p.drawPath(h);
+        p.drawRect(QRectF(r.left() + 3, r.top() + r.height() * 0.4, r.width() - 6, r.height() * 0.6));
+    } else if (key == QLatin1String("assets") || key == QLatin1String("cards")) {
+        p.drawRoundedRect(QRectF(r.left(), r.top() + 3, r.width(), r.height() - 6), 3, 3);
+        p.drawLine(QPointF(r.left(), r.top() + 8), QPointF(r.right(), r.top() + 8));
+    } else if (key == QLatin1String("budgets")) {
+        p.drawEllipse(r);
+        p.drawLine(r.center(), QPointF(r.center().x(), r.top()));
+        p.drawLine(r.center(), QPointF(r.right(), r.center().y()));
+    } else if (key == QLatin1String("search")) {
+        p.drawEllipse(QRectF(r.left(), r.top(), r.width() * 0.7, r.height() * 0.7));
+        p.drawLine(QPointF(r.left() + r.width() * 0.62, r.top() + r.height() * 0.62), r.bottomRight());
+    } else if (key == QLatin1String("baoxiao")) {
+        p.drawRoundedRect(r.adjusted(0, 2, 0, -2), 2, 2);
+        p.drawLine(QPointF(r.left() + r.width() * 0.35, r.top() + 2), QPointF(r.left() + r.width() * 0.35, r.bottom() - 2));
+    } else if (key == QLatin1String("install_repeat")) {
+        p.drawArc(r, 30 * 16, 280 * 16);
+        p.drawLine(QPointF(r.right() - 1, r.top() + 2), QPointF(r.right() - 1, r.top() + 7));
+    } else if (key == QLatin1String("settings")) {
+        p.drawEllipse(r.adjusted(4, 4, -4, -4));
+        p.drawEllipse(r);
+    } else {
+        p.drawRoundedRect(r, 4, 4);
+    }
+    p.restore();
+}
+
+// One entry of the navigation list.
+class NavEntry : public QWidget {
+public:
+    NavEntry(const Entry &e, bool highlighted, bool drawer, std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent), m_e(e), m_hl(highlighted), m_drawer(drawer), m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("nav_") + e.key);
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(48);
+        setAccessibleName(e.title);
+    }
+    bool highlighted() const { return m_hl; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QRectF box = m_drawer ? QRectF(rect()) : QRectF(rect()).adjusted(8, 2, -8, -2);
+        QColor bg = m_drawer ? Qt::transparent : t.cardColor;
+        if (m_hl) {
+            bg = t.secondary;
+            bg.setAlphaF(0.2);
+        } else if (m_hover) {
+            bg = m_drawer ? t.textMain : t.secondary;
+            bg.setAlphaF(m_drawer ? 0.05 : 0.12);
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(box, m_drawer ? 0 : 8, m_drawer ? 0 : 8);
+        const QColor ic = m_hl ? t.secondary : QColor(0x87, 0x90, 0x99);
+        paintEntryIcon(p, QRectF(box.left() + 16, box.center().y() - 12, 24, 24), m_e.key, ic);
+        p.setFont(px(15, m_hl ? 600 : 0));
+        p.setPen(m_hl ? t.secondary : t.textMain);
+        p.drawText(QRectF(box.left() + 16 + 24 + 14, box.top(), box.width() - 60, box.height()),
+                   Qt::AlignVCenter | Qt::AlignLeft, m_e.title);
+    }
+    void enterEvent(QEnterEvent *) override { m_hover = true; update(); }
+    void leaveEvent(QEvent *) override { m_hover = false; update(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    Entry m_e;
+    bool m_hl, m_drawer, m_hover = false;
+    std::function<void()> m_onTap;
+};
+
+// The user header of the navigation list.
+class UserHeader : public QWidget {
+public:
+    explicit UserHeader(bool drawer, QWidget *parent) : QWidget(parent), m_drawer(drawer)
+    {
+        setObjectName(QStringLiteral("userHeader"));
+        setCursor(Qt::PointingHandCursor);
+        setFixedHeight(150);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (!m_drawer)
+            p.fillRect(rect(), t.cardColor);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xE0, 0xE0, 0xE0));
+        p.drawEllipse(QRectF(24, 24, 64, 64));
+        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
+        p.drawEllipse(QRectF(44, 36, 24, 24));
+        p.drawChord(QRectF(34, 62, 44, 40), 0, 180 * 16);
+        const bool logged = home_hooks::isLoggedIn();
+        p.setFont(px(16, 700));
+        p.setPen(t.textMain);
+        p.drawText(QRect(24, 96, width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft,
+                   logged ? home_hooks::userId().trimmed() : S::account_login_not());
+        if (logged) {
+            p.setFont(px(12));
+            p.setPen(t.textCaption);
+            p.drawText(QRect(24, 120, width() - 40, 20), Qt::AlignVCenter | Qt::AlignLeft,
+                       S::register_day_prefix() + QStringLiteral(" 1 ") + S::register_day_suffix());
+        }
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() != Qt::LeftButton)
+            return;
+        if (home_hooks::isLoggedIn())
+            base::gotoPage(this, home_hooks::makePage(QStringLiteral("account"), QStringLiteral("账户信息")));
+        else
+            home_hooks::openLoginPage(this);
+    }
+
+private:
+    bool m_drawer;
+};
+
+QString titleOfKey(const QString &key)
+{
+    if (key == QLatin1String("bills"))
+        return QStringLiteral("主页");
+    if (key == QLatin1String("assets"))
+        return S::asset_title();
+    if (key == QLatin1String("budgets"))
+        return S::budget_manage_title();
+    if (key == QLatin1String("baoxiao"))
+        return S::baoxiao_title();
+    if (key == QLatin1String("search"))
+        return S::search_title();
+    if (key == QLatin1String("cards"))
+        return S::card_manage_title();
+    if (key == QLatin1String("feedback"))
+        return S::feedback_title();
+    if (key == QLatin1String("install_repeat"))
+        return S::repeattask_installment_title();
+    if (key == QLatin1String("settings"))
+        return S::title_settings_about();
+    return key;
+}
+
+// The drawer: the navigation list sliding over a dimmed page.
+class Drawer : public QWidget {
+public:
+    Drawer(std::function<void(const QString &)> onSwitch, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("drawer"));
+        nav = new MainLeftSide(std::move(onSwitch), true, this);
+    }
+    MainLeftSide *nav;
+
+protected:
+    void resizeEvent(QResizeEvent *) override { nav->setGeometry(0, 0, qMin(304, width() - 56), height()); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 110));
+        p.fillRect(nav->geometry(), AppTheme::current().cardColor);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (!nav->geometry().contains(e->position().toPoint()))
+            hide();
+    }
+};
+
+// The phone tab bar: bills, the add button, assets.
+class HomePageTabBar : public QWidget {
+public:
+    HomePageTabBar(int current, std::function<void(int)> onTab, std::function<void(bool)> onAdd, QWidget *parent)
+        : QWidget(parent), m_current(current), m_onTab(std::move(onTab)), m_onAdd(std::move(onAdd))
+    {
+        setObjectName(QStringLiteral("homeTabBar"));
+        setFixedHeight(60);
+    }
+    void setCurrent(int i) { m_current = i; update(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillRect(rect(), t.cardColor);
+        QColor line = t.hintColor;
+        line.setAlphaF(0.3);
+        p.setPen(QPen(line, 0.5));
+        p.drawLine(0, 0, width(), 0);
+        const int w = width() / 3;
+        auto part = [&](int i, const QString &key, const QString &label, bool on) {
+            const QColor c = on ? t.secondary : t.hintColor;
+            paintEntryIcon(p, QRectF(i * w + w / 2.0 - 12, 8, 24, 24), key, c);
+            p.setFont(px(11));
+            p.setPen(c);
+            p.drawText(QRect(i * w, 34, w, 18), Qt::AlignCenter, label);
+        };
+        part(0, QStringLiteral("bills"), S::bill(), m_current == 0);
+        part(2, QStringLiteral("assets"), S::asset_title_short(), m_current == 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(t.secondary);
+        const QRectF c(w + w / 2.0 - 22, 8, 44, 44);
+        p.drawEllipse(c);
+        icons::paint(p, c.adjusted(11, 11, -11, -11), KIcon::Add, Qt::white, 2.4);
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        const int i = int(e->position().x()) / qMax(1, width() / 3);
+        if (i == 1) {
+            if (m_onAdd)
+                m_onAdd(false);
+        } else if (m_onTab) {
+            m_onTab(i == 0 ? 0 : 2);
+        }
+    }
+
+private:
+    int m_current;
+    std::function<void(int)> m_onTab;
+    std::function<void(bool)> m_onAdd;
+};
+
+QWidget *calendarAction(QWidget *page)
+{
+    return KLAppBar::buildSimpleBarAction(
+        [page] {
+            const DateFilter *f = home_page::homeTimeProvider();
+            base::gotoPage(page, new CalendarHubPage(int(f->year), int(f->month)));
+        },
+        KIcon::Calendar, QString(), S::calendar_hub_title());
+}
+
+QWidget *statAction(QWidget *page)
+{
+    return KLAppBar::buildSimpleBarAction(
+        [page] {
+            const DateFilter *f = home_page::homeTimeProvider();
+            base::gotoPage(page, home_hooks::makePage(QStringLiteral("statistics"), S::statistics_title(),
+                                                      {{QStringLiteral("year"), int(f->year)},
+                                                       {QStringLiteral("month"), int(f->month)}}));
+        },
+        KIcon::Chart, QString(), S::statistics_title());
+}
+
+AppBarChoseMonthWidget *monthTitle(QWidget *parent)
+{
+    const DateFilter *f = home_page::homeTimeProvider();
+    auto *w = new AppBarChoseMonthWidget(
+        [](const DateFilter &, const DateFilter &n) { home_page::homeTimeProvider()->copy(&n); }, {}, int(f->year),
+        int(f->month), std::nullopt, false, true, true, parent);
+    QObject::connect(home_page::homeTimeProvider(), &DateFilter::changed, w, [w] {
+        const DateFilter *f = home_page::homeTimeProvider();
+        w->setMonth(int(f->year), int(f->month));
+    });
+    return w;
+}
+
+void openNewSpend(QWidget *context, int type = 0)
+{
+    home_hooks::EditorArgs args;
+    args.initType = type;
+    home_hooks::openBillEditor(context, args);
+}
+} // namespace
+
+// ---- MainLeftSide ----
+
+MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool drawerForm, QWidget *parent)
+    : QWidget(parent)
+    , m_onSwitch(std::move(onSwitch))
+    , m_drawer(drawerForm)
+{
+    setObjectName(drawerForm ? QStringLiteral("mainLeftSideDrawer") : QStringLiteral("mainLeftSide"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, AppTheme::current().cardColor);
+    setPalette(pal);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_listHost = new QWidget;
+    m_listHost->setAutoFillBackground(false);
+    new QVBoxLayout(m_listHost);
+    scroll->setWidget(m_listHost);
+    col->addWidget(scroll);
+    connect(home_page::assetSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
+    connect(home_page::baoxiaoSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) { rebuild(); }))
+        << qMakePair(QStringLiteral("account.refresh"), page_events::Handler([this](const QVariant &) { rebuild(); }))
+        << qMakePair(QStringLiteral("book.switch"),
+                     page_events::Handler([this](const QVariant &) { onTabIndex(QStringLiteral("bills")); }))
+        << qMakePair(QStringLiteral("home_page_switch"), page_events::Handler([this](const QVariant &arg) {
+               const QVariantList l = arg.toList();
+               if (!l.isEmpty())
+                   onTabIndex(l.first().toString());
+           }));
+    m_events = std::make_unique<page_events::Registration>(map);
+    rebuild();
+}
+
+void MainLeftSide::rebuild()
+{
+    QLayout *l = m_listHost->layout();
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    auto *col = static_cast<QVBoxLayout *>(l);
+    col->setContentsMargins(0, 0, 0, 12);
+    col->setSpacing(m_drawer ? 0 : 4);
+    col->addWidget(new UserHeader(m_drawer, m_listHost));
+    const QSizeF ws = Responsive::windowSize(this);
+    const bool column = !m_drawer;
+    const bool landscape = Responsive::isLandscape(ws);
+    const bool logged = home_hooks::isLoggedIn();
+    m_keys.clear();
+    if (column || landscape) {
+        m_keys << QStringLiteral("bills");
+        if (home_page::assetSwitchProvider()->value())
+            m_keys << QStringLiteral("assets");
+    }
+    m_keys << QStringLiteral("budgets");
+    if (logged && home_page::baoxiaoSwitchProvider()->value())
+        m_keys << QStringLiteral("baoxiao");
+    if (ws.width() < 1100 && !landscape)
+        m_keys << QStringLiteral("search");
+    m_keys << QStringLiteral("cards");
+    if (DeviceUtils::supportWebPage() && logged)
+        m_keys << QStringLiteral("feedback");
+    if (logged)
+        m_keys << QStringLiteral("install_repeat");
+    m_keys << QStringLiteral("settings");
+    for (const QString &k : std::as_const(m_keys)) {
+        const bool hl = !m_drawer && k == m_current;
+        col->addWidget(new NavEntry({k, titleOfKey(k)}, hl, m_drawer, [this, k] { onTabIndex(k); }, m_listHost));
+    }
+    col->addStretch(1);
+}
+
+void MainLeftSide::onTabIndex(const QString &key)
+{
+    if (key == QLatin1String("feedback")) {
+        base::gotoPage(this, home_hooks::makePage(QStringLiteral("feedback"), S::feedback_title()));
+        return;
+    }
+    if (key == m_current && !Responsive::isMobile(this))
+        return;
+    m_current = key;
+    rebuild();
+    if (m_onSwitch)
+        m_onSwitch(key);
+}
+
+// ---- HomePageForMobile ----
+
+HomePageForMobile::HomePageForMobile(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePageForMobile"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_barHost = new QWidget(this);
+    new QVBoxLayout(m_barHost);
+    m_barHost->layout()->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(m_barHost);
+    auto *pagesHost = new QWidget(this);
+    m_pages = new QStackedLayout(pagesHost);
+    m_list = new MainBillListForMobile(pagesHost);
+    m_pages->addWidget(m_list);
+    m_pages->addWidget(home_hooks::makePage(QStringLiteral("assets"), S::asset_title()));
+    col->addWidget(pagesHost, 1);
+    const bool assets = home_page::assetSwitchProvider()->value();
+    if (assets) {
+        m_tabBar = new HomePageTabBar(
+            0, [this](int i) { setTab(i); }, [this](bool income) { openNewSpend(this, income ? 1 : 0); }, this);
+        col->addWidget(m_tabBar);
+    }
+    m_fab = new FabButton(S::add_bill(), this);
+    m_fab->setObjectName(QStringLiteral("addBill"));
+    m_fab->setAccessibleName(S::a11y_add_bill_btn());
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
+    connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForMobile::placeFloating);
+    buildBar();
+    placeFloating();
+}
+
+void HomePageForMobile::buildBar()
+{
+    QLayout *l = m_barHost->layout();
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    KLAppBar::Options bar;
+    bar.centerTitle = true;
+    bar.withDivider = true;
+    bar.implyLeading = false;
+    auto *drawerBtn = KLAppBar::buildSimpleBarAction([this] { openDrawer(); }, KIcon::None, QStringLiteral("☰"),
+                                                     QStringLiteral("打开导航菜单"));
+    drawerBtn->setObjectName(QStringLiteral("drawerButton"));
+    bar.leading = drawerBtn;
+    if (m_tab == 2)
+        bar.title = S::asset_title();
+    else
+        bar.titleWidget = monthTitle(this);
+    bar.onTap = [this] { m_list->scrollToTop(); };
+    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
+        KLRefreshButton *refresh = nullptr;
+        refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, {}, this);
+        QPointer<KLRefreshButton> r = refresh;
+        QPointer<MainBillListForMobile> list = m_list;
+        auto run = [r, list]() -> QCoro::Task<> {
+            if (r)
+                r->startRefresh();
+            if (list) {
+                auto presenter = list->presenter();
+                const DateFilter *f = home_page::homeTimeProvider();
+                co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
+            }
+            if (r)
+                r->stopRefresh();
+        };
+        delete refresh;
+        refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar,
+                                      [run] { async::startDetached(run(), "phone home refresh"); }, this);
+        r = refresh;
+        bar.actions << refresh;
+    }
+    if (m_tab == 0) {
+        bar.actions << calendarAction(this) << statAction(this);
+    } else {
+        bar.actions << KLAppBar::buildSimpleBarAction(
+            [this] { base::gotoPage(this, home_hooks::makePage(QStringLiteral("asset_add"), S::asset_add())); },
+            KIcon::Add, QString(), S::asset_add());
+    }
+    l->addWidget(new KLAppBar(bar, m_barHost));
+}
+
+void HomePageForMobile::setTab(int index)
+{
+    if (index == m_tab) {
+        m_list->scrollToTop();
+        return;
+    }
+    m_tab = index;
+    m_pages->setCurrentIndex(index == 2 ? 1 : 0);
+    if (m_tabBar)
+        static_cast<HomePageTabBar *>(m_tabBar)->setCurrent(index);
+    buildBar();
+}
+
+bool HomePageForMobile::hasFab() const { return m_fab && !m_fab->isHidden(); }
+
+void HomePageForMobile::placeFloating()
+{
+    bool show = !m_tabBar;
+    if (show && !home_hooks::isLoggedIn() && (!m_list->isLoaded() || m_list->isEmpty()))
+        show = false;
+    m_fab->setVisible(show);
+    const QSize s = m_fab->sizeHint();
+    m_fab->resize(s);
+    m_fab->move((width() - s.width()) / 2, height() - s.height() - 24);
+    m_fab->raise();
+    if (m_drawer) {
+        m_drawer->setGeometry(rect());
+        m_drawer->raise();
+    }
+}
+
+void HomePageForMobile::resizeEvent(QResizeEvent *) { placeFloating(); }
+
+void HomePageForMobile::openDrawer()
+{
+    if (!m_drawer)
+        m_drawer = new Drawer([this](const QString &k) { switchPage(k); }, this);
+    m_drawer->setGeometry(rect());
+    m_drawer->show();
+    m_drawer->raise();
+}
+
+void HomePageForMobile::closeDrawer()
+{
+    if (m_drawer)
+        m_drawer->hide();
+}
+
+bool HomePageForMobile::isDrawerOpen() const { return m_drawer && m_drawer->isVisible(); }
+
+void HomePageForMobile::switchPage(const QString &key)
+{
+    if (key == QLatin1String("bills") || key == QLatin1String("assets"))
+        return;
+    QVariantMap args;
+    if (key == QLatin1String("budgets")) {
+        const DateFilter *f = home_page::homeTimeProvider();
+        args.insert(QStringLiteral("year"), int(f->year));
+        args.insert(QStringLiteral("month"), int(f->month));
+    }
+    base::gotoPage(this, home_hooks::makePage(key, titleOfKey(key), args));
+}
+
+// ---- HomePageForTablet ----
+
+HomePageForTablet::HomePageForTablet(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homePageForTablet"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_list = new MainBillListForMobile(this);
+    KLAppBar::Options bar;
+    bar.centerTitle = true;
+    bar.implyLeading = false;
+    bar.titleWidget = monthTitle(this);
+    bar.actions << calendarAction(this) << statAction(this);
+    bar.onTap = [this] { m_list->scrollToTop(); };
+    col->addWidget(new KLAppBar(bar, this));
+    col->addWidget(m_list, 1);
+    m_fab = new FabButton(S::add_bill(), this);
+    m_fab->setObjectName(QStringLiteral("addBill"));
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
+    connect(m_list, &MainBillListForMobile::dataChanged, this, [this] { resizeEvent(nullptr); });
+}
+
+void HomePageForTablet::resizeEvent(QResizeEvent *)
+{
+    m_fab->setVisible(home_hooks::isLoggedIn() || (m_list->isLoaded() && !m_list->isEmpty()));
+    const QSize s = m_fab->sizeHint();
+    m_fab->resize(s);
+    m_fab->move((width() - s.width()) / 2, height() - s.height() - 24);
+    m_fab->raise();
+}
+
+// ---- HomePage ----
+
+HomePage::HomePage(QWidget *parent)
+    : BasePage(parent)
+{
+    setObjectName(QStringLiteral("homePage"));
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    rebuild(true);
+}
+
+HomePage::Layout HomePage::chooseLayout() const
+{
+    if (home_hooks::tokenMissing())
+        return Layout::TokenRefresh;
+    QSizeF s = Responsive::windowSize(this);
+    if (s.width() <= 0)
+        s = size();
+    if (Responsive::isDesktop(s))
+        return Layout::Desktop;
+    if (Responsive::isTablet(s))
+        return Layout::Tablet;
+    return Responsive::isLandscape(s) ? Layout::PhoneLandscape : Layout::Phone;
+}
+
+QWidget *HomePage::buildRightPage()
+{
+    if (m_pageKey == QLatin1String("bills")) {
+        const QSizeF s = Responsive::windowSize(this);
+        const bool landscape = Responsive::isLandscape(s);
+        if (Responsive::isDesktop(s) || (Responsive::isTablet(s) && landscape))
+            return new HomePageForPC;
+        return new HomePageForTablet;
+    }
+    QVariantMap args;
+    if (m_pageKey == QLatin1String("budgets")) {
+        const QDate today = QDate::currentDate();
+        args.insert(QStringLiteral("year"), today.year());
+        args.insert(QStringLiteral("month"), today.month());
+    }
+    return home_hooks::makePage(m_pageKey, titleOfKey(m_pageKey), args);
+}
+
+void HomePage::rebuild(bool force)
+{
+    const Layout layout = chooseLayout();
+    if (!force && layout == m_layout && m_built)
+        return;
+    m_built = true;
+    ++m_rebuilds;
+    m_layout = layout;
+    // The navigation column keeps its state between the wide layouts.
+    QPointer<MainLeftSide> keepNav = m_nav;
+    if (keepNav)
+        keepNav->setParent(nullptr);
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *row = new QHBoxLayout(m_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_right = nullptr;
+    m_phone = nullptr;
+    if (layout == Layout::TokenRefresh) {
+        auto *panel = new CardBox(m_content);
+        auto *pl = new QVBoxLayout(panel);
+        pl->addStretch(1);
+        pl->addWidget(buildDefaultEmpty(S::refresh_token_ing(), panel));
+        pl->addStretch(1);
+        row->addWidget(panel);
+        delete keepNav;
+        m_nav = nullptr;
+    } else if (layout == Layout::Phone) {
+        m_phone = new HomePageForMobile(m_content);
+        row->addWidget(m_phone);
+        delete keepNav;
+        m_nav = nullptr;
+    } else {
+        MainLeftSide *nav = keepNav ? keepNav.data() : new MainLeftSide([this](const QString &k) { switchPage(k); }, false);
+        nav->setParent(m_content);
+        nav->rebuild();
+        m_nav = nav;
+        m_right = buildRightPage();
+        m_right->setParent(m_content);
+        if (layout == Layout::PhoneLandscape) {
+            row->addWidget(nav, 3);
+            row->addSpacing(1);
+            row->addWidget(m_right, 8);
+        } else {
+            nav->setFixedWidth(180);
+            row->addWidget(nav);
+            if (layout == Layout::Tablet)
+                row->addSpacing(1);
+            row->addWidget(m_right, 1);
+        }
+    }
+    static_cast<QVBoxLayout *>(this->layout())->addWidget(m_content);
+    m_content->show();
+}
+
+void HomePage::switchPage(const QString &key)
+{
+    if (key == m_pageKey)
+        return;
+    m_pageKey = key;
+    rebuild(true);
+}
+
+void HomePage::resizeEvent(QResizeEvent *e)
+{
+    BasePage::resizeEvent(e);
+    rebuild(false);
+}

@@ -1,0 +1,107 @@
+#pragma once
+#include "ui/base/BasePage.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class MainBillListForMobile;
+class KLRefreshButton;
+class QStackedLayout;
+
+// The navigation list of the home: the user header and one entry per page.
+class MainLeftSide : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainLeftSide(std::function<void(const QString &)> onSwitch, bool drawerForm, QWidget *parent = nullptr);
+    QString currentKey() const { return m_current; }
+    QStringList entryKeys() const { return m_keys; }
+    void onTabIndex(const QString &key);
+    void rebuild();
+    void setSwitchCallback(std::function<void(const QString &)> f) { m_onSwitch = std::move(f); }
+
+private:
+    std::function<void(const QString &)> m_onSwitch;
+    bool m_drawer;
+    QString m_current = QStringLiteral("bills");
+    QStringList m_keys;
+    QWidget *m_listHost;
+    std::unique_ptr<class page_events::Registration> m_events;
+};
+
+// The phone home (portrait phone widths): month title, the bill list, the tab bar or the add
+// button, and the drawer.
+class HomePageForMobile : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomePageForMobile(QWidget *parent = nullptr);
+    MainBillListForMobile *billList() const { return m_list; }
+    int tabIndex() const { return m_tab; }
+    void setTab(int index);
+    void openDrawer();
+    void closeDrawer();
+    bool isDrawerOpen() const;
+    bool hasFab() const;
+    void switchPage(const QString &key);
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void buildBar();
+    void placeFloating();
+    MainBillListForMobile *m_list;
+    QWidget *m_barHost;
+    QStackedLayout *m_pages;
+    QWidget *m_tabBar = nullptr;
+    QWidget *m_fab = nullptr;
+    QWidget *m_drawer = nullptr;
+    int m_tab = 0;
+};
+
+// The bills page of portrait tablets and landscape phones.
+class HomePageForTablet : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomePageForTablet(QWidget *parent = nullptr);
+    MainBillListForMobile *billList() const { return m_list; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    MainBillListForMobile *m_list;
+    QWidget *m_fab;
+};
+
+// The home: the phone home on portrait phone widths, else the navigation column beside the page
+// of the current page key.
+class HomePage : public BasePage {
+    Q_OBJECT
+public:
+    explicit HomePage(QWidget *parent = nullptr);
+    enum class Layout { Phone, PhoneLandscape, Tablet, Desktop, TokenRefresh };
+    Layout currentLayout() const { return m_layout; }
+    QString pageKey() const { return m_pageKey; }
+    void switchPage(const QString &key);
+    QWidget *rightPage() const { return m_right; }
+    MainLeftSide *navigation() const { return m_nav; }
+    HomePageForMobile *phoneHome() const { return m_phone; }
+    int rebuildCount() const { return m_rebuilds; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    Layout chooseLayout() const;
+    void rebuild(bool force = false);
+    QWidget *buildRightPage();
+    Layout m_layout = Layout::TokenRefresh;
+    bool m_built = false;
+    QString m_pageKey = QStringLiteral("bills");
+    QPointer<MainLeftSide> m_nav;
+    QPointer<QWidget> m_right;
+    QPointer<HomePageForMobile> m_phone;
+    QWidget *m_content = nullptr;
+    int m_rebuilds = 0;
+};

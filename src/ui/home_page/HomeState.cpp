@@ -1,0 +1,86 @@
+#include "ui/home_page/HomeState.h"
+
+#include "bean/Book.h"
+#include "core/Clock.h"
+#include "core/kv/KV.h"
+#include "ui/home_page/HomeHooks.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QPointer>
+
+namespace home_page {
+namespace {
+QPointer<DateFilter> g_time;
+QPointer<SwitchHolder> g_asset;
+QPointer<SwitchHolder> g_baoxiao;
+} // namespace
+
+QList<int> checkMonth(int year, int month)
+{
+    const auto config = home_hooks::currentConfig();
+    if (!config || !config->isCustomMonth())
+        return {year, month};
+    const QList<qint64> range = BookConfig::getTimeRangeInSec(year, month, config);
+    if (!range.isEmpty() && kclock::nowSec() < range.first()) {
+        if (month == 1)
+            return {year - 1, 12};
+        return {year, month - 1};
+    }
+    return {year, month};
+}
+
+static QList<int> todayMonth()
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date();
+    return checkMonth(today.year(), today.month());
+}
+
+DateFilter *homeTimeProvider()
+{
+    if (!g_time) {
+        g_time = new DateFilter(qApp);
+        const QList<int> ym = todayMonth();
+        g_time->setMonthFilter(ym[0], ym[1], false);
+    }
+    return g_time;
+}
+
+void resetMonth()
+{
+    const QList<int> ym = todayMonth();
+    homeTimeProvider()->setMonthFilter(ym[0], ym[1]);
+}
+
+static bool readAssetSwitch() { return KV::getUserBool(QStringLiteral("asseton2"), true); }
+static bool readBaoxiaoSwitch() { return KV::getUserBool(QStringLiteral("baoxiaoon"), false); }
+
+SwitchHolder *assetSwitchProvider()
+{
+    if (!g_asset)
+        g_asset = new SwitchHolder(readAssetSwitch(), qApp);
+    return g_asset;
+}
+
+SwitchHolder *baoxiaoSwitchProvider()
+{
+    if (!g_baoxiao)
+        g_baoxiao = new SwitchHolder(readBaoxiaoSwitch(), qApp);
+    return g_baoxiao;
+}
+
+bool enableBudgetEntry()
+{
+    if (!home_hooks::isLoggedIn())
+        return false;
+    return KV::getUserBool(QStringLiteral("budget_main_entry_%1").arg(home_hooks::currentBookId()), true);
+}
+
+void resetForTest()
+{
+    delete g_time;
+    delete g_asset;
+    delete g_baoxiao;
+}
+
+} // namespace home_page

@@ -1,0 +1,373 @@
+#include "ui/home_page/HomeWidgets.h"
+
+#include "bean/filter/DateFilter.h"
+#include "currency/CurrencyHelper.h"
+#include "texts/S.h"
+#include "ui/common/Decorations.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
+
+#include <QFontMetrics>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+namespace {
+QFont px(int size, int weight = 0)
+{
+    QFont f;
+    f.setPixelSize(size);
+    if (weight)
+        f.setWeight(QFont::Weight(weight));
+    return f;
+}
+QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
+} // namespace
+
+namespace main_header {
+
+int heightFor(int width) { return qRound(width / kRatio); }
+
+QString bookName()
+{
+    const auto b = home_hooks::currentBook();
+    if (b && b->name && !b->name->isEmpty())
+        return *b->name;
+    return S::book_default_name();
+}
+
+QRect bookChipRect(const QRect &r)
+{
+    if (!home_hooks::isLoggedIn())
+        return {};
+    QFontMetrics fm(px(12));
+    const int w = fm.horizontalAdvance(bookName()) + 24;
+    return QRect(r.right() - 16 - w, r.top() + 18, w, 24);
+}
+
+void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
+{
+    const Theme &t = AppTheme::current();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath card = base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12));
+    // The built-in header picture: a soft gradient of the accent; a book with a plain cover
+    // ("-" or "--") shows the plain card.
+    const auto book = home_hooks::currentBook();
+    const bool plain = home_hooks::isLoggedIn() && book && book->isPureCover();
+    const bool picture = !plain;
+    if (picture) {
+        QLinearGradient g(r.topLeft(), r.bottomRight());
+        g.setColorAt(0, t.dark ? QColor(0x1F, 0x4E, 0x8C) : QColor(0x4A, 0x9D, 0xFF));
+        g.setColorAt(1, t.dark ? QColor(0x2B, 0x2F, 0x6E) : QColor(0x6C, 0x63, 0xF0));
+        p.fillPath(card, g);
+        p.setClipPath(card);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 26));
+        p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.1), r.height() * 0.7, r.height() * 0.7);
+        p.setBrush(QColor(255, 255, 255, 18));
+        p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.bottom() + r.height() * 0.2), r.height() * 0.6, r.height() * 0.6);
+        p.fillPath(card, FontConfigs::getImageOverlay(t).lighter(100).isValid() ? QColor(0, 0, 0, t.dark ? 50 : 20) : Qt::transparent);
+    } else {
+        p.fillPath(card, t.cardColor);
+    }
+    if (preview) {
+        p.restore();
+        return;
+    }
+    const QColor main = picture ? Qt::white : t.textMain;
+    const QColor hint = picture ? QColor(255, 255, 255, 210) : t.hintColor;
+    // Balance.
+    p.setFont(px(12));
+    p.setPen(hint);
+    p.drawText(r.left() + 16, r.top() + 32, S::month_balance());
+    p.setFont(px(22, 700));
+    p.setPen(main);
+    p.drawText(r.left() + 16, r.top() + 62, money(list.getYuE()));
+    // Book chip.
+    const QRect chip = bookChipRect(r);
+    if (!chip.isEmpty()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(picture ? QColor(255, 255, 255, 56) : t.canvasColor);
+        p.drawRoundedRect(chip, 12, 12);
+        p.setFont(px(12));
+        p.setPen(main);
+        p.drawText(chip, Qt::AlignCenter, bookName());
+    }
+    // Income and spend strip.
+    const int stripH = 36;
+    const QRect strip(r.left(), r.bottom() - stripH + 1, r.width(), stripH);
+    if (picture)
+        p.fillPath(base::roundedPath(QRectF(strip), base::buildRoundCorner(false, true, false, false, 12)), QColor(0, 0, 0, 51));
+    const QString line = S::month_income() + QStringLiteral(": ") + money(list.totalIncome()) + QStringLiteral("  ")
+        + S::month_spend() + QStringLiteral(": ") + money(list.totalSpend());
+    QFont f = px(13);
+    p.setFont(f);
+    p.setPen(picture ? Qt::white : t.textSubtitle);
+    p.drawText(strip.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(f).elidedText(line, Qt::ElideRight, strip.width() - 32));
+    p.restore();
+}
+} // namespace main_header
+
+MainHeaderWidget::MainHeaderWidget(const MonthBillList *list, const std::optional<QString> &cover, bool preview,
+                                   QWidget *parent)
+    : QWidget(parent)
+    , m_list(list)
+    , m_cover(cover)
+    , m_preview(preview)
+{
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    setAccessibleName(S::a11y_home_header_image());
+}
+
+void MainHeaderWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    static const MonthBillList empty;
+    main_header::paint(p, rect(), m_list ? *m_list : empty, m_preview);
+}
+
+namespace login_pop {
+int tipsHeight() { return 12 + 48; }
+
+void paintLoginTips(QPainter &p, const QRect &r)
+{
+    const Theme &t = AppTheme::current();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect card = r.adjusted(0, 12, 0, 0);
+    p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner()), t.cardColor);
+    const QFont f = px(12);
+    p.setFont(f);
+    p.setPen(t.hintColor);
+    p.drawText(card.adjusted(16, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(f).elidedText(S::login_tip_without_login_hint(), Qt::ElideRight, card.width() - 56));
+    icons::paint(p, QRectF(card.right() - 16 - 18, card.center().y() - 9, 18, 18), KIcon::ChevronRight, t.hintColor);
+    p.restore();
+}
+
+namespace {
+class LoginTipsCard : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {320, tipsHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintLoginTips(p, rect());
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            home_hooks::openLoginPage(this);
+    }
+};
+} // namespace
+
+QWidget *buildLoginTips(QWidget *context)
+{
+    auto *w = new LoginTipsCard(context);
+    w->setCursor(Qt::PointingHandCursor);
+    w->setObjectName(QStringLiteral("loginTips"));
+    return w;
+}
+} // namespace login_pop
+
+namespace {
+struct Tip {
+    QString title, hint;
+    QColor color;
+};
+QList<Tip> tips()
+{
+    return {{S::login_tip_cloud(), S::login_tip_cloud_hint(), QColor(0x37, 0x92, 0xFA)},
+            {S::login_tip_offline(), S::login_tip_offline_hint(), QColor(0x25, 0xB8, 0x7A)},
+            {S::asset_title(), S::login_tip_asset_hint(), QColor(0xFD, 0xA9, 0x3D)},
+            {S::statistics_title(), S::login_tip_stat_hint(), QColor(0x7E, 0x57, 0xC2)}};
+}
+} // namespace
+
+LoginTipsWidget::LoginTipsWidget(int from, QWidget *parent)
+    : QWidget(parent)
+{
+    Q_UNUSED(from)
+    setObjectName(QStringLiteral("loginTipsWidget"));
+    QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+int LoginTipsWidget::panelHeight(int width)
+{
+    Q_UNUSED(width)
+    return 12 + 24 + 30 + 8 + 20 + 24 + 4 * 58 + 16 + 44 + 24;
+}
+
+QRect LoginTipsWidget::buttonRect(const QRect &r)
+{
+    const int w = qMin(r.width() - 48, 320);
+    return QRect(r.center().x() - w / 2, r.top() + panelHeight(r.width()) - 24 - 44, w, 44);
+}
+
+void LoginTipsWidget::paintPanel(QPainter &p, const QRect &r0)
+{
+    const Theme &t = AppTheme::current();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r(r0.left(), r0.top() + 12, r0.width(), panelHeight(r0.width()) - 12);
+    p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12)), t.cardColor);
+    const int cx = qMax(r.left() + 24, r.center().x() - 180);
+    int y = r.top() + 24;
+    p.setFont(px(22, 700));
+    p.setPen(t.textMain);
+    p.drawText(cx, y + 24, QStringLiteral("Hi，欢迎使用柯萝"));
+    y += 30 + 8;
+    p.setFont(px(13));
+    p.setPen(t.hintColor);
+    p.drawText(cx, y + 14, S::login_tip_without_login_hint());
+    y += 20 + 24;
+    for (const Tip &tip : tips()) {
+        QColor bg = tip.color;
+        bg.setAlphaF(0.15);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(QRectF(cx, y + 4, 36, 36), 10, 10);
+        p.setBrush(tip.color);
+        p.drawEllipse(QRectF(cx + 12, y + 16, 12, 12));
+        p.setFont(px(15, 600));
+        p.setPen(t.textMain);
+        p.drawText(cx + 52, y + 18, tip.title);
+        p.setFont(px(12));
+        p.setPen(t.hintColor);
+        p.drawText(cx + 52, y + 38, QFontMetrics(px(12)).elidedText(tip.hint, Qt::ElideRight, r.right() - cx - 64));
+        y += 58;
+    }
+    const QRect btn = buttonRect(r0);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.secondary);
+    p.drawRoundedRect(btn, 22, 22);
+    p.setFont(px(15, 600));
+    p.setPen(Qt::white);
+    p.drawText(btn, Qt::AlignCenter, S::login_tip_now());
+    p.restore();
+}
+
+void LoginTipsWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    paintPanel(p, QRect(0, 0, width(), panelHeight(width())));
+}
+
+void LoginTipsWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && buttonRect(rect()).contains(e->position().toPoint()))
+        home_hooks::openLoginPage(this);
+}
+
+AppBarChoseMonthWidget::AppBarChoseMonthWidget(ChangeCallback onChange, std::function<QString(int, int)> titleBuilder,
+                                               int year, int month, std::optional<int> latestYear, bool wholeYear,
+                                               bool disableLatterMonth, bool showRangeConfig, QWidget *parent)
+    : QWidget(parent)
+    , m_onChange(std::move(onChange))
+    , m_titleBuilder(std::move(titleBuilder))
+    , m_year(year)
+    , m_month(month)
+    , m_latestYear(latestYear)
+    , m_wholeYear(wholeYear)
+    , m_disableLatter(disableLatterMonth)
+    , m_showRange(showRangeConfig)
+{
+    setObjectName(QStringLiteral("monthTitle"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(S::a11y_current_month());
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void AppBarChoseMonthWidget::setMonth(int year, int month)
+{
+    m_year = year;
+    m_month = month;
+    updateGeometry();
+    update();
+}
+
+QString AppBarChoseMonthWidget::text() const
+{
+    if (m_titleBuilder) {
+        const QString s = m_titleBuilder(m_year, m_month);
+        if (!s.isEmpty())
+            return s;
+    }
+    return QStringLiteral("%1-%2").arg(m_year).arg(date_utils::twoDigits(m_month));
+}
+
+QSize AppBarChoseMonthWidget::sizeHint() const
+{
+    QFontMetrics fm(px(18, 600));
+    return {fm.horizontalAdvance(text()) + 16 + 22, 36};
+}
+
+void AppBarChoseMonthWidget::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (m_hover) {
+        QColor c = t.textMain;
+        c.setAlphaF(0.06);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c);
+        p.drawRoundedRect(rect(), 8, 8);
+    }
+    p.setFont(px(18, 600));
+    p.setPen(t.textMain);
+    const QRect tr(8, 0, width() - 30, height());
+    p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, text());
+    // Down arrow.
+    QPainterPath arrow;
+    const qreal ax = width() - 20, ay = height() / 2.0 - 2;
+    arrow.moveTo(ax, ay);
+    arrow.lineTo(ax + 5, ay + 5);
+    arrow.lineTo(ax + 10, ay);
+    p.setPen(QPen(t.textMain, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(arrow);
+}
+
+void AppBarChoseMonthWidget::choose(int year, int month)
+{
+    if (!m_onChange)
+        return;
+    DateFilter oldF, newF;
+    oldF.setMonthFilter(m_year, m_month, false);
+    if (month < 1)
+        newF.setYearFilter(year, false);
+    else
+        newF.setMonthFilter(year, month, false);
+    m_onChange(oldF, newF);
+}
+
+void AppBarChoseMonthWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    QPointer<AppBarChoseMonthWidget> self = this;
+    QWidget *sheet = base::buildChooseMonthSheet(
+        m_year, m_month, m_latestYear, m_wholeYear,
+        [self](int y, int m) {
+            if (self)
+                self->choose(y, m);
+        },
+        m_disableLatter, m_showRange);
+    base::showSheet(this, sheet);
+}

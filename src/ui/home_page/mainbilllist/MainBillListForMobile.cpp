@@ -1,0 +1,272 @@
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+
+#include "bean/Book.h"
+#include "core/Clock.h"
+#include "core/async/Detach.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/PageEvents.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/HomeWidgets.h"
+#include "ui/theme/AppTheme.h"
+#include "utils/logger.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace home_events {
+std::optional<Bill> billOf(const QVariant &arg)
+{
+    if (arg.canConvert<Bill>() && arg.metaType() == QMetaType::fromType<Bill>())
+        return arg.value<Bill>();
+    if (arg.metaType() == QMetaType::fromType<BillPtr>()) {
+        const BillPtr p = arg.value<BillPtr>();
+        if (p)
+            return *p;
+    }
+    return std::nullopt;
+}
+
+bool inHomeMonth(const Bill &bill)
+{
+    const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(*home_page::homeTimeProvider(),
+                                                                    home_hooks::currentConfig());
+    const qint64 t = bill.time.value_or(0);
+    return span.size() == 2 && t >= span[0] && t <= span[1];
+}
+} // namespace home_events
+
+MainBillListForMobile::MainBillListForMobile(QWidget *parent)
+    : QWidget(parent)
+    , m_presenter(std::make_shared<RangeBillListPresenterImpl>())
+{
+    setObjectName(QStringLiteral("mainBillListForMobile"));
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date();
+    m_list = std::make_shared<MonthBillList>(today.year(), today.month());
+    m_presenter->setView(this);
+
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    m_view = new BillListView(this);
+    m_view->delegate()->headerPainter = [this](QPainter &p, const QRect &r, int kind) { paintHeader(p, r, kind); };
+    m_view->delegate()->headerHeight = [this](int kind, int w) { return headerHeight(kind, w); };
+    col->addWidget(m_view);
+    connect(m_view, &BillListView::rowClicked, this, &MainBillListForMobile::onRowClicked);
+
+    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) {
+            m_pausedAt = kclock::nowMs();
+        } else if (s == Qt::ApplicationActive && m_pausedAt > 0) {
+            const QDate paused = QDateTime::fromMSecsSinceEpoch(m_pausedAt).date();
+            if (paused != QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date())
+                QTimer::singleShot(500, this, [this] { autoRefresh(false); });
+        }
+    });
+
+    auto refreshLocal = [this](const QVariant &) { autoRefresh(false); };
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
+               const auto bill = home_events::billOf(arg);
+               if (bill && home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
+                   rebuild();
+           }))
+        << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
+               const auto bill = home_events::billOf(arg);
+               if (bill && m_list->update(std::make_shared<Bill>(*bill)))
+                   rebuild();
+           }))
+        << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
+               const auto bill = home_events::billOf(arg);
+               if (!bill)
+                   return;
+               if (home_events::inHomeMonth(*bill) && m_list->remove(std::make_shared<Bill>(*bill))) {
+                   rebuild();
+                   const DateFilter *f = home_page::homeTimeProvider();
+                   RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
+               }
+           }))
+        << qMakePair(QStringLiteral("account.change"),
+                     page_events::Handler([this](const QVariant &arg) { autoRefresh(arg.toBool()); }))
+        << qMakePair(QStringLiteral("category.delete"), page_events::Handler(refreshLocal))
+        << qMakePair(QStringLiteral("category.update"), page_events::Handler(refreshLocal))
+        << qMakePair(QStringLiteral("bill.main_refresh_local"), page_events::Handler(refreshLocal))
+        << qMakePair(QStringLiteral("bill.main_refresh_force"),
+                     page_events::Handler([this](const QVariant &) { autoRefresh(true); }))
+        << qMakePair(QStringLiteral("bill.on_sync_success"), page_events::Handler(refreshLocal))
+        << qMakePair(QStringLiteral("book.switch"), page_events::Handler([this](const QVariant &) {
+               home_page::resetMonth();
+               const DateFilter *f = home_page::homeTimeProvider();
+               async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list switch book");
+           }))
+        << qMakePair(QStringLiteral("book.rangechanged"), page_events::Handler([this](const QVariant &) {
+               home_page::resetMonth();
+               const DateFilter *f = home_page::homeTimeProvider();
+               async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list range");
+           }));
+    m_events = std::make_unique<page_events::Registration>(map);
+    rebuild();
+    QTimer::singleShot(0, this, [this] { autoRefresh(false, true); });
+}
+
+MainBillListForMobile::~MainBillListForMobile() = default;
+
+void MainBillListForMobile::autoRefresh(bool force, bool init)
+{
+    async::startDetached(_autoRefresh(force, init), "home list refresh");
+}
+
+QCoro::Task<> MainBillListForMobile::_autoRefresh(bool force, bool isInitRefresh)
+{
+    if (force) {
+        co_await refreshByUser();
+        co_return;
+    }
+    auto presenter = m_presenter;
+    const DateFilter *f = home_page::homeTimeProvider();
+    co_await presenter->startRefresh(int(f->year), int(f->month), false, isInitRefresh);
+}
+
+QCoro::Task<> MainBillListForMobile::refreshByUser()
+{
+    auto presenter = m_presenter;
+    const DateFilter *f = home_page::homeTimeProvider();
+    co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
+}
+
+void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB)
+{
+    Q_UNUSED(fromDB)
+    if (!list)
+        return;
+    m_loaded = true;
+    m_list = list;
+    rebuild();
+}
+
+void MainBillListForMobile::rebuild()
+{
+    const int n = int(m_list->size());
+    const bool logged = home_hooks::isLoggedIn();
+    m_headers.clear();
+    if (!logged && n == 0) {
+        m_headers << mobile_header::FirstUse;
+    } else {
+        m_headers << mobile_header::MonthHeader;
+        if (!logged)
+            m_headers << mobile_header::LoginTips;
+        m_headers << mobile_header::Budget << mobile_header::Weekly;
+        if (m_list->dayList.statSet.baoxiao + m_list->dayList.statSet.notBaoxiao > 0)
+            m_headers << mobile_header::Baoxiao;
+        if (n == 0)
+            m_headers << mobile_header::Empty;
+    }
+    QList<BillListRow> rows;
+    rows.reserve(m_headers.size() + n + 1);
+    for (int k : m_headers) {
+        BillListRow r;
+        r.kind = BillListRow::Header;
+        r.headerKind = k;
+        rows << r;
+    }
+    rows << BillListModel::rowsOf(m_list->dayList);
+    BillListRow footer;
+    footer.kind = BillListRow::Footer;
+    footer.height = 64;
+    rows << footer;
+    m_view->model()->setRows(std::move(rows));
+    emit dataChanged();
+}
+
+int MainBillListForMobile::headerHeight(int kind, int width) const
+{
+    switch (kind) {
+    case mobile_header::MonthHeader:
+        return 12 + main_header::heightFor(width);
+    case mobile_header::LoginTips:
+        return login_pop::tipsHeight();
+    case mobile_header::Empty:
+        return 108 + 48 + 108;
+    case mobile_header::FirstUse:
+        return LoginTipsWidget::panelHeight(width);
+    default:
+        // The budget, weekly and reimbursement cards take their place here.
+        return 0;
+    }
+}
+
+void MainBillListForMobile::paintHeader(QPainter &p, const QRect &r, int kind) const
+{
+    const Theme &t = AppTheme::current();
+    switch (kind) {
+    case mobile_header::MonthHeader:
+        main_header::paint(p, r.adjusted(0, 12, 0, 0), *m_list);
+        break;
+    case mobile_header::LoginTips:
+        login_pop::paintLoginTips(p, r);
+        break;
+    case mobile_header::FirstUse:
+        LoginTipsWidget::paintPanel(p, r);
+        break;
+    case mobile_header::Empty: {
+        QFont f;
+        f.setPixelSize(14);
+        p.setFont(f);
+        p.setPen(t.hintColor);
+        p.drawText(QRect(r.left(), r.top() + 108, r.width(), 20), Qt::AlignCenter, S::main_bill_empty_title());
+        f.setPixelSize(12);
+        p.setFont(f);
+        p.drawText(QRect(r.left(), r.top() + 108 + 28, r.width(), 20), Qt::AlignCenter, S::main_bill_empty_hint());
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MainBillListForMobile::onRowClicked(int row, QPoint pos)
+{
+    const BillListRow &r = m_view->model()->row(row);
+    switch (r.kind) {
+    case BillListRow::Header:
+        if (r.headerKind == mobile_header::MonthHeader) {
+            const QRect inner(12, 12, m_view->canvas()->width() - 24, main_header::heightFor(m_view->canvas()->width() - 24));
+            if (main_header::bookChipRect(inner).contains(pos + QPoint(12, 0))) {
+                base::gotoPage(this, home_hooks::makePage(QStringLiteral("books"), S::title_choose_book(),
+                                                          {{QStringLiteral("mode"), 1}}));
+            } else {
+                base::gotoPage(this, home_hooks::makePage(QStringLiteral("statistics"), S::statistics_title(),
+                                                          {{QStringLiteral("year"), int(m_list->year)},
+                                                           {QStringLiteral("month"), int(m_list->month)}}));
+            }
+        } else if (r.headerKind == mobile_header::LoginTips) {
+            home_hooks::openLoginPage(this);
+        } else if (r.headerKind == mobile_header::FirstUse) {
+            const QRect panel(12, 0, m_view->canvas()->width() - 24, LoginTipsWidget::panelHeight(m_view->canvas()->width() - 24));
+            if (LoginTipsWidget::buttonRect(panel).contains(pos))
+                home_hooks::openLoginPage(this);
+        }
+        break;
+    case BillListRow::Group:
+        if (auto *day = dynamic_cast<BillGroupDay *>(r.group.get())) {
+            home_hooks::EditorArgs args;
+            args.initType = 0;
+            args.billTime = QDateTime::fromMSecsSinceEpoch(day->time * 1000 + 2000);
+            home_hooks::openBillEditor(this, args);
+        }
+        break;
+    case BillListRow::BillRow:
+        if (r.bill)
+            BillPreviewSheet::show(this, *r.bill);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainBillListForMobile::scrollToTop() { m_view->scrollToTop(); }

@@ -1,0 +1,63 @@
+#pragma once
+#include "bean/billlist/MonthBillList.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class BillListView;
+class EventBusRegistration;
+namespace page_events { class Registration; }
+
+namespace home_events {
+// The bill an event carries (a Bill or a shared Bill), or nothing.
+std::optional<Bill> billOf(const QVariant &arg);
+// Whether a bill's time lies in the home month's span for the current book (both ends included).
+bool inHomeMonth(const Bill &bill);
+} // namespace home_events
+
+// Header rows of the phone list, by kind.
+namespace mobile_header {
+enum Kind { LoginTips = 17, MonthHeader = 18, Budget = 19, Baoxiao = 20, Empty = 21, FirstUse = 22, Weekly = 23 };
+}
+
+// The phone and tablet month list: header rows, then the home month's bills grouped by day.
+// It loads through the month list presenter and follows the bill events in place.
+class MainBillListForMobile : public QWidget, public RangeBillListView {
+    Q_OBJECT
+public:
+    explicit MainBillListForMobile(QWidget *parent = nullptr);
+    ~MainBillListForMobile() override;
+
+    bool isEmpty() const { return m_list->isEmpty(); }
+    bool isLoaded() const { return m_loaded; }
+    QCoro::Task<> refreshByUser();
+    void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) override;
+
+    const MonthBillList &monthList() const { return *m_list; }
+    QList<int> headerKinds() const { return m_headers; }
+    BillListView *listView() const { return m_view; }
+    std::shared_ptr<RangeBillListPresenterImpl> presenter() const { return m_presenter; }
+    void scrollToTop();
+
+signals:
+    void dataChanged();
+
+private:
+    QCoro::Task<> _autoRefresh(bool force, bool isInitRefresh = false);
+    void autoRefresh(bool force, bool init = false);
+    void rebuild();
+    void onRowClicked(int row, QPoint pos);
+    int headerHeight(int kind, int width) const;
+    void paintHeader(QPainter &p, const QRect &r, int kind) const;
+
+    std::shared_ptr<MonthBillList> m_list;
+    std::shared_ptr<RangeBillListPresenterImpl> m_presenter;
+    std::unique_ptr<page_events::Registration> m_events;
+    BillListView *m_view;
+    QList<int> m_headers;
+    bool m_loaded = false;
+    qint64 m_pausedAt = -1;
+};

@@ -1,0 +1,160 @@
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+#include "core/Clock.h"
+#include "core/functions.h"
+#include "database/BillDao.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "utils/logger.h"
+
+#include <QDateTime>
+
+namespace {
+QList<Bill> plainBills(const QList<BillPtr> &bills)
+{
+    QList<Bill> out;
+    out.reserve(bills.size());
+    for (const BillPtr &b : bills)
+        if (b)
+            out.append(*b);
+    return out;
+}
+} // namespace
+
+QCoro::Task<> RangeBillListPresenterImpl::startRefresh(int year, int month, bool force, bool isInitRefresh)
+{
+    auto self = shared_from_this();
+    const bool withBudget = home_page::enableBudgetEntry();
+    if (!home_hooks::isLoggedIn()) {
+        _loadFromDB(withBudget, year, month);
+        co_return;
+    }
+    if (!force)
+        _loadFromDB(withBudget, year, month);
+
+    const QList<Bill> unsync = BillDao().listUnSync(home_hooks::userId());
+    const auto book = home_hooks::currentBook();
+    bool ask = false;
+    if (isInitRefresh && book && book->membercount.value_or(1) > 1 && isIOS())
+        ask = true;
+    else if (force || !unsync.isEmpty())
+        ask = true;
+    else
+        ask = functions::isExpired(_getRefreshTimeKey(home_hooks::currentBookId(), year, month,
+                                                      book ? book->config : std::nullopt),
+                                   getRefreshInterval(year, month));
+    if (ask)
+        co_await _loadFromAPI(withBudget, year, month);
+}
+
+QCoro::Task<> RangeBillListPresenterImpl::switchBook(int year, int month)
+{
+    auto self = shared_from_this();
+    co_await startRefresh(year, month, false, false);
+    refreshWidget(year, month);
+}
+
+void RangeBillListPresenterImpl::refreshWidget(int year, int month)
+{
+    DateFilter f;
+    f.setMonthFilter(year, month, false);
+    const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(f, home_hooks::currentConfig());
+    const qint64 now = kclock::nowSec();
+    if (span.size() == 2 && now >= span[0] && now < span[1])
+        home_hooks::refreshWidgetKit();
+}
+
+qint64 RangeBillListPresenterImpl::getRefreshInterval(int year, int month)
+{
+    const QDate today = QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date();
+    if (today.year() == year && today.month() == month && today.day() == 1)
+        return 43200000;
+    return 21600000;
+}
+
+QString RangeBillListPresenterImpl::_getRefreshTimeKey(qint64 bookId, int year, int month,
+                                                       const std::optional<BookConfig> &config)
+{
+    QString key = QStringLiteral("main_bill_refresh_%1_%2_%3").arg(bookId).arg(year).arg(month);
+    if (config && config->range && !config->range->isEmpty())
+        key += QLatin1Char('_') + *config->range;
+    return key;
+}
+
+std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool withBudget, int year, int month)
+{
+    Q_UNUSED(withBudget) // the month's stored budgets are read by the budget card itself
+    ++dbLoads;
+    auto list = std::make_shared<MonthBillList>(year, month);
+    const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
+    DateFilter f;
+    f.setMonthFilter(year, month, false);
+    const QList<Bill> bills = BillDao().listByMonth(home_hooks::userId(), book, f);
+    QList<BillPtr> ptrs;
+    ptrs.reserve(bills.size());
+    for (const Bill &b : bills)
+        ptrs.append(std::make_shared<Bill>(b));
+    list->refresh(ptrs, year, month);
+    if (auto *v = view())
+        v->onGetData(list, true);
+    return list;
+}
+
+QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year, int month)
+{
+    auto self = shared_from_this();
+    ++apiLoads;
+    const QString uid = home_hooks::userId();
+    // The book and its configuration as they are when the load starts: the reply belongs to them.
+    const auto book = home_hooks::currentBook();
+    const qint64 bookId = book ? book->bookid.value_or(-1) : home_hooks::currentBookId();
+    const std::optional<BookConfig> config = book ? book->config : std::nullopt;
+
+    MonthListRequest req;
+    req.uid = uid;
+    req.bookId = bookId;
+    req.year = year;
+    req.month = month;
+    req.range = config ? config->range : std::nullopt;
+    req.withBudget = withBudget;
+    const QList<Bill> unsync = BillDao().listUnSync(uid);
+    for (const Bill &b : unsync) {
+        if (b.status == 2)
+            req.changed.append(b);
+        else if (b.status == 0)
+            req.deleted.append(b);
+    }
+    logger::d(QStringLiteral("未同步数量 %1").arg(unsync.size()));
+
+    APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
+    if (!res.isSuccess() || !res.data) {
+        if (auto *v = view())
+            v->onGetData(nullptr, false);
+        co_return;
+    }
+    if (home_hooks::currentBookId() != bookId || home_hooks::userId() != uid) {
+        // The book (or the user) changed while the request ran: this month belongs to another
+        // book's cache, so it is neither stored nor shown.
+        ++droppedReplies;
+        logger::d(QStringLiteral("month list of book %1 dropped: book switched").arg(bookId));
+        if (auto *v = view())
+            v->onGetData(nullptr, false);
+        co_return;
+    }
+    auto list = std::make_shared<MonthBillList>(std::move(*res.data));
+    if (list->year < 1 || list->month < 1) {
+        list->year = year;
+        list->month = month;
+    }
+    DateFilter f;
+    f.setMonthFilter(year, month, false);
+    BillDao dao;
+    if (list->syncResult && list->syncResult->bill)
+        dao.saveSyncResult(list->syncResult->bill, &unsync);
+    dao.saveMonthBillList(plainBills(list->dayList.billList), f, config);
+    functions::recordExpire(_getRefreshTimeKey(bookId, year, month, config));
+    if (auto *v = view())
+        v->onGetData(list, false);
+    refreshWidget(year, month);
+}

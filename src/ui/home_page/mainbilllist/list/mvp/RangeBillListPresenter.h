@@ -1,0 +1,43 @@
+#pragma once
+#include "bean/Book.h"
+#include "bean/billlist/MonthBillList.h"
+#include "mvp/mvp.h"
+
+#include <QCoroTask>
+#include <memory>
+
+// The view of the month list presenter: a list, or nothing after a failed server load.
+class RangeBillListView : public IView {
+public:
+    virtual void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) = 0;
+};
+
+class RangeBillListPresenter : public IPresenter<RangeBillListView> {
+public:
+    virtual QCoro::Task<> startRefresh(int year, int month, bool force, bool isInitRefresh) = 0;
+};
+
+// Loads one month of the current book: the local rows first, then the server's month list when
+// it is due (forced, unsynchronised bills waiting, or the month's stamp older than its interval).
+// The request carries the unsynchronised bills; the reply's sync result and bills are written
+// back before the view sees them. A reply for a book that is no longer current is dropped.
+class RangeBillListPresenterImpl : public RangeBillListPresenter,
+                                   public std::enable_shared_from_this<RangeBillListPresenterImpl> {
+public:
+    QCoro::Task<> startRefresh(int year, int month, bool force, bool isInitRefresh) override;
+    QCoro::Task<> switchBook(int year, int month);
+    static void refreshWidget(int year, int month);
+    static qint64 getRefreshInterval(int year, int month);
+    static QString _getRefreshTimeKey(qint64 bookId, int year, int month, const std::optional<BookConfig> &config);
+
+    std::shared_ptr<MonthBillList> _loadFromDB(bool withBudget, int year, int month);
+    QCoro::Task<> _loadFromAPI(bool withBudget, int year, int month);
+
+    // What ran, for tests and benchmarks.
+    int dbLoads = 0;
+    int apiLoads = 0;
+    int droppedReplies = 0;
+
+    // Whether the program runs on iOS (shared books ask the server at the first refresh there).
+    static bool isIOS() { return false; }
+};
