@@ -56,7 +56,7 @@ class TestBalanceRules : public QObject {
 private slots:
     void initTestCase()
     {
-        AssetDataHelper::setUserIdSource([] { return kUser; });
+        testenv::setUserId([] { return kUser; });
         log.attach();
     }
 
@@ -402,10 +402,10 @@ private slots:
         seedStart();
         const BillRow b = billFrom("{\"type\":0,\"money\":30,\"assetid\":1}");
         store::writeBill(b);
-        AssetDataHelper::setUserIdSource([] { return QString(); });
+        testenv::setUserId([] { return QString(); });
         log.clear();
         AssetDataHelper::deleteSingleBill(b);
-        AssetDataHelper::setUserIdSource([] { return kUser; });
+        testenv::setUserId([] { return kUser; });
         QCOMPARE(balancesOf(kAccounts), kStart);
         QVERIFY(log.names.isEmpty());
     }

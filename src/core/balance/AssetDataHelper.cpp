@@ -15,12 +15,6 @@ namespace balance {
 
 namespace {
 
-std::function<QString()> &userIdSource()
-{
-    static std::function<QString()> source;
-    return source;
-}
-
 void addTo(AssetRow &asset, double delta)
 {
     asset.setMoney(money_math::add(asset.money(), delta));
@@ -37,15 +31,8 @@ void Announcements::send() const
         bus.sendEvent(kEventAssetRefreshLocal);
 }
 
-void AssetDataHelper::setUserIdSource(std::function<QString()> source)
-{
-    userIdSource() = std::move(source);
-}
-
 QString AssetDataHelper::currentUserId()
 {
-    if (userIdSource())
-        return userIdSource()();
     return session_hooks::userIdOrEmpty();
 }
 

@@ -56,8 +56,7 @@ public:
     // Removes a deleted account and deals with its bills.
     void deleteAsset(const QString &userId, qint64 assetId) const;
 
-    // Who is logged in ("" nobody); defaults to the session.
-    static void setUserIdSource(std::function<QString()> source);
+    // Who is logged in ("" nobody).
     static QString currentUserId();
 
 private:

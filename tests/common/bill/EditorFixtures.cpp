@@ -1,3 +1,4 @@
+#include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 
 #include "common/balance/BalanceFixtures.h"
@@ -77,10 +78,8 @@ void setUp(bool assetsShown)
     KV::init();
     S::load(QLocale(QLocale::Chinese, QLocale::China));
     KLMoneyFormatter::useLocale(QLocale(QLocale::Chinese, QLocale::China));
-    KV::setUserIdSource([] { return QStringLiteral("u1"); });
     session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
     session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
-    balance::AssetDataHelper::setUserIdSource({});
     UserApiConfigs::setRegistrationTimeSource([] { return std::optional<qint64>(0); });
     UserApiConfigs::resetCache();
     nlohmann::ordered_json cfg;
