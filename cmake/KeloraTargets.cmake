@@ -14,3 +14,14 @@ function(kelora_collect_sources out)
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+# Sources are globbed, so a new header changes a target's source list without touching any file
+# that moc's up-to-date check looks at. The list is written (only when it changes) to a file that
+# is read as part of the build description; moc's check does look at those files.
+function(kelora_autogen_tracks_sources target)
+  get_target_property(srcs ${target} SOURCES)
+  string(JOIN "\n# " content ${srcs})
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.cmake)
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "# ${content}\n")
+  include(${list_file})
+endfunction()

@@ -25,7 +25,6 @@ AccountManager::AccountManager() { installSources(); }
 
 void AccountManager::installSources()
 {
-    KV::setUserIdSource([this] { return userId(); });
     UserApiConfigs::setRegistrationTimeSource([this]() -> std::optional<qint64> {
         return user ? user->time : std::nullopt;
     });
@@ -34,7 +33,6 @@ void AccountManager::installSources()
             return std::nullopt;
         return user->id.value_or(QString());
     });
-    request_hooks::setUserIdSource([this] { return userId(); });
     request_hooks::setTokenSource([this] { return token; });
     request_hooks::setLogoutHandler([this] { onLogout(); });
     (void)BookManager::instance(); // the current book's id source

@@ -222,7 +222,7 @@ private slots:
         foreign.name = QStringLiteral("别人的");
         QVERIFY(BookDao().insertOrReplace(foreign));
 
-        KV::setUserIdSource([] { return kUid; });
+        testenv::setUserId([] { return kUid; });
         KV::removeUser(BookManager::kCurrentBookKey);
         am.installSources();
         loginDemo(); // no stored id: default book

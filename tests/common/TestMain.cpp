@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 
+#include "core/SessionHooks.h"
+
 #include <QCoreApplication>
 #include <QDir>
 
@@ -15,6 +17,18 @@ QTemporaryDir *prepareFolders()
     qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
     qputenv("HOME", root.toUtf8());
     return dir;
+}
+
+void setUserId(std::function<QString()> source)
+{
+    if (!source) {
+        session_hooks::setUserIdSource({});
+        return;
+    }
+    session_hooks::setUserIdSource([source = std::move(source)]() -> std::optional<QString> {
+        const QString uid = source();
+        return uid.isEmpty() ? std::nullopt : std::optional<QString>(uid);
+    });
 }
 
 void nameApplication()

@@ -3,6 +3,7 @@
 // test sees another's database or preferences, nor the user's own.
 #include <QApplication>
 #include <QTemporaryDir>
+#include <functional>
 #include <QtTest>
 
 namespace testenv {
@@ -11,6 +12,8 @@ namespace testenv {
 QTemporaryDir *prepareFolders();
 // Sets the application name the program uses.
 void nameApplication();
+// Who is logged in for the code under test ("" or an empty function: nobody).
+void setUserId(std::function<QString()> source);
 } // namespace testenv
 
 #define KELORA_TEST_MAIN_IMPL(AppClass, TestObject)                                            \

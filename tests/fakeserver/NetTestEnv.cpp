@@ -1,6 +1,7 @@
 #include "fakeserver/NetTestEnv.h"
 
 #include "core/Configs.h"
+#include "core/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "core/network/AbsRequest.h"
@@ -17,10 +18,11 @@ bool Env::setUp()
     if (!server.start())
         return false;
     seams::setToastSink([this](const QString &m, bool) { toasts << m; });
-    request_hooks::setUserIdSource([this] { return uid; });
+    session_hooks::setUserIdSource([this]() -> std::optional<QString> {
+        return uid.isEmpty() ? std::nullopt : std::optional<QString>(uid);
+    });
     request_hooks::setTokenSource([this] { return token; });
     request_hooks::setLogoutHandler([this] { ++logoutRequests; });
-    KV::setUserIdSource([this] { return uid; });
     client_info::setMainViewSizeSource([] { return QSize(2400, 1400); });
     pointAtServer();
     return true;

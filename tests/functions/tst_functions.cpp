@@ -47,7 +47,7 @@ private slots:
     {
         kclock::setSource({});
         session_hooks::setUserIdSource({});
-        KV::setUserIdSource({});
+        testenv::setUserId({});
     }
 
     void toastsReachTheSink()
@@ -76,7 +76,7 @@ private slots:
         QVERIFY(!functions::isExpired(key, 14400000));
 
         // Another user sees its own stamps.
-        KV::setUserIdSource([] { return QStringLiteral("10086"); });
+        testenv::setUserId([] { return QStringLiteral("10086"); });
         QVERIFY(functions::isExpired(key, 14400000));
     }
 

@@ -30,7 +30,7 @@ private slots:
         QFile::remove(KV::filePath());
         QVERIFY(KV::init());
         m_user.clear();
-        KV::setUserIdSource([this] { return m_user; });
+        testenv::setUserId([this] { return m_user; });
     }
 
     void userKeysFollowTheSession()

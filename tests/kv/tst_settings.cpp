@@ -22,7 +22,7 @@ private slots:
         m_user = "u1";
         m_regTime = 1600000000;
         m_currencyResets = 0;
-        KV::setUserIdSource([this] { return m_user; });
+        testenv::setUserId([this] { return m_user; });
         UserApiConfigs::setRegistrationTimeSource([this] { return m_regTime; });
         UserApiConfigs::setBaseCurrencyResetHandler([this] { ++m_currencyResets; });
         UserApiConfigs::resetCache();

@@ -1,6 +1,7 @@
 #include "core/kv/KV.h"
 
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
@@ -23,7 +24,6 @@ struct Store {
     bool dirty = false;
     QString path;
     json values = json::object();
-    std::function<QString()> userIdSource;
     QTimer *timer = nullptr;
 };
 
@@ -234,12 +234,9 @@ void KV::closeForTest()
 
 QString KV::filePath() { return store().path.isEmpty() ? defaultPath() : store().path; }
 
-void KV::setUserIdSource(std::function<QString()> source) { store().userIdSource = std::move(source); }
-
 QString KV::userKey(const QString &key)
 {
-    const auto &source = store().userIdSource;
-    const QString uid = source ? source() : QString();
+    const QString uid = session_hooks::userIdOrEmpty();
     return uid.isEmpty() ? key : uid + QLatin1Char('_') + key;
 }
 

@@ -24,9 +24,6 @@ public:
     static void closeForTest();
     static QString filePath();
 
-    // The id of the logged-in user, or an empty text. The session installs it.
-    static void setUserIdSource(std::function<QString()> source);
-
     static std::optional<qint64> getSysInt(const QString &key);
     static std::optional<double> getSysDouble(const QString &key);
     static bool getSysBool(const QString &key, std::optional<bool> defV = std::nullopt);

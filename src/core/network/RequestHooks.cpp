@@ -1,12 +1,9 @@
 #include "core/network/RequestHooks.h"
 
+#include "core/SessionHooks.h"
+
 namespace request_hooks {
 namespace {
-std::function<QString()> &uidSource()
-{
-    static std::function<QString()> s;
-    return s;
-}
 std::function<std::optional<QString>()> &tokSource()
 {
     static std::function<std::optional<QString>()> s;
@@ -19,10 +16,9 @@ std::function<void()> &logoutHandler()
 }
 } // namespace
 
-void setUserIdSource(std::function<QString()> source) { uidSource() = std::move(source); }
 void setTokenSource(std::function<std::optional<QString>()> source) { tokSource() = std::move(source); }
 void setLogoutHandler(std::function<void()> handler) { logoutHandler() = std::move(handler); }
-QString userId() { return uidSource() ? uidSource()() : QString(); }
+QString userId() { return session_hooks::userIdOrEmpty(); }
 std::optional<QString> token() { return tokSource() ? tokSource()() : std::nullopt; }
 void requestLogout()
 {

@@ -1,0 +1,420 @@
+#include "core/balance/AssetDataHelper.h"
+
+#include "core/balance/BalanceStore.h"
+#include "core/balance/MoneyMath.h"
+#include "core/database/DbError.h"
+#include "core/eventbus/EventBus.h"
+#include "core/SessionHooks.h"
+#include "utils/logger.h"
+
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace balance {
+
+namespace {
+
+void addTo(AssetRow &asset, double delta)
+{
+    asset.setMoney(money_math::add(asset.money(), delta));
+}
+
+} // namespace
+
+void Announcements::send() const
+{
+    EventBus &bus = EventBus::instance();
+    for (const AssetRow &asset : m_assets)
+        bus.sendEvent(kEventAssetDetailChangeSingle, eventPayload(asset.row()));
+    if (m_refresh)
+        bus.sendEvent(kEventAssetRefreshLocal);
+}
+
+QString AssetDataHelper::currentUserId()
+{
+    return session_hooks::userIdOrEmpty();
+}
+
+double AssetDataHelper::get_transfer_from_asset_money(double money, double transfee)
+{
+    if (transfee > 0)
+        return money_math::add(money, transfee);
+    return money;
+}
+
+double AssetDataHelper::get_transfer_target_asset_money(std::optional<double> currencyTargetValue, double money,
+                                                        double transfee)
+{
+    if (currencyTargetValue)
+        return *currencyTargetValue;
+    if (transfee < 0)
+        return money_math::add(money, std::fabs(transfee));
+    return money;
+}
+
+void AssetDataHelper::handleDebtBillDesc(BillRow &bill, const std::optional<AssetRow> &debtAsset,
+                                         const std::optional<AssetRow> &aboutAsset)
+{
+    if (!debtAsset || !aboutAsset)
+        return;
+    const QString d = debtAsset->name();
+    const QString a = aboutAsset->name();
+    switch (bill.type()) {
+    case bill_type::kDebtCollected:
+    case bill_type::kDebtBorrowed:
+        bill.setText("descinfo", d + QStringLiteral("->") + a);
+        break;
+    case bill_type::kLoanLent:
+    case bill_type::kDebtRepaid:
+        bill.setText("descinfo", a + QStringLiteral("->") + d);
+        break;
+    case bill_type::kInterestPaid:
+    case bill_type::kInterestReceived:
+        bill.setText("descinfo", a);
+        break;
+    default:
+        break;
+    }
+}
+
+void AssetDataHelper::handleDebtCurrentAssetData(int billType, double amount, AssetRow *asset, double oldAmount)
+{
+    if (!asset)
+        return;
+    const bool hasLoan = asset->hasLoanInfo();
+    double loanMoney = asset->loanMoney();
+    double totalPay = asset->loanTotalPay();
+    double b = asset->money();
+    switch (billType) {
+    case bill_type::kDebtRepaid:
+        b = money_math::add(b, amount);
+        if (b >= 0)
+            b = 0;
+        totalPay = money_math::add(totalPay, std::fabs(amount));
+        break;
+    case bill_type::kDebtCollected:
+        b = money_math::sub(b, amount);
+        if (b < 0)
+            b = 0;
+        totalPay = money_math::add(totalPay, std::fabs(amount));
+        break;
+    case bill_type::kDebtBorrowed:
+        loanMoney = money_math::sub(loanMoney, money_math::sub(amount, oldAmount));
+        b = money_math::add(loanMoney, totalPay);
+        if (b > 0)
+            b = 0;
+        break;
+    case bill_type::kLoanLent:
+        loanMoney = money_math::add(loanMoney, money_math::sub(amount, oldAmount));
+        b = money_math::sub(loanMoney, totalPay);
+        if (b < 0)
+            b = 0;
+        break;
+    default:
+        return;
+    }
+    asset->setMoney(b);
+    if (hasLoan)
+        asset->setLoan(loanMoney, totalPay);
+}
+
+void AssetDataHelper::handleDebtAboutAssetData(int billType, double amount, double interest, AssetRow *account,
+                                               AssetRow *oldAccount, double oldAmount)
+{
+    Transaction tx;
+    switch (billType) {
+    case bill_type::kDebtCollected:
+    case bill_type::kDebtRepaid: {
+        if (!account)
+            return;
+        const double moved = money_math::add(amount, interest);
+        addTo(*account, billType == bill_type::kDebtCollected ? moved : -moved);
+        store::updateAsset(*account);
+        break;
+    }
+    case bill_type::kDebtBorrowed:
+    case bill_type::kLoanLent: {
+        const double signedAmount = billType == bill_type::kDebtBorrowed ? amount : -amount;
+        const double signedOld = billType == bill_type::kDebtBorrowed ? oldAmount : -oldAmount;
+        if (account && oldAccount && account->id() == oldAccount->id()) {
+            addTo(*account, money_math::sub(signedAmount, signedOld));
+            store::updateAsset(*account);
+            *oldAccount = *account;
+            break;
+        }
+        if (account) {
+            addTo(*account, signedAmount);
+            store::updateAsset(*account);
+        }
+        if (oldAccount) {
+            addTo(*oldAccount, -signedOld);
+            store::updateAsset(*oldAccount);
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    tx.commit();
+}
+
+void AssetDataHelper::deleteSingleBill(const std::optional<BillRow> &bill)
+{
+    if (!bill || currentUserId().isEmpty())
+        return;
+    Announcements out;
+    Transaction tx;
+    undo(*bill, out);
+    tx.commit();
+    out.send();
+}
+
+void AssetDataHelper::deleteBill(BillRow bill)
+{
+    Announcements out;
+    Transaction tx;
+    const std::optional<BillRow> stored = store::findBill(bill.id());
+    const bool alreadyUndone = stored && stored->status() == 0;
+    // What was applied to the balances is what is stored, not what the caller holds.
+    BillRow applied = stored && !alreadyUndone ? *stored : bill;
+    bill.setStatus(0);
+    store::writeBill(bill);
+    if (!alreadyUndone && !currentUserId().isEmpty())
+        undo(applied, out);
+    tx.commit();
+    out.send();
+}
+
+void AssetDataHelper::undo(const BillRow &bill, Announcements &out)
+{
+    switch (bill.type()) {
+    case bill_type::kSpend:
+    case bill_type::kInterestPaid:
+    case bill_type::kIncome:
+    case bill_type::kInterestReceived:
+    case bill_type::kReimbursable:
+    case bill_type::kRefund:
+        _handleDeleteBillAsset(bill, out);
+        try {
+            if (bill.type() == bill_type::kRefund)
+                _handleDeleteSourceByDeleteRefund(bill);
+            else if (bill.hasRefunded())
+                _handleDeleteRefundByDeleteSource(bill, out);
+        } catch (const DbError &e) {
+            logger::d(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
+        }
+        break;
+    case bill_type::kTransfer:
+    case bill_type::kRepayment:
+        _handleDeleteBillTransfer(bill, out);
+        break;
+    case bill_type::kDebtCollected:
+    case bill_type::kDebtRepaid:
+        _handleDeleteBillZhaiwuShouHuanKuan(bill, out);
+        break;
+    case bill_type::kDebtBorrowed:
+    case bill_type::kLoanLent:
+        _handleDeleteBillDebtLoan(bill, out);
+        break;
+    default:
+        break;
+    }
+    out.refreshLocal();
+}
+
+void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements &out)
+{
+    const double money = bill.money();
+    std::optional<AssetRow> own = store::findAsset(bill.assetId());
+    double delta = 0;
+    switch (bill.type()) {
+    case bill_type::kSpend:
+    case bill_type::kInterestPaid:
+        delta = money;
+        break;
+    case bill_type::kIncome:
+    case bill_type::kInterestReceived:
+    case bill_type::kRefund:
+        delta = -money;
+        break;
+    case bill_type::kReimbursable: {
+        if (!bill.hasBaoxiaoed()) {
+            delta = money;
+            break;
+        }
+        // Reimbursed: the spend took the whole money from its own account and the
+        // reimbursement brought only the reimbursed share in.
+        const double share = bill.getBaoXiaoedMoney();
+        const qint64 target = bill.targetId();
+        if (target > 0 && target != bill.assetId()) {
+            delta = money;
+            if (std::optional<AssetRow> back = store::findAsset(target)) {
+                addTo(*back, -share);
+                store::writeAsset(*back);
+            }
+        } else if (target > 0) {
+            delta = money_math::sub(money, share);
+        } else {
+            delta = money;  // reimbursed to no account: only the spend is undone
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    if (!own)
+        return;
+    addTo(*own, delta);
+    store::writeAsset(*own);
+    out.assetChanged(*own);
+}
+
+void AssetDataHelper::_handleDeleteBillTransfer(const BillRow &bill, Announcements &out)
+{
+    const double fee = bill.transfee();
+    if (std::optional<AssetRow> from = store::findAsset(bill.fromId())) {
+        addTo(*from, get_transfer_from_asset_money(bill.money(), fee));
+        store::writeAsset(*from);
+        out.assetChanged(*from);
+    }
+    if (std::optional<AssetRow> to = store::findAsset(bill.targetId())) {
+        addTo(*to, -get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee));
+        store::writeAsset(*to);
+        out.assetChanged(*to);
+    }
+}
+
+void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out)
+{
+    const double money = bill.money();
+    if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
+        const int stype = debt->stype();
+        if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
+            // The balance of a repayment that reached 0 was capped; taking the repayment back
+            // by its money would overshoot, so the balance follows the loan data again.
+            const double totalPay = std::max(0.0, money_math::sub(debt->loanTotalPay(), money));
+            const double loanMoney = debt->loanMoney();
+            double b = stype == kAssetStypeDebt ? money_math::add(loanMoney, totalPay)
+                                                : money_math::sub(loanMoney, totalPay);
+            if (stype == kAssetStypeDebt && b > 0)
+                b = 0;
+            if (stype == kAssetStypeLoan && b < 0)
+                b = 0;
+            debt->setMoney(b);
+            debt->setLoan(loanMoney, totalPay);
+        } else if (stype == kAssetStypeDebt) {
+            addTo(*debt, -money);
+        } else if (stype == kAssetStypeLoan) {
+            addTo(*debt, money);
+        }
+        if (store::updateAsset(*debt))
+            out.assetChanged(*debt);
+    }
+    if (std::optional<AssetRow> account = store::findAsset(bill.getDebtAboutAssetId())) {
+        addTo(*account, bill.type() == bill_type::kDebtRepaid ? money : -money);
+        if (store::updateAsset(*account))
+            out.assetChanged(*account);
+    }
+}
+
+void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out)
+{
+    const double v = bill.type() == bill_type::kDebtBorrowed ? bill.money() : -bill.money();
+    if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
+        double b = money_math::add(debt->money(), v);
+        if (debt->stype() == kAssetStypeDebt && b > 0)
+            b = 0;
+        if (debt->stype() == kAssetStypeLoan && b < 0)
+            b = 0;
+        debt->setMoney(b);
+        if (debt->hasLoanInfo())
+            debt->setLoan(money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        if (store::updateAsset(*debt))
+            out.assetChanged(*debt);
+    }
+    if (std::optional<AssetRow> account = store::findAsset(bill.getDebtAboutAssetId())) {
+        addTo(*account, -v);
+        if (store::updateAsset(*account))
+            out.assetChanged(*account);
+    }
+}
+
+void AssetDataHelper::_handleDeleteSourceByDeleteRefund(const BillRow &refund)
+{
+    const qint64 sourceId = refund.refundSourceId();
+    if (sourceId <= 0)
+        return;
+    std::optional<BillRow> source = store::findBill(sourceId);
+    if (!source || !source->hasRefunded())
+        return;
+    if (source->removeRefund(refund.id()))
+        store::updateBill(*source);
+}
+
+void AssetDataHelper::_handleDeleteRefundByDeleteSource(const BillRow &source, Announcements &out)
+{
+    QHash<qint64, AssetRow> cache;
+    QList<qint64> order;
+    for (const auto &[refundId, amount] : source.refunds()) {
+        std::optional<BillRow> refundBill = store::findBill(refundId);
+        if (!refundBill)
+            continue;
+        const qint64 assetId = refundBill->assetId();
+        if (assetId >= 1) {
+            if (!cache.contains(assetId)) {
+                if (std::optional<AssetRow> a = store::findAsset(assetId)) {
+                    cache.insert(assetId, *a);
+                    order.append(assetId);
+                }
+            }
+            auto it = cache.find(assetId);
+            if (it != cache.end())
+                addTo(*it, -amount);  // what the source recorded as refunded
+        }
+        store::deleteBill(refundId);
+    }
+    for (qint64 id : order) {
+        const AssetRow &a = cache[id];
+        store::updateAsset(a);
+        out.assetChanged(a);
+    }
+}
+
+void AssetDataHelper::deleteAsset(const QString &userId, qint64 assetId) const
+{
+    Transaction tx;
+    store::deleteAsset(assetId);
+    const QList<BillRow> bills = store::listByAsset(userId, assetId);
+    QList<qint64> removed;
+    QList<BillRow> unlinked;
+    for (BillRow bill : bills) {
+        const int t = bill.type();
+        bool remove = false;
+        if (t == bill_type::kDebtCollected || t == bill_type::kDebtBorrowed || t == bill_type::kLoanLent
+            || t == bill_type::kDebtRepaid)
+            remove = bill.assetId() == assetId;
+        else if (t == bill_type::kInterestPaid || t == bill_type::kInterestReceived)
+            remove = bill.fromId() == assetId;
+        else if (t == bill_type::kTransfer || t == bill_type::kRepayment)
+            remove = bill.fromId() == assetId || bill.targetId() == assetId;
+        if (remove) {
+            removed.append(bill.id());
+            continue;
+        }
+        if (bill.assetId() == assetId)
+            bill.setInt("assetid", -1);
+        if (bill.fromId() == assetId)
+            bill.setInt("fromid", -1);
+        if (bill.targetId() == assetId)
+            bill.setInt("targetid", -1);
+        unlinked.append(bill);
+    }
+    for (qint64 id : removed)
+        store::deleteBill(id);
+    for (const BillRow &bill : unlinked)
+        store::updateBill(bill);
+    tx.commit();
+}
+
+} // namespace balance

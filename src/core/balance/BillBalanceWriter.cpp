@@ -1,0 +1,132 @@
+#include "core/balance/BillBalanceWriter.h"
+
+#include "core/balance/BalanceStore.h"
+#include "core/balance/MoneyMath.h"
+
+namespace balance {
+
+namespace {
+
+bool isSpendOrIncome(int type)
+{
+    return type == bill_type::kSpend || type == bill_type::kIncome || type == bill_type::kReimbursable;
+}
+
+bool isTransfer(int type)
+{
+    return type == bill_type::kTransfer || type == bill_type::kRepayment;
+}
+
+// Sign of a spend-like bill on its account: income adds, the rest takes.
+double signOf(int type)
+{
+    return type == bill_type::kIncome ? 1.0 : -1.0;
+}
+
+// The stored version of the bill, when it still counts on the balances.
+std::optional<BillRow> appliedVersion(qint64 id)
+{
+    std::optional<BillRow> stored = store::findBill(id);
+    if (stored && stored->status() == 0)
+        return std::nullopt;  // deleted: its effect was already taken back
+    return stored;
+}
+
+} // namespace
+
+BillBalanceWriter::Result BillBalanceWriter::apply(const BillRow &bill, const QList<Step> &steps, bool announce)
+{
+    Result result;
+    Announcements out;
+    Transaction tx;
+    store::writeBill(bill);
+    for (const Step &step : steps) {
+        std::optional<AssetRow> asset = store::findAsset(step.assetId);
+        if (!asset)
+            continue;
+        asset->setMoney(money_math::add(asset->money(), step.delta));
+        if (step.payTime > 0 && asset->lastPayTime() < step.payTime)
+            asset->setLastPayTime(step.payTime);
+        store::writeAsset(*asset);
+        result.changedAssets.append(*asset);
+        out.assetChanged(*asset);
+    }
+    if (announce)
+        out.refreshLocal();
+    tx.commit();
+    if (announce)
+        out.send();
+    result.announced = announce;
+    return result;
+}
+
+BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bill)
+{
+    const std::optional<BillRow> old = appliedVersion(bill.id());
+    QList<Step> steps;
+    if (old) {
+        // A reimbursed bill keeps its account and its balance effect.
+        if (old->hasBaoxiaoed())
+            return apply(bill, steps, false);
+        const qint64 oldId = old->assetId();
+        const qint64 newId = bill.assetId();
+        const bool sameEffect = money_math::same(old->money(), bill.money()) && signOf(old->type()) == signOf(bill.type());
+        if (oldId > 0 && oldId == newId && sameEffect)
+            return apply(bill, steps, false);
+        if (oldId < 1 && newId < 1)
+            return apply(bill, steps, false);
+        if (oldId > 0) {
+            if (isSpendOrIncome(old->type()))
+                steps.append({oldId, -signOf(old->type()) * old->money(), -1});
+        }
+    }
+    if (bill.assetId() > 0)
+        steps.append({bill.assetId(), signOf(bill.type()) * bill.money(), -1});
+    return apply(bill, steps, true);
+}
+
+BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
+{
+    const std::optional<BillRow> old = appliedVersion(bill.id());
+    const double fee = bill.transfee();
+    const double newOut = AssetDataHelper::get_transfer_from_asset_money(bill.money(), fee);
+    const double newIn = AssetDataHelper::get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee);
+    const qint64 outId = bill.fromId();
+    const qint64 inId = bill.targetId();
+    QList<Step> steps;
+    const bool edited = old && old->fromId() >= 1 && old->targetId() > 0 && isTransfer(old->type());
+    if (!edited) {
+        steps.append({outId, -newOut, -1});
+        const qint64 payTime = bill.type() == bill_type::kRepayment ? bill.time() : -1;
+        steps.append({inId, newIn, payTime});
+        return apply(bill, steps, true);
+    }
+    const double oldFee = old->transfee();
+    const double oldOut = AssetDataHelper::get_transfer_from_asset_money(old->money(), oldFee);
+    const double oldIn = AssetDataHelper::get_transfer_target_asset_money(old->currencyTargetValue(), old->money(), oldFee);
+    QList<Step> inSteps;
+    if (old->fromId() != outId) {
+        steps.append({old->fromId(), oldOut, -1});
+        steps.append({outId, -newOut, -1});
+    } else {
+        steps.append({outId, money_math::sub(oldOut, newOut), -1});
+    }
+    if (old->targetId() != inId) {
+        steps.append({old->targetId(), -oldIn, -1});
+        steps.append({inId, newIn, -1});
+    } else {
+        steps.append({inId, money_math::sub(newIn, oldIn), -1});
+    }
+    return apply(bill, steps, true);
+}
+
+BillBalanceWriter::Result BillBalanceWriter::save(const BillRow &bill)
+{
+    if (isSpendOrIncome(bill.type()))
+        return saveSpendOrIncome(bill);
+    if (isTransfer(bill.type()))
+        return saveTransfer(bill);
+    return apply(bill, {}, false);
+}
+
+} // namespace balance

@@ -1,0 +1,36 @@
+#pragma once
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceRows.h"
+
+namespace balance {
+
+// The one write of a bill from the editor: the bill row and every balance change it causes go
+// to the database in one transaction. What the bill did before is read from its stored row,
+// and each change is applied to the account's balance as stored at that moment, so a change
+// made to an account since the editor opened is kept, and saving the same bill again (a retry
+// after a failure, or a second press) moves no money twice.
+// Throws DbError when anything failed; then nothing is stored and nothing is announced.
+class BillBalanceWriter {
+public:
+    struct Result {
+        QList<AssetRow> changedAssets;  // in the order they were stored
+        bool announced = false;         // "asset.refresh_local" was sent
+    };
+
+    // Spend (0), income (1) and reimbursable spend (5).
+    static Result saveSpendOrIncome(const BillRow &bill);
+    // Transfer (2) and credit-card repayment (3).
+    static Result saveTransfer(const BillRow &bill);
+    // By the bill's type; other types store the bill alone.
+    static Result save(const BillRow &bill);
+
+private:
+    struct Step {
+        qint64 assetId = -1;
+        double delta = 0;
+        qint64 payTime = -1;  // a repayment moves the card's last repayment time forward
+    };
+    static Result apply(const BillRow &bill, const QList<Step> &steps, bool announce);
+};
+
+} // namespace balance

@@ -1,0 +1,39 @@
+#pragma once
+#include "ui/base/BasePage.h"
+
+#include <QCoroTask>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+class AccountInputField;
+class KitButton;
+
+// The second step of a registration: nickname and password (the avatar editor joins later);
+// sends the registration and logs the new user in.
+class RegisterInfoPage : public BasePage {
+    Q_OBJECT
+public:
+    RegisterInfoPage(const QString &account, const QString &code, QWidget *parent = nullptr);
+
+    AccountInputField *nicknameField() const { return m_nickname; }
+    AccountInputField *passwordField() const { return m_password; }
+    KitButton *doneButton() const { return m_done; }
+    bool isLoading() const { return m_loading; }
+    void setAvatar(const std::optional<QString> &avatar) { m_avatar = avatar; }
+
+    // The registration profile in its member order; the password only as its digest.
+    static nlohmann::ordered_json buildProfile(const QString &name, const QString &password, const QString &code,
+                                               const QString &account, const std::optional<QString> &avatar);
+
+private:
+    QCoro::Task<void> _register();
+    void setLoading(bool on);
+
+    QString m_account;
+    QString m_code;
+    std::optional<QString> m_avatar;
+    bool m_loading = false;
+    AccountInputField *m_nickname = nullptr;
+    AccountInputField *m_password = nullptr;
+    KitButton *m_done = nullptr;
+};

@@ -1,0 +1,114 @@
+#include "ui/auth/LoginFlow.h"
+
+#include "bean/Book.h"
+#include "bean/Category.h"
+#include "core/SessionHooks.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "core/network/ClientConfigRefresher.h"
+#include "core/network/api/BookAPI.h"
+#include "database/BookDao.h"
+#include "database/BookMemberDao.h"
+#include "database/CategoryDao.h"
+#include "account/AccountManager.h"
+#include "utils/logger.h"
+
+namespace login_flow {
+namespace {
+
+void saveCategories(const QList<Category> &list)
+{
+    QList<Category> rows;
+    for (const Category &c : list) {
+        rows.append(c);
+        if (c.subList)
+            for (const Category &child : *c.subList)
+                rows.append(child);
+    }
+    try {
+        CategoryDao().saveAll(rows);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("登录后保存分类失败: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+QCoro::Task<bool> loadBooksFromApi(qint64 visibleType)
+{
+    const QString uid = AccountManager::instance().userId();
+    auto res = co_await BookAPI().list(uid, visibleType);
+    if (res.ec != 200)
+        co_return false;
+    const QList<Book> books = res.data.value_or(QList<Book>());
+    BookDao dao;
+    // The user's stored books of that visibility go first: the server's list replaces them.
+    QList<Book> old = dao.listAll(QStringList{QStringLiteral("userid")}, {uid});
+    for (const Book &b : old)
+        if (b.bookid && (visibleType == -1 || b.visible.value_or(1) == visibleType))
+            dao.deleteAll(QStringList{QStringLiteral("bookid")}, {*b.bookid});
+    dao.saveAll(books);
+    BookMemberDao members;
+    for (const Book &b : books)
+        if (b.members && b.bookid)
+            members.saveAll(QList<BookMember>(b.members->begin(), b.members->end()), *b.bookid);
+    if (!books.isEmpty()) {
+        if (visibleType == -1) {
+            functions::recordExpire(QStringLiteral("book_refresh_1"));
+            functions::recordExpire(QStringLiteral("book_refresh_0"));
+        } else {
+            functions::recordExpire(QStringLiteral("book_refresh_") + QString::number(visibleType));
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> loadInitData()
+{
+    try {
+        const QString uid = AccountManager::instance().userId();
+        // Both types, for the book current before the login (the new user's is restored later).
+        auto cats = co_await CategoryAPI().list(uid, session_hooks::currentBookId().value_or(-1), -1);
+        if (cats.ec != 200)
+            co_return false;
+        saveCategories(cats.data.value_or(QList<Category>()));
+        co_await home_page_initer::refresh_client_configs(false);
+        co_await loadBooksFromApi(1);
+        co_return true;
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("首次加载失败: ") + QString::fromUtf8(e.what()));
+        co_return false;
+    }
+}
+
+QString undoneMessage() { return QStringLiteral("登录未完成：账户数据加载失败，请稍后重新登录"); }
+
+QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)
+{
+    AccountManager &session = AccountManager::instance();
+    if (!session.onPreLogin(user, token)) {
+        session.onPreLogin(std::nullopt, std::nullopt);
+        co_return false;
+    }
+    if (!co_await loadInitData()) {
+        // Either the login completes or nothing of it stays: no half-held session.
+        session.onPreLogin(std::nullopt, std::nullopt);
+        functions::toastError(undoneMessage());
+        co_return false;
+    }
+    co_await session.afterLogin();
+    co_return true;
+}
+
+QCoro::Task<void> onLoginSuccess(int platform, const nlohmann::ordered_json &data,
+                                 const std::optional<QString> &recordAccount)
+{
+    KV::saveSysString(kLoginAccount, recordAccount);
+    KV::saveSysInt(kLoginPlatform, platform);
+    if (data.is_object() && data.contains("userconfigs"))
+        UserApiConfigs::saveConfigs(data["userconfigs"]);
+    co_return;
+}
+
+} // namespace login_flow

@@ -1,0 +1,137 @@
+#include "ui/bill/BillChips.h"
+
+#include "ui/common/Icons.h"
+#include "ui/theme/AppTheme.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int kHeight = 32;
+constexpr int kPadH = 12;
+constexpr int kMaxLabel = 150;
+constexpr int kGlyph = 16;
+} // namespace
+
+BillChip::BillChip(const QString &label, QWidget *parent) : QAbstractButton(parent), m_label(label)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    refreshA11y();
+}
+
+void BillChip::setLabel(const QString &label)
+{
+    m_label = label;
+    refreshA11y();
+    updateGeometry();
+    update();
+}
+
+void BillChip::setRightMargin(int m)
+{
+    m_rightMargin = m;
+    updateGeometry();
+}
+
+void BillChip::setLook(const QColor &fill, const QColor &labelColor, bool bold)
+{
+    m_fill = fill;
+    m_labelColor = labelColor;
+    m_bold = bold;
+    updateGeometry();
+    update();
+}
+
+void BillChip::resetLook()
+{
+    setLook(QColor(), QColor(), false);
+}
+
+void BillChip::setTrailingTick(bool on, const QString &tickTooltip)
+{
+    m_tick = on;
+    if (!tickTooltip.isEmpty())
+        setToolTip(tickTooltip);
+    updateGeometry();
+    update();
+}
+
+void BillChip::setFlagGlyph(bool on, const QColor &color)
+{
+    m_flag = on;
+    m_flagColor = color;
+    updateGeometry();
+    update();
+}
+
+void BillChip::setSemanticsLabel(const QString &s)
+{
+    m_semantics = s;
+    refreshA11y();
+}
+
+void BillChip::refreshA11y()
+{
+    setAccessibleName(m_semantics.isEmpty() ? m_label : m_semantics);
+}
+
+QSize BillChip::sizeHint() const
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setBold(m_bold);
+    const int text = m_label.isEmpty() ? 0 : qMin(kMaxLabel, QFontMetrics(f).horizontalAdvance(m_label) + 1);
+    int w = 2 * kPadH + text;
+    if (m_flag)
+        w += kGlyph + (text ? 4 : 0);
+    if (m_tick)
+        w += kGlyph + 6;
+    return {w + m_rightMargin, kHeight};
+}
+
+void BillChip::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0.5, 0.5, width() - m_rightMargin - 1.0, height() - 1.0);
+    QPainterPath path;
+    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
+    p.fillPath(path, m_fill.isValid() ? m_fill : (isDown() ? t.cardColor.darker(106) : t.cardColor));
+    if (!m_fill.isValid()) {
+        p.setPen(QPen(t.dividerColor, 0.8));
+        p.drawPath(path);
+    }
+    qreal x = box.left() + kPadH;
+    if (m_flag) {
+        const QRectF g(x, box.center().y() - kGlyph / 2.0, kGlyph, kGlyph);
+        QPainterPath flag;
+        flag.moveTo(g.left() + 3, g.bottom() - 1);
+        flag.lineTo(g.left() + 3, g.top() + 1);
+        flag.lineTo(g.right() - 2, g.top() + 4);
+        flag.lineTo(g.left() + 3, g.top() + 8);
+        p.setPen(QPen(m_flagColor.isValid() ? m_flagColor : t.hintColor, 1.8, Qt::SolidLine, Qt::RoundCap,
+                      Qt::RoundJoin));
+        p.drawPath(flag);
+        x += kGlyph + (m_label.isEmpty() ? 0 : 4);
+    }
+    if (!m_label.isEmpty()) {
+        QFont f = font();
+        f.setPixelSize(14);
+        f.setBold(m_bold);
+        p.setFont(f);
+        p.setPen(m_labelColor.isValid() ? m_labelColor : t.textMain);
+        const QFontMetrics fm(f);
+        const int room = qMin(kMaxLabel, fm.horizontalAdvance(m_label) + 1);
+        p.drawText(QRectF(x, box.top(), room, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   fm.elidedText(m_label, Qt::ElideRight, room));
+        x += room;
+    }
+    if (m_tick) {
+        icons::paint(p, QRectF(x + 6, box.center().y() - kGlyph / 2.0, kGlyph, kGlyph), KIcon::Check,
+                     m_labelColor.isValid() ? m_labelColor : t.textMain);
+    }
+}

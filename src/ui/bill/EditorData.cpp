@@ -1,0 +1,151 @@
+#include "ui/bill/EditorData.h"
+
+#include "core/SessionHooks.h"
+#include "core/balance/AssetDataHelper.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "database/BookDao.h"
+#include "database/TableAccess.h"
+#include "utils/logger.h"
+
+#include <QHash>
+
+namespace editor_data {
+
+namespace {
+
+std::function<void()> &syncStarter()
+{
+    static std::function<void()> starter;
+    return starter;
+}
+
+template<typename Fn>
+auto guarded(const char *what, Fn fn, decltype(fn()) fallback) -> decltype(fn())
+{
+    try {
+        return fn();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("editor: %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+        return fallback;
+    }
+}
+
+} // namespace
+
+QString userId()
+{
+    return balance::AssetDataHelper::currentUserId();
+}
+
+bool isLoggedIn()
+{
+    return !userId().isEmpty();
+}
+
+std::optional<Book> findBook(qint64 bookId)
+{
+    return guarded(
+        "findBook", [&]() -> std::optional<Book> { return BookDao().findById(QVariant(bookId)); }, std::nullopt);
+}
+
+std::optional<Book> currentBook()
+{
+    const std::optional<qint64> id = session_hooks::currentBookId();
+    if (!id)
+        return std::nullopt;
+    if (std::optional<Book> b = findBook(*id))
+        return b;
+    return Book(*id);
+}
+
+int visibleBookCount(const QString &uid)
+{
+    return guarded("visibleBookCount", [&] { return int(BookDao().totalCount(uid, 1)); }, 0);
+}
+
+std::optional<Asset> findAsset(qint64 assetId)
+{
+    return guarded("findAsset", [&]() -> std::optional<Asset> { return AssetDao().findById(assetId); }, std::nullopt);
+}
+
+QList<Asset> listChoosableAssets(const QString &uid)
+{
+    return guarded(
+        "listChoosableAssets",
+        [&] {
+            QList<Asset> out = AssetDao().listAllAssets(uid, false);
+            Asset::sortAssetByType(out);
+            return out;
+        },
+        QList<Asset>());
+}
+
+qint64 findLastBillByCategory(const QString &uid, const Category &category)
+{
+    if (!category.id)
+        return -1;
+    return guarded("findLastBillByCategory", [&] { return BillDao().findLastBillByCategory(uid, category); }, qint64(-1));
+}
+
+std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
+{
+    return guarded(
+        "findLastBillOfDay",
+        [&]() -> std::optional<qint64> {
+            const std::optional<Bill> last = BillDao().findLastBillOfDay(uid, start);
+            if (!last || last->time.value_or(0) <= 0)
+                return std::nullopt;
+            return last->time;
+        },
+        std::nullopt);
+}
+
+QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type)
+{
+    return guarded(
+        "loadCategories",
+        [&] {
+            const QString uid = userId();
+            QString where = QStringLiteral(" bookid = ? AND type = ?");
+            QVariantList args{QVariant(bookId.value_or(-1)), QVariant(type)};
+            if (!uid.isEmpty()) {
+                where += QStringLiteral(" AND userid = ?");
+                args << uid;
+            }
+            const DbRows rows = TableAccess(QStringLiteral("category"), QStringLiteral("id"))
+                                    .query(where, args, QStringLiteral(" level ASC, sort ASC, id ASC"));
+            QList<Category> parents;
+            QHash<qint64, qsizetype> at;
+            for (const DbRow &row : rows) {
+                std::optional<Category> c = Category::fromJson(row);
+                if (!c || !c->id)
+                    continue;
+                if (c->level.value_or(1) == 1) {
+                    at.insert(*c->id, parents.size());
+                    parents.append(*c);
+                } else if (c->parentid && at.contains(*c->parentid)) {
+                    parents[at.value(*c->parentid)].addSubCategory(*c);
+                }
+            }
+            return parents;
+        },
+        QList<Category>());
+}
+
+void setSyncStarter(std::function<void()> starter)
+{
+    syncStarter() = std::move(starter);
+}
+
+void startSync()
+{
+    if (syncStarter())
+        syncStarter()();
+    else
+        logger::d(QStringLiteral("editor: no synchroniser installed"));
+}
+
+void refreshWidgetKit() {}
+
+} // namespace editor_data

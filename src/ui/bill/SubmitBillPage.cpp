@@ -1,0 +1,720 @@
+#include "ui/bill/SubmitBillPage.h"
+
+#include "core/DatePickerSeam.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/asset/ChooseAssetSheetWidget.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/bill/BillChips.h"
+#include "ui/bill/CalculatePanel.h"
+#include "ui/bill/EditorData.h"
+#include "ui/bill/subpage/TransferPage.h"
+#include "ui/billflag/BillFlagDialog.h"
+#include "ui/category/ChooseCategoryPage.h"
+#include "ui/common/Decorations.h"
+#include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "utils/date_utils.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString money2(double v)
+{
+    return date_utils::formatMoney(v, -1, QString(), 2, false, false);
+}
+
+QColor withAlpha(QColor c, qreal a)
+{
+    c.setAlphaF(a);
+    return c;
+}
+
+} // namespace
+
+// --- tabs -----------------------------------------------------------------------------------
+
+SubmitBillTabWidget::SubmitBillTabWidget(const QStringList &titles, int index, QWidget *parent)
+    : QWidget(parent), m_titles(titles), m_index(index)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFixedHeight(48);
+}
+
+void SubmitBillTabWidget::setIndex(int index)
+{
+    m_index = index;
+    update();
+}
+
+void SubmitBillTabWidget::setColor(const QColor &c)
+{
+    m_color = c;
+    update();
+}
+
+QRect SubmitBillTabWidget::tabRect(int i) const
+{
+    const int w = 72;
+    const int total = w * int(m_titles.size());
+    const int x0 = (width() - total) / 2;
+    return QRect(x0 + i * w, 0, w, height());
+}
+
+QSize SubmitBillTabWidget::sizeHint() const
+{
+    return {72 * int(m_titles.size()) + 16, 48};
+}
+
+void SubmitBillTabWidget::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_titles.size(); ++i) {
+        const QRect r = tabRect(i);
+        QFont f = font();
+        f.setPixelSize(16);
+        f.setBold(i == m_index);
+        p.setFont(f);
+        p.setPen(i == m_index ? m_color : t.disabledColor);
+        p.drawText(r, Qt::AlignCenter, m_titles.at(i));
+        if (i == m_index) {
+            const int w = QFontMetrics(f).horizontalAdvance(m_titles.at(i));
+            p.fillRect(QRect(r.center().x() - w / 2, r.bottom() - 5, w, 3), m_color);
+        }
+    }
+}
+
+void SubmitBillTabWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    for (int i = 0; i < m_titles.size(); ++i)
+        if (tabRect(i).contains(e->position().toPoint()))
+            emit tabTapped(i);
+}
+
+// --- page -----------------------------------------------------------------------------------
+
+SubmitBillPage *SubmitBillPage::open(QWidget *context, SubmitBillArgs args)
+{
+    auto *page = new SubmitBillPage(std::move(args));
+    base::gotoPage(context, page);
+    return page;
+}
+
+SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(parent)
+{
+    m_state = std::make_unique<SubmitBillState>(std::move(args));
+    setFocusPolicy(Qt::StrongFocus);
+    setAutoFillBackground(true);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(buildBar());
+
+    m_pages = new QStackedWidget;
+    const std::optional<Bill> &edit = m_state->editBill();
+    auto bookId = [this]() -> std::optional<qint64> {
+        const std::optional<Book> &b = m_state->selectBook.value();
+        return b ? b->bookid : std::nullopt;
+    };
+    auto onCategory = [this](const std::optional<Category> &c) {
+        if (m_remark->hasFocus())
+            setFocus();
+        m_state->loadAssetByChooseCategory(c);
+    };
+    auto onRepayment = [this](bool on) { m_state->setRepayment(on); };
+    // The remark field exists before the pages, whose first selection may ask for it.
+    m_remark = new QLineEdit;
+    if (!edit) {
+        m_spendPage = new ChooseCategoryPage(0, -1, onCategory, &m_state->spendCategories, bookId);
+        m_incomePage = new ChooseCategoryPage(1, -1, onCategory, &m_state->incomeCategories, bookId);
+        m_pages->addWidget(m_spendPage);
+        m_pages->addWidget(m_incomePage);
+        if (m_state->tabTitles().size() > 2) {
+            m_transferPage = new TransferPage(m_state.get(), m_state->args().transferInAssetId.value_or(-1), onRepayment,
+                                              std::nullopt);
+            m_pages->addWidget(m_transferPage);
+        }
+    } else {
+        const qint64 t = edit->type.value_or(-1);
+        if (t == 0 || t == 5) {
+            m_spendPage = new ChooseCategoryPage(0, edit->cateid.value_or(-1), onCategory, &m_state->spendCategories, bookId);
+            m_pages->addWidget(m_spendPage);
+        } else if (t == 1) {
+            m_incomePage = new ChooseCategoryPage(1, edit->cateid.value_or(-1), onCategory, &m_state->incomeCategories,
+                                                  bookId);
+            m_pages->addWidget(m_incomePage);
+        } else if (t == 2 || t == 3) {
+            m_transferPage = new TransferPage(m_state.get(), -1, onRepayment, edit);
+            m_pages->addWidget(m_transferPage);
+        }
+    }
+    m_pages->setCurrentIndex(m_state->startIndex());
+    m_pages->setAutoFillBackground(true);
+    m_pages->setObjectName(QStringLiteral("billTypePages"));
+    m_pages->setStyleSheet(QStringLiteral("#billTypePages { background: %1; }").arg(AppTheme::current().cardColor.name()));
+    col->addWidget(m_pages, 1);
+    col->addWidget(buildMoneyLine());
+    col->addWidget(buildChipsRow());
+
+    const double initValue = m_state->getTotalMoney();
+    m_keypad = new CalculatePanel(
+        [this](bool again, double) {
+            QPointer<SubmitBillPage> self(this);
+            if (m_state->onSave(again) || !self)
+                return;
+            // A refused save keeps every input as it was, the keypad's text included.
+            updateCalculateValue(m_state->feeCheck.value()      ? m_state->feeValue.value()
+                                 : m_state->couponCheck.value() ? m_state->couponValue.value()
+                                                                : m_state->money.value());
+        },
+                                  [this](double v, const QString &t) { onKeypadValue(v, t); }, !m_state->isEdit(),
+                                  initValue);
+    m_keypad->state().setValue(m_state->money.value());
+    auto *keypadBox = new QWidget;
+    auto *kl = new QVBoxLayout(keypadBox);
+    kl->setContentsMargins(0, 0, 0, 0);
+    kl->addWidget(m_keypad);
+    col->addWidget(keypadBox);
+
+    SubmitBillState *s = m_state.get();
+    connect(&s->billType, &VNotifierBase::changed, this, [this] {
+        refreshColors();
+        refreshChips();
+        refreshMoneyLine();
+    });
+    connect(&s->money, &VNotifierBase::changed, this, [this] { refreshMoneyLine(); });
+    connect(&s->feeValue, &VNotifierBase::changed, this, [this] { refreshMoneyLine(); refreshChips(); });
+    connect(&s->couponValue, &VNotifierBase::changed, this, [this] { refreshMoneyLine(); refreshChips(); });
+    connect(&s->feeCheck, &VNotifierBase::changed, this, [this] { refreshMoneyLine(); refreshChips(); });
+    connect(&s->couponCheck, &VNotifierBase::changed, this, [this] { refreshMoneyLine(); refreshChips(); });
+    connect(&s->date, &VNotifierBase::changed, this, [this] { refreshChips(); });
+    connect(&s->billFlag, &VNotifierBase::changed, this, [this] { refreshChips(); });
+    connect(&s->selectBook, &VNotifierBase::changed, this, [this] {
+        refreshChips();
+        if (m_spendPage)
+            m_spendPage->onBookChanged();
+        if (m_incomePage)
+            m_incomePage->onBookChanged();
+    });
+    connect(s, &SubmitBillState::assetsChanged, this, [this] { refreshChips(); });
+    connect(s, &SubmitBillState::currencyChanged, this, [this] { refreshChips(); });
+    connect(s, &SubmitBillState::keypadTextRequested, this, [this](const QString &t) { updateCalculateValue(t); });
+    connect(s, &SubmitBillState::resetDone, this, [this] {
+        m_remark->clear();
+        refreshMoneyLine();
+        refreshChips();
+    });
+    connect(s, &SubmitBillState::currencyConvertRequested, this, [this] {
+        const std::optional<Asset> &out = m_state->outAsset();
+        CurrencyValues values;
+        const double amount = m_state->getTotalMoney();
+        const double fee = CalculatePanelState::calculateValue(m_state->feeValue.value());
+        const double coupon = CalculatePanelState::calculateValue(m_state->couponValue.value());
+        if (Bill::isAllTransfer(m_state->billType.value()) && out && m_state->inAsset())
+            values = CurrencyValues::fromTransfer(*out, *m_state->inAsset(), amount, fee, coupon);
+        else
+            values = CurrencyValues::fromNonTransfer(out ? std::optional<QString>(out->currency()) : std::nullopt,
+                                                     out ? &*out : nullptr, amount, fee, coupon);
+        if (coupon != 0)
+            values.srcFeeOrCoupon = -coupon;
+        showConvertDialog(values);
+    });
+    connect(s, &SubmitBillState::closeRequested, this, [this] {
+        QPointer<SubmitBillPage> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self && !base::popPage(self))
+                self->hide();
+        });
+    });
+    refreshColors();
+    refreshMoneyLine();
+    refreshChips();
+    m_remark->setText(m_state->remark());
+}
+
+int SubmitBillPage::currentTab() const
+{
+    return m_tabs ? m_tabs->index() : 0;
+}
+
+QWidget *SubmitBillPage::buildBar()
+{
+    KLAppBar::Options o;
+    o.leadingIcon = KIcon::Close;
+    if (m_state->isEdit()) {
+        o.title = S::title_edit_bill();
+    } else {
+        m_tabs = new SubmitBillTabWidget(m_state->tabTitles(), m_state->startIndex());
+        connect(m_tabs, &SubmitBillTabWidget::tabTapped, this, [this](int i) { _onPageChange(i); });
+        o.titleWidget = m_tabs;
+        o.centerTitle = true;
+    }
+    m_addCateAction = KLAppBar::buildSimpleBarAction(
+        [this] {
+            if (!editor_data::isLoggedIn()) {
+                functions::toast(S::manage_category_hint_for_not_login());
+                return;
+            }
+            functions::toast(QStringLiteral("暂未支持"));
+        },
+        KIcon::Add, QString(), S::category_manage());
+    o.actions << m_addCateAction;
+    m_bar = new KLAppBar(o);
+    return m_bar;
+}
+
+QWidget *SubmitBillPage::buildMoneyLine()
+{
+    const Theme &t = AppTheme::current();
+    auto *wrap = new QWidget;
+    wrap->setMinimumHeight(56);
+    auto *stack = new QVBoxLayout(wrap);
+    stack->setContentsMargins(0, 0, 0, 0);
+
+    m_remarkLine = new QWidget;
+    auto *row = new QHBoxLayout(m_remarkLine);
+    row->setContentsMargins(12, 4, 12, 4);
+    m_remark->setPlaceholderText(S::input_bill_remark_hint());
+    m_remark->setFrame(false);
+    m_remark->setMaxLength(200);
+    m_remark->setStyleSheet(QStringLiteral("background: transparent; font-size: 15px;"));
+    connect(m_remark, &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setRemark(text); });
+    row->addWidget(m_remark, 1);
+    row->addSpacing(12);
+    m_moneyLabel = new QLabel;
+    m_moneyLabel->setAccessibleName(QStringLiteral("amount"));
+    row->addWidget(m_moneyLabel);
+    if (UserApiConfigs::isMultiCurrencyOpen()) {
+        m_currencyChip = new BillChip;
+        connect(m_currencyChip, &QAbstractButton::clicked, this, [this] { onChooseCurrency(); });
+        row->addWidget(m_currencyChip);
+    } else {
+        row->addSpacing(12);
+    }
+    stack->addWidget(m_remarkLine);
+
+    m_feeLayout = new QWidget;
+    auto *fee = new QHBoxLayout(m_feeLayout);
+    fee->setContentsMargins(12, 4, 12, 4);
+    auto *texts = new QVBoxLayout;
+    m_feeTitle = new QLabel;
+    QFont bold = m_feeTitle->font();
+    bold.setBold(true);
+    m_feeTitle->setFont(bold);
+    m_feeHint = new QLabel;
+    m_feeHint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.textSubtitle.name()));
+    texts->addWidget(m_feeTitle);
+    texts->addWidget(m_feeHint);
+    fee->addLayout(texts, 1);
+    fee->addSpacing(12);
+    m_feeValue = new QLabel;
+    fee->addWidget(m_feeValue);
+    fee->addSpacing(12);
+    stack->addWidget(m_feeLayout);
+    m_feeLayout->hide();
+    return wrap;
+}
+
+QWidget *SubmitBillPage::buildChipsRow()
+{
+    m_chipsScroll = new QScrollArea;
+    m_chipsScroll->setFrameShape(QFrame::NoFrame);
+    m_chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsScroll->setWidgetResizable(true);
+    m_chipsScroll->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget;
+    auto *row = new QHBoxLayout(content);
+    const int m = CalculatePanel::getButtonMargin(this);
+    row->setContentsMargins(m, 4, 2 * m, 4);
+    row->setSpacing(0);
+    auto make = [&](const QString &tooltip) {
+        auto *chip = new BillChip;
+        chip->setRightMargin(m);
+        chip->setToolTip(tooltip);
+        row->addWidget(chip);
+        return chip;
+    };
+    m_assetChip = make(S::a11_current_asset());
+    connect(m_assetChip, &QAbstractButton::clicked, this, [this] { _showChooseAssetSheet(); });
+    m_bookChip = make(S::book());
+    connect(m_bookChip, &QAbstractButton::clicked, this, [this] {
+        // The book chooser belongs to the books pages; the chip shows the chosen book.
+        functions::toast(QStringLiteral("暂未支持"));
+    });
+    m_dateChip = make(S::bill_time());
+    connect(m_dateChip, &QAbstractButton::clicked, this, [this] { _showDatePicker(); });
+    m_feeChip = make(S::fee());
+    connect(m_feeChip, &QAbstractButton::clicked, this, [this] {
+        m_state->feeCheck.setValue(!m_state->feeCheck.value());
+        _switchTransfee();
+    });
+    m_couponChip = make(S::coupon());
+    connect(m_couponChip, &QAbstractButton::clicked, this, [this] {
+        if (!KV::getUserBool(QStringLiteral("coupon_tips_show"))) {
+            KV::saveUserBool(QStringLiteral("coupon_tips_show"), true);
+            BaseTipsListSheet::Buttons buttons;
+            buttons.confirmText = S::common_i_see();
+            buttons.onConfirm = [](BaseTipsListSheet *sheet) { closeOverlayOf(sheet); };
+            base::showSheet(this, new IndexTipsListSheet(
+                                      S::coupon(), {S::coupon_tips_rules(), S::coupon_eg_1(), S::coupon_eg_2()}, buttons));
+        }
+        m_state->couponCheck.setValue(!m_state->couponCheck.value());
+        _switchCoupon();
+    });
+    m_flagChip = make(S::bill_flag_title());
+    m_flagChip->setFlagGlyph(true);
+    connect(m_flagChip, &QAbstractButton::clicked, this, [this] { _openBillFlagDialog(); });
+    row->addStretch(1);
+    m_chipsScroll->setWidget(content);
+    m_chipsScroll->setFixedHeight(44 + (Responsive::isDesktop(this) ? m : 0));
+    return m_chipsScroll;
+}
+
+void SubmitBillPage::refreshColors()
+{
+    const QColor c = base::getBillColor(m_state->billType.value());
+    if (m_tabs)
+        m_tabs->setColor(m_state->billType.value() >= 2 && m_state->billType.value() != 5
+                             ? AppTheme::current().textMain
+                             : c);
+    m_keypad ? m_keypad->setBillType(m_state->billType.value()) : void();
+    m_addCateAction->setVisible(!Bill::isAllTransfer(m_state->billType.value()));
+}
+
+void SubmitBillPage::refreshMoneyLine()
+{
+    const int type = m_state->billType.value();
+    const bool fee = m_state->feeCheck.value();
+    const bool coupon = m_state->couponCheck.value();
+    const bool entry = (fee || coupon) && type != 1;
+    m_remarkLine->setVisible(!entry);
+    m_feeLayout->setVisible(entry);
+    const QColor c = base::getBillColor(type);
+    m_moneyLabel->setText(m_state->money.value());
+    m_moneyLabel->setStyleSheet(QStringLiteral("font-size: 24px; color: %1;").arg(c.name()));
+    if (entry) {
+        const QString shown = fee ? m_state->feeValue.value() : m_state->couponValue.value();
+        m_feeTitle->setText(fee ? S::fee() : S::coupon());
+        m_feeHint->setText(getFeeOrCouponHint(fee, shown, type, m_state->money.value()));
+        m_feeValue->setText(shown);
+        m_feeValue->setStyleSheet(
+            QStringLiteral("font-size: 24px; color: %1;").arg(base::getBillColor(fee ? 0 : 1).name()));
+    }
+}
+
+QString SubmitBillPage::getFeeOrCouponHint(bool feeShown, const QString &shown, int billType, const QString &amount)
+{
+    const double v = CalculatePanelState::calculateValue(shown);
+    const double t = CalculatePanelState::calculateValue(amount);
+    const double d = t - v;
+    auto fmt = [](double x) { return date_utils::formatMoney(x); };
+    if (billType == 2 || billType == 3) {
+        double out = t, in = d;
+        if (!feeShown) {
+            if (d < 0)
+                return S::bill_coupon_can_not_than_total_money();
+            out = d;
+            in = t;
+        }
+        if (t <= 0 || v <= 0)
+            return feeShown ? S::fee_for_transfer_hint() : S::coupon_hint_transfer();
+        return S::transfer_out_real() + fmt(out) + QStringLiteral(", ") + S::transfer_in() + fmt(in);
+    }
+    if (feeShown || v <= 0 || t <= 0)
+        return S::coupon_hint_spend();
+    if (d < 0)
+        return S::bill_coupon_can_not_than_total_money();
+    return S::spend_real() + fmt(d);
+}
+
+void SubmitBillPage::refreshChips()
+{
+    const Theme &t = AppTheme::current();
+    const int type = m_state->billType.value();
+    const bool transfer = Bill::isAllTransfer(type);
+    // Account
+    const std::optional<Asset> &out = m_state->outAsset();
+    QString label = out ? out->name.value_or(QString()) : S::asset_none();
+    if (out && UserApiConfigs::isMultiCurrencyOpen())
+        label += QLatin1Char(' ') + out->currency();
+    m_assetChip->setLabel(label);
+    m_assetChip->setSemanticsLabel(S::a11_current_asset() + QLatin1Char(' ')
+                                   + (out ? out->name.value_or(QString()) : S::asset_none()));
+    m_assetChip->setVisible(m_state->showAsset() && !transfer);
+    // Book
+    const std::optional<Book> &book = m_state->selectBook.value();
+    m_bookChip->setLabel(book ? book->name.value_or(QString()) : QString());
+    m_bookChip->setSemanticsLabel(S::book() + (book ? book->name.value_or(QString()) : QString()));
+    m_bookChip->setVisible(editor_data::isLoggedIn() && book.has_value());
+    // Date
+    const QString date = m_state->printDate(m_state->date.value());
+    m_dateChip->setLabel(date);
+    m_dateChip->setSemanticsLabel(S::bill_time() + QLatin1Char(' ') + date);
+    // Fee
+    const bool feeOn = m_state->feeCheck.value();
+    const double fee = CalculatePanelState::calculateValue(m_state->feeValue.value());
+    m_feeChip->setVisible(m_state->feeShown());
+    if (feeOn) {
+        const QColor c = base::getBillColor(0);
+        m_feeChip->setLabel(S::fee());
+        m_feeChip->setLook(withAlpha(c, 0.2), c, true);
+        m_feeChip->setTrailingTick(true, S::transfee_panel_close_tips());
+    } else {
+        m_feeChip->setLabel(fee > 0 ? S::fee() + QLatin1Char('(') + money2(fee) + QLatin1Char(')') : S::fee());
+        m_feeChip->resetLook();
+        m_feeChip->setTrailingTick(false);
+    }
+    // Coupon
+    const bool couponOn = m_state->couponCheck.value();
+    const double coupon = std::fabs(CalculatePanelState::calculateValue(m_state->couponValue.value()));
+    m_couponChip->setVisible(m_state->couponShown());
+    if (couponOn) {
+        const QColor c = base::getBillColor(1);
+        m_couponChip->setLabel(S::coupon());
+        m_couponChip->setLook(withAlpha(c, 0.2), c, true);
+        m_couponChip->setTrailingTick(true, S::coupon_panel_close_tips());
+    } else {
+        m_couponChip->setLabel(coupon > 0 ? S::coupon() + QLatin1Char('(') + money2(coupon) + QLatin1Char(')')
+                                          : S::coupon());
+        m_couponChip->resetLook();
+        m_couponChip->setTrailingTick(false);
+    }
+    // Flag
+    m_flagChip->setVisible(m_state->flagOpen());
+    m_flagChip->setFlagGlyph(true, m_state->billFlag.value() != 0 ? t.secondary : t.hintColor);
+    // Currency
+    if (m_currencyChip) {
+        const std::optional<CurrencyValues> &cv = m_state->currencyValues();
+        m_currencyChip->setLabel((cv && cv->srcSymbol ? *cv->srcSymbol : UserApiConfigs::getBaseCurrency())
+                                 + QStringLiteral(" ▾"));
+    }
+}
+
+void SubmitBillPage::_onPageChange(int index)
+{
+    if (index < 0 || index >= m_pages->count())
+        return;
+    m_pages->setCurrentIndex(index);
+    if (m_tabs)
+        m_tabs->setIndex(index);
+    const int type = SubmitBillState::typeOfTab(index);
+    m_state->onBillTypeChanged(type);
+    if (type == 1) {
+        closeFee();
+        closeCoupon();
+    }
+}
+
+void SubmitBillPage::onKeypadValue(double value, const QString &text)
+{
+    if (m_state->feeCheck.value()) {
+        m_state->feeValue.setValue(text);
+        m_state->couponValue.setValue(QStringLiteral("0"));
+    } else if (m_state->couponCheck.value()) {
+        m_state->couponValue.setValue(text);
+        m_state->feeValue.setValue(QStringLiteral("0"));
+    } else {
+        m_state->money.setValue(text);
+        std::optional<CurrencyValues> cv = m_state->currencyValues();
+        if (cv && CurrencyValues::onSrcValueChange(&*cv, value))
+            m_state->refreshCurrency(cv);
+    }
+}
+
+void SubmitBillPage::updateCalculateValue(const QString &text)
+{
+    if (m_keypad)
+        m_keypad->state().setValue(text);
+}
+
+void SubmitBillPage::closeFee()
+{
+    if (m_state->feeCheck.value()) {
+        m_state->feeCheck.setValue(false);
+        updateCalculateValue(m_state->money.value());
+    }
+}
+
+void SubmitBillPage::closeCoupon()
+{
+    if (m_state->couponCheck.value()) {
+        m_state->couponCheck.setValue(false);
+        updateCalculateValue(m_state->money.value());
+    }
+}
+
+void SubmitBillPage::_switchTransfee()
+{
+    if (m_state->feeCheck.value()) {
+        updateCalculateValue(m_state->feeValue.value());
+        m_state->couponCheck.setValue(false);
+    } else {
+        updateCalculateValue(m_state->money.value());
+    }
+    m_chipsScroll->ensureWidgetVisible(m_feeChip);
+    setFocus();
+}
+
+void SubmitBillPage::_switchCoupon()
+{
+    if (m_state->couponCheck.value()) {
+        updateCalculateValue(m_state->couponValue.value());
+        m_state->feeCheck.setValue(false);
+    } else {
+        updateCalculateValue(m_state->money.value());
+    }
+    m_chipsScroll->ensureWidgetVisible(m_couponChip);
+    setFocus();
+}
+
+void SubmitBillPage::_showChooseAssetSheet()
+{
+    setFocus();
+    if (!m_state->canChangeAsset()) {
+        functions::toast(QStringLiteral("已经报销账单，暂不支持修改资产"));
+        return;
+    }
+    ChooseAssetSheetWidget::Options o;
+    o.title = m_state->billType.value() == 1 ? S::choose_asset_for_income() : S::choose_asset_for_outcome();
+    o.canChooseNull = true;
+    o.choosedAssetId = m_state->outAsset() ? m_state->outAsset()->assetId.value_or(-1) : -1;
+    QPointer<SubmitBillPage> self(this);
+    auto sheetRef = std::make_shared<QPointer<QWidget>>();
+    auto *sheet = new ChooseAssetSheetWidget(
+        [self, sheetRef](const std::optional<Asset> &asset) {
+            if (*sheetRef)
+                closeOverlayOf(*sheetRef);
+            if (self)
+                self->m_state->chooseAssetFromSheet(asset);
+        },
+        o);
+    *sheetRef = sheet;
+    base::showSheet(this, sheet);
+}
+
+void SubmitBillPage::_showDatePicker()
+{
+    setFocus();
+    const QDateTime current = m_state->date.value();
+    const bool timeOpen = m_state->timeOpen();
+    QPointer<SubmitBillPage> self(this);
+    seams::showDatePicker(this, current, [self, current, timeOpen](const QDateTime &picked) {
+        if (!self)
+            return;
+        QDateTime t = picked;
+        if (!timeOpen)
+            t = QDateTime(picked.date(), QTime(current.time().hour(), current.time().minute()), Qt::LocalTime);
+        self->m_state->onDatePicked(t);
+    });
+}
+
+void SubmitBillPage::_openBillFlagDialog()
+{
+    m_chipsScroll->ensureWidgetVisible(m_flagChip);
+    QPointer<SubmitBillPage> self(this);
+    auto *dialog = new BillFlagDialog(m_state->billFlag.value(), m_state->billType.value(), [self](bool on, int flag) {
+        if (!self)
+            return;
+        self->m_state->billFlag.setValue(flag);
+        if (on != self->m_state->flagOpen())
+            self->m_state->setFlagOpen(on);
+        self->refreshChips();
+    });
+    base::showSheet(this, dialog);
+}
+
+void SubmitBillPage::onChooseCurrency()
+{
+    setFocus();
+    if (const std::optional<CurrencyValues> &cv = m_state->currencyValues()) {
+        showConvertDialog(*cv);
+        return;
+    }
+    QPointer<SubmitBillPage> self(this);
+    currency_choice::showSelectedCurrencyListSheet(this, S::currency_manage_title(), [self](const Currency &c) {
+        if (!self)
+            return;
+        SubmitBillState &s = *self->m_state;
+        const double amount = s.getTotalMoney();
+        const double fee = CalculatePanelState::calculateValue(s.feeValue.value());
+        const double coupon = CalculatePanelState::calculateValue(s.couponValue.value());
+        CurrencyValues values;
+        if (Bill::isAllTransfer(s.billType.value()) && s.outAsset() && s.inAsset())
+            values = CurrencyValues::fromTransfer(*s.outAsset(), *s.inAsset(), amount, fee, coupon);
+        else
+            values = CurrencyValues::fromNonTransfer(c.symbol, s.outAsset() ? &*s.outAsset() : nullptr, amount, fee,
+                                                     coupon);
+        if (coupon != 0)
+            values.srcFeeOrCoupon = -coupon;
+        self->showConvertDialog(values);
+    });
+}
+
+void SubmitBillPage::showConvertDialog(const CurrencyValues &values)
+{
+    QPointer<SubmitBillPage> self(this);
+    CurrencyConvertDialog::show(this, m_state->billType.value(), m_state->outAsset(), values,
+                                [self](const CurrencyValues &result) {
+                                    if (!self)
+                                        return;
+                                    self->m_state->refreshCurrency(result);
+                                    self->m_state->onSetCurrency(result);
+                                });
+}
+
+bool SubmitBillPage::handleKey(QKeyEvent *e)
+{
+    if (m_remark->hasFocus() || !m_keypad)
+        return false;
+    if (e->key() == Qt::Key_Escape)
+        return false;
+    // Keys typed while a sheet or dialog lies over the editor belong to it, not to the keypad.
+    if (HomeWindow *w = HomeWindow::of(this); w && w->topOverlay())
+        return false;
+    return m_keypad->state().onKeyboardInput(e->key(), e->text(), e->modifiers() & Qt::KeypadModifier, true);
+}
+
+void SubmitBillPage::keyPressEvent(QKeyEvent *e)
+{
+    if (handleKey(e)) {
+        e->accept();
+        return;
+    }
+    BasePage::keyPressEvent(e);
+}
+
+void SubmitBillPage::onStart()
+{
+    // Hardware keys reach the keypad as soon as the editor shows.
+    QPointer<SubmitBillPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && !self->m_remark->hasFocus())
+            self->setFocus();
+    });
+}
+
+bool SubmitBillPage::eventFilter(QObject *watched, QEvent *event)
+{
+    return BasePage::eventFilter(watched, event);
+}

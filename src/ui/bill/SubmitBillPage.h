@@ -1,0 +1,124 @@
+#pragma once
+#include "ui/base/BasePage.h"
+#include "ui/bill/SubmitBillState.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QStringList>
+
+class BillChip;
+class CalculatePanel;
+class ChooseCategoryPage;
+class KLAppBar;
+class QLabel;
+class QLineEdit;
+class QScrollArea;
+class QStackedWidget;
+class TransferPage;
+
+// The type tabs in the editor's bar: the selected label bold with an indicator in the colour of
+// the current bill type.
+class SubmitBillTabWidget : public QWidget {
+    Q_OBJECT
+public:
+    SubmitBillTabWidget(const QStringList &titles, int index, QWidget *parent = nullptr);
+    void setIndex(int index);
+    int index() const { return m_index; }
+    void setColor(const QColor &c);
+    QStringList titles() const { return m_titles; }
+    QRect tabRect(int i) const;
+    QSize sizeHint() const override;
+
+signals:
+    void tabTapped(int index);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    QStringList m_titles;
+    int m_index;
+    QColor m_color;
+};
+
+// The bill editor page.
+class SubmitBillPage : public BasePage {
+    Q_OBJECT
+public:
+    explicit SubmitBillPage(SubmitBillArgs args, QWidget *parent = nullptr);
+
+    // Pushes a new editor on the page stack of the window holding context.
+    static SubmitBillPage *open(QWidget *context, SubmitBillArgs args = {});
+
+    SubmitBillState &state() { return *m_state; }
+    CalculatePanel *keypad() const { return m_keypad; }
+    SubmitBillTabWidget *tabs() const { return m_tabs; }
+    QLineEdit *remarkField() const { return m_remark; }
+    QLabel *moneyLabel() const { return m_moneyLabel; }
+    QWidget *feeLayout() const { return m_feeLayout; }
+    QLabel *feeHintLabel() const { return m_feeHint; }
+    ChooseCategoryPage *categoryPage(int cateType) const { return cateType == 1 ? m_incomePage : m_spendPage; }
+    TransferPage *transferPage() const { return m_transferPage; }
+    BillChip *assetChip() const { return m_assetChip; }
+    BillChip *bookChip() const { return m_bookChip; }
+    BillChip *dateChip() const { return m_dateChip; }
+    BillChip *feeChip() const { return m_feeChip; }
+    BillChip *couponChip() const { return m_couponChip; }
+    BillChip *flagChip() const { return m_flagChip; }
+    BillChip *currencyChip() const { return m_currencyChip; }
+    int currentTab() const;
+
+    void _onPageChange(int index);
+    void _switchTransfee();
+    void _switchCoupon();
+    void _showChooseAssetSheet();
+    void _showDatePicker();
+    void _openBillFlagDialog();
+    void onChooseCurrency();
+    static QString getFeeOrCouponHint(bool feeShown, const QString &shown, int billType, const QString &amount);
+
+protected:
+    void onStart() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    QWidget *buildBar();
+    QWidget *buildMoneyLine();
+    QWidget *buildChipsRow();
+    void onKeypadValue(double value, const QString &text);
+    void updateCalculateValue(const QString &text);
+    void closeFee();
+    void closeCoupon();
+    void refreshMoneyLine();
+    void refreshChips();
+    void refreshColors();
+    void showConvertDialog(const CurrencyValues &values);
+    bool handleKey(QKeyEvent *e);
+
+    std::unique_ptr<SubmitBillState> m_state;
+    KLAppBar *m_bar = nullptr;
+    SubmitBillTabWidget *m_tabs = nullptr;
+    QWidget *m_addCateAction = nullptr;
+    QStackedWidget *m_pages = nullptr;
+    ChooseCategoryPage *m_spendPage = nullptr;
+    ChooseCategoryPage *m_incomePage = nullptr;
+    TransferPage *m_transferPage = nullptr;
+    QWidget *m_remarkLine = nullptr;
+    QLineEdit *m_remark = nullptr;
+    QLabel *m_moneyLabel = nullptr;
+    QWidget *m_feeLayout = nullptr;
+    QLabel *m_feeTitle = nullptr;
+    QLabel *m_feeHint = nullptr;
+    QLabel *m_feeValue = nullptr;
+    QScrollArea *m_chipsScroll = nullptr;
+    BillChip *m_assetChip = nullptr;
+    BillChip *m_bookChip = nullptr;
+    BillChip *m_dateChip = nullptr;
+    BillChip *m_feeChip = nullptr;
+    BillChip *m_couponChip = nullptr;
+    BillChip *m_flagChip = nullptr;
+    BillChip *m_currencyChip = nullptr;
+    CalculatePanel *m_keypad = nullptr;
+};

@@ -1,0 +1,366 @@
+#include "ui/category/ChooseCategoryPage.h"
+
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "responsive/Responsive.h"
+#include "ui/bill/EditorData.h"
+#include "ui/category/ChooseCategoryNotifier.h"
+#include "ui/common/Decorations.h"
+#include "ui/theme/AppTheme.h"
+
+#include <QGridLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+CategoryCell::CategoryCell(const Category &category, bool chosen, const QColor &color,
+                           const std::optional<Category> &subCate, QWidget *parent)
+    : QAbstractButton(parent), m_category(category), m_chosen(chosen), m_color(color), m_sub(subCate)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleName(shownName());
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString CategoryCell::shownName() const
+{
+    const QString name = m_category.name.value_or(QString());
+    if (m_sub)
+        return name + QLatin1Char('-') + m_sub->name.value_or(QString());
+    return name;
+}
+
+void CategoryCell::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal d = qMin<qreal>(40, qMax<qreal>(24, height() - 30));
+    const QRectF badge((width() - d) / 2, 4, d, d);
+    QColor fill = m_chosen ? m_color : t.hintColor;
+    if (!m_chosen)
+        fill.setAlphaF(0.12);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(badge);
+    const Category &iconOf = m_sub ? *m_sub : m_category;
+    QFont f = font();
+    f.setPixelSize(int(d * 0.42));
+    p.setFont(f);
+    p.setPen(m_chosen ? QColor(Qt::white) : t.textSubtitle);
+    p.drawText(badge, Qt::AlignCenter, functions::getCategoryFirstChar(iconOf.name));
+    if (m_category.getSubListCount() > 0) {
+        // The mark of a category with children.
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_chosen ? m_color : t.hintColor);
+        p.drawEllipse(QPointF(badge.right() - 2, badge.bottom() - 2), 3, 3);
+    }
+    QFont nf = font();
+    nf.setPixelSize(12);
+    p.setFont(nf);
+    p.setPen(m_chosen ? m_color : t.textMain);
+    const QRectF nameBox(2, badge.bottom() + 4, width() - 4, height() - badge.bottom() - 4);
+    p.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop,
+               QFontMetrics(nf).elidedText(shownName(), Qt::ElideRight, int(nameBox.width())));
+}
+
+namespace {
+
+// The small triangle that points from the open cell to its children's card.
+class SubListPointer : public QWidget {
+public:
+    SubListPointer(int column, int columns, QColor color) : m_col(column), m_cols(columns), m_color(color)
+    {
+        setFixedHeight(8);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal slot = qreal(width()) / m_cols;
+        const qreal x = slot * m_col + slot / 2;
+        QPainterPath path;
+        path.moveTo(x - 6, height());
+        path.lineTo(x, 2);
+        path.lineTo(x + 6, height());
+        path.closeSubpath();
+        p.fillPath(path, m_color);
+    }
+
+private:
+    int m_col, m_cols;
+    QColor m_color;
+};
+
+} // namespace
+
+ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSelect onSelect,
+                                       ChooseCategoryNotifier *holder, std::function<std::optional<qint64>()> bookId,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_cateType(cateType)
+    , m_initCateId(initCateId)
+    , m_onSelect(std::move(onSelect))
+    , m_holder(holder)
+    , m_bookId(std::move(bookId))
+{
+    m_expandSub = UserApiConfigs::isExpandSubList();
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The grid lies on the card colour, like every type page of the editor.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                                           "{ background: %1; border: none; }")
+                                .arg(AppTheme::current().cardColor.name()));
+    m_scroll->viewport()->setAutoFillBackground(false);
+    outer->addWidget(m_scroll);
+    if (m_holder)
+        connect(m_holder, &ChooseCategoryNotifier::changed, this, [this] { rebuild(); });
+    EventBus &bus = EventBus::instance();
+    auto reloadOf = [this](const QVariant &arg) { loadListFromDB(arg.toLongLong()); };
+    bus.addListener(QStringLiteral("category.update"), reloadOf, this);
+    bus.addListener(QStringLiteral("category.reorder"), reloadOf, this);
+    bus.addListener(
+        QStringLiteral("category.delete"),
+        [this](const QVariant &arg) { loadListFromDB(arg.toList().value(1).toLongLong()); }, this);
+}
+
+ChooseCategoryPage::~ChooseCategoryPage()
+{
+    EventBus::instance().removeOwner(this);
+}
+
+void ChooseCategoryPage::showEvent(QShowEvent *)
+{
+    if (!m_loaded)
+        initCategoryList();
+}
+
+void ChooseCategoryPage::resizeEvent(QResizeEvent *)
+{
+    if (m_loaded && columns() != m_lastColumns)
+        rebuild();
+}
+
+void ChooseCategoryPage::onBookChanged()
+{
+    m_opened = OpenedCategoryNode::closed();
+    initCategoryList();
+}
+
+void ChooseCategoryPage::initCategoryList()
+{
+    const QList<Category> list = editor_data::loadCategories(m_bookId(), m_cateType);
+    m_loaded = true;
+    setSelectedCategory(list);
+    refreshList(list, true);
+}
+
+void ChooseCategoryPage::loadListFromDB(qint64 type)
+{
+    if (type != m_cateType || !m_loaded)
+        return;
+    refreshList(editor_data::loadCategories(m_bookId(), m_cateType), true);
+}
+
+void ChooseCategoryPage::refreshList(const QList<Category> &list, bool draw)
+{
+    m_list = list;
+    if (m_opened && m_opened->category) {
+        for (const Category &c : m_list)
+            if (c.id == m_opened->category->id)
+                m_opened->category = c;  // the open panel survives a reload
+    }
+    if (draw)
+        rebuild();
+}
+
+void ChooseCategoryPage::setSelectedCategory(const QList<Category> &list)
+{
+    std::optional<Category> choice;
+    if (m_initCateId < 1) {
+        if (!list.isEmpty())
+            choice = list.first();
+        expandFirstSubListDefault(choice);
+    } else {
+        for (const Category &c : list) {
+            if (c.parentid.value_or(Category::NON_PARENT_ID) != Category::NON_PARENT_ID || c.level.value_or(1) != 1)
+                continue;
+            if (c.id == m_initCateId) {
+                choice = c;
+                break;
+            }
+            if (c.isParent() && c.subList) {
+                for (const Category &sub : *c.subList)
+                    if (sub.id == m_initCateId)
+                        choice = sub;
+                if (choice)
+                    break;
+            }
+        }
+    }
+    if (m_holder)
+        m_holder->select(choice);
+    if (m_onSelect)
+        m_onSelect(choice);
+}
+
+void ChooseCategoryPage::expandFirstSubListDefault(const std::optional<Category> &category)
+{
+    if (m_expandSub && !m_opened && category && category->getSubListCount() > 0)
+        m_opened = OpenedCategoryNode{category, 0, 0};
+}
+
+std::optional<Category> ChooseCategoryPage::chosen() const
+{
+    if (!m_holder)
+        return std::nullopt;
+    return m_holder->get(m_bookId(), m_cateType);
+}
+
+void ChooseCategoryPage::onClickParent(const Category &category, int row, int column)
+{
+    if (m_opened && m_opened->category && m_opened->category->id == category.id) {
+        m_opened = OpenedCategoryNode::closed();
+        if (!(m_holder && m_holder->select(category)))
+            rebuild();
+        return;
+    }
+    m_opened = category.getSubListCount() > 0 ? OpenedCategoryNode{category, row, column} : OpenedCategoryNode::closed();
+    const std::optional<Category> current = chosen();
+    if (current && current->parentid == category.id && current->level.value_or(1) == 2) {
+        rebuild();
+    } else if (!(m_holder && m_holder->select(category))) {
+        rebuild();
+    }
+    if (m_onSelect)
+        m_onSelect(category);
+}
+
+void ChooseCategoryPage::onClickSub(const Category &category)
+{
+    if (m_holder)
+        m_holder->select(category);
+    if (m_onSelect)
+        m_onSelect(category);
+}
+
+int ChooseCategoryPage::columns() const
+{
+    const QSizeF s = Responsive::windowSize(this);
+    if (Responsive::isSmallPhone(s))
+        return 5;
+    if (Responsive::isDesktop(s))
+        return 8;
+    if (Responsive::isTablet(s))
+        return 6;
+    return 5;
+}
+
+double ChooseCategoryPage::ratio() const
+{
+    const QSizeF s = Responsive::windowSize(this);
+    const bool landscape = Responsive::isLandscape(s);
+    if (Responsive::isSmallPhone(s))
+        return 0.9;
+    if (Responsive::isDesktop(s))
+        return s.height() > 0 && s.width() / s.height() >= 1.3 ? 2.0 : 1.0;
+    if (Responsive::isTablet(s))
+        return landscape ? 2.2 : 1.2;
+    return landscape ? 2 : 1;
+}
+
+QList<CategoryCell *> ChooseCategoryPage::cells() const
+{
+    return m_content ? m_content->findChildren<CategoryCell *>() : QList<CategoryCell *>();
+}
+
+void ChooseCategoryPage::rebuild()
+{
+    const int cols = columns();
+    m_lastColumns = cols;
+    const int scrollPos = m_scroll->verticalScrollBar()->value();
+    auto *content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto *rows = new QVBoxLayout(content);
+    rows->setContentsMargins(8, 8, 8, 8);
+    rows->setSpacing(4);
+    const QColor color = base::getBillColor(int(m_cateType));
+    const std::optional<Category> current = chosen();
+    const int avail = qMax(200, m_scroll->viewport()->width() - 16);
+    const int cellH = qBound(56, int(avail / cols / ratio()), 96);
+    const int rowCount = int((m_list.size() + cols - 1) / cols);
+    for (int r = 0; r < rowCount; ++r) {
+        auto *grid = new QGridLayout;
+        grid->setSpacing(0);
+        for (int c = 0; c < cols; ++c)
+            grid->setColumnStretch(c, 1);
+        for (int c = 0; c < cols; ++c) {
+            const int i = r * cols + c;
+            if (i >= m_list.size())
+                break;
+            const Category &cat = m_list.at(i);
+            bool isChosen = false;
+            std::optional<Category> sub;
+            if (current) {
+                if (current->isParent())
+                    isChosen = current->id == cat.id;
+                else if (current->parentid.value_or(-1) > 0 && current->parentid == cat.id) {
+                    isChosen = true;
+                    sub = current;
+                }
+            }
+            auto *cell = new CategoryCell(cat, isChosen, color, sub);
+            cell->setCellHeight(cellH);
+            connect(cell, &QAbstractButton::clicked, this, [this, cat, r, c] { onClickParent(cat, r, c); });
+            grid->addWidget(cell, 0, c);
+        }
+        rows->addLayout(grid);
+        if (m_opened && m_opened->category && m_opened->row == r && m_opened->category->getSubListCount() > 0) {
+            // The pointer under the open cell, then the card of its children.
+            const int col = m_opened->column;
+            QColor panel = AppTheme::current().hintColor;
+            panel.setAlphaF(AppTheme::current().dark ? 0.25 : 0.1);
+            auto *card = new CardBox;
+            card->setColor(panel);
+            const bool small = Responsive::isSmallPhone(this);
+            card->setCorners(base::buildRoundCorner(false, false, false, false, small ? 12 : 16));
+            auto *sub = new QGridLayout(card);
+            sub->setContentsMargins(0, 4, 0, 4);
+            sub->setSpacing(0);
+            for (int cc = 0; cc < cols; ++cc)
+                sub->setColumnStretch(cc, 1);
+            const std::vector<Category> &children = *m_opened->category->subList;
+            for (int k = 0; k < int(children.size()); ++k) {
+                const Category child = children[size_t(k)];
+                auto *cell = new CategoryCell(child, current && current->id == child.id, color);
+                cell->setCellHeight(cellH);
+                connect(cell, &QAbstractButton::clicked, this, [this, child] { onClickSub(child); });
+                sub->addWidget(cell, k / cols, k % cols);
+            }
+            rows->addWidget(new SubListPointer(col, cols, panel));
+            const int margin = small ? 8 : 12;
+            auto *wrap = new QHBoxLayout;
+            wrap->setContentsMargins(margin, 0, margin, 0);
+            wrap->addWidget(card);
+            rows->addLayout(wrap);
+        }
+    }
+    if (m_list.isEmpty() && m_loaded)
+        rows->addWidget(buildDefaultEmpty());
+    rows->addStretch(1);
+    delete m_scroll->takeWidget();
+    m_content = content;
+    m_scroll->setWidget(content);
+    m_scroll->verticalScrollBar()->setValue(scrollPos);
+}

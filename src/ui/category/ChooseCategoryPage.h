@@ -1,0 +1,96 @@
+#pragma once
+#include "bean/Category.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class ChooseCategoryNotifier;
+class QScrollArea;
+class QVBoxLayout;
+
+// The open sub-list of the picker: a level-1 category and the row and column of its cell.
+// The closed node has no category and row and column -1.
+struct OpenedCategoryNode {
+    std::optional<Category> category;
+    int row = -1;
+    int column = -1;
+    static OpenedCategoryNode closed() { return {}; }
+};
+
+// The cell of one category: a round badge with the first character of its name (filled in the
+// colour when chosen) over the name; a parent shows a small mark.
+class CategoryCell : public QAbstractButton {
+    Q_OBJECT
+public:
+    CategoryCell(const Category &category, bool chosen, const QColor &color,
+                 const std::optional<Category> &subCate = std::nullopt, QWidget *parent = nullptr);
+    const Category &category() const { return m_category; }
+    bool isChosen() const { return m_chosen; }
+    QString shownName() const;
+    void setCellHeight(int h) { m_height = h; updateGeometry(); }
+    QSize sizeHint() const override { return {64, m_height}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    Category m_category;
+    bool m_chosen;
+    QColor m_color;
+    std::optional<Category> m_sub;
+    int m_height = 72;
+};
+
+// The category grid of the editor's spend and income tabs: level-1 categories of one type in the
+// chosen book, the children of one of them in a panel under its row. The chosen category goes
+// into the editor's holder for its book and type.
+class ChooseCategoryPage : public QWidget {
+    Q_OBJECT
+public:
+    using OnSelect = std::function<void(const std::optional<Category> &)>;
+    ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSelect onSelect, ChooseCategoryNotifier *holder,
+                       std::function<std::optional<qint64>()> bookId, QWidget *parent = nullptr);
+    ~ChooseCategoryPage() override;
+
+    const QList<Category> &list() const { return m_list; }
+    const std::optional<OpenedCategoryNode> &opened() const { return m_opened; }
+    bool isLoaded() const { return m_loaded; }
+    // Book switch: no sub-list opens by itself, and the first load runs again.
+    void onBookChanged();
+
+    // Grid shape for the window holding the page.
+    int columns() const;
+    double ratio() const;
+    QList<CategoryCell *> cells() const;
+
+protected:
+    void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void initCategoryList();
+    void loadListFromDB(qint64 type);
+    void setSelectedCategory(const QList<Category> &list);
+    void refreshList(const QList<Category> &list, bool draw);
+    void expandFirstSubListDefault(const std::optional<Category> &category);
+    void onClickParent(const Category &category, int row, int column);
+    void onClickSub(const Category &category);
+    std::optional<Category> chosen() const;
+    void rebuild();
+
+    qint64 m_cateType;
+    qint64 m_initCateId;
+    OnSelect m_onSelect;
+    QPointer<ChooseCategoryNotifier> m_holder;
+    std::function<std::optional<qint64>()> m_bookId;
+    bool m_expandSub = true;
+    bool m_loaded = false;
+    QList<Category> m_list;
+    std::optional<OpenedCategoryNode> m_opened;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    int m_lastColumns = -1;
+};

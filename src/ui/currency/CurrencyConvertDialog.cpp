@@ -1,0 +1,359 @@
+#include "ui/currency/CurrencyConvertDialog.h"
+
+#include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "database/TableAccess.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/Decimal.h"
+#include "utils/date_utils.h"
+#include "utils/logger.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+std::function<std::optional<Currency>(const QString &)> &priceSource()
+{
+    static std::function<std::optional<Currency>(const QString &)> source;
+    return source;
+}
+
+std::optional<Currency> localCurrency(const QString &symbol)
+{
+    try {
+        std::optional<DbRow> row = TableAccess(QStringLiteral("currency3"), QStringLiteral("symbol")).findRow(symbol);
+        if (!row)
+            return std::nullopt;
+        return Currency::fromJson(*row);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("currency row unreadable: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+QString money2(double v)
+{
+    return v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString();
+}
+
+QString price8(double v)
+{
+    return v > 0 && std::isfinite(v) ? QString::number(v, 'f', 8) : QString();
+}
+
+double parse(const QLineEdit *f)
+{
+    return functions::string2Double(f->text().trimmed());
+}
+
+QLineEdit *moneyField(int maxLength)
+{
+    auto *f = new QLineEdit;
+    f->setAlignment(Qt::AlignRight);
+    f->setMaxLength(maxLength);
+    f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    return f;
+}
+
+} // namespace
+
+void CurrencyConvertDialog::setPriceSource(std::function<std::optional<Currency>(const QString &)> source)
+{
+    priceSource() = std::move(source);
+}
+
+CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<Asset> &asset,
+                                             const CurrencyValues &values, OnConfirm onConfirm, QWidget *parent)
+    : QWidget(parent)
+    , m_billType(billType)
+    , m_asset(asset)
+    , m_values(*CurrencyValues::copy(values))
+    , m_givenFee(values.srcFeeOrCoupon.value_or(0))
+    , m_onConfirm(std::move(onConfirm))
+{
+    const Theme &t = AppTheme::current();
+    ensureTarget();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(24, 20, 24, 20);
+    auto *title = new QLabel(S::currency_convert_title());
+    title->setFont(t.titleMedium.font());
+    col->addWidget(title);
+    auto *tips = new QLabel(S::currency_convert_tips());
+    tips->setWordWrap(true);
+    tips->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
+    col->addWidget(tips);
+    auto *grid = new QGridLayout;
+    grid->setVerticalSpacing(10);
+    int row = 0;
+    m_src = moneyField(12);
+    m_srcSymbol = new QLabel;
+    grid->addWidget(new QLabel(S::amount()), row, 0);
+    grid->addWidget(m_src, row, 1);
+    grid->addWidget(m_srcSymbol, row++, 2);
+    m_fee = moneyField(12);
+    if (m_givenFee != 0) {
+        grid->addWidget(new QLabel(getFeeOrCouponTitle()), row, 0);
+        grid->addWidget(m_fee, row, 1);
+        grid->addWidget(new QLabel(m_values.srcSymbol.value_or(QString())), row++, 2);
+    } else {
+        m_fee->hide();
+    }
+    m_price = moneyField(20);
+    auto *refresh = new KitButton(S::common_refresh(), KitButton::Kind::Text);
+    connect(refresh, &KitButton::activated, this, [this] { _loadCurrency(); });
+    grid->addWidget(new QLabel(S::currency_price()), row, 0);
+    grid->addWidget(m_price, row, 1);
+    grid->addWidget(refresh, row++, 2);
+    m_target = moneyField(12);
+    m_targetSymbol = new QLabel;
+    m_targetTitle = new QLabel;
+    m_targetHint = new QLabel;
+    m_targetHint->setWordWrap(true);
+    m_targetHint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(t.hintColor.name()));
+    auto *titleBox = new QVBoxLayout;
+    titleBox->addWidget(m_targetTitle);
+    titleBox->addWidget(m_targetHint);
+    grid->addLayout(titleBox, row, 0);
+    grid->addWidget(m_target, row, 1);
+    grid->addWidget(m_targetSymbol, row++, 2);
+    grid->setColumnStretch(1, 1);
+    col->addLayout(grid);
+    m_hint = new QLabel;
+    m_hint->setAlignment(Qt::AlignRight);
+    m_hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
+    col->addWidget(m_hint);
+    auto *buttons = new QHBoxLayout;
+    auto *cancel = new KitButton(S::common_cancel(), KitButton::Kind::Outlined);
+    auto *confirm = new KitButton(S::common_confirm());
+    connect(cancel, &KitButton::activated, this, [this] { closeOverlayOf(this); });
+    connect(confirm, &KitButton::activated, this, [this] { _onConfirm(); });
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+    col->addLayout(buttons);
+
+    connect(m_src, &QLineEdit::textEdited, this, [this] { onSrcOrPriceChanged(); });
+    connect(m_price, &QLineEdit::textEdited, this, [this] { onSrcOrPriceChanged(); });
+    connect(m_target, &QLineEdit::textEdited, this, [this] { onTargetChanged(); });
+    refreshLabels();
+    refreshValue();
+    _loadCurrency();
+}
+
+Overlay *CurrencyConvertDialog::show(QWidget *context, int billType, const std::optional<Asset> &asset,
+                                     const CurrencyValues &values, OnConfirm onConfirm)
+{
+    auto *dialog = new CurrencyConvertDialog(billType, asset, values, std::move(onConfirm));
+    HomeWindow *w = HomeWindow::of(context);
+    auto *overlay = new Overlay(Overlay::Kind::Dialog, dialog, w);
+    if (w)
+        w->showOverlay(overlay);
+    return overlay;
+}
+
+bool CurrencyConvertDialog::targetIsBase() const
+{
+    if (!m_asset)
+        return true;
+    return m_asset->currency() == m_values.srcSymbol.value_or(QString());
+}
+
+void CurrencyConvertDialog::ensureTarget()
+{
+    if (m_billType == 2 || m_billType == 3)
+        return;
+    m_values.targetSymbol = targetIsBase() ? UserApiConfigs::getBaseCurrency() : m_asset->currency();
+}
+
+QString CurrencyConvertDialog::getTargetTitle() const
+{
+    if (m_billType == 2 || m_billType == 3)
+        return S::currency_target_money();
+    return targetIsBase() ? S::currency_base() : S::currency_out_money();
+}
+
+QString CurrencyConvertDialog::getTargetHint() const
+{
+    if (m_billType == 2 || m_billType == 3)
+        return QString();
+    return targetIsBase() ? S::currency_convert_to_base() : S::currency_out_money_hint();
+}
+
+QString CurrencyConvertDialog::getFeeOrCouponTitle() const
+{
+    if (m_givenFee > 0)
+        return S::fee();
+    if (m_givenFee < 0)
+        return S::coupon();
+    return QString();
+}
+
+void CurrencyConvertDialog::refreshLabels()
+{
+    m_srcSymbol->setText(m_values.srcSymbol.value_or(QString()));
+    m_targetSymbol->setText(m_values.targetSymbol.value_or(QString()));
+    m_targetTitle->setText(getTargetTitle());
+    m_targetHint->setText(getTargetHint());
+    m_targetHint->setVisible(!getTargetHint().isEmpty());
+}
+
+void CurrencyConvertDialog::refreshValue()
+{
+    m_src->setText(money2(m_values.srcValue.value_or(0)));
+    m_fee->setText(money2(std::fabs(m_values.srcFeeOrCoupon.value_or(0))));
+    m_target->setText(money2(m_values.targetValue.value_or(0)));
+}
+
+void CurrencyConvertDialog::_loadCurrency()
+{
+    auto find = [](const std::optional<QString> &code) -> std::optional<Currency> {
+        if (!code)
+            return std::nullopt;
+        return priceSource() ? priceSource()(*code) : localCurrency(*code);
+    };
+    std::optional<Currency> src = find(m_values.srcSymbol);
+    std::optional<Currency> target = find(m_values.targetSymbol);
+    m_baseRow = find(m_values.baseSymbol ? m_values.baseSymbol : std::optional<QString>(UserApiConfigs::getBaseCurrency()));
+    if (!src || !target) {
+        functions::toast(QStringLiteral("汇率加载失败"));
+        return;
+    }
+    m_srcRow = src;
+    m_targetRow = target;
+    const double tp = target->baseprice;
+    m_price->setText(price8(tp > 0 ? src->baseprice / tp : 0));
+    onSrcOrPriceChanged();
+}
+
+void CurrencyConvertDialog::onSrcOrPriceChanged()
+{
+    const double v = parse(m_src) * parse(m_price);
+    m_target->setText(v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString());
+    refreshTargetHint();
+}
+
+void CurrencyConvertDialog::onTargetChanged()
+{
+    const double a = parse(m_src);
+    m_price->setText(a > 0 ? price8(parse(m_target) / a) : QString());
+    refreshTargetHint();
+}
+
+QString CurrencyConvertDialog::formulaHint() const
+{
+    return m_hint->text();
+}
+
+void CurrencyConvertDialog::refreshTargetHint()
+{
+    const QString a = m_src->text().trimmed(), p = m_price->text().trimmed(), f = m_fee->text().trimmed();
+    if (parse(m_src) > 0 && parse(m_price) > 0) {
+        if (functions::string2Double(f) == 0)
+            m_hint->setText(QStringLiteral("≈") + a + QLatin1Char('*') + p);
+        else
+            m_hint->setText(QStringLiteral("≈(") + a + QLatin1Char('-') + f + QStringLiteral(")*") + p);
+    } else {
+        m_hint->clear();
+    }
+}
+
+void CurrencyConvertDialog::chooseSrcSymbol(const QString &symbol)
+{
+    if (!canChangeSrcSymbol())
+        return;
+    m_values.srcSymbol = symbol;
+    ensureTarget();
+    refreshLabels();
+    _loadCurrency();
+}
+
+bool CurrencyConvertDialog::_onConfirm()
+{
+    const double a = parse(m_src), tv = parse(m_target), f = parse(m_fee);
+    if (a <= 0 || tv <= 0) {
+        functions::toast(QStringLiteral("请输入转换金额"));
+        return false;
+    }
+    CurrencyValues v = m_values;
+    v.srcValue = a;
+    v.targetValue = tv;
+    if (m_givenFee > 0) {
+        if (a < f) {
+            functions::toast(S::bill_fee_can_not_than_total_money());
+            return false;
+        }
+        v.srcFeeOrCoupon = f;
+    } else if (m_givenFee < 0) {
+        if (a < f) {
+            functions::toast(S::bill_coupon_can_not_than_total_money());
+            return false;
+        }
+        v.srcFeeOrCoupon = -f;
+    } else {
+        v.srcFeeOrCoupon = 0.0;
+    }
+    if (v.baseSymbol && v.baseSymbol == v.targetSymbol) {
+        v.baseValue = tv;
+    } else if (m_srcRow && m_baseRow && m_baseRow->baseprice > 0) {
+        v.baseValue = Decimal::multiple(a, m_srcRow->baseprice / m_baseRow->baseprice);
+    } else {
+        // Without the base price the base amount cannot be known; the bill keeps none.
+        v.baseValue = 0.0;
+    }
+    m_values = v;
+    OnConfirm cb = m_onConfirm;
+    closeOverlayOf(this);
+    if (cb)
+        cb(v);
+    return true;
+}
+
+namespace currency_choice {
+
+QList<Currency> listCurrencies()
+{
+    QList<Currency> chosen, all;
+    try {
+        const DbRows rows = TableAccess(QStringLiteral("currency3"), QStringLiteral("symbol"))
+                                .query(std::nullopt, {}, QStringLiteral(" symbol ASC"));
+        for (const DbRow &row : rows) {
+            std::optional<Currency> c = Currency::fromJson(row);
+            if (!c)
+                continue;
+            all.append(*c);
+            if (c->iscommon.value_or(0) == 1)
+                chosen.append(*c);
+        }
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("currency list unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    return chosen.isEmpty() ? all : chosen;
+}
+
+void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose)
+{
+    const QList<Currency> list = listCurrencies();
+    QStringList labels;
+    for (const Currency &c : list)
+        labels << c.symbol.value_or(QString()) + QLatin1Char(' ') + c.name.value_or(QString());
+    auto sheetRef = std::make_shared<QPointer<QWidget>>();
+    auto *sheet = new SimpleOptionListSheet(labels, title, [list, onChoose, sheetRef](int index, const QString &) {
+        if (*sheetRef)
+            closeOverlayOf(*sheetRef);
+        if (onChoose && index >= 0 && index < list.size())
+            onChoose(list.at(index));
+    });
+    *sheetRef = sheet;
+    base::showSheet(context, sheet);
+}
+
+} // namespace currency_choice

@@ -1,0 +1,74 @@
+#pragma once
+#include "bean/Asset.h"
+#include "bean/Currency.h"
+#include "bean/CurrencyValue.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QLineEdit;
+class Overlay;
+
+// The currency step of bill entry: the amount in the source currency, its fee or coupon, the
+// price and the amount in the target currency. Works on its own copy of the values; Confirm
+// hands that copy back once its checks pass.
+class CurrencyConvertDialog : public QWidget {
+    Q_OBJECT
+public:
+    using OnConfirm = std::function<void(const CurrencyValues &)>;
+    CurrencyConvertDialog(int billType, const std::optional<Asset> &asset, const CurrencyValues &values,
+                          OnConfirm onConfirm, QWidget *parent = nullptr);
+
+    // Shows the dialog over the window holding context.
+    static Overlay *show(QWidget *context, int billType, const std::optional<Asset> &asset,
+                         const CurrencyValues &values, OnConfirm onConfirm);
+
+    bool canChangeSrcSymbol() const { return m_billType != 2 && m_billType != 3; }
+    QString getTargetTitle() const;
+    QString getTargetHint() const;
+    QString getFeeOrCouponTitle() const;
+    const CurrencyValues &values() const { return m_values; }
+
+    QLineEdit *srcField() const { return m_src; }
+    QLineEdit *feeField() const { return m_fee; }
+    QLineEdit *priceField() const { return m_price; }
+    QLineEdit *targetField() const { return m_target; }
+    QString formulaHint() const;
+
+    void _loadCurrency();
+    bool _onConfirm();
+    void chooseSrcSymbol(const QString &symbol);
+
+    // Where the prices come from (the local currency table by default).
+    static void setPriceSource(std::function<std::optional<Currency>(const QString &symbol)> source);
+
+private:
+    bool targetIsBase() const;
+    void ensureTarget();
+    void refreshValue();
+    void onSrcOrPriceChanged();
+    void onTargetChanged();
+    void refreshTargetHint();
+    void refreshLabels();
+
+    int m_billType;
+    std::optional<Asset> m_asset;
+    CurrencyValues m_values;
+    double m_givenFee;
+    OnConfirm m_onConfirm;
+    std::optional<Currency> m_srcRow, m_targetRow, m_baseRow;
+    QLineEdit *m_src = nullptr, *m_fee = nullptr, *m_price = nullptr, *m_target = nullptr;
+    QLabel *m_srcSymbol = nullptr, *m_targetSymbol = nullptr, *m_targetTitle = nullptr, *m_targetHint = nullptr,
+           *m_hint = nullptr;
+    bool m_updating = false;
+};
+
+// The user's currencies (the chosen ones, or every stored one) in a list sheet.
+namespace currency_choice {
+QList<Currency> listCurrencies();
+// Opens the list in a sheet; the sheet closes before onChoose runs.
+void showSelectedCurrencyListSheet(QWidget *context, const QString &title,
+                                   std::function<void(const Currency &)> onChoose);
+} // namespace currency_choice

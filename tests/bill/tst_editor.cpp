@@ -1,0 +1,625 @@
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/DatePickerSeam.h"
+#include "core/balance/BalanceStore.h"
+#include "core/eventbus/EventBus.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/bill/BillChips.h"
+#include "ui/bill/CalculatePanel.h"
+#include "ui/bill/EditorData.h"
+#include "database/TableAccess.h"
+#include "ui/bill/subpage/TransferPage.h"
+#include "ui/billflag/BillFlagDialog.h"
+#include "ui/category/ChooseCategoryPage.h"
+#include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "core/kv/KV.h"
+#include "utils/date_utils.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace editor_fixtures;
+
+namespace {
+
+balance::BillRow storedBill(qint64 id)
+{
+    return *balance::store::findBill(id);
+}
+
+qint64 lastBillId()
+{
+    const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                              QStringLiteral("SELECT id FROM user_bill ORDER BY createtime DESC, time DESC LIMIT 1"), {});
+    return rows.empty() ? -1 : rows.front()["id"].get<qint64>();
+}
+
+void chooseAccountFromChip(SubmitBillPage *page, const QString &name)
+{
+    QTest::mouseClick(page->assetChip(), Qt::LeftButton);
+    QVERIFY(tapSheetRow(name));
+}
+
+void chooseTransferSide(TransferAssetRow *row, const QString &name)
+{
+    QTest::mouseClick(row, Qt::LeftButton);
+    QVERIFY(tapSheetRow(name));
+}
+
+} // namespace
+
+class TestEditor : public QObject {
+    Q_OBJECT
+    qint64 nowSec = 0;
+
+private slots:
+    void initTestCase()
+    {
+        nowSec = date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0));
+        kclock::setSource([this] { return nowSec * 1000; });
+        setUp();
+    }
+
+    void init()
+    {
+        seedData();
+        recorder().clear();
+    }
+
+    void cleanup()
+    {
+        closeOverlays();
+    }
+
+    void spendWithCouponAndAccount()
+    {
+        SubmitBillPage *page = openEditor();
+        QCOMPARE(page->tabs()->titles(), (QStringList{"支出", "收入", "转账"}));
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("现金 CNY"));
+        pressKeys(page, "100");
+        QVERIFY(!page->feeChip()->isVisible());
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(page->feeLayout()->isVisible());
+        pressKeys(page, "10");
+        QCOMPARE(page->feeHintLabel()->text(), QStringLiteral("实际支出90.00"));
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.money(), 90.0);
+        QCOMPARE(bill.transfee(), -10.0);
+        QCOMPARE(bill.type(), 0);
+        QCOMPARE(bill.row()["cateid"].get<qint64>(), qint64(102));
+        QCOMPARE(bill.row()["bookid"].get<qint64>(), qint64(7));
+        QCOMPARE(balanceOf(1), 410.0);
+        QCOMPARE(recorder().events, (QStringList{"asset.detail_change_single:1", "asset.refresh_local", "bill.add"}));
+        QCOMPARE(recorder().syncs, 1);
+    }
+
+    void incomeByHardwareKeyboard()
+    {
+        SubmitBillArgs args;
+        args.initType = 1;
+        args.initAssetId = 2;
+        SubmitBillPage *page = openEditor(args);
+        QCOMPARE(page->currentTab(), 1);
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("银行卡 CNY"));
+        QVERIFY(!page->couponChip()->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), page);  // keys go to the keypad from the start
+        QTest::mouseClick(findCategory(page, 1, "奖金"), Qt::LeftButton);
+        QPointer<SubmitBillPage> guard(page);
+        QTest::keyClicks(QApplication::focusWidget(), "2+1.5");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("2+1.5"));
+        QTest::keyClick(page, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(balanceOf(2), 503.5);
+        QCOMPARE(storedBill(lastBillId()).type(), 1);
+    }
+
+    void remarkFieldKeepsItsKeys()
+    {
+        SubmitBillPage *page = openEditor();
+        page->remarkField()->setFocus();
+        page->remarkField()->insert(QStringLiteral("  午饭"));
+        QTest::keyClicks(page->remarkField(), " 12 ");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("0.00"));
+        pressKeys(page, "12");
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(QString::fromStdString(storedBill(lastBillId()).row()["remark"].get<std::string>()),
+                 QStringLiteral("午饭 12"));
+    }
+
+    void transferWithFee()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        QCOMPARE(page->currentTab(), 2);
+        QVERIFY(page->feeChip()->isVisible());
+        QVERIFY(!page->assetChip()->isVisible());
+        chooseTransferSide(page->transferPage()->sourceRow(), "现金");
+        chooseTransferSide(page->transferPage()->targetRow(), "现金");
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("转入和转出资产不能相同"));
+        chooseTransferSide(page->transferPage()->targetRow(), "银行卡");
+        QVERIFY(!page->transferPage()->repaymentRow()->isVisible());
+        pressKeys(page, "100");
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+        pressKeys(page, "2");
+        QCOMPARE(page->feeHintLabel()->text(), QStringLiteral("实际转出100.00, 转入98.00"));
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);  // off again: the chip shows the fee
+        QCOMPARE(page->feeChip()->label(), QStringLiteral("手续费(2.00)"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.type(), 2);
+        QCOMPARE(bill.money(), 98.0);
+        QCOMPARE(bill.transfee(), 2.0);
+        QCOMPARE(bill.descinfo(), QStringLiteral("现金->银行卡"));
+        QCOMPARE(balanceOf(1), 400.0);
+        QCOMPARE(balanceOf(2), 598.0);
+    }
+
+    void creditCardRepaymentWithCoupon()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        args.transferInAssetId = 4;
+        SubmitBillPage *page = openEditor(args);
+        TransferPage *tp = page->transferPage();
+        QVERIFY(tp->isCreditIn());
+        QVERIFY(tp->repaymentRow()->isVisible());
+        QVERIFY(tp->repaymentSwitch()->isChecked());
+        chooseTransferSide(tp->sourceRow(), "现金");
+        pressKeys(page, "300");
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        pressKeys(page, "4");
+        QCOMPARE(page->feeHintLabel()->text(), QStringLiteral("实际转出296.00, 转入300.00"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.type(), 3);
+        QCOMPARE(bill.money(), 296.0);
+        QCOMPARE(balanceOf(1), 204.0);
+        QCOMPARE(balanceOf(4), -700.0);
+        QCOMPARE(balance::store::findAsset(4)->lastPayTime(), nowSec);
+    }
+
+    void repaymentSwitchedOffIsATransfer()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        args.transferInAssetId = 4;
+        SubmitBillPage *page = openEditor(args);
+        chooseTransferSide(page->transferPage()->sourceRow(), "现金");
+        QTest::mouseClick(page->transferPage()->repaymentSwitch(), Qt::LeftButton);
+        QVERIFY(!page->state().isRepayment());
+        pressKeys(page, "50");
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).type(), 2);
+    }
+
+    void spendInASecondCurrency()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "购物"), Qt::LeftButton);
+        chooseAccountFromChip(page, "美元账户");
+        pressKeys(page, "100");
+        pressKeys(page, "S");  // the account is in USD: the conversion comes first
+        Overlay *o = window()->topOverlay();
+        QVERIFY(o);
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(o->content());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->getTargetTitle(), QStringLiteral("本位币"));
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("7.00000000"));
+        QCOMPARE(dialog->targetField()->text(), QStringLiteral("700.00"));
+        QCOMPARE(billCount(), 0);
+        QVERIFY(dialog->_onConfirm());
+        QCoreApplication::processEvents();
+        QCOMPARE(page->currencyChip()->label(), QStringLiteral("USD ▾"));
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.money(), 100.0);
+        const auto curr = bill.extra()["curr"];
+        QCOMPARE(QString::fromStdString(curr["ss"].get<std::string>()), QStringLiteral("USD"));
+        QCOMPARE(curr["tv"].get<double>(), 700.0);
+        QCOMPARE(balanceOf(3), 400.0);
+    }
+
+    void transferIntoASecondCurrency()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        chooseTransferSide(page->transferPage()->sourceRow(), "现金");
+        chooseTransferSide(page->transferPage()->targetRow(), "美元账户");
+        pressKeys(page, "700S");
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(window()->topOverlay()->content());
+        QVERIFY(dialog);
+        QVERIFY(!dialog->canChangeSrcSymbol());
+        QCOMPARE(dialog->targetField()->text(), QStringLiteral("100.00"));
+        QVERIFY(dialog->_onConfirm());
+        QCoreApplication::processEvents();
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(balanceOf(1), -200.0);
+        QCOMPARE(balanceOf(3), 600.0);
+    }
+
+    void saveAgainRecordsTheNextBill()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        page->remarkField()->setText(QStringLiteral("地铁"));
+        page->setFocus();
+        QList<qint64> times;
+        for (int i = 0; i < 3; ++i) {
+            pressKeys(page, "5");
+            pressKeys(page, "A");
+            QTest::qWait(310);  // the keypad takes one "再记" per 300 ms
+            times << storedBill(lastBillId()).time();
+            QCOMPARE(page->moneyLabel()->text(), QStringLiteral("0"));
+            QCOMPARE(page->remarkField()->text(), QString());
+        }
+        QCOMPARE(times, (QList<qint64>{nowSec, nowSec + 1, nowSec + 2}));
+        QCOMPARE(recorder().events.count("bill.add"), 3);
+        QCOMPARE(recorder().toasts.count("记录成功"), 3);
+        QCOMPARE(balanceOf(1), 485.0);
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("现金 CNY"));
+        QCOMPARE(page->state().spendCategories.get(7, 0)->name, QStringLiteral("交通"));
+    }
+
+    void editAnExistingBill()
+    {
+        balance::BillRow row(DbRow::parse("{\"id\":5001,\"userid\":\"u1\",\"type\":0,\"money\":30,\"status\":1,\"cateid\":102,"
+                                          "\"time\":1765680000,\"assetid\":1,\"bookid\":7,\"extra\":\"{\\\"transfee\\\":0}\"}"));
+        balance::store::writeBill(row);
+        balance::AssetRow a = *balance::store::findAsset(1);
+        a.setMoney(470);
+        balance::store::writeAsset(a);
+        SubmitBillArgs args;
+        args.editBill = Bill::fromJson(row.row());
+        SubmitBillPage *page = openEditor(args);
+        QVERIFY(!page->tabs());
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("30.00"));
+        QVERIFY(!page->keypad()->cell(CalculatePanelState::kSaveAgain)->isEnabled());
+        QVERIFY(findCategory(page, 0, "交通")->isChosen());
+        pressKeys(page, "<<<<<50");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("50"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(billCount(), 1);
+        QCOMPARE(storedBill(5001).money(), 50.0);
+        QCOMPARE(storedBill(5001).status(), 2);
+        QCOMPARE(balanceOf(1), 450.0);
+        QCOMPARE(recorder().events,
+                 (QStringList{"asset.detail_change_single:1", "asset.detail_change_single:1", "asset.refresh_local",
+                              "bill.edit"}));
+    }
+
+    void validationToasts_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("no amount") << 0 << "" << "S" << "请输入金额";
+        QTest::newRow("amount clamps to 0") << 0 << "" << "5-8S" << "请输入金额";
+        QTest::newRow("transfer amount clamps to 0") << 2 << "" << "5-8S" << "请输入转出金额";
+        QTest::newRow("no category") << 0 << "nocategory" << "5S" << "请选择一个分类";
+        QTest::newRow("no out account") << 2 << "" << "5S" << "请选择转出账户";
+        QTest::newRow("no in account") << 2 << "out" << "5S" << "请选择转入账户";
+        QTest::newRow("same accounts") << 2 << "same" << "5S" << "转入和转出资产不能相同";
+        QTest::newRow("fee above total") << 2 << "both fee" << "100.01" << "手续费不能大于转出总金额";
+        QTest::newRow("coupon above total") << 0 << "coupon" << "100.01" << "优惠金额不能大于总金额";
+        QTest::newRow("unsupported type") << 0 << "type4" << "5S" << "不支持的账单类型";
+    }
+    void validationToasts()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, setup);
+        QFETCH(QString, keys);
+        QFETCH(QString, toast);
+        if (setup == "nocategory")
+            TableAccess::rawExec(QStringLiteral("DELETE FROM category"), {});
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        SubmitBillState &s = page->state();
+        if (setup.contains("out") || setup.contains("both") || setup == "same")
+            s.setOutAsset(editor_data::findAsset(1));
+        if (setup.contains("both"))
+            s.setInAsset(editor_data::findAsset(2));
+        if (setup == "same")
+            s.setInAsset(editor_data::findAsset(1));
+        if (setup == "type4")
+            s.billType.setValue(4);
+        if (setup.contains("fee") || setup.contains("coupon")) {
+            pressKeys(page, "100");
+            QTest::mouseClick(setup.contains("fee") ? page->feeChip() : page->couponChip(), Qt::LeftButton);
+        }
+        recorder().toasts.clear();
+        pressKeys(page, keys);
+        if (setup.contains("fee") || setup.contains("coupon"))
+            pressKeys(page, "S");
+        QCOMPARE(recorder().toasts.value(0), toast);
+        QCOMPARE(billCount(), 0);
+        QCOMPARE(window()->topPage(), page);  // stays open, nothing stored
+        // Typing goes on from what was there.
+        const SubmitBillState &st = page->state();
+        const QString shown = st.feeCheck.value() ? st.feeValue.value()
+            : st.couponCheck.value()              ? st.couponValue.value()
+                                                  : st.money.value();
+        QCOMPARE(page->keypad()->state().expression(), shown);
+    }
+
+    void feeEqualToTheTotalIsAccepted()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        page->state().setOutAsset(editor_data::findAsset(1));
+        page->state().setInAsset(editor_data::findAsset(2));
+        pressKeys(page, "100");
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "100S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).money(), 0.0);
+        QCOMPARE(balanceOf(1), 400.0);
+        QCOMPARE(balanceOf(2), 500.0);
+    }
+
+    // A fee typed on the transfer tab does not follow the bill to the spend tab.
+    void hiddenFeeCountsNothing()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        pressKeys(page, "100");
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+        pressKeys(page, "2");
+        page->_onPageChange(0);
+        QVERIFY(!page->feeChip()->isVisible());
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        QPointer<SubmitBillPage> guard(page);
+        page->state().onSave(false);
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.money(), 100.0);
+        QCOMPARE(bill.transfee(), 0.0);
+        QCOMPARE(balanceOf(1), 400.0);
+    }
+
+    void couponTipsShowOncePerUser()
+    {
+        KV::saveUserBool(QStringLiteral("coupon_tips_show"), false);
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(window()->topOverlay());
+        QVERIFY(qobject_cast<IndexTipsListSheet *>(window()->topOverlay()->content()));
+        QVERIFY(page->state().couponCheck.value());
+        closeOverlays();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(!window()->topOverlay());
+        page = openEditor();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(!window()->topOverlay());
+    }
+
+    void incomeTabClosesFeeAndCoupon()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        QVERIFY(page->feeLayout()->isVisible());
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(1).center());
+        QCOMPARE(page->state().billType.value(), 1);
+        QVERIFY(!page->state().couponCheck.value());
+        QVERIFY(!page->feeLayout()->isVisible());
+        QVERIFY(page->remarkField()->isVisible());
+    }
+
+    void doubleSaveRecordsOnce()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        pressKeys(page, "30");
+        page->setFocus();
+        QPointer<SubmitBillPage> guard(page);
+        QTest::keyClick(page, Qt::Key_Return);
+        if (guard) {
+            QTest::keyClick(page, Qt::Key_Return);  // a second Enter before the page has gone
+            pressKeys(page, "30S");
+        }
+        QTRY_VERIFY(!guard);
+        QCOMPARE(billCount(), 1);
+        QCOMPARE(balanceOf(1), 470.0);
+    }
+
+    void keysUnderASheetDoNotSave()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        pressKeys(page, "30");
+        QTest::mouseClick(page->assetChip(), Qt::LeftButton);
+        QVERIFY(window()->topOverlay());
+        QTest::keyClick(page, Qt::Key_Return);
+        QCOMPARE(billCount(), 0);
+        QVERIFY(tapSheetRow("现金"));
+        QPointer<SubmitBillPage> guard(page);
+        QTest::keyClick(page, Qt::Key_Return);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(billCount(), 1);
+    }
+
+    void failedWriteShowsAToastAndKeepsThePage()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_asset BEFORE UPDATE ON user_asset "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        pressKeys(page, "30");
+        page->state().onSave(false);
+        QCOMPARE(recorder().toasts.value(0), QStringLiteral("保存失败，请重试"));
+        QCOMPARE(billCount(), 0);
+        QCOMPARE(balanceOf(1), 500.0);
+        QVERIFY(!recorder().events.contains("bill.add"));
+        QCOMPARE(window()->topPage(), page);
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_asset"), {});
+        QPointer<SubmitBillPage> guard(page);
+        QVERIFY(page->state().onSave(false));  // the retry stores it once
+        QTRY_VERIFY(!guard);
+        QCOMPARE(billCount(), 1);
+        QCOMPARE(balanceOf(1), 470.0);
+    }
+
+    void transferTabAbsentStartsOnFirstTab()
+    {
+        setUp(false);
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        QCOMPARE(page->tabs()->titles(), (QStringList{"支出", "收入"}));
+        QCOMPARE(page->currentTab(), 0);
+        QCOMPARE(page->state().billType.value(), 0);
+        QVERIFY(!page->assetChip()->isVisible());
+        setUp(true);
+    }
+
+    void categoryPickerTwoLevels()
+    {
+        SubmitBillPage *page = openEditor();
+        ChooseCategoryPage *p = page->categoryPage(0);
+        // New bill: the first category is chosen and its children are shown.
+        QVERIFY(findCategory(page, 0, "餐饮")->isChosen());
+        QVERIFY(p->opened() && p->opened()->category && p->opened()->row == 0 && p->opened()->column == 0);
+        QTest::mouseClick(findCategory(page, 0, "午餐"), Qt::LeftButton);
+        QCOMPARE(page->state().spendCategories.get(7, 0)->id, qint64(1012));
+        QCOMPARE(findCategory(page, 0, "餐饮")->shownName(), QStringLiteral("餐饮-午餐"));
+        // The parent of the chosen child closes its panel and becomes the choice on a second tap.
+        QTest::mouseClick(findCategory(page, 0, "餐饮"), Qt::LeftButton);
+        QVERIFY(p->opened() && !p->opened()->category);
+        QCOMPARE(page->state().spendCategories.get(7, 0)->id, qint64(101));
+        QTest::mouseClick(findCategory(page, 0, "餐饮"), Qt::LeftButton);
+        QVERIFY(p->opened()->category);
+        QCOMPARE(page->state().spendCategories.get(7, 0)->id, qint64(101));
+        QTest::mouseClick(findCategory(page, 0, "购物"), Qt::LeftButton);
+        QVERIFY(!p->opened()->category);
+        // Remembered across tabs and reloads.
+        page->_onPageChange(1);
+        page->_onPageChange(0);
+        QCOMPARE(page->state().spendCategories.get(7, 0)->id, qint64(103));
+        EventBus::instance().sendEvent(QStringLiteral("category.update"), 1);
+        EventBus::instance().sendEvent(QStringLiteral("category.update"), 0);
+        QVERIFY(findCategory(page, 0, "购物")->isChosen());
+        QCOMPARE(page->state().incomeCategories.get(7, 1)->id, qint64(201));
+    }
+
+    void editingAChildCategory()
+    {
+        balance::BillRow row(DbRow::parse("{\"id\":5002,\"userid\":\"u1\",\"type\":0,\"money\":12,\"status\":1,"
+                                          "\"cateid\":1011,\"time\":1765680000,\"assetid\":-1,\"bookid\":7}"));
+        balance::store::writeBill(row);
+        SubmitBillArgs args;
+        args.editBill = Bill::fromJson(row.row());
+        SubmitBillPage *page = openEditor(args);
+        QCOMPARE(findCategory(page, 0, "餐饮")->shownName(), QStringLiteral("餐饮-早餐"));
+        QVERIFY(!page->categoryPage(0)->opened());
+    }
+
+    void accountRememberedPerCategory()
+    {
+        balance::BillRow synced(DbRow::parse("{\"id\":6001,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":103,"
+                                             "\"time\":1765600000,\"assetid\":2,\"bookid\":7}"));
+        balance::store::writeBill(synced);
+        balance::BillRow hidden(DbRow::parse("{\"id\":6002,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":102,"
+                                             "\"time\":1765600000,\"assetid\":3,\"bookid\":7}"));
+        balance::store::writeBill(hidden);
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id = 3"), {});
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "购物"), Qt::LeftButton);
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("银行卡 CNY"));
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);  // its account is hidden
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("无账户"));
+        chooseAccountFromChip(page, "现金");
+        QTest::mouseClick(findCategory(page, 0, "购物"), Qt::LeftButton);
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("现金 CNY"));
+    }
+
+    void flagDialog()
+    {
+        SubmitBillPage *page = openEditor();
+        QVERIFY(page->flagChip()->isVisible());
+        QTest::mouseClick(page->flagChip(), Qt::LeftButton);
+        auto *dialog = qobject_cast<BillFlagDialog *>(window()->topOverlay()->content());
+        QVERIFY(dialog);
+        QVERIFY(dialog->notBudgetBox());
+        dialog->notBudgetBox()->click();
+        dialog->_onConfirm();
+        QCoreApplication::processEvents();
+        QCOMPARE(page->state().billFlag.value(), 2);
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "8S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).flag(), 2);
+    }
+
+    void flagDialogForIncome()
+    {
+        int gotFlag = -1;
+        bool gotOn = false;
+        BillFlagDialog d(3, 1, [&](bool on, int f) { gotOn = on; gotFlag = f; });
+        QVERIFY(!d.notBudgetBox());
+        QVERIFY(d.notCountBox()->isChecked());
+        d._toggleFlag(1);
+        d._onConfirm();
+        QVERIFY(gotOn);
+        QCOMPARE(gotFlag, 2);
+    }
+
+    void datePickedOnAnotherDayFollowsItsLastBill()
+    {
+        balance::BillRow b(DbRow::parse("{\"id\":7001,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":103,"
+                                        "\"assetid\":-1,\"bookid\":7}"));
+        const qint64 yesterday2115 = date_utils::toSec(date_utils::localDateTime(2026, 12, 13, 21, 15, 58));
+        b.setInt("time", yesterday2115);
+        balance::store::writeBill(b);
+        seams::setDatePicker([](QObject *, const QDateTime &initial, seams::DatePicked done) {
+            done(QDateTime(initial.date().addDays(-1), QTime(9, 30), Qt::LocalTime));
+        });
+        SubmitBillPage *page = openEditor();
+        QCOMPARE(page->dateChip()->label(), QStringLiteral("今天"));
+        QTest::mouseClick(page->dateChip(), Qt::LeftButton);
+        QCOMPARE(date_utils::toSec(page->state().date.value()), yesterday2115 + 2);
+        QCOMPARE(page->dateChip()->label(), QStringLiteral("昨天"));
+        seams::setDatePicker({});
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestEditor)
+#include "tst_editor.moc"

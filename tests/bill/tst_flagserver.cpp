@@ -1,0 +1,81 @@
+#include "common/TestMain.h"
+#include "core/SessionHooks.h"
+#include "core/config/UserApiConfigs.h"
+#include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/billflag/BillFlagDialog.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+class TestFlagServer : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    HomeWindow *window = nullptr;
+
+    KitButton *buttonOf(Overlay *o, const QString &text)
+    {
+        for (KitButton *b : o->findChildren<KitButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        S::load(QLocale(QLocale::Chinese, QLocale::China));
+        const QString uid = QString::fromLatin1(FakeServer::kDemoUid);
+        env.loginAs(uid, env.server.tokenOf(uid));
+        session_hooks::setUserIdSource([uid] { return std::optional<QString>(uid); });
+        window = new HomeWindow;
+        HomeWindow::setMain(window);
+        window->pushPage(new QWidget);
+        window->resize(400, 800);
+        window->show();
+    }
+
+    void cancelKeepsTheFeatureOn()
+    {
+        bool called = false;
+        auto *d = new BillFlagDialog(3, 0, [&](bool, int) { called = true; });
+        base::showSheet(window, d);
+        QTest::mouseClick(d->featureSwitch(), Qt::LeftButton);
+        QVERIFY(!d->featureOn());
+        Overlay *confirm = window->topOverlay();
+        QVERIFY(confirm && confirm->content() != d);
+        QTest::mouseClick(buttonOf(confirm, S::common_cancel()), Qt::LeftButton);
+        QVERIFY(d->featureOn());
+        d->_toggleFlag(1);
+        QCOMPARE(d->flag(), 2);
+        QVERIFY(!called);
+        QVERIFY(env.server.requestsTo("user", "updateconfig").isEmpty());
+        closeOverlayOf(d);
+    }
+
+    void switchingOffIsStoredLocallyAndOnTheServer()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billflag"), 1);
+        bool gotOn = true;
+        int gotFlag = -1;
+        auto *d = new BillFlagDialog(3, 0, [&](bool on, int flag) {
+            gotOn = on;
+            gotFlag = flag;
+        });
+        base::showSheet(window, d);
+        QTest::mouseClick(d->featureSwitch(), Qt::LeftButton);
+        QTest::mouseClick(buttonOf(window->topOverlay(), S::common_confirm()), Qt::LeftButton);
+        QVERIFY(!gotOn);
+        QCOMPARE(gotFlag, 0);
+        QVERIFY(!UserApiConfigs::isBillFlagOpen());
+        QTRY_COMPARE(env.server.requestsTo("user", "updateconfig").size(), 1);
+        const FakeServer::Request r = env.server.requestsTo("user", "updateconfig").first();
+        QCOMPARE(r.field("v"), QStringLiteral("{\"billflag\":false}"));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestFlagServer)
+#include "tst_flagserver.moc"

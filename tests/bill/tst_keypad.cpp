@@ -1,0 +1,206 @@
+#include "common/TestMain.h"
+#include "core/UiSeams.h"
+#include "ui/base/Monotonic.h"
+#include "ui/bill/CalculatePanel.h"
+#include "utils/money/KLMoneyFormatter.h"
+
+#include <QKeyEvent>
+
+namespace {
+
+int codeOf(QChar c)
+{
+    switch (c.unicode()) {
+    case '<':
+        return CalculatePanelState::kBackspace;
+    case '+':
+        return CalculatePanelState::kPlus;
+    case '-':
+        return CalculatePanelState::kMinus;
+    case '.':
+        return CalculatePanelState::kSeparator;
+    case 'S':
+        return CalculatePanelState::kSave;
+    case 'A':
+        return CalculatePanelState::kSaveAgain;
+    case '0':
+        return CalculatePanelState::kZero;
+    default: {
+        const int d = c.digitValue();  // 1..9 -> codes 0,1,2 4,5,6 8,9,10
+        return d - 1 + (d - 1) / 3;
+    }
+    }
+}
+
+} // namespace
+
+class TestKeypad : public QObject {
+    Q_OBJECT
+    QStringList toasts;
+    qint64 clockMs = 1000;
+
+private slots:
+    void initTestCase()
+    {
+        KLMoneyFormatter::useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+        monotonic::setSourceForTest([this] { return clockMs; });
+    }
+
+    void calculateValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::newRow("empty") << "" << 0.0;
+        QTest::newRow("lone minus") << "-" << 0.0;
+        QTest::newRow("negative clamps") << "3-5" << 0.0;
+        QTest::newRow("trailing plus") << "12+" << 12.0;
+        QTest::newRow("sum") << "1.5+2.25" << 3.75;
+        QTest::newRow("grouped") << "1,234.5+" << 1234.5;
+        QTest::newRow("leading zero") << "12+05" << 17.0;
+        QTest::newRow("garbage piece") << "abc" << 0.0;
+    }
+    void calculateValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QCOMPARE(CalculatePanelState::calculateValue(text), value);
+    }
+
+    void presses_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("two decimals") << "12.5" << "3" << "12.53" << "";
+        QTest::newRow("third decimal refused") << "12.53" << "4" << "12.53" << "最多2位小数";
+        QTest::newRow("ninth digit refused") << "12345678" << "9" << "12345678" << "数字长度不能超过8位";
+        QTest::newRow("eight digits and separator") << "12345678" << ".1" << "12345678." << "数字长度不能超过8位";
+        QTest::newRow("zero then zero") << "0" << "0" << "0" << "";
+        QTest::newRow("zero then seven") << "0" << "7" << "7" << "";
+        QTest::newRow("zero then separator") << "0" << "." << "0." << "";
+        QTest::newRow("second separator") << "1.2" << "." << "1.2" << "";
+        QTest::newRow("operator") << "12" << "+" << "12+" << "";
+        QTest::newRow("operator again") << "12" << "++" << "12+" << "";
+        QTest::newRow("operator replaced") << "12" << "+-" << "12-" << "";
+        QTest::newRow("second operand") << "12+" << "05" << "12+05" << "";
+        QTest::newRow("second operator evaluates") << "12+3" << "-" << "15-" << "";
+        QTest::newRow("negative gives zero") << "5-8" << "+" << "0" << "";
+        QTest::newRow("grouping") << "1234.5" << "+" << "1,234.5+" << "";
+        QTest::newRow("digit after erased operator") << "1234" << "+<5" << "12345" << "";
+        QTest::newRow("separator in second operand") << "3+" << "." << "3+0." << "";
+        QTest::newRow("second operand decimals") << "3+1.25" << "1" << "3+1.25" << "最多2位小数";
+        QTest::newRow("backspace") << "12" << "<<<" << "0" << "";
+        QTest::newRow("empty-money hint") << "0.00" << "5" << "5" << "";
+        QTest::newRow("save resets") << "12" << "S" << "0" << "";
+    }
+    void presses()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, toast);
+        toasts.clear();
+        CalculatePanelState s({}, {});
+        s.setValue(start);
+        for (QChar c : keys)
+            s.onCellTap(codeOf(c));
+        QCOMPARE(s.expression(), text);
+        QCOMPARE(toasts.value(0), toast);
+    }
+
+    void reportsEveryChange()
+    {
+        QList<QPair<double, QString>> seen;
+        CalculatePanelState s({}, [&](double v, const QString &t) { seen.append({v, t}); });
+        s.setValue(QStringLiteral("0.00"));
+        s.onCellTap(CalculatePanelState::kBackspace);  // the hint became "0": nothing to erase
+        QVERIFY(seen.isEmpty());
+        s.onCellTap(codeOf(QLatin1Char('0')));  // unchanged text is still reported
+        QCOMPARE(seen.size(), 1);
+        s.setValue(QStringLiteral("1.5"));
+        s.onCellTap(CalculatePanelState::kSeparator);
+        QCOMPARE(seen.last(), qMakePair(1.5, QStringLiteral("1.5")));
+        s.onLongPressDelete();
+        QCOMPARE(seen.last(), qMakePair(0.0, QStringLiteral("0")));
+    }
+
+    void saveAgainDebounced()
+    {
+        QList<QPair<bool, double>> saves;
+        CalculatePanelState s([&](bool again, double v) { saves.append({again, v}); }, {});
+        s.setValue(QStringLiteral("12+3"));
+        s.onCellTap(CalculatePanelState::kSaveAgain);
+        clockMs += 200;
+        s.onCellTap(CalculatePanelState::kSaveAgain);
+        QCOMPARE(saves.size(), 1);
+        QCOMPARE(saves[0], qMakePair(true, 15.0));
+        clockMs += 301;
+        s.onCellTap(CalculatePanelState::kSaveAgain);
+        QCOMPARE(saves.size(), 2);
+        s.onCellTap(CalculatePanelState::kSave);
+        s.onCellTap(CalculatePanelState::kSave);
+        QCOMPARE(saves.size(), 4);
+        QCOMPARE(saves.last(), qMakePair(false, 0.0));
+        s.setCanSaveAgain(false);
+        clockMs += 1000;
+        s.onCellTap(CalculatePanelState::kSaveAgain);
+        QCOMPARE(saves.size(), 4);
+    }
+
+    void hardwareKeys_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("keypad");
+        QTest::addColumn<int>("code");
+        QTest::newRow("0") << int(Qt::Key_0) << "0" << false << 13;
+        QTest::newRow("5 on the pad") << int(Qt::Key_5) << "5" << true << 5;
+        QTest::newRow("9") << int(Qt::Key_9) << "9" << false << 10;
+        QTest::newRow("pad equal adds") << int(Qt::Key_Equal) << "=" << true << 11;
+        QTest::newRow("main-row equal") << int(Qt::Key_Equal) << "=" << false << -1;
+        QTest::newRow("plus") << int(Qt::Key_Plus) << "+" << false << 11;
+        QTest::newRow("minus") << int(Qt::Key_Minus) << "-" << false << 7;
+        QTest::newRow("period") << int(Qt::Key_Period) << "." << false << 14;
+        QTest::newRow("ideographic full stop") << int(Qt::Key_unknown) << QString(QChar(0x3002)) << false << 14;
+        QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << false << 15;
+        QTest::newRow("pad enter") << int(Qt::Key_Enter) << "\r" << true << 15;
+        QTest::newRow("delete") << int(Qt::Key_Delete) << "" << false << 3;
+        QTest::newRow("letter") << int(Qt::Key_A) << "a" << false << -1;
+    }
+    void hardwareKeys()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(bool, keypad);
+        QFETCH(int, code);
+        QCOMPARE(CalculatePanelState::codeForKey(key, text, keypad), code);
+        CalculatePanelState s({}, {});
+        QVERIFY(!s.onKeyboardInput(key, text, keypad, false));  // a release never counts
+        QCOMPARE(s.onKeyboardInput(key, text, keypad, true), code >= 0);
+    }
+
+    void panelClicks()
+    {
+        QList<QPair<bool, double>> saves;
+        QString last;
+        CalculatePanel panel([&](bool again, double v) { saves.append({again, v}); },
+                             [&](double, const QString &t) { last = t; }, false, 0);
+        panel.resize(400, 300);
+        panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&panel));
+        for (int code : {0, 13, int(CalculatePanelState::kSeparator), 4})
+            QTest::mouseClick(panel.cell(code), Qt::LeftButton);
+        QCOMPARE(last, QStringLiteral("10.4"));
+        QVERIFY(!panel.cell(CalculatePanelState::kSaveAgain)->isEnabled());
+        QTest::mouseClick(panel.cell(CalculatePanelState::kSaveAgain), Qt::LeftButton);
+        QVERIFY(saves.isEmpty());
+        QTest::mouseClick(panel.cell(CalculatePanelState::kSave), Qt::LeftButton);
+        QCOMPARE(saves.value(0), qMakePair(false, 10.4));
+        QCOMPARE(panel.state().expression(), QStringLiteral("0"));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestKeypad)
+#include "tst_keypad.moc"

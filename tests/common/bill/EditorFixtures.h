@@ -1,0 +1,39 @@
+#pragma once
+#include "ui/bill/SubmitBillPage.h"
+
+#include <QPointer>
+#include <QStringList>
+
+class HomeWindow;
+class ListSheetBase;
+class CategoryCell;
+
+// A logged-in user "u1" with the current book 7, spend categories 餐饮 (早餐, 午餐), 交通, 购物
+// and income categories 工资, 奖金, accounts 1 现金 500, 2 银行卡 500, 3 美元账户 500 USD,
+// 4 信用卡 -1000, and the currencies CNY and USD; a main window to open the editor in.
+namespace editor_fixtures {
+
+struct Recorder {
+    QStringList toasts;
+    QStringList events;  // "bill.add", "bill.edit", "asset.detail_change_single:<id>", ...
+    int syncs = 0;
+    void clear();
+};
+
+Recorder &recorder();
+void setUp(bool assetsShown = true);
+void seedData();
+HomeWindow *window();
+void resizeWindow(int w, int h);
+
+SubmitBillPage *openEditor(SubmitBillArgs args = {});
+void pressKeys(SubmitBillPage *page, const QString &keys);  // digits, '.', '+', '-', '<', 'S', 'A'
+CategoryCell *findCategory(SubmitBillPage *page, qint64 cateType, const QString &name);
+// The top sheet of the window, if it is a list sheet; and a tap on its row with that text.
+ListSheetBase *topListSheet();
+bool tapSheetRow(const QString &text);
+void closeOverlays();
+double balanceOf(qint64 assetId);
+int billCount();
+
+} // namespace editor_fixtures
