@@ -38,10 +38,8 @@ private slots:
     {
         KV::init();
         S::loadName(QStringLiteral("zh"));
-        dir = QString::fromLocal8Bit(qgetenv("KELORA_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            dir = QDir::tempPath() + QStringLiteral("/kelora-screenshots");
-        QVERIFY(QDir().mkpath(dir));
+        dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
     }
 
     void render_data()

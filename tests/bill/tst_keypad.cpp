@@ -2,37 +2,10 @@
 #include "core/UiSeams.h"
 #include "ui/base/Monotonic.h"
 #include "ui/bill/CalculatePanel.h"
+#include "common/bill/EditorFixtures.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QKeyEvent>
-
-namespace {
-
-int codeOf(QChar c)
-{
-    switch (c.unicode()) {
-    case '<':
-        return CalculatePanelState::kBackspace;
-    case '+':
-        return CalculatePanelState::kPlus;
-    case '-':
-        return CalculatePanelState::kMinus;
-    case '.':
-        return CalculatePanelState::kSeparator;
-    case 'S':
-        return CalculatePanelState::kSave;
-    case 'A':
-        return CalculatePanelState::kSaveAgain;
-    case '0':
-        return CalculatePanelState::kZero;
-    default: {
-        const int d = c.digitValue();  // 1..9 -> codes 0,1,2 4,5,6 8,9,10
-        return d - 1 + (d - 1) / 3;
-    }
-    }
-}
-
-} // namespace
 
 class TestKeypad : public QObject {
     Q_OBJECT
@@ -105,7 +78,7 @@ private slots:
         CalculatePanelState s({}, {});
         s.setValue(start);
         for (QChar c : keys)
-            s.onCellTap(codeOf(c));
+            s.onCellTap(editor_fixtures::codeOf(c));
         QCOMPARE(s.expression(), text);
         QCOMPARE(toasts.value(0), toast);
     }
@@ -117,7 +90,7 @@ private slots:
         s.setValue(QStringLiteral("0.00"));
         s.onCellTap(CalculatePanelState::kBackspace);  // the hint became "0": nothing to erase
         QVERIFY(seen.isEmpty());
-        s.onCellTap(codeOf(QLatin1Char('0')));  // unchanged text is still reported
+        s.onCellTap(editor_fixtures::codeOf(QLatin1Char('0')));  // unchanged text is still reported
         QCOMPARE(seen.size(), 1);
         s.setValue(QStringLiteral("1.5"));
         s.onCellTap(CalculatePanelState::kSeparator);

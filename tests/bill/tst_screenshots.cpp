@@ -30,10 +30,8 @@ private slots:
     {
         kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
         setUp();
-        dir = QString::fromLocal8Bit(qgetenv("KELORA_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            dir = QDir::tempPath() + QStringLiteral("/kelora-screenshots");
-        QVERIFY(QDir().mkpath(dir));
+        dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
     }
 
     void render_data()

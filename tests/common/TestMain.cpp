@@ -19,6 +19,14 @@ QTemporaryDir *prepareFolders()
     return dir;
 }
 
+QString screenshotDir()
+{
+    QString dir = QString::fromLocal8Bit(qgetenv("KELORA_SCREENSHOT_DIR"));
+    if (dir.isEmpty())
+        dir = QDir::tempPath() + QStringLiteral("/kelora-screenshots");
+    return QDir().mkpath(dir) ? dir : QString();
+}
+
 void setUserId(std::function<QString()> source)
 {
     if (!source) {

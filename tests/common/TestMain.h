@@ -12,6 +12,9 @@ namespace testenv {
 QTemporaryDir *prepareFolders();
 // Sets the application name the program uses.
 void nameApplication();
+// Where screenshot tests write their pictures ($KELORA_SCREENSHOT_DIR, else a temp folder);
+// created when missing. Empty when it cannot be created.
+QString screenshotDir();
 // Who is logged in for the code under test ("" or an empty function: nobody).
 void setUserId(std::function<QString()> source);
 } // namespace testenv

@@ -1,8 +1,7 @@
 #pragma once
 // Verification codes, registration checked against them, password setting, and sign-in for the
 // accounts these handlers manage. handle() gives the answer of one request, or nothing when the
-// request is not theirs; attach() serves the answers through the server's request hook until the
-// server calls handle() from its own dispatch.
+// request is not theirs; attach() adds them to the server's handlers.
 #include "core/network/security.h"
 #include "deploy_config.h"
 #include "fakeserver/FakeServer.h"
@@ -27,16 +26,11 @@ public:
 
     void attach()
     {
-        m_server.setOnRequest([this](const FakeServer::Request &r) {
-            if (auto a = handle(r)) {
-                FakeServer::CannedReply c;
-                json out = json::object();
-                out["ec"] = a->ec;
-                out["em"] = a->em.toStdString();
-                out["data"] = a->data;
-                c.body = QByteArray::fromStdString(out.dump());
-                m_server.setCannedReply(r.ctrl + QLatin1Char('/') + r.act, c);
-            }
+        m_server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            auto a = handle(r);
+            if (!a)
+                return std::nullopt;
+            return FakeServer::Handled{a->ec, a->em, a->data};
         });
     }
 

@@ -425,6 +425,13 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             return json::object();
         }
     }
+    for (const Handler &handler : _handlers) {
+        if (auto answer = handler(r)) {
+            ec = answer->ec;
+            em = answer->em;
+            return answer->data;
+        }
+    }
     auto loginData = [&](const std::string &id) {
         json d = json::object();
         d["user"] = _users[id]["user"];

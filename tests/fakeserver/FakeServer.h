@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 #include <list>
+#include <optional>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 // A protocol fake of the bookkeeping server on 127.0.0.1. It checks the headers and the request
@@ -56,6 +58,16 @@ public:
     void setHostFile(int status, const QByteArray &body);
     // Called for every request before it is answered (tests change local data mid-request).
     void setOnRequest(std::function<void(const Request &)> hook) { _onRequest = std::move(hook); }
+
+    // Handlers of other areas answer after the signature and token checks, before the built-in
+    // actions; the first one that answers wins.
+    struct Handled {
+        qint64 ec = 200;
+        QString em;
+        nlohmann::ordered_json data = nlohmann::ordered_json::object();
+    };
+    using Handler = std::function<std::optional<Handled>(const Request &)>;
+    void addHandler(Handler handler) { _handlers.push_back(std::move(handler)); }
 
     // In-memory data.
     // A demo account (phone "13800000000", password "123456") with default categories and a book.
@@ -111,4 +123,5 @@ private:
     json _userConfigs = json::object();
     qint64 _idCounter = 50000;
     qint64 _tokenCounter = 0;
+    std::vector<Handler> _handlers;
 };

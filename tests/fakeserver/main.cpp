@@ -1,5 +1,6 @@
 // Starts the protocol fake server on 127.0.0.1 with the demo account.
 // Usage: kelora_fakeserver_app [--port N]
+#include "fakeserver/AuthHandlers.h"
 #include "fakeserver/FakeServer.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,10 @@ int main(int argc, char *argv[])
         port = quint16(args.at(i + 1).toUInt());
     FakeServer server;
     server.seedDemo();
+    // Registration, codes, sign-in and password setting, with the demo account among them.
+    AuthHandlers auth(server);
+    auth.adoptDemo();
+    auth.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;

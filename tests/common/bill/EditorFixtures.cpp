@@ -28,30 +28,6 @@ namespace editor_fixtures {
 namespace {
 HomeWindow *g_window = nullptr;
 
-int codeOf(QChar c)
-{
-    switch (c.unicode()) {
-    case '<':
-        return CalculatePanelState::kBackspace;
-    case '+':
-        return CalculatePanelState::kPlus;
-    case '-':
-        return CalculatePanelState::kMinus;
-    case '.':
-        return CalculatePanelState::kSeparator;
-    case 'S':
-        return CalculatePanelState::kSave;
-    case 'A':
-        return CalculatePanelState::kSaveAgain;
-    case '0':
-        return CalculatePanelState::kZero;
-    default: {
-        const int d = c.digitValue();
-        return d - 1 + (d - 1) / 3;
-    }
-    }
-}
-
 void row(const QString &table, const QString &sql, const QVariantList &args)
 {
     Q_UNUSED(table);
@@ -228,6 +204,30 @@ int billCount()
 {
     const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"), QStringLiteral("SELECT id FROM user_bill"), {});
     return int(rows.size());
+}
+
+int codeOf(QChar c)
+{
+    switch (c.unicode()) {
+    case '<':
+        return CalculatePanelState::kBackspace;
+    case '+':
+        return CalculatePanelState::kPlus;
+    case '-':
+        return CalculatePanelState::kMinus;
+    case '.':
+        return CalculatePanelState::kSeparator;
+    case 'S':
+        return CalculatePanelState::kSave;
+    case 'A':
+        return CalculatePanelState::kSaveAgain;
+    case '0':
+        return CalculatePanelState::kZero;
+    default: {
+        const int d = c.digitValue();
+        return d - 1 + (d - 1) / 3;
+    }
+    }
 }
 
 } // namespace editor_fixtures

@@ -28,6 +28,8 @@ void resizeWindow(int w, int h);
 
 SubmitBillPage *openEditor(SubmitBillArgs args = {});
 void pressKeys(SubmitBillPage *page, const QString &keys);  // digits, '.', '+', '-', '<', 'S', 'A'
+// The keypad cell code of one such character.
+int codeOf(QChar c);
 CategoryCell *findCategory(SubmitBillPage *page, qint64 cateType, const QString &name);
 // The top sheet of the window, if it is a list sheet; and a tap on its row with that text.
 ListSheetBase *topListSheet();
