@@ -21,7 +21,8 @@ std::function<std::optional<QString>()> &deviceSource()
 
 void setUserIdSource(std::function<std::optional<QString>()> source) { userSource() = std::move(source); }
 std::optional<QString> loggedInUserId() { return userSource() ? userSource()() : std::nullopt; }
-QString userIdOrEmpty() { return loggedInUserId().value_or(QString()); }
+// An empty, not a null, text: bound in SQL a null text is NULL and matches no stored "".
+QString userIdOrEmpty() { return loggedInUserId().value_or(QStringLiteral("")); }
 
 void setCurrentBookIdSource(std::function<std::optional<qint64>()> source) { bookSource() = std::move(source); }
 std::optional<qint64> currentBookId() { return bookSource() ? bookSource()() : std::nullopt; }

@@ -464,9 +464,6 @@ private slots:
         QTRY_VERIFY(!page);
         QCOMPARE(win->topPage(), home);
         QCOMPARE(changes, QList<bool>{true});
-        // The desktop home of the home branch rebuilds its body on logout and refresh, not yet
-        // after a login.
-        QEXPECT_FAIL("", "desktop home keeps the welcome card after account.change(true)", Continue);
         QTRY_VERIFY_WITH_TIMEOUT(pc->findChildren<LoginTipsWidget *>().isEmpty(), 1000);
     }
 

@@ -102,9 +102,9 @@ private slots:
     {
         QList<Bill> undone;
         int syncs = 0;
-        home_hooks::setBalanceUndo([&](const Bill &b) {
+        home_hooks::setBillDeleter([&](const Bill &b) {
             undone << b;
-            return true;
+            return BillDao().update(b);
         });
         home_hooks::setSyncStarter([&] { ++syncs; });
         QList<Bill> events;
@@ -134,11 +134,13 @@ private slots:
 
     void failedUndoReportsAndSendsNothing()
     {
-        home_hooks::setBalanceUndo([](const Bill &) { return false; });
+        home_hooks::setBillDeleter([](const Bill &) { return false; });
         int events = 0;
         EventBus::instance().addListener(QStringLiteral("bill.delete"), [&](const QVariant &) { ++events; });
         QVERIFY(!bill_handler::deleteConfirmed(window, seeded[0]));
         QCOMPARE(events, 0);
+        // A failed deletion leaves the bill as it was.
+        QCOMPARE(BillDao().findById(1001)->status.value_or(-1), qint64(1));
         QCOMPARE(toasts, QStringList{"删除失败"});
     }
 

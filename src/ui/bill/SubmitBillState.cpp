@@ -424,8 +424,8 @@ bool SubmitBillState::write(Bill &bill)
 void SubmitBillState::afterSaveBill(bool isMore, const Bill &bill)
 {
     editor_data::startSync();
-    const QVariant payload = balance::eventPayload(bill.toDbJson());
-    EventBus::instance().sendEvent(m_editBill ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"), payload);
+    EventBus::instance().sendEvent(m_editBill ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"),
+                                   QVariant::fromValue(bill));
     m_pendingId.reset();
     if (isMore) {
         resetAllState();

@@ -4,6 +4,7 @@
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/sync/DataSyncer.h"
+#include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/widget/SmallViews.h"
@@ -18,7 +19,7 @@ struct Hooks {
     std::function<void(QWidget *, const EditorArgs &)> editor;
     std::function<void(QWidget *, const Bill &)> debt;
     std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> refund;
-    std::function<bool(const Bill &)> undo;
+    std::function<bool(const Bill &)> deleter;
     std::function<void()> sync;
     std::function<void()> widget;
     std::function<void(QWidget *)> login;
@@ -112,8 +113,15 @@ void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bi
         base::gotoPage(context, makePage(QStringLiteral("refund_editor"), QStringLiteral("退款")));
 }
 
-void setBalanceUndo(std::function<bool(const Bill &)> undo) { hooks().undo = std::move(undo); }
-bool undoBalances(const Bill &bill) { return hooks().undo ? hooks().undo(bill) : true; }
+void setBillDeleter(std::function<bool(const Bill &)> deleter) { hooks().deleter = std::move(deleter); }
+bool deleteBill(const Bill &bill)
+{
+    if (hooks().deleter)
+        return hooks().deleter(bill);
+    Bill marked = bill;
+    marked.status = 0;
+    return BillDao().update(marked);
+}
 
 void setSyncStarter(std::function<void()> start) { hooks().sync = std::move(start); }
 void startSync()

@@ -39,10 +39,11 @@ void setRefundEditorOpener(std::function<void(QWidget *context, const Bill &bill
                                               bool isNew)> opener);
 void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bill> &source, bool isNew);
 
-// Undoes a deleted bill's effect on the local account balances (the balance rules). Returns
-// false when it failed. Without an installed rule nothing is changed.
-void setBalanceUndo(std::function<bool(const Bill &bill)> undo);
-bool undoBalances(const Bill &bill);
+// Stores the bill as deleted (status 0) and undoes its effect on the local account balances, in
+// one transaction: false when it failed, and then nothing changed. Without an installed rule
+// only the bill row is marked.
+void setBillDeleter(std::function<bool(const Bill &bill)> deleter);
+bool deleteBill(const Bill &bill);
 
 // Starts the bill synchroniser without waiting.
 void setSyncStarter(std::function<void()> start);

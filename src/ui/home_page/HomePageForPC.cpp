@@ -561,10 +561,10 @@ HomePageForPC::HomePageForPC(QWidget *parent)
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("account.refresh"), page_events::Handler([this](const QVariant &) { rebuildBody(); }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
+               // The body differs by session (welcome card or bills): rebuild it either way.
+               rebuildBody();
                if (arg.toBool())
                    autoRefresh(false);
-               else
-                   rebuildBody();
            }))
         << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
                if (const auto b = home_events::billOf(arg))

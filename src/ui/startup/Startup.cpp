@@ -1,4 +1,5 @@
 #include "ui/startup/Startup.h"
+#include "ui/startup/Modules.h"
 
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
@@ -169,6 +170,7 @@ HomeWindow *buildMainWindow()
     HomeWindow::setMain(window);
     g_window = window;
     installSeams();
+    installModules();
     // Decided once, at start: a later login or logout neither adds nor removes it.
     if (debug_info::showDebugInfo())
         window->setDebugOverlay(new FpsOverlay(window));

@@ -79,11 +79,9 @@ bool deleteConfirmed(QWidget *context, Bill bill)
     bool ok = true;
     try {
         bill.status = 0;
-        if (!BillDao().update(bill))
-            throw std::runtime_error("bill row not found");
+        if (!home_hooks::deleteBill(bill))
+            throw std::runtime_error("bill not deleted");
         logger::d(QStringLiteral("========更新账单状态结束 %1").arg(bill.status.value_or(-1)));
-        if (!home_hooks::undoBalances(bill))
-            throw std::runtime_error("balance undo failed");
         home_hooks::startSync();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("delete bill failed: %1").arg(QString::fromUtf8(e.what())));

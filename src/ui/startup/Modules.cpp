@@ -1,0 +1,43 @@
+#include "ui/startup/Modules.h"
+
+#include "core/async/Detach.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceRows.h"
+#include "core/sync/DataSyncer.h"
+#include "ui/account/LoginModule.h"
+#include "ui/bill/EditorData.h"
+#include "ui/bill/SubmitBillPage.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/startup/RootHooks.h"
+#include "utils/logger.h"
+
+namespace startup {
+
+void installModules()
+{
+    login_module::install();
+
+    const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
+    editor_data::setSyncStarter(startSync);
+    home_hooks::setSyncStarter(startSync);
+
+    root_hooks::setBillEditorOpener([](QWidget *context) { SubmitBillPage::open(context); });
+    home_hooks::setBillEditorOpener([](QWidget *context, const home_hooks::EditorArgs &a) {
+        SubmitBillArgs args;
+        args.initType = a.initType;
+        args.editBill = a.editBill;
+        args.billTime = a.billTime;
+        SubmitBillPage::open(context, std::move(args));
+    });
+    home_hooks::setBillDeleter([](const Bill &bill) {
+        try {
+            balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
+            return true;
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("delete bill failed: ") + QString::fromUtf8(e.what()));
+            return false;
+        }
+    });
+}
+
+} // namespace startup
