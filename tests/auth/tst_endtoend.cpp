@@ -2,6 +2,9 @@
 // one process; the user logs in through the home's welcome card, a spend bill is recorded the
 // way the editor stores it, shows in the month list and reaches the server with the sync pass.
 #include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "ui/bill/SubmitBillPage.h"
+#include "ui/startup/Modules.h"
 #include "account/AccountManager.h"
 #include "bean/Bill.h"
 #include "book/BookManager.h"
@@ -39,7 +42,7 @@ private slots:
         SecretStore::install(std::make_unique<MemorySecretStore>());
         AccountManager &am = AccountManager::instance();
         am.installSources();
-        login_module::install();
+        startup::installModules();
 
         HomeWindow win;
         HomeWindow::setMain(&win);
@@ -65,26 +68,17 @@ private slots:
         QVERIFY(am.isLoggedIn());
         QCOMPARE(win.topPage(), home);
 
-        // A spend bill, stored as the editor stores it and announced.
-        const QList<Category> cats =
-            CategoryDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("type")}, {am.userId(), 0});
-        QVERIFY(!cats.isEmpty());
-        Bill b;
-        b.id = functions::generateId();
-        b.userid = am.userId();
-        b.bookId = home_hooks::currentBookId();
-        b.type = 0;
-        b.remark = QStringLiteral("午饭");
-        b.money = 23.5;
-        b.status = 2;
-        b.cateid = cats.first().id;
-        b.category = cats.first();
-        const qint64 now = QDateTime::currentSecsSinceEpoch();
-        b.time = now;
-        b.createtime = now;
-        b.updatetime = now;
-        BillDao().saveAll(QList<Bill>{b});
-        EventBus::instance().sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(b));
+        // A spend bill typed into the bill editor opened from the home's add action.
+        home_hooks::openBillEditor(home, {});
+        QPointer<SubmitBillPage> editor(qobject_cast<SubmitBillPage *>(win.topPage()));
+        QVERIFY(editor);
+        editor->remarkField()->setText(QStringLiteral("午饭"));
+        editor_fixtures::pressKeys(editor, QStringLiteral("23.5S"));
+        QTRY_VERIFY(!editor);
+        const QList<Bill> stored = BillDao().listAll(QStringList{QStringLiteral("remark")}, {QStringLiteral("午饭")});
+        QCOMPARE(stored.size(), 1);
+        const Bill b = stored.first();
+        QCOMPARE(b.money.value_or(0), 23.5);
 
         // In the month list of the home.
         auto listed = [&] {
