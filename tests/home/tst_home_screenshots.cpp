@@ -1,6 +1,7 @@
 // Renders the home at phone, tablet and desktop widths, light and dark, over a fixture month
 // with bills of every type, plus the preview sheet and the calendar page, into
 // $KELORA_SCREENSHOT_DIR for people to look at.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
@@ -18,22 +19,8 @@ class TestHomeScreenshots : public QObject {
     Q_OBJECT
 private:
     QString dir;
-    void save(QWidget *w, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    HomeWindow *window(int width, bool dark)
-    {
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        auto *w = new HomeWindow;
-        w->setMinimumSize(0, 0);
-        w->resize(width, 820);
-        w->show();
-        return w;
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(shots::save(w, dir, name)); }
+    HomeWindow *window(int width, bool dark) { return shots::window(width, 820, dark); }
 
 private slots:
     void initTestCase()
@@ -41,10 +28,8 @@ private slots:
         KV::init();
         S::loadName(QStringLiteral("zh"));
         homefix::pinClock();
-        dir = QString::fromLocal8Bit(qgetenv("KELORA_SCREENSHOT_DIR"));
-        if (dir.isEmpty())
-            dir = QDir::tempPath() + QStringLiteral("/kelora-screenshots");
-        QVERIFY(QDir().mkpath(dir));
+        dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
     }
 
     void render_data()

@@ -1,5 +1,6 @@
 // Renders the root screen and a gallery of the kit at phone, tablet and desktop widths, light and
 // dark, into $KELORA_SCREENSHOT_DIR for people to look at.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
@@ -146,23 +147,9 @@ class TestScreenshots : public QObject {
 private:
     QString dir;
 
-    void save(QWidget *w, const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    void save(QWidget *w, const QString &name) { QVERIFY(shots::save(w, dir, name)); }
 
-    HomeWindow *window(int width, bool dark)
-    {
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        auto *w = new HomeWindow;
-        w->setMinimumSize(0, 0);
-        w->resize(width, 800);
-        w->show();
-        return w;
-    }
+    HomeWindow *window(int width, bool dark) { return shots::window(width, 800, dark); }
 
 private slots:
     void initTestCase()

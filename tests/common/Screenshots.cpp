@@ -1,0 +1,28 @@
+#include "common/Screenshots.h"
+
+#include "ui/base/HomeWindow.h"
+#include "ui/theme/ThemeHelper.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+namespace shots {
+
+HomeWindow *window(int width, int height, bool dark)
+{
+    ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+    auto *w = new HomeWindow;
+    w->setMinimumSize(0, 0);
+    w->resize(width, height);
+    w->show();
+    return w;
+}
+
+bool save(QWidget *w, const QString &dir, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QImage img = w->grab().toImage();
+    return !img.isNull() && img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace shots
