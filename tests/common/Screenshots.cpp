@@ -1,5 +1,6 @@
 #include "common/Screenshots.h"
 
+#include "ui/base/BasePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/ThemeHelper.h"
 
@@ -14,6 +15,15 @@ HomeWindow *window(int width, int height, bool dark)
     auto *w = new HomeWindow;
     w->setMinimumSize(0, 0);
     w->resize(width, height);
+    w->show();
+    return w;
+}
+
+HomeWindow *pageWindow(int width, int height)
+{
+    auto *w = new HomeWindow;
+    w->resize(width, height);
+    w->pushPage(new BasePage);
     w->show();
     return w;
 }

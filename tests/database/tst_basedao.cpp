@@ -123,8 +123,7 @@ class TestBaseDao : public QObject {
 private slots:
     void init()
     {
-        dbfixtures::removeDatabaseFile();
-        DBProvider::db().database();
+        dbfixtures::freshDatabase();
     }
 
     void whereText_data()

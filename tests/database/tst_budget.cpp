@@ -47,10 +47,7 @@ private slots:
     void initTestCase() { may.setMonthFilter(2024, 5, false); }
     void init()
     {
-        dbfixtures::removeDatabaseFile();
-        DBProvider::db().database();
-        session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
-        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+        dbfixtures::freshDatabaseAs(QStringLiteral("u1"), -1);
         CategoryDao().saveAll(QList<Category>{category(1), category(2), category(3), category(31, 2, 3)});
     }
 

@@ -82,8 +82,7 @@ class TestTables : public QObject {
 private slots:
     void init()
     {
-        dbfixtures::removeDatabaseFile();
-        DBProvider::db().database();
+        dbfixtures::freshDatabase();
     }
 
     void categoryTree()

@@ -1,3 +1,4 @@
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
@@ -31,10 +32,7 @@ private slots:
     void init()
     {
         toasts.clear();
-        w = new HomeWindow;
-        w->resize(800, 600);
-        w->pushPage(new BasePage);
-        w->show();
+        w = shots::pageWindow(800, 600);
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
     void cleanup() { delete w; }

@@ -1,3 +1,4 @@
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
@@ -98,10 +99,7 @@ private slots:
     void init()
     {
         toasts.clear();
-        w = new HomeWindow;
-        w->resize(800, 600);
-        w->pushPage(new BasePage);
-        w->show();
+        w = shots::pageWindow(800, 600);
     }
     void cleanup() { delete w; }
 

@@ -1,5 +1,7 @@
 #include "common/database/DbFixtures.h"
 
+#include "core/SessionHooks.h"
+
 #include "core/database/DBProvider.h"
 
 #include <QDir>
@@ -35,6 +37,19 @@ void run(QSqlDatabase &d, const QString &sql)
         qFatal("fixture statement failed: %s -> %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 } // namespace
+
+void freshDatabase()
+{
+    removeDatabaseFile();
+    DBProvider::db().database();
+}
+
+void freshDatabaseAs(const QString &userId, qint64 bookId)
+{
+    freshDatabase();
+    session_hooks::setUserIdSource([userId] { return std::optional<QString>(userId); });
+    session_hooks::setCurrentBookIdSource([bookId] { return std::optional<qint64>(bookId); });
+}
 
 void removeDatabaseFile()
 {

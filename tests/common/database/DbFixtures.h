@@ -13,6 +13,10 @@ void buildFileFromFixture(const QString &fixture, qint64 version);
 void runOnFile(const QStringList &statements, qint64 version = -1);
 // Removes the program's database file (and closes the provider).
 void removeDatabaseFile();
+// A new, empty database file opened by the provider.
+void freshDatabase();
+// The same, with the given user logged in and the given book current.
+void freshDatabaseAs(const QString &userId, qint64 bookId);
 
 // "name TYPE [NOT NULL] [PK] [=default]" per column, as SQLite reports them, over the file the
 // provider has open. TEXT columns whose default is NULL are reported without default.
