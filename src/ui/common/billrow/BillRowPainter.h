@@ -4,6 +4,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QRect>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -38,6 +39,12 @@ struct SecondLine {
     bool isEmpty() const { return date.isEmpty() && flagLabel.isEmpty() && !picture && !otherMember && !unsynced && remark.isEmpty(); }
 };
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o);
+
+// The picture thumbnail of rows: the small form of a picture key (a full address stays as it is),
+// painted cover-filled into a rounded square; a placeholder until the picture has loaded.
+constexpr int kRowThumbSize = 12;
+QUrl thumbnailUrl(const QString &key);
+void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString &key);
 QString flagLabelShort(const Bill &bill);
 
 int billRowHeight(const Bill *bill, const RowOptions &o);
