@@ -34,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -278,6 +279,12 @@ private slots:
         w->pushPage(new MainAppWidget);
         base::gotoPage(w, new GalleryPage(host));
         save(w, QStringLiteral("gallery") + suffix);
+        // the lower part of the gallery
+        if (auto *area = w->topPage()->findChild<QScrollArea *>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            save(w, QStringLiteral("gallery_end") + suffix);
+            area->verticalScrollBar()->setValue(0);
+        }
 
         auto *sheet = new SimpleOptionListSheet({QStringLiteral("拍照"), QStringLiteral("从相册选择"), QStringLiteral("使用默认封面")},
                                                 QStringLiteral("选择图片"), {},
