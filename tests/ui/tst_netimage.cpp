@@ -290,6 +290,26 @@ private slots:
         delete canvas;
     }
 
+    void billImageItemIsATappableSquare()
+    {
+        server.setPngColor(QStringLiteral("item.png"), QColor(0x37, 0x92, 0xFA));
+        const QUrl url = server.url(QStringLiteral("item.png"));
+        int taps = 0;
+        QSignalSpy done(loader, &NetImageLoader::finished);
+        QWidget *item = bill_item::buildBillImageItem(url.toString(), 48, 4, 2, [&] { ++taps; });
+        QCOMPARE(item->size(), QSize(50, 48));
+        auto *thumb = item->findChild<NetImageView *>(QStringLiteral("billImageThumb"));
+        QVERIFY(thumb);
+        QCOMPARE(thumb->size(), QSize(48, 48));
+        item->show();
+        QVERIFY(waitFinished(done, url));
+        QTRY_VERIFY(thumb->showsPicture());
+        QCOMPARE(thumb->grab().toImage().pixelColor(24, 24).rgb(), QColor(0x37, 0x92, 0xFA).rgb());
+        QTest::mouseClick(thumb, Qt::LeftButton, {}, QPoint(24, 24));
+        QCOMPARE(taps, 1);
+        delete item;
+    }
+
     void billRowOfABillWithPicturesLoadsItsFirstPicture()
     {
         const QUrl first = server.url(QStringLiteral("row-first.png"));

@@ -195,6 +195,9 @@ void Overlay::dismiss()
     setAttribute(Qt::WA_TransparentForMouseEvents);
     if (QWidget *f = focusWidget())
         f->clearFocus();
+    // A dialog box leaves at once; only its dimming fades. A sheet slides down.
+    if (m_kind == Kind::Dialog)
+        m_panel->hide();
     QPointer<Overlay> self(this);
     animateTo(0.0, kit_anim::kDurationMs * 4 / 5, [self] {
         if (self) {

@@ -5,12 +5,14 @@
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/netimage/NetImageLoader.h"
+#include "ui/common/netimage/NetImageView.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,6 +125,43 @@ void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString 
     p.setClipPath(clip, Qt::IntersectClip);
     p.drawPixmap(box.topLeft(), pm);
     p.restore();
+}
+
+namespace {
+class TappableThumb : public NetImageView {
+public:
+    TappableThumb(const QUrl &url, int size, qreal radius, std::function<void()> onTap)
+        : NetImageView(url, QSize(size, size), NetImageLoader::Fit::Cover, radius)
+        , m_onTap(std::move(onTap))
+    {
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+} // namespace
+
+QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marginRight, std::function<void()> onTap)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("billImageItem"));
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, qMax(0, marginRight), 0);
+    l->setSpacing(0);
+    auto *thumb = new TappableThumb(thumbnailUrl(key), size, radius, std::move(onTap));
+    thumb->setObjectName(QStringLiteral("billImageThumb"));
+    l->addWidget(thumb);
+    box->setFixedSize(size + qMax(0, marginRight), size);
+    return box;
 }
 
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o)

@@ -45,6 +45,10 @@ SecondLine secondLineOf(const Bill &bill, const RowOptions &o);
 constexpr int kRowThumbSize = 12;
 QUrl thumbnailUrl(const QString &key);
 void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString &key);
+// The same thumbnail as a view (rows and sheets built of widgets): a square of size with
+// marginRight of space after it; with onTap it is tappable.
+QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marginRight = 2,
+                            std::function<void()> onTap = {});
 QString flagLabelShort(const Bill &bill);
 
 int billRowHeight(const Bill *bill, const RowOptions &o);
