@@ -9,6 +9,7 @@
 #include "ui/widget/KitButton.h"
 #include "utils/DeviceUtils.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -203,8 +204,13 @@ QWidget *UpgradeInfoDialog::buildLine(ChangeLogGroup g, const QString &text)
     auto *l = new QHBoxLayout(row);
     l->setContentsMargins(16, 6, 16, 6);
     l->setSpacing(12);
-    l->addWidget(new Dot(colorOf(g), row), 0, Qt::AlignVCenter);
     auto *label = new StyledLabel(text, roles::bodyMedium, row);
+    // The dot sits level with the first line of a wrapped text.
+    auto *dotBox = new QWidget(row);
+    dotBox->setFixedSize(4, QFontMetrics(label->font()).height());
+    auto *dot = new Dot(colorOf(g), dotBox);
+    dot->move(0, (dotBox->height() - dot->height()) / 2);
+    l->addWidget(dotBox, 0, Qt::AlignTop);
     label->setWordWrap(true);
     l->addWidget(label, 1);
     return row;

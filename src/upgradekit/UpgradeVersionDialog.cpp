@@ -55,6 +55,8 @@ UpgradeVersionDialog::UpgradeVersionDialog(const UpgradeVersionInfo &info, QWidg
     m_download = new KitButton(S::upgrade_download(), KitButton::Kind::Text, this);
     m_download->setObjectName(QStringLiteral("upgradeDownload"));
     m_download->setTextWeight(600);
+    m_ignore->setPaddings(8, 6);
+    m_download->setPaddings(8, 6);
     row->addWidget(m_ignore);
     row->addStretch(1);
     row->addWidget(m_download);
