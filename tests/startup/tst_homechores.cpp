@@ -13,6 +13,7 @@
 #include "ui/startup/HomeChores.h"
 #include "ui/startup/Modules.h"
 #include "ui/startup/RootHooks.h"
+#include "ui/startup/Startup.h"
 #include "ui/widget/KitButton.h"
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "upgradekit/UpgradeKit.h"
@@ -286,6 +287,22 @@ private slots:
         QWidget *home = root_hooks::makeHomePage();
         QVERIFY(home->findChild<HomeChores *>());
         delete home;
+    }
+
+    // The program's own start: the main window's home shows the what's-new sheet of a new build.
+    void startedProgramShowsWhatsNew()
+    {
+        KV::removeSys(kBuildKey);
+        homefix::freshSession(false);
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        windows.append(w);
+        w->resize(1280, 800);
+        w->show();
+        QTest::qWait(500);
+        QCOMPARE(countOf(w, "whatsnew"), 0);
+        QTRY_COMPARE(countOf(w, "whatsnew"), 1);
+        QVERIFY(KV::getSysBool(kBuildKey));
     }
 };
 
