@@ -678,7 +678,8 @@ protected:
         p.drawEllipse(QRectF(4, 4, 112, 112));
         p.setBrush(t.error);
         p.drawEllipse(QRectF(30, 30, 60, 60));
-        QPen pen(t.onError, 6, Qt::SolidLine, Qt::RoundCap);
+        // The same text colour as the filled buttons under it, in both modes.
+        QPen pen(t.raisedText, 6, Qt::SolidLine, Qt::RoundCap);
         p.setPen(pen);
         p.drawLine(QPointF(60, 44), QPointF(60, 64));
         p.drawPoint(QPointF(60, 76));
@@ -725,7 +726,6 @@ QWidget *HomePage::buildTokenView(QWidget *parent)
         auto *logout = new KitButton(S::refresh_token_logout(), KitButton::Kind::Filled, column);
         logout->setObjectName(QStringLiteral("tokenLogoutButton"));
         logout->setFill(AppTheme::current().error);
-        logout->setTextColor(AppTheme::current().onError);
         logout->setMinHeight(44);
         logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         connect(logout, &KitButton::activated, this, [this] { logoutFromTokenView(); });
