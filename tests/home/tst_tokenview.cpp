@@ -148,7 +148,8 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(int, layout);
-        // A real session whose stored token is empty; the home tests it itself.
+        // A real session whose stored token is empty, tested as start-up wires it.
+        home_hooks::setTokenMissingSource(&LoginTokenRefresher::needRefresh);
         AccountManager &am = AccountManager::instance();
         am.installSources();
         am.user = User::fromJson(Json{{"id", "u1"}, {"name", "u1"}});

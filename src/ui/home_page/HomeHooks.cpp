@@ -165,7 +165,7 @@ QWidget *makePage(const QString &name, const QString &title, const QVariantMap &
 }
 
 void setTokenMissingSource(std::function<bool()> source) { hooks().tokenMissing = std::move(source); }
-bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : LoginTokenRefresher::needRefresh(); }
+bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : false; }
 
 void setTokenRefreshRunner(TokenRefreshRunner runner) { hooks().tokenRunner = std::move(runner); }
 
