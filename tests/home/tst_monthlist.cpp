@@ -5,7 +5,9 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "bean/filter/DateFilter.h"
 #include "database/BillDao.h"
+#include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
@@ -162,6 +164,30 @@ private slots:
         send(QStringLiteral("bill.delete"), homefix::bill(3002, 0, 1, homefix::at(2024, 5, 30)));
         QCOMPARE(page.data()->list().dayList.billList.size(), 14);
         QVERIFY(page.billList()->listView()->model()->rowCount() > 14);
+    }
+
+    // Both home lists hold the month's stored budgets (with usage) once loaded, and keep them
+    // when a bill is added in place.
+    void listsHoldTheMonthBudgets()
+    {
+        BudgetSet set;
+        set.addBudget(UserBudget::newFullBudget(QStringLiteral("u1"), -1, 1, QStringLiteral("2024,5"), 3000));
+        set.fullBudget->budgetId = 77;
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        QVERIFY(UserBudgetDao().saveBudgetList(-1, may, set));
+
+        openList();
+        QVERIFY(list->monthList().hasBudget());
+        QCOMPARE(list->monthList().budgets->fullBudget->budgetId.value_or(0), qint64(77));
+        QVERIFY(list->monthList().budgets->fullBudget->used > 0);
+        send(QStringLiteral("bill.add"), homefix::bill(3101, 0, 1, homefix::at(2024, 5, 21)));
+        QVERIFY(list->monthList().hasBudget());
+
+        HomePageForPC page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_VERIFY(page.data()->list().hasBudget());
     }
 
     // Scrolled to its end, the desktop list's last bill clears the floating refresh and add buttons.
