@@ -3,6 +3,7 @@
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "account/LoginTokenRefresher.h"
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
 #include "ui/bill/EditorData.h"
@@ -22,6 +23,7 @@ void installModules()
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
     home_hooks::setSyncStarter(startSync);
+    home_hooks::setTokenMissingSource(&LoginTokenRefresher::needRefresh);
 
     // The root screen's home runs the start-up chores once it is shown.
     root_hooks::setHomePageFactory([] {
