@@ -302,6 +302,21 @@ private slots:
         QCOMPARE(shownMonth(page), month);
     }
 
+    void clickingTheGridGivesTheKeysToIt()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *locate = page->findChild<QWidget *>(QStringLiteral("locateToday"));
+        page->clickDay(QDate(2024, 5, 2));
+        locate->setFocus();
+        QTRY_VERIFY(locate->hasFocus());
+        QTest::mouseClick(canvas(page), Qt::LeftButton, {}, page->dayCellRect(QDate(2024, 5, 9)).center());
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 9));
+        QTRY_VERIFY(page->listView()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(shownMonth(page), 6);
+    }
+
     void monthStepsStopAtTheGridEnds_data()
     {
         QTest::addColumn<int>("year");

@@ -571,9 +571,10 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
         const int w = qMin(fm.horizontalAdvance(tips) + 48, r.width() - 24);
         const int h = fm.height() + 32;
         const QRect guide(r.left() + (r.width() - w) / 2, days.top() + 4, w, h);
-        p.setPen(Qt::NoPen);
+        // On the dark card an outline keeps the black box apart from it.
+        p.setPen(t.dark ? QPen(t.dividerColor, 1) : QPen(Qt::NoPen));
         p.setBrush(QColor(0, 0, 0, 0xAA));
-        p.drawRoundedRect(guide, 8, 8);
+        p.drawRoundedRect(QRectF(guide).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(guide, Qt::AlignCenter, fm.elidedText(tips, Qt::ElideRight, w - 24));
@@ -654,7 +655,7 @@ void CalendarHubPage::paintSummary(QPainter &p, const QRect &r) const
         p.drawText(QRect(cell.left(), cell.top(), cell.width(), 18), a | Qt::AlignVCenter, items[i].first);
         const QFont f = px(16, 700);
         p.setFont(f);
-        p.setPen(t.bodySmall.color);
+        p.setPen(t.textSubtitle);
         p.drawText(QRect(cell.left(), cell.top() + 22, cell.width(), 24), a | Qt::AlignVCenter,
                    QFontMetrics(f).elidedText(date_utils::formatMoney(items[i].second, -1, sign), Qt::ElideRight, cell.width()));
     }
