@@ -228,6 +228,35 @@ private slots:
             QCOMPARE(page->chosenDate().date().day(), 1);
     }
 
+    void dragFollowsThePointer_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("inside the grid's years") << 2024 << -120 << -120;
+        QTest::newRow("at the first month it gives a little") << 2012 << 120 << 30;
+    }
+    void dragFollowsThePointer()
+    {
+        QFETCH(int, year);
+        QFETCH(int, dx);
+        QFETCH(int, offset);
+        CalendarHubPage::setSlideAnimationEnabled(true);
+        CalendarHubPage *page = open(year, 1);
+        const QPoint from = page->dayCellRect(QDate(year, 1, 15)).center();
+        sendMouse(canvas(page), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            sendMouse(canvas(page), QEvent::MouseMove, from + QPoint(dx * i / 4, 0), Qt::LeftButton);
+        QCOMPARE(page->dragOffset(), offset);
+        QVERIFY(!page->grab().isNull()); // the month beside is drawn as it comes in
+        sendMouse(canvas(page), QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
+        QCOMPARE(page->dragOffset(), 0);
+        const bool moved = year == 2024;
+        QCOMPARE(page->isSliding(), moved); // the slide goes on from where the drag let go
+        QCOMPARE(shownMonth(page), moved ? 2 : 1);
+        QTRY_VERIFY(!page->isSliding());
+    }
+
     void clicksOnDaysArrowsAndNeighbourDays()
     {
         CalendarHubPage *page = open(2024, 5);
