@@ -1,6 +1,7 @@
 // The calendar page (per-day totals, the chosen day's bills, month changes by arrows, chooser,
 // drag, sideways scroll and keys, the refresh spinner, the locate action, the slide guide) and the
 // desktop calendar dashboard (grid, ratios, selection carried into shorter months).
+#include "bean/BookConfig.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
@@ -165,6 +166,24 @@ private slots:
         QVERIFY(page->cellTexts(QDate(2024, 4, 20)).isEmpty());
         // The calendar, the summary and the footer: no day header and no bill rows.
         QCOMPARE(page->listView()->model()->size(), 3);
+    }
+
+    void bookMonthsStartingOnTheTenthStillShowTheCalendarMonth()
+    {
+        home_hooks::setCurrentBookSource([] {
+            Book b(-1);
+            b.config = BookConfig(QStringLiteral("m10"));
+            return std::optional<Book>(b);
+        });
+        BillDao().saveAll({homefix::bill(3001, 0, 9, homefix::at(2024, 5, 3)),
+                           homefix::bill(3002, 0, 11, homefix::at(2024, 6, 5))});
+        CalendarHubPage *page = open(2024, 5);
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 3)), QStringList{"-9"});
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 20)), QStringList{"-130.50"});
+        QCOMPARE(page->dayList().statSet.totalSpend(), 281.8);
+        page->stepMonth(1);
+        QTRY_COMPARE(page->cellTexts(QDate(2024, 6, 5)), QStringList{"-11"});
+        QCOMPARE(page->dayList().statSet.totalSpend(), 11.0);
     }
 
     void shorterMonthClampsTheDay()
