@@ -282,6 +282,10 @@ private slots:
         click(canvas(page), page->dayCellRect(QDate(2024, 5, 19)).center());
         QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 19));
         QCOMPARE(ids(page->dayBills()), (QStringList{"1004", "1003"}));
+        sendMouse(canvas(page), QEvent::MouseMove, page->arrowRect(1).center(), Qt::NoButton);
+        QCOMPARE(canvas(page)->cursor().shape(), Qt::PointingHandCursor);
+        sendMouse(canvas(page), QEvent::MouseMove, page->calendarRect().bottomLeft() + QPoint(8, 30), Qt::NoButton);
+        QCOMPARE(canvas(page)->cursor().shape(), Qt::ArrowCursor);
         click(canvas(page), page->arrowRect(1).center());
         QCOMPARE(page->chosenDate().date(), QDate(2024, 6, 1));
         QVERIFY(page->dayBills().isEmpty());

@@ -226,6 +226,7 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     connect(m_view, &BillListView::rowClicked, this, &CalendarHubPage::onRowClicked);
     // Drags and horizontal scrolls over the grid, and the month keys while the list has focus.
     m_view->canvas()->installEventFilter(this);
+    m_view->canvas()->setMouseTracking(true);
     m_view->installEventFilter(this);
     body->addWidget(m_view, 1);
     m_body->hide();
@@ -859,7 +860,18 @@ bool CalendarHubPage::handleMouse(QMouseEvent *e)
         }
         return false;
     case QEvent::MouseMove: {
-        if (!m_pressInGrid || !(e->buttons() & Qt::LeftButton))
+        if (!(e->buttons() & Qt::LeftButton)) {
+            // The arrows, the title and the days take clicks: show it.
+            const QRect card = calendarRect();
+            const QRect header(card.left(), card.top(), card.width(), kGridHeader);
+            const bool clickable = header.contains(pos) || (!card.isEmpty() && daysRect(card).contains(pos));
+            if (clickable)
+                m_view->canvas()->setCursor(Qt::PointingHandCursor);
+            else
+                m_view->canvas()->unsetCursor();
+            return false;
+        }
+        if (!m_pressInGrid)
             return false;
         const QPoint d = pos - m_pressPos;
         if (!m_dragging && qAbs(d.x()) >= kDragStart && qAbs(d.x()) > qAbs(d.y()))
