@@ -8,6 +8,8 @@
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/startup/HomeChores.h"
 #include "ui/startup/RootHooks.h"
 #include "utils/logger.h"
 
@@ -21,6 +23,12 @@ void installModules()
     editor_data::setSyncStarter(startSync);
     home_hooks::setSyncStarter(startSync);
 
+    // The root screen's home runs the start-up chores once it is shown.
+    root_hooks::setHomePageFactory([] {
+        auto *home = new HomePage;
+        HomeChores::attach(home);
+        return home;
+    });
     root_hooks::setBillEditorOpener([](QWidget *context) { SubmitBillPage::open(context); });
     home_hooks::setBillEditorOpener([](QWidget *context, const home_hooks::EditorArgs &a) {
         SubmitBillArgs args;
