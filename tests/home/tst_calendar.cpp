@@ -1,6 +1,7 @@
 // The calendar page (per-day totals, the chosen day's bills, month changes by arrows, chooser,
 // drag, sideways scroll and keys, the refresh spinner, the locate action, the slide guide) and the
 // desktop calendar dashboard (grid, ratios, selection carried into shorter months).
+#include "bean/BookConfig.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
@@ -167,6 +168,24 @@ private slots:
         QCOMPARE(page->listView()->model()->size(), 3);
     }
 
+    void bookMonthsStartingOnTheTenthStillShowTheCalendarMonth()
+    {
+        home_hooks::setCurrentBookSource([] {
+            Book b(-1);
+            b.config = BookConfig(QStringLiteral("m10"));
+            return std::optional<Book>(b);
+        });
+        BillDao().saveAll({homefix::bill(3001, 0, 9, homefix::at(2024, 5, 3)),
+                           homefix::bill(3002, 0, 11, homefix::at(2024, 6, 5))});
+        CalendarHubPage *page = open(2024, 5);
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 3)), QStringList{"-9"});
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 20)), QStringList{"-130.50"});
+        QCOMPARE(page->dayList().statSet.totalSpend(), 281.8);
+        page->stepMonth(1);
+        QTRY_COMPARE(page->cellTexts(QDate(2024, 6, 5)), QStringList{"-11"});
+        QCOMPARE(page->dayList().statSet.totalSpend(), 11.0);
+    }
+
     void shorterMonthClampsTheDay()
     {
         kclock::setSource([] { return homefix::at(2024, 5, 31, 9) * 1000; });
@@ -228,12 +247,45 @@ private slots:
             QCOMPARE(page->chosenDate().date().day(), 1);
     }
 
+    void dragFollowsThePointer_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("dx");
+        QTest::addColumn<int>("offset");
+        QTest::newRow("inside the grid's years") << 2024 << -120 << -120;
+        QTest::newRow("at the first month it gives a little") << 2012 << 120 << 30;
+    }
+    void dragFollowsThePointer()
+    {
+        QFETCH(int, year);
+        QFETCH(int, dx);
+        QFETCH(int, offset);
+        CalendarHubPage::setSlideAnimationEnabled(true);
+        CalendarHubPage *page = open(year, 1);
+        const QPoint from = page->dayCellRect(QDate(year, 1, 15)).center();
+        sendMouse(canvas(page), QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            sendMouse(canvas(page), QEvent::MouseMove, from + QPoint(dx * i / 4, 0), Qt::LeftButton);
+        QCOMPARE(page->dragOffset(), offset);
+        QVERIFY(!page->grab().isNull()); // the month beside is drawn as it comes in
+        sendMouse(canvas(page), QEvent::MouseButtonRelease, from + QPoint(dx, 0), Qt::NoButton);
+        QCOMPARE(page->dragOffset(), 0);
+        const bool moved = year == 2024;
+        QCOMPARE(page->isSliding(), moved); // the slide goes on from where the drag let go
+        QCOMPARE(shownMonth(page), moved ? 2 : 1);
+        QTRY_VERIFY(!page->isSliding());
+    }
+
     void clicksOnDaysArrowsAndNeighbourDays()
     {
         CalendarHubPage *page = open(2024, 5);
         click(canvas(page), page->dayCellRect(QDate(2024, 5, 19)).center());
         QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 19));
         QCOMPARE(ids(page->dayBills()), (QStringList{"1004", "1003"}));
+        sendMouse(canvas(page), QEvent::MouseMove, page->arrowRect(1).center(), Qt::NoButton);
+        QCOMPARE(canvas(page)->cursor().shape(), Qt::PointingHandCursor);
+        sendMouse(canvas(page), QEvent::MouseMove, page->calendarRect().bottomLeft() + QPoint(8, 30), Qt::NoButton);
+        QCOMPARE(canvas(page)->cursor().shape(), Qt::ArrowCursor);
         click(canvas(page), page->arrowRect(1).center());
         QCOMPARE(page->chosenDate().date(), QDate(2024, 6, 1));
         QVERIFY(page->dayBills().isEmpty());
@@ -300,6 +352,21 @@ private slots:
         CalendarHubPage *page = open(2024, 5);
         QTest::keyClick(page->listView(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(shownMonth(page), month);
+    }
+
+    void clickingTheGridGivesTheKeysToIt()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        auto *locate = page->findChild<QWidget *>(QStringLiteral("locateToday"));
+        page->clickDay(QDate(2024, 5, 2));
+        locate->setFocus();
+        QTRY_VERIFY(locate->hasFocus());
+        QTest::mouseClick(canvas(page), Qt::LeftButton, {}, page->dayCellRect(QDate(2024, 5, 9)).center());
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 9));
+        QTRY_VERIFY(page->listView()->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(shownMonth(page), 6);
     }
 
     void monthStepsStopAtTheGridEnds_data()

@@ -7,7 +7,18 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/calendarhub/CalendarHubPage.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+
+#include <QMouseEvent>
+
+namespace {
+void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+}
+} // namespace
 
 class TestCalendarScreenshots : public QObject {
     Q_OBJECT
@@ -52,6 +63,15 @@ private slots:
         page->clickDay(QDate(2024, 5, 19));
         QTest::qWait(300);
         QVERIFY(shots::save(w, dir, QStringLiteral("calendar_day") + suffix));
+        // Halfway through a drag to the next month.
+        QWidget *canvas = page->listView()->canvas();
+        const QPoint from = page->dayCellRect(QDate(2024, 5, 22)).center();
+        sendMouse(canvas, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int i = 1; i <= 4; ++i)
+            sendMouse(canvas, QEvent::MouseMove, from - QPoint(width * i / 12, 0), Qt::LeftButton);
+        QVERIFY(shots::save(w, dir, QStringLiteral("calendar_drag") + suffix));
+        sendMouse(canvas, QEvent::MouseButtonRelease, from - QPoint(width / 3, 0), Qt::NoButton);
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 6, 1));
         page->changeMonth(2024, 4);
         QTest::qWait(300);
         QVERIFY(shots::save(w, dir, QStringLiteral("calendar_empty") + suffix));

@@ -226,6 +226,7 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     connect(m_view, &BillListView::rowClicked, this, &CalendarHubPage::onRowClicked);
     // Drags and horizontal scrolls over the grid, and the month keys while the list has focus.
     m_view->canvas()->installEventFilter(this);
+    m_view->canvas()->setMouseTracking(true);
     m_view->installEventFilter(this);
     body->addWidget(m_view, 1);
     m_body->hide();
@@ -435,15 +436,15 @@ double CalendarHubPage::cellRatio() const
     return 1.5555555555555554;
 }
 
-QDate CalendarHubPage::firstShownDay() const
+QDate CalendarHubPage::firstShownDay(const QDate &month) const
 {
-    const QDate first = firstOfMonth(m_chosen.date());
+    const QDate first = firstOfMonth(month.isValid() ? month : m_chosen.date());
     return first.addDays(-(first.dayOfWeek() % 7)); // weeks start on Sunday
 }
 
-int CalendarHubPage::rowsShown() const
+int CalendarHubPage::rowsShown(const QDate &month) const
 {
-    const QDate first = firstOfMonth(m_chosen.date());
+    const QDate first = firstOfMonth(month.isValid() ? month : m_chosen.date());
     const int cells = first.dayOfWeek() % 7 + first.daysInMonth();
     return (cells + 6) / 7;
 }
@@ -550,7 +551,18 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
         p.drawText(QRect(r.left() + 4 + i * cw, r.top() + kGridHeader, cw, kWeekLabels), Qt::AlignCenter,
                    QString::fromUtf8(kWeek[i]));
     const QRect days = daysRect(r);
-    if (!m_slideFrom.isNull() && isSliding()) {
+    if (m_dragging && m_dragDx != 0) {
+        // The days follow the pointer; the month that would come in shows beside them.
+        const int w = days.width();
+        const int dir = m_dragDx < 0 ? 1 : -1;
+        p.save();
+        p.setClipRect(QRect(r.left(), days.top(), r.width(), r.bottom() - days.top() + 1), Qt::IntersectClip);
+        p.translate(m_dragDx, 0);
+        paintDays(p, days);
+        if (canStepMonth(dir))
+            paintDays(p, days.translated(dir * w, 0), firstOfMonth(m_chosen.date()).addMonths(dir));
+        p.restore();
+    } else if (!m_slideFrom.isNull() && isSliding()) {
         // The month left slides out on one side while the shown one comes in from the other.
         const int w = days.width();
         const int moved = int(m_slide->currentValue().toDouble() * w);
@@ -571,9 +583,10 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
         const int w = qMin(fm.horizontalAdvance(tips) + 48, r.width() - 24);
         const int h = fm.height() + 32;
         const QRect guide(r.left() + (r.width() - w) / 2, days.top() + 4, w, h);
-        p.setPen(Qt::NoPen);
+        // On the dark card an outline keeps the black box apart from it.
+        p.setPen(t.dark ? QPen(t.dividerColor, 1) : QPen(Qt::NoPen));
         p.setBrush(QColor(0, 0, 0, 0xAA));
-        p.drawRoundedRect(guide, 8, 8);
+        p.drawRoundedRect(QRectF(guide).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(guide, Qt::AlignCenter, fm.elidedText(tips, Qt::ElideRight, w - 24));
@@ -581,18 +594,20 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
     p.restore();
 }
 
-void CalendarHubPage::paintDays(QPainter &p, const QRect &days) const
+void CalendarHubPage::paintDays(QPainter &p, const QRect &days, const QDate &month) const
 {
     const Theme &t = AppTheme::current();
     const QDate chosen = m_chosen.date();
+    const bool shown = !month.isValid() || firstOfMonth(month) == firstOfMonth(chosen);
+    const QDate monthFirst = firstOfMonth(shown ? chosen : month);
     const int cw = (days.width() - 8) / 7;
     const int ch = int(cw / cellRatio());
-    const QDate first = firstShownDay();
-    for (int i = 0; i < rowsShown() * 7; ++i) {
+    const QDate first = firstShownDay(monthFirst);
+    for (int i = 0; i < rowsShown(monthFirst) * 7; ++i) {
         const QDate d = first.addDays(i);
         const QRect cell(days.left() + 4 + (i % 7) * cw + 2, days.top() + (i / 7) * ch + 4, cw - 4, ch - 8);
-        const bool inMonth = d.month() == chosen.month();
-        const bool sel = inMonth && d == chosen;
+        const bool inMonth = d.month() == monthFirst.month();
+        const bool sel = shown && inMonth && d == chosen;
         QColor c = sel ? t.secondary : (inMonth ? t.textMain : t.bodySmall.color);
         if (!inMonth)
             c.setAlphaF(0.5);
@@ -610,7 +625,7 @@ void CalendarHubPage::paintDays(QPainter &p, const QRect &days) const
         p.setPen(c);
         p.drawText(QRect(cell.left(), y, cell.width(), dayH), Qt::AlignCenter, date_utils::twoDigits(d.day()));
         y += dayH;
-        const auto g = inMonth ? m_dayMap.value(getSchemaKey(d.year(), d.month(), d.day())) : nullptr;
+        const auto g = shown && inMonth ? m_dayMap.value(getSchemaKey(d.year(), d.month(), d.day())) : nullptr;
         if (!g)
             continue;
         const QStringList texts = cellTexts(d);
@@ -654,7 +669,7 @@ void CalendarHubPage::paintSummary(QPainter &p, const QRect &r) const
         p.drawText(QRect(cell.left(), cell.top(), cell.width(), 18), a | Qt::AlignVCenter, items[i].first);
         const QFont f = px(16, 700);
         p.setFont(f);
-        p.setPen(t.bodySmall.color);
+        p.setPen(t.textSubtitle);
         p.drawText(QRect(cell.left(), cell.top() + 22, cell.width(), 24), a | Qt::AlignVCenter,
                    QFontMetrics(f).elidedText(date_utils::formatMoney(items[i].second, -1, sign), Qt::ElideRight, cell.width()));
     }
@@ -743,8 +758,11 @@ void CalendarHubPage::showMonth(const QDateTime &chosen, int slideDir)
     m_dayMap.clear();
     m_dayBills.clear();
     rebuild();
-    if (slideDir != 0 && !m_slideFrom.isNull())
+    if (slideDir != 0 && !m_slideFrom.isNull()) {
+        m_slide->setStartValue(m_slideStart);
+        m_slide->setDuration(qMax(60, int(kSlideMs * (1.0 - m_slideStart))));
         m_slide->start();
+    }
     refresh(false);
 }
 
@@ -838,14 +856,32 @@ bool CalendarHubPage::handleMouse(QMouseEvent *e)
             m_pressPos = pos;
             m_pressInGrid = calendarRect().contains(pos);
             m_dragging = false;
+            m_dragDx = 0;
         }
         return false;
     case QEvent::MouseMove: {
-        if (!m_pressInGrid || !(e->buttons() & Qt::LeftButton))
+        if (!(e->buttons() & Qt::LeftButton)) {
+            // The arrows, the title and the days take clicks: show it.
+            const QRect card = calendarRect();
+            const QRect header(card.left(), card.top(), card.width(), kGridHeader);
+            const bool clickable = header.contains(pos) || (!card.isEmpty() && daysRect(card).contains(pos));
+            if (clickable)
+                m_view->canvas()->setCursor(Qt::PointingHandCursor);
+            else
+                m_view->canvas()->unsetCursor();
+            return false;
+        }
+        if (!m_pressInGrid)
             return false;
         const QPoint d = pos - m_pressPos;
         if (!m_dragging && qAbs(d.x()) >= kDragStart && qAbs(d.x()) > qAbs(d.y()))
             m_dragging = true;
+        if (m_dragging) {
+            const int w = calendarRect().width();
+            // At the ends of the grid it only gives a little.
+            m_dragDx = canStepMonth(d.x() < 0 ? 1 : -1) ? qBound(-w, d.x(), w) : d.x() / 4;
+            m_view->canvas()->update();
+        }
         return m_dragging;
     }
     case QEvent::MouseButtonRelease: {
@@ -860,8 +896,12 @@ bool CalendarHubPage::handleMouse(QMouseEvent *e)
             return inGrid && (pos - m_pressPos).manhattanLength() >= kDragStart;
         }
         const int dx = pos.x() - m_pressPos.x();
-        if (qAbs(dx) >= kDragThreshold)
-            stepMonth(dx < 0 ? 1 : -1); // dragged to the left: the next month comes in
+        const int w = qMax(1, calendarRect().width());
+        m_slideStart = qBound(0.0, double(qAbs(m_dragDx)) / w, 1.0);
+        m_dragDx = 0;
+        if (qAbs(dx) < kDragThreshold || !stepMonth(dx < 0 ? 1 : -1)) // to the left: the next month
+            m_view->canvas()->update();                                 // springs back
+        m_slideStart = 0;
         return true; // a drag is never a click on a day
     }
     default:

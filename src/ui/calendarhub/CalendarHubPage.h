@@ -72,6 +72,8 @@ public:
     bool isReady() const { return bool(m_presenter); }
     bool isRefreshing() const;
     bool isSliding() const;
+    // How far the days follow a drag in progress (0 when none).
+    int dragOffset() const { return m_dragging ? m_dragDx : 0; }
     bool isGuideShown() const { return !m_guideHidden; }
     // The locate action is shown (fading in) while another day than today is chosen.
     bool isLocateShown() const { return m_locateShown; }
@@ -115,7 +117,9 @@ private:
     void startSlide(int dir);
     int calendarHeight(int width) const;
     void paintCalendar(QPainter &p, const QRect &r) const;
-    void paintDays(QPainter &p, const QRect &days) const;
+    // The days of the shown month with their values; of another month (a neighbour revealed by a
+    // drag), the day numbers only.
+    void paintDays(QPainter &p, const QRect &days, const QDate &month = QDate()) const;
     void paintSummary(QPainter &p, const QRect &r) const;
     void onRowClicked(int row, QPoint pos);
     bool handleMouse(QMouseEvent *e);
@@ -124,8 +128,8 @@ private:
     void endWheelGesture();
     void placeFab();
     void updateLocate();
-    QDate firstShownDay() const;
-    int rowsShown() const;
+    QDate firstShownDay(const QDate &month = QDate()) const;
+    int rowsShown(const QDate &month = QDate()) const;
     double cellRatio() const;
     QRect daysRect(const QRect &card) const;
 
@@ -148,11 +152,13 @@ private:
     QVariantAnimation *m_slide = nullptr;
     QPixmap m_slideFrom;
     int m_slideDir = 0;
+    double m_slideStart = 0; // a released drag hands over where it got to
 
     // A horizontal drag over the grid.
     QPoint m_pressPos;
     bool m_pressInGrid = false;
     bool m_dragging = false;
+    int m_dragDx = 0; // the days follow the pointer while dragging
     // A horizontal scroll gesture: one month per gesture.
     QTimer *m_wheelQuiet = nullptr;
     bool m_wheelActive = false;
