@@ -204,6 +204,41 @@ private slots:
         delete b;
     }
 
+    void centredTitleIgnoresUnevenButtons_data()
+    {
+        QTest::addColumn<int>("actions");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("onCentre");
+        QTest::newRow("leading only") << 0 << 400 << true;
+        QTest::newRow("two actions") << 2 << 400 << true;
+        QTest::newRow("crowded bar") << 4 << 200 << false;
+    }
+
+    // A centred title sits on the bar's middle whatever the buttons on either side; when that
+    // would run under a button it takes the room between them instead.
+    void centredTitleIgnoresUnevenButtons()
+    {
+        QFETCH(int, actions);
+        QFETCH(int, width);
+        QFETCH(bool, onCentre);
+        KLAppBar::Options o;
+        o.title = QStringLiteral("日历视图");
+        o.centerTitle = true;
+        o.leading = KLAppBar::buildSimpleBarAction({}, KIcon::Back);
+        for (int i = 0; i < actions; ++i)
+            o.actions << KLAppBar::buildSimpleBarAction({}, KIcon::Add);
+        KLAppBar bar(o);
+        bar.resize(width, KLAppBar::kHeight);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        auto *title = bar.findChild<StyledLabel *>();
+        QVERIFY(title);
+        QVERIFY(!title->geometry().intersects(o.leading->geometry()));
+        for (QWidget *a : std::as_const(o.actions))
+            QVERIFY(!title->geometry().intersects(a->geometry()));
+        QCOMPARE(qAbs(title->geometry().center().x() - width / 2) <= 1, onCentre);
+    }
+
     void sheetSlidesInAndOut()
     {
         kit_anim::setEnabledForTest(true);

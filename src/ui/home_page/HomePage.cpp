@@ -477,8 +477,10 @@ void HomePageForMobile::buildBar()
     bar.centerTitle = true;
     bar.withDivider = true;
     bar.implyLeading = false;
-    auto *drawerBtn = KLAppBar::buildSimpleBarAction([this] { openDrawer(); }, KIcon::None, QStringLiteral("☰"),
-                                                     QStringLiteral("打开导航菜单"));
+    KLAppBar::BarAction drawerAction;
+    drawerAction.iconAsset = QStringLiteral("assets/icons/ic_appbar_drawer.png");
+    drawerAction.tooltips = QStringLiteral("打开导航菜单");
+    auto *drawerBtn = KLAppBar::buildSimpleBarAction([this] { openDrawer(); }, drawerAction);
     drawerBtn->setObjectName(QStringLiteral("drawerButton"));
     bar.leading = drawerBtn;
     if (m_tab == 2)

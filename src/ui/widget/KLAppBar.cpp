@@ -9,9 +9,11 @@
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -65,11 +67,16 @@ void KLAppBar::build()
         row->addSpacing(4);
     else
         row->addSpacing(12);
-    row->addWidget(titleView, 1);
+    if (m_title && m_o.centerTitle) {
+        // A centred title is centred on the bar, not on the room the buttons leave; it is placed
+        // by hand over an empty stretch.
+        m_titleSlot = row->count();
+        row->addStretch(1);
+    } else {
+        row->addWidget(titleView, 1);
+    }
     for (QWidget *a : std::as_const(m_o.actions))
         row->addWidget(a);
-    if (m_o.centerTitle && m_o.actions.isEmpty() && (leading || m_o.implyLeading))
-        row->addSpacing(40); // keep the centred title centred against the leading button
     connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -99,6 +106,45 @@ void KLAppBar::showEvent(QShowEvent *)
         }
         m_back->setVisible(canPop);
     }
+    placeCentredTitle();
+}
+
+void KLAppBar::resizeEvent(QResizeEvent *)
+{
+    placeCentredTitle();
+}
+
+bool KLAppBar::event(QEvent *e)
+{
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        placeCentredTitle();
+    return r;
+}
+
+void KLAppBar::placeCentredTitle()
+{
+    if (m_titleSlot < 0 || !layout())
+        return;
+    layout()->activate();
+    int left = 12;
+    int right = width() - 8;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QWidget *w = layout()->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        if (i < m_titleSlot)
+            left = std::max(left, w->geometry().right() + 1 + 4);
+        else
+            right = std::min(right, w->geometry().left() - 4);
+    }
+    const int mid = width() / 2;
+    const int half = std::min(mid - left, right - mid);
+    const int needed = m_title->sizeHint().width();
+    // Centred on the bar when the text fits there; else in the room between the buttons.
+    const QRect r = 2 * half >= needed ? QRect(mid - half, 0, 2 * half, height())
+                                       : QRect(left, 0, std::max(0, right - left), height());
+    m_title->setGeometry(r);
 }
 
 void KLAppBar::paintEvent(QPaintEvent *)

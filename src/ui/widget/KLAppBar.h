@@ -63,11 +63,15 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool event(QEvent *e) override;
 
 private:
     void build();
+    void placeCentredTitle();
     Options m_o;
     QLabel *m_title = nullptr;
+    int m_titleSlot = -1; // the layout index of the centred title's place; -1 when it is laid out
     QPointer<QWidget> m_back;
 };
 
