@@ -5,13 +5,22 @@
 #include "ui/theme/ThemeHelper.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QImage>
 
 namespace shots {
 
+// The offscreen cursor rests at the top-left corner, where it would hover the first bar button
+// of every picture.
+static void parkCursor()
+{
+    QCursor::setPos(-10000, -10000);
+}
+
 HomeWindow *window(int width, int height, bool dark)
 {
     ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+    parkCursor();
     auto *w = new HomeWindow;
     w->setMinimumSize(0, 0);
     w->resize(width, height);
@@ -21,6 +30,7 @@ HomeWindow *window(int width, int height, bool dark)
 
 HomeWindow *pageWindow(int width, int height)
 {
+    parkCursor();
     auto *w = new HomeWindow;
     w->resize(width, height);
     w->pushPage(new BasePage);

@@ -209,9 +209,11 @@ private slots:
         QTest::addColumn<int>("actions");
         QTest::addColumn<int>("width");
         QTest::addColumn<bool>("onCentre");
-        QTest::newRow("leading only") << 0 << 400 << true;
-        QTest::newRow("two actions") << 2 << 400 << true;
-        QTest::newRow("crowded bar") << 4 << 200 << false;
+        QTest::addColumn<bool>("ownView");
+        QTest::newRow("leading only") << 0 << 400 << true << false;
+        QTest::newRow("two actions") << 2 << 400 << true << false;
+        QTest::newRow("crowded bar") << 4 << 200 << false << false;
+        QTest::newRow("own title view") << 2 << 400 << true << true;
     }
 
     // A centred title sits on the bar's middle whatever the buttons on either side; when that
@@ -221,8 +223,12 @@ private slots:
         QFETCH(int, actions);
         QFETCH(int, width);
         QFETCH(bool, onCentre);
+        QFETCH(bool, ownView);
         KLAppBar::Options o;
         o.title = QStringLiteral("日历视图");
+        QWidget page; // screens make their title views with the page as parent
+        if (ownView)
+            o.titleWidget = new StyledLabel(QStringLiteral("2024-05"), [](const Theme &t) { return t.titleLarge; }, &page);
         o.centerTitle = true;
         o.leading = KLAppBar::buildSimpleBarAction({}, KIcon::Back);
         for (int i = 0; i < actions; ++i)
@@ -231,8 +237,10 @@ private slots:
         bar.resize(width, KLAppBar::kHeight);
         bar.show();
         QVERIFY(QTest::qWaitForWindowExposed(&bar));
-        auto *title = bar.findChild<StyledLabel *>();
+        auto *title = ownView ? o.titleWidget : bar.findChild<StyledLabel *>();
         QVERIFY(title);
+        QVERIFY(title->isVisible());
+        QCOMPARE(title->parentWidget(), &bar);
         QVERIFY(!title->geometry().intersects(o.leading->geometry()));
         for (QWidget *a : std::as_const(o.actions))
             QVERIFY(!title->geometry().intersects(a->geometry()));

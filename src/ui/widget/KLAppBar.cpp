@@ -8,6 +8,7 @@
 #include "ui/widget/icons/KitIcons.h"
 
 #include <QEasingCurve>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QMouseEvent>
@@ -67,16 +68,23 @@ void KLAppBar::build()
         row->addSpacing(4);
     else
         row->addSpacing(12);
-    if (m_title && m_o.centerTitle) {
+    if (m_o.centerTitle) {
         // A centred title is centred on the bar, not on the room the buttons leave; it is placed
         // by hand over an empty stretch.
+        m_titleView = titleView;
+        if (titleView->parentWidget() != this)
+            titleView->setParent(this);
+        titleView->show();
         m_titleSlot = row->count();
         row->addStretch(1);
     } else {
         row->addWidget(titleView, 1);
+        row->addStretch(0); // a title that cannot grow leaves the room here, not between the buttons
     }
-    for (QWidget *a : std::as_const(m_o.actions))
+    for (QWidget *a : std::as_const(m_o.actions)) {
+        a->setSizePolicy(QSizePolicy::Fixed, a->sizePolicy().verticalPolicy());
         row->addWidget(a);
+    }
     connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -140,11 +148,14 @@ void KLAppBar::placeCentredTitle()
     }
     const int mid = width() / 2;
     const int half = std::min(mid - left, right - mid);
-    const int needed = m_title->sizeHint().width();
-    // Centred on the bar when the text fits there; else in the room between the buttons.
-    const QRect r = 2 * half >= needed ? QRect(mid - half, 0, 2 * half, height())
-                                       : QRect(left, 0, std::max(0, right - left), height());
-    m_title->setGeometry(r);
+    const int needed = m_titleView->sizeHint().width();
+    // Centred on the bar when the title fits there; else in the room between the buttons. A label
+    // centres its own text; another view gets its own width.
+    QRect r = 2 * half >= needed ? QRect(mid - half, 0, 2 * half, height())
+                                 : QRect(left, 0, std::max(0, right - left), height());
+    if (m_titleView != m_title && r.width() > needed)
+        r = QRect(r.center().x() - needed / 2, 0, needed, height());
+    m_titleView->setGeometry(r);
 }
 
 void KLAppBar::paintEvent(QPaintEvent *)
@@ -181,22 +192,35 @@ public:
         setAttribute(Qt::WA_Hover);
         setAccessibleName(QString());
         setFocusPolicy(Qt::TabFocus);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
     }
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
+    // The focus circle is for keyboard users; a window handing its first focus here shows nothing.
+    void focusInEvent(QFocusEvent *e) override
+    {
+        m_keyFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+        QAbstractButton::focusInEvent(e);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        m_keyFocus = false;
+        QAbstractButton::focusOutEvent(e);
+    }
     void paintEvent(QPaintEvent *) override
     {
         const Theme &t = AppTheme::current();
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        if (underMouse() || isDown() || hasFocus()) {
+        if (underMouse() || isDown() || (hasFocus() && m_keyFocus)) {
             QColor h = t.textMain;
             h.setAlphaF(isDown() ? 0.12 : 0.06);
             p.setPen(Qt::NoPen);
             p.setBrush(h);
-            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+            const qreal d = std::min(width(), height()) - 2;
+            p.drawEllipse(QRectF((width() - d) / 2.0, (height() - d) / 2.0, d, d));
         }
         const QColor c = m_color.isValid() ? m_color : t.toolbarText.color;
         const QPixmap pm = kit_icons::tinted(m_asset, QSize(24, 24), c, devicePixelRatioF());
@@ -207,6 +231,7 @@ protected:
 private:
     QString m_asset;
     QColor m_color;
+    bool m_keyFocus = false;
 };
 } // namespace
 

@@ -71,6 +71,7 @@ private:
     void placeCentredTitle();
     Options m_o;
     QLabel *m_title = nullptr;
+    QWidget *m_titleView = nullptr; // the centred title, placed by hand
     int m_titleSlot = -1; // the layout index of the centred title's place; -1 when it is laid out
     QPointer<QWidget> m_back;
 };
