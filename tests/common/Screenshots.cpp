@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QImage>
+#include <QTest>
 
 namespace shots {
 
@@ -43,6 +44,20 @@ bool save(QWidget *w, const QString &dir, const QString &name)
     QCoreApplication::processEvents();
     const QImage img = w->grab().toImage();
     return !img.isNull() && img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+void addWidthThemeRows(const QList<int> &widths)
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<bool>("dark");
+    for (int w : widths)
+        for (bool d : {false, true})
+            QTest::newRow(qPrintable(suffix(w, d).mid(1))) << w << d;
+}
+
+QString suffix(int width, bool dark)
+{
+    return QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
 }
 
 } // namespace shots

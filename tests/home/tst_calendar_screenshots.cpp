@@ -40,11 +40,7 @@ private slots:
 
     void render_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int w : {400, 800, 1280})
-            for (bool d : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(w).arg(d ? "dark" : "light"))) << w << d;
+        shots::addWidthThemeRows();
     }
 
     void render()
@@ -53,7 +49,7 @@ private slots:
         QFETCH(bool, dark);
         homefix::freshSession(true);
         homefix::seedMonth();
-        const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
+        const QString suffix = shots::suffix(width, dark);
 
         HomeWindow *w = shots::window(width, 820, dark);
         auto *page = new CalendarHubPage(2024, 5);

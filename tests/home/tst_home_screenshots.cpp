@@ -39,7 +39,7 @@ private slots:
         QTest::addColumn<bool>("loggedIn");
         for (int w : {400, 800, 1280})
             for (bool d : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(w).arg(d ? "dark" : "light"))) << w << d << true;
+                QTest::newRow(qPrintable(shots::suffix(w, d).mid(1))) << w << d << true;
         QTest::newRow("400_loggedout") << 400 << false << false;
         QTest::newRow("1280_loggedout") << 1280 << false << false;
     }
@@ -51,7 +51,7 @@ private slots:
         QFETCH(bool, loggedIn);
         homefix::freshSession(loggedIn);
         const QList<Bill> bills = homefix::seedMonth();
-        const QString suffix = QStringLiteral("_%1_%2%3").arg(width).arg(dark ? "dark" : "light").arg(loggedIn ? "" : "_loggedout");
+        const QString suffix = shots::suffix(width, dark) + (loggedIn ? QString() : QStringLiteral("_loggedout"));
 
         HomeWindow *w = window(width, dark);
         auto *home = new HomePage;

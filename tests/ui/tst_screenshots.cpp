@@ -255,18 +255,14 @@ private slots:
 
     void render_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int w : {400, 800, 1280})
-            for (bool d : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(w).arg(d ? "dark" : "light"))) << w << d;
+        shots::addWidthThemeRows();
     }
 
     void render()
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
+        const QString suffix = shots::suffix(width, dark);
 
         HomeWindow *rootWindow = window(width, dark);
         rootWindow->pushPage(new MainAppWidget);

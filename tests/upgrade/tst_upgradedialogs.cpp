@@ -156,11 +156,7 @@ private slots:
 
     void screenshots_data()
     {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<bool>("dark");
-        for (int w : {400, 1280})
-            for (bool d : {false, true})
-                QTest::newRow(qPrintable(QStringLiteral("%1_%2").arg(w).arg(d ? "dark" : "light"))) << w << d;
+        shots::addWidthThemeRows({400, 1280});
     }
     void screenshots()
     {
@@ -168,7 +164,7 @@ private slots:
         QFETCH(bool, dark);
         const QString dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
-        const QString suffix = QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
+        const QString suffix = shots::suffix(width, dark);
 
         HomeWindow *w = shots::window(width, 820, dark);
         w->pushPage(new QWidget);

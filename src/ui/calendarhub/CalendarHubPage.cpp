@@ -48,15 +48,6 @@ constexpr int kDragStart = 8;
 constexpr int kWheelQuietMs = 250;
 bool g_slideAnimation = true;
 
-QFont px(int size, int weight = 0)
-{
-    QFont f;
-    f.setPixelSize(size);
-    if (weight)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 QList<BillPtr> toPtrs(const QList<Bill> &bills)
 {
     QList<BillPtr> out;
@@ -533,7 +524,7 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(true)), t.cardColor);
-    p.setFont(px(16, 700));
+    p.setFont(pixelFont(16, 700));
     p.setPen(t.textMain);
     p.drawText(QRect(r.left() + kArrowWidth, r.top(), r.width() - 2 * kArrowWidth, kGridHeader), Qt::AlignCenter,
                titleText());
@@ -545,7 +536,7 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
                  canStepMonth(1) ? t.hintColor : off);
     const int cw = (r.width() - 8) / 7;
     static const char *const kWeek[] = {"日", "一", "二", "三", "四", "五", "六"};
-    p.setFont(px(12));
+    p.setFont(pixelFont(12));
     p.setPen(t.hintColor);
     for (int i = 0; i < 7; ++i)
         p.drawText(QRect(r.left() + 4 + i * cw, r.top() + kGridHeader, cw, kWeekLabels), Qt::AlignCenter,
@@ -577,7 +568,7 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
     }
     if (!m_guideHidden) {
         // Lies over the top of the grid; clicks go through to the days below it.
-        const QFont f = px(13);
+        const QFont f = pixelFont(13);
         const QFontMetrics fm(f);
         const QString tips = S::calendar_hub_slide_tips();
         const int w = qMin(fm.horizontalAdvance(tips) + 48, r.width() - 24);
@@ -621,7 +612,7 @@ void CalendarHubPage::paintDays(QPainter &p, const QRect &days, const QDate &mon
         // Three lines, centred: the day, its spend, its income (blank when absent).
         const int dayH = 20, lineH = 14;
         int y = cell.top() + (cell.height() - (dayH + 2 * lineH)) / 2;
-        p.setFont(px(14, 500));
+        p.setFont(pixelFont(14, 500));
         p.setPen(c);
         p.drawText(QRect(cell.left(), y, cell.width(), dayH), Qt::AlignCenter, date_utils::twoDigits(d.day()));
         y += dayH;
@@ -629,7 +620,7 @@ void CalendarHubPage::paintDays(QPainter &p, const QRect &days, const QDate &mon
         if (!g)
             continue;
         const QStringList texts = cellTexts(d);
-        const QFont f = px(10);
+        const QFont f = pixelFont(10);
         const QFontMetrics fm(f);
         p.setFont(f);
         int line = 0;
@@ -664,10 +655,10 @@ void CalendarHubPage::paintSummary(QPainter &p, const QRect &r) const
     for (int i = 0; i < 3; ++i) {
         const QRect cell(r.left() + 16 + i * w, r.top() + 16, w, 52);
         const Qt::Alignment a = i == 0 ? Qt::AlignLeft : (i == 1 ? Qt::AlignHCenter : Qt::AlignRight);
-        p.setFont(px(12));
+        p.setFont(pixelFont(12));
         p.setPen(t.hintColor);
         p.drawText(QRect(cell.left(), cell.top(), cell.width(), 18), a | Qt::AlignVCenter, items[i].first);
-        const QFont f = px(16, 700);
+        const QFont f = pixelFont(16, 700);
         p.setFont(f);
         p.setPen(t.textSubtitle);
         p.drawText(QRect(cell.left(), cell.top() + 22, cell.width(), 24), a | Qt::AlignVCenter,

@@ -31,15 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont px(int size, int weight = 0)
-{
-    QFont f;
-    f.setPixelSize(size);
-    if (weight)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 struct Entry {
     QString key, title;
 };
@@ -116,7 +107,7 @@ protected:
         p.drawRoundedRect(box, m_drawer ? 0 : 8, m_drawer ? 0 : 8);
         const QColor ic = m_hl ? t.secondary : QColor(0x87, 0x90, 0x99);
         paintEntryIcon(p, QRectF(box.left() + 16, box.center().y() - 12, 24, 24), m_e.key, ic);
-        p.setFont(px(15, m_hl ? 600 : 0));
+        p.setFont(pixelFont(15, m_hl ? 600 : 0));
         p.setPen(m_hl ? t.secondary : t.textMain);
         p.drawText(QRectF(box.left() + 16 + 24 + 14, box.top(), box.width() - 60, box.height()),
                    Qt::AlignVCenter | Qt::AlignLeft, m_e.title);
@@ -160,12 +151,12 @@ protected:
         p.drawEllipse(QRectF(44, 36, 24, 24));
         p.drawChord(QRectF(34, 62, 44, 40), 0, 180 * 16);
         const bool logged = home_hooks::isLoggedIn();
-        p.setFont(px(16, 700));
+        p.setFont(pixelFont(16, 700));
         p.setPen(t.textMain);
         p.drawText(QRect(24, 96, width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft,
                    logged ? home_hooks::userId().trimmed() : S::account_login_not());
         if (logged) {
-            p.setFont(px(12));
+            p.setFont(pixelFont(12));
             p.setPen(t.textCaption);
             p.drawText(QRect(24, 120, width() - 40, 20), Qt::AlignVCenter | Qt::AlignLeft,
                        S::register_day_prefix() + QStringLiteral(" 1 ") + S::register_day_suffix());
@@ -259,7 +250,7 @@ protected:
         auto part = [&](int i, const QString &key, const QString &label, bool on) {
             const QColor c = on ? t.secondary : t.hintColor;
             paintEntryIcon(p, QRectF(i * w + w / 2.0 - 12, 8, 24, 24), key, c);
-            p.setFont(px(11));
+            p.setFont(pixelFont(11));
             p.setPen(c);
             p.drawText(QRect(i * w, 34, w, 18), Qt::AlignCenter, label);
         };

@@ -29,15 +29,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QFont px(int size, int weight = 0)
-{
-    QFont f;
-    f.setPixelSize(size);
-    if (weight)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 void setHomeMonth(int year, int month) { home_page::homeTimeProvider()->setMonthFilter(year, month); }
 
 // The book chip of the desktop bar.
@@ -66,7 +57,7 @@ public:
     {
         if (!m_shown)
             return {0, 36};
-        return {8 + 28 + 8 + QFontMetrics(px(13)).horizontalAdvance(m_name) + 6 + 16 + 10, 40};
+        return {8 + 28 + 8 + QFontMetrics(pixelFont(13)).horizontalAdvance(m_name) + 6 + 16 + 10, 40};
     }
 
 protected:
@@ -91,7 +82,7 @@ protected:
             p.setBrush(QColor(0xE0, 0xE0, 0xE0));
         }
         p.drawRoundedRect(cover, 6, 6);
-        p.setFont(px(13));
+        p.setFont(pixelFont(13));
         p.setPen(t.textMain);
         p.drawText(QRect(44, 0, width() - 44, height()), Qt::AlignVCenter | Qt::AlignLeft, m_name);
         QPainterPath arrow;
@@ -139,7 +130,7 @@ protected:
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(14, 11, 11, 11));
         p.drawLine(QPointF(23.5, 20.5), QPointF(27, 24));
-        p.setFont(px(12));
+        p.setFont(pixelFont(12));
         p.setPen(t.textCaption);
         p.drawText(QRect(34, 0, width() - 40, height()), Qt::AlignVCenter | Qt::AlignLeft, S::common_search());
     }
@@ -345,7 +336,7 @@ void CalendarDataDashBoard::paintEvent(QPaintEvent *)
     }
     static const char *const kWeek[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     const int cw = cellWidth(width());
-    p.setFont(px(12));
+    p.setFont(pixelFont(12));
     p.setPen(t.textCaption);
     for (int i = 0; i < 7; ++i)
         p.drawText(QRect(8 + i * cw, 8 + 40 + 8, cw, 28), Qt::AlignCenter, QString::fromUtf8(kWeek[i]));
@@ -360,15 +351,15 @@ void CalendarDataDashBoard::paintEvent(QPaintEvent *)
             p.setBrush(c);
             p.drawRoundedRect(cell, 4, 4);
         }
-        p.setFont(px(14, 700));
+        p.setFont(pixelFont(14, 700));
         p.setPen(sel ? t.secondary : t.textMain);
         p.drawText(QRect(cell.left(), cell.top() + 4, cell.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
                    QString::number(d));
         if (AbsBillGroup *g = dayMap.value(d)) {
             const double s = g->getTotalSpend(), in = g->getTotalIncome();
             int y = cell.top() + 26;
-            p.setFont(px(9));
-            const QFontMetrics fm(px(9));
+            p.setFont(pixelFont(9));
+            const QFontMetrics fm(pixelFont(9));
             if (s > 0) {
                 p.setPen(sel ? t.secondary : base::getBillColor(0));
                 p.drawText(QRect(cell.left() + 1, y, cell.width() - 2, 12), Qt::AlignHCenter,

@@ -18,14 +18,6 @@
 #include <QTimer>
 
 namespace {
-QFont px(int size, int weight = 0)
-{
-    QFont f;
-    f.setPixelSize(size);
-    if (weight)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
 QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
 } // namespace
 
@@ -45,7 +37,7 @@ QRect bookChipRect(const QRect &r)
 {
     if (!home_hooks::isLoggedIn())
         return {};
-    QFontMetrics fm(px(12));
+    QFontMetrics fm(pixelFont(12));
     const int w = fm.horizontalAdvance(bookName()) + 24;
     return QRect(r.right() - 16 - w, r.top() + 18, w, 24);
 }
@@ -83,10 +75,10 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
     const QColor main = picture ? Qt::white : t.textMain;
     const QColor hint = picture ? QColor(255, 255, 255, 210) : t.hintColor;
     // Balance.
-    p.setFont(px(12));
+    p.setFont(pixelFont(12));
     p.setPen(hint);
     p.drawText(r.left() + 16, r.top() + 32, S::month_balance());
-    p.setFont(px(22, 700));
+    p.setFont(pixelFont(22, 700));
     p.setPen(main);
     p.drawText(r.left() + 16, r.top() + 62, money(list.getYuE()));
     // Book chip.
@@ -95,7 +87,7 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
         p.setPen(Qt::NoPen);
         p.setBrush(picture ? QColor(255, 255, 255, 56) : t.canvasColor);
         p.drawRoundedRect(chip, 12, 12);
-        p.setFont(px(12));
+        p.setFont(pixelFont(12));
         p.setPen(main);
         p.drawText(chip, Qt::AlignCenter, bookName());
     }
@@ -106,7 +98,7 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
         p.fillPath(base::roundedPath(QRectF(strip), base::buildRoundCorner(false, true, false, false, 12)), QColor(0, 0, 0, 51));
     const QString line = S::month_income() + QStringLiteral(": ") + money(list.totalIncome()) + QStringLiteral("  ")
         + S::month_spend() + QStringLiteral(": ") + money(list.totalSpend());
-    QFont f = px(13);
+    QFont f = pixelFont(13);
     p.setFont(f);
     p.setPen(picture ? Qt::white : t.textSubtitle);
     p.drawText(strip.adjusted(16, 0, -16, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -145,7 +137,7 @@ void paintLoginTips(QPainter &p, const QRect &r)
     p.setRenderHint(QPainter::Antialiasing);
     const QRect card = r.adjusted(0, 12, 0, 0);
     p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner()), t.cardColor);
-    const QFont f = px(12);
+    const QFont f = pixelFont(12);
     p.setFont(f);
     p.setPen(t.hintColor);
     p.drawText(card.adjusted(16, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft,
@@ -228,11 +220,11 @@ void LoginTipsWidget::paintPanel(QPainter &p, const QRect &r0)
     p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12)), t.cardColor);
     const int cx = qMax(r.left() + 24, r.center().x() - 180);
     int y = r.top() + 24;
-    p.setFont(px(22, 700));
+    p.setFont(pixelFont(22, 700));
     p.setPen(t.textMain);
     p.drawText(cx, y + 24, QStringLiteral("Hi，欢迎使用柯萝"));
     y += 30 + 8;
-    p.setFont(px(13));
+    p.setFont(pixelFont(13));
     p.setPen(t.hintColor);
     p.drawText(cx, y + 14, S::login_tip_without_login_hint());
     y += 20 + 24;
@@ -244,19 +236,19 @@ void LoginTipsWidget::paintPanel(QPainter &p, const QRect &r0)
         p.drawRoundedRect(QRectF(cx, y + 4, 36, 36), 10, 10);
         p.setBrush(tip.color);
         p.drawEllipse(QRectF(cx + 12, y + 16, 12, 12));
-        p.setFont(px(15, 600));
+        p.setFont(pixelFont(15, 600));
         p.setPen(t.textMain);
         p.drawText(cx + 52, y + 18, tip.title);
-        p.setFont(px(12));
+        p.setFont(pixelFont(12));
         p.setPen(t.hintColor);
-        p.drawText(cx + 52, y + 38, QFontMetrics(px(12)).elidedText(tip.hint, Qt::ElideRight, r.right() - cx - 64));
+        p.drawText(cx + 52, y + 38, QFontMetrics(pixelFont(12)).elidedText(tip.hint, Qt::ElideRight, r.right() - cx - 64));
         y += 58;
     }
     const QRect btn = buttonRect(r0);
     p.setPen(Qt::NoPen);
     p.setBrush(t.secondary);
     p.drawRoundedRect(btn, 22, 22);
-    p.setFont(px(15, 600));
+    p.setFont(pixelFont(15, 600));
     p.setPen(Qt::white);
     p.drawText(btn, Qt::AlignCenter, S::login_tip_now());
     p.restore();
@@ -313,7 +305,7 @@ QString AppBarChoseMonthWidget::text() const
 
 QSize AppBarChoseMonthWidget::sizeHint() const
 {
-    QFontMetrics fm(px(18, 600));
+    QFontMetrics fm(pixelFont(18, 600));
     return {fm.horizontalAdvance(text()) + 16 + 22, 36};
 }
 
@@ -329,7 +321,7 @@ void AppBarChoseMonthWidget::paintEvent(QPaintEvent *)
         p.setBrush(c);
         p.drawRoundedRect(rect(), 8, 8);
     }
-    p.setFont(px(18, 600));
+    p.setFont(pixelFont(18, 600));
     p.setPen(t.textMain);
     const QRect tr(8, 0, width() - 30, height());
     p.drawText(tr, Qt::AlignVCenter | Qt::AlignLeft, text());

@@ -9,14 +9,20 @@ QString rgba(const QColor &c)
 }
 } // namespace
 
-QFont TextStyle::font() const
+QFont pixelFont(int size, int weight)
 {
     QFont f;
-    if (!family.isEmpty())
-        f.setFamily(family);
     f.setPixelSize(size);
     if (weight > 0)
         f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+QFont TextStyle::font() const
+{
+    QFont f = pixelFont(size, weight);
+    if (!family.isEmpty())
+        f.setFamily(family);
     return f;
 }
 

@@ -17,6 +17,9 @@ struct TextStyle {
     TextStyle withWeight(int w) const;
 };
 
+// A font of the given pixel size (and weight when above 0) for custom painting.
+QFont pixelFont(int size, int weight = 0);
+
 // The full look of one brightness: scheme roles, named colours, text roles and component styles.
 // Custom-painted widgets read every colour and font from here.
 struct Theme {
