@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
+#include "core/functions.h"
+#include "ui/bill/EditorMotion.h"
 #include "core/DatePickerSeam.h"
 #include "core/balance/BalanceStore.h"
 #include "core/eventbus/EventBus.h"
@@ -63,11 +65,16 @@ private slots:
         nowSec = date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0));
         kclock::setSource([this] { return nowSec * 1000; });
         setUp();
+        editor_motion::setEnabled(false);
     }
 
     void init()
     {
         seedData();
+        // The lists count as fresh: these tests run without a server.
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 0));
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 1));
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset"));
         recorder().clear();
     }
 
@@ -224,7 +231,7 @@ private slots:
         auto *dialog = qobject_cast<CurrencyConvertDialog *>(o->content());
         QVERIFY(dialog);
         QCOMPARE(dialog->getTargetTitle(), QStringLiteral("本位币"));
-        QCOMPARE(dialog->priceField()->text(), QStringLiteral("7.00000000"));
+        QTRY_COMPARE(dialog->priceField()->text(), QStringLiteral("7.00000000"));
         QCOMPARE(dialog->targetField()->text(), QStringLiteral("700.00"));
         QCOMPARE(billCount(), 0);
         QVERIFY(dialog->_onConfirm());
@@ -253,7 +260,7 @@ private slots:
         auto *dialog = qobject_cast<CurrencyConvertDialog *>(window()->topOverlay()->content());
         QVERIFY(dialog);
         QVERIFY(!dialog->canChangeSrcSymbol());
-        QCOMPARE(dialog->targetField()->text(), QStringLiteral("100.00"));
+        QTRY_COMPARE(dialog->targetField()->text(), QStringLiteral("100.00"));
         QVERIFY(dialog->_onConfirm());
         QCoreApplication::processEvents();
         QPointer<SubmitBillPage> guard(page);
