@@ -283,9 +283,10 @@ void SubmitBillPage::arrangeBody(bool sideBySide)
         auto *entry = new QVBoxLayout(m_entryColumn);
         entry->setContentsMargins(0, 0, 0, 0);
         entry->setSpacing(0);
-        entry->addStretch(1);
+        entry->setContentsMargins(0, 8, 0, 0);
         entry->addWidget(m_moneyLine);
         entry->addWidget(m_chipsScroll);
+        entry->addStretch(1);
         entry->addWidget(m_keypadBox);
         m_entryColumn->setFixedWidth(kEntryColumnWidth);
         m_entryColumn->show();

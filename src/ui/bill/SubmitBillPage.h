@@ -48,7 +48,7 @@ class SubmitBillPage : public BasePage {
     Q_OBJECT
 public:
     static constexpr int kEntryColumnWidth = 440;
-    static constexpr double kSideKeypadRatio = 1.8;
+    static constexpr double kSideKeypadRatio = 1.5;
 
     explicit SubmitBillPage(SubmitBillArgs args, QWidget *parent = nullptr);
 
