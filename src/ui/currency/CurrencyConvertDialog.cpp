@@ -137,6 +137,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     refreshLabels();
     refreshValue();
     // The prices load once the dialog is on screen.
+    setLoading(true);
     QPointer<CurrencyConvertDialog> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
