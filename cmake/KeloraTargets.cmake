@@ -3,13 +3,15 @@ function(kelora_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
-# Collects every source below the given folders of src/ (relative to src/).
+# Collects every source below the given folders of src/ (relative to src/); .qrc files go
+# through AUTORCC.
 function(kelora_collect_sources out)
   set(result)
   foreach(dir IN LISTS ARGN)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp
-      ${PROJECT_SOURCE_DIR}/src/${dir}/*.h)
+      ${PROJECT_SOURCE_DIR}/src/${dir}/*.h
+      ${PROJECT_SOURCE_DIR}/src/${dir}/*.qrc)
     list(APPEND result ${found})
   endforeach()
   set(${out} ${result} PARENT_SCOPE)

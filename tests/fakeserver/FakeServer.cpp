@@ -580,8 +580,15 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             const qint64 t = b.value("time", qint64(0));
             return b.value("bookid", qint64(-1)) == bookId && t >= from && t <= to;
         });
-        if (r.field(QStringLiteral("withbudget")) == QLatin1String("true"))
-            d["budgets"] = json::array();
+        if (r.field(QStringLiteral("withbudget")) == QLatin1String("true")) {
+            const std::string period = std::to_string(year) + "," + std::to_string(month);
+            json budgets = json::array();
+            for (const auto &b : _budgets)
+                if (b.value("bookid", qint64(-1)) == bookId && b.value("type", qint64(0)) == 1
+                    && b.value("typeinfo", std::string()) == period)
+                    budgets.push_back(b);
+            d["budgets"] = budgets;
+        }
         return d;
     }
     if (key == QLatin1String("bill/baoxiaov3")) {

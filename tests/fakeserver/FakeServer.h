@@ -79,6 +79,9 @@ public:
     json &bills() { return _bills; } // id text -> bill object
     json &books() { return _books; }
     json &configs() { return _configs; }
+    // Budget objects (the record's JSON form); the month list answers those of its book and
+    // month (type 1, typeinfo "year,month").
+    json &budgets() { return _budgets; }
     json &userConfigs(const QString &uid);
 
     static constexpr const char *kDemoUid = "10001";

@@ -5,12 +5,17 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "bean/filter/DateFilter.h"
 #include "database/BillDao.h"
+#include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
+#include "ui/common/billrow/BillListModel.h"
+
+#include <QScrollBar>
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
@@ -159,6 +164,64 @@ private slots:
         send(QStringLiteral("bill.delete"), homefix::bill(3002, 0, 1, homefix::at(2024, 5, 30)));
         QCOMPARE(page.data()->list().dayList.billList.size(), 14);
         QVERIFY(page.billList()->listView()->model()->rowCount() > 14);
+    }
+
+    // Both home lists hold the month's stored budgets (with usage) once loaded, and keep them
+    // when a bill is added in place.
+    void listsHoldTheMonthBudgets()
+    {
+        BudgetSet set;
+        set.addBudget(UserBudget::newFullBudget(QStringLiteral("u1"), -1, 1, QStringLiteral("2024,5"), 3000));
+        set.fullBudget->budgetId = 77;
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        QVERIFY(UserBudgetDao().saveBudgetList(-1, may, set));
+
+        openList();
+        QVERIFY(list->monthList().hasBudget());
+        QCOMPARE(list->monthList().budgets->fullBudget->budgetId.value_or(0), qint64(77));
+        QVERIFY(list->monthList().budgets->fullBudget->used > 0);
+        send(QStringLiteral("bill.add"), homefix::bill(3101, 0, 1, homefix::at(2024, 5, 21)));
+        QVERIFY(list->monthList().hasBudget());
+
+        HomePageForPC page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_VERIFY(page.data()->list().hasBudget());
+    }
+
+    // Scrolled to its end, the desktop list's last bill clears the floating refresh and add buttons.
+    void desktopLastRowClearsTheButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("1280") << 1280 << 820;
+        QTest::newRow("1100 short") << 1100 << 640;
+    }
+    void desktopLastRowClearsTheButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        HomePageForPC page;
+        page.resize(width, height);
+        page.show();
+        QTRY_COMPARE(page.data()->list().dayList.billList.size(), 14);
+        BillListView *view = page.billList()->listView();
+        QTRY_VERIFY(view->verticalScrollBar()->maximum() > 0);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        int last = -1;
+        for (int i = 0; i < view->model()->size(); ++i)
+            if (view->model()->row(i).kind == BillListRow::BillRow)
+                last = i;
+        QVERIFY(last >= 0);
+        const QPoint topLeft = view->canvas()->mapTo(&page, QPoint(0, view->rowTop(last)));
+        const QRect row(topLeft, QSize(view->canvas()->width(), view->rowTop(last + 1) - view->rowTop(last)));
+        QVERIFY(page.rect().contains(row));
+        for (const QString &name : {QStringLiteral("addBill"), QStringLiteral("refreshFab")}) {
+            auto *button = page.findChild<QWidget *>(name);
+            QVERIFY(button && button->isVisible());
+            QVERIFY2(!row.intersects(button->geometry().adjusted(0, -8, 0, 0)), qPrintable(name));
+        }
     }
 
     void layoutsByWidth_data()

@@ -7,6 +7,8 @@
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
+#include "bean/filter/DateFilter.h"
+#include "database/UserBudgetDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"
 #include "ui/home_page/HomeHooks.h"
@@ -26,6 +28,7 @@ struct FakeServerReply {
     qint64 ec = 200;
     QList<Bill> bills;
     Json syncResult;
+    Json budgets; // null: the reply has no "budgets"
     std::function<void()> during; // runs while the request is "in flight"
 };
 FakeServerReply *g_reply = nullptr;
@@ -45,10 +48,49 @@ QCoro::Task<APIResult<MonthBillList>> fakeFetch(MonthListRequest req)
         m["list"].push_back(b.toJson());
     if (!g_reply->syncResult.is_null())
         m["sync_result"] = g_reply->syncResult;
-    co_return APIResult<MonthBillList>(MonthBillList::fromJson(m), 200);
+    if (!g_reply->budgets.is_null())
+        m["budgets"] = g_reply->budgets;
+    co_return APIResult<MonthBillList>(month_list_api::readReply(m), 200);
 }
 
 QString key(int y, int m) { return RangeBillListPresenterImpl::_getRefreshTimeKey(-1, y, m, std::nullopt); }
+
+// A budget of book -1 for May 2024 in its wire form: the whole book (flag 1) or category 1 (flag 2).
+Json budgetJson(qint64 id, qint64 flag, double money)
+{
+    Json b = {{"budgetid", id}, {"userid", "u1"}, {"bookid", -1}, {"type", 1}, {"typeinfo", "2024,5"},
+              {"flag", flag}, {"money", money}, {"createtime", 1714000000 + id}};
+    if (flag == 2)
+        b["cateid"] = 1;
+    return b;
+}
+
+const DateFilter &may2024()
+{
+    static DateFilter f;
+    f.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+    return f;
+}
+
+// Stores budgets of May 2024 locally, as an earlier reply would have.
+void storeBudgets(const QList<Json> &budgets)
+{
+    BudgetSet set;
+    for (const Json &b : budgets)
+        set.addBudget(UserBudget::fromJson(b));
+    QVERIFY(UserBudgetDao().saveBudgetList(-1, may2024(), set));
+}
+
+QList<qint64> storedBudgetIds()
+{
+    const BudgetSet set = UserBudgetDao().listByDateFilter(QStringLiteral("u1"), Book(-1), may2024());
+    QList<qint64> ids;
+    if (set.fullBudget)
+        ids << set.fullBudget->budgetId.value_or(0);
+    for (const auto &b : set.cateBudgets)
+        ids << b->budgetId.value_or(0);
+    return ids;
+}
 } // namespace
 
 class TestPresenter : public QObject {
@@ -80,6 +122,7 @@ private slots:
         presenter = std::make_shared<RangeBillListPresenterImpl>();
         presenter->setView(&view);
         KV::saveUserInt(key(homefix::kYear, homefix::kMonth), 0); // stale
+        KV::saveUserBool(QStringLiteral("budget_main_entry_-1"), true);
     }
     void cleanup() { month_list_api::setFetcherForTest({}); }
 
@@ -204,6 +247,65 @@ private slots:
                  QStringLiteral("main_bill_refresh_-1_2024_3"));
     }
 
+    // With the budget entry on, the local load reads the month's budgets with their usage and the
+    // same bills as without them.
+    void localLoadHoldsTheMonthBudgets_data()
+    {
+        QTest::addColumn<bool>("entryOn");
+        QTest::newRow("entry on") << true;
+        QTest::newRow("entry off") << false;
+    }
+    void localLoadHoldsTheMonthBudgets()
+    {
+        QFETCH(bool, entryOn);
+        KV::saveUserBool(QStringLiteral("budget_main_entry_-1"), entryOn);
+        homefix::seedMonth();
+        storeBudgets({budgetJson(1, 1, 5000), budgetJson(2, 2, 300)});
+        functions::recordExpire(key(homefix::kYear, homefix::kMonth));
+        run(false);
+        QVERIFY(!view.calls.isEmpty());
+        QVERIFY(view.calls[0].second);
+        const auto list = view.calls[0].first;
+        QCOMPARE(list->dayList.billList.size(), 14);
+        if (!entryOn) {
+            QVERIFY(!list->budgets);
+            return;
+        }
+        QVERIFY(list->hasBudget());
+        QCOMPARE(list->budgets->fullBudget->money.value_or(0), 5000.0);
+        QCOMPARE(list->budgets->cateBudgets.size(), 1);
+        QVERIFY(list->budgets->fullBudget->used > 0); // usage comes from the month's bills
+    }
+
+    // What the reply's budgets do to the stored ones: none in the reply keeps them, an empty list
+    // clears them, a list replaces them. The request asks for them only with the entry on.
+    void replyBudgetsAreStored_data()
+    {
+        QTest::addColumn<bool>("entryOn");
+        QTest::addColumn<QString>("budgets"); // JSON text; empty: no "budgets" in the reply
+        QTest::addColumn<QList<qint64>>("stored");
+        const QString two = QString::fromStdString(Json::array({budgetJson(7, 1, 900), budgetJson(8, 2, 100)}).dump());
+        QTest::newRow("no budgets in the reply") << true << QString() << QList<qint64>{1};
+        QTest::newRow("empty list") << true << QStringLiteral("[]") << QList<qint64>{};
+        QTest::newRow("replaced") << true << two << QList<qint64>{7, 8};
+        QTest::newRow("entry off, none sent") << false << QString() << QList<qint64>{1};
+    }
+    void replyBudgetsAreStored()
+    {
+        QFETCH(bool, entryOn);
+        QFETCH(QString, budgets);
+        QFETCH(QList<qint64>, stored);
+        KV::saveUserBool(QStringLiteral("budget_main_entry_-1"), entryOn);
+        storeBudgets({budgetJson(1, 1, 5000)});
+        reply.budgets = budgets.isEmpty() ? Json() : Json::parse(budgets.toStdString());
+        run(true);
+        QCOMPARE(reply.requests.size(), 1);
+        QCOMPARE(reply.requests[0].withBudget, entryOn);
+        QCOMPARE(storedBudgetIds(), stored);
+        QCOMPARE(view.calls.size(), 1);
+        QCOMPARE(view.calls[0].first->budgets.has_value(), !budgets.isEmpty());
+    }
+
     // The real request against the protocol fake: form fields of a sync-carrying month list.
     void requestFormAgainstFakeServer()
     {
@@ -214,6 +316,8 @@ private slots:
         env.loginAs(QStringLiteral("u1"), token);
         homefix::freshSession(true);
         BillDao().saveAll(QList<Bill>{homefix::bill(80, 0, 5, homefix::at(2024, 5, 3), QString(), 0)});
+        env.server.budgets() = Json::array({budgetJson(91, 1, 2000), budgetJson(92, 2, 400), budgetJson(93, 1, 10)});
+        env.server.budgets()[2]["typeinfo"] = "2024,4";
         presenter = std::make_shared<RangeBillListPresenterImpl>();
         presenter->setView(&view);
         run(true);
@@ -225,6 +329,9 @@ private slots:
         QVERIFY(!reqs[0].hasField(QStringLiteral("changelist")));
         // The budget entry is on by default for a logged-in user.
         QCOMPARE(reqs[0].field(QStringLiteral("withbudget")), QStringLiteral("true"));
+        // The month's budgets came back and were stored; another month's stayed on the server.
+        QCOMPARE(storedBudgetIds(), (QList<qint64>{91, 92}));
+        QVERIFY(view.calls.last().first && view.calls.last().first->hasBudget());
     }
 };
 

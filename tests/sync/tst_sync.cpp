@@ -286,6 +286,39 @@ private slots:
         QCOMPARE(statusOf(500001), std::optional<qint64>(1));
         QCOMPARE(env.server.bills()["500001"]["remark"].get<std::string>(), std::string("v2"));
     }
+
+    // Whoever holds the pass slot (the month list does) keeps passes out until it lets go, also
+    // when it fails; waiters then get the slot in the order they asked.
+    void slotIsHeldAndHandedOverInOrder()
+    {
+        BillDao().insert(makeBill(600001, 2));
+        QList<QString> order;
+        std::optional<SyncPass> held = run(DataSyncer::instance().acquirePass());
+        auto pass = DataSyncer::instance().startSync();
+        auto failing = [](QList<QString> *order) -> QCoro::Task<> {
+            try {
+                SyncPass p = co_await DataSyncer::instance().acquirePass();
+                *order << QStringLiteral("holder");
+                throw std::runtime_error("database failure while holding the slot");
+            } catch (const std::runtime_error &) {
+                *order << QStringLiteral("failed");
+            }
+        }(&order);
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.act == QLatin1String("syncall"))
+                order << QStringLiteral("pass");
+        });
+        QTest::qWait(50);
+        QVERIFY(syncRequests().isEmpty());
+        held.reset();
+        QVERIFY(run(std::move(pass)));
+        run(std::move(failing));
+        QCOMPARE(order, (QList<QString>{"pass", "holder", "failed"}));
+        QVERIFY(!DataSyncer::instance().isRunning());
+        BillDao().update(makeBill(600001, 2, kUid, QStringLiteral("again")));
+        QVERIFY(run(DataSyncer::instance().startSync()));
+        QCOMPARE(statusOf(600001), std::optional<qint64>(1));
+    }
 };
 
 KELORA_TEST_MAIN(TestSync)

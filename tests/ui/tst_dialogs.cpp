@@ -9,9 +9,9 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/ToastLayer.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
 
 #include <QLabel>
-#include <QLineEdit>
 #include <QRegularExpression>
 
 class TestDialogs : public QObject {
@@ -98,24 +98,93 @@ private slots:
         QStringList got;
         Overlay *o = kelora_dialog::showTextFieldAlertDialog(w, QStringLiteral("备注"), QStringLiteral("旧"), QStringLiteral("输入"),
                                                              [&](const QString &t) { got << t; });
-        auto *field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
+        auto *field = o->findChild<KLTextArea *>(QStringLiteral("dialogField"));
         QCOMPARE(field->text(), QStringLiteral("旧"));
+        QCOMPARE(field->placeholderText(), QStringLiteral("输入"));
+        QVERIFY(field->hasFocus());
         field->setText(QStringLiteral("新的备注"));
         QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
         QCOMPARE(got, QStringList{QStringLiteral("新的备注")});
         QCOMPARE(w->overlayCount(), 0);
+    }
 
+    void enterConfirmsAndShiftEnterStartsALine()
+    {
+        QStringList got;
         kelora_dialog::TextFieldArgs keep;
         keep.keepDialogIfConfirm = true;
-        o = kelora_dialog::showTextFieldAlertDialog(w, std::nullopt, std::nullopt, QString(), [&](const QString &t) { got << t; }, keep);
-        field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
-        QTest::keyClicks(field, QStringLiteral("abc"));
+        Overlay *o = kelora_dialog::showTextFieldAlertDialog(w, std::nullopt, std::nullopt, QString(),
+                                                             [&](const QString &t) { got << t; }, keep);
+        auto *field = o->findChild<KLTextArea *>(QStringLiteral("dialogField"));
+        QTest::keyClicks(field, QStringLiteral("first"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("second"));
+        QVERIFY(got.isEmpty());
+        QCOMPARE(field->text(), QStringLiteral("first\nsecond"));
         QTest::keyClick(field, Qt::Key_Return); // keyboard submit = confirm
-        QCOMPARE(got.last(), QStringLiteral("abc"));
+        QCOMPARE(got, QStringList{QStringLiteral("first\nsecond")});
+        QTest::keyClick(field, Qt::Key_Enter); // the keypad's Enter too
+        QCOMPARE(got.size(), 2);
+        // keepDialogIfConfirm: still open, still reporting
+        QCOMPARE(w->overlayCount(), 1);
+        QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
+        QCOMPARE(got.size(), 3);
         QCOMPARE(w->overlayCount(), 1);
         QTest::mouseClick(button(o, "dialogCancel"), Qt::LeftButton);
         QCOMPARE(w->overlayCount(), 0);
-        QCOMPARE(got.size(), 2);
+        QCOMPARE(got.size(), 3); // cancel reports nothing
+    }
+
+    void fieldGrowsFromOneToSixLines()
+    {
+        Overlay *o = kelora_dialog::showTextFieldAlertDialog(w, QStringLiteral("备注"), std::nullopt, QString(), {});
+        auto *field = o->findChild<KLTextArea *>(QStringLiteral("dialogField"));
+        QCOMPARE(field->minLines(), 1);
+        QCOMPARE(field->maxLines(), 6);
+        QCoreApplication::processEvents();
+        const int oneLine = field->height();
+        const int panelOne = o->panel()->height();
+        QTest::keyClicks(field, QStringLiteral("a"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("b"));
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(field, QStringLiteral("c"));
+        QCoreApplication::processEvents();
+        QCOMPARE(field->visualLineCount(), 3);
+        QTRY_VERIFY(field->height() > oneLine * 2);
+        QVERIFY(o->panel()->height() > panelOne); // the box grows with it
+        const int threeLines = field->height();
+        for (int i = 0; i < 6; ++i) {
+            QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+            QTest::keyClicks(field, QStringLiteral("x"));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(field->visualLineCount(), 9);
+        const int capped = field->height();
+        QVERIFY(capped > threeLines);
+        QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(field->height(), capped); // six lines at most; the rest scrolls
+        field->setText(QString());
+        QCoreApplication::processEvents();
+        QTRY_COMPARE(field->height(), oneLine);
+        o->dismiss();
+    }
+
+    void inputFormattersFilterWhatIsTyped()
+    {
+        QStringList got;
+        kelora_dialog::TextFieldArgs args;
+        // at most five characters; refuse the letter q
+        args.inputFormatters = {[](const QString &, const QString &now) { return now.left(5); },
+                                [](const QString &old, const QString &now) { return now.contains(QLatin1Char('q')) ? old : now; }};
+        Overlay *o = kelora_dialog::showTextFieldAlertDialog(w, std::nullopt, std::nullopt, QString(),
+                                                             [&](const QString &t) { got << t; }, args);
+        auto *field = o->findChild<KLTextArea *>(QStringLiteral("dialogField"));
+        QTest::keyClicks(field, QStringLiteral("abqcdefg"));
+        QCOMPARE(field->text(), QStringLiteral("abcde"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(got, QStringList{QStringLiteral("abcde")});
     }
 
     void loadingDialog()
@@ -140,7 +209,7 @@ private slots:
         int ran = 0;
         Overlay *o = base::showConfirmCodeDialog(w, [&] { ++ran; });
         QCOMPARE(o->findChild<QLabel *>(QStringLiteral("dialogMessage"))->text(), QStringLiteral("请在下方输入此确认码: 4321"));
-        auto *field = o->findChild<QLineEdit *>(QStringLiteral("dialogField"));
+        auto *field = o->findChild<KLTextArea *>(QStringLiteral("dialogField"));
         field->setText(QStringLiteral("4321 "));
         QTest::mouseClick(button(o, "dialogConfirm"), Qt::LeftButton);
         QCOMPARE(ran, 0);

@@ -1,5 +1,7 @@
 // Renders the root screen and a gallery of the kit at phone, tablet and desktop widths, light and
 // dark, into $KELORA_SCREENSHOT_DIR for people to look at.
+#include "PictureServer.h"
+#include "bean/Bill.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
@@ -12,12 +14,17 @@
 #include "ui/startup/MainApp.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/theme/ThemeHelper.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/ListTitleRow.h"
+#include "ui/widget/SegmentedControl.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/ToastLayer.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -27,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,10 +50,18 @@ QWidget *hbox(QList<QWidget *> items, int spacing = 8)
     return w;
 }
 
+QWidget *barAsset(const char *name, const QString &tip)
+{
+    KLAppBar::BarAction a;
+    a.iconAsset = QStringLiteral("assets/icons/%1.png").arg(QLatin1String(name));
+    a.tooltips = tip;
+    return KLAppBar::buildSimpleBarAction({}, a);
+}
+
 // A page built from the kit only.
 class GalleryPage : public BasePage {
 public:
-    GalleryPage()
+    explicit GalleryPage(const QUrl &pictureHost)
     {
         auto *col = new QVBoxLayout(this);
         col->setContentsMargins(0, 0, 0, 0);
@@ -53,7 +69,10 @@ public:
         KLAppBar::Options bar;
         bar.title = QStringLiteral("组件一览");
         bar.actions = {new KLRefreshButton(KLRefreshButton::Style::AppBar),
-                       KLAppBar::buildSimpleBarAction({}, KIcon::Add, QString(), QStringLiteral("添加"))};
+                       barAsset("ic_appbar_filter", QStringLiteral("筛选")),
+                       barAsset("ic_appbar_calendar", QStringLiteral("日历")),
+                       barAsset("ic_appbar_stat", QStringLiteral("统计")),
+                       barAsset("ic_appbar_add", QStringLiteral("添加"))};
         col->addWidget(new KLAppBar(bar, this));
 
         auto *scroll = new QScrollArea(this);
@@ -135,6 +154,44 @@ public:
         bl->addWidget(new LinearPercentView(0.64));
         cl->addWidget(bar2);
         b->addWidget(card);
+
+        b->addWidget(new OptionGroup(QStringLiteral("详情与分段")));
+        auto *card2 = new CardBox;
+        card2->setCorners(base::buildRoundCorner(false, true));
+        auto *c2 = new QVBoxLayout(card2);
+        c2->setContentsMargins(0, 0, 0, 12);
+        c2->setSpacing(0);
+        auto *seg = new CupertinoSlidingSegmentedControl({new CupertinoSegmentedControlItemWidget(QStringLiteral("支出")),
+                                                          new CupertinoSegmentedControlItemWidget(QStringLiteral("收入")),
+                                                          new CupertinoSegmentedControlItemWidget(QStringLiteral("转账"))},
+                                                         1, {});
+        auto *segRow = new QWidget;
+        auto *sl = new QHBoxLayout(segRow);
+        sl->setContentsMargins(16, 12, 16, 4);
+        sl->addStretch(1);
+        sl->addWidget(seg);
+        sl->addStretch(1);
+        c2->addWidget(segRow);
+        c2->addWidget(AppTheme::buildListTitle(QStringLiteral("账单时间"), QStringLiteral("2024-05-15 09:30")));
+        AppTheme::ListTitleArgs money;
+        money.trailingStyle = base::buildMoneyBoldText(base::getBillColor(0), 15);
+        c2->addWidget(AppTheme::buildListTitle(QStringLiteral("金额"), QStringLiteral("-128.00"), money));
+        AppTheme::ListTitleArgs badge;
+        badge.trailingWidget = new StatusBadgeWidget(QStringLiteral("已同步"), argb(0xFF25B87A));
+        badge.onTap = [] {};
+        c2->addWidget(AppTheme::buildListTitle(QStringLiteral("同步状态"), std::nullopt, badge));
+        Bill bill;
+        bill.id = 1;
+        bill.type = 0;
+        bill.money = 36.8;
+        bill.status = 1;
+        bill.time = 1715736600;
+        bill.remark = QStringLiteral("午餐 两张小票");
+        bill.images = QList<QString>{pictureHost.resolved(QUrl(QStringLiteral("receipt.png"))).toString()};
+        bill_item::RowOptions ro;
+        ro.showDate = true;
+        c2->addWidget(bill_item::buildBillItemRow(0, bill, 0.25, ro));
+        b->addWidget(card2);
         b->addStretch(1);
         scroll->setWidget(body);
         col->addWidget(scroll, 1);
@@ -146,6 +203,35 @@ class TestScreenshots : public QObject {
     Q_OBJECT
 private:
     QString dir;
+    PictureServer pictures;
+    QUrl host;
+
+    QStringList icons() const
+    {
+        return {host.resolved(QUrl(QStringLiteral("camera.svg"))).toString(),
+                host.resolved(QUrl(QStringLiteral("album.svg"))).toString(),
+                host.resolved(QUrl(QStringLiteral("cover.svg"))).toString()};
+    }
+
+    // The pictures the screens below show, in memory before the grabs.
+    bool preload()
+    {
+        QStringList all = icons();
+        all << host.resolved(QUrl(QStringLiteral("receipt.png"))).toString();
+        for (const QString &u : std::as_const(all))
+            NetImageLoader::instance()->request(QUrl(u));
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 5000) {
+            bool ready = true;
+            for (const QString &u : std::as_const(all))
+                ready = ready && NetImageLoader::instance()->state(QUrl(u)) == NetImageLoader::State::Ready;
+            if (ready)
+                return true;
+            QTest::qWait(20);
+        }
+        return false;
+    }
 
     void save(QWidget *w, const QString &name) { QVERIFY(shots::save(w, dir, name)); }
 
@@ -158,6 +244,13 @@ private slots:
         S::loadName(QStringLiteral("zh"));
         dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
+        pictures.setSvgColor(QStringLiteral("camera.svg"), QStringLiteral("#3792FA"));
+        pictures.setSvgColor(QStringLiteral("album.svg"), QStringLiteral("#25B87A"));
+        pictures.setSvgColor(QStringLiteral("cover.svg"), QStringLiteral("#F5A623"));
+        pictures.setPngColor(QStringLiteral("receipt.png"), QColor(0xF5, 0xA6, 0x23));
+        QVERIFY(pictures.start());
+        host = pictures.url(QStringLiteral("x")).resolved(QUrl(QStringLiteral("/")));
+        QVERIFY(preload());
     }
 
     void render_data()
@@ -184,12 +277,19 @@ private slots:
 
         HomeWindow *w = window(width, dark);
         w->pushPage(new MainAppWidget);
-        base::gotoPage(w, new GalleryPage);
+        base::gotoPage(w, new GalleryPage(host));
         save(w, QStringLiteral("gallery") + suffix);
+        // the lower part of the gallery
+        if (auto *area = w->topPage()->findChild<QScrollArea *>()) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+            save(w, QStringLiteral("gallery_end") + suffix);
+            area->verticalScrollBar()->setValue(0);
+        }
 
         auto *sheet = new SimpleOptionListSheet({QStringLiteral("拍照"), QStringLiteral("从相册选择"), QStringLiteral("使用默认封面")},
                                                 QStringLiteral("选择图片"), {},
                                                 {QString(), QStringLiteral("支持 JPG、PNG")});
+        sheet->setIconSvg(icons());
         Overlay *o = base::showSheet(w, sheet);
         save(w, QStringLiteral("sheet") + suffix);
         o->dismiss();
@@ -226,6 +326,23 @@ private slots:
                                                        QStringLiteral("汇率每日更新，也可以手动修改。")},
                                                       tb));
         save(w, QStringLiteral("tips") + suffix);
+        o->dismiss();
+
+        BaseTipsListSheet::Buttons tiles;
+        tiles.confirmText = QStringLiteral("知道了");
+        o = base::showSheet(w, new TileTipsListSheet(QStringLiteral("成员权限"),
+                                                     {TileItem{QStringLiteral("记账"), QStringLiteral("可以记录、修改自己的账单"), icons().at(0)},
+                                                      TileItem{QStringLiteral("查看"), QStringLiteral("可以查看账本内的全部账单"), icons().at(1)},
+                                                      TileItem{QStringLiteral("管理"), QStringLiteral("可以管理成员和分类"), icons().at(2)}},
+                                                     tiles));
+        save(w, QStringLiteral("tiles") + suffix);
+        o->dismiss();
+
+        kelora_dialog::TextFieldArgs ta;
+        ta.message = QStringLiteral("写下这笔账单的备注");
+        o = kelora_dialog::showTextFieldAlertDialog(w, QStringLiteral("备注"), QStringLiteral("周末和朋友聚餐\nAA 制，每人 86 元"),
+                                                    QStringLiteral("输入备注"), {}, ta);
+        save(w, QStringLiteral("textdialog") + suffix);
         o->dismiss();
 
         o = kelora_dialog::showLoadingDialog(w);

@@ -7,6 +7,7 @@
 #include "utils/logger.h"
 
 #include <QCoroSignal>
+#include <QTimer>
 
 DataSyncer &DataSyncer::instance()
 {
@@ -14,34 +15,55 @@ DataSyncer &DataSyncer::instance()
     return s;
 }
 
+SyncPassLock::~SyncPassLock()
+{
+    if (_owner)
+        _owner->releasePass();
+}
+
+QCoro::Task<SyncPass> DataSyncer::acquirePass()
+{
+    if (_running) {
+        const auto gate = std::make_shared<SyncPassTicket>();
+        _waiting.push_back(gate);
+        co_await qCoro(gate.get(), &SyncPassTicket::turn);
+    }
+    // Either free, or handed over by releasePass with _running still set.
+    _running = true;
+    co_return SyncPass(new SyncPassLock(this));
+}
+
+void DataSyncer::releasePass()
+{
+    if (_waiting.empty()) {
+        _running = false;
+        return;
+    }
+    const std::shared_ptr<SyncPassTicket> next = _waiting.front();
+    _waiting.pop_front();
+    // Handed over from the event loop, not from inside the unwinding of the finished pass.
+    QTimer::singleShot(0, next.get(), [next] { emit next->turn(); });
+}
+
 QCoro::Task<bool> DataSyncer::startSync()
 {
     if (!AccountManager::instance().isLoggedIn())
         co_return false;
-    if (_running) {
-        // Join the one queued pass; it starts after the pass in flight and reads afresh.
-        if (!_queued)
-            _queued = std::make_shared<SyncPassTicket>();
+    if (_queued) {
+        // A pass is waiting for its turn and will read the table afresh: join it.
         const std::shared_ptr<SyncPassTicket> ticket = _queued;
         const bool ok = co_await qCoro(ticket.get(), &SyncPassTicket::finished);
         co_return ok;
     }
-    _running = true;
-    const bool first = co_await _runPass();
-    while (_queued && AccountManager::instance().isLoggedIn()) {
-        const std::shared_ptr<SyncPassTicket> ticket = std::move(_queued);
+    const auto ticket = std::make_shared<SyncPassTicket>();
+    _queued = ticket;
+    SyncPass pass = co_await acquirePass();
+    if (_queued == ticket)
         _queued.reset();
-        const bool ok = co_await _runPass();
-        emit ticket->finished(ok);
-    }
-    _running = false;
-    if (_queued) {
-        // Logged out meanwhile: the queued pass will not run.
-        const std::shared_ptr<SyncPassTicket> ticket = std::move(_queued);
-        _queued.reset();
-        emit ticket->finished(false);
-    }
-    co_return first;
+    const bool ok = co_await _runPass();
+    pass.reset();
+    emit ticket->finished(ok);
+    co_return ok;
 }
 
 QCoro::Task<bool> DataSyncer::_runPass()
@@ -81,11 +103,15 @@ QCoro::Task<bool> DataSyncer::_doSync(SyncSet<Bill> set)
     const auto res = co_await BillAPI().syncAll(uid, set.changeList, set.delList);
     if (res.ec != 200)
         co_return false;
-    if (res.data) {
-        // What was sent, kept apart from the table: a row that changed since is left pending.
-        const QList<Bill> sent = set.changeList + set.delList;
-        BillDao().saveSyncResult(res.data->bill, &sent);
-    }
+    if (res.data)
+        applySyncResult(res.data->bill, set);
     EventBus::instance().sendEvent(events::kBillOnSyncSuccess);
     co_return true;
+}
+
+void DataSyncer::applySyncResult(const std::optional<SyncDataSet> &result, const SyncSet<Bill> &sent) const
+{
+    // What was sent, kept apart from the table: a row that changed since is left pending.
+    const QList<Bill> sentBills = sent.changeList + sent.delList;
+    BillDao().saveSyncResult(result, &sentBills);
 }

@@ -1,22 +1,47 @@
 #pragma once
 #include "bean/Bill.h"
+#include "bean/SyncData.h"
 #include "core/sync/SyncSet.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <deque>
 #include <memory>
 
-// The pass that callers joined while another was in flight; finishes once.
+// The pass that callers joined while it waited for its turn; finishes once.
 class SyncPassTicket : public QObject {
     Q_OBJECT
 signals:
     void finished(bool ok);
+    // The slot of the synchroniser is handed to this waiter.
+    void turn();
 };
 
+class DataSyncer;
+
+// The one slot for requests that carry unsynchronised bills. Held while such a request is in
+// flight and its answer stored; released (and handed to the next waiter) when the last copy
+// goes away.
+class SyncPassLock {
+public:
+    ~SyncPassLock();
+    SyncPassLock(const SyncPassLock &) = delete;
+    SyncPassLock &operator=(const SyncPassLock &) = delete;
+
+private:
+    friend class DataSyncer;
+    explicit SyncPassLock(DataSyncer *owner) : _owner(owner) {}
+    DataSyncer *_owner;
+};
+using SyncPass = std::shared_ptr<SyncPassLock>;
+
 // Sends the bills that are not synchronised in one "bill/syncall" request and stores the answer.
-// Passes never overlap: while one is in flight a second request to sync joins one queued pass,
-// which runs right after and reads the table afresh. A bill is marked synchronised only when
-// its row still holds what was sent, so an edit made during a pass goes with the next one.
+// Every request that carries unsynchronised bills (these passes and the home's month list) takes
+// the one pass slot, so they never overlap and run in the order they asked: the server never gets
+// an older version of a bill after a newer one. While a pass waits for its turn a second request
+// to sync joins it; it reads the table afresh when it starts. A bill is marked synchronised only
+// when its row still holds what was sent, so an edit or a delete made during a pass goes with
+// the next one.
 class DataSyncer : public QObject {
     Q_OBJECT
 public:
@@ -28,12 +53,23 @@ public:
     QCoro::Task<SyncSet<Bill>> loadUnSyncData(const QString &userId);
     QCoro::Task<bool> _doSync(SyncSet<Bill> set);
 
+    // Waits for the pass slot. Whoever sends unsynchronised bills with a request of its own
+    // holds it from reading the bills (loadUnSyncData) until the answer is stored
+    // (applySyncResult).
+    QCoro::Task<SyncPass> acquirePass();
+    // Stores the server's answer to the bills that were sent: new and updated ids become
+    // synchronised when their row still equals what was sent; rows of deleted ids are removed.
+    void applySyncResult(const std::optional<SyncDataSet> &result, const SyncSet<Bill> &sent) const;
+
     bool isRunning() const { return _running; }
 
 private:
+    friend class SyncPassLock;
     DataSyncer() = default;
     QCoro::Task<bool> _runPass();
+    void releasePass();
 
     bool _running = false;
+    std::deque<std::shared_ptr<SyncPassTicket>> _waiting;
     std::shared_ptr<SyncPassTicket> _queued;
 };

@@ -2,6 +2,10 @@
 
 #include "responsive/Responsive.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/KitAnimations.h"
+
+#include <QEasingCurve>
+#include <QVariantAnimation>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -107,17 +111,64 @@ void Overlay::relayout()
 {
     if (parentWidget())
         setGeometry(parentWidget()->rect());
-    m_panel->setGeometry(panelRect());
+    placePanel();
 }
 
-void Overlay::resizeEvent(QResizeEvent *) { m_panel->setGeometry(panelRect()); }
+void Overlay::placePanel()
+{
+    QRect r = panelRect();
+    // A sheet rises from below the window's bottom edge while it opens (and sinks when closing).
+    if (m_kind == Kind::Sheet && m_progress < 1.0)
+        r.translate(0, qRound((1.0 - m_progress) * r.height()));
+    m_panel->setGeometry(r);
+}
+
+void Overlay::resizeEvent(QResizeEvent *) { placePanel(); }
+
+bool Overlay::isAnimating() const { return m_anim && m_anim->state() == QAbstractAnimation::Running; }
+
+void Overlay::animateTo(qreal target, int durationMs, std::function<void()> done)
+{
+    if (m_anim)
+        m_anim->stop();
+    else
+        m_anim = new QVariantAnimation(this);
+    m_anim->disconnect(this);
+    m_anim->setStartValue(m_progress);
+    m_anim->setEndValue(target);
+    m_anim->setDuration(durationMs);
+    m_anim->setEasingCurve(target > m_progress ? QEasingCurve::OutCubic : QEasingCurve::InCubic);
+    connect(m_anim, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_progress = v.toReal();
+        placePanel();
+        update();
+    });
+    connect(m_anim, &QVariantAnimation::finished, this, [done = std::move(done)] {
+        if (done)
+            done();
+    });
+    m_anim->start();
+}
+
+void Overlay::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_shownOnce || m_kind == Kind::Loading)
+        return;
+    m_shownOnce = true;
+    if (!kit_anim::enabled())
+        return;
+    m_progress = 0.0;
+    placePanel();
+    animateTo(1.0, kit_anim::kDurationMs, {});
+}
 
 void Overlay::paintEvent(QPaintEvent *)
 {
     if (m_kind == Kind::Loading)
         return;
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, m_kind == Kind::Sheet ? 0x8A : 0x8A));
+    p.fillRect(rect(), QColor(0, 0, 0, qRound(0x8A * qBound(0.0, m_progress, 1.0))));
 }
 
 void Overlay::mousePressEvent(QMouseEvent *e)
@@ -134,9 +185,26 @@ void Overlay::dismiss()
     if (m_closing)
         return;
     m_closing = true;
-    hide();
+    // The overlay is gone for everyone at once; only its picture fades out.
     emit closed();
-    deleteLater();
+    if (!kit_anim::enabled() || !isVisible() || m_kind == Kind::Loading) {
+        hide();
+        deleteLater();
+        return;
+    }
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QWidget *f = focusWidget())
+        f->clearFocus();
+    // A dialog box leaves at once; only its dimming fades. A sheet slides down.
+    if (m_kind == Kind::Dialog)
+        m_panel->hide();
+    QPointer<Overlay> self(this);
+    animateTo(0.0, kit_anim::kDurationMs * 4 / 5, [self] {
+        if (self) {
+            self->hide();
+            self->deleteLater();
+        }
+    });
 }
 
 bool closeOverlayOf(QWidget *w)

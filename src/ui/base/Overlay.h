@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 // A layer over the whole main window: a barrier (dimmed or clear) and one panel holding the
 // content. Sheets, dialogs and the loading dialog are overlays. Closing deletes it.
@@ -26,6 +27,10 @@ public:
     // Closes the overlay (idempotent); emits closed() once, then deletes itself.
     void dismiss();
 
+    // How far the open motion has come (0 closed .. 1 open); 1 at once without animations.
+    qreal openProgress() const { return m_progress; }
+    bool isAnimating() const;
+
 signals:
     void closed();
     // The barrier was tapped (emitted before a dismissal it causes).
@@ -35,15 +40,21 @@ protected:
     void paintEvent(QPaintEvent *) override;
     void mousePressEvent(QMouseEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     QRect panelRect() const;
+    void placePanel();
+    void animateTo(qreal target, int durationMs, std::function<void()> done);
     Kind m_kind;
     QWidget *m_panel;
     QWidget *m_content;
     bool m_barrierDismissible = true;
     bool m_fullHeight = false;
     bool m_closing = false;
+    bool m_shownOnce = false;
+    qreal m_progress = 1.0;
+    class QVariantAnimation *m_anim = nullptr;
 };
 
 // Closes the overlay holding this widget, if any. Returns whether one was closed.

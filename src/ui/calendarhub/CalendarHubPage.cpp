@@ -25,14 +25,28 @@
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
+#include "ui/calendarhub/LocateButton.h"
+#include "ui/widget/SmallViews.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <QWheelEvent>
 
 namespace {
 enum { kCalendarRow = 1, kSummaryRow = 2 };
 constexpr int kGridHeader = 44;
 constexpr int kWeekLabels = 24;
+constexpr int kArrowWidth = 48;
+// A press must move this far sideways before it counts as a drag rather than a click.
+constexpr int kDragStart = 8;
+// A scroll gesture without events for this long has ended.
+constexpr int kWheelQuietMs = 250;
+bool g_slideAnimation = true;
 
 QFont px(int size, int weight = 0)
 {
@@ -51,6 +65,10 @@ QList<BillPtr> toPtrs(const QList<Bill> &bills)
         out << std::make_shared<Bill>(b);
     return out;
 }
+
+QTime nowTime() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).time(); }
+QDate today() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date(); }
+QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
 
 Book currentBookOrDefault() { return home_hooks::currentBook().value_or(Book(home_hooks::currentBookId())); }
 
@@ -72,14 +90,19 @@ QString CalendarHubPresenterImpl::_getRefreshTimeKey(qint64 bookId, int year, in
 QCoro::Task<> CalendarHubPresenterImpl::loadMonthData(bool force, int year, int month, int day)
 {
     auto self = shared_from_this();
-    if (!home_hooks::isLoggedIn()) {
-        _loadFromDBOfMonth(year, month, day);
-    } else {
-        if (!force)
+    try {
+        if (!home_hooks::isLoggedIn()) {
             _loadFromDBOfMonth(year, month, day);
-        if (force || functions::isExpired(_getRefreshTimeKey(home_hooks::currentBookId(), year, month), 86400000))
-            co_await _loadFromAPI(year, month, day);
+        } else {
+            if (!force)
+                _loadFromDBOfMonth(year, month, day);
+            if (force || functions::isExpired(_getRefreshTimeKey(home_hooks::currentBookId(), year, month), 86400000))
+                co_await _loadFromAPI(year, month, day);
+        }
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("calendar load of %1-%2 failed: %3").arg(year).arg(month).arg(QString::fromUtf8(e.what())));
     }
+    // Whatever happened, the spinner that this load started stops.
     if (auto *v = view())
         v->onLoadFinished();
 }
@@ -141,13 +164,15 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     // Rows waiting for sync keep their local state: the table access skips them.
     BillDao().saveMonthBillList(bills, f, std::nullopt);
     functions::recordExpire(_getRefreshTimeKey(bookId, year, month));
-    auto list = std::make_shared<RangeBillListDay>();
-    list->refresh(res.data->dayList.billList);
-    if (auto *v = view())
-        v->onGetData(year, month, list, _loadFromDBOfDay(year, month, day));
+    // The month is read back from the table rather than taken from the reply: the reply lacks the
+    // bills still waiting for sync (added, changed or deleted here), which the table keeps, and the
+    // day totals must agree with the day's bill list below them.
+    _loadFromDBOfMonth(year, month, day);
 }
 
 // ---- page ----
+
+void CalendarHubPage::setSlideAnimationEnabled(bool on) { g_slideAnimation = on; }
 
 CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     : BasePage(parent)
@@ -162,12 +187,21 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
+    // Until the presenter exists the page is only its titled bar.
+    m_lazy = new LazyLoadEmptyPage(S::calendar_hub_title(), true, this);
+    col->addWidget(m_lazy, 1);
+
+    m_body = new QWidget(this);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
     KLAppBar::Options bar;
     bar.title = S::calendar_hub_title();
     bar.centerTitle = true;
-    m_locate = KLAppBar::buildSimpleBarAction([this] { locateToday(); }, KIcon::Calendar, QString(),
-                                              QStringLiteral("今天"));
+    m_locate = new LocateButton;
     m_locate->setObjectName(QStringLiteral("locateToday"));
+    m_locate->setToolTip(S::date_today());
+    connect(m_locate, &QAbstractButton::clicked, this, [this] { locateToday(); });
     bar.actions << m_locate;
     if (!DeviceUtils::isRefreshIndicatorEnabled()) {
         m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] { refresh(true); }, this);
@@ -175,8 +209,10 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
         bar.actions << m_refresh;
     }
     bar.onTap = [this] { m_view->scrollToTop(); };
-    col->addWidget(new KLAppBar(bar, this));
-    m_view = new BillListView(this);
+    body->addWidget(new KLAppBar(bar, m_body));
+    m_view = new BillListView(m_body);
+    m_view->setObjectName(QStringLiteral("calendarList"));
+    m_view->setFocusPolicy(Qt::StrongFocus);
     m_view->model()->rowOptions.showDate = true;
     m_view->delegate()->headerHeight = [this](int kind, int w) {
         return kind == kCalendarRow ? 12 + calendarHeight(w) : 16 + 52 + 12;
@@ -188,33 +224,58 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
             paintSummary(p, r);
     };
     connect(m_view, &BillListView::rowClicked, this, &CalendarHubPage::onRowClicked);
-    col->addWidget(m_view, 1);
+    // Drags and horizontal scrolls over the grid, and the month keys while the list has focus.
+    m_view->canvas()->installEventFilter(this);
+    m_view->canvas()->setMouseTracking(true);
+    m_view->installEventFilter(this);
+    body->addWidget(m_view, 1);
+    m_body->hide();
+    col->addWidget(m_body, 1);
+
     auto *fab = new FabButton(S::add_bill(), this);
     fab->setObjectName(QStringLiteral("addBill"));
-    connect(fab, &QAbstractButton::clicked, this, [this] {
-        home_hooks::EditorArgs args;
-        args.initType = 0;
-        args.billTime = m_chosen;
-        home_hooks::openBillEditor(this, args);
-    });
+    connect(fab, &QAbstractButton::clicked, this, &CalendarHubPage::openAddBill);
     fab->resize(fab->sizeHint());
-    fab->setParent(this);
-    QTimer::singleShot(0, this, [this, fab] {
-        fab->move(width() - fab->width() - 24, height() - fab->height() - 24);
-        fab->raise();
+    fab->hide();
+    m_fab = fab;
+
+    m_slide = new QVariantAnimation(this);
+    m_slide->setStartValue(0.0);
+    m_slide->setEndValue(1.0);
+    m_slide->setDuration(kSlideMs);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+    connect(m_slide, &QVariantAnimation::valueChanged, this, [this] { m_view->canvas()->update(); });
+    connect(m_slide, &QVariantAnimation::finished, this, [this] {
+        m_slideFrom = QPixmap();
+        m_view->canvas()->update();
     });
-    rebuild();
-    QTimer::singleShot(250, this, [this] {
-        m_presenter = std::make_shared<CalendarHubPresenterImpl>();
-        m_presenter->setView(this);
-        rebuild();
-        refresh(false);
-    });
+    m_wheelQuiet = new QTimer(this);
+    m_wheelQuiet->setSingleShot(true);
+    m_wheelQuiet->setInterval(kWheelQuietMs);
+    connect(m_wheelQuiet, &QTimer::timeout, this, &CalendarHubPage::endWheelGesture);
+
+    QTimer::singleShot(250, this, &CalendarHubPage::becomeReady);
 }
 
 CalendarHubPage::~CalendarHubPage() = default;
 
 void CalendarHubPage::onStart() {}
+
+void CalendarHubPage::becomeReady()
+{
+    m_presenter = std::make_shared<CalendarHubPresenterImpl>();
+    m_presenter->setView(this);
+    m_lazy->hide();
+    m_body->show();
+    m_fab->show();
+    placeFab();
+    rebuild();
+    updateLocate();
+    m_locate->setShown(m_locateShown, false);
+    if (isVisible())
+        m_view->setFocus(Qt::OtherFocusReason);
+    refresh(false);
+}
 
 page_events::EventMap CalendarHubPage::initEventBus()
 {
@@ -232,10 +293,36 @@ QString CalendarHubPage::getSchemaKey(int year, int month, int day)
 
 bool CalendarHubPage::isRefreshing() const { return m_refresh && m_refresh->isRefreshing(); }
 
+bool CalendarHubPage::isSliding() const { return m_slide->state() == QAbstractAnimation::Running; }
+
+void CalendarHubPage::resizeEvent(QResizeEvent *e)
+{
+    BasePage::resizeEvent(e);
+    placeFab();
+}
+
+void CalendarHubPage::placeFab()
+{
+    if (!m_fab)
+        return;
+    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
+    m_fab->raise();
+}
+
+void CalendarHubPage::openAddBill()
+{
+    home_hooks::EditorArgs args;
+    args.initType = 0;
+    args.billTime = m_chosen;
+    home_hooks::openBillEditor(this, args);
+}
+
 void CalendarHubPage::refresh(bool force)
 {
     if (!m_presenter)
         return;
+    // Loads are not serialised: the spinner runs until the last one started has ended.
+    ++m_loadsRunning;
     if (m_refresh)
         m_refresh->startRefresh();
     const QDate d = m_chosen.date();
@@ -258,14 +345,13 @@ void CalendarHubPage::onGetData(int year, int month, const std::shared_ptr<Range
                 m_dayMap.insert(key, it.group);
         }
     }
-    if (m_refresh)
-        m_refresh->stopRefresh();
     rebuild();
 }
 
 void CalendarHubPage::onLoadFinished()
 {
-    if (m_refresh)
+    m_loadsRunning = qMax(0, m_loadsRunning - 1);
+    if (m_loadsRunning == 0 && m_refresh)
         m_refresh->stopRefresh();
 }
 
@@ -319,9 +405,25 @@ void CalendarHubPage::rebuild()
     footer.height = 96;
     rows << footer;
     m_view->model()->setRows(std::move(rows));
-    if (m_locate)
-        m_locate->setVisible(m_chosen.date() != QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date());
+    updateLocate();
 }
+
+void CalendarHubPage::updateLocate()
+{
+    m_locateShown = m_chosen.date() != today();
+    if (m_presenter)
+        m_locate->setShown(m_locateShown);
+}
+
+void CalendarHubPage::hideSlideGuide()
+{
+    if (m_guideHidden)
+        return;
+    m_guideHidden = true;
+    KV::saveSysBool(QStringLiteral("calendar_slide_guide"), true);
+}
+
+// ---- geometry ----
 
 double CalendarHubPage::cellRatio() const
 {
@@ -334,15 +436,15 @@ double CalendarHubPage::cellRatio() const
     return 1.5555555555555554;
 }
 
-QDate CalendarHubPage::firstShownDay() const
+QDate CalendarHubPage::firstShownDay(const QDate &month) const
 {
-    const QDate first(m_chosen.date().year(), m_chosen.date().month(), 1);
+    const QDate first = firstOfMonth(month.isValid() ? month : m_chosen.date());
     return first.addDays(-(first.dayOfWeek() % 7)); // weeks start on Sunday
 }
 
-int CalendarHubPage::rowsShown() const
+int CalendarHubPage::rowsShown(const QDate &month) const
 {
-    const QDate first(m_chosen.date().year(), m_chosen.date().month(), 1);
+    const QDate first = firstOfMonth(month.isValid() ? month : m_chosen.date());
     const int cells = first.dayOfWeek() % 7 + first.daysInMonth();
     return (cells + 6) / 7;
 }
@@ -353,21 +455,59 @@ int CalendarHubPage::calendarHeight(int width) const
     return kGridHeader + kWeekLabels + rowsShown() * int(cw / cellRatio()) + 8;
 }
 
+QRect CalendarHubPage::calendarRect() const
+{
+    if (m_view->model()->size() == 0)
+        return {};
+    const int top = m_view->rowTop(0);
+    if (top < 0)
+        return {};
+    const int w = m_view->canvas()->width() - 2 * m_view->delegate()->horizontalInset;
+    return QRect(m_view->delegate()->horizontalInset, top + 12, w, calendarHeight(w));
+}
+
+QRect CalendarHubPage::daysRect(const QRect &card) const
+{
+    const int cw = (card.width() - 8) / 7;
+    const int ch = int(cw / cellRatio());
+    return QRect(card.left(), card.top() + kGridHeader + kWeekLabels, card.width(), rowsShown() * ch);
+}
+
 QRect CalendarHubPage::dayCellRect(const QDate &day) const
 {
-    const int w = m_view->canvas()->width() - 24;
-    const int cw = (w - 8) / 7;
+    const QRect card = calendarRect();
+    if (card.isEmpty())
+        return {};
+    const QRect days = daysRect(card);
+    const int cw = (card.width() - 8) / 7;
     const int ch = int(cw / cellRatio());
     const int idx = int(firstShownDay().daysTo(day));
     if (idx < 0 || idx >= rowsShown() * 7)
         return {};
-    return QRect(12 + 4 + (idx % 7) * cw, 12 + kGridHeader + kWeekLabels + (idx / 7) * ch, cw, ch);
+    return QRect(days.left() + 4 + (idx % 7) * cw, days.top() + (idx / 7) * ch, cw, ch);
+}
+
+QRect CalendarHubPage::titleRect() const
+{
+    const QRect card = calendarRect();
+    if (card.isEmpty())
+        return {};
+    return QRect(card.left() + kArrowWidth, card.top(), card.width() - 2 * kArrowWidth, kGridHeader);
+}
+
+QRect CalendarHubPage::arrowRect(int delta) const
+{
+    const QRect card = calendarRect();
+    if (card.isEmpty())
+        return {};
+    const int x = delta < 0 ? card.left() : card.left() + card.width() - kArrowWidth;
+    return QRect(x, card.top(), kArrowWidth, kGridHeader);
 }
 
 QStringList CalendarHubPage::cellTexts(const QDate &day) const
 {
     QStringList out;
-    if (day.month() != m_chosen.date().month())
+    if (day.month() != m_chosen.date().month() || day.year() != m_chosen.date().year())
         return out;
     const auto g = m_dayMap.value(getSchemaKey(day.year(), day.month(), day.day()));
     if (!g)
@@ -379,35 +519,96 @@ QStringList CalendarHubPage::cellTexts(const QDate &day) const
     return out;
 }
 
+QString CalendarHubPage::titleText() const
+{
+    const QDate d = m_chosen.date();
+    return QString::number(d.year()) + S::date_year_suffix() + QString::number(d.month()) + S::date_month_suffix();
+}
+
+// ---- painting ----
+
 void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
 {
     const Theme &t = AppTheme::current();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(true)), t.cardColor);
-    const QDate chosen = m_chosen.date();
     p.setFont(px(16, 700));
     p.setPen(t.textMain);
-    p.drawText(QRect(r.left(), r.top(), r.width(), kGridHeader), Qt::AlignCenter,
-               QStringLiteral("%1年%2月").arg(chosen.year()).arg(date_utils::twoDigits(chosen.month())));
-    icons::paint(p, QRectF(r.left() + 12, r.top() + 12, 20, 20), KIcon::ChevronLeft, t.hintColor);
-    icons::paint(p, QRectF(r.right() - 32, r.top() + 12, 20, 20), KIcon::ChevronRight, t.hintColor);
+    p.drawText(QRect(r.left() + kArrowWidth, r.top(), r.width() - 2 * kArrowWidth, kGridHeader), Qt::AlignCenter,
+               titleText());
+    QColor off = t.hintColor;
+    off.setAlphaF(0.3);
+    icons::paint(p, QRectF(r.left() + 14, r.top() + 12, 20, 20), KIcon::ChevronLeft,
+                 canStepMonth(-1) ? t.hintColor : off);
+    icons::paint(p, QRectF(r.left() + r.width() - 34, r.top() + 12, 20, 20), KIcon::ChevronRight,
+                 canStepMonth(1) ? t.hintColor : off);
     const int cw = (r.width() - 8) / 7;
-    const int ch = int(cw / cellRatio());
     static const char *const kWeek[] = {"日", "一", "二", "三", "四", "五", "六"};
     p.setFont(px(12));
     p.setPen(t.hintColor);
     for (int i = 0; i < 7; ++i)
         p.drawText(QRect(r.left() + 4 + i * cw, r.top() + kGridHeader, cw, kWeekLabels), Qt::AlignCenter,
                    QString::fromUtf8(kWeek[i]));
-    const QDate first = firstShownDay();
-    for (int i = 0; i < rowsShown() * 7; ++i) {
+    const QRect days = daysRect(r);
+    if (m_dragging && m_dragDx != 0) {
+        // The days follow the pointer; the month that would come in shows beside them.
+        const int w = days.width();
+        const int dir = m_dragDx < 0 ? 1 : -1;
+        p.save();
+        p.setClipRect(QRect(r.left(), days.top(), r.width(), r.bottom() - days.top() + 1), Qt::IntersectClip);
+        p.translate(m_dragDx, 0);
+        paintDays(p, days);
+        if (canStepMonth(dir))
+            paintDays(p, days.translated(dir * w, 0), firstOfMonth(m_chosen.date()).addMonths(dir));
+        p.restore();
+    } else if (!m_slideFrom.isNull() && isSliding()) {
+        // The month left slides out on one side while the shown one comes in from the other.
+        const int w = days.width();
+        const int moved = int(m_slide->currentValue().toDouble() * w);
+        p.save();
+        p.setClipRect(QRect(r.left(), days.top(), r.width(), r.bottom() - days.top() + 1), Qt::IntersectClip);
+        p.drawPixmap(days.left() - m_slideDir * moved, days.top(), m_slideFrom);
+        p.translate(m_slideDir * (w - moved), 0);
+        paintDays(p, days);
+        p.restore();
+    } else {
+        paintDays(p, days);
+    }
+    if (!m_guideHidden) {
+        // Lies over the top of the grid; clicks go through to the days below it.
+        const QFont f = px(13);
+        const QFontMetrics fm(f);
+        const QString tips = S::calendar_hub_slide_tips();
+        const int w = qMin(fm.horizontalAdvance(tips) + 48, r.width() - 24);
+        const int h = fm.height() + 32;
+        const QRect guide(r.left() + (r.width() - w) / 2, days.top() + 4, w, h);
+        // On the dark card an outline keeps the black box apart from it.
+        p.setPen(t.dark ? QPen(t.dividerColor, 1) : QPen(Qt::NoPen));
+        p.setBrush(QColor(0, 0, 0, 0xAA));
+        p.drawRoundedRect(QRectF(guide).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(guide, Qt::AlignCenter, fm.elidedText(tips, Qt::ElideRight, w - 24));
+    }
+    p.restore();
+}
+
+void CalendarHubPage::paintDays(QPainter &p, const QRect &days, const QDate &month) const
+{
+    const Theme &t = AppTheme::current();
+    const QDate chosen = m_chosen.date();
+    const bool shown = !month.isValid() || firstOfMonth(month) == firstOfMonth(chosen);
+    const QDate monthFirst = firstOfMonth(shown ? chosen : month);
+    const int cw = (days.width() - 8) / 7;
+    const int ch = int(cw / cellRatio());
+    const QDate first = firstShownDay(monthFirst);
+    for (int i = 0; i < rowsShown(monthFirst) * 7; ++i) {
         const QDate d = first.addDays(i);
-        const QRect cell(r.left() + 4 + (i % 7) * cw + 2, r.top() + kGridHeader + kWeekLabels + (i / 7) * ch + 4,
-                         cw - 4, ch - 8);
-        const bool inMonth = d.month() == chosen.month();
-        const bool sel = inMonth && d == chosen;
-        QColor c = sel ? t.secondary : (inMonth ? t.textMain : t.textCaption);
+        const QRect cell(days.left() + 4 + (i % 7) * cw + 2, days.top() + (i / 7) * ch + 4, cw - 4, ch - 8);
+        const bool inMonth = d.month() == monthFirst.month();
+        const bool sel = shown && inMonth && d == chosen;
+        QColor c = sel ? t.secondary : (inMonth ? t.textMain : t.bodySmall.color);
         if (!inMonth)
             c.setAlphaF(0.5);
         if (sel) {
@@ -417,41 +618,33 @@ void CalendarHubPage::paintCalendar(QPainter &p, const QRect &r) const
             p.setBrush(bg);
             p.drawRoundedRect(cell, 2, 2);
         }
-        const QStringList texts = inMonth ? cellTexts(d) : QStringList();
-        const int lineH = 14;
-        int y = cell.top() + (cell.height() - (20 + 2 * lineH)) / 2;
+        // Three lines, centred: the day, its spend, its income (blank when absent).
+        const int dayH = 20, lineH = 14;
+        int y = cell.top() + (cell.height() - (dayH + 2 * lineH)) / 2;
         p.setFont(px(14, 500));
         p.setPen(c);
-        p.drawText(QRect(cell.left(), y, cell.width(), 20), Qt::AlignCenter, date_utils::twoDigits(d.day()));
-        y += 20;
-        const auto g = m_dayMap.value(getSchemaKey(d.year(), d.month(), d.day()));
+        p.drawText(QRect(cell.left(), y, cell.width(), dayH), Qt::AlignCenter, date_utils::twoDigits(d.day()));
+        y += dayH;
+        const auto g = shown && inMonth ? m_dayMap.value(getSchemaKey(d.year(), d.month(), d.day())) : nullptr;
+        if (!g)
+            continue;
+        const QStringList texts = cellTexts(d);
+        const QFont f = px(10);
+        const QFontMetrics fm(f);
+        p.setFont(f);
         int line = 0;
-        if (g && inMonth) {
-            const QFontMetrics fm(px(10));
-            p.setFont(px(10));
-            if (g->getTotalSpend() > 0) {
-                p.setPen(sel ? t.secondary : base::getBillColor(0));
-                p.drawText(QRect(cell.left(), y, cell.width(), lineH), Qt::AlignCenter,
-                           fm.elidedText(texts.value(line++), Qt::ElideRight, cell.width()));
-                y += lineH;
-            }
-            if (g->getTotalIncome() > 0) {
-                p.setPen(sel ? t.secondary : base::getBillColor(1));
-                p.drawText(QRect(cell.left(), y, cell.width(), lineH), Qt::AlignCenter,
-                           fm.elidedText(texts.value(line++), Qt::ElideRight, cell.width()));
-            }
+        if (g->getTotalSpend() > 0) {
+            p.setPen(sel ? t.secondary : base::getBillColor(0));
+            p.drawText(QRect(cell.left(), y, cell.width(), lineH), Qt::AlignCenter,
+                       fm.elidedText(texts.value(line++), Qt::ElideRight, cell.width()));
+            y += lineH;
+        }
+        if (g->getTotalIncome() > 0) {
+            p.setPen(sel ? t.secondary : base::getBillColor(1));
+            p.drawText(QRect(cell.left(), y, cell.width(), lineH), Qt::AlignCenter,
+                       fm.elidedText(texts.value(line++), Qt::ElideRight, cell.width()));
         }
     }
-    if (!m_guideHidden) {
-        const QRect guide(r.left() + 24, r.top() + kGridHeader + 8, r.width() - 48, 40);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 0xAA));
-        p.drawRoundedRect(guide, 8, 8);
-        p.setFont(px(13));
-        p.setPen(Qt::white);
-        p.drawText(guide, Qt::AlignCenter, S::calendar_hub_slide_tips());
-    }
-    p.restore();
 }
 
 void CalendarHubPage::paintSummary(QPainter &p, const QRect &r) const
@@ -483,20 +676,20 @@ void CalendarHubPage::paintSummary(QPainter &p, const QRect &r) const
     p.restore();
 }
 
+// ---- what the user does ----
+
 void CalendarHubPage::clickDay(const QDate &day)
 {
-    if (day == m_chosen.date())
+    if (!day.isValid() || day == m_chosen.date())
         return;
-    if (day.month() != m_chosen.date().month() || day.year() != m_chosen.date().year()) {
-        changeMonth(day.year(), day.month());
+    const QDateTime chosen(day, nowTime());
+    hideSlideGuide();
+    if (firstOfMonth(day) != firstOfMonth(m_chosen.date())) {
+        // A day of a neighbouring month shown in the grid: that month, with the day chosen.
+        showMonth(chosen, day < m_chosen.date() ? -1 : 1);
         return;
     }
-    const QTime now = QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).time();
-    m_chosen = QDateTime(day, now);
-    if (!m_guideHidden) {
-        m_guideHidden = true;
-        KV::saveSysBool(QStringLiteral("calendar_slide_guide"), true);
-    }
+    m_chosen = chosen;
     rebuild();
     if (m_presenter)
         m_presenter->loadBillsByDay(day.year(), day.month(), day.day());
@@ -504,35 +697,95 @@ void CalendarHubPage::clickDay(const QDate &day)
 
 void CalendarHubPage::changeMonth(int year, int month)
 {
-    if (!m_guideHidden) {
-        m_guideHidden = true;
-        KV::saveSysBool(QStringLiteral("calendar_slide_guide"), true);
-    }
-    const QTime now = QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).time();
-    m_chosen = QDateTime(QDate(year, month, 1), now);
-    m_dayList = std::make_shared<RangeBillListDay>();
-    m_dayMap.clear();
-    m_dayBills.clear();
-    rebuild();
-    refresh(false);
+    const QDate target(year, month, 1);
+    if (!target.isValid())
+        return;
+    hideSlideGuide();
+    const QDate shown = firstOfMonth(m_chosen.date());
+    showMonth(QDateTime(target, nowTime()), target == shown ? 0 : (target < shown ? -1 : 1));
+}
+
+bool CalendarHubPage::canStepMonth(int delta) const
+{
+    // The grid spans 1 January twelve years back to 1 January twelve years ahead.
+    const int year = today().year();
+    const QDate shown = firstOfMonth(m_chosen.date());
+    return delta < 0 ? shown > QDate(year - 12, 1, 1) : shown < QDate(year + 12, 1, 1);
+}
+
+bool CalendarHubPage::stepMonth(int delta)
+{
+    if (delta == 0 || !canStepMonth(delta))
+        return false;
+    const QDate target = firstOfMonth(m_chosen.date()).addMonths(delta);
+    changeMonth(target.year(), target.month());
+    return true;
+}
+
+void CalendarHubPage::chooseMonth(int year, int month)
+{
+    const QDate target(year, month, 1);
+    const QDate shown = firstOfMonth(m_chosen.date());
+    if (!target.isValid() || target == shown)
+        return;
+    hideSlideGuide();
+    showMonth(QDateTime(target, QTime(0, 0)), target < shown ? -1 : 1);
 }
 
 void CalendarHubPage::locateToday()
 {
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(kclock::nowMs());
-    const bool otherMonth = now.date().month() != m_chosen.date().month() || now.date().year() != m_chosen.date().year();
-    m_chosen = now;
-    if (otherMonth) {
-        m_dayList = std::make_shared<RangeBillListDay>();
-        m_dayMap.clear();
-        m_dayBills.clear();
-        rebuild();
-        refresh(false);
+    const QDate shown = firstOfMonth(m_chosen.date());
+    if (firstOfMonth(now.date()) != shown) {
+        // The grid moves to today's month: a month change whose load brings today's bills.
+        hideSlideGuide();
+        showMonth(now, firstOfMonth(now.date()) < shown ? -1 : 1);
         return;
     }
+    m_chosen = now;
     rebuild();
     if (m_presenter)
         m_presenter->loadBillsByDay(now.date().year(), now.date().month(), now.date().day());
+}
+
+void CalendarHubPage::showMonth(const QDateTime &chosen, int slideDir)
+{
+    if (slideDir != 0)
+        startSlide(slideDir);
+    m_chosen = chosen;
+    // Nothing of the month left stays shown while the new one loads.
+    m_dayList = std::make_shared<RangeBillListDay>();
+    m_dayMap.clear();
+    m_dayBills.clear();
+    rebuild();
+    if (slideDir != 0 && !m_slideFrom.isNull()) {
+        m_slide->setStartValue(m_slideStart);
+        m_slide->setDuration(qMax(60, int(kSlideMs * (1.0 - m_slideStart))));
+        m_slide->start();
+    }
+    refresh(false);
+}
+
+void CalendarHubPage::startSlide(int dir)
+{
+    m_slide->stop();
+    m_slideFrom = QPixmap();
+    m_slideDir = dir;
+    const QRect card = calendarRect();
+    if (!g_slideAnimation || !m_body->isVisible() || card.isEmpty())
+        return;
+    // A picture of the days as they are now, to slide out.
+    const QRect days = daysRect(card);
+    const qreal dpr = m_view->canvas()->devicePixelRatioF();
+    QPixmap pm((QSizeF(days.width(), card.bottom() - days.top() + 1) * dpr).toSize());
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter pp(&pm);
+    pp.setRenderHint(QPainter::Antialiasing);
+    pp.translate(-days.topLeft());
+    paintDays(pp, days);
+    pp.end();
+    m_slideFrom = pm;
 }
 
 void CalendarHubPage::onRowClicked(int row, QPoint pos)
@@ -545,23 +798,22 @@ void CalendarHubPage::onRowClicked(int row, QPoint pos)
     if (r.kind != BillListRow::Header || r.headerKind != kCalendarRow)
         return;
     const QPoint canvasPos(pos.x(), pos.y() + m_view->rowTop(row));
-    const int w = m_view->canvas()->width() - 24;
-    if (pos.y() >= 12 && pos.y() < 12 + kGridHeader) {
+    if (arrowRect(-1).contains(canvasPos)) {
+        stepMonth(-1);
+        return;
+    }
+    if (arrowRect(1).contains(canvasPos)) {
+        stepMonth(1);
+        return;
+    }
+    if (titleRect().contains(canvasPos)) {
         const QDate d = m_chosen.date();
-        if (pos.x() < 12 + 48) {
-            const QDate prev = QDate(d.year(), d.month(), 1).addMonths(-1);
-            changeMonth(prev.year(), prev.month());
-        } else if (pos.x() > 12 + w - 48) {
-            const QDate next = QDate(d.year(), d.month(), 1).addMonths(1);
-            changeMonth(next.year(), next.month());
-        } else {
-            QPointer<CalendarHubPage> self = this;
-            QWidget *sheet = base::buildChooseMonthSheet(d.year(), d.month(), std::nullopt, false, [self](int y, int m) {
-                if (self && m > 0 && (y != self->m_chosen.date().year() || m != self->m_chosen.date().month()))
-                    self->changeMonth(y, m);
-            });
-            base::showSheet(this, sheet);
-        }
+        QPointer<CalendarHubPage> self = this;
+        QWidget *sheet = base::buildChooseMonthSheet(d.year(), d.month(), std::nullopt, false, [self](int y, int m) {
+            if (self && m > 0)
+                self->chooseMonth(y, m);
+        });
+        base::showSheet(this, sheet);
         return;
     }
     const QDate first = firstShownDay();
@@ -571,5 +823,143 @@ void CalendarHubPage::onRowClicked(int row, QPoint pos)
             clickDay(d);
             return;
         }
+    }
+}
+
+// ---- gestures and keys ----
+
+bool CalendarHubPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_presenter && watched == m_view->canvas()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            return handleMouse(static_cast<QMouseEvent *>(event));
+        case QEvent::Wheel:
+            return handleWheel(static_cast<QWheelEvent *>(event));
+        default:
+            break;
+        }
+    } else if (m_presenter && watched == m_view && event->type() == QEvent::KeyPress) {
+        return handleKey(static_cast<QKeyEvent *>(event));
+    }
+    return BasePage::eventFilter(watched, event);
+}
+
+bool CalendarHubPage::handleMouse(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+        if (e->button() == Qt::LeftButton) {
+            m_pressPos = pos;
+            m_pressInGrid = calendarRect().contains(pos);
+            m_dragging = false;
+            m_dragDx = 0;
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (!(e->buttons() & Qt::LeftButton)) {
+            // The arrows, the title and the days take clicks: show it.
+            const QRect card = calendarRect();
+            const QRect header(card.left(), card.top(), card.width(), kGridHeader);
+            const bool clickable = header.contains(pos) || (!card.isEmpty() && daysRect(card).contains(pos));
+            if (clickable)
+                m_view->canvas()->setCursor(Qt::PointingHandCursor);
+            else
+                m_view->canvas()->unsetCursor();
+            return false;
+        }
+        if (!m_pressInGrid)
+            return false;
+        const QPoint d = pos - m_pressPos;
+        if (!m_dragging && qAbs(d.x()) >= kDragStart && qAbs(d.x()) > qAbs(d.y()))
+            m_dragging = true;
+        if (m_dragging) {
+            const int w = calendarRect().width();
+            // At the ends of the grid it only gives a little.
+            m_dragDx = canStepMonth(d.x() < 0 ? 1 : -1) ? qBound(-w, d.x(), w) : d.x() / 4;
+            m_view->canvas()->update();
+        }
+        return m_dragging;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (e->button() != Qt::LeftButton)
+            return false;
+        const bool wasDrag = m_dragging;
+        const bool inGrid = m_pressInGrid;
+        m_dragging = false;
+        m_pressInGrid = false;
+        if (!wasDrag) {
+            // A press that wandered off over the grid is no click on the day under the release.
+            return inGrid && (pos - m_pressPos).manhattanLength() >= kDragStart;
+        }
+        const int dx = pos.x() - m_pressPos.x();
+        const int w = qMax(1, calendarRect().width());
+        m_slideStart = qBound(0.0, double(qAbs(m_dragDx)) / w, 1.0);
+        m_dragDx = 0;
+        if (qAbs(dx) < kDragThreshold || !stepMonth(dx < 0 ? 1 : -1)) // to the left: the next month
+            m_view->canvas()->update();                                 // springs back
+        m_slideStart = 0;
+        return true; // a drag is never a click on a day
+    }
+    default:
+        return false;
+    }
+}
+
+bool CalendarHubPage::handleWheel(QWheelEvent *e)
+{
+    const QPoint d = e->angleDelta();
+    if (e->phase() == Qt::ScrollBegin)
+        endWheelGesture();
+    if (e->phase() == Qt::ScrollEnd) {
+        const bool was = m_wheelActive;
+        endWheelGesture();
+        return was;
+    }
+    if (!m_wheelActive) {
+        // Only a mainly sideways scroll over the grid starts a month gesture; the rest scrolls the list.
+        if (qAbs(d.x()) <= qAbs(d.y()) || !calendarRect().contains(e->position().toPoint()))
+            return false;
+        m_wheelActive = true;
+        m_wheelSwitched = false;
+        m_wheelSum = 0;
+    }
+    m_wheelQuiet->start();
+    if (!m_wheelSwitched && e->phase() != Qt::ScrollMomentum) {
+        m_wheelSum += d.x();
+        if (qAbs(m_wheelSum) >= kWheelThreshold) {
+            m_wheelSwitched = true; // one month per gesture
+            stepMonth(m_wheelSum > 0 ? -1 : 1);
+        }
+    }
+    return true;
+}
+
+void CalendarHubPage::endWheelGesture()
+{
+    m_wheelQuiet->stop();
+    m_wheelActive = false;
+    m_wheelSwitched = false;
+    m_wheelSum = 0;
+}
+
+bool CalendarHubPage::handleKey(QKeyEvent *e)
+{
+    if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    switch (e->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        stepMonth(-1);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        stepMonth(1);
+        return true;
+    default:
+        return false;
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/home_page/HomeHooks.h"
 
+#include "account/LoginTokenRefresher.h"
 #include "book/BookManager.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
@@ -24,6 +25,7 @@ struct Hooks {
     std::function<void()> widget;
     std::function<void(QWidget *)> login;
     std::function<bool()> tokenMissing;
+    TokenRefreshRunner tokenRunner;
     QHash<QString, PageFactory> pages;
 };
 Hooks &hooks()
@@ -164,6 +166,22 @@ QWidget *makePage(const QString &name, const QString &title, const QVariantMap &
 
 void setTokenMissingSource(std::function<bool()> source) { hooks().tokenMissing = std::move(source); }
 bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : false; }
+
+void setTokenRefreshRunner(TokenRefreshRunner runner) { hooks().tokenRunner = std::move(runner); }
+
+void startTokenRefresh(const std::shared_ptr<LoginTokenRefresher> &refresher)
+{
+    if (!refresher)
+        return;
+    if (hooks().tokenRunner) {
+        hooks().tokenRunner(refresher);
+        return;
+    }
+    // The copy keeps the refresher alive until the attempt ends, even when the home goes first.
+    async::startDetached(
+        [](std::shared_ptr<LoginTokenRefresher> r) -> QCoro::Task<> { co_await r->startRefreshToken(); }(refresher),
+        "token refresh");
+}
 
 void resetForTest() { hooks() = Hooks{}; }
 

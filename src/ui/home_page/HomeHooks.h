@@ -6,10 +6,13 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 // What the home page needs from screens and services built elsewhere. Each hook has a safe
 // stand-in until its owner installs the real one at start-up.
+class LoginTokenRefresher;
+
 namespace home_hooks {
 
 // The session as the home reads it: the logged-in user (the empty text when nobody is) and the
@@ -64,9 +67,15 @@ using PageFactory = std::function<QWidget *(const QVariantMap &args)>;
 void setPageFactory(const QString &name, PageFactory factory);
 QWidget *makePage(const QString &name, const QString &title, const QVariantMap &args = {});
 
-// A logged-in user without a login token sees only the token-refresh view.
+// A logged-in user without a login token sees only the token-refresh view. Start-up installs
+// LoginTokenRefresher::needRefresh; the stand-in reports no missing token.
 void setTokenMissingSource(std::function<bool()> source);
 bool tokenMissing();
+// Starts one attempt of the token refresher (not awaited); tests put in a scripted refresher.
+// The default runs LoginTokenRefresher::startRefreshToken and keeps the refresher alive meanwhile.
+using TokenRefreshRunner = std::function<void(const std::shared_ptr<LoginTokenRefresher> &)>;
+void setTokenRefreshRunner(TokenRefreshRunner runner);
+void startTokenRefresh(const std::shared_ptr<LoginTokenRefresher> &refresher);
 
 // Tests: back to the stand-ins.
 void resetForTest();

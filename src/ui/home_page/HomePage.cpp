@@ -1,5 +1,7 @@
 #include "ui/home_page/HomePage.h"
 
+#include "account/AccountManager.h"
+#include "account/LoginTokenRefresher.h"
 #include "core/async/Detach.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
@@ -13,7 +15,10 @@
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
 #include "utils/DeviceUtils.h"
 
@@ -472,8 +477,10 @@ void HomePageForMobile::buildBar()
     bar.centerTitle = true;
     bar.withDivider = true;
     bar.implyLeading = false;
-    auto *drawerBtn = KLAppBar::buildSimpleBarAction([this] { openDrawer(); }, KIcon::None, QStringLiteral("☰"),
-                                                     QStringLiteral("打开导航菜单"));
+    KLAppBar::BarAction drawerAction;
+    drawerAction.iconAsset = QStringLiteral("assets/icons/ic_appbar_drawer.png");
+    drawerAction.tooltips = QStringLiteral("打开导航菜单");
+    auto *drawerBtn = KLAppBar::buildSimpleBarAction([this] { openDrawer(); }, drawerAction);
     drawerBtn->setObjectName(QStringLiteral("drawerButton"));
     bar.leading = drawerBtn;
     if (m_tab == 2)
@@ -617,7 +624,120 @@ HomePage::HomePage(QWidget *parent)
     setObjectName(QStringLiteral("homePage"));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
+    m_refresher = std::make_shared<LoginTokenRefresher>(this);
+    // A logout ends the token view as soon as the user is cleared (the logout finishes later).
+    page_events::EventMap tokenMap;
+    tokenMap << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) {
+                              rebuild(m_layout == Layout::TokenRefresh);
+                          }));
+    m_tokenEvents = std::make_unique<page_events::Registration>(tokenMap);
     rebuild(true);
+    if (home_hooks::tokenMissing())
+        home_hooks::startTokenRefresh(m_refresher);
+}
+
+HomePage::~HomePage()
+{
+    // An attempt still running outlives the page; it must not call back into it.
+    if (m_refresher)
+        m_refresher->detachView();
+}
+
+void HomePage::onRefreshFinished()
+{
+    // The token view's own form (waiting or failed) changes without a change of layout.
+    rebuild(m_layout == Layout::TokenRefresh || chooseLayout() == Layout::TokenRefresh);
+}
+
+void HomePage::retryTokenRefresh()
+{
+    home_hooks::startTokenRefresh(m_refresher);
+    rebuild(true);
+}
+
+void HomePage::logoutFromTokenView()
+{
+    AccountManager::instance().onLogout();
+    rebuild(true);
+}
+
+namespace {
+// The error picture of the failed token view: a soft disc with an exclamation mark.
+class TokenErrorPicture : public QWidget {
+public:
+    explicit TokenErrorPicture(QWidget *parent) : QWidget(parent) { setFixedSize(120, 120); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor halo = t.error;
+        halo.setAlphaF(0.12);
+        p.setPen(Qt::NoPen);
+        p.setBrush(halo);
+        p.drawEllipse(QRectF(4, 4, 112, 112));
+        p.setBrush(t.error);
+        p.drawEllipse(QRectF(30, 30, 60, 60));
+        // The same text colour as the filled buttons under it, in both modes.
+        QPen pen(t.raisedText, 6, Qt::SolidLine, Qt::RoundCap);
+        p.setPen(pen);
+        p.drawLine(QPointF(60, 44), QPointF(60, 64));
+        p.drawPoint(QPointF(60, 76));
+    }
+};
+} // namespace
+
+QWidget *HomePage::buildTokenView(QWidget *parent)
+{
+    auto *panel = new CardBox(parent);
+    panel->setObjectName(QStringLiteral("tokenRefreshView"));
+    auto *outer = new QHBoxLayout(panel);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto *column = new QWidget(panel);
+    column->setMaximumWidth(420);
+    auto *cl = new QVBoxLayout(column);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    cl->addStretch(1);
+    if (!m_refresher->failed) {
+        auto *spinner = new ActivityIndicator(28, column);
+        spinner->setObjectName(QStringLiteral("tokenRefreshSpinner"));
+        cl->addWidget(spinner, 0, Qt::AlignHCenter);
+        cl->addSpacing(16);
+        auto *text = new StyledLabel(S::refresh_token_ing(), roles::hint, column);
+        text->setAlignment(Qt::AlignCenter);
+        cl->addWidget(text);
+    } else {
+        cl->addWidget(new TokenErrorPicture(column), 0, Qt::AlignHCenter);
+        cl->addSpacing(16);
+        auto *text = new StyledLabel(S::refresh_token_failed(), roles::hint, column);
+        text->setObjectName(QStringLiteral("tokenRefreshFailedText"));
+        text->setAlignment(Qt::AlignCenter);
+        text->setWordWrap(true);
+        cl->addWidget(text);
+        cl->addSpacing(24);
+        auto *retry = new KitButton(S::refresh_token_retry(), KitButton::Kind::Filled, column);
+        retry->setObjectName(QStringLiteral("tokenRetryButton"));
+        retry->setMinHeight(44);
+        retry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(retry, &KitButton::activated, this, [this] { retryTokenRefresh(); });
+        cl->addWidget(retry);
+        cl->addSpacing(12);
+        auto *logout = new KitButton(S::refresh_token_logout(), KitButton::Kind::Filled, column);
+        logout->setObjectName(QStringLiteral("tokenLogoutButton"));
+        logout->setFill(AppTheme::current().error);
+        logout->setMinHeight(44);
+        logout->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(logout, &KitButton::activated, this, [this] { logoutFromTokenView(); });
+        cl->addWidget(logout);
+    }
+    cl->addStretch(1);
+    outer->addStretch(1);
+    outer->addWidget(column, 4);
+    outer->addStretch(1);
+    return panel;
 }
 
 HomePage::Layout HomePage::chooseLayout() const
@@ -682,12 +802,7 @@ void HomePage::rebuild(bool force)
     m_right = nullptr;
     m_phone = nullptr;
     if (layout == Layout::TokenRefresh) {
-        auto *panel = new CardBox(m_content);
-        auto *pl = new QVBoxLayout(panel);
-        pl->addStretch(1);
-        pl->addWidget(buildDefaultEmpty(S::refresh_token_ing(), panel));
-        pl->addStretch(1);
-        row->addWidget(panel);
+        row->addWidget(buildTokenView(m_content));
         parkNav(keepNav);
     } else if (layout == Layout::Phone) {
         m_phone = new HomePageForMobile(m_content);

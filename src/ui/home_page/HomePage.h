@@ -1,10 +1,13 @@
 #pragma once
+#include "account/ITokenRefreshView.h"
 #include "ui/base/BasePage.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class LoginTokenRefresher;
 class MainBillListForMobile;
 class KLRefreshButton;
 class QStackedLayout;
@@ -76,10 +79,11 @@ private:
 
 // The home: the phone home on portrait phone widths, else the navigation column beside the page
 // of the current page key.
-class HomePage : public BasePage {
+class HomePage : public BasePage, public ITokenRefreshView {
     Q_OBJECT
 public:
     explicit HomePage(QWidget *parent = nullptr);
+    ~HomePage() override;
     enum class Layout { Phone, PhoneLandscape, Tablet, Desktop, TokenRefresh };
     Layout currentLayout() const { return m_layout; }
     QString pageKey() const { return m_pageKey; }
@@ -88,6 +92,10 @@ public:
     MainLeftSide *navigation() const { return m_nav; }
     HomePageForMobile *phoneHome() const { return m_phone; }
     int rebuildCount() const { return m_rebuilds; }
+    LoginTokenRefresher *tokenRefresher() const { return m_refresher.get(); }
+    // A refresh attempt ended: leave the token view when the token is back, else show its
+    // failed form.
+    void onRefreshFinished() override;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -96,6 +104,9 @@ private:
     Layout chooseLayout() const;
     void rebuild(bool force = false);
     QWidget *buildRightPage();
+    QWidget *buildTokenView(QWidget *parent);
+    void retryTokenRefresh();
+    void logoutFromTokenView();
     bool wantsDesktopBills() const;
     void parkNav(MainLeftSide *nav);
     bool m_rightIsDesktop = false;
@@ -107,4 +118,6 @@ private:
     QPointer<HomePageForMobile> m_phone;
     QWidget *m_content = nullptr;
     int m_rebuilds = 0;
+    std::shared_ptr<LoginTokenRefresher> m_refresher;
+    std::unique_ptr<class page_events::Registration> m_tokenEvents;
 };

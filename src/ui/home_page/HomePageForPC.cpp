@@ -20,6 +20,7 @@
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -458,11 +459,19 @@ void MainBillListForPC::rebuild()
     if (!rows.isEmpty()) {
         BillListRow footer;
         footer.kind = BillListRow::Footer;
-        footer.height = 150;
+        footer.height = std::max(150, m_bottomClearance);
         rows << footer;
     }
     m_empty->setVisible(l.size() == 0);
     m_view->model()->setRows(std::move(rows));
+}
+
+void MainBillListForPC::setBottomClearance(int px)
+{
+    if (px == m_bottomClearance)
+        return;
+    m_bottomClearance = px;
+    rebuild();
 }
 
 void MainBillListForPC::scrollToTop() { m_view->scrollToTop(); }
@@ -656,6 +665,11 @@ void HomePageForPC::placeButtons()
     m_refresh->move(x + (fs.width() - rs.width()) / 2, y - rs.height() - 16);
     m_fab->raise();
     m_refresh->raise();
+    // The buttons float over the list's right end: its last row must be able to scroll above them.
+    if (m_list) {
+        const int top = m_refresh->isVisibleTo(this) ? m_refresh->y() : m_fab->y();
+        m_list->setBottomClearance(height() - top + 16);
+    }
 }
 
 void HomePageForPC::resizeEvent(QResizeEvent *) { placeButtons(); }

@@ -75,9 +75,13 @@ public:
     void pullToRefresh();
     BillListView *listView() const { return m_view; }
     CalendarDataDashBoard *dashboard() const { return m_dash; }
+    // Room below the last row for what floats over the list's bottom (the owner's buttons):
+    // the end-of-list spacer is at least this high.
+    void setBottomClearance(int px);
 
 private:
     void rebuild();
+    int m_bottomClearance = 0;
     HomePageData *m_data;
     std::function<QCoro::Task<>()> m_onRefresh;
     BillListView *m_view;

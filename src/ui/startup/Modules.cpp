@@ -3,11 +3,14 @@
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "account/LoginTokenRefresher.h"
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/startup/HomeChores.h"
 #include "ui/startup/RootHooks.h"
 #include "utils/logger.h"
 
@@ -20,7 +23,14 @@ void installModules()
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
     home_hooks::setSyncStarter(startSync);
+    home_hooks::setTokenMissingSource(&LoginTokenRefresher::needRefresh);
 
+    // The root screen's home runs the start-up chores once it is shown.
+    root_hooks::setHomePageFactory([] {
+        auto *home = new HomePage;
+        HomeChores::attach(home);
+        return home;
+    });
     root_hooks::setBillEditorOpener([](QWidget *context) { SubmitBillPage::open(context); });
     home_hooks::setBillEditorOpener([](QWidget *context, const home_hooks::EditorArgs &a) {
         SubmitBillArgs args;

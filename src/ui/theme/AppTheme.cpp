@@ -1,6 +1,7 @@
 #include "ui/theme/AppTheme.h"
 
 #include "ui/theme/ThemeHelper.h"
+#include "ui/widget/ListTitleRow.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -80,4 +81,14 @@ bool AppTheme::eventFilter(QObject *watched, QEvent *event)
     if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange)
         refresh();
     return QObject::eventFilter(watched, event);
+}
+
+QWidget *AppTheme::buildListTitle(const QString &title, const std::optional<QString> &trailing, const ListTitleArgs &args)
+{
+    return new ListTitleRow(title, trailing, ListTitleRow::Args{args.onTap, args.trailingStyle, args.trailingWidget});
+}
+
+QWidget *AppTheme::buildListTitle(const QString &title, const std::optional<QString> &trailing)
+{
+    return buildListTitle(title, trailing, ListTitleArgs{});
 }

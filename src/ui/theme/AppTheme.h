@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -29,6 +30,17 @@ public:
 
     // The light theme when darkMode is false, else the dark one.
     static Theme build(bool darkMode = false);
+
+    struct ListTitleArgs {
+        std::function<void()> onTap;
+        std::optional<TextStyle> trailingStyle; // absent: a plain 14 px style
+        QWidget *trailingWidget = nullptr;      // wins over the trailing text
+    };
+    // A label-and-value row: the title in the medium-body style, then the trailing widget or
+    // the trailing text (empty when none); a tap runs onTap.
+    static QWidget *buildListTitle(const QString &title, const std::optional<QString> &trailing,
+                                   const ListTitleArgs &args);
+    static QWidget *buildListTitle(const QString &title, const std::optional<QString> &trailing = std::nullopt);
 
 signals:
     void changed();

@@ -5,12 +5,15 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/icons/KitIcons.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -64,11 +67,16 @@ void KLAppBar::build()
         row->addSpacing(4);
     else
         row->addSpacing(12);
-    row->addWidget(titleView, 1);
+    if (m_title && m_o.centerTitle) {
+        // A centred title is centred on the bar, not on the room the buttons leave; it is placed
+        // by hand over an empty stretch.
+        m_titleSlot = row->count();
+        row->addStretch(1);
+    } else {
+        row->addWidget(titleView, 1);
+    }
     for (QWidget *a : std::as_const(m_o.actions))
         row->addWidget(a);
-    if (m_o.centerTitle && m_o.actions.isEmpty() && (leading || m_o.implyLeading))
-        row->addSpacing(40); // keep the centred title centred against the leading button
     connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
 }
 
@@ -98,6 +106,45 @@ void KLAppBar::showEvent(QShowEvent *)
         }
         m_back->setVisible(canPop);
     }
+    placeCentredTitle();
+}
+
+void KLAppBar::resizeEvent(QResizeEvent *)
+{
+    placeCentredTitle();
+}
+
+bool KLAppBar::event(QEvent *e)
+{
+    const bool r = QWidget::event(e);
+    if (e->type() == QEvent::LayoutRequest)
+        placeCentredTitle();
+    return r;
+}
+
+void KLAppBar::placeCentredTitle()
+{
+    if (m_titleSlot < 0 || !layout())
+        return;
+    layout()->activate();
+    int left = 12;
+    int right = width() - 8;
+    for (int i = 0; i < layout()->count(); ++i) {
+        QWidget *w = layout()->itemAt(i)->widget();
+        if (!w || w->isHidden())
+            continue;
+        if (i < m_titleSlot)
+            left = std::max(left, w->geometry().right() + 1 + 4);
+        else
+            right = std::min(right, w->geometry().left() - 4);
+    }
+    const int mid = width() / 2;
+    const int half = std::min(mid - left, right - mid);
+    const int needed = m_title->sizeHint().width();
+    // Centred on the bar when the text fits there; else in the room between the buttons.
+    const QRect r = 2 * half >= needed ? QRect(mid - half, 0, 2 * half, height())
+                                       : QRect(left, 0, std::max(0, right - left), height());
+    m_title->setGeometry(r);
 }
 
 void KLAppBar::paintEvent(QPaintEvent *)
@@ -119,19 +166,86 @@ void KLAppBar::mouseReleaseEvent(QMouseEvent *e)
         m_o.onTap();
 }
 
+namespace {
+// An icon button showing a packaged image tinted in one colour (the toolbar text colour when
+// none is given, following theme changes).
+class AssetIconButton : public QAbstractButton {
+public:
+    AssetIconButton(const QString &asset, const QColor &color)
+        : m_asset(asset)
+        , m_color(color)
+    {
+        setObjectName(QStringLiteral("barActionAsset"));
+        setProperty("iconAsset", asset);
+        setCursor(Qt::PointingHandCursor);
+        setAttribute(Qt::WA_Hover);
+        setAccessibleName(QString());
+        setFocusPolicy(Qt::TabFocus);
+        connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+    }
+    QSize sizeHint() const override { return {40, 40}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || isDown() || hasFocus()) {
+            QColor h = t.textMain;
+            h.setAlphaF(isDown() ? 0.12 : 0.06);
+            p.setPen(Qt::NoPen);
+            p.setBrush(h);
+            p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        }
+        const QColor c = m_color.isValid() ? m_color : t.toolbarText.color;
+        const QPixmap pm = kit_icons::tinted(m_asset, QSize(24, 24), c, devicePixelRatioF());
+        if (!pm.isNull())
+            p.drawPixmap(QPointF((width() - 24) / 2.0, (height() - 24) / 2.0), pm);
+    }
+
+private:
+    QString m_asset;
+    QColor m_color;
+};
+} // namespace
+
 QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon icon, const QString &title,
                                         const QString &tooltip, const QColor &iconColor)
 {
+    BarAction a;
+    a.icon = icon;
+    a.title = title;
+    a.tooltips = tooltip;
+    a.iconColor = iconColor;
+    return buildSimpleBarAction(std::move(onPressed), a);
+}
+
+QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, const BarAction &a)
+{
+    const QColor base = AppTheme::current().toolbarText.color;
     QAbstractButton *b;
-    if (icon != KIcon::None) {
-        auto *ib = new IconButton(icon);
-        if (iconColor.isValid())
-            ib->setIconColor(iconColor);
-        ib->setToolTip(tooltip);
+    if (a.icon != KIcon::None) {
+        auto *ib = new IconButton(a.icon);
+        if (a.iconColor.isValid())
+            ib->setIconColor(a.iconColor);
+        ib->setToolTip(a.tooltips);
+        ib->setAccessibleName(QString());
         b = ib;
+    } else if (!a.iconAsset.isEmpty()) {
+        b = new AssetIconButton(a.iconAsset, a.iconColor);
+        b->setToolTip(a.tooltips);
     } else {
-        auto *kb = new KitButton(title, KitButton::Kind::Text);
-        kb->setTextColor(iconColor.isValid() ? iconColor : AppTheme::current().textMain);
+        auto *kb = new KitButton(a.title, KitButton::Kind::Text);
+        if (a.titleTextStyle) {
+            kb->setTextColor(a.titleTextStyle->color.isValid() ? a.titleTextStyle->color : base);
+            kb->setTextPixelSize(a.titleTextStyle->size);
+            if (a.titleTextStyle->weight > 0)
+                kb->setTextWeight(a.titleTextStyle->weight);
+        } else {
+            kb->setTextColor(a.iconColor.isValid() ? a.iconColor : base);
+            kb->setTextWeight(400);
+        }
         kb->setPaddings(12, 8);
         b = kb;
     }

@@ -1,9 +1,11 @@
 #pragma once
 #include "ui/common/Icons.h"
+#include "ui/theme/Theme.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QHBoxLayout;
 class QLabel;
@@ -45,15 +47,31 @@ public:
                                          const QString &title = QString(), const QString &tooltip = QString(),
                                          const QColor &iconColor = QColor());
 
+    struct BarAction {
+        KIcon icon = KIcon::None;
+        QString iconAsset;       // a packaged image, e.g. "assets/icons/ic_appbar_add.png"
+        QColor iconColor;        // invalid: the bar's toolbar text colour
+        QString title;
+        std::optional<TextStyle> titleTextStyle;
+        QString tooltips;
+    };
+    // The same with a packaged image: icon first, then iconAsset (24 px, tinted), then a text
+    // button. A tap vibrates first, then runs onPressed.
+    static QWidget *buildSimpleBarAction(std::function<void()> onPressed, const BarAction &a);
+
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void showEvent(QShowEvent *) override;
+    void resizeEvent(QResizeEvent *) override;
+    bool event(QEvent *e) override;
 
 private:
     void build();
+    void placeCentredTitle();
     Options m_o;
     QLabel *m_title = nullptr;
+    int m_titleSlot = -1; // the layout index of the centred title's place; -1 when it is laid out
     QPointer<QWidget> m_back;
 };
 

@@ -4,12 +4,15 @@
 #include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/common/netimage/NetImageLoader.h"
+#include "ui/common/netimage/NetImageView.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -95,6 +98,70 @@ QString flagLabelShort(const Bill &bill)
     if (nb)
         return S::bill_flag_not_budget_short();
     return {};
+}
+
+QUrl thumbnailUrl(const QString &key) { return QUrl(Bill::getImageUrls(key, true)); }
+
+void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString &key)
+{
+    // Never waits: the placeholder now, the picture when it arrives (the row's widget repaints).
+    const QUrl url = thumbnailUrl(key);
+    NetImageLoader *loader = NetImageLoader::instance();
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QPixmap pm = loader->pixmap(url, (box.size() * dpr).toSize(), NetImageLoader::Fit::Cover);
+    if (pm.isNull()) {
+        const NetImageLoader::State st = loader->state(url);
+        if (st == NetImageLoader::State::Loading)
+            loader->repaintWhenReady(url, dynamic_cast<QWidget *>(p.device()));
+        netimage::paintPlaceholder(p, box, radius, st == NetImageLoader::State::Failed);
+        return;
+    }
+    pm.setDevicePixelRatio(dpr);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(box, radius, radius);
+    p.setClipPath(clip, Qt::IntersectClip);
+    p.drawPixmap(box.topLeft(), pm);
+    p.restore();
+}
+
+namespace {
+class TappableThumb : public NetImageView {
+public:
+    TappableThumb(const QUrl &url, int size, qreal radius, std::function<void()> onTap)
+        : NetImageView(url, QSize(size, size), NetImageLoader::Fit::Cover, radius)
+        , m_onTap(std::move(onTap))
+    {
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+} // namespace
+
+QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marginRight, std::function<void()> onTap)
+{
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("billImageItem"));
+    auto *l = new QHBoxLayout(box);
+    l->setContentsMargins(0, 0, qMax(0, marginRight), 0);
+    l->setSpacing(0);
+    auto *thumb = new TappableThumb(thumbnailUrl(key), size, radius, std::move(onTap));
+    thumb->setObjectName(QStringLiteral("billImageThumb"));
+    l->addWidget(thumb);
+    box->setFixedSize(size + qMax(0, marginRight), size);
+    return box;
 }
 
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
@@ -236,12 +303,8 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         sx += tag.width() + 4;
     }
     if (second.picture) {
-        p.setPen(Qt::NoPen);
-        QColor c = t.secondary;
-        c.setAlphaF(0.35);
-        p.setBrush(c);
-        p.drawRoundedRect(QRectF(sx, line2 - 10, 12, 12), 2, 2);
-        sx += 12 + 4;
+        paintBillImage(p, QRectF(sx, line2 - 10, kRowThumbSize, kRowThumbSize), 2, b.images->first());
+        sx += kRowThumbSize + 4;
     }
     if (second.otherMember) {
         drawPeopleIcon(p, QRectF(sx, line2 - 11, 14, 14), t.hintColor);

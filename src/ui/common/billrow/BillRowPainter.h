@@ -4,6 +4,7 @@
 #include "ui/theme/Theme.h"
 
 #include <QRect>
+#include <QUrl>
 #include <QWidget>
 #include <functional>
 
@@ -38,6 +39,16 @@ struct SecondLine {
     bool isEmpty() const { return date.isEmpty() && flagLabel.isEmpty() && !picture && !otherMember && !unsynced && remark.isEmpty(); }
 };
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o);
+
+// The picture thumbnail of rows: the small form of a picture key (a full address stays as it is),
+// painted cover-filled into a rounded square; a placeholder until the picture has loaded.
+constexpr int kRowThumbSize = 12;
+QUrl thumbnailUrl(const QString &key);
+void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString &key);
+// The same thumbnail as a view (rows and sheets built of widgets): a square of size with
+// marginRight of space after it; with onTap it is tappable.
+QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marginRight = 2,
+                            std::function<void()> onTap = {});
 QString flagLabelShort(const Bill &bill);
 
 int billRowHeight(const Bill *bill, const RowOptions &o);

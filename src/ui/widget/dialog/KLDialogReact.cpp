@@ -8,15 +8,13 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/dialog/KLTextArea.h"
 
 #include <QHBoxLayout>
-#include <QIntValidator>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace {
@@ -180,7 +178,7 @@ public:
 // The underline under the dialog's field.
 class FieldFrame : public QWidget {
 public:
-    explicit FieldFrame(QLineEdit *field, QWidget *parent = nullptr)
+    explicit FieldFrame(KLTextArea *field, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_field(field)
     {
@@ -199,7 +197,7 @@ protected:
     }
 
 private:
-    QPointer<QLineEdit> m_field;
+    QPointer<KLTextArea> m_field;
 };
 } // namespace
 
@@ -217,25 +215,26 @@ Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString>
         col->addWidget(msg);
         col->addSpacing(8);
     }
-    QLineEdit *field = args.textField ? args.textField : new QLineEdit;
+    KLTextArea *field = args.textField ? args.textField : new KLTextArea;
     field->setObjectName(QStringLiteral("dialogField"));
     if (!args.textField) {
-        field->setText(text.value_or(QString()));
-        field->setPlaceholderText(hint);
         QFont f = field->font();
         f.setPixelSize(16);
+        if (FontConfigs::getFontWeightForSpan() > 0)
+            f.setWeight(QFont::Bold);
         field->setFont(f);
+        field->setLineRange(1, 6);
+        field->setText(text.value_or(QString()));
+        field->setPlaceholderText(hint);
     }
-    if (args.validator) {
-        args.validator->setParent(field);
+    if (!args.inputFormatters.isEmpty())
+        field->setInputFormatters(args.inputFormatters);
+    if (args.validator)
         field->setValidator(args.validator);
-    } else if (args.numberKeyboard) {
-        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
-        field->setInputMethodHints(Qt::ImhDigitsOnly);
-    }
+    if (args.numberKeyboard)
+        field->setDigitsOnly();
     auto *frame = new FieldFrame(field, body);
     col->addWidget(frame);
-    QObject::connect(field, &QLineEdit::textChanged, frame, qOverload<>(&QWidget::update));
     col->addSpacing(24);
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -248,7 +247,7 @@ Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString>
     row->addWidget(confirm, 1);
     col->addLayout(row);
 
-    QPointer<QLineEdit> fieldGuard(field);
+    QPointer<KLTextArea> fieldGuard(field);
     QPointer<QWidget> bodyGuard(body);
     auto doConfirm = [bodyGuard, fieldGuard, onConfirm, keep = args.keepDialogIfConfirm] {
         if (!bodyGuard || !fieldGuard)
@@ -260,8 +259,19 @@ Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString>
             onConfirm(value);
     };
     QObject::connect(confirm, &KitButton::activated, body, doConfirm);
-    QObject::connect(field, &QLineEdit::returnPressed, body, doConfirm);
+    QObject::connect(field, &KLTextArea::submitted, body, doConfirm);
     Overlay *o = present(context, body, Overlay::Kind::Dialog, true);
+    // The box grows (and shrinks) with the field's lines.
+    QPointer<Overlay> overlayGuard(o);
+    QObject::connect(field, &QPlainTextEdit::textChanged, frame, qOverload<>(&QWidget::update));
+    QObject::connect(field, &KLTextArea::preferredHeightChanged, body, [overlayGuard, frame, body] {
+        // Size hints are cached per layout level: drop them up to the box, then place it again.
+        frame->layout()->invalidate();
+        frame->updateGeometry();
+        body->layout()->invalidate();
+        if (overlayGuard && !overlayGuard->isClosing())
+            overlayGuard->relayout();
+    });
     field->setFocus();
     return o;
 }
@@ -328,17 +338,18 @@ Overlay *showConfirmCodeDialog(QWidget *context, std::function<void()> callback)
     // The system generator: the code guards destructive actions and must not be predictable.
     const int number = g_codeSource ? g_codeSource() : int(QRandomGenerator::system()->bounded(1000, 10000));
     const QString code = QString::number(number);
-    auto *field = new QLineEdit;
+    auto *field = new KLTextArea;
     QFont f = field->font();
     f.setPixelSize(16);
     field->setFont(f);
+    field->setLineRange(1, 6);
     kelora_dialog::TextFieldArgs args;
     args.message = S::clear_book_confirm_msg() + code;
     args.numberKeyboard = true;
     args.confirmColor = AppTheme::current().errorColor;
     args.keepDialogIfConfirm = true;
     args.textField = field;
-    QPointer<QLineEdit> guard(field);
+    QPointer<KLTextArea> guard(field);
     return kelora_dialog::showTextFieldAlertDialog(
         context, S::common_tips(), QString(), QString(),
         [guard, code, callback](const QString &typed) {

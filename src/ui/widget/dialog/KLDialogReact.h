@@ -8,7 +8,7 @@
 
 class Overlay;
 class KitButton;
-class QLineEdit;
+class KLTextArea;
 class QValidator;
 
 // The alert box of the program: title, message and a cancel/confirm row, or a caller's content.
@@ -62,13 +62,17 @@ Overlay *showDialogReact(QWidget *context, const std::optional<QString> &title,
 namespace kelora_dialog {
 struct TextFieldArgs {
     QColor confirmColor;              // default the secondary colour
-    QValidator *validator = nullptr;  // input filter of the field (taken over)
+    // Input filters of the built field, applied in order after every edit (old text, new text)
+    // -> text to keep; a validator (taken over) refuses what it finds Invalid.
+    QList<std::function<QString(const QString &, const QString &)>> inputFormatters;
+    QValidator *validator = nullptr;
     bool keepDialogIfConfirm = false;
     std::optional<QString> message;
     bool numberKeyboard = false;      // digits only
-    QLineEdit *textField = nullptr;   // replaces the built field
+    KLTextArea *textField = nullptr;  // replaces the built field; confirm reads its text
 };
-// One text field with cancel and confirm; onConfirm receives the field's text.
+// One text field (1 to 6 lines, growing with its text) with cancel and confirm. Enter confirms,
+// Shift+Enter starts a new line; onConfirm receives the field's text.
 Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString> &title,
                                   const std::optional<QString> &text, const QString &hint,
                                   std::function<void(const QString &)> onConfirm, const TextFieldArgs &args = {});

@@ -4,6 +4,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/netimage/NetImageView.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KitButton.h"
@@ -208,18 +209,32 @@ void ListSheetBase::showEvent(QShowEvent *e)
 namespace {
 class OptionRow : public QWidget {
 public:
-    OptionRow(const QString &text, const QString &hint, std::function<void()> onTap, QWidget *parent = nullptr)
+    OptionRow(const QString &text, const QString &hint, const QString &iconSvg, const std::optional<TextStyle> &titleStyle,
+              std::function<void()> onTap, QWidget *parent = nullptr)
         : QWidget(parent)
         , m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
-        auto *col = new QVBoxLayout(this);
-        col->setContentsMargins(16, 12, 16, 12);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 16, 12);
+        row->setSpacing(16);
+        if (!iconSvg.isEmpty()) {
+            const int s = SimpleOptionListSheet::kIconSize;
+            auto *pic = new NetImageView(QUrl(iconSvg), QSize(s, s), NetImageLoader::Fit::Contain, 0, this);
+            pic->setObjectName(QStringLiteral("optionIcon"));
+            row->addWidget(pic, 0, Qt::AlignVCenter);
+        }
+        auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *t = new StyledLabel(text, roles::bodyMedium, this);
+        StyledLabel::Role role = roles::bodyMedium;
+        if (titleStyle)
+            role = StyledLabel::fixed(*titleStyle);
+        auto *t = new StyledLabel(text, role, this);
+        t->setObjectName(QStringLiteral("optionTitle"));
         col->addWidget(t);
         if (!hint.isEmpty())
             col->addWidget(new StyledLabel(hint, roles::hint, this));
+        row->addLayout(col, 1);
         setAttribute(Qt::WA_Hover);
     }
 
@@ -261,7 +276,9 @@ QWidget *SimpleOptionListSheet::buildItem(const QString &item, int index)
     if (m_builder)
         return m_builder(index);
     const QString hint = index < m_hints.size() ? m_hints.at(index) : QString();
-    return new OptionRow(item, hint, [this, index, item] {
+    // Callers give one address per option; a missing one leaves the row without a picture.
+    const QString icon = index < m_iconSvg.size() ? m_iconSvg.at(index) : QString();
+    return new OptionRow(item, hint, icon, m_titleStyle, [this, index, item] {
         if (m_onSelect)
             m_onSelect(index, item);
     });

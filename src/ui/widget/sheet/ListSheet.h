@@ -169,12 +169,17 @@ private:
 };
 
 // A list of text options; onSelect gets the index and the text. It does not close itself.
+// iconSvg: network addresses of SVG pictures, one per option, shown at the start of the rows.
 class SimpleOptionListSheet : public AbsListSheet<QString> {
     Q_OBJECT
 public:
     SimpleOptionListSheet(const QStringList &options, const std::optional<QString> &title,
                           std::function<void(int, const QString &)> onSelect, const QStringList &hints = {},
                           std::function<QWidget *(int index)> builder = {}, QWidget *parent = nullptr);
+    // Named extras of the option rows; set before the sheet is shown.
+    void setIconSvg(const QStringList &iconSvg) { m_iconSvg = iconSvg; }
+    void setTitleStyle(const std::optional<TextStyle> &style) { m_titleStyle = style; }
+    static constexpr int kIconSize = 24;
 
 protected:
     QCoro::Task<QList<QString>> loadFromDB() override { co_return items; }
@@ -186,4 +191,6 @@ private:
     std::function<void(int, const QString &)> m_onSelect;
     QStringList m_hints;
     std::function<QWidget *(int)> m_builder;
+    QStringList m_iconSvg;
+    std::optional<TextStyle> m_titleStyle;
 };

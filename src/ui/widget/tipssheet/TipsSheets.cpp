@@ -4,6 +4,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/netimage/NetImageView.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 
@@ -15,6 +16,8 @@
 namespace {
 // Desktop systems end every tips sheet with a further gap.
 constexpr int kPcBottomGap = 24;
+// Tile pictures: a two-line list row's leading size.
+constexpr int kTileIconSize = 36;
 
 class NumberBadge : public QWidget {
 public:
@@ -190,13 +193,21 @@ TileTipsListSheet::TileTipsListSheet(const QString &title, const QList<TileItem>
     QList<QWidget *> rows;
     for (const TileItem &item : items) {
         auto *row = new QWidget;
-        auto *v = new QVBoxLayout(row);
-        v->setContentsMargins(16, 8, 16, 8);
+        auto *h = new QHBoxLayout(row);
+        h->setContentsMargins(16, 8, 16, 8);
+        h->setSpacing(16);
+        if (!item.icon.isEmpty()) {
+            auto *pic = new NetImageView(QUrl(item.icon), QSize(kTileIconSize, kTileIconSize), NetImageLoader::Fit::Contain, 0, row);
+            pic->setObjectName(QStringLiteral("tileIcon"));
+            h->addWidget(pic, 0, Qt::AlignVCenter);
+        }
+        auto *v = new QVBoxLayout;
         v->setSpacing(2);
         v->addWidget(new StyledLabel(item.title, [](const Theme &t) { return t.bodyMedium.withWeight(500); }, row));
         auto *text = new StyledLabel(item.text, roles::bodySmall, row);
         text->setWordWrap(true);
         v->addWidget(text);
+        h->addLayout(v, 1);
         rows << row;
     }
     setRows(rows);

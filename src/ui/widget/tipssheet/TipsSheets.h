@@ -68,9 +68,10 @@ public:
 struct TileItem {
     QString title;
     QString text;
+    QString icon; // network address of an SVG picture; empty: no picture
 };
 
-// Rows of a bold title over a text.
+// Rows of an optional picture, then a bold title over a text.
 class TileTipsListSheet : public BaseTipsListSheet {
     Q_OBJECT
 public:

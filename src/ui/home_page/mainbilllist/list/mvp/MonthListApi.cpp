@@ -13,10 +13,19 @@ public:
     {
         if (data.is_null())
             return MonthBillList();
-        return MonthBillList::fromJson(data);
+        return month_list_api::readReply(data);
     }
 };
 } // namespace
+
+MonthBillList readReply(const Json &data)
+{
+    MonthBillList list = MonthBillList::fromJson(data);
+    // No "budgets" in the reply means nothing to store; an empty list means the month has none.
+    if (!data.is_object() || !data.contains("budgets"))
+        list.budgets = std::nullopt;
+    return list;
+}
 
 QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
 {

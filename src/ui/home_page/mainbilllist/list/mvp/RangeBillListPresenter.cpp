@@ -2,7 +2,9 @@
 
 #include "core/Clock.h"
 #include "core/functions.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
+#include "database/UserBudgetDao.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
@@ -84,17 +86,24 @@ QString RangeBillListPresenterImpl::_getRefreshTimeKey(qint64 bookId, int year, 
 
 std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool withBudget, int year, int month)
 {
-    Q_UNUSED(withBudget) // the month's stored budgets are read by the budget card itself
     ++dbLoads;
     auto list = std::make_shared<MonthBillList>(year, month);
     const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
     DateFilter f;
     f.setMonthFilter(year, month, false);
-    const QList<Bill> bills = BillDao().listByMonth(home_hooks::userId(), book, f);
     QList<BillPtr> ptrs;
-    ptrs.reserve(bills.size());
-    for (const Bill &b : bills)
-        ptrs.append(std::make_shared<Bill>(b));
+    if (withBudget) {
+        // The month's budgets with their usage; the set carries the bills it read.
+        BudgetSet budgets = UserBudgetDao().listByDateFilter(home_hooks::userId(), book, f);
+        ptrs = budgets.billList.value_or(QList<BillPtr>());
+        list->budgets = std::move(budgets);
+    } else {
+        const QList<Bill> bills = BillDao().listByMonth(home_hooks::userId(), book, f);
+        ptrs.reserve(bills.size());
+        for (const Bill &b : bills)
+            ptrs.append(std::make_shared<Bill>(b));
+        list->budgets = std::nullopt;
+    }
     list->refresh(ptrs, year, month);
     if (auto *v = view())
         v->onGetData(list, true);
@@ -118,43 +127,56 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     req.month = month;
     req.range = config ? config->range : std::nullopt;
     req.withBudget = withBudget;
-    const QList<Bill> unsync = BillDao().listUnSync(uid);
-    for (const Bill &b : unsync) {
-        if (b.status == 2)
-            req.changed.append(b);
-        else if (b.status == 0)
-            req.deleted.append(b);
-    }
-    logger::d(QStringLiteral("未同步数量 %1").arg(unsync.size()));
+
+    // The request carries the unsynchronised bills, so it takes the synchroniser's pass slot: no
+    // sync pass runs between reading the bills and storing the answer.
+    DataSyncer &syncer = DataSyncer::instance();
+    SyncPass pass = co_await syncer.acquirePass();
+    const SyncSet<Bill> unsync = co_await syncer.loadUnSyncData(uid);
+    req.changed = unsync.changeList;
+    req.deleted = unsync.delList;
 
     APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
     if (!res.isSuccess() || !res.data) {
+        pass.reset();
         if (auto *v = view())
             v->onGetData(nullptr, false);
         co_return;
     }
-    if (home_hooks::currentBookId() != bookId || home_hooks::userId() != uid) {
-        // The book (or the user) changed while the request ran: this month belongs to another
-        // book's cache, so it is neither stored nor shown.
+    if (home_hooks::userId() != uid) {
+        // Logged out (or in as someone else) while the request ran: nothing of it is stored.
+        pass.reset();
+        ++droppedReplies;
+        if (auto *v = view())
+            v->onGetData(nullptr, false);
+        co_return;
+    }
+    auto list = std::make_shared<MonthBillList>(std::move(*res.data));
+    // The server took the bills whatever book is current now.
+    syncer.applySyncResult(list->syncResult ? list->syncResult->bill : std::nullopt, unsync);
+    if (home_hooks::currentBookId() != bookId) {
+        // The book changed while the request ran: this month belongs to another book's cache,
+        // so it is neither stored nor shown.
+        pass.reset();
         ++droppedReplies;
         logger::d(QStringLiteral("month list of book %1 dropped: book switched").arg(bookId));
         if (auto *v = view())
             v->onGetData(nullptr, false);
         co_return;
     }
-    auto list = std::make_shared<MonthBillList>(std::move(*res.data));
     if (list->year < 1 || list->month < 1) {
         list->year = year;
         list->month = month;
     }
     DateFilter f;
     f.setMonthFilter(year, month, false);
-    BillDao dao;
-    if (list->syncResult && list->syncResult->bill)
-        dao.saveSyncResult(list->syncResult->bill, &unsync);
-    dao.saveMonthBillList(plainBills(list->dayList.billList), f, config);
+    BillDao().saveMonthBillList(plainBills(list->dayList.billList), f, config);
     functions::recordExpire(_getRefreshTimeKey(bookId, year, month, config));
+    pass.reset();
     if (auto *v = view())
         v->onGetData(list, false);
     refreshWidget(year, month);
+    // A reply without "budgets" leaves the month's stored budgets as they are.
+    if (list->budgets)
+        UserBudgetDao().saveBudgetList(bookId, f, *list->budgets);
 }

@@ -1,0 +1,147 @@
+#include "ui/widget/dialog/KLTextArea.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QValidator>
+
+KLTextArea::KLTextArea(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(2);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    connect(this, &QPlainTextEdit::textChanged, this, &KLTextArea::onContentsChanged);
+}
+
+void KLTextArea::setLineRange(int minLines, int maxLines)
+{
+    m_minLines = qMax(1, minLines);
+    m_maxLines = qMax(m_minLines, maxLines);
+    checkHeight();
+}
+
+void KLTextArea::setText(const QString &t)
+{
+    m_applying = true;
+    setPlainText(t);
+    m_applying = false;
+    m_lastText = t;
+    moveCursor(QTextCursor::End);
+    checkHeight();
+}
+
+void KLTextArea::setInputFormatters(const QList<InputFormatter> &formatters) { m_formatters = formatters; }
+
+void KLTextArea::setValidator(QValidator *validator)
+{
+    if (validator)
+        validator->setParent(this);
+    m_validator = validator;
+}
+
+void KLTextArea::setDigitsOnly()
+{
+    setInputMethodHints(Qt::ImhDigitsOnly);
+    m_formatters.append([](const QString &, const QString &now) {
+        QString digits;
+        for (QChar c : now)
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits.append(c);
+        return digits;
+    });
+}
+
+void KLTextArea::onContentsChanged()
+{
+    if (m_applying)
+        return;
+    const QString now = toPlainText();
+    QString kept = now;
+    for (const InputFormatter &f : std::as_const(m_formatters))
+        if (f)
+            kept = f(m_lastText, kept);
+    if (m_validator) {
+        int pos = textCursor().position();
+        QString probe = kept;
+        if (m_validator->validate(probe, pos) == QValidator::Invalid)
+            kept = m_lastText;
+    }
+    if (kept != now) {
+        // Put the cursor where the edit left it, less what the filters took away.
+        const int fromEnd = int(now.size()) - textCursor().position();
+        m_applying = true;
+        setPlainText(kept);
+        m_applying = false;
+        QTextCursor c = textCursor();
+        c.setPosition(qBound(0, int(kept.size()) - fromEnd, int(kept.size())));
+        setTextCursor(c);
+    }
+    m_lastText = kept;
+    checkHeight();
+}
+
+void KLTextArea::checkHeight()
+{
+    // Beyond the most lines the text scrolls.
+    setVerticalScrollBarPolicy(visualLineCount() > m_maxLines ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int want = sizeHint().height();
+    if (want == m_lastHintHeight)
+        return;
+    m_lastHintHeight = want;
+    updateGeometry();
+    emit preferredHeightChanged();
+}
+
+void KLTextArea::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        if (e->modifiers() & Qt::ShiftModifier) {
+            insertPlainText(QStringLiteral("\n"));
+            return;
+        }
+        emit submitted();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+int KLTextArea::visualLineCount() const
+{
+    int lines = 0;
+    for (QTextBlock b = document()->firstBlock(); b.isValid(); b = b.next()) {
+        const QTextLayout *l = b.layout();
+        lines += (l && l->lineCount() > 0) ? l->lineCount() : 1;
+    }
+    return qMax(1, lines);
+}
+
+int KLTextArea::heightForLines(int lines) const
+{
+    const int margins = contentsMargins().top() + contentsMargins().bottom();
+    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins + 2;
+}
+
+QSize KLTextArea::sizeHint() const
+{
+    const int lines = qBound(m_minLines, visualLineCount(), m_maxLines);
+    return {QPlainTextEdit::sizeHint().width(), heightForLines(lines)};
+}
+
+QSize KLTextArea::minimumSizeHint() const { return {60, heightForLines(qBound(m_minLines, visualLineCount(), m_maxLines))}; }
+
+void KLTextArea::resizeEvent(QResizeEvent *e)
+{
+    QPlainTextEdit::resizeEvent(e);
+    // Wrapping changes with the width.
+    checkHeight();
+}

@@ -1,0 +1,146 @@
+#include "upgradekit/UpgradeKit.h"
+
+#include "core/functions.h"
+#include "deploy_config.h"
+#include "utils/PackageUtils.h"
+#include "utils/logger.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QUrl>
+
+const QString UpgradeKit::kStampKey = QStringLiteral("check_upgrade_time_v1");
+
+namespace {
+QNetworkAccessManager *network()
+{
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+
+// The check itself; takes its inputs by value so that it outlives the kit that started it.
+QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optional<QString> address)
+{
+    if (!enabled)
+        co_return std::nullopt;
+    if (!functions::isExpired(UpgradeKit::kStampKey, UpgradeKit::kCheckIntervalMs))
+        co_return std::nullopt;
+    if (!address || address->isEmpty())
+        co_return std::nullopt;
+    try {
+        QNetworkReply *reply = network()->get(QNetworkRequest(QUrl(*address)));
+        co_await qCoro(reply).waitForFinished();
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (reply->error() != QNetworkReply::NoError || status != 200) {
+            logger::d(QStringLiteral("checkUpgrade: version file not read (%1)").arg(status));
+            co_return std::nullopt;
+        }
+        const QByteArray bytes = reply->readAll();
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder(bytes);
+        if (decoder.hasError()) {
+            logger::d(QStringLiteral("checkUpgrade: version file is not UTF-8"));
+            co_return std::nullopt;
+        }
+        const auto json = nlohmann::ordered_json::parse(text.toStdString());
+        if (!json.is_object()) {
+            logger::d(QStringLiteral("checkUpgrade: version file is not a JSON object"));
+            co_return std::nullopt;
+        }
+        const std::optional<UpgradeVersionInfo> info = UpgradeVersionInfo::fromJson(json);
+        if (!info) {
+            logger::d(QStringLiteral("checkUpgrade: version file lacks a required key"));
+            co_return std::nullopt;
+        }
+        // A file that points the download button anywhere but an https page offers nothing.
+        if (!UpgradeKit::isSafeDownloadUrl(info->downloadUrl)) {
+            logger::d(QStringLiteral("checkUpgrade: download address is not https"));
+            co_return std::nullopt;
+        }
+        const PackageInfo package = co_await PackageUtils::getPackageInfoCompat();
+        bool ok = false;
+        const qint64 current = package.buildNumber.toLongLong(&ok, 10);
+        if (!ok) {
+            logger::d(QStringLiteral("checkUpgrade: build number is not a number"));
+            co_return std::nullopt;
+        }
+        if (!UpgradeKit::shouldOffer(*info, current))
+            co_return std::nullopt;
+        UpgradeKit::recordTime();
+        co_return UpgradeVersionInfo(*info);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("checkUpgrade failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+} // namespace
+
+UpgradeKit::UpgradeKit()
+    : UpgradeKit(runningSystem(), QString::fromUtf8(deploy::kUpdateUrlBase))
+{
+}
+
+UpgradeKit::UpgradeKit(System system, QString urlBase)
+    : m_system(system)
+    , m_urlBase(std::move(urlBase))
+{
+}
+
+UpgradeKit::System UpgradeKit::runningSystem()
+{
+#if defined(Q_OS_ANDROID)
+    return System::Android;
+#elif defined(Q_OS_IOS)
+    return System::IOS;
+#elif defined(Q_OS_MACOS)
+    return System::MacOS;
+#elif defined(Q_OS_WIN)
+    return System::Windows;
+#else
+    return System::Other;
+#endif
+}
+
+QCoro::Task<std::optional<UpgradeVersionInfo>> UpgradeKit::checkUpgrade() const
+{
+    return runCheck(_isEnable(), _getCheckUrl());
+}
+
+bool UpgradeKit::_isEnable() const { return m_system != System::Other; }
+
+std::optional<QString> UpgradeKit::_getCheckUrl() const
+{
+    QString file;
+    switch (m_system) {
+    case System::Android: file = QStringLiteral("android.txt"); break;
+    case System::IOS: file = QStringLiteral("ios.txt"); break;
+    case System::MacOS: file = QStringLiteral("macos.txt"); break;
+    case System::Windows: file = QStringLiteral("windows.txt"); break;
+    case System::Other: return std::nullopt;
+    }
+    return m_urlBase + QStringLiteral("upgrade-") + file;
+}
+
+void UpgradeKit::recordTime() { functions::recordExpire(kStampKey); }
+
+bool UpgradeKit::shouldOffer(const UpgradeVersionInfo &info, qint64 currentBuild)
+{
+    if (info.minVersionCode >= 0 && info.maxVersionCode > 0 && info.minVersionCode <= currentBuild
+        && currentBuild <= info.maxVersionCode)
+        return true;
+    return currentBuild < info.versionCode;
+}
+
+bool UpgradeKit::isSafeDownloadUrl(const QString &url)
+{
+    const QUrl u(url.trimmed(), QUrl::StrictMode);
+    return u.isValid() && u.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+        && !u.host().isEmpty();
+}
