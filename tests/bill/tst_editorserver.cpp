@@ -13,6 +13,7 @@
 #include "ui/bill/EditorData.h"
 #include "ui/bill/EditorMotion.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/category/ManagePresenter.h"
 #include "ui/category/ChooseCategoryNotifier.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
@@ -155,6 +156,31 @@ private slots:
         QCOMPARE(stamped, (stampAge >= 0 && stampAge < kDay) || (categoryRequests() > 0 && !fail));
         if (fail)
             QVERIFY(!recorder().toasts.isEmpty());
+    }
+
+    // The server may send children inside their parent ("sublist") or as rows of their own.
+    void nestedAndFlatServerListsAgree()
+    {
+        json nestedParent = EditorHandlers::category(101, "餐饮", 0, 2, 7, "u1");
+        nestedParent["sublist"] = json::array({EditorHandlers::category(1012, "午餐", 0, 2, 7, "u1", 101),
+                                               EditorHandlers::category(1011, "早餐", 0, 1, 7, "u1", 101)});
+        const json nested = json::array({nestedParent, EditorHandlers::category(102, "交通", 0, 1, 7, "u1"),
+                                         EditorHandlers::category(201, "工资", 1, 1, 7, "u1")});
+        const json flat = json::array({EditorHandlers::category(1011, "早餐", 0, 1, 7, "u1", 101),
+                                       EditorHandlers::category(101, "餐饮", 0, 2, 7, "u1"),
+                                       EditorHandlers::category(102, "交通", 0, 1, 7, "u1"),
+                                       EditorHandlers::category(1012, "午餐", 0, 2, 7, "u1", 101),
+                                       EditorHandlers::category(201, "工资", 1, 1, 7, "u1")});
+        for (const json &list : {nested, flat}) {
+            QList<Category> read;
+            for (const json &item : list)
+                read.append(*Category::fromJson(item));
+            const QList<Category> spend = ManagePresenter::nest(read, 0);
+            QCOMPARE(names(spend), (QStringList{"交通", "餐饮"}));
+            QCOMPARE(spend.at(1).getSubListCount(), 2);
+            QCOMPARE(spend.at(1).subList->front().name, QStringLiteral("早餐"));
+            QCOMPARE(names(ManagePresenter::nest(read, 1)), QStringList{"工资"});
+        }
     }
 
     // A category tapped while the server's list is on its way stays chosen.

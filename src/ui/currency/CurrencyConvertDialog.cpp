@@ -3,7 +3,8 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
-#include "database/TableAccess.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "database/CurrencyDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -342,22 +343,18 @@ namespace currency_choice {
 
 QList<Currency> listCurrencies()
 {
-    QList<Currency> chosen, all;
+    // The currencies the user chose, in the store's order; every stored one while none is chosen.
+    QList<Currency> list;
     try {
-        const DbRows rows = TableAccess(QStringLiteral("currency3"), QStringLiteral("symbol"))
-                                .query(std::nullopt, {}, QStringLiteral(" symbol ASC"));
-        for (const DbRow &row : rows) {
-            std::optional<Currency> c = Currency::fromJson(row);
-            if (!c)
-                continue;
-            all.append(*c);
-            if (c->iscommon.value_or(0) == 1)
-                chosen.append(*c);
-        }
+        const CurrencyDao dao;
+        list = dao.listSelected();
+        if (list.isEmpty())
+            list = dao.listAll();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("currency list unreadable: ") + QString::fromUtf8(e.what()));
     }
-    return chosen.isEmpty() ? all : chosen;
+    CurrencyManagePresenterImpl::sortList(list);
+    return list;
 }
 
 void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose)
