@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
+#include "core/functions.h"
+#include "ui/bill/EditorMotion.h"
 #include "core/DatePickerSeam.h"
 #include "core/balance/BalanceStore.h"
 #include "core/eventbus/EventBus.h"
@@ -19,7 +21,11 @@
 #include "core/kv/KV.h"
 #include "utils/date_utils.h"
 
+#include "ui/bill/EditorMotion.h"
+#include "ui/widget/sheet/ListSheet.h"
+
 #include <QCheckBox>
+#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -63,11 +69,16 @@ private slots:
         nowSec = date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0));
         kclock::setSource([this] { return nowSec * 1000; });
         setUp();
+        editor_motion::setEnabled(false);
     }
 
     void init()
     {
         seedData();
+        // The lists count as fresh: these tests run without a server.
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 0));
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 1));
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset"));
         recorder().clear();
     }
 
@@ -224,7 +235,7 @@ private slots:
         auto *dialog = qobject_cast<CurrencyConvertDialog *>(o->content());
         QVERIFY(dialog);
         QCOMPARE(dialog->getTargetTitle(), QStringLiteral("本位币"));
-        QCOMPARE(dialog->priceField()->text(), QStringLiteral("7.00000000"));
+        QTRY_COMPARE(dialog->priceField()->text(), QStringLiteral("7.00000000"));
         QCOMPARE(dialog->targetField()->text(), QStringLiteral("700.00"));
         QCOMPARE(billCount(), 0);
         QVERIFY(dialog->_onConfirm());
@@ -253,7 +264,7 @@ private slots:
         auto *dialog = qobject_cast<CurrencyConvertDialog *>(window()->topOverlay()->content());
         QVERIFY(dialog);
         QVERIFY(!dialog->canChangeSrcSymbol());
-        QCOMPARE(dialog->targetField()->text(), QStringLiteral("100.00"));
+        QTRY_COMPARE(dialog->targetField()->text(), QStringLiteral("100.00"));
         QVERIFY(dialog->_onConfirm());
         QCoreApplication::processEvents();
         QPointer<SubmitBillPage> guard(page);
@@ -600,6 +611,89 @@ private slots:
         d._onConfirm();
         QVERIFY(gotOn);
         QCOMPARE(gotFlag, 2);
+    }
+
+    void desktopLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("phone") << 400 << 800 << false;
+        QTest::newRow("tablet") << 800 << 1000 << false;
+        QTest::newRow("desktop") << 1280 << 800 << true;
+        QTest::newRow("wide desktop") << 1920 << 1080 << true;
+    }
+    void desktopLayout()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, sideBySide);
+        resizeWindow(width, height);
+        SubmitBillPage *page = openEditor();
+        QTRY_COMPARE(page->isSideBySide(), sideBySide);
+        QCoreApplication::processEvents();
+        if (sideBySide) {
+            // The type pages take the free width; amount, chips and keypad share one column.
+            QCOMPARE(page->entryColumn()->width(), SubmitBillPage::kEntryColumnWidth);
+            QVERIFY(page->entryColumn()->isAncestorOf(page->keypad()));
+            QVERIFY(page->entryColumn()->isAncestorOf(page->moneyLabel()));
+            QVERIFY(page->entryColumn()->isAncestorOf(page->chipsRow()));
+            QVERIFY(page->typePages()->width() >= width - SubmitBillPage::kEntryColumnWidth - 1);
+            QVERIFY(page->keypad()->width() <= SubmitBillPage::kEntryColumnWidth);
+            // Keypad cells keep a button shape instead of thin strips.
+            QVERIFY(page->keypad()->height() > page->keypad()->width() / 2);
+            QCOMPARE(page->categoryPage(0)->columns(), 8);
+        } else {
+            QVERIFY(!page->entryColumn()->isVisible());
+            QCOMPARE(page->keypad()->width(), page->width());
+        }
+        // Typing and saving work the same in both layouts.
+        pressKeys(page, "12");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("12"));
+        // Narrowing the window returns to one column.
+        resizeWindow(400, 800);
+        QTRY_VERIFY(!page->isSideBySide());
+        QVERIFY(!page->entryColumn()->isVisible());
+        QCOMPARE(page->keypad()->width(), page->width());
+    }
+
+    void bookChipChoosesAnotherBook()
+    {
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (8, 'u1', '旅行账本', 1)"), {});
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (9, 'u1', '隐藏账本', 0)"), {});
+        SubmitBillPage *page = openEditor();
+        QCOMPARE(page->bookChip()->label(), QStringLiteral("日常账本"));
+        QTest::mouseClick(page->bookChip(), Qt::LeftButton);
+        ListSheetBase *sheet = topListSheet();
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->rowCountShown(), 2);  // the hidden book is not offered
+        QTest::mouseClick(sheet->rowAt(1), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!topListSheet());
+        QCOMPARE(page->bookChip()->label(), QStringLiteral("旅行账本"));
+        QCOMPARE(page->state().selectBook.value()->bookid, std::optional<qint64>(8));
+    }
+
+    // With movement on, a chip that goes shrinks away and is gone shortly after.
+    void chipsMoveWhenAnimationsAreOn()
+    {
+        editor_motion::setEnabled(true);
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        QVERIFY(page->feeChip()->isVisible());
+        page->_onPageChange(1);
+        QVERIFY(!editor_motion::isShown(page->feeChip()));
+        QVERIFY(page->feeChip()->isVisible());  // still shrinking
+        QTRY_VERIFY_WITH_TIMEOUT(!page->feeChip()->isVisible(), 2000);
+        QCOMPARE(page->feeChip()->maximumWidth(), QWIDGETSIZE_MAX);
+        page->_onPageChange(2);
+        QVERIFY(page->feeChip()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(page->feeChip()->maximumWidth(), QWIDGETSIZE_MAX, 2000);
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+        QVERIFY(page->feeSlide()->isIn());
+        QTRY_COMPARE_WITH_TIMEOUT(page->feeSlide()->offset(), 0, 2000);
+        editor_motion::setEnabled(false);
     }
 
     void datePickedOnAnotherDayFollowsItsLastBill()

@@ -2,6 +2,9 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "ui/bill/EditorMotion.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/subpage/TransferPage.h"
@@ -30,6 +33,7 @@ private slots:
     {
         kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
         setUp();
+        editor_motion::setEnabled(false);
         dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
     }
@@ -47,6 +51,8 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         seedData();
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 0));
+        functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 1));
         resizeWindow(width, height);
         SubmitBillPage *page = openEditor();
         QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);

@@ -1,6 +1,8 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 
 #include "core/eventbus/EventBus.h"
+#include "core/network/api/AssetAPI.h"
+#include "ui/asset/AssetRefresh.h"
 #include "core/functions.h"
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
@@ -141,16 +143,29 @@ QCoro::Task<QList<std::optional<Asset>>> ChooseAssetSheetWidget::loadFromDB()
     co_return _filterList(editor_data::listChoosableAssets(editor_data::userId()));
 }
 
-QCoro::Task<bool> ChooseAssetSheetWidget::needRefresh(const QList<std::optional<Asset>> &)
+QCoro::Task<bool> ChooseAssetSheetWidget::needRefresh(const QList<std::optional<Asset>> &local)
 {
-    // The server's asset list comes with the asset pages' requests; until then the local rows
-    // are the list.
-    co_return false;
+    // Nobody logged in has no accounts on the server.
+    if (!editor_data::isLoggedIn())
+        co_return false;
+    co_return local.size() <= 1 || functions::isExpired(asset_refresh::stampKey(), asset_refresh::kRefreshIntervalMs);
 }
 
 QCoro::Task<std::optional<QList<std::optional<Asset>>>> ChooseAssetSheetWidget::loadFromAPI()
 {
-    co_return std::nullopt;
+    QPointer<ChooseAssetSheetWidget> self(this);
+    const QString uid = editor_data::userId();
+    const APIResult<QList<Asset>> r = co_await AssetAPI().list(uid, 0);
+    if (!r.isSuccess())
+        co_return std::nullopt;
+    const QList<Asset> assets = r.data.value_or(QList<Asset>());
+    const bool stored = asset_refresh::storeServerAssets(uid, assets);
+    if (stored)
+        functions::recordExpire(asset_refresh::stampKey());
+    if (!self)
+        co_return std::nullopt;
+    // What is stored now, so that an account kept for a bill waiting for sync shows its balance.
+    co_return _filterList(stored ? editor_data::listChoosableAssets(uid) : assets);
 }
 
 QWidget *ChooseAssetSheetWidget::buildItem(const std::optional<Asset> &item, int)

@@ -179,11 +179,25 @@ double CalculatePanel::getButtonRatio(const QWidget *context)
     return landscape ? 5 : 3;
 }
 
+void CalculatePanel::setCellRatio(std::optional<double> ratio)
+{
+    if (m_cellRatio == ratio)
+        return;
+    m_cellRatio = ratio;
+    relayout();
+    updateGeometry();
+}
+
+double CalculatePanel::cellRatio() const
+{
+    return m_cellRatio && *m_cellRatio > 0 ? *m_cellRatio : getButtonRatio(this);
+}
+
 int CalculatePanel::heightForWidth(int w) const
 {
     const int m = getButtonMargin(this);
     const double cellW = (w - 5.0 * m) / 4.0;
-    const int cellH = qMax(24, int(cellW / getButtonRatio(this)));
+    const int cellH = qMax(24, int(cellW / cellRatio()));
     return 4 * cellH + 4 * m;
 }
 
@@ -207,7 +221,7 @@ void CalculatePanel::relayout()
 {
     const int m = getButtonMargin(this);
     const double cellW = (width() - 5.0 * m) / 4.0;
-    const int cellH = qMax(24, int(cellW / getButtonRatio(this)));
+    const int cellH = qMax(24, int(cellW / cellRatio()));
     for (int i = 0; i < m_cells.size(); ++i) {
         const int row = i / 4, col = i % 4;
         m_cells[i]->setGeometry(int(m + col * (cellW + m)), row * (cellH + m), int(cellW), cellH);

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // One key of the keypad.
 class InputCell : public QAbstractButton {
@@ -51,6 +52,10 @@ public:
     // Spacing of the keypad and of the editor's chips row.
     static int getButtonMargin(const QWidget *context);
     static double getButtonRatio(const QWidget *context);
+    // A fixed width-to-height ratio of the cells, for a keypad that does not span the window
+    // (none: the ratio of the window's width class).
+    void setCellRatio(std::optional<double> ratio);
+    double cellRatio() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
@@ -64,4 +69,5 @@ private:
     void relayout();
     std::unique_ptr<CalculatePanelState> m_state;
     QList<InputCell *> m_cells;
+    std::optional<double> m_cellRatio;
 };

@@ -11,7 +11,9 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanel.h"
+#include "ui/bill/ChooseBookSheet.h"
 #include "ui/bill/EditorData.h"
+#include "ui/bill/EditorMotion.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/billflag/BillFlagDialog.h"
 #include "ui/category/ChooseCategoryPage.h"
@@ -23,6 +25,7 @@
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -129,6 +133,8 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addWidget(buildBar());
+    m_body = new QWidget;
+    col->addWidget(m_body, 1);
 
     m_pages = new QStackedWidget;
     const std::optional<Bill> &edit = m_state->editBill();
@@ -172,9 +178,8 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     m_pages->setAutoFillBackground(true);
     m_pages->setObjectName(QStringLiteral("billTypePages"));
     m_pages->setStyleSheet(QStringLiteral("#billTypePages { background: %1; }").arg(AppTheme::current().cardColor.name()));
-    col->addWidget(m_pages, 1);
-    col->addWidget(buildMoneyLine());
-    col->addWidget(buildChipsRow());
+    m_moneyLine = buildMoneyLine();
+    buildChipsRow();
 
     const double initValue = m_state->getTotalMoney();
     m_keypad = new CalculatePanel(
@@ -190,11 +195,17 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
                                   [this](double v, const QString &t) { onKeypadValue(v, t); }, !m_state->isEdit(),
                                   initValue);
     m_keypad->state().setValue(m_state->money.value());
-    auto *keypadBox = new QWidget;
-    auto *kl = new QVBoxLayout(keypadBox);
+    m_keypadBox = new QWidget;
+    auto *kl = new QVBoxLayout(m_keypadBox);
     kl->setContentsMargins(0, 0, 0, 0);
     kl->addWidget(m_keypad);
-    col->addWidget(keypadBox);
+    m_entryColumn = new QWidget(m_body);
+    m_entryColumn->setObjectName(QStringLiteral("billEntryColumn"));
+    m_entryDivider = new QFrame(m_body);
+    m_entryDivider->setFixedWidth(1);
+    m_entryDivider->setAutoFillBackground(true);
+    m_entryDivider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::current().dividerColor.name()));
+    arrangeBody(Responsive::isDesktop(this));
 
     SubmitBillState *s = m_state.get();
     connect(&s->billType, &VNotifierBase::changed, this, [this] {
@@ -252,6 +263,70 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     m_remark->setText(m_state->remark());
 }
 
+void SubmitBillPage::arrangeBody(bool sideBySide)
+{
+    if (m_arranged && sideBySide == m_sideBySide)
+        return;
+    m_arranged = true;
+    m_sideBySide = sideBySide;
+    delete m_body->layout();
+    delete m_entryColumn->layout();
+    if (sideBySide) {
+        // The type pages take the free width; the amount, the chips and the keypad stand in a
+        // column of their own at the right, as wide as a phone's keypad.
+        auto *row = new QHBoxLayout(m_body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        row->addWidget(m_pages, 1);
+        row->addWidget(m_entryDivider);
+        row->addWidget(m_entryColumn);
+        auto *entry = new QVBoxLayout(m_entryColumn);
+        entry->setContentsMargins(0, 0, 0, 0);
+        entry->setSpacing(0);
+        entry->setContentsMargins(0, 8, 0, 0);
+        entry->addWidget(m_moneyLine);
+        entry->addWidget(m_chipsScroll);
+        entry->addStretch(1);
+        entry->addWidget(m_keypadBox);
+        m_entryColumn->setFixedWidth(kEntryColumnWidth);
+        m_entryColumn->show();
+        m_entryDivider->show();
+    } else {
+        auto *col = new QVBoxLayout(m_body);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(0);
+        col->addWidget(m_pages, 1);
+        col->addWidget(m_moneyLine);
+        col->addWidget(m_chipsScroll);
+        col->addWidget(m_keypadBox);
+        m_entryColumn->hide();
+        m_entryDivider->hide();
+    }
+    m_keypad->setCellRatio(sideBySide ? std::optional<double>(kSideKeypadRatio) : std::nullopt);
+    for (QWidget *w : {static_cast<QWidget *>(m_pages), m_moneyLine, static_cast<QWidget *>(m_chipsScroll), m_keypadBox})
+        w->show();
+}
+
+QWidget *SubmitBillPage::typePages() const
+{
+    return m_pages;
+}
+
+void SubmitBillPage::resizeEvent(QResizeEvent *e)
+{
+    BasePage::resizeEvent(e);
+    arrangeBody(Responsive::isDesktop(this));
+}
+
+void SubmitBillPage::_scrollChipsLayout(QWidget *chip, bool switchedOn)
+{
+    if (!chip || chip->isHidden() || !m_chipsScroll->widget())
+        return;
+    const int start = chip->mapTo(m_chipsScroll->widget(), QPoint(0, 0)).x();
+    const int rightEnd = start + chip->width() + (switchedOn ? 28 : 0);
+    editor_motion::scrollRowTo(m_chipsScroll, rightEnd);
+}
+
 int SubmitBillPage::currentTab() const
 {
     return m_tabs ? m_tabs->index() : 0;
@@ -288,7 +363,8 @@ QWidget *SubmitBillPage::buildMoneyLine()
     const Theme &t = AppTheme::current();
     auto *wrap = new QWidget;
     wrap->setMinimumHeight(56);
-    auto *stack = new QVBoxLayout(wrap);
+    auto *stack = new QStackedLayout(wrap);
+    stack->setStackingMode(QStackedLayout::StackAll);
     stack->setContentsMargins(0, 0, 0, 0);
 
     m_remarkLine = new QWidget;
@@ -330,8 +406,12 @@ QWidget *SubmitBillPage::buildMoneyLine()
     m_feeValue = new QLabel;
     fee->addWidget(m_feeValue);
     fee->addSpacing(12);
-    stack->addWidget(m_feeLayout);
-    m_feeLayout->hide();
+    // The fee line lies over the remark line and slides in from below.
+    m_feeLayout->setAutoFillBackground(true);
+    m_feeSlide = new SlideBox(m_feeLayout);
+    stack->addWidget(m_feeSlide);
+    stack->setCurrentWidget(m_feeSlide);
+    m_feeSlide->hide();
     return wrap;
 }
 
@@ -358,10 +438,7 @@ QWidget *SubmitBillPage::buildChipsRow()
     m_assetChip = make(S::a11_current_asset());
     connect(m_assetChip, &QAbstractButton::clicked, this, [this] { _showChooseAssetSheet(); });
     m_bookChip = make(S::book());
-    connect(m_bookChip, &QAbstractButton::clicked, this, [this] {
-        // The book chooser belongs to the books pages; the chip shows the chosen book.
-        functions::toast(QStringLiteral("暂未支持"));
-    });
+    connect(m_bookChip, &QAbstractButton::clicked, this, [this] { showBookSheet(); });
     m_dateChip = make(S::bill_time());
     connect(m_dateChip, &QAbstractButton::clicked, this, [this] { _showDatePicker(); });
     m_feeChip = make(S::fee());
@@ -409,7 +486,10 @@ void SubmitBillPage::refreshMoneyLine()
     const bool coupon = m_state->couponCheck.value();
     const bool entry = (fee || coupon) && type != 1;
     m_remarkLine->setVisible(!entry);
-    m_feeLayout->setVisible(entry);
+    if (entry && !m_feeSlide->isIn())
+        m_feeSlide->slideIn();
+    else if (!entry && m_feeSlide->isIn())
+        m_feeSlide->slideOut();
     const QColor c = base::getBillColor(type);
     m_moneyLabel->setText(m_state->money.value());
     m_moneyLabel->setStyleSheet(QStringLiteral("font-size: 24px; color: %1;").arg(c.name()));
@@ -474,7 +554,7 @@ void SubmitBillPage::refreshChips()
     // Fee
     const bool feeOn = m_state->feeCheck.value();
     const double fee = CalculatePanelState::calculateValue(m_state->feeValue.value());
-    m_feeChip->setVisible(m_state->feeShown());
+    editor_motion::setShownAnimated(m_feeChip, m_state->feeShown());
     if (feeOn) {
         const QColor c = base::getBillColor(0);
         m_feeChip->setLabel(S::fee());
@@ -488,7 +568,7 @@ void SubmitBillPage::refreshChips()
     // Coupon
     const bool couponOn = m_state->couponCheck.value();
     const double coupon = std::fabs(CalculatePanelState::calculateValue(m_state->couponValue.value()));
-    m_couponChip->setVisible(m_state->couponShown());
+    editor_motion::setShownAnimated(m_couponChip, m_state->couponShown());
     if (couponOn) {
         const QColor c = base::getBillColor(1);
         m_couponChip->setLabel(S::coupon());
@@ -572,7 +652,7 @@ void SubmitBillPage::_switchTransfee()
     } else {
         updateCalculateValue(m_state->money.value());
     }
-    m_chipsScroll->ensureWidgetVisible(m_feeChip);
+    _scrollChipsLayout(m_feeChip, m_state->feeCheck.value());
     setFocus();
 }
 
@@ -584,7 +664,7 @@ void SubmitBillPage::_switchCoupon()
     } else {
         updateCalculateValue(m_state->money.value());
     }
-    m_chipsScroll->ensureWidgetVisible(m_couponChip);
+    _scrollChipsLayout(m_couponChip, m_state->couponCheck.value());
     setFocus();
 }
 
@@ -613,6 +693,23 @@ void SubmitBillPage::_showChooseAssetSheet()
     base::showSheet(this, sheet);
 }
 
+void SubmitBillPage::showBookSheet()
+{
+    setFocus();
+    const std::optional<Book> &chosen = m_state->selectBook.value();
+    QPointer<SubmitBillPage> self(this);
+    choose_book_sheet::show(
+        this,
+        [self](const Book &book) {
+            if (!self)
+                return;
+            const std::optional<Book> &current = self->m_state->selectBook.value();
+            if (!current || current->bookid != book.bookid)
+                self->m_state->selectBook.setValue(book);
+        },
+        S::title_choose_book(), 1, chosen ? chosen->bookid.value_or(-1) : -1);
+}
+
 void SubmitBillPage::_showDatePicker()
 {
     setFocus();
@@ -631,7 +728,7 @@ void SubmitBillPage::_showDatePicker()
 
 void SubmitBillPage::_openBillFlagDialog()
 {
-    m_chipsScroll->ensureWidgetVisible(m_flagChip);
+    _scrollChipsLayout(m_flagChip, false);
     QPointer<SubmitBillPage> self(this);
     auto *dialog = new BillFlagDialog(m_state->billFlag.value(), m_state->billType.value(), [self](bool on, int flag) {
         if (!self)

@@ -15,6 +15,7 @@ class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class TransferPage;
+class SlideBox;
 
 // The type tabs in the editor's bar: the selected label bold with an indicator in the colour of
 // the current bill type.
@@ -46,6 +47,9 @@ private:
 class SubmitBillPage : public BasePage {
     Q_OBJECT
 public:
+    static constexpr int kEntryColumnWidth = 440;
+    static constexpr double kSideKeypadRatio = 1.5;
+
     explicit SubmitBillPage(SubmitBillArgs args, QWidget *parent = nullptr);
 
     // Pushes a new editor on the page stack of the window holding context.
@@ -57,6 +61,14 @@ public:
     QLineEdit *remarkField() const { return m_remark; }
     QLabel *moneyLabel() const { return m_moneyLabel; }
     QWidget *feeLayout() const { return m_feeLayout; }
+    // The box the fee line slides in; shown while the fee or coupon entry is on.
+    SlideBox *feeSlide() const { return m_feeSlide; }
+    QWidget *remarkLine() const { return m_remarkLine; }
+    QScrollArea *chipsRow() const { return m_chipsScroll; }
+    // Wide windows put the entry (amount, chips and keypad) in a column beside the type pages.
+    bool isSideBySide() const { return m_sideBySide; }
+    QWidget *entryColumn() const { return m_entryColumn; }
+    QWidget *typePages() const;
     QLabel *feeHintLabel() const { return m_feeHint; }
     ChooseCategoryPage *categoryPage(int cateType) const { return cateType == 1 ? m_incomePage : m_spendPage; }
     TransferPage *transferPage() const { return m_transferPage; }
@@ -82,6 +94,7 @@ protected:
     void onStart() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     QWidget *buildBar();
@@ -96,6 +109,9 @@ private:
     void refreshColors();
     void showConvertDialog(const CurrencyValues &values);
     bool handleKey(QKeyEvent *e);
+    void arrangeBody(bool sideBySide);
+    void _scrollChipsLayout(QWidget *chip, bool switchedOn);
+    void showBookSheet();
 
     std::unique_ptr<SubmitBillState> m_state;
     KLAppBar *m_bar = nullptr;
@@ -109,6 +125,14 @@ private:
     QLineEdit *m_remark = nullptr;
     QLabel *m_moneyLabel = nullptr;
     QWidget *m_feeLayout = nullptr;
+    SlideBox *m_feeSlide = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_moneyLine = nullptr;
+    QWidget *m_keypadBox = nullptr;
+    QWidget *m_entryColumn = nullptr;
+    QWidget *m_entryDivider = nullptr;
+    bool m_sideBySide = false;
+    bool m_arranged = false;
     QLabel *m_feeTitle = nullptr;
     QLabel *m_feeHint = nullptr;
     QLabel *m_feeValue = nullptr;

@@ -1,11 +1,13 @@
 #include "ui/category/ChooseCategoryPage.h"
 
+#include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "responsive/Responsive.h"
 #include "ui/bill/EditorData.h"
 #include "ui/category/ChooseCategoryNotifier.h"
+#include "ui/category/ManagePresenter.h"
 #include "ui/common/Decorations.h"
 #include "ui/theme/AppTheme.h"
 
@@ -160,8 +162,65 @@ void ChooseCategoryPage::onBookChanged()
 
 void ChooseCategoryPage::initCategoryList()
 {
-    const QList<Category> list = editor_data::loadCategories(m_bookId(), m_cateType);
+    const QList<Category> list = ManagePresenter::loadList(m_bookId(), m_cateType);
     m_loaded = true;
+    m_userChose = false;
+    setSelectedCategory(list);
+    refreshList(list, true);
+    updateCategoryList();
+}
+
+void ChooseCategoryPage::updateCategoryList()
+{
+    // Nobody logged in keeps the local categories; the server has none for them.
+    if (!editor_data::isLoggedIn())
+        return;
+    const std::optional<qint64> book = m_bookId();
+    if (!ManagePresenter::needRefresh(book, m_cateType) && !m_list.isEmpty())
+        return;
+    async::startDetached(refreshFromServer(book), "category refresh");
+}
+
+QCoro::Task<> ChooseCategoryPage::refreshFromServer(std::optional<qint64> bookId)
+{
+    QPointer<ChooseCategoryPage> self(this);
+    const qint64 type = m_cateType;
+    m_refreshing = true;
+    const QPair<QList<Category>, QList<Category>> lists = co_await ManagePresenter::refresh(bookId, type);
+    if (!self)
+        co_return;
+    m_refreshing = false;
+    // An answer for a book the editor has left since is dropped.
+    if (m_bookId() != bookId)
+        co_return;
+    onServerList(type == 1 ? lists.second : lists.first);
+}
+
+void ChooseCategoryPage::onServerList(const QList<Category> &list)
+{
+    if (list.isEmpty())
+        return;
+    // A category the user tapped while the list was on its way stays chosen when the new list
+    // still holds it; the default choice follows the new list.
+    if (m_userChose) {
+        if (const std::optional<Category> current = chosen(); current && current->id) {
+            for (const Category &c : list) {
+                std::optional<Category> same;
+                if (c.id == current->id)
+                    same = c;
+                else if (c.subList)
+                    for (const Category &sub : *c.subList)
+                        if (sub.id == current->id)
+                            same = sub;
+                if (same) {
+                    if (m_holder)
+                        m_holder->select(*same);
+                    refreshList(list, true);
+                    return;
+                }
+            }
+        }
+    }
     setSelectedCategory(list);
     refreshList(list, true);
 }
@@ -230,6 +289,7 @@ std::optional<Category> ChooseCategoryPage::chosen() const
 
 void ChooseCategoryPage::onClickParent(const Category &category, int row, int column)
 {
+    m_userChose = true;
     if (m_opened && m_opened->category && m_opened->category->id == category.id) {
         m_opened = OpenedCategoryNode::closed();
         if (!(m_holder && m_holder->select(category)))
@@ -249,6 +309,7 @@ void ChooseCategoryPage::onClickParent(const Category &category, int row, int co
 
 void ChooseCategoryPage::onClickSub(const Category &category)
 {
+    m_userChose = true;
     if (m_holder)
         m_holder->select(category);
     if (m_onSelect)

@@ -2,6 +2,7 @@
 #include "bean/Category.h"
 
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -58,6 +59,7 @@ public:
     const QList<Category> &list() const { return m_list; }
     const std::optional<OpenedCategoryNode> &opened() const { return m_opened; }
     bool isLoaded() const { return m_loaded; }
+    bool isRefreshing() const { return m_refreshing; }
     // Book switch: no sub-list opens by itself, and the first load runs again.
     void onBookChanged();
 
@@ -72,6 +74,9 @@ protected:
 
 private:
     void initCategoryList();
+    void updateCategoryList();
+    QCoro::Task<> refreshFromServer(std::optional<qint64> bookId);
+    void onServerList(const QList<Category> &list);
     void loadListFromDB(qint64 type);
     void setSelectedCategory(const QList<Category> &list);
     void refreshList(const QList<Category> &list, bool draw);
@@ -88,6 +93,9 @@ private:
     std::function<std::optional<qint64>()> m_bookId;
     bool m_expandSub = true;
     bool m_loaded = false;
+    // The user tapped a category since the list was loaded for this book.
+    bool m_userChose = false;
+    bool m_refreshing = false;
     QList<Category> m_list;
     std::optional<OpenedCategoryNode> m_opened;
     QScrollArea *m_scroll = nullptr;

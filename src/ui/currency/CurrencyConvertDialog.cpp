@@ -1,8 +1,10 @@
 #include "ui/currency/CurrencyConvertDialog.h"
 
 #include "core/config/UserApiConfigs.h"
+#include "core/async/Detach.h"
 #include "core/functions.h"
-#include "database/TableAccess.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "database/CurrencyDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -17,28 +19,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 namespace {
 
-std::function<std::optional<Currency>(const QString &)> &priceSource()
+CurrencyConvertDialog::PriceSource &priceSource()
 {
-    static std::function<std::optional<Currency>(const QString &)> source;
+    static CurrencyConvertDialog::PriceSource source;
     return source;
-}
-
-std::optional<Currency> localCurrency(const QString &symbol)
-{
-    try {
-        std::optional<DbRow> row = TableAccess(QStringLiteral("currency3"), QStringLiteral("symbol")).findRow(symbol);
-        if (!row)
-            return std::nullopt;
-        return Currency::fromJson(*row);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("currency row unreadable: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
-    }
 }
 
 QString money2(double v)
@@ -67,7 +57,7 @@ QLineEdit *moneyField(int maxLength)
 
 } // namespace
 
-void CurrencyConvertDialog::setPriceSource(std::function<std::optional<Currency>(const QString &)> source)
+void CurrencyConvertDialog::setPriceSource(PriceSource source)
 {
     priceSource() = std::move(source);
 }
@@ -110,6 +100,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     }
     m_price = moneyField(20);
     auto *refresh = new KitButton(S::common_refresh(), KitButton::Kind::Text);
+    m_refresh = refresh;
     connect(refresh, &KitButton::activated, this, [this] { _loadCurrency(); });
     grid->addWidget(new QLabel(S::currency_price()), row, 0);
     grid->addWidget(m_price, row, 1);
@@ -146,7 +137,13 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     connect(m_target, &QLineEdit::textEdited, this, [this] { onTargetChanged(); });
     refreshLabels();
     refreshValue();
-    _loadCurrency();
+    // The prices load once the dialog is on screen.
+    setLoading(true);
+    QPointer<CurrencyConvertDialog> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->_loadCurrency();
+    });
 }
 
 Overlay *CurrencyConvertDialog::show(QWidget *context, int billType, const std::optional<Asset> &asset,
@@ -213,24 +210,47 @@ void CurrencyConvertDialog::refreshValue()
     m_target->setText(money2(m_values.targetValue.value_or(0)));
 }
 
+void CurrencyConvertDialog::setLoading(bool on)
+{
+    m_loading = on;
+    if (auto *b = qobject_cast<KitButton *>(m_refresh)) {
+        b->setText(on ? QStringLiteral("…") : S::common_refresh());
+        b->setEnabled(!on);
+    }
+}
+
 void CurrencyConvertDialog::_loadCurrency()
 {
-    auto find = [](const std::optional<QString> &code) -> std::optional<Currency> {
-        if (!code)
-            return std::nullopt;
-        return priceSource() ? priceSource()(*code) : localCurrency(*code);
-    };
-    std::optional<Currency> src = find(m_values.srcSymbol);
-    std::optional<Currency> target = find(m_values.targetSymbol);
-    m_baseRow = find(m_values.baseSymbol ? m_values.baseSymbol : std::optional<QString>(UserApiConfigs::getBaseCurrency()));
-    if (!src || !target) {
-        functions::toast(QStringLiteral("汇率加载失败"));
-        return;
+    async::startDetached(loadRows(), "currency dialog prices");
+}
+
+QCoro::Task<> CurrencyConvertDialog::loadRows()
+{
+    QPointer<CurrencyConvertDialog> self(this);
+    setLoading(true);
+    const std::optional<QString> base = m_values.baseSymbol ? m_values.baseSymbol
+                                                             : std::optional<QString>(UserApiConfigs::getBaseCurrency());
+    const std::optional<QString> src = m_values.srcSymbol, target = m_values.targetSymbol;
+    CurrencyConvertor::Rows rows;
+    if (priceSource()) {
+        PriceSource source = priceSource();
+        rows = co_await source(src, target, base);
+    } else {
+        rows = co_await CurrencyConvertor::loadCurrency(src, target, base);
     }
-    m_srcRow = src;
-    m_targetRow = target;
-    const double tp = target->baseprice;
-    m_price->setText(price8(tp > 0 ? src->baseprice / tp : 0));
+    if (!self)
+        co_return;
+    setLoading(false);
+    // A row without a positive price is no better than a missing one: no price is guessed.
+    const std::optional<double> price = CurrencyConvertor::priceBetween(rows.src, rows.target);
+    if (!price) {
+        functions::toast(QStringLiteral("汇率加载失败"));
+        co_return;
+    }
+    m_srcRow = rows.src;
+    m_targetRow = rows.target;
+    m_baseRow = rows.base;
+    m_price->setText(price8(*price));
     onSrcOrPriceChanged();
 }
 
@@ -303,11 +323,13 @@ bool CurrencyConvertDialog::_onConfirm()
     }
     if (v.baseSymbol && v.baseSymbol == v.targetSymbol) {
         v.baseValue = tv;
-    } else if (m_srcRow && m_baseRow && m_baseRow->baseprice > 0) {
-        v.baseValue = Decimal::multiple(a, m_srcRow->baseprice / m_baseRow->baseprice);
+    } else if (const std::optional<double> p = CurrencyConvertor::priceBetween(m_srcRow, m_baseRow)) {
+        v.baseValue = Decimal::multiple(a, *p);
     } else {
-        // Without the base price the base amount cannot be known; the bill keeps none.
-        v.baseValue = 0.0;
+        // Without both prices the amount in the base currency is unknown; a 0 would count the
+        // bill as nothing in every base-currency total, so the user refreshes the prices first.
+        functions::toast(QStringLiteral("汇率加载失败"));
+        return false;
     }
     m_values = v;
     OnConfirm cb = m_onConfirm;
@@ -321,22 +343,18 @@ namespace currency_choice {
 
 QList<Currency> listCurrencies()
 {
-    QList<Currency> chosen, all;
+    // The currencies the user chose, in the store's order; every stored one while none is chosen.
+    QList<Currency> list;
     try {
-        const DbRows rows = TableAccess(QStringLiteral("currency3"), QStringLiteral("symbol"))
-                                .query(std::nullopt, {}, QStringLiteral(" symbol ASC"));
-        for (const DbRow &row : rows) {
-            std::optional<Currency> c = Currency::fromJson(row);
-            if (!c)
-                continue;
-            all.append(*c);
-            if (c->iscommon.value_or(0) == 1)
-                chosen.append(*c);
-        }
+        const CurrencyDao dao;
+        list = dao.listSelected();
+        if (list.isEmpty())
+            list = dao.listAll();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("currency list unreadable: ") + QString::fromUtf8(e.what()));
     }
-    return chosen.isEmpty() ? all : chosen;
+    CurrencyManagePresenterImpl::sortList(list);
+    return list;
 }
 
 void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose)

@@ -2,6 +2,7 @@
 #include "bean/Asset.h"
 #include "bean/Currency.h"
 #include "bean/CurrencyValue.h"
+#include "currency/CurrencyConvertor.h"
 
 #include <QWidget>
 #include <functional>
@@ -41,8 +42,13 @@ public:
     bool _onConfirm();
     void chooseSrcSymbol(const QString &symbol);
 
-    // Where the prices come from (the local currency table by default).
-    static void setPriceSource(std::function<std::optional<Currency>(const QString &symbol)> source);
+    // Where the rows of a conversion come from: the conversion engine by default (stored rows,
+    // the server's list when one is missing). An empty function restores the engine.
+    using PriceSource = std::function<QCoro::Task<CurrencyConvertor::Rows>(
+        std::optional<QString> src, std::optional<QString> target, std::optional<QString> base)>;
+    static void setPriceSource(PriceSource source);
+    bool isLoading() const { return m_loading; }
+    QWidget *refreshButton() const { return m_refresh; }
 
 private:
     bool targetIsBase() const;
@@ -52,6 +58,8 @@ private:
     void onTargetChanged();
     void refreshTargetHint();
     void refreshLabels();
+    QCoro::Task<> loadRows();
+    void setLoading(bool on);
 
     int m_billType;
     std::optional<Asset> m_asset;
@@ -62,7 +70,8 @@ private:
     QLineEdit *m_src = nullptr, *m_fee = nullptr, *m_price = nullptr, *m_target = nullptr;
     QLabel *m_srcSymbol = nullptr, *m_targetSymbol = nullptr, *m_targetTitle = nullptr, *m_targetHint = nullptr,
            *m_hint = nullptr;
-    bool m_updating = false;
+    QWidget *m_refresh = nullptr;
+    bool m_loading = false;
 };
 
 // The user's currencies (the chosen ones, or every stored one) in a list sheet.

@@ -1,0 +1,135 @@
+#pragma once
+// The category, asset and currency lists as the bill editor reads them, kept by the test: each
+// list is what the server answers for "category/listv2" (of one book, optionally one type),
+// "asset/list" (of one user and status) and "currency/listv2". attach() puts them in front of
+// the server's own handling; a list that was never set is left to the server.
+#include "fakeserver/FakeServer.h"
+
+#include <optional>
+
+class EditorHandlers {
+public:
+    using json = nlohmann::ordered_json;
+
+    explicit EditorHandlers(FakeServer &server) : m_server(server) {}
+
+    std::optional<json> categories;  // every category of every book, flat
+    std::optional<json> assets;      // every asset, with "userid" and "status"
+    std::optional<json> currencies;  // the currency list with prices
+    // When set, the next answer of that list is this error code instead (then it is cleared).
+    std::optional<qint64> failNextCategories, failNextAssets, failNextCurrencies;
+
+    static json category(qint64 id, const char *name, qint64 type, qint64 sort, qint64 bookId, const char *uid,
+                         qint64 parent = -1)
+    {
+        json c = json::object();
+        c["id"] = id;
+        c["name"] = name;
+        c["type"] = type;
+        c["sort"] = sort;
+        c["icon"] = "";
+        c["userid"] = uid;
+        c["parentid"] = parent;
+        c["level"] = parent > 0 ? 2 : 1;
+        c["editable"] = 1;
+        c["bookid"] = bookId;
+        return c;
+    }
+
+    static json asset(qint64 id, const char *name, double money, const char *uid, qint64 type = 1,
+                      qint64 status = 0)
+    {
+        json a = json::object();
+        a["id"] = id;
+        a["userid"] = uid;
+        a["name"] = name;
+        a["icon"] = "i";
+        a["money"] = money;
+        a["incount"] = 1;
+        a["type"] = type;
+        a["stype"] = type == 2 ? 21 : 11;
+        a["status"] = status;
+        a["sort"] = id;
+        a["lastpaytime"] = -1;
+        return a;
+    }
+
+    static json currency(const char *code, const char *name, double price)
+    {
+        json c = json::object();
+        c["symbol"] = code;
+        c["name"] = name;
+        c["sign"] = "";
+        c["iscommon"] = 0;
+        c["type"] = 1;
+        c["baseprice"] = price;  // a double: whole prices go out as 7.0
+        c["pricetime"] = qint64(1700000000);
+        return c;
+    }
+
+    void attach()
+    {
+        m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+    }
+
+    std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
+    {
+        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        if (key == QLatin1String("category/listv2") && categories) {
+            if (auto f = takeFailure(failNextCategories))
+                return f;
+            const qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
+            const qint64 type = r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t")), -1) : -1;
+            json list = json::array();
+            for (const json &c : *categories)
+                if (c.value("bookid", qint64(-1)) == bookId && (type == -1 || c.value("type", qint64(-1)) == type))
+                    list.push_back(c);
+            return listAnswer(list);
+        }
+        if (key == QLatin1String("asset/list") && assets) {
+            if (auto f = takeFailure(failNextAssets))
+                return f;
+            const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+            const qint64 status = toInt(r.field(QStringLiteral("status")), 0);
+            json list = json::array();
+            for (const json &a : *assets)
+                if (a.value("userid", std::string()) == uid && a.value("status", qint64(0)) == status)
+                    list.push_back(a);
+            return listAnswer(list);
+        }
+        if (key == QLatin1String("currency/listv2") && currencies) {
+            if (auto f = takeFailure(failNextCurrencies))
+                return f;
+            return listAnswer(*currencies);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static qint64 toInt(const QString &s, qint64 def)
+    {
+        bool ok = false;
+        const qint64 v = s.toLongLong(&ok);
+        return ok ? v : def;
+    }
+    static std::optional<FakeServer::Handled> listAnswer(const json &list)
+    {
+        FakeServer::Handled h;
+        h.data = json::object();
+        h.data["list"] = list;
+        h.data["hasmore"] = 0;
+        return h;
+    }
+    static std::optional<FakeServer::Handled> takeFailure(std::optional<qint64> &fail)
+    {
+        if (!fail)
+            return std::nullopt;
+        FakeServer::Handled h;
+        h.ec = *fail;
+        h.em = QStringLiteral("出错了");
+        fail.reset();
+        return h;
+    }
+
+    FakeServer &m_server;
+};
