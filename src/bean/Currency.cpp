@@ -12,8 +12,10 @@ std::optional<Currency> Currency::fromJson(const Json &m)
         bool ok = false;
         const double d = qs(price->get<std::string>()).trimmed().toDouble(&ok);
         c.baseprice = ok && std::isfinite(d) ? d : 0.0;
-    } else if (price && price->is_number_float()) {
-        c.baseprice = price->get<double>();
+    } else if (price && price->is_number()) {
+        // JSON does not tell 7 from 7.0; a whole-number price is a price like any other.
+        const double d = price->get<double>();
+        c.baseprice = std::isfinite(d) ? d : 0.0;
     }
     c.symbol = optStr(m, "symbol");
     c.name = optStr(m, "name");

@@ -63,6 +63,7 @@ void AssetDao::reOrder(QList<Asset> assets) const
 
 void AssetDao::savePreviewList(const QString &userId, QList<Asset> assets, qint64 status) const
 {
+    Savepoint scope;
     for (Asset &a : assets) {
         if (a.type != 2 || !a.assetId)
             continue;
@@ -83,4 +84,5 @@ void AssetDao::savePreviewList(const QString &userId, QList<Asset> assets, qint6
     }
     if (!plans.isEmpty())
         InstallmentDao().saveAll(plans);
+    scope.release();
 }

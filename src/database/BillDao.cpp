@@ -74,8 +74,10 @@ void BillDao::saveMonthBillList(const QList<Bill> &bills, const DateFilter &filt
 {
     const QString userId = session_hooks::userIdOrEmpty();
     const qint64 bookId = session_hooks::currentBookId().value_or(-1);
+    Savepoint scope;
     clearMonthBillList(userId, bookId, filter, config);
     saveAll(bills);
+    scope.release();
 }
 
 void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
@@ -95,6 +97,7 @@ void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const Dat
 
 void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const
 {
+    Savepoint scope;
     const QList<Bill> cached = listAll(QStringList{"userid", "bookid", "type"}, {userId, bookId, qint64(5)});
     for (const Bill &b : cached) {
         // Only synchronised rows are the server's to replace; pending ones wait for sync.
@@ -104,6 +107,7 @@ void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bi
             deleteById(*b.id);
     }
     saveAll(bills);
+    scope.release();
 }
 
 bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, const QMap<QString, double> &amounts,

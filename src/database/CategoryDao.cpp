@@ -74,6 +74,7 @@ QList<qint64> CategoryDao::getSubListIds(const QString &userId, qint64 parentId)
 
 void CategoryDao::saveNewList(const QString &userId, const QList<Category> &parents, qint64 type, bool replace) const
 {
+    Savepoint scope;
     if (replace) {
         if (parents.isEmpty())
             throw DbError(QStringLiteral("saveNewList: an empty list names no book; nothing was replaced"));
@@ -92,6 +93,7 @@ void CategoryDao::saveNewList(const QString &userId, const QList<Category> &pare
         }
     }
     saveAll(flat);
+    scope.release();
 }
 
 QHash<qint64, Category> CategoryDao::findByIds(const QList<qint64> &ids) const

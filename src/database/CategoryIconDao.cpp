@@ -24,6 +24,8 @@ QList<CategoryIcon> CategoryIconDao::getAll() const
 
 void CategoryIconDao::saveNewList(const QList<CategoryIcon> &icons) const
 {
+    Savepoint scope;
     deleteAll();
     saveAll(icons);
+    scope.release();
 }

@@ -11,8 +11,10 @@ void CurrencyDao::saveAll(QList<Currency> currencies) const
         else if (stored && stored->iscommon == -1)
             c.setSelected(false);
     }
+    Savepoint scope;
     deleteAll();
     BaseDao<Currency>::saveAll(currencies);
+    scope.release();
 }
 
 QList<Currency> CurrencyDao::listSelected() const { return listAll(QStringList{"iscommon"}, {qint64(1)}); }

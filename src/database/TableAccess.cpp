@@ -3,6 +3,7 @@
 #include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
 #include "core/database/DbSchema.h"
+#include "utils/logger.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -280,9 +281,8 @@ void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate
     if (rows.empty())
         return;
     QSqlDatabase db = connection();
-    if (!db.transaction())
-        throw DbError(QStringLiteral("BEGIN failed: ") + db.lastError().text());
-    try {
+    Savepoint scope;
+    {
         const QString where = QStringLiteral(" ") + m_pk + QStringLiteral(" = ?");
         // Key-less tables have no key column to look up: prepare the lookup on first use.
         QSqlQuery lookup(db);
@@ -335,12 +335,49 @@ void TableAccess::saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate
         inserts.clear();
         updates.clear();
         lookup.finish();
-        if (!db.commit())
-            throw DbError(QStringLiteral("COMMIT failed: ") + db.lastError().text());
+    }
+    scope.release();
+}
+
+namespace {
+int g_savepoints = 0;
+
+void execPlain(const QString &sql)
+{
+    QSqlQuery q(connection());
+    if (!q.exec(sql))
+        throw DbError(sql + QStringLiteral(" failed: ") + q.lastError().text());
+}
+} // namespace
+
+Savepoint::Savepoint()
+    : m_name(QStringLiteral("kelora_sp_%1").arg(++g_savepoints))
+{
+    try {
+        execPlain(QStringLiteral("SAVEPOINT ") + m_name);
     } catch (...) {
-        db.rollback();
+        --g_savepoints;
         throw;
     }
+}
+
+void Savepoint::release()
+{
+    if (m_done)
+        return;
+    execPlain(QStringLiteral("RELEASE ") + m_name);
+    m_done = true;
+    --g_savepoints;
+}
+
+Savepoint::~Savepoint()
+{
+    if (m_done)
+        return;
+    QSqlQuery q(connection());
+    if (!q.exec(QStringLiteral("ROLLBACK TO ") + m_name) || !q.exec(QStringLiteral("RELEASE ") + m_name))
+        logger::d(QStringLiteral("savepoint rollback failed: ") + q.lastError().text());
+    --g_savepoints;
 }
 
 DbRows TableAccess::rawQuery(const QString &table, const QString &sql, const QVariantList &args)

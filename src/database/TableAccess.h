@@ -64,3 +64,20 @@ private:
     QString m_table;
     QString m_pk;
 };
+
+// All or nothing over the shared connection: an SQLite savepoint, so scopes nest inside each
+// other and inside an open transaction. Rolled back on destruction unless released; failures
+// throw DbError. A list that is replaced (delete, then save) goes in one scope, so a failed save
+// never leaves the list deleted.
+class Savepoint {
+public:
+    Savepoint();
+    ~Savepoint();
+    Savepoint(const Savepoint &) = delete;
+    Savepoint &operator=(const Savepoint &) = delete;
+    void release();
+
+private:
+    QString m_name;
+    bool m_done = false;
+};

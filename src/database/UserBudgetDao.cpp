@@ -107,6 +107,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
 bool UserBudgetDao::saveBudgetList(qint64 bookId, const DateFilter &filter, const BudgetSet &set) const
 {
     const Period p = periodOf(filter);
+    Savepoint scope;
     if (bookId == -1) {
         // The local book is per user: another user's budgets of the same period stay.
         deleteAll(QStringList{"userid", "bookid", "type", "typeinfo"},
@@ -125,6 +126,7 @@ bool UserBudgetDao::saveBudgetList(qint64 bookId, const DateFilter &filter, cons
             categories.append(*b->category);
     }
     CategoryDao().saveAll(categories);
+    scope.release();
     return true;
 }
 

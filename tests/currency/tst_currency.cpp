@@ -46,7 +46,8 @@ private slots:
                  QStringLiteral(R"({"symbol":"USD","name":"美元","sign":"$","iscommon":1,"type":1,"baseprice":6.9,"pricetime":5,"logo":"l"})"));
         QCOMPARE(c.toString(), dumpOf(c.toJson()));
         QCOMPARE(Currency::fromJson(Json::parse(R"({"symbol":"X","baseprice":6.9})"))->baseprice, 6.9);
-        QCOMPARE(Currency::fromJson(Json::parse(R"({"symbol":"X","baseprice":7})"))->baseprice, 0.0);
+        QCOMPARE(Currency::fromJson(Json::parse(R"({"symbol":"X","baseprice":7})"))->baseprice, 7.0);
+        QCOMPARE(Currency::fromJson(Json::parse(R"({"symbol":"X","baseprice":true})"))->baseprice, 0.0);
         QCOMPARE(Currency::fromJson(Json::parse(R"({"symbol":"X"})"))->baseprice, 0.0);
         QVERIFY_THROWS_EXCEPTION(TypeError, Currency::fromJson(Json::parse(R"({"symbol":"X","iscommon":"1"})")));
         Currency s = c;

@@ -219,6 +219,43 @@ private slots:
         QCOMPARE(dao.findById(1)->money, 1.0);
     }
 
+    // A list replaced in one scope: a failed save leaves the old list, not an empty table.
+    void replacedListSurvivesFailedSave()
+    {
+        AccountDao dao;
+        dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", "b", 2, -1}});
+        AccountRec broken{5, "u1", std::nullopt, 1, -1}; // name is NOT NULL
+        try {
+            Savepoint scope;
+            dao.deleteAll();
+            dao.saveAll(QList<AccountRec>{{3, "u1", "c", 3, -1}, broken});
+            scope.release();
+            QFAIL("the broken row was stored");
+        } catch (const DbError &) {
+        }
+        QCOMPARE(dao.listAll().size(), 2);
+    }
+
+    // Scopes nest, also inside a transaction opened by the connection itself.
+    void savepointsNest()
+    {
+        AccountDao dao;
+        QSqlDatabase db = DBProvider::db().database();
+        QVERIFY(db.transaction());
+        {
+            Savepoint outer;
+            dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}});
+            {
+                Savepoint inner;
+                dao.saveAll(QList<AccountRec>{{2, "u1", "b", 2, -1}});
+            } // not released: only the inner write goes
+            outer.release();
+        }
+        QVERIFY(db.commit());
+        QCOMPARE(dao.listAll().size(), 1);
+        QVERIFY(dao.findById(1));
+    }
+
     void keylessRecordsAreAlwaysInserted()
     {
         BankRowDao dao;

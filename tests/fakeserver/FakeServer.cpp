@@ -834,10 +834,10 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         return json::object({{"id", toInt(r.field(QStringLiteral("did")))}});
     // currency, statistics, upload token
     if (key == QLatin1String("currency/listv2"))
-        return withList(json::array({json::object({{"code", "CNY"}, {"name", "人民币"}, {"symbol", "¥"},
-                                                   {"price", 1.0}, {"pricetime", qint64(1700000000)}}),
-                                     json::object({{"code", "USD"}, {"name", "美元"}, {"symbol", "$"},
-                                                   {"price", 7.1}, {"pricetime", qint64(1700000000)}})}));
+        return withList(json::array({json::object({{"symbol", "CNY"}, {"name", "人民币"}, {"sign", "¥"}, {"type", 1},
+                                                   {"baseprice", 1.0}, {"pricetime", qint64(1700000000)}}),
+                                     json::object({{"symbol", "USD"}, {"name", "美元"}, {"sign", "$"}, {"type", 1},
+                                                   {"baseprice", 7.1}, {"pricetime", qint64(1700000000)}})}));
     if (key == QLatin1String("stat/full2"))
         return json::object();
     if (key == QLatin1String("common/uploadtoken"))
