@@ -6,7 +6,6 @@
 #include "core/kv/KV.h"
 #include "core/network/ClientConfigRefresher.h"
 #include "fakeserver/NetTestEnv.h"
-#include "platform/SecretStore.h"
 
 using json = nlohmann::ordered_json;
 using nettest::run;
@@ -29,11 +28,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        SecretStore::install(std::make_unique<MemorySecretStore>());
         kclock::setSource([this] { return now; });
-        AccountManager &am = AccountManager::instance();
-        am.installSources();
-        am.onPreLogin(User::fromJson(json{{"id", kUid.toStdString()}, {"name", "演示用户"}}), env.server.tokenOf(kUid));
+        QVERIFY(env.sessionLogin(kUid));
         EventBus::instance().addListener(events::kAccountRefresh, [this](const QVariant &) { ++refreshEvents; });
     }
     void init()

@@ -1,5 +1,6 @@
 #include "fakeserver/NetTestEnv.h"
 
+#include "account/AccountManager.h"
 #include "core/Configs.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
@@ -7,6 +8,7 @@
 #include "core/network/AbsRequest.h"
 #include "core/network/ClientInfo.h"
 #include "core/network/RequestHooks.h"
+#include "platform/SecretStore.h"
 
 namespace nettest {
 
@@ -47,6 +49,15 @@ void Env::logout()
 {
     uid.clear();
     token.reset();
+}
+
+bool Env::sessionLogin(const QString &userId, const QString &name)
+{
+    SecretStore::install(std::make_unique<MemorySecretStore>());
+    AccountManager &am = AccountManager::instance();
+    am.installSources();
+    return am.onPreLogin(User::fromJson(nlohmann::ordered_json{{"id", userId.toStdString()}, {"name", name.toStdString()}}),
+                         server.tokenOf(userId));
 }
 
 } // namespace nettest

@@ -23,6 +23,9 @@ struct Env {
     void pointAt(const QString &host);
     void loginAs(const QString &userId, const std::optional<QString> &tok);
     void logout();
+    // Logs a user of the fake server in through the real session (secrets kept in memory),
+    // so the requests carry the session's user and token. False when the session refuses.
+    bool sessionLogin(const QString &userId, const QString &name = QStringLiteral("演示用户"));
 };
 
 // Runs a task to completion in a nested event loop.

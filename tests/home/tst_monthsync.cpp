@@ -8,7 +8,6 @@
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
-#include "platform/SecretStore.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
@@ -88,10 +87,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        SecretStore::install(std::make_unique<MemorySecretStore>());
-        AccountManager &am = AccountManager::instance();
-        am.installSources();
-        am.onPreLogin(User::fromJson(json{{"id", kUid.toStdString()}, {"name", "演示用户"}}), env.server.tokenOf(kUid));
+        QVERIFY(env.sessionLogin(kUid));
         homefix::pinClock();
         home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
         gate.setSingleShot(true);

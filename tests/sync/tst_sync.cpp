@@ -5,7 +5,6 @@
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
-#include "platform/SecretStore.h"
 
 #include <QSqlQuery>
 #include "core/database/DBProvider.h"
@@ -63,11 +62,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        SecretStore::install(std::make_unique<MemorySecretStore>());
-        AccountManager &am = AccountManager::instance();
-        am.installSources();
-        am.onPreLogin(User::fromJson(json{{"id", kUid.toStdString()}, {"name", "演示用户"}}),
-                      env.server.tokenOf(kUid));
+        QVERIFY(env.sessionLogin(kUid));
         EventBus::instance().addListener(events::kBillOnSyncSuccess, [this](const QVariant &) { ++syncEvents; });
     }
     void init()
