@@ -9,6 +9,7 @@
 #include "ui/bill/BillChips.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/theme/ThemeHelper.h"
 #include "utils/date_utils.h"
 
 #include <QDir>
@@ -42,14 +43,21 @@ private slots:
     {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
-        QTest::newRow("phone") << 400 << 800;
-        QTest::newRow("tablet") << 800 << 1000;
-        QTest::newRow("desktop") << 1280 << 800;
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "_dark" : "";
+            QTest::newRow(qPrintable(QStringLiteral("phone%1").arg(theme))) << 400 << 800 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("tablet%1").arg(theme))) << 800 << 1000 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("desktop%1").arg(theme))) << 1280 << 800 << dark;
+        }
     }
     void render()
     {
         QFETCH(int, width);
         QFETCH(int, height);
+        QFETCH(bool, dark);
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        const QString suffix = QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
         seedData();
         functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 0));
         functions::recordExpire(KVKeys::getCategoryRefreshTime(7, 1));
@@ -62,10 +70,10 @@ private slots:
         QTest::mouseClick(page->couponChip(), Qt::LeftButton);
         pressKeys(page, "8");
         QTest::mouseClick(page->couponChip(), Qt::LeftButton);
-        save(QStringLiteral("editor_spend_%1").arg(width));
+        save(QStringLiteral("editor_spend_") + suffix);
 
         QTest::mouseClick(findCategory(page, 0, "餐饮"), Qt::LeftButton);
-        save(QStringLiteral("editor_subcategories_%1").arg(width));
+        save(QStringLiteral("editor_subcategories_") + suffix);
 
         SubmitBillArgs args;
         args.initType = 2;
@@ -75,8 +83,9 @@ private slots:
         pressKeys(page, "1000");
         QTest::mouseClick(page->feeChip(), Qt::LeftButton);
         pressKeys(page, "2");
-        save(QStringLiteral("editor_repayment_%1").arg(width));
+        save(QStringLiteral("editor_repayment_") + suffix);
         closeOverlays();
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
     }
 
 private:

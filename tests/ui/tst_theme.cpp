@@ -1,9 +1,12 @@
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
+#include "ui/base/BasePage.h"
+#include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/theme/ThemeHelper.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 
 class TestTheme : public QObject {
@@ -66,6 +69,24 @@ private slots:
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
         QVERIFY(!AppTheme::isDark());
         QCOMPARE(root.palette().color(QPalette::Window), argb(0xFFF5F5F5));
+    }
+
+    // A page is built before it has a parent, as screens do; pushed on the window, it and its
+    // labels take the theme's colours and follow a later switch.
+    void pushedPagesFollowTheTheme()
+    {
+        ThemeProvider::instance()->setThemeId(ThemeHelper::DARK_BLACK);
+        HomeWindow w;
+        auto *page = new BasePage;
+        auto *label = new QLabel(QStringLiteral("x"), page);
+        w.pushPage(page);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(page->palette().color(QPalette::Window), AppTheme::current().canvasColor);
+        QCOMPARE(label->palette().color(QPalette::WindowText), AppTheme::current().textMain);
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+        QCOMPARE(page->palette().color(QPalette::Window), argb(0xFFF5F5F5));
+        QCOMPARE(label->palette().color(QPalette::WindowText), AppTheme::current().textMain);
     }
 
     void followingTheSystemTracksIt()

@@ -1,5 +1,7 @@
 #include "ui/base/HomeWindow.h"
 
+#include <QPalette>
+
 #include "ui/base/BasePage.h"
 #include "ui/base/Overlay.h"
 #include "ui/theme/AppTheme.h"
@@ -46,6 +48,9 @@ void HomeWindow::setMain(HomeWindow *w) { g_main = w; }
 void HomeWindow::pushPage(QWidget *page)
 {
     m_pages->addWidget(page);
+    // A page built before it had a parent holds the default palette; from here it follows the
+    // window's theme palette.
+    page->setPalette(QPalette());
     m_pages->setCurrentWidget(page);
     if (auto *bp = qobject_cast<BasePage *>(page))
         bp->start();

@@ -46,6 +46,17 @@ QString money2(double v)
     return date_utils::formatMoney(v, -1, QString(), 2, false, false);
 }
 
+// A box on the page background. The palette is not used for it: under the window's style sheet
+// a child keeps the palette it was polished with, which misses theme changes.
+class PageBackgroundBox : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), AppTheme::current().canvasColor);
+    }
+};
+
 QColor withAlpha(QColor c, qreal a)
 {
     c.setAlphaF(a);
@@ -128,7 +139,6 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
 {
     m_state = std::make_unique<SubmitBillState>(std::move(args));
     setFocusPolicy(Qt::StrongFocus);
-    setAutoFillBackground(true);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -389,7 +399,7 @@ QWidget *SubmitBillPage::buildMoneyLine()
     }
     stack->addWidget(m_remarkLine);
 
-    m_feeLayout = new QWidget;
+    m_feeLayout = new PageBackgroundBox;
     auto *fee = new QHBoxLayout(m_feeLayout);
     fee->setContentsMargins(12, 4, 12, 4);
     auto *texts = new QVBoxLayout;
@@ -407,7 +417,6 @@ QWidget *SubmitBillPage::buildMoneyLine()
     fee->addWidget(m_feeValue);
     fee->addSpacing(12);
     // The fee line lies over the remark line and slides in from below.
-    m_feeLayout->setAutoFillBackground(true);
     m_feeSlide = new SlideBox(m_feeLayout);
     stack->addWidget(m_feeSlide);
     stack->setCurrentWidget(m_feeSlide);
@@ -464,6 +473,10 @@ QWidget *SubmitBillPage::buildChipsRow()
     connect(m_flagChip, &QAbstractButton::clicked, this, [this] { _openBillFlagDialog(); });
     row->addStretch(1);
     m_chipsScroll->setWidget(content);
+    // The row lies on the page background: neither the viewport nor the content fills itself.
+    content->setAutoFillBackground(false);
+    m_chipsScroll->viewport()->setAutoFillBackground(false);
+    m_chipsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_chipsScroll->setFixedHeight(44 + (Responsive::isDesktop(this) ? m : 0));
     return m_chipsScroll;
 }
@@ -814,4 +827,10 @@ void SubmitBillPage::onStart()
 bool SubmitBillPage::eventFilter(QObject *watched, QEvent *event)
 {
     return BasePage::eventFilter(watched, event);
+}
+
+void SubmitBillPage::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().canvasColor);
 }

@@ -14,6 +14,8 @@ std::optional<bool> g_systemDarkOverride;
 
 AppTheme::AppTheme()
 {
+    // The window's theme palette reaches the widgets below its style sheet only with this on.
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles, true);
     const auto pair = ThemeHelper::getTheme(ThemeProvider::instance()->themeId());
     m_theme = systemPrefersDark() ? pair.second : pair.first;
     connect(ThemeProvider::instance(), &ThemeProvider::changed, this, &AppTheme::refresh);
@@ -70,6 +72,9 @@ void AppTheme::attach(QWidget *root)
 
 void AppTheme::applyTo(QWidget *w)
 {
+    // A widget under a style sheet keeps the palette it had when the sheet was applied; the sheet
+    // is taken off first so the new palette reaches every child.
+    w->setStyleSheet(QString());
     w->setPalette(m_theme.palette());
     w->setStyleSheet(m_theme.styleSheet());
     w->update();
