@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QVBoxLayout>
 
 namespace {
@@ -65,8 +66,10 @@ Overlay::Overlay(Kind kind, QWidget *content, QWidget *parent)
     auto *lay = new QVBoxLayout(m_panel);
     lay->setContentsMargins(0, 0, 0, 0);
     lay->setSpacing(0);
-    if (content)
+    if (content) {
         lay->addWidget(content);
+        content->setPalette(QPalette()); // built without a parent: from here it follows the theme
+    }
 }
 
 QRect Overlay::panelRect() const
