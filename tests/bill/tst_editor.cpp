@@ -25,9 +25,10 @@
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QCheckBox>
-#include <QScrollArea>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QStackedWidget>
 
 using namespace editor_fixtures;
 
@@ -694,6 +695,29 @@ private slots:
         QVERIFY(page->feeSlide()->isIn());
         QTRY_COMPARE_WITH_TIMEOUT(page->feeSlide()->offset(), 0, 2000);
         editor_motion::setEnabled(false);
+    }
+
+    // With movement on, a tab tap makes its page current at once and slides it in from its side
+    // while a picture of the old page leaves; afterwards the page rests in place.
+    void tabTapSlidesThePages()
+    {
+        editor_motion::setEnabled(true);
+        SubmitBillPage *page = openEditor();
+        auto *pages = page->findChild<QStackedWidget *>();
+        QVERIFY(pages);
+        QVERIFY(QTest::qWaitForWindowExposed(page->window()));
+        const QPoint home = pages->currentWidget()->pos();
+        page->_onPageChange(1);
+        QCOMPARE(pages->currentIndex(), 1);
+        QVERIFY(pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")));
+        QTest::qWait(20);
+        QVERIFY(pages->currentWidget()->pos().x() > home.x()); // coming in from the right
+        QTRY_VERIFY_WITH_TIMEOUT(!pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")), 2000);
+        QCOMPARE(pages->currentWidget()->pos(), home);
+        editor_motion::setEnabled(false);
+        page->_onPageChange(0); // without movement: at once, no picture
+        QCOMPARE(pages->currentIndex(), 0);
+        QVERIFY(!pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")));
     }
 
     void datePickedOnAnotherDayFollowsItsLastBill()

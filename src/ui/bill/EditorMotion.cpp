@@ -1,9 +1,12 @@
 #include "ui/bill/EditorMotion.h"
 
+#include <QLabel>
+#include <QParallelAnimationGroup>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace editor_motion {
@@ -36,6 +39,47 @@ bool enabled()
 void setEnabled(bool on)
 {
     flag() = on;
+}
+
+void slideToPage(QStackedWidget *pages, int index)
+{
+    const int from = pages->currentIndex();
+    QWidget *old = pages->currentWidget();
+    if (!enabled() || from == index || !old || !pages->isVisible() || index < 0 || index >= pages->count()) {
+        pages->setCurrentIndex(index);
+        return;
+    }
+    for (QLabel *stale : pages->findChildren<QLabel *>(QStringLiteral("_pageSlidePicture"), Qt::FindDirectChildrenOnly))
+        delete stale;
+    auto *picture = new QLabel(pages);
+    picture->setObjectName(QStringLiteral("_pageSlidePicture"));
+    picture->setPixmap(old->grab());
+    picture->setGeometry(old->geometry());
+    pages->setCurrentIndex(index);
+    QWidget *next = pages->currentWidget();
+    const int w = pages->width() * (index > from ? 1 : -1);
+    const QPoint home = next->pos();
+    picture->show();
+    picture->raise();
+
+    auto *group = new QParallelAnimationGroup(picture);
+    auto *in = new QPropertyAnimation(next, "pos", group);
+    in->setStartValue(home + QPoint(w, 0));
+    in->setEndValue(home);
+    auto *out = new QPropertyAnimation(picture, "pos", group);
+    out->setStartValue(home);
+    out->setEndValue(home - QPoint(w, 0));
+    for (QPropertyAnimation *a : {in, out}) {
+        a->setDuration(kPageMs);
+        a->setEasingCurve(QEasingCurve::InOutCubic);
+    }
+    QPointer<QWidget> guard(next);
+    QObject::connect(group, &QAbstractAnimation::finished, picture, [picture, guard, home] {
+        if (guard)
+            guard->move(home);
+        picture->deleteLater();
+    });
+    group->start();
 }
 
 QEasingCurve fastOutSlowIn()

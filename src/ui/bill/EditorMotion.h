@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QScrollArea;
+class QStackedWidget;
 
 // The short movements of the bill editor: chips that come and go, the fee line sliding in and
 // out, and the chips row scrolling a chip into view. Tests switch them off (setEnabled(false), or
@@ -12,6 +13,7 @@ namespace editor_motion {
 constexpr int kChipMs = 200;
 constexpr int kFeeLineMs = 300;
 constexpr int kScrollMs = 200;
+constexpr int kPageMs = 200;
 
 bool enabled();
 void setEnabled(bool on);
@@ -25,6 +27,10 @@ bool isShown(const QWidget *w);
 // Scrolls the row so that the right end x (in the row's content) meets the viewport's right
 // edge, when it lies beyond it.
 void scrollRowTo(QScrollArea *row, int rightEnd);
+
+// Makes page index current; with animations on the new page slides in from the side of its tab
+// while a picture of the old one slides out.
+void slideToPage(QStackedWidget *pages, int index);
 
 } // namespace editor_motion
 

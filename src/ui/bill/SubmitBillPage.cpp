@@ -608,7 +608,7 @@ void SubmitBillPage::_onPageChange(int index)
 {
     if (index < 0 || index >= m_pages->count())
         return;
-    m_pages->setCurrentIndex(index);
+    editor_motion::slideToPage(m_pages, index);
     if (m_tabs)
         m_tabs->setIndex(index);
     const int type = SubmitBillState::typeOfTab(index);
