@@ -15,6 +15,7 @@
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/common/billrow/BillListModel.h"
 
+#include <QLabel>
 #include <QScrollBar>
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
@@ -164,6 +165,24 @@ private slots:
         send(QStringLiteral("bill.delete"), homefix::bill(3002, 0, 1, homefix::at(2024, 5, 30)));
         QCOMPARE(page.data()->list().dayList.billList.size(), 14);
         QVERIFY(page.billList()->listView()->model()->rowCount() > 14);
+    }
+
+    // A month without bills shows the guide picture and the notice on the desktop; a month with
+    // bills hides them again.
+    void desktopEmptyMonthNotice()
+    {
+        HomePageForPC page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.data()->list().dayList.billList.size(), 14);
+        auto *picture = page.findChild<QLabel *>(QStringLiteral("emptyMonthPicture"));
+        QVERIFY(picture);
+        QVERIFY(!picture->isVisible());
+        home_page::homeTimeProvider()->setMonthFilter(2024, 4);
+        QTRY_VERIFY(picture->isVisible());
+        QVERIFY(!picture->pixmap().isNull());
+        home_page::homeTimeProvider()->setMonthFilter(2024, 5);
+        QTRY_VERIFY(!picture->isVisible());
     }
 
     // Both home lists hold the month's stored budgets (with usage) once loaded, and keep them

@@ -16,6 +16,7 @@
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QAbstractButton>
+#include <QSet>
 #include <QSignalSpy>
 
 class TestKitViews : public QObject {
@@ -161,6 +162,26 @@ private slots:
                 }
             }
         QVERIFY(inked > 10);
+    }
+
+    // Guide pictures keep their own colours; the same file tinted is one colour.
+    void guidePicturesKeepTheirColours()
+    {
+        auto colours = [](const QPixmap &pm) {
+            QSet<QRgb> seen;
+            const QImage img = pm.toImage();
+            for (int y = 0; y < img.height(); y += 2)
+                for (int x = 0; x < img.width(); x += 2)
+                    if (qAlpha(img.pixel(x, y)) == 255)
+                        seen.insert(img.pixel(x, y));
+            return seen.size();
+        };
+        for (const char *asset : {"assets/guide/no_data.svg", "assets/guide/error.svg"}) {
+            const QPixmap own = kit_icons::picture(QString::fromLatin1(asset), QSize(80, 80));
+            QVERIFY2(!own.isNull(), asset);
+            QVERIFY2(colours(own) > 2, asset);
+            QCOMPARE(colours(kit_icons::tinted(QString::fromLatin1(asset), QSize(80, 80), Qt::red)), 1);
+        }
     }
 
     void unknownAssetIsNull()

@@ -20,9 +20,11 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "utils/DeviceUtils.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -652,33 +654,6 @@ void HomePage::logoutFromTokenView()
     rebuild(true);
 }
 
-namespace {
-// The error picture of the failed token view: a soft disc with an exclamation mark.
-class TokenErrorPicture : public QWidget {
-public:
-    explicit TokenErrorPicture(QWidget *parent) : QWidget(parent) { setFixedSize(120, 120); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = AppTheme::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor halo = t.error;
-        halo.setAlphaF(0.12);
-        p.setPen(Qt::NoPen);
-        p.setBrush(halo);
-        p.drawEllipse(QRectF(4, 4, 112, 112));
-        p.setBrush(t.error);
-        p.drawEllipse(QRectF(30, 30, 60, 60));
-        // The same text colour as the filled buttons under it, in both modes.
-        QPen pen(t.raisedText, 6, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(pen);
-        p.drawLine(QPointF(60, 44), QPointF(60, 64));
-        p.drawPoint(QPointF(60, 76));
-    }
-};
-} // namespace
 
 QWidget *HomePage::buildTokenView(QWidget *parent)
 {
@@ -701,7 +676,11 @@ QWidget *HomePage::buildTokenView(QWidget *parent)
         text->setAlignment(Qt::AlignCenter);
         cl->addWidget(text);
     } else {
-        cl->addWidget(new TokenErrorPicture(column), 0, Qt::AlignHCenter);
+        auto *picture = new QLabel(column);
+        picture->setObjectName(QStringLiteral("tokenErrorPicture"));
+        picture->setPixmap(kit_icons::picture(QStringLiteral("assets/guide/error.svg"), QSize(120, 120),
+                                              devicePixelRatioF()));
+        cl->addWidget(picture, 0, Qt::AlignHCenter);
         cl->addSpacing(16);
         auto *text = new StyledLabel(S::refresh_token_failed(), roles::hint, column);
         text->setObjectName(QStringLiteral("tokenRefreshFailedText"));

@@ -17,6 +17,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -415,7 +416,13 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     col->addSpacing(12);
     m_empty = new QWidget(this);
     auto *el = new QVBoxLayout(m_empty);
-    el->setContentsMargins(0, 52, 0, 64);
+    el->setContentsMargins(0, 64, 0, 64);
+    el->setSpacing(24);
+    auto *emptyPicture = new QLabel(m_empty);
+    emptyPicture->setObjectName(QStringLiteral("emptyMonthPicture"));
+    emptyPicture->setAlignment(Qt::AlignCenter);
+    emptyPicture->setPixmap(kit_icons::picture(QStringLiteral("assets/guide/no_data.svg"), QSize(80, 80), devicePixelRatioF()));
+    el->addWidget(emptyPicture);
     auto *emptyText = new QLabel(S::main_bill_empty_title(), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
     QPalette pal = emptyText->palette();

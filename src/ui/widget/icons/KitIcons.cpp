@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <optional>
 
 // The resource data lives in a static library: naming its initialiser keeps it linked.
 static void initKitIcons()
@@ -32,14 +33,15 @@ QString resolve(const QString &assetPath)
     return QFile::exists(svg) ? svg : QString();
 }
 
-QPixmap tinted(const QString &assetPath, const QSize &logicalSize, const QColor &color, qreal dpr)
+namespace {
+QPixmap render(const QString &assetPath, const QSize &logicalSize, const std::optional<QColor> &tint, qreal dpr)
 {
     static QHash<QString, QPixmap> cache;
     const QString key = QStringLiteral("%1|%2x%3|%4|%5")
                             .arg(assetPath)
                             .arg(logicalSize.width())
                             .arg(logicalSize.height())
-                            .arg(color.rgba(), 8, 16)
+                            .arg(tint ? QString::number(tint->rgba(), 16) : QStringLiteral("-"))
                             .arg(dpr);
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
@@ -55,9 +57,11 @@ QPixmap tinted(const QString &assetPath, const QSize &logicalSize, const QColor 
         QPainter p(&img);
         p.setRenderHint(QPainter::Antialiasing);
         svg.render(&p);
-        // Keep the drawn shape, in the wanted colour.
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(img.rect(), color);
+        if (tint) {
+            // Keep the drawn shape, in the wanted colour.
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(img.rect(), *tint);
+        }
     }
     QPixmap pm = QPixmap::fromImage(img);
     pm.setDevicePixelRatio(dpr);
@@ -65,5 +69,16 @@ QPixmap tinted(const QString &assetPath, const QSize &logicalSize, const QColor 
         cache.clear();
     cache.insert(key, pm);
     return pm;
+}
+} // namespace
+
+QPixmap tinted(const QString &assetPath, const QSize &logicalSize, const QColor &color, qreal dpr)
+{
+    return render(assetPath, logicalSize, color, dpr);
+}
+
+QPixmap picture(const QString &assetPath, const QSize &logicalSize, qreal dpr)
+{
+    return render(assetPath, logicalSize, std::nullopt, dpr);
 }
 } // namespace kit_icons
