@@ -1,29 +1,16 @@
 #include "upgradekit/UpgradeKit.h"
 
 #include "core/functions.h"
+#include "core/network/TextFile.h"
 #include "deploy_config.h"
 #include "utils/PackageUtils.h"
 #include "utils/logger.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QStringDecoder>
 #include <QUrl>
 
 const QString UpgradeKit::kStampKey = QStringLiteral("check_upgrade_time_v1");
 
 namespace {
-QNetworkAccessManager *network()
-{
-    static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam;
-}
-
 // The check itself; takes its inputs by value so that it outlives the kit that started it.
 QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optional<QString> address)
 {
@@ -34,21 +21,12 @@ QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optio
     if (!address || address->isEmpty())
         co_return std::nullopt;
     try {
-        QNetworkReply *reply = network()->get(QNetworkRequest(QUrl(*address)));
-        co_await qCoro(reply).waitForFinished();
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            logger::d(QStringLiteral("checkUpgrade: version file not read (%1)").arg(status));
+        const text_file::Result file = co_await text_file::get(QUrl(*address));
+        if (!file.text) {
+            logger::d(QStringLiteral("checkUpgrade: version file not read (%1)").arg(file.error));
             co_return std::nullopt;
         }
-        const QByteArray bytes = reply->readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(bytes);
-        if (decoder.hasError()) {
-            logger::d(QStringLiteral("checkUpgrade: version file is not UTF-8"));
-            co_return std::nullopt;
-        }
+        const QString text = *file.text;
         const auto json = nlohmann::ordered_json::parse(text.toStdString());
         if (!json.is_object()) {
             logger::d(QStringLiteral("checkUpgrade: version file is not a JSON object"));

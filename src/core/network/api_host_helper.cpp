@@ -2,15 +2,11 @@
 
 #include "core/Configs.h"
 #include "core/functions.h"
+#include "core/network/TextFile.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
-#include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QStringDecoder>
+#include <QUrl>
 
 namespace api_host_helper {
 namespace {
@@ -31,26 +27,14 @@ QCoro::Task<> refresh_api_host()
             logger::d(QStringLiteral("=========无需更新 Host"));
             co_return;
         }
-        static QPointer<QNetworkAccessManager> nam;
-        if (!nam)
-            nam = new QNetworkAccessManager(QCoreApplication::instance());
         const QString url = hostFileOverride().isEmpty() ? QString::fromUtf8(deploy::kHostFileUrl)
                                                          : hostFileOverride();
-        QNetworkReply *reply = nam->get(QNetworkRequest(QUrl(url)));
-        co_await qCoro(reply).waitForFinished();
-        reply->deleteLater();
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (reply->error() != QNetworkReply::NoError || status != 200) {
-            logger::d(QStringLiteral("=========Host 读取失败 %1").arg(status));
+        const text_file::Result file = co_await text_file::get(QUrl(url));
+        if (!file.text) {
+            logger::d(QStringLiteral("=========Host 读取失败 ") + file.error);
             co_return;
         }
-        const QByteArray bytes = reply->readAll();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString text = decoder(bytes);
-        if (decoder.hasError()) {
-            logger::d(QStringLiteral("=========Host 文件不是 UTF-8"));
-            co_return;
-        }
+        const QString text = *file.text;
         logger::d(QStringLiteral("=========更新结果 ") + text);
         if (text.trimmed().isEmpty())
             co_return;

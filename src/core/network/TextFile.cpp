@@ -1,0 +1,41 @@
+#include "core/network/TextFile.h"
+
+#include <QCoreApplication>
+#include <QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QStringDecoder>
+
+namespace text_file {
+namespace {
+constexpr int kTimeoutMs = 15000;
+
+QNetworkAccessManager *network()
+{
+    static QPointer<QNetworkAccessManager> nam;
+    if (!nam)
+        nam = new QNetworkAccessManager(QCoreApplication::instance());
+    return nam;
+}
+} // namespace
+
+QCoro::Task<Result> get(const QUrl &url)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTimeoutMs);
+    QNetworkReply *reply = network()->get(request);
+    co_await qCoro(reply).waitForFinished();
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200)
+        co_return Result{std::nullopt, QStringLiteral("status %1").arg(status)};
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder(reply->readAll());
+    if (decoder.hasError())
+        co_return Result{std::nullopt, QStringLiteral("not UTF-8")};
+    co_return Result{text, QString()};
+}
+
+} // namespace text_file
