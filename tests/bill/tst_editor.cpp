@@ -16,12 +16,12 @@
 #include "ui/billflag/BillFlagDialog.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "core/kv/KV.h"
 #include "utils/date_utils.h"
 
-#include "ui/bill/EditorMotion.h"
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QCheckBox>
@@ -70,7 +70,7 @@ private slots:
         nowSec = date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0));
         kclock::setSource([this] { return nowSec * 1000; });
         setUp();
-        editor_motion::setEnabled(false);
+        kit_anim::setEnabledForTest(false);
     }
 
     void init()
@@ -678,7 +678,7 @@ private slots:
     // With movement on, a chip that goes shrinks away and is gone shortly after.
     void chipsMoveWhenAnimationsAreOn()
     {
-        editor_motion::setEnabled(true);
+        kit_anim::setEnabledForTest(true);
         SubmitBillArgs args;
         args.initType = 2;
         SubmitBillPage *page = openEditor(args);
@@ -694,14 +694,14 @@ private slots:
         QTest::mouseClick(page->feeChip(), Qt::LeftButton);
         QVERIFY(page->feeSlide()->isIn());
         QTRY_COMPARE_WITH_TIMEOUT(page->feeSlide()->offset(), 0, 2000);
-        editor_motion::setEnabled(false);
+        kit_anim::setEnabledForTest(false);
     }
 
     // With movement on, a tab tap makes its page current at once and slides it in from its side
     // while a picture of the old page leaves; afterwards the page rests in place.
     void tabTapSlidesThePages()
     {
-        editor_motion::setEnabled(true);
+        kit_anim::setEnabledForTest(true);
         SubmitBillPage *page = openEditor();
         auto *pages = page->findChild<QStackedWidget *>();
         QVERIFY(pages);
@@ -714,7 +714,7 @@ private slots:
         QVERIFY(pages->currentWidget()->pos().x() > home.x()); // coming in from the right
         QTRY_VERIFY_WITH_TIMEOUT(!pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")), 2000);
         QCOMPARE(pages->currentWidget()->pos(), home);
-        editor_motion::setEnabled(false);
+        kit_anim::setEnabledForTest(false);
         page->_onPageChange(0); // without movement: at once, no picture
         QCOMPARE(pages->currentIndex(), 0);
         QVERIFY(!pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")));

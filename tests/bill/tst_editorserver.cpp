@@ -11,10 +11,10 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/EditorData.h"
-#include "ui/bill/EditorMotion.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/category/ManagePresenter.h"
 #include "ui/category/ChooseCategoryNotifier.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
@@ -72,7 +72,7 @@ private slots:
         user["name"] = "测试";
         env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
         setUp();
-        editor_motion::setEnabled(false);
+        kit_anim::setEnabledForTest(false);
         handlers = new EditorHandlers(env.server);
         handlers->attach();
     }

@@ -4,13 +4,13 @@
 #include "core/Clock.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
-#include "ui/bill/EditorMotion.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "utils/date_utils.h"
+#include "ui/widget/KitAnimations.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -34,7 +34,7 @@ private slots:
     {
         kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
         setUp();
-        editor_motion::setEnabled(false);
+        kit_anim::setEnabledForTest(false);
         dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
     }

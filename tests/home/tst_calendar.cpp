@@ -17,6 +17,7 @@
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/widget/KitAnimations.h"
 
 #include <QCoroTimer>
 #include <QAbstractButton>
@@ -90,7 +91,7 @@ private slots:
     {
         KV::init();
         S::loadName(QStringLiteral("zh"));
-        CalendarHubPage::setSlideAnimationEnabled(false);
+        kit_anim::setEnabledForTest(false);
     }
     void init()
     {
@@ -121,7 +122,7 @@ private slots:
         window = nullptr;
         month_list_api::setFetcherForTest({});
         home_hooks::setBillEditorOpener({});
-        CalendarHubPage::setSlideAnimationEnabled(false);
+        kit_anim::setEnabledForTest(false);
     }
 
     void perDayTotalsAndDayList()
@@ -260,7 +261,7 @@ private slots:
         QFETCH(int, year);
         QFETCH(int, dx);
         QFETCH(int, offset);
-        CalendarHubPage::setSlideAnimationEnabled(true);
+        kit_anim::setEnabledForTest(true);
         CalendarHubPage *page = open(year, 1);
         const QPoint from = page->dayCellRect(QDate(year, 1, 15)).center();
         sendMouse(canvas(page), QEvent::MouseButtonPress, from, Qt::LeftButton);
@@ -396,7 +397,7 @@ private slots:
 
     void slideAnimation()
     {
-        CalendarHubPage::setSlideAnimationEnabled(true);
+        kit_anim::setEnabledForTest(true);
         CalendarHubPage *page = open(2024, 5);
         QVERIFY(page->stepMonth(1));
         QVERIFY(page->isSliding());

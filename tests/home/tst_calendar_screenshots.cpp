@@ -9,6 +9,7 @@
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/widget/KitAnimations.h"
 
 #include <QMouseEvent>
 
@@ -30,7 +31,7 @@ private slots:
         KV::init();
         S::loadName(QStringLiteral("zh"));
         homefix::pinClock();
-        CalendarHubPage::setSlideAnimationEnabled(false);
+        kit_anim::setEnabledForTest(false);
         month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
             co_return APIResult<MonthBillList>(std::nullopt, -1);
         });

@@ -1,5 +1,7 @@
 #include "ui/bill/EditorMotion.h"
 
+#include "ui/widget/KitAnimations.h"
+
 #include <QLabel>
 #include <QParallelAnimationGroup>
 #include <QPointer>
@@ -12,12 +14,6 @@
 namespace editor_motion {
 
 namespace {
-
-bool &flag()
-{
-    static bool on = qEnvironmentVariableIntValue("KELORA_NO_ANIMATIONS") == 0;
-    return on;
-}
 
 const char *kShownProp = "_motionShown";
 
@@ -33,12 +29,7 @@ void stopRunning(QObject *target, const QByteArray &prop)
 
 bool enabled()
 {
-    return flag();
-}
-
-void setEnabled(bool on)
-{
-    flag() = on;
+    return kit_anim::enabled();
 }
 
 void slideToPage(QStackedWidget *pages, int index)

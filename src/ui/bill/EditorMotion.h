@@ -6,8 +6,8 @@ class QScrollArea;
 class QStackedWidget;
 
 // The short movements of the bill editor: chips that come and go, the fee line sliding in and
-// out, and the chips row scrolling a chip into view. Tests switch them off (setEnabled(false), or
-// the environment variable KELORA_NO_ANIMATIONS=1) so that every change is immediate.
+// out, and the chips row scrolling a chip into view. They follow the kit's switch (kit_anim), so
+// tests and KELORA_NO_ANIMATIONS=1 make every change immediate.
 namespace editor_motion {
 
 constexpr int kChipMs = 200;
@@ -16,7 +16,6 @@ constexpr int kScrollMs = 200;
 constexpr int kPageMs = 200;
 
 bool enabled();
-void setEnabled(bool on);
 QEasingCurve fastOutSlowIn();
 
 // Shows or hides w; with animations on it grows from, or shrinks to, no width first.

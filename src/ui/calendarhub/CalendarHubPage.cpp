@@ -26,6 +26,7 @@
 #include "utils/logger.h"
 
 #include "ui/calendarhub/LocateButton.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/SmallViews.h"
 
 #include <QKeyEvent>
@@ -46,7 +47,6 @@ constexpr int kArrowWidth = 48;
 constexpr int kDragStart = 8;
 // A scroll gesture without events for this long has ended.
 constexpr int kWheelQuietMs = 250;
-bool g_slideAnimation = true;
 
 QList<BillPtr> toPtrs(const QList<Bill> &bills)
 {
@@ -162,8 +162,6 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
 }
 
 // ---- page ----
-
-void CalendarHubPage::setSlideAnimationEnabled(bool on) { g_slideAnimation = on; }
 
 CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     : BasePage(parent)
@@ -763,7 +761,7 @@ void CalendarHubPage::startSlide(int dir)
     m_slideFrom = QPixmap();
     m_slideDir = dir;
     const QRect card = calendarRect();
-    if (!g_slideAnimation || !m_body->isVisible() || card.isEmpty())
+    if (!kit_anim::enabled() || !m_body->isVisible() || card.isEmpty())
         return;
     // A picture of the days as they are now, to slide out.
     const QRect days = daysRect(card);

@@ -58,8 +58,7 @@ public:
     void onLoadFinished() override;
 
     static QString getSchemaKey(int year, int month, int day);
-    // The month slide runs for this long; tests switch it off.
-    static void setSlideAnimationEnabled(bool on);
+    // The month slide runs for this long (when the kit's motion is on).
     static constexpr int kSlideMs = 220;
     // A drag must travel this far (logical pixels), a horizontal scroll this many eighths of a
     // degree, before the month changes.
