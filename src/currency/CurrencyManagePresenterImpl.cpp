@@ -1,5 +1,6 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 
+#include "core/Guarded.h"
 #include "core/SessionHooks.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
@@ -21,17 +22,6 @@ QString uid()
     return session_hooks::userIdOrEmpty();
 }
 
-template<typename Fn>
-auto guarded(const char *what, Fn fn, decltype(fn()) fallback) -> decltype(fn())
-{
-    try {
-        return fn();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("currency store: %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
-        return fallback;
-    }
-}
-
 } // namespace
 
 bool CurrencyManagePresenterImpl::needRefreshData()
@@ -46,8 +36,8 @@ QCoro::Task<bool> CurrencyManagePresenterImpl::needRefresh()
 
 QCoro::Task<QList<Currency>> CurrencyManagePresenterImpl::loadFromDB()
 {
-    QList<Currency> list = guarded(
-        "loadFromDB", [] { return CurrencyDao().listAll(QStringList{QStringLiteral("type")}, {qint64(1)}); },
+    QList<Currency> list = guarded("currency store", "loadFromDB",
+        [] { return CurrencyDao().listAll(QStringList{QStringLiteral("type")}, {qint64(1)}); },
         QList<Currency>());
     sortList(list);
     co_return list;
@@ -80,7 +70,7 @@ QCoro::Task<std::optional<QList<Currency>>> CurrencyManagePresenterImpl::loadFro
 
 QCoro::Task<QList<Currency>> CurrencyManagePresenterImpl::listSelected()
 {
-    QList<Currency> list = guarded("listSelected", [] { return CurrencyDao().listSelected(); }, QList<Currency>());
+    QList<Currency> list = guarded("currency store", "listSelected", [] { return CurrencyDao().listSelected(); }, QList<Currency>());
     sortList(list);
     co_return list;
 }
@@ -89,7 +79,7 @@ QCoro::Task<> CurrencyManagePresenterImpl::setSelect(Currency currency)
 {
     if (!currency.symbol)
         co_return;
-    guarded(
+    guarded("currency store",
         "setSelect",
         [&] {
             DbRow values = DbRow::object();
@@ -111,7 +101,7 @@ void CurrencyManagePresenterImpl::sortList(QList<Currency> &list)
 
 void CurrencyManagePresenterImpl::keepUserChoices(QList<Currency> &list)
 {
-    guarded(
+    guarded("currency store",
         "keepUserChoices",
         [&] {
             const CurrencyDao dao;
@@ -129,7 +119,7 @@ void CurrencyManagePresenterImpl::keepUserChoices(QList<Currency> &list)
 
 bool CurrencyManagePresenterImpl::storeServerList(QList<Currency> list)
 {
-    return guarded(
+    return guarded("currency store",
         "storeServerList",
         [&] {
             CurrencyDao().saveAll(list);

@@ -1,5 +1,6 @@
 #include "ui/bill/EditorData.h"
 
+#include "core/Guarded.h"
 #include "core/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "database/AssetDao.h"
@@ -20,17 +21,6 @@ std::function<void()> &syncStarter()
     return starter;
 }
 
-template<typename Fn>
-auto guarded(const char *what, Fn fn, decltype(fn()) fallback) -> decltype(fn())
-{
-    try {
-        return fn();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("editor: %1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
-        return fallback;
-    }
-}
-
 } // namespace
 
 QString userId()
@@ -45,8 +35,8 @@ bool isLoggedIn()
 
 std::optional<Book> findBook(qint64 bookId)
 {
-    return guarded(
-        "findBook", [&]() -> std::optional<Book> { return BookDao().findById(QVariant(bookId)); }, std::nullopt);
+    return guarded("editor", "findBook",
+        [&]() -> std::optional<Book> { return BookDao().findById(QVariant(bookId)); }, std::nullopt);
 }
 
 std::optional<Book> currentBook()
@@ -61,17 +51,17 @@ std::optional<Book> currentBook()
 
 int visibleBookCount(const QString &uid)
 {
-    return guarded("visibleBookCount", [&] { return int(BookDao().totalCount(uid, 1)); }, 0);
+    return guarded("editor", "visibleBookCount", [&] { return int(BookDao().totalCount(uid, 1)); }, 0);
 }
 
 std::optional<Asset> findAsset(qint64 assetId)
 {
-    return guarded("findAsset", [&]() -> std::optional<Asset> { return AssetDao().findById(assetId); }, std::nullopt);
+    return guarded("editor", "findAsset", [&]() -> std::optional<Asset> { return AssetDao().findById(assetId); }, std::nullopt);
 }
 
 QList<Asset> listChoosableAssets(const QString &uid)
 {
-    return guarded(
+    return guarded("editor",
         "listChoosableAssets",
         [&] {
             QList<Asset> out = AssetDao().listAllAssets(uid, false);
@@ -85,12 +75,12 @@ qint64 findLastBillByCategory(const QString &uid, const Category &category)
 {
     if (!category.id)
         return -1;
-    return guarded("findLastBillByCategory", [&] { return BillDao().findLastBillByCategory(uid, category); }, qint64(-1));
+    return guarded("editor", "findLastBillByCategory", [&] { return BillDao().findLastBillByCategory(uid, category); }, qint64(-1));
 }
 
 std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
 {
-    return guarded(
+    return guarded("editor",
         "findLastBillOfDay",
         [&]() -> std::optional<qint64> {
             const std::optional<Bill> last = BillDao().findLastBillOfDay(uid, start);
@@ -103,7 +93,7 @@ std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
 
 QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type)
 {
-    return guarded(
+    return guarded("editor",
         "loadCategories",
         [&] {
             const QString uid = userId();
