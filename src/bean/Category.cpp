@@ -1,5 +1,7 @@
 #include "bean/Category.h"
 
+#include <QHash>
+
 using namespace json_utils;
 
 std::optional<Category> Category::fromJson(const Json &m)
@@ -61,6 +63,26 @@ bool Category::addSubCategory(const Category &sub)
         subList.emplace();
     subList->push_back(sub);
     return true;
+}
+
+QList<Category> Category::nestList(const QList<Category> &flat)
+{
+    QList<Category> parents;
+    QHash<qint64, qsizetype> at;
+    for (const Category &c : flat) {
+        const bool parent = c.level.value_or(1) == 1 && c.parentid.value_or(NON_PARENT_ID) == NON_PARENT_ID;
+        if (parent && c.id && !at.contains(*c.id)) {
+            at.insert(*c.id, parents.size());
+            parents.append(c);
+        }
+    }
+    for (const Category &c : flat) {
+        if (c.level.value_or(1) != 2 || !c.parentid)
+            continue;
+        if (auto it = at.constFind(*c.parentid); it != at.constEnd())
+            parents[*it].addSubCategory(c);
+    }
+    return parents;
 }
 
 int Category::getSubListCount() const

@@ -32,6 +32,9 @@ public:
 
     bool isParent() const;
     bool addSubCategory(const Category &sub);
+    // The two-level tree of a flat list: the parents in list order, each with its children (level
+    // 2 rows naming it) in list order. Rows that are neither are left out.
+    static QList<Category> nestList(const QList<Category> &flat);
     int getSubListCount() const;
     QString toString() const;
 };

@@ -93,8 +93,7 @@ std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
 
 QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type)
 {
-    return guarded("editor",
-        "loadCategories",
+    return guarded("editor", "loadCategories",
         [&] {
             const QString uid = userId();
             QString where = QStringLiteral(" bookid = ? AND type = ?");
@@ -105,20 +104,11 @@ QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type)
             }
             const DbRows rows = TableAccess(QStringLiteral("category"), QStringLiteral("id"))
                                     .query(where, args, QStringLiteral(" level ASC, sort ASC, id ASC"));
-            QList<Category> parents;
-            QHash<qint64, qsizetype> at;
-            for (const DbRow &row : rows) {
-                std::optional<Category> c = Category::fromJson(row);
-                if (!c || !c->id)
-                    continue;
-                if (c->level.value_or(1) == 1) {
-                    at.insert(*c->id, parents.size());
-                    parents.append(*c);
-                } else if (c->parentid && at.contains(*c->parentid)) {
-                    parents[at.value(*c->parentid)].addSubCategory(*c);
-                }
-            }
-            return parents;
+            QList<Category> flat;
+            for (const DbRow &row : rows)
+                if (std::optional<Category> c = Category::fromJson(row))
+                    flat.append(*c);
+            return Category::nestList(flat);
         },
         QList<Category>());
 }

@@ -24,30 +24,17 @@ QList<Category> ManagePresenter::nest(const QList<Category> &list, qint64 type)
 {
     QList<Category> flat;
     for (const Category &c : list) {
+        if (c.type.value_or(-1) != type)
+            continue;
         Category parent = c;
         parent.subList.reset();
         flat.append(parent);
         if (c.subList)
             for (const Category &child : *c.subList)
-                flat.append(child);
+                if (child.type.value_or(-1) == type)
+                    flat.append(child);
     }
-    QList<Category> parents;
-    QHash<qint64, qsizetype> at;
-    for (const Category &c : flat) {
-        if (c.type.value_or(-1) != type || !c.id)
-            continue;
-        if (c.level.value_or(1) == 1 && c.parentid.value_or(Category::NON_PARENT_ID) == Category::NON_PARENT_ID
-            && !at.contains(*c.id)) {
-            at.insert(*c.id, parents.size());
-            parents.append(c);
-        }
-    }
-    for (const Category &c : flat) {
-        if (c.type.value_or(-1) != type || c.level.value_or(1) != 2 || !c.parentid)
-            continue;
-        if (auto it = at.constFind(*c.parentid); it != at.constEnd())
-            parents[*it].addSubCategory(c);
-    }
+    QList<Category> parents = Category::nestList(flat);
     auto bySortThenId = [](const Category &a, const Category &b) {
         if (a.sort.value_or(0) != b.sort.value_or(0))
             return a.sort.value_or(0) < b.sort.value_or(0);
