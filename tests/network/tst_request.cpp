@@ -7,6 +7,7 @@
 #include "core/network/security.h"
 #include "deploy_config.h"
 #include "fakeserver/NetTestEnv.h"
+#include "common/TrickleServer.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -235,6 +236,7 @@ private slots:
     void malformedReplyQuotesNoSecret();
     void parserKeyAndFaults();
     void receiveTimeout();
+    void tricklingReplyEndsAtDeadline();
     void noConnection();
     void namedTimeoutUsesOwnClient();
 };
@@ -272,18 +274,18 @@ void TestRequest::replyTable_data()
                               << QStringList{"请求失败: (type=Http status error [500])"} << false << 0 << -1;
     QTest::newRow("http 404") << 404 << QByteArray() << qint64(-1)
                               << QStringList{"请求失败: (type=Http status error [404])"} << false << 0 << -1;
-    QTest::newRow("not json") << 200 << QByteArray("<html>") << qint64(-1) << QStringList{"请求失败: *"} << false
+    QTest::newRow("not json") << 200 << QByteArray("<html>") << qint64(-1) << QStringList{"请求失败，请稍后重试"} << false
                               << 0 << -1;
-    QTest::newRow("array") << 200 << QByteArray("[1,2]") << qint64(-1) << QStringList{"请求失败: *"} << false << 0
+    QTest::newRow("array") << 200 << QByteArray("[1,2]") << qint64(-1) << QStringList{"请求失败，请稍后重试"} << false << 0
                            << -1;
     QTest::newRow("ec text") << 200 << QByteArray(R"({"ec":"200","data":{}})") << qint64(-1)
-                             << QStringList{"请求失败: *"} << false << 0 << -1;
+                             << QStringList{"请求失败，请稍后重试"} << false << 0 << -1;
     QTest::newRow("data array") << 200 << QByteArray(R"({"ec":200,"data":[1]})") << qint64(-1)
-                                << QStringList{"请求失败: *"} << false << 0 << -1;
+                                << QStringList{"请求失败，请稍后重试"} << false << 0 << -1;
     QTest::newRow("em number") << 200 << QByteArray(R"({"ec":500,"em":5})") << qint64(-1)
-                               << QStringList{"请求失败: *"} << false << 0 << -1;
+                               << QStringList{"请求失败，请稍后重试"} << false << 0 << -1;
     QTest::newRow("8888 em not json") << 200 << QByteArray(R"({"ec":8888,"em":"oops"})") << qint64(-1)
-                                      << QStringList{"请求失败: *"} << false << 0 << -1;
+                                      << QStringList{"请求失败，请稍后重试"} << false << 0 << -1;
 }
 void TestRequest::replyTable()
 {
@@ -328,8 +330,7 @@ void TestRequest::malformedReplyQuotesNoSecret()
     const auto res = run(r.post(EchoParser()));
     QCOMPARE(res.ec, -1);
     QCOMPARE(env.toasts.size(), 1);
-    QVERIFY(env.toasts.first().startsWith(QStringLiteral("请求失败: ")));
-    QVERIFY2(!env.toasts.first().contains(QStringLiteral("s3cr3t")), qPrintable(env.toasts.first()));
+    QCOMPARE(env.toasts.first(), QStringLiteral("请求失败，请稍后重试"));
 }
 
 void TestRequest::hookTakesOver()
@@ -370,14 +371,14 @@ void TestRequest::parserKeyAndFaults()
     QCOMPARE(res.ec, -1);
     QVERIFY(!res.data);
     QCOMPARE(env.toasts.size(), 1);
-    QVERIFY(env.toasts.last().startsWith(QStringLiteral("请求失败: ")));
+    QCOMPARE(env.toasts.last(), QStringLiteral("请求失败，请稍后重试"));
 
     env.server.setCannedReply(QStringLiteral("a/b"), {200, R"({"ec":200,"data":{}})"});
     CommonRequest r3;
     r3.path(QStringLiteral("a"), QStringLiteral("b"));
     const auto res3 = run(r3.post(ThrowingParser()));
     QCOMPARE(res3.ec, -1);
-    QCOMPARE(env.toasts.last(), QStringLiteral("请求失败: bad kind"));
+    QCOMPARE(env.toasts.last(), QStringLiteral("请求失败，请稍后重试"));
 }
 
 void TestRequest::receiveTimeout()
@@ -391,6 +392,25 @@ void TestRequest::receiveTimeout()
     const auto res = run(r.post());
     QCOMPARE(res.ec, -1);
     QVERIFY(!res.data);
+    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
+}
+
+// One byte every 50 ms keeps the idle timer from ever firing; the deadline still ends it.
+void TestRequest::tricklingReplyEndsAtDeadline()
+{
+    TrickleServer trickle(50);
+    QVERIFY(trickle.listen());
+    AbsRequest::setDefaultTimeoutMsForTest(400);
+    env.pointAt(trickle.baseUrl());
+    QElapsedTimer clock;
+    clock.start();
+    CommonRequest r;
+    r.path(QStringLiteral("account"), QStringLiteral("login"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, -1);
+    QVERIFY(!res.data);
+    QCOMPARE(trickle.connections(), 1);
+    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
 }
 

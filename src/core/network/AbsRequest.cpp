@@ -202,7 +202,8 @@ void AbsRequest::_onFormatFailure(const QString &raw) const
     const int quote = message.indexOf(QLatin1String("; last read:"));
     if (quote >= 0)
         message.truncate(quote);
-    toast(QStringLiteral("请求失败: ") + message);
+    // The reader's own words mean nothing to a person: they go to the debug output only.
+    toast(QStringLiteral("请求失败，请稍后重试"));
     logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, message));
 }
 
@@ -248,9 +249,18 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
     timer.start(client->timeoutMs);
+    // The idle timer restarts with every byte; a reply that trickles still ends at the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
+        timedOut = phase;
+        reply->abort();
+    });
+    deadline.start(client->timeoutMs);
 
     co_await qCoro(reply).waitForFinished();
     timer.stop();
+    deadline.stop();
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
