@@ -183,9 +183,14 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     if (!set)
         return;
     QHash<qint64, DbRow> sent;
+    QSet<qint64> sentDeletions;
     if (sentBills) {
         for (const Bill &b : *sentBills) {
-            if (b.id)
+            if (!b.id)
+                continue;
+            if (b.status == 0)
+                sentDeletions.insert(*b.id);
+            else
                 sent.insert(*b.id, b.toDbJson());
         }
     }
@@ -193,11 +198,13 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
         const std::optional<DbRow> row = findItemById(id);
         if (!row)
             return;
-        auto it = sent.constFind(id);
-        if (it != sent.constEnd()) {
+        if (sentBills) {
+            // Only what this pass sent as a change becomes synchronised, and only while the row
+            // still holds what was sent.
+            auto it = sent.constFind(id);
             const std::optional<Bill> now = parseFromDB(*row);
-            if (!now || now->toDbJson() != *it) {
-                logger::d(QStringLiteral("bill %1 changed while it was being synced; it stays pending").arg(id));
+            if (it == sent.constEnd() || !now || now->toDbJson() != *it) {
+                logger::d(QStringLiteral("bill %1 was not sent as it is now; it stays pending").arg(id));
                 return;
             }
         }
@@ -207,8 +214,15 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
         acknowledge(id);
     for (qint64 id : set->updateIds.value_or(QList<qint64>()))
         acknowledge(id);
-    for (qint64 id : set->delIds.value_or(QList<qint64>()))
+    for (qint64 id : set->delIds.value_or(QList<qint64>())) {
+        // A deletion the server confirms removes only a bill this pass sent as deleted: a bill
+        // with changes of its own that never reached the server is never lost that way.
+        if (sentBills && !sentDeletions.contains(id)) {
+            logger::d(QStringLiteral("bill %1 was not sent as deleted; the server's deletion is ignored").arg(id));
+            continue;
+        }
         deleteById(id);
+    }
 }
 
 std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const
