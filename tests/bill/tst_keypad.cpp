@@ -49,7 +49,12 @@ private slots:
         QTest::newRow("two decimals") << "12.5" << "3" << "12.53" << "";
         QTest::newRow("third decimal refused") << "12.53" << "4" << "12.53" << "最多2位小数";
         QTest::newRow("ninth digit refused") << "12345678" << "9" << "12345678" << "数字长度不能超过8位";
-        QTest::newRow("eight digits and separator") << "12345678" << ".1" << "12345678." << "数字长度不能超过8位";
+        QTest::newRow("eight digits and decimals") << "12345678" << ".12" << "12345678.12" << "";
+        QTest::newRow("largest amount") << "0" << "99999999.99" << "99999999.99" << "";
+        QTest::newRow("largest amount, third decimal") << "99999999.99" << "9" << "99999999.99" << "最多2位小数";
+        QTest::newRow("typed zero decimals kept") << "0" << ".001" << "0.00" << "最多2位小数";
+        QTest::newRow("typed small decimals kept") << "0" << ".0099" << "0.00" << "最多2位小数";
+        QTest::newRow("typed 0.0 then digit") << "0" << ".01" << "0.01" << "";
         QTest::newRow("zero then zero") << "0" << "0" << "0" << "";
         QTest::newRow("zero then seven") << "0" << "7" << "7" << "";
         QTest::newRow("zero then separator") << "0" << "." << "0." << "";
@@ -81,6 +86,27 @@ private slots:
             s.onCellTap(editor_fixtures::codeOf(c));
         QCOMPARE(s.expression(), text);
         QCOMPARE(toasts.value(0), toast);
+    }
+
+    // What the keypad hands to the editor is what the person typed, never a replaced amount.
+    void savesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("saved");
+        QTest::newRow("0.001") << "0.001S" << 0.0;
+        QTest::newRow("0.0099") << "0.0099S" << 0.0;
+        QTest::newRow("0.01") << "0.01S" << 0.01;
+        QTest::newRow("99999999.99") << "99999999.99S" << 99999999.99;
+    }
+    void savesWhatWasTyped()
+    {
+        QFETCH(QString, keys);
+        QFETCH(double, saved);
+        QList<double> values;
+        CalculatePanelState s([&](bool, double v) { values << v; }, {});
+        for (QChar c : keys)
+            s.onCellTap(editor_fixtures::codeOf(c));
+        QCOMPARE(values, QList<double>{saved});
     }
 
     void reportsEveryChange()

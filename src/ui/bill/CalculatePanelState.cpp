@@ -81,12 +81,15 @@ bool CalculatePanelState::isDigitCode(int code)
         && code != kSeparator && code != kSave;
 }
 
+void CalculatePanelState::setValue(const QString &text)
+{
+    m_expression = text == KLMoneyFormatter::getEmptyMoneyHint() ? QStringLiteral("0") : text;
+}
+
 void CalculatePanelState::onCellTap(int code)
 {
     const QString s = sep();
     QString &t = m_expression;
-    if (t == KLMoneyFormatter::getEmptyMoneyHint())
-        t = QStringLiteral("0");
 
     const bool hasOp = t.size() >= 2 && (t.contains(QLatin1Char('+')) || t.contains(QLatin1Char('-')));
     const QString op = hasOp ? (t.contains(QLatin1Char('-')) ? QStringLiteral("-") : QStringLiteral("+")) : QString();
@@ -161,8 +164,9 @@ bool CalculatePanelState::pressDigit(int d)
     auto tooLong = [&](const QString &a, bool *number) {
         const QString plain = withoutGrouping(a);
         if (plain.contains(s)) {
+            // A digit after the separator goes to the decimals: the integer part is complete.
             const qsizetype at = plain.indexOf(s);
-            if (at >= kMaxIntDigits) {
+            if (at > kMaxIntDigits) {
                 *number = true;
                 return true;
             }

@@ -33,8 +33,9 @@ public:
     static bool isDigitCode(int code);
 
     QString expression() const { return m_expression; }
-    // Replaces the text without reporting it.
-    void setValue(const QString &text) { m_expression = text; }
+    // Replaces the text without reporting it. The empty-money hint ("0.00") stands for no
+    // amount and becomes "0"; the same text typed on the keypad stays what was typed.
+    void setValue(const QString &text);
 
     void onCellTap(int code);
     void onLongPressDelete();
