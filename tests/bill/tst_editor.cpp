@@ -11,6 +11,7 @@
 #include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
+#include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/billflag/BillFlagDialog.h"
@@ -56,6 +57,23 @@ void chooseTransferSide(TransferAssetRow *row, const QString &name)
 {
     QTest::mouseClick(row, Qt::LeftButton);
     QVERIFY(tapSheetRow(name));
+}
+
+SubmitBillPage *editStoredBill(qint64 id)
+{
+    SubmitBillArgs args;
+    args.editBill = BillDao().findById(id, true);
+    return openEditor(args);
+}
+
+void storeBillWithPictures(qint64 id)
+{
+    balance::BillRow row(DbRow::parse(
+        "{\"id\":" + std::to_string(id)
+        + ",\"userid\":\"u1\",\"type\":0,\"money\":30,\"status\":1,\"cateid\":102,\"time\":1765680000,"
+          "\"assetid\":1,\"bookid\":7,\"remark\":\"午饭\",\"images\":\"[\\\"pic/a.jpg\\\",\\\"pic/b.jpg\\\"]\","
+          "\"extra\":\"{\\\"transfee\\\":0}\"}"));
+    balance::store::writeBill(row);
 }
 
 } // namespace
@@ -326,6 +344,55 @@ private slots:
         QCOMPARE(recorder().events,
                  (QStringList{"asset.detail_change_single:1", "asset.detail_change_single:1", "asset.refresh_local",
                               "bill.edit"}));
+    }
+
+    // An edit keeps the bill's pictures, locally and in what goes to the server.
+    void editKeepsPictures_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("money");
+        QTest::newRow("amount changed") << "<<<<<45" << 45.0;
+        QTest::newRow("saved unchanged") << "" << 30.0;
+    }
+    void editKeepsPictures()
+    {
+        QFETCH(QString, keys);
+        QFETCH(double, money);
+        storeBillWithPictures(7001);
+        SubmitBillPage *page = editStoredBill(7001);
+        pressKeys(page, keys);
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const std::optional<Bill> saved = BillDao().findById(7001);
+        QVERIFY(saved);
+        QCOMPARE(saved->money.value_or(-1), money);
+        QCOMPARE(saved->status.value_or(-1), 2);
+        QCOMPARE(saved->images.value_or(QList<QString>()), (QList<QString>{"pic/a.jpg", "pic/b.jpg"}));
+        // What goes to the server carries them too.
+        const std::string sent = saved->toJson().dump();
+        QVERIFY2(sent.find("pic/b.jpg") != std::string::npos, sent.c_str());
+    }
+
+    void longRemarkIsKeptWhole()
+    {
+        QString remark;
+        for (int i = 0; i < 40; ++i)
+            remark += QStringLiteral("lunch with the team %1, ").arg(i);
+        remark += QStringLiteral("and the taxi home");
+        QVERIFY(remark.size() > 400);
+        SubmitBillPage *page = openEditor();
+        page->remarkField()->setFocus();
+        QTest::keyClicks(page->remarkField(), remark);
+        QCOMPARE(page->remarkField()->text(), remark);
+        pressKeys(page, "12");
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                                  QStringLiteral("SELECT remark FROM user_bill WHERE money=12"), {});
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(QString::fromStdString(rows.front()["remark"].get<std::string>()), remark);
     }
 
     void validationToasts_data()

@@ -382,7 +382,6 @@ QWidget *SubmitBillPage::buildMoneyLine()
     row->setContentsMargins(12, 4, 12, 4);
     m_remark->setPlaceholderText(S::input_bill_remark_hint());
     m_remark->setFrame(false);
-    m_remark->setMaxLength(200);
     m_remark->setStyleSheet(QStringLiteral("background: transparent; font-size: 15px;"));
     connect(m_remark, &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setRemark(text); });
     row->addWidget(m_remark, 1);

@@ -403,7 +403,7 @@ void SubmitBillState::handleBillData(Bill &bill, bool edit, double feeOrCoupon, 
     bill.setCurrencyExtra(currency);
     bill.status = 2;
     bill.time = date.value().isValid() ? date_utils::toSec(date.value()) : now;
-    bill.images = std::nullopt;
+    // An edited bill keeps its pictures: only the picture panel may change them.
     bill.setFlag(billFlag.value());
     bill.setFeeOrCoupon(feeOrCoupon);
 }
