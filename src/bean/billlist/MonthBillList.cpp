@@ -38,6 +38,7 @@ MonthBillList MonthBillList::fromJson(const Json &m)
                 bills.append(std::make_shared<Bill>(std::move(*bill)));
     }
     MonthBillList month(optInt(m, "year").value_or(-1), optInt(m, "month").value_or(-1), bills);
+    month.listGiven = value(m, "list") != nullptr;
     if (const Json *sync = value(m, "sync_result"))
         month.syncResult = SyncDataAll::fromJson(*sync);
     if (hasKey(m, "budgets"))

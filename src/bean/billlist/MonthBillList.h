@@ -14,6 +14,8 @@ public:
     std::optional<SyncDataAll> syncResult;
     std::optional<BudgetSet> budgets;
     RangeBillListDay dayList;
+    // The reply carried "list": only then does it stand for the whole month.
+    bool listGiven = false;
 
     void refresh(const QList<BillPtr> &bills, qint64 year, qint64 month);
     bool append(const BillPtr &bill);

@@ -64,37 +64,54 @@ QCoro::Task<bool> loadBooksFromApi(qint64 visibleType)
     co_return true;
 }
 
-QCoro::Task<bool> loadInitData()
+namespace {
+// What made the first loads fail, or nothing when they succeeded.
+QCoro::Task<std::optional<QString>> loadInitDataOrReason()
 {
     try {
         const QString uid = AccountManager::instance().userId();
         // Both types, for the book current before the login (the new user's is restored later).
         auto cats = co_await CategoryAPI().list(uid, session_hooks::currentBookId().value_or(-1), -1);
         if (cats.ec != 200)
-            co_return false;
-        saveCategories(cats.data.value_or(QList<Category>()));
+            co_return undoneMessage();
+        // Without a category no bill can be saved: such a login is not finished.
+        const QList<Category> categories = cats.data.value_or(QList<Category>());
+        if (categories.isEmpty()) {
+            logger::d(QStringLiteral("首次加载失败: 分类列表为空"));
+            co_return noCategoriesMessage();
+        }
+        saveCategories(categories);
         co_await home_page_initer::refresh_client_configs(false);
         co_await loadBooksFromApi(1);
-        co_return true;
+        co_return std::nullopt;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("首次加载失败: ") + QString::fromUtf8(e.what()));
-        co_return false;
+        co_return undoneMessage();
     }
+}
+} // namespace
+
+QCoro::Task<bool> loadInitData()
+{
+    const std::optional<QString> failure = co_await loadInitDataOrReason();
+    co_return !failure;
 }
 
 QString undoneMessage() { return QStringLiteral("登录未完成：账户数据加载失败，请稍后重新登录"); }
+QString noCategoriesMessage() { return QStringLiteral("登录未完成：服务器没有返回可用的分类，请稍后重新登录"); }
 
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)
 {
     AccountManager &session = AccountManager::instance();
     if (!session.onPreLogin(user, token)) {
         session.onPreLogin(std::nullopt, std::nullopt);
+        functions::toastError(undoneMessage());
         co_return false;
     }
-    if (!co_await loadInitData()) {
+    if (const std::optional<QString> failure = co_await loadInitDataOrReason()) {
         // Either the login completes or nothing of it stays: no half-held session.
         session.onPreLogin(std::nullopt, std::nullopt);
-        functions::toastError(undoneMessage());
+        functions::toastError(*failure);
         co_return false;
     }
     co_await session.afterLogin();

@@ -140,7 +140,8 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     req.month = month;
     const qint64 bookId = req.bookId;
     APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
-    if (!res.isSuccess() || !res.data)
+    // A reply without the month's list replaces nothing.
+    if (!res.isSuccess() || !res.data || !res.data->listGiven)
         co_return;
     if (home_hooks::currentBookId() != bookId) {
         logger::d(QStringLiteral("calendar month of book %1 dropped: book switched").arg(bookId));

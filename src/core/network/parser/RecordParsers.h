@@ -17,6 +17,7 @@
 #include "bean/RepeatTask.h"
 #include "bean/TimeRangeStatistics.h"
 #include "core/network/parser/BaseParsers.h"
+#include "core/network/parser/ServerCheck.h"
 
 namespace parser_util {
 // Reads a record whatever the reader returns (the record or an optional of it).
@@ -37,23 +38,38 @@ std::optional<QList<T>> objectList(const nlohmann::ordered_json &data, const cha
     QList<T> out;
     for (const auto &item : *arr) {
         requireObject(item, key);
-        if (auto v = asOptional<T>(T::fromJson(item)))
+        if (auto v = asOptional<T>(T::fromJson(item)); v && server_check::accept(*v))
             out.append(std::move(*v));
     }
     return out;
 }
 } // namespace parser_util
 
+// Objects of "list" read by T::fromJson and checked before anyone stores them
+// (server_check::accept: keep, drop, or reject the reply by throwing).
+template<typename T>
+class CheckedRecordListParser : public AbsListParser<T> {
+public:
+    std::optional<T> parseItem(const nlohmann::ordered_json &item) const override
+    {
+        parser_util::requireObject(item, "list element");
+        std::optional<T> v = T::fromJson(item);
+        if (v && !server_check::accept(*v))
+            return std::nullopt;
+        return v;
+    }
+};
+
 using AssetListParser = RecordListParser<Asset>;
 using AssetTypeWrapperListParser = RecordListParser<AssetTypeWrapper>;
 using BankListParser = RecordListParser<Bank>;
-using BillListParser = RecordListParser<Bill>;
+using BillListParser = CheckedRecordListParser<Bill>;
 using BookMemberListParser = RecordListParser<BookMember>;
-using BookListParser = RecordListParser<Book>;
+using BookListParser = CheckedRecordListParser<Book>;
 using BookTypeListParser = RecordListParser<BookType>;
 using CardListParser = RecordListParser<Card>;
 using CateIconListParser = RecordListParser<CategoryIcon>;
-using CateListParser = RecordListParser<Category>;
+using CateListParser = CheckedRecordListParser<Category>;
 using CurrencyListParser = RecordListParser<Currency>;
 using ImportPackListParser = RecordListParser<ImportPack>;
 using InstallmentListParser = RecordListParser<Installment>;
@@ -93,8 +109,9 @@ class MonthBillListParser : public AbsParser<MonthBillList> {
 public:
     std::optional<MonthBillList> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        return parser_util::asOptional<MonthBillList>(
-            MonthBillList::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data));
+        MonthBillList month = MonthBillList::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data);
+        server_check::requireMonthList(month, data);
+        return month;
     }
 };
 
@@ -114,8 +131,9 @@ public:
     {
         const auto &inner = parser_util::objectOrNull(data, "sync_result");
         const auto &m = inner.is_null() ? data : inner;
-        return parser_util::asOptional<SyncDataAll>(
-            SyncDataAll::fromJson(m.is_null() ? nlohmann::ordered_json::object() : m));
+        SyncDataAll all = SyncDataAll::fromJson(m.is_null() ? nlohmann::ordered_json::object() : m);
+        server_check::requireSyncSet(all.bill);
+        return all;
     }
 };
 

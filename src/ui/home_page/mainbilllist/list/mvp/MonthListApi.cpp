@@ -1,6 +1,7 @@
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
 #include "core/network/CommonRequest.h"
+#include "core/network/parser/ServerCheck.h"
 #include "utils/DeviceUtils.h"
 
 namespace month_list_api {
@@ -21,6 +22,8 @@ public:
 MonthBillList readReply(const Json &data)
 {
     MonthBillList list = MonthBillList::fromJson(data);
+    // Nothing of a month with a bad record is stored: the reply fails as a whole.
+    server_check::requireMonthList(list, data);
     // No "budgets" in the reply means nothing to store; an empty list means the month has none.
     if (!data.is_object() || !data.contains("budgets"))
         list.budgets = std::nullopt;

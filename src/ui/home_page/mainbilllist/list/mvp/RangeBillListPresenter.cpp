@@ -164,6 +164,13 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
             v->onGetData(nullptr, false);
         co_return;
     }
+    if (!list->listGiven) {
+        // A reply without the month's list replaces nothing: the month shows what is stored.
+        pass.reset();
+        logger::d(QStringLiteral("month list reply without a list: nothing replaced"));
+        _loadFromDB(withBudget, year, month);
+        co_return;
+    }
     if (list->year < 1 || list->month < 1) {
         list->year = year;
         list->month = month;

@@ -1,0 +1,126 @@
+#include "core/network/parser/ServerCheck.h"
+
+#include "core/Errors.h"
+#include "utils/logger.h"
+
+#include <cmath>
+
+namespace server_check {
+
+bool isId(std::optional<qint64> id) { return id && *id > 0; }
+
+bool isSaneTime(std::optional<qint64> sec) { return !sec || (*sec >= 0 && *sec <= kMaxTimeSec); }
+
+bool isSaneAmount(std::optional<double> v) { return !v || (std::isfinite(*v) && std::fabs(*v) <= kMaxAmount); }
+
+QString billProblem(const Bill &bill)
+{
+    if (!isId(bill.id))
+        return QStringLiteral("bill without a valid id");
+    const QString which = QStringLiteral("bill %1: ").arg(*bill.id);
+    if (bill.status && *bill.status != 0 && *bill.status != 1 && *bill.status != 2)
+        return which + QStringLiteral("unknown status");
+    if (!isSaneTime(bill.time) || !isSaneTime(bill.createtime) || !isSaneTime(bill.updatetime))
+        return which + QStringLiteral("time out of range");
+    if (!isSaneAmount(bill.money))
+        return which + QStringLiteral("amount out of range");
+    return {};
+}
+
+QString bookProblem(const Book &book)
+{
+    if (!isId(book.bookid))
+        return QStringLiteral("book without a valid id");
+    if (!book.name || book.name->trimmed().isEmpty())
+        return QStringLiteral("book %1 without a name").arg(*book.bookid);
+    if (!isSaneTime(book.createtimeInSec))
+        return QStringLiteral("book %1: time out of range").arg(*book.bookid);
+    return {};
+}
+
+QString categoryProblem(const Category &category)
+{
+    if (!isId(category.id))
+        return QStringLiteral("category without a valid id");
+    const QString which = QStringLiteral("category %1: ").arg(*category.id);
+    if (!category.name || category.name->trimmed().isEmpty())
+        return which + QStringLiteral("no name");
+    if (category.type != 0 && category.type != 1)
+        return which + QStringLiteral("unknown type");
+    if (category.level != 1 && category.level != 2)
+        return which + QStringLiteral("unknown level");
+    return {};
+}
+
+QString syncSetProblem(const SyncDataSet &set)
+{
+    for (const auto *ids : {&set.newIds, &set.updateIds, &set.delIds}) {
+        if (!*ids)
+            continue;
+        for (qint64 id : **ids)
+            if (id <= 0)
+                return QStringLiteral("sync result with an invalid bill id");
+    }
+    return {};
+}
+
+namespace {
+void require(const QString &problem)
+{
+    if (!problem.isEmpty())
+        throw TypeError(problem.toStdString());
+}
+} // namespace
+
+void requireBill(const Bill &bill) { require(billProblem(bill)); }
+void requireBook(const Book &book) { require(bookProblem(book)); }
+void requireSyncSet(const std::optional<SyncDataSet> &set)
+{
+    if (set)
+        require(syncSetProblem(*set));
+}
+
+void requireMonthList(const MonthBillList &month, const Json &data)
+{
+    if (data.is_object()) {
+        auto it = data.find("list");
+        if (it != data.end() && it->is_array() && qsizetype(it->size()) != month.dayList.billList.size())
+            throw TypeError("month list with entries that are no bills");
+    }
+    for (const BillPtr &b : month.dayList.billList)
+        if (b)
+            requireBill(*b);
+    if (month.syncResult)
+        requireSyncSet(month.syncResult->bill);
+}
+
+bool accept(Bill &bill)
+{
+    requireBill(bill);
+    return true;
+}
+
+bool accept(Book &book)
+{
+    requireBook(book);
+    return true;
+}
+
+bool accept(Category &category)
+{
+    const QString problem = categoryProblem(category);
+    if (!problem.isEmpty()) {
+        logger::d(QStringLiteral("server category skipped: ") + problem);
+        return false;
+    }
+    if (category.subList) {
+        std::vector<Category> kept;
+        for (Category &sub : *category.subList)
+            if (accept(sub))
+                kept.push_back(std::move(sub));
+        category.subList = std::move(kept);
+    }
+    return true;
+}
+
+} // namespace server_check

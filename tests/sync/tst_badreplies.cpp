@@ -1,0 +1,282 @@
+// Server replies of the wrong shape or with impossible values, for every request that stores
+// what it gets: the program must not crash, must say that the request failed, and must keep
+// every local bill as it was.
+#include "account/AccountManager.h"
+#include "common/TestMain.h"
+#include "common/TrickleServer.h"
+#include "common/home/HomeFixtures.h"
+#include "core/database/DBProvider.h"
+#include "core/network/AbsRequest.h"
+#include "core/network/api/AccountAPI.h"
+#include "core/sync/DataSyncer.h"
+#include "database/BillDao.h"
+#include "database/CategoryDao.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+#include "ui/auth/LoginFlow.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+#include <QSqlQuery>
+
+using json = nlohmann::ordered_json;
+using nettest::run;
+
+namespace {
+const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
+constexpr qint64 kSynced = 900001;   // synchronised, in the month the home shows
+constexpr qint64 kChanged = 900002;  // changed locally, waits for sync
+constexpr qint64 kDeleted = 900003;  // deleted locally, waits for sync
+
+Bill makeBill(qint64 id, qint64 status)
+{
+    json m = {{"id", id},         {"userid", kUid.toStdString()}, {"bookid", -1},
+              {"type", 0},        {"remark", "local"},            {"money", 12.5},
+              {"status", status}, {"cateid", 1},                  {"time", homefix::at(homefix::kYear, homefix::kMonth, 3)},
+              {"createtime", 1700000000}, {"updatetime", 1700000000}};
+    return *Bill::fromJson(m);
+}
+
+// Every row of the bill table: id -> status.
+QMap<qint64, qint64> billTable()
+{
+    QMap<qint64, qint64> out;
+    QSqlQuery q(DBProvider::db().database());
+    q.exec(QStringLiteral("SELECT id, status FROM user_bill"));
+    while (q.next())
+        out.insert(q.value(0).toLongLong(), q.value(1).toLongLong());
+    return out;
+}
+
+void seedBills()
+{
+    QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_bill"));
+    BillDao().insert(makeBill(kSynced, 1));
+    BillDao().insert(makeBill(kChanged, 2));
+    BillDao().insert(makeBill(kDeleted, 0));
+}
+
+QByteArray ok(const char *data) { return QByteArray("{\"ec\":200,\"data\":") + data + "}"; }
+
+struct NullView : public RangeBillListView {
+    int lists = 0;
+    void onGetData(const std::shared_ptr<MonthBillList> &list, bool) override { lists += list ? 1 : 0; }
+};
+
+AccountManager &am() { return AccountManager::instance(); }
+} // namespace
+
+class TestBadReplies : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    NullView view;
+    std::shared_ptr<RangeBillListPresenterImpl> presenter;
+
+    void dropSession() { am().onPreLogin(std::nullopt, std::nullopt); }
+
+    // The password login as the login page runs it; true when the session is held afterwards.
+    bool passwordLogin()
+    {
+        const auto res = run(AccountAPI().login(QString::fromLatin1(FakeServer::kDemoPhone),
+                                                QString::fromLatin1(FakeServer::kDemoPassword)));
+        if (res.ec != 200 || !res.data)
+            return false;
+        return run(login_flow::completeLogin(res.data->user, res.data->token));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        am().installSources();
+        homefix::pinClock();
+        home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
+    }
+
+    void init()
+    {
+        env.toasts.clear();
+        env.server.clearRequests();
+        env.server.clearCannedReplies();
+        env.server.setOnRequest({});
+        env.pointAtServer();
+        AbsRequest::setDefaultTimeoutMsForTest(0);
+        dropSession();
+        seedBills();
+        view.lists = 0;
+        presenter = std::make_shared<RangeBillListPresenterImpl>();
+        presenter->setView(&view);
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray min = "-9223372036854775808";
+        // login: a reply that names no user or carries no token logs nobody in, and says so
+        QTest::newRow("login: empty data") << "login" << ok("{}");
+        QTest::newRow("login: no data") << "login" << QByteArray(R"({"ec":200})");
+        QTest::newRow("login: no token") << "login" << ok(R"({"user":{"id":"10001"}})");
+        QTest::newRow("login: no user") << "login" << ok(R"({"token":"t0k"})");
+        QTest::newRow("login: nulls") << "login" << ok(R"({"user":null,"token":null})");
+        QTest::newRow("login: token number") << "login" << ok(R"({"user":{"id":"10001"},"token":5})");
+        QTest::newRow("login: not json") << "login" << QByteArray("<html>oops</html>");
+        QTest::newRow("login: truncated") << "login" << QByteArray("{\"ec\":200,\"data\":{\"user\":{\"id\":\"100");
+        // category list during the login: no usable category fails the login
+        QTest::newRow("categories: no list") << "category" << ok("{}");
+        QTest::newRow("categories: missing fields") << "category" << ok(R"({"list":[{"id":7},{"id":8}]})");
+        QTest::newRow("categories: nulls")
+            << "category" << ok(R"({"list":[{"id":null,"name":null,"type":null,"level":null}]})");
+        QTest::newRow("categories: huge negative id")
+            << "category" << ok(QByteArray(R"({"list":[{"id":)") + min + R"(,"name":"x","type":0}]})");
+        QTest::newRow("categories: list text") << "category" << ok(R"({"list":"x"})");
+        QTest::newRow("categories: not json") << "category" << QByteArray("{\"ec\":200,\"data\":");
+        // book list
+        QTest::newRow("books: nulls") << "book" << ok(R"({"list":[{"bookid":null,"name":null}]})");
+        QTest::newRow("books: huge negative id")
+            << "book" << ok(QByteArray(R"({"list":[{"bookid":)") + min + R"(,"name":"b"}]})");
+        QTest::newRow("books: list number") << "book" << ok(R"({"list":5})");
+        QTest::newRow("books: array") << "book" << QByteArray("[]");
+        // month list
+        const QByteArray junk = QByteArray(R"({"id":)") + min + R"(,"status":)" + min + R"(,"time":)" + min
+            + R"(,"createtime":)" + min + R"(,"updatetime":)" + min + R"(,"money":-1.7e308})";
+        QTest::newRow("month: out-of-range bill") << "month" << ok(R"({"year":2024,"month":5,"list":[)" + junk + "]}");
+        QTest::newRow("month: huge amount")
+            << "month" << ok(R"({"list":[{"id":900100,"status":1,"time":1714700000,"money":-1.7e308}]})");
+        QTest::newRow("month: unknown status")
+            << "month" << ok(R"({"list":[{"id":900100,"status":7,"time":1714700000,"money":1.0}]})");
+        QTest::newRow("month: negative time")
+            << "month" << ok(R"({"list":[{"id":900100,"status":1,"time":-5,"money":1.0}]})");
+        QTest::newRow("month: null entry") << "month" << ok(R"({"list":[null]})");
+        QTest::newRow("month: list object") << "month" << ok(R"({"list":{}})");
+        QTest::newRow("month: bad sync ids") << "month" << ok(R"({"list":[],"sync_result":{"del_ids":[-1]}})");
+        QTest::newRow("month: id text") << "month" << ok(R"({"list":[{"id":"x","status":1}]})");
+        // sync
+        QTest::newRow("sync: ids text") << "sync" << ok(R"({"new_ids":"x"})");
+        QTest::newRow("sync: huge negative id") << "sync" << ok(QByteArray(R"({"del_ids":[)") + min + "]}");
+        QTest::newRow("sync: zero id") << "sync" << ok(R"({"update_ids":[0]})");
+        QTest::newRow("sync: result number") << "sync" << ok(R"({"sync_result":5})");
+        QTest::newRow("sync: not json") << "sync" << QByteArray("nope");
+    }
+    void malformed()
+    {
+        QFETCH(QString, action);
+        QFETCH(QByteArray, body);
+        const QMap<qint64, qint64> before = billTable();
+        const int categoriesBefore = CategoryDao().listAll().size();
+        if (action == "login") {
+            env.server.setCannedReply(QStringLiteral("account/login"), {200, body});
+            QVERIFY(!passwordLogin());
+            QVERIFY(!am().isLoggedIn());
+        } else if (action == "category") {
+            env.server.setCannedReply(QStringLiteral("category/listv2"), {200, body});
+            QVERIFY(!passwordLogin());
+            QVERIFY(!am().isLoggedIn());
+            QCOMPARE(CategoryDao().listAll().size(), categoriesBefore);
+        } else {
+            QVERIFY(env.sessionLogin(kUid));
+            if (action == "book") {
+                env.server.setCannedReply(QStringLiteral("book/list"), {200, body});
+                QVERIFY(!run(login_flow::loadBooksFromApi(1)));
+            } else if (action == "month") {
+                env.server.setCannedReply(QStringLiteral("bill/list"), {200, body});
+                run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+                QCOMPARE(view.lists, 0);
+            } else {
+                env.server.setCannedReply(QStringLiteral("bill/syncall"), {200, body});
+                QVERIFY(!run(DataSyncer::instance().startSync()));
+            }
+        }
+        QVERIFY2(!env.toasts.isEmpty(), "the person is told");
+        for (const QString &t : env.toasts)
+            QVERIFY2(!t.contains(QLatin1String("json")) && !t.contains(QLatin1Char('[')), qPrintable(t));
+        QCOMPARE(billTable(), before);
+        QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
+    // A month reply without "list" replaces nothing: the month's bills stay, and a bill the same
+    // reply acknowledged is kept as synchronised.
+    void monthReplyWithoutList()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        env.server.setCannedReply(QStringLiteral("bill/list"),
+                                  {200, ok(R"({"year":2024,"month":5,"sync_result":{"new_ids":[900002]}})")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        const QMap<qint64, qint64> after = billTable();
+        QCOMPARE(after.value(kSynced, -1), 1);
+        QCOMPARE(after.value(kChanged, -1), 1);
+        QCOMPARE(after.value(kDeleted, -1), 0);
+        QVERIFY(env.toasts.isEmpty());
+        QVERIFY(view.lists > 0);  // the stored month is shown
+    }
+
+    // The server names in "del_ids" a bill that this pass sent as a change and one recorded while
+    // the pass ran: neither is deleted; only the bill sent as deleted goes.
+    void syncDeletesOnlyWhatWasSentAsDeleted()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        constexpr qint64 kLate = 900004;
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.act == QLatin1String("syncall"))
+                BillDao().insert(makeBill(kLate, 2));
+        });
+        env.server.setCannedReply(QStringLiteral("bill/syncall"),
+                                  {200, ok(R"({"sync_result":{"bill":{"new_ids":[900004],"del_ids":[900002,900003,900004,900001]}}})")});
+        QVERIFY(run(DataSyncer::instance().startSync()));
+        const QMap<qint64, qint64> after = billTable();
+        QCOMPARE(after.value(kChanged, -1), 2);
+        QCOMPARE(after.value(kLate, -1), 2);
+        QCOMPARE(after.value(kSynced, -1), 1);
+        QVERIFY(!after.contains(kDeleted));
+    }
+
+    // A category list with some unusable records: the login goes through and no blank category
+    // row is stored.
+    void categoryListSkipsUnusableRecords()
+    {
+        env.server.setCannedReply(
+            QStringLiteral("category/listv2"),
+            {200, ok(R"({"list":[{"id":null,"name":null,"type":null},{"id":801,"name":"","type":0},)"
+                     R"({"id":802,"name":"早餐","type":0,"level":1,"parentid":-1,)"
+                     R"("sublist":[{"id":803,"name":null,"type":0,"level":2,"parentid":802}]}]})")});
+        QVERIFY(passwordLogin());
+        QVERIFY(am().isLoggedIn());
+        QVERIFY(CategoryDao().findById(QVariant(qint64(802))));
+        QVERIFY(!CategoryDao().findById(QVariant(qint64(801))));
+        QVERIFY(!CategoryDao().findById(QVariant(qint64(803))));
+        for (const Category &c : CategoryDao().listAll())
+            QVERIFY2(c.id.value_or(0) > 0 && !c.name.value_or(QString()).isEmpty(), qPrintable(c.toString()));
+        // The login's own pass ends before the next case seeds its bills.
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
+        dropSession();
+    }
+
+    void emptyCategoryListFailsTheLoginWithAMessage()
+    {
+        env.server.setCannedReply(QStringLiteral("category/listv2"), {200, ok(R"({"list":[]})")});
+        QVERIFY(!passwordLogin());
+        QVERIFY(!am().isLoggedIn());
+        QCOMPARE(env.toasts, QStringList{login_flow::noCategoriesMessage()});
+    }
+
+    // A pass whose reply trickles ends at the request's deadline and frees the slot for the next.
+    void timedOutPassReleasesTheSlot()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        TrickleServer trickle(50);
+        QVERIFY(trickle.listen());
+        AbsRequest::setDefaultTimeoutMsForTest(400);
+        env.pointAt(trickle.baseUrl());
+        QVERIFY(!run(DataSyncer::instance().startSync()));
+        QVERIFY(!DataSyncer::instance().isRunning());
+        QCOMPARE(billTable().value(kChanged, -1), 2);
+        env.pointAtServer();
+        QVERIFY(run(DataSyncer::instance().startSync()));
+        QCOMPARE(billTable().value(kChanged, -1), 1);
+        QVERIFY(!billTable().contains(kDeleted));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestBadReplies)
+#include "tst_badreplies.moc"
