@@ -5,6 +5,8 @@
 #include "utils/logger.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -32,6 +34,33 @@ qint64 readUserVersion(QSqlDatabase &database)
     return q.value(0).toLongLong();
 }
 
+// The money records are for their owner alone: the folder is 0700 and the file 0600 (SQLite
+// gives its journal the file's mode). A file that does not exist yet is created empty with that
+// mode before SQLite opens it, so it is never readable by others, not even for a moment.
+void makePrivate(const QString &folder, const QString &path)
+{
+    const auto ownerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    if (!QFile::setPermissions(folder, ownerDir))
+        logger::d(QStringLiteral("数据目录权限无法设置: ") + folder);
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// A file of an earlier run, once it proved usable, loses what others could do with it. A file
+// that cannot be used is left exactly as it is.
+void tightenFile(const QString &path)
+{
+    const QFileDevice::Permissions now = QFile::permissions(path);
+    const QFileDevice::Permissions own = now
+        & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+           | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    if (own != now && !QFile::setPermissions(path, own))
+        logger::d(QStringLiteral("数据库文件权限无法设置: ") + path);
+}
+
 } // namespace
 
 DBProvider &DBProvider::db()
@@ -53,6 +82,7 @@ QSqlDatabase DBProvider::database()
     if (m_open)
         return QSqlDatabase::database(kConnection, false);
     QSqlDatabase opened = initDB();
+    tightenFile(databasePath());
     m_open = true;
     return opened;
 }
@@ -75,6 +105,7 @@ QSqlDatabase DBProvider::initDB()
     if (folder.isEmpty() || !QDir().mkpath(folder))
         throw DbError(QStringLiteral("找不到应用数据目录，无法打开数据库"));
     const QString path = databasePath();
+    makePrivate(folder, path);
     logger::d(QStringLiteral("打开数据库 version=%1  path=%2").arg(CURRENT_DB_VERSION).arg(path));
 
     closeForTest();

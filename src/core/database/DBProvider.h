@@ -21,6 +21,8 @@ public:
     // Where the file lies: <AppDataLocation>/keloraapp.db.
     static QString databasePath();
 
+    // Closes the connection (at the end of the run); the next call of database() opens it again.
+    void close() { closeForTest(); }
     // Closes the connection so that a test can replace the file and open it again.
     void closeForTest();
 

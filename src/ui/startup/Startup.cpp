@@ -7,6 +7,7 @@
 #include "core/async/Detach.h"
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
+#include "core/database/DBProvider.h"
 #include "responsive/Responsive.h"
 #include "ui/base/Overlay.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -19,6 +20,7 @@
 #include "ui/widget/FpsOverlay.h"
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
+#include "ui/startup/QuitSignals.h"
 #include "ui/widget/ToastLayer.h"
 #include "utils/logger.h"
 
@@ -159,6 +161,14 @@ std::optional<QString> prepare()
     S::loadSystem();
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
+    // A database that cannot be used stops the start here, with the reason and the file's
+    // place, instead of failing later on a login.
+    try {
+        DBProvider::db().database();
+    } catch (const std::exception &e) {
+        return QStringLiteral("无法打开账目数据库，程序无法启动。\n原因：%1\n文件：%2\n程序没有改动这个文件。")
+            .arg(QString::fromUtf8(e.what()), DBProvider::databasePath());
+    }
     return std::nullopt;
 }
 
@@ -237,6 +247,7 @@ int runApplication(QApplication &app)
         reportFailure(*failure);
         return 2;
     }
+    quit_signals::install(app);
     auto state = std::make_shared<BootState>();
     async::startDetached(boot(&app, state), "start-up");
     if (state->finished && state->failure)
