@@ -7,6 +7,7 @@
 #include "utils/logger.h"
 
 #include <QUrl>
+#include <nlohmann/json.hpp>
 
 const QString UpgradeKit::kStampKey = QStringLiteral("check_upgrade_time_v1");
 

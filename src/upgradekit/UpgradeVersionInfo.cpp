@@ -2,6 +2,8 @@
 
 #include "core/Errors.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 using json = nlohmann::ordered_json;
 

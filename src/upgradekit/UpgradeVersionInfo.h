@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 // One announced version, as the version file describes it.
 struct UpgradeVersionInfo {

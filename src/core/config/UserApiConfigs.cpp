@@ -4,6 +4,8 @@
 #include "deploy_config.h"
 #include "utils/logger.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
 
 using json = nlohmann::ordered_json;

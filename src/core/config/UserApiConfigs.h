@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 #include <functional>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 // The user's switches and base currency, kept per user under "confu_" + name.

@@ -2,7 +2,7 @@
 #include "ui/base/BasePage.h"
 
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 class AccountInputField;

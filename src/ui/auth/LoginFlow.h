@@ -3,7 +3,7 @@
 
 #include <QCoroTask>
 #include <QString>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 // The common completion of every sign-in: session held, first data loaded, session stored and
