@@ -111,10 +111,20 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
            }));
     m_events = std::make_unique<page_events::Registration>(map);
     rebuild();
-    QTimer::singleShot(0, this, [this] { autoRefresh(false, true); });
 }
 
 MainBillListForMobile::~MainBillListForMobile() = default;
+
+void MainBillListForMobile::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The month loads when the list is first shown, before its first frame: a list built for a
+    // layout that is replaced before it shows never reads the month at all.
+    if (m_firstLoadPending) {
+        m_firstLoadPending = false;
+        autoRefresh(false, true);
+    }
+}
 
 void MainBillListForMobile::autoRefresh(bool force, bool init)
 {
