@@ -258,8 +258,7 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
             home_hooks::openLoginPage(this);
         } else if (r.headerKind == mobile_header::FirstUse) {
             const QRect panel(12, 0, m_view->canvas()->width() - 24, LoginTipsWidget::panelHeight(m_view->canvas()->width() - 24));
-            if (LoginTipsWidget::buttonRect(panel).contains(pos))
-                home_hooks::openLoginPage(this);
+            LoginTipsWidget::handleTap(this, panel, pos);
         }
         break;
     case BillListRow::Group:
