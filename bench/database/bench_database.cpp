@@ -312,9 +312,9 @@ int main(int argc, char **argv)
            measure(
                rounds, [&] { g_sink += BillDao().listUnSync(kUser).size(); },
                [&] {
-                   g_sink += bareSelect("SELECT * FROM user_bill WHERE (userid=? or userid='') AND status!=? ORDER BY "
+                   g_sink += bareSelect("SELECT * FROM user_bill WHERE (userid=? or userid='') AND status != 1 ORDER BY "
                                         "time DESC",
-                                        {kUser, qint64(1)});
+                                        {kUser});
                }));
 
     BookFilter books;

@@ -150,7 +150,7 @@ int main(int argc, char **argv)
     w.show();
     QCoreApplication::processEvents();
 
-    const int runs = 5;
+    const int runs = qEnvironmentVariableIsSet("KELORA_BENCH_RUNS") ? qEnvironmentVariableIntValue("KELORA_BENCH_RUNS") : 5;
     double firstPaintMs = 0;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;

@@ -6,7 +6,7 @@
 #include <optional>
 
 // Owns the session: the logged-in user (kept in the preferences store) and the session token
-// (kept in protected storage, never in the preferences file).
+// (kept in the keyring; in the preferences file only where no keyring answers).
 class AccountManager {
 public:
     static AccountManager &instance();

@@ -98,7 +98,7 @@ void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const Dat
 void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const
 {
     Savepoint scope;
-    const QList<Bill> cached = listAll(QStringList{"userid", "bookid", "type"}, {userId, bookId, qint64(5)});
+    const QList<Bill> cached = queryBills({"userid=?", "bookid=?", "type = 5"}, {userId, bookId}, kTimeDesc, false);
     for (const Bill &b : cached) {
         // Only synchronised rows are the server's to replace; pending ones wait for sync.
         if (b.status != 1 || !b.id)
@@ -174,8 +174,9 @@ void BillDao::deleteImportList(const QString &userId, qint64 packId) const
 
 QList<Bill> BillDao::listUnSync(const QString &userId) const
 {
-    return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status!=?")}, {userId, qint64(1)},
-                      kTimeDesc, false);
+    // The condition is written as the pending-rows index states it, so only those rows are read.
+    return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status != 1")}, {userId}, kTimeDesc,
+                      false);
 }
 
 void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills) const
@@ -250,7 +251,8 @@ qint64 BillDao::findLastBillByCategory(const QString &userId, const Category &ca
 {
     const qint64 now = kclock::nowSec();
     const QList<Bill> found =
-        queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"), QStringLiteral("cateid=?"),
+        // "+bookid": walk the category's own rows back in time rather than the whole book's.
+        queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("+bookid=?"), QStringLiteral("cateid=?"),
                     QStringLiteral("status=?"), QStringLiteral("time<=?")},
                    {userId, category.bookId.value_or(-1), category.id ? QVariant(*category.id) : QVariant(), qint64(1),
                     now},
@@ -421,8 +423,9 @@ QList<Bill> BillDao::__listByCategory(const QString &userId, qint64 bookId, qint
         return queryBills({"userid=?", "cateid=?", "time>=?", "time<=?", "status!=?"},
                           {userId, cateId, start, end, qint64(0)}, kTimeDesc, true);
     }
-    return queryBills({"bookid=?", "cateid=?", "time>=?", "time<=?", "status!=?"}, {bookId, cateId, start, end, qint64(0)},
-                      kTimeDesc, true);
+    // "+bookid": the category's rows of the period are fewer than the book's.
+    return queryBills({"+bookid=?", "cateid=?", "time>=?", "time<=?", "status!=?"},
+                      {bookId, cateId, start, end, qint64(0)}, kTimeDesc, true);
 }
 
 QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
@@ -439,8 +442,9 @@ QList<Bill> BillDao::listByAsset(const QString &userId, qint64 assetId) const
 
 QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const
 {
-    return queryBills({QStringLiteral("(userid=? or userid='' ) AND bookid=? AND type=? AND status=?")},
-                      {userId, bookId, qint64(5), qint64(1)}, kTimeDesc, true,
+    // "type = 5" as the reimbursement index states it.
+    return queryBills({QStringLiteral("(userid=? or userid='' ) AND bookid=? AND type = 5 AND status=?")},
+                      {userId, bookId, qint64(1)}, kTimeDesc, true,
                       [reimbursed](const Bill &b) { return b.type == 5 && b.hasBaoxiaoed() == reimbursed; });
 }
 
@@ -467,21 +471,24 @@ QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const
             cateIds << qint64(row["id"].get<qint64>());
     }
 
-    // "+bookid" keeps the planner off the book-and-time index: a keyword search reads a whole
-    // book, which a table scan does several times faster than walking the index.
+    // Without a period, "+bookid" keeps the planner off the book-and-time index: a keyword search
+    // then reads a whole book, which a table scan does several times faster than walking the
+    // index. With a period the index reads only that period.
+    const bool period = dateFilter && !dateFilter->isAll();
+    const QString book = period ? QStringLiteral("bookid=?") : QStringLiteral("+bookid=?");
     QStringList wheres;
     QVariantList args;
     if (bookId == -1) {
-        wheres << "userid=?" << "+bookid=?";
+        wheres << "userid=?" << book;
         args << userId << qint64(-1);
     } else {
-        wheres << "+bookid=?";
+        wheres << book;
         args << bookId;
     }
     // Bills deleted locally are gone for the user, here as in every other listing.
     wheres << "status!=?";
     args << qint64(0);
-    if (dateFilter && !dateFilter->isAll()) {
+    if (period) {
         wheres << "time>=?" << "time<=?";
         args << dateFilter->getStartDayInSec() << dateFilter->getEndDayInSec();
     }

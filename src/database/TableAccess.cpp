@@ -32,8 +32,16 @@ void bindAll(QSqlQuery &q, const QVariantList &args)
         q.bindValue(i, args.at(i));
 }
 
+TableAccess::StatementObserver &observer()
+{
+    static TableAccess::StatementObserver o;
+    return o;
+}
+
 void execOrThrow(QSqlQuery &q)
 {
+    if (observer())
+        observer()(q.lastQuery(), q.boundValues());
     if (!q.exec())
         throwFailure(q, q.lastQuery());
 }
@@ -215,6 +223,8 @@ QString TableAccess::escapeKeyword(const QString &keyword)
     }
     return out;
 }
+
+void TableAccess::setStatementObserver(StatementObserver o) { observer() = std::move(o); }
 
 DbRows TableAccess::query(const std::optional<QString> &where, const QVariantList &args,
                           const std::optional<QString> &orderBy, int limit, const QString &columns) const

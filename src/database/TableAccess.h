@@ -60,6 +60,11 @@ public:
 
     static QVariant toVariant(const nlohmann::ordered_json &value);
 
+    // Tests: sees every statement with its bound values just before it runs (the query-plan
+    // check replays them). Empty: nothing is called.
+    using StatementObserver = std::function<void(const QString &sql, const QVariantList &args)>;
+    static void setStatementObserver(StatementObserver observer);
+
 private:
     QString m_table;
     QString m_pk;

@@ -1,5 +1,6 @@
 #include "platform/SecretStore.h"
 
+#include "core/kv/KV.h"
 #include "utils/logger.h"
 
 #include <QCoroSignal>
@@ -43,6 +44,20 @@ QCoro::Task<bool> MemorySecretStore::remove(const QString &key)
     co_return true;
 }
 
+QCoro::Task<std::optional<QString>> PrefsSecretStore::read(const QString &key) { co_return KV::getSysString(key); }
+
+QCoro::Task<bool> PrefsSecretStore::write(const QString &key, const QString &value)
+{
+    co_return KV::saveSysString(key, value);
+}
+
+QCoro::Task<bool> PrefsSecretStore::remove(const QString &key)
+{
+    if (KV::containsSysKey(key))
+        co_return KV::removeSys(key);
+    co_return true;
+}
+
 namespace {
 bool keyringMissing(QKeychain::Error e)
 {
@@ -50,6 +65,16 @@ bool keyringMissing(QKeychain::Error e)
         || e == QKeychain::AccessDenied || e == QKeychain::AccessDeniedByUser;
 }
 } // namespace
+
+void KeychainSecretStore::_switchToFallback()
+{
+    _unavailable = true;
+    static bool said = false;
+    if (!said) {
+        said = true;
+        logger::d(QStringLiteral("keyring not available: the session token is kept in the preferences file"));
+    }
+}
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key)
 {
@@ -64,11 +89,11 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key
     co_await std::move(finished);
     if (job.error() == QKeychain::NoError)
         co_return job.textData();
+    // Not in the keyring: a run without a keyring may have left it in the preferences file.
     if (job.error() == QKeychain::EntryNotFound)
-        co_return std::nullopt;
+        co_return co_await _fallback.read(key);
     if (keyringMissing(job.error())) {
-        logger::d(QStringLiteral("密钥环不可用，本次运行只在内存中保存"));
-        _unavailable = true;
+        _switchToFallback();
         co_return co_await _fallback.read(key);
     }
     co_return std::nullopt;
@@ -86,11 +111,11 @@ QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &
     auto finished = qCoro(&job, &QKeychain::Job::finished);
     job.start();
     co_await std::move(finished);
+    // Once the keyring holds it, no copy stays in the preferences file.
     if (job.error() == QKeychain::NoError)
-        co_return true;
+        co_return co_await _fallback.remove(key);
     if (keyringMissing(job.error())) {
-        logger::d(QStringLiteral("密钥环不可用，本次运行只在内存中保存"));
-        _unavailable = true;
+        _switchToFallback();
         co_return co_await _fallback.write(key, value);
     }
     co_return false;
@@ -108,9 +133,9 @@ QCoro::Task<bool> KeychainSecretStore::remove(const QString &key)
     job.start();
     co_await std::move(finished);
     if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
-        co_return true;
+        co_return co_await _fallback.remove(key);
     if (keyringMissing(job.error())) {
-        _unavailable = true;
+        _switchToFallback();
         co_return co_await _fallback.remove(key);
     }
     co_return false;

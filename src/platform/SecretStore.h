@@ -31,8 +31,17 @@ private:
     QHash<QString, QString> _values;
 };
 
-// The desktop keyring (Secret Service). When no keyring answers, secrets live in memory for
-// this run only; nothing is ever written in clear.
+// The preferences file (mode 0600, system keys): where the session token is kept when no keyring
+// answers.
+class PrefsSecretStore : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<bool> write(const QString &key, const QString &value) override;
+    QCoro::Task<bool> remove(const QString &key) override;
+};
+
+// The desktop keyring (Secret Service) first. When no keyring answers, secrets go to the
+// preferences file instead, and one line on stderr says so (once per run).
 class KeychainSecretStore : public SecretStore {
 public:
     QCoro::Task<std::optional<QString>> read(const QString &key) override;
@@ -40,6 +49,8 @@ public:
     QCoro::Task<bool> remove(const QString &key) override;
 
 private:
+    void _switchToFallback();
+
     bool _unavailable = false;
-    MemorySecretStore _fallback;
+    PrefsSecretStore _fallback;
 };

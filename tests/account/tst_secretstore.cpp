@@ -1,27 +1,93 @@
 #include "common/TestMain.h"
+#include "core/kv/KV.h"
 #include "platform/SecretStore.h"
 
 #include <QCoroTask>
+#include <QFile>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 
-// The keyring store keeps working where no keyring answers: secrets then live in memory.
+// The keyring store keeps the session where no keyring answers: the token then lives in the
+// preferences file (owner-only), and stderr says once that the keyring was not available.
 class TestSecretStore : public QObject {
     Q_OBJECT
+private:
+    const QString key = QStringLiteral("u_actok_test_%1").arg(QCoreApplication::applicationPid());
+
+    // Runs the action with stderr going to a file; returns what was written there.
+    static QByteArray captureStderr(const std::function<void()> &action)
+    {
+        QTemporaryFile file;
+        if (!file.open())
+            return {};
+        std::fflush(stderr);
+        const int saved = dup(fileno(stderr));
+        dup2(file.handle(), fileno(stderr));
+        action();
+        std::fflush(stderr);
+        dup2(saved, fileno(stderr));
+        close(saved);
+        file.seek(0);
+        return file.readAll();
+    }
+
 private slots:
+    void initTestCase()
+    {
+        // No session bus: no keyring service can answer.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kelora-test-bus");
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        qunsetenv("KDE_FULL_SESSION");
+        QVERIFY(KV::init());
+    }
+
+    // A restart without a keyring keeps the user logged in: the token is in the owner-only
+    // preferences file, and the reason is said once on stderr.
+    void tokenSurvivesARestartWithoutKeyring()
+    {
+        QByteArray said = captureStderr([this] {
+            KeychainSecretStore first;
+            QVERIFY(QCoro::waitFor(first.write(key, QStringLiteral("tok-9"))));
+            QVERIFY(QCoro::waitFor(first.write(key, QStringLiteral("tok-10"))));
+        });
+        QCOMPARE(KV::getSysString(key), std::optional<QString>(QStringLiteral("tok-10")));
+        QVERIFY(KV::flush());
+        const QFileDevice::Permissions perms = QFile::permissions(KV::filePath());
+        QVERIFY(perms.testFlags(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QVERIFY(!(perms & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+        QFile prefs(KV::filePath());
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        QVERIFY(prefs.readAll().contains("tok-10"));
+
+        said += captureStderr([this] {
+            KeychainSecretStore afterRestart;
+            QCOMPARE(QCoro::waitFor(afterRestart.read(key)), std::optional<QString>(QStringLiteral("tok-10")));
+            QVERIFY(QCoro::waitFor(afterRestart.remove(key)));
+        });
+        QVERIFY(!KV::containsSysKey(key));
+        // Once per run, and never the token itself.
+        QCOMPARE(said.count("keyring not available"), 1);
+        QVERIFY(!said.contains("tok-"));
+    }
+
     void roundTrip_data()
     {
-        QTest::addColumn<bool>("keyring");
-        QTest::newRow("keyring or fallback") << true;
-        QTest::newRow("memory") << false;
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("keyring, falling back") << QStringLiteral("keyring");
+        QTest::newRow("preferences") << QStringLiteral("prefs");
+        QTest::newRow("memory") << QStringLiteral("memory");
     }
     void roundTrip()
     {
-        QFETCH(bool, keyring);
+        QFETCH(QString, kind);
         std::unique_ptr<SecretStore> store;
-        if (keyring)
+        if (kind == QLatin1String("keyring"))
             store = std::make_unique<KeychainSecretStore>();
+        else if (kind == QLatin1String("prefs"))
+            store = std::make_unique<PrefsSecretStore>();
         else
             store = std::make_unique<MemorySecretStore>();
-        const QString key = QStringLiteral("u_actok_test_%1").arg(QCoreApplication::applicationPid());
         QVERIFY(QCoro::waitFor(store->write(key, QStringLiteral("t-1"))));
         QCOMPARE(QCoro::waitFor(store->read(key)), std::optional<QString>(QStringLiteral("t-1")));
         QVERIFY(QCoro::waitFor(store->write(key, QStringLiteral("t-2"))));
@@ -29,6 +95,7 @@ private slots:
         QVERIFY(QCoro::waitFor(store->remove(key)));
         QVERIFY(!QCoro::waitFor(store->read(key)));
         QVERIFY(QCoro::waitFor(store->remove(key))); // removing what is gone is fine
+        QVERIFY(!KV::containsSysKey(key));
     }
 };
 

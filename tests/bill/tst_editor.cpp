@@ -2,8 +2,10 @@
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/functions.h"
+#include "core/UiSeams.h"
+#include "deploy_config.h"
 #include "ui/bill/EditorMotion.h"
-#include "core/DatePickerSeam.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/balance/BalanceStore.h"
 #include "core/eventbus/EventBus.h"
 #include "ui/base/HomeWindow.h"
@@ -24,6 +26,8 @@
 #include "utils/date_utils.h"
 
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/picker/WheelColumn.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -668,6 +672,32 @@ private slots:
         QCOMPARE(storedBill(lastBillId()).flag(), 2);
     }
 
+    // "什么是账单标记？" opens the help page on the help site, and is hidden without one.
+    void flagGuideOpensTheHelpPage()
+    {
+        QStringList opened;
+        seams::setUrlOpener([&](const QString &url) { opened << url; });
+        {
+            BillFlagDialog d(0, 0, [](bool, int) {});
+            auto *guide = d.findChild<QLabel *>(QStringLiteral("flagGuide"));
+            QVERIFY(guide);
+            QVERIFY(!guide->isHidden());
+            QCOMPARE(guide->text().contains(QStringLiteral("什么是账单标记？")), true);
+            emit guide->linkActivated(QStringLiteral("#"));
+        }
+        QCOMPARE(opened.size(), 1);
+        const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
+        QVERIFY(opened.first().startsWith(site + QStringLiteral("/ji-zhang-jie-mian/not_include.html")));
+        BillFlagDialog::setHelpBaseUrl(QString());
+        {
+            BillFlagDialog d(0, 0, [](bool, int) {});
+            QVERIFY(d.findChild<QLabel *>(QStringLiteral("flagGuide"))->isHidden());
+        }
+        BillFlagDialog::setHelpBaseUrl(site);
+        seams::setUrlOpener({});
+        QCOMPARE(opened.size(), 1);
+    }
+
     void flagDialogForIncome()
     {
         int gotFlag = -1;
@@ -787,6 +817,13 @@ private slots:
         QVERIFY(!pages->findChild<QLabel *>(QStringLiteral("_pageSlidePicture")));
     }
 
+    static DatePickerWidget *openPicker(SubmitBillPage *page)
+    {
+        QTest::mouseClick(page->dateChip(), Qt::LeftButton);
+        Overlay *o = window()->topOverlay();
+        return o ? qobject_cast<DatePickerWidget *>(o->content()) : nullptr;
+    }
+
     void datePickedOnAnotherDayFollowsItsLastBill()
     {
         balance::BillRow b(DbRow::parse("{\"id\":7001,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":103,"
@@ -794,15 +831,45 @@ private slots:
         const qint64 yesterday2115 = date_utils::toSec(date_utils::localDateTime(2026, 12, 13, 21, 15, 58));
         b.setInt("time", yesterday2115);
         balance::store::writeBill(b);
-        seams::setDatePicker([](QObject *, const QDateTime &initial, seams::DatePicked done) {
-            done(QDateTime(initial.date().addDays(-1), QTime(9, 30), Qt::LocalTime));
-        });
         SubmitBillPage *page = openEditor();
         QCOMPARE(page->dateChip()->label(), QStringLiteral("今天"));
-        QTest::mouseClick(page->dateChip(), Qt::LeftButton);
+        DatePickerWidget *picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(!picker->findChild<QWidget *>(QStringLiteral("quickTime"))); // no time step without the switch
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("quickYesterday")), Qt::LeftButton);
         QCOMPARE(date_utils::toSec(page->state().date.value()), yesterday2115 + 2);
         QCOMPARE(page->dateChip()->label(), QStringLiteral("昨天"));
-        seams::setDatePicker({});
+        QTRY_VERIFY(!window()->topOverlay());
+    }
+
+    // With the time switch on, choosing a day leads to the time of day, and the picked time is kept.
+    void billTimeSwitchOffersTheTimeStep()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 1);
+        SubmitBillPage *page = openEditor();
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 0);
+        const QDateTime before = page->state().date.value();
+        DatePickerWidget *picker = openPicker(page);
+        QVERIFY(picker);
+        QVERIFY(picker->findChild<QWidget *>(QStringLiteral("quickTime")));
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("quickYesterday")), Qt::LeftButton);
+        QCOMPARE(picker->mode(), DatePickerWidget::Mode::Time);
+        QCOMPARE(window()->topOverlay()->content(), picker); // still open: the time comes next
+        const QList<WheelColumn *> wheels = picker->findChildren<WheelColumn *>();
+        QCOMPARE(wheels.size(), 2);
+        const int h0 = before.time().hour(), m0 = before.time().minute();
+        const bool later = h0 < 22;
+        const int hour = later ? h0 + 2 : h0 - 2;
+        const int minute = m0 > 0 ? m0 - 1 : 1;
+        QTest::keyClick(wheels[0], later ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(wheels[0], later ? Qt::Key_Down : Qt::Key_Up);
+        QTest::keyClick(wheels[1], m0 > 0 ? Qt::Key_Up : Qt::Key_Down);
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("pickerConfirm")), Qt::LeftButton);
+        const QDateTime got = page->state().date.value();
+        QCOMPARE(got.date(), before.date().addDays(-1));
+        QCOMPARE(got.time().hour(), hour);
+        QCOMPARE(got.time().minute(), minute);
+        QTRY_VERIFY(!window()->topOverlay());
     }
 };
 

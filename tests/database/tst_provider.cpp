@@ -154,6 +154,24 @@ private slots:
         QVERIFY(!tableNames().contains("key_value"));  // no statement ran on a file already at 315
     }
 
+    // A file of the current version that lacks lookup indexes gets them when it is opened; its
+    // version and its rows stay as they are.
+    void currentFileGetsMissingIndexes()
+    {
+        DBProvider::db().database();
+        DBProvider::db().closeForTest();
+        runOnFile({"DROP INDEX idx_user_bill_pending", "DROP INDEX idx_user_bill_cate_time"});
+        DBProvider::db().database();
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='user_bill' ORDER BY name"));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        QVERIFY2(names.contains("idx_user_bill_pending") && names.contains("idx_user_bill_cate_time"),
+                 qPrintable(names.join(',')));
+        QCOMPARE(userVersion(), 315);
+    }
+
     void upgradeKeepsRowsAndMatchesNewSchema_data()
     {
         QTest::addColumn<QString>("fixture");

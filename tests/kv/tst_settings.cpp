@@ -3,6 +3,7 @@
 #include "core/kv/KV.h"
 
 #include <QFile>
+#include <nlohmann/json.hpp>
 
 using json = nlohmann::ordered_json;
 

@@ -46,6 +46,23 @@ private slots:
         QTest::mouseClick(item(&p, "pickerCancel"), Qt::LeftButton); // no onCancel: nothing
     }
 
+    // The header's two buttons read the same whatever the language.
+    void headerTextsInEveryLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh") << QStringLiteral("zh");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    void headerTextsInEveryLanguage()
+    {
+        QFETCH(QString, language);
+        S::loadName(language);
+        DatePickerWidget p(DatePickerWidget::Options{});
+        S::loadName(QStringLiteral("zh"));
+        QCOMPARE(item(&p, "pickerCancel")->text(), QStringLiteral("取消"));
+        QCOMPARE(item(&p, "pickerConfirm")->text(), QStringLiteral("确定"));
+    }
+
     void initialBeforeFirstSelectsFirst()
     {
         DatePickerWidget::Options o;

@@ -1,9 +1,11 @@
 #include "common/TestMain.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
+#include "core/network/ClientInfo.h"
 #include "ui/widget/ToastLayer.h"
 
 #include <QClipboard>
+#include <QScreen>
 #include <QTimer>
 #include "core/kv/KV.h"
 #include "ui/base/DebugInfo.h"
@@ -134,6 +136,18 @@ private slots:
         QCOMPARE(w->toasts()->visibleTexts(), QStringList{QStringLiteral("已同步")});
         seams::copyText(QStringLiteral("卡号 6225"));
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("卡号 6225"));
+        delete w;
+    }
+
+    // Requests tell the server the main window's size in physical pixels, not the screen's.
+    void requestsReportTheWindowSize()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        w->resize(1040, 610);
+        const qreal dpr = w->devicePixelRatioF();
+        QCOMPARE(client_info::mainViewPhysicalSize(), QSize(int(1040 * dpr), int(610 * dpr)));
+        QVERIFY(client_info::mainViewPhysicalSize() != QGuiApplication::primaryScreen()->size() * dpr);
         delete w;
     }
 

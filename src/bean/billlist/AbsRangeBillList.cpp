@@ -1,6 +1,7 @@
 #include "bean/billlist/AbsRangeBillList.h"
 
 #include "bean/BillStatItem.h"
+#include "utils/LocalDayCache.h"
 #include "utils/date_utils.h"
 
 void AbsRangeBillList::refresh(const QList<BillPtr> &bills, bool sortByTimeDesc)
@@ -61,7 +62,7 @@ std::optional<qint64> AbsRangeBillList::getGroupIndex(qint64 timeInSec) const
 
 QString AbsRangeBillList::_groupPosKey(qint64 timeInSec)
 {
-    const QDate d = date_utils::fromSec(timeInSec).date();
+    const QDate d = date_utils::localDateOf(timeInSec);
     return QString::number(d.year()) + QString::number(d.month()) + QString::number(d.day());
 }
 

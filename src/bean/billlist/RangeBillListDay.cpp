@@ -1,12 +1,13 @@
 #include "bean/billlist/RangeBillListDay.h"
 
+#include "utils/LocalDayCache.h"
 #include "utils/date_utils.h"
 
 
 bool RangeBillListDay::isSameGroup(const Bill &bill, const Bill *previous)
 {
     const qint64 t = bill.time.value_or(0);
-    const QDate date = date_utils::fromSec(t).date();
+    const QDate date = date_utils::localDateOf(t);
     const bool same = previous && previous->time.value_or(0) == previousTime && previousDate.isValid()
         ? date == previousDate
         : previous && date_utils::isSameDay(t, previous->time.value_or(0));

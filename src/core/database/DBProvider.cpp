@@ -125,8 +125,10 @@ QSqlDatabase DBProvider::initDB()
     } catch (const DbError &e) {
         fail(e.message());
     }
-    if (version == CURRENT_DB_VERSION)
+    if (version == CURRENT_DB_VERSION) {
+        ensureIndexes(database);
         return database;
+    }
     if (version > CURRENT_DB_VERSION) {
         // Written by a newer program: relabelling or altering it could break that program's data.
         fail(QStringLiteral("数据库文件版本 %1 高于本程序支持的版本 %2，未做任何改动。请升级程序后再打开。")
@@ -195,6 +197,16 @@ void DBProvider::createTables(QSqlDatabase &database, qint64 version)
         runSchemaStatement(database, t.createSql());
     for (const QString &sql : db_schema::indexStatements())
         runSchemaStatement(database, sql);
+}
+
+void DBProvider::ensureIndexes(QSqlDatabase &database)
+{
+    // Indexes only speed reads up: a file that cannot take one still opens.
+    for (const QString &sql : db_schema::indexStatements()) {
+        QSqlQuery q(database);
+        if (!q.exec(sql))
+            logger::d(QStringLiteral("index not created: ") + q.lastError().text());
+    }
 }
 
 void DBProvider::upgradeTables(QSqlDatabase &database, qint64 oldVersion, qint64 newVersion)

@@ -52,6 +52,8 @@ private:
     QSqlDatabase initDB();
     static void createTables(QSqlDatabase &database, qint64 version);
     static void upgradeTables(QSqlDatabase &database, qint64 oldVersion, qint64 newVersion);
+    // Adds the lookup indexes a file of the current version lacks (no version change).
+    static void ensureIndexes(QSqlDatabase &database);
     static void runSchemaStatement(QSqlDatabase &database, const QString &sql);
 
     bool m_open = false;

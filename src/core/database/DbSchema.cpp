@@ -127,7 +127,19 @@ const Table *table(const QString &name)
 
 QStringList indexStatements()
 {
-    return {QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_book_time ON user_bill (bookid, time);")};
+    return {
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_book_time ON user_bill (bookid, time);"),
+        // The bills of a category (budgets, the last account used with a category).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_cate_time ON user_bill (cateid, time);"),
+        // Bills waiting for sync are few; the synchroniser and the balance refresh read only them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_pending ON user_bill (time) WHERE status != 1;"),
+        // Reimbursement bills of a book.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_baoxiao ON user_bill (bookid, time) WHERE type = 5;"),
+        // The bills of an account: as the account, or as either side of a transfer.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_asset ON user_bill (assetid);"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_from ON user_bill (fromid) WHERE fromid IS NOT NULL;"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_target ON user_bill (targetid) WHERE targetid IS NOT NULL;"),
+    };
 }
 
 const QSet<QString> &doubleColumns(const QString &tableName)

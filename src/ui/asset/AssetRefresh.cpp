@@ -9,9 +9,10 @@ namespace asset_refresh {
 QSet<qint64> pendingAssetIds(const QString &userId)
 {
     QSet<qint64> ids;
+    // "status != 1" lets the pending-rows index answer; the statuses of pending rows are 0 and 2.
     const DbRows rows = TableAccess::rawQuery(
         QStringLiteral("user_bill"),
-        QStringLiteral("SELECT assetid, fromid, targetid FROM user_bill WHERE userid = ? AND status IN (0, 2)"),
+        QStringLiteral("SELECT assetid, fromid, targetid FROM user_bill WHERE userid = ? AND status != 1 AND status IN (0, 2)"),
         {userId});
     for (const DbRow &row : rows)
         for (const char *col : {"assetid", "fromid", "targetid"}) {

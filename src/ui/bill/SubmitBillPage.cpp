@@ -1,6 +1,7 @@
 #include "ui/bill/SubmitBillPage.h"
 
-#include "core/DatePickerSeam.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -21,6 +22,7 @@
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
@@ -728,14 +730,19 @@ void SubmitBillPage::_showDatePicker()
     const QDateTime current = m_state->date.value();
     const bool timeOpen = m_state->timeOpen();
     QPointer<SubmitBillPage> self(this);
-    seams::showDatePicker(this, current, [self, current, timeOpen](const QDateTime &picked) {
+    DatePickerWidget::Options o;
+    o.initialDate = current;
+    o.showTime = timeOpen;
+    o.showQuickItems = true;
+    o.onConfirm = [self, current, timeOpen](const QDateTime &picked) {
         if (!self)
             return;
         QDateTime t = picked;
         if (!timeOpen)
             t = QDateTime(picked.date(), QTime(current.time().hour(), current.time().minute()), Qt::LocalTime);
         self->m_state->onDatePicked(t);
-    });
+    };
+    DatePickerWidget::showInSheet(this, std::move(o));
 }
 
 void SubmitBillPage::_openBillFlagDialog()

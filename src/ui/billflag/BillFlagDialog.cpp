@@ -1,10 +1,11 @@
 #include "ui/billflag/BillFlagDialog.h"
 
-#include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/api/AccountAPI.h"
+#include "deploy_config.h"
 #include "texts/S.h"
+#include "ui/base/WebPage.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/theme/AppTheme.h"
@@ -22,7 +23,7 @@
 namespace {
 QString &helpBase()
 {
-    static QString base;
+    static QString base = QString::fromUtf8(deploy::kHelpSiteUrl);
     return base;
 }
 // The server keeps the switch too; its answer does not matter here (the request layer toasts
@@ -81,8 +82,11 @@ BillFlagDialog::BillFlagDialog(int flag, int billType, OnResult onResult, QWidge
     auto *guide = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(S::bill_flag_guide().toHtmlEscaped()));
     guide->setAlignment(Qt::AlignCenter);
     guide->setContentsMargins(24, 24, 24, 24);
+    guide->setObjectName(QStringLiteral("flagGuide"));
     connect(guide, &QLabel::linkActivated, this, [this] { _onGuide(); });
     col->addWidget(guide);
+    // Without a help site there is nothing to open.
+    guide->setVisible(!helpBase().isEmpty());
     refresh();
 }
 
@@ -146,5 +150,7 @@ void BillFlagDialog::_updateApiConfig()
 
 void BillFlagDialog::_onGuide()
 {
-    seams::openUrl(helpBase() + QStringLiteral("/ji-zhang-jie-mian/not_include.html"));
+    if (helpBase().isEmpty())
+        return;
+    base::openWebPage(this, S::bill_flag_title(), helpBase() + QStringLiteral("/ji-zhang-jie-mian/not_include.html"));
 }

@@ -9,6 +9,7 @@
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -136,6 +137,25 @@ public:
         setObjectName(QStringLiteral("userHeader"));
         setCursor(Qt::PointingHandCursor);
         setFixedHeight(150);
+        setAccessibleName(nameText());
+        setAccessibleDescription(home_hooks::isLoggedIn() ? daysText() : QString());
+    }
+
+    // The user's name, blanks at both ends removed ("未登录" when nobody is logged in).
+    static QString nameText()
+    {
+        if (!home_hooks::isLoggedIn())
+            return S::account_login_not();
+        const std::optional<User> &user = AccountManager::instance().user;
+        return user ? user->name.value_or(QString()).trimmed() : home_hooks::userId().trimmed();
+    }
+    // "已使用 N 天": whole days since registration, at least 1.
+    static QString daysText()
+    {
+        std::optional<User> &user = AccountManager::instance().user;
+        const qint64 days = user ? user->dayCount() : 1;
+        return S::register_day_prefix() + QLatin1Char(' ') + QString::number(days) + QLatin1Char(' ')
+               + S::register_day_suffix();
     }
 
 protected:
@@ -146,24 +166,44 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         if (!m_drawer)
             p.fillRect(rect(), t.cardColor);
+        const bool logged = home_hooks::isLoggedIn();
+        std::optional<User> &user = AccountManager::instance().user;
+        const QRectF circle(24, 24, 64, 64);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xE0, 0xE0, 0xE0));
-        p.drawEllipse(QRectF(24, 24, 64, 64));
-        p.setBrush(QColor(0xBD, 0xBD, 0xBD));
-        p.drawEllipse(QRectF(44, 36, 24, 24));
-        p.drawChord(QRectF(34, 62, 44, 40), 0, 180 * 16);
-        const bool logged = home_hooks::isLoggedIn();
+        p.drawEllipse(circle);
+        QPixmap avatar;
+        if (logged && user && user->avatar && !user->avatar->isEmpty()) {
+            const QUrl url(*user->avatar);
+            const qreal dpr = devicePixelRatioF();
+            avatar = NetImageLoader::instance()->pixmap(url, QSize(int(64 * dpr), int(64 * dpr)), NetImageLoader::Fit::Cover);
+            if (avatar.isNull())
+                NetImageLoader::instance()->repaintWhenReady(url, this);
+        }
+        if (!avatar.isNull()) {
+            QPainterPath clip;
+            clip.addEllipse(circle);
+            p.save();
+            p.setClipPath(clip);
+            p.drawPixmap(circle.toRect(), avatar);
+            p.restore();
+        } else {
+            p.setBrush(QColor(0xBD, 0xBD, 0xBD));
+            p.drawEllipse(QRectF(44, 36, 24, 24));
+            p.drawChord(QRectF(34, 62, 44, 40), 0, 180 * 16);
+        }
         p.setFont(pixelFont(16, 700));
         p.setPen(t.textMain);
-        p.drawText(QRect(24, 96, width() - 40, 24), Qt::AlignVCenter | Qt::AlignLeft,
-                   logged ? home_hooks::userId().trimmed() : S::account_login_not());
+        const QRect nameRect(24, 96, width() - 40, 24);
+        p.drawText(nameRect, Qt::AlignVCenter | Qt::AlignLeft,
+                   p.fontMetrics().elidedText(nameText(), Qt::ElideRight, nameRect.width()));
         if (logged) {
             p.setFont(pixelFont(12));
             p.setPen(t.textCaption);
-            p.drawText(QRect(24, 120, width() - 40, 20), Qt::AlignVCenter | Qt::AlignLeft,
-                       S::register_day_prefix() + QStringLiteral(" 1 ") + S::register_day_suffix());
+            p.drawText(QRect(24, 120, width() - 40, 20), Qt::AlignVCenter | Qt::AlignLeft, daysText());
         }
     }
+
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton)

@@ -606,10 +606,19 @@ HomePageForPC::HomePageForPC(QWidget *parent)
            }));
     m_events = std::make_unique<page_events::Registration>(map);
     rebuildBody();
-    QTimer::singleShot(0, this, [this] { autoRefresh(false, true); });
 }
 
 HomePageForPC::~HomePageForPC() = default;
+
+void HomePageForPC::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The month loads when the page is first shown, before its first frame (see the phone list).
+    if (m_firstLoadPending) {
+        m_firstLoadPending = false;
+        autoRefresh(false, true);
+    }
+}
 
 void HomePageForPC::rebuildBody()
 {

@@ -105,6 +105,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *e) override;
 
 private:
     void autoRefresh(bool force, bool init = false);
@@ -118,4 +119,5 @@ private:
     QWidget *m_bookEntry;
     FabButton *m_fab;
     KLRefreshButton *m_refresh;
+    bool m_firstLoadPending = true;
 };

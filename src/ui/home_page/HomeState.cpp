@@ -2,6 +2,7 @@
 
 #include "bean/Book.h"
 #include "core/Clock.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 #include "ui/home_page/HomeHooks.h"
 
@@ -52,8 +53,8 @@ void resetMonth()
     homeTimeProvider()->setMonthFilter(ym[0], ym[1]);
 }
 
-static bool readAssetSwitch() { return KV::getUserBool(QStringLiteral("asseton2"), true); }
-static bool readBaoxiaoSwitch() { return KV::getUserBool(QStringLiteral("baoxiaoon"), false); }
+static bool readAssetSwitch() { return UserApiConfigs::isAssetOpen(); }
+static bool readBaoxiaoSwitch() { return UserApiConfigs::isBaoXiaoOpen(); }
 
 SwitchHolder *assetSwitchProvider()
 {

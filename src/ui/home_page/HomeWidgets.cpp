@@ -6,6 +6,7 @@
 #include "ui/common/Decorations.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
@@ -177,15 +178,31 @@ QWidget *buildLoginTips(QWidget *context)
 
 namespace {
 struct Tip {
-    QString title, hint;
-    QColor color;
+    QString icon, title, hint;
 };
 QList<Tip> tips()
 {
-    return {{S::login_tip_cloud(), S::login_tip_cloud_hint(), QColor(0x37, 0x92, 0xFA)},
-            {S::login_tip_offline(), S::login_tip_offline_hint(), QColor(0x25, 0xB8, 0x7A)},
-            {S::asset_title(), S::login_tip_asset_hint(), QColor(0xFD, 0xA9, 0x3D)},
-            {S::statistics_title(), S::login_tip_stat_hint(), QColor(0x7E, 0x57, 0xC2)}};
+    return {{QStringLiteral("assets/icons/ic_tip_import.png"), S::login_tip_cloud(), S::login_tip_cloud_hint()},
+            {QStringLiteral("assets/icons/ic_tip_cloud.png"), S::login_tip_offline(), S::login_tip_offline_hint()},
+            {QStringLiteral("assets/icons/ic_tip_asset.png"), S::asset_title(), S::login_tip_asset_hint()},
+            {QStringLiteral("assets/icons/ic_tip_statistics.png"), S::statistics_title(), S::login_tip_stat_hint()}};
+}
+// Vertical layout of the card, from its top edge.
+constexpr int kPadTop = 12 + 24;
+constexpr int kHeading = 32;
+constexpr int kRowsTop = kPadTop + 2 * kHeading + 20;
+constexpr int kRow = 56;
+constexpr int kButton = 44;
+constexpr int kLoginTop = kRowsTop + 4 * kRow + 20;
+constexpr int kTryTop = kLoginTop + kButton + 12;
+constexpr int kNoteTop = kTryTop + kButton + 12;
+constexpr int kNote = 36;
+constexpr int kHeight = kNoteTop + kNote + 16;
+
+QRect contentRect(const QRect &r)
+{
+    const int w = qMin(r.width() - 48, 360);
+    return QRect(r.center().x() - w / 2, r.top(), w, r.height());
 }
 } // namespace
 
@@ -197,18 +214,42 @@ LoginTipsWidget::LoginTipsWidget(int from, QWidget *parent)
     QSizePolicy sp(QSizePolicy::Preferred, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
+    setAccessibleName(S::common_hi() + QLatin1Char(' ') + S::common_welcome());
 }
 
 int LoginTipsWidget::panelHeight(int width)
 {
     Q_UNUSED(width)
-    return 12 + 24 + 30 + 8 + 20 + 24 + 4 * 58 + 16 + 44 + 24;
+    return kHeight;
 }
 
 QRect LoginTipsWidget::buttonRect(const QRect &r)
 {
-    const int w = qMin(r.width() - 48, 320);
-    return QRect(r.center().x() - w / 2, r.top() + panelHeight(r.width()) - 24 - 44, w, 44);
+    const QRect c = contentRect(r);
+    return QRect(c.left(), r.top() + kLoginTop, c.width(), kButton);
+}
+
+QRect LoginTipsWidget::tryButtonRect(const QRect &r)
+{
+    const QRect c = contentRect(r);
+    return QRect(c.left(), r.top() + kTryTop, c.width(), kButton);
+}
+
+bool LoginTipsWidget::handleTap(QWidget *context, const QRect &panel, const QPoint &pos)
+{
+    if (buttonRect(panel).contains(pos)) {
+        home_hooks::openLoginPage(context);
+        return true;
+    }
+    if (tryButtonRect(panel).contains(pos)) {
+        // Recording works without an account: a new spending bill.
+        home_hooks::EditorArgs args;
+        args.initType = 0;
+        home_hooks::openBillEditor(context, args);
+        return true;
+    }
+    // The feature rows open nothing.
+    return false;
 }
 
 void LoginTipsWidget::paintPanel(QPainter &p, const QRect &r0)
@@ -218,39 +259,47 @@ void LoginTipsWidget::paintPanel(QPainter &p, const QRect &r0)
     p.setRenderHint(QPainter::Antialiasing);
     const QRect r(r0.left(), r0.top() + 12, r0.width(), panelHeight(r0.width()) - 12);
     p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12)), t.cardColor);
-    const int cx = qMax(r.left() + 24, r.center().x() - 180);
-    int y = r.top() + 24;
-    p.setFont(pixelFont(22, 700));
+    const QRect c = contentRect(r0);
+    int y = r0.top() + kPadTop;
+    p.setFont(pixelFont(24, 700));
     p.setPen(t.textMain);
-    p.drawText(cx, y + 24, QStringLiteral("Hi，欢迎使用柯萝"));
-    y += 30 + 8;
-    p.setFont(pixelFont(13));
-    p.setPen(t.hintColor);
-    p.drawText(cx, y + 14, S::login_tip_without_login_hint());
-    y += 20 + 24;
+    p.drawText(QRect(c.left(), y, c.width(), kHeading), Qt::AlignLeft | Qt::AlignVCenter, S::common_hi());
+    y += kHeading;
+    p.drawText(QRect(c.left(), y, c.width(), kHeading), Qt::AlignLeft | Qt::AlignVCenter, S::common_welcome());
+    y = r0.top() + kRowsTop;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     for (const Tip &tip : tips()) {
-        QColor bg = tip.color;
-        bg.setAlphaF(0.15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(bg);
-        p.drawRoundedRect(QRectF(cx, y + 4, 36, 36), 10, 10);
-        p.setBrush(tip.color);
-        p.drawEllipse(QRectF(cx + 12, y + 16, 12, 12));
+        const QPixmap icon = kit_icons::picture(tip.icon, QSize(32, 32), dpr);
+        if (!icon.isNull())
+            p.drawPixmap(QRect(c.left(), y + (kRow - 32) / 2, 32, 32), icon);
+        const int tx = c.left() + 32 + 16;
         p.setFont(pixelFont(15, 600));
         p.setPen(t.textMain);
-        p.drawText(cx + 52, y + 18, tip.title);
-        p.setFont(pixelFont(12));
+        p.drawText(QRect(tx, y + 8, c.right() - tx, 20), Qt::AlignLeft | Qt::AlignVCenter, tip.title);
+        const QFont hf = pixelFont(12);
+        p.setFont(hf);
         p.setPen(t.hintColor);
-        p.drawText(cx + 52, y + 38, QFontMetrics(pixelFont(12)).elidedText(tip.hint, Qt::ElideRight, r.right() - cx - 64));
-        y += 58;
+        p.drawText(QRect(tx, y + 30, c.right() - tx, 18), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(hf).elidedText(tip.hint, Qt::ElideRight, c.right() - tx));
+        y += kRow;
     }
-    const QRect btn = buttonRect(r0);
+    const QRect login = buttonRect(r0);
     p.setPen(Qt::NoPen);
     p.setBrush(t.secondary);
-    p.drawRoundedRect(btn, 22, 22);
+    p.drawRoundedRect(login, kButton / 2, kButton / 2);
     p.setFont(pixelFont(15, 600));
     p.setPen(Qt::white);
-    p.drawText(btn, Qt::AlignCenter, S::login_tip_now());
+    p.drawText(login, Qt::AlignCenter, S::login_tip_now());
+    const QRectF tryRect = QRectF(tryButtonRect(r0)).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(t.secondary, 1));
+    p.drawRoundedRect(tryRect, kButton / 2, kButton / 2);
+    p.setPen(t.secondary);
+    p.drawText(tryRect, Qt::AlignCenter, S::login_tip_try());
+    p.setFont(pixelFont(12));
+    p.setPen(t.hintColor);
+    p.drawText(QRect(c.left(), r0.top() + kNoteTop, c.width(), kNote), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+               S::login_tip_without_login_hint());
     p.restore();
 }
 
@@ -262,8 +311,8 @@ void LoginTipsWidget::paintEvent(QPaintEvent *)
 
 void LoginTipsWidget::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton && buttonRect(rect()).contains(e->position().toPoint()))
-        home_hooks::openLoginPage(this);
+    if (e->button() == Qt::LeftButton)
+        handleTap(this, rect(), e->position().toPoint());
 }
 
 AppBarChoseMonthWidget::AppBarChoseMonthWidget(ChangeCallback onChange, std::function<QString(int, int)> titleBuilder,

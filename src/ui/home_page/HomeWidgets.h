@@ -52,8 +52,12 @@ public:
     explicit LoginTipsWidget(int from = 1, QWidget *parent = nullptr);
     static int panelHeight(int width);
     static void paintPanel(QPainter &p, const QRect &r);
-    // The login button's rectangle inside a panel of that rectangle.
+    // The login button's and the outlined try button's rectangles inside a panel of that rectangle.
     static QRect buttonRect(const QRect &r);
+    static QRect tryButtonRect(const QRect &r);
+    // A tap at pos on a panel painted into that rectangle: "立即登录" opens the login page, "试用一下"
+    // the editor for a new spending bill. Returns whether the tap hit a button.
+    static bool handleTap(QWidget *context, const QRect &panel, const QPoint &pos);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return panelHeight(w); }
     QSize sizeHint() const override { return {360, panelHeight(360)}; }

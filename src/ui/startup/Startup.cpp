@@ -8,6 +8,7 @@
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/database/DBProvider.h"
+#include "core/network/ClientInfo.h"
 #include "responsive/Responsive.h"
 #include "ui/base/Overlay.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -91,20 +92,15 @@ void installSeams()
         DatePickerWidget::Options o;
         o.initialDate = initial;
         o.showQuickItems = true;
-        auto *picker = new DatePickerWidget(o);
-        QPointer<DatePickerWidget> guard(picker);
-        o.onCancel = [guard] {
-            if (guard)
-                closeOverlayOf(guard);
-        };
-        o.onConfirm = [guard, onConfirm](const QDateTime &picked) {
-            if (guard)
-                closeOverlayOf(guard);
-            if (onConfirm)
-                onConfirm(picked);
-        };
-        picker->setCallbacks(o.onConfirm, o.onCancel);
-        base::showSheet(qobject_cast<QWidget *>(context), picker, true);
+        o.onConfirm = std::move(onConfirm);
+        DatePickerWidget::showInSheet(qobject_cast<QWidget *>(context), std::move(o));
+    });
+    client_info::setMainViewSizeSource([] {
+        const HomeWindow *w = HomeWindow::main();
+        if (!w)
+            return QSize(0, 0);
+        const qreal dpr = w->devicePixelRatioF();
+        return QSize(int(w->width() * dpr), int(w->height() * dpr));
     });
     DeviceUtils::setWindowSizeSource([](QObject *context) {
         auto *w = qobject_cast<QWidget *>(context);

@@ -2,11 +2,14 @@
 
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
 #include "core/database/DBProvider.h"
 #include "core/eventbus/EventBus.h"
 #include "database/BillDao.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -20,6 +23,24 @@ qint64 at(int y, int m, int d, int hh, int mm) { return QDateTime(QDate(y, m, d)
 void pinClock()
 {
     kclock::setSource([] { return at(2024, 5, 20, 12, 0) * 1000; });
+}
+
+void initProcess()
+{
+    KV::init();
+    S::loadName(QStringLiteral("zh"));
+    pinClock();
+}
+
+void noServer(bool on)
+{
+    if (!on) {
+        month_list_api::setFetcherForTest({});
+        return;
+    }
+    month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
+        co_return APIResult<MonthBillList>(std::nullopt, -1);
+    });
 }
 
 void freshSession(bool loggedIn)

@@ -12,8 +12,12 @@ constexpr int kMonth = 5;
 qint64 at(int y, int m, int d, int hh = 12, int mm = 0);
 // Pins the clock to 20 May 2024 12:00 local time.
 void pinClock();
+// Once per test process: the preferences store, the Chinese texts and the pinned clock.
+void initProcess();
 // A fresh database, session of user "u1" (or nobody) and the local default book.
 void freshSession(bool loggedIn = true);
+// No server: every month list request fails (on), or the real transport again (off).
+void noServer(bool on = true);
 Bill bill(qint64 id, qint64 type, double money, qint64 time, const QString &remark = QString(), qint64 status = 1);
 // Bills of every type over several days of May 2024, stored locally; returns them.
 QList<Bill> seedMonth();

@@ -111,10 +111,20 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
            }));
     m_events = std::make_unique<page_events::Registration>(map);
     rebuild();
-    QTimer::singleShot(0, this, [this] { autoRefresh(false, true); });
 }
 
 MainBillListForMobile::~MainBillListForMobile() = default;
+
+void MainBillListForMobile::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    // The month loads when the list is first shown, before its first frame: a list built for a
+    // layout that is replaced before it shows never reads the month at all.
+    if (m_firstLoadPending) {
+        m_firstLoadPending = false;
+        autoRefresh(false, true);
+    }
+}
 
 void MainBillListForMobile::autoRefresh(bool force, bool init)
 {
@@ -248,8 +258,7 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
             home_hooks::openLoginPage(this);
         } else if (r.headerKind == mobile_header::FirstUse) {
             const QRect panel(12, 0, m_view->canvas()->width() - 24, LoginTipsWidget::panelHeight(m_view->canvas()->width() - 24));
-            if (LoginTipsWidget::buttonRect(panel).contains(pos))
-                home_hooks::openLoginPage(this);
+            LoginTipsWidget::handleTap(this, panel, pos);
         }
         break;
     case BillListRow::Group:

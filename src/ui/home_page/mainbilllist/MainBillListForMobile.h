@@ -45,6 +45,9 @@ public:
 signals:
     void dataChanged();
 
+protected:
+    void showEvent(QShowEvent *e) override;
+
 private:
     QCoro::Task<> _autoRefresh(bool force, bool isInitRefresh = false);
     void autoRefresh(bool force, bool init = false);
@@ -59,5 +62,6 @@ private:
     BillListView *m_view;
     QList<int> m_headers;
     bool m_loaded = false;
+    bool m_firstLoadPending = true;
     qint64 m_pausedAt = -1;
 };

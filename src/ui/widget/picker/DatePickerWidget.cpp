@@ -3,6 +3,8 @@
 #include "core/Clock.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/sheet/ListSheet.h"
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -102,7 +104,8 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     col->setSpacing(0);
 
     auto *header = new QHBoxLayout;
-    auto *cancel = new KitButton(S::common_cancel(), KitButton::Kind::Text, this);
+    // The header reads the same in every language.
+    auto *cancel = new KitButton(QStringLiteral("取消"), KitButton::Kind::Text, this);
     cancel->setObjectName(QStringLiteral("pickerCancel"));
     cancel->setTextPixelSize(14);
     cancel->setTextColor(t.hintColor);
@@ -112,7 +115,7 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     });
     m_middle = new StyledLabel(QString(), [](const Theme &th) { return th.bodySmall.withSize(14); }, this);
     m_middle->setAlignment(Qt::AlignCenter);
-    auto *ok = new KitButton(S::common_confirm(), KitButton::Kind::Text, this);
+    auto *ok = new KitButton(QStringLiteral("确定"), KitButton::Kind::Text, this);
     ok->setObjectName(QStringLiteral("pickerConfirm"));
     ok->setTextPixelSize(14);
     ok->setTextWeight(700);
@@ -291,6 +294,28 @@ void DatePickerWidget::confirm()
 {
     if (m_o.onConfirm)
         m_o.onConfirm(m_selected);
+}
+
+DatePickerWidget *DatePickerWidget::showInSheet(QWidget *context, Options o)
+{
+    const std::function<void(const QDateTime &)> report = std::move(o.onConfirm);
+    o.onConfirm = nullptr;
+    o.onCancel = nullptr;
+    auto *picker = new DatePickerWidget(o);
+    QPointer<DatePickerWidget> guard(picker);
+    picker->setCallbacks(
+        [guard, report](const QDateTime &picked) {
+            if (guard)
+                closeOverlayOf(guard);
+            if (report)
+                report(picked);
+        },
+        [guard] {
+            if (guard)
+                closeOverlayOf(guard);
+        });
+    base::showSheet(context, picker, true);
+    return picker;
 }
 
 void DatePickerWidget::setCallbacks(std::function<void(const QDateTime &)> onConfirm, std::function<void()> onCancel)

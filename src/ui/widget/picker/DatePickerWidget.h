@@ -28,6 +28,9 @@ public:
         std::optional<QDateTime> lastDate;
     };
     explicit DatePickerWidget(const Options &o, QWidget *parent = nullptr);
+    // Shows a picker in the shared bottom sheet over the context's window: cancel closes the
+    // sheet; confirm closes it, then reports the moment to o.onConfirm.
+    static DatePickerWidget *showInSheet(QWidget *context, Options o);
 
     QDateTime selected() const { return m_selected; }
     Mode mode() const { return m_mode; }

@@ -23,7 +23,7 @@ namespace month_list_api {
 using Fetcher = std::function<QCoro::Task<APIResult<MonthBillList>>(MonthListRequest)>;
 // The reply's data as a month list; its budgets are none when the reply carries no "budgets".
 MonthBillList readReply(const Json &data);
-// The request as the server protocol has it.
+// The request (BillAPI::list), with the budgets rule of readReply.
 QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req);
 // Tests and benchmarks replace the transport; an empty function restores it.
 void setFetcherForTest(Fetcher f);

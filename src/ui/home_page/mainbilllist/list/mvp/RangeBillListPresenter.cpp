@@ -1,5 +1,6 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
+#include "bean/filter/BookFilter.h"
 #include "core/Clock.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
@@ -98,10 +99,10 @@ std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool with
         ptrs = budgets.billList.value_or(QList<BillPtr>());
         list->budgets = std::move(budgets);
     } else {
-        const QList<Bill> bills = BillDao().listByMonth(home_hooks::userId(), book, f);
-        ptrs.reserve(bills.size());
-        for (const Bill &b : bills)
-            ptrs.append(std::make_shared<Bill>(b));
+        // Read straight into shared records: no copy of each bill.
+        BookFilter one;
+        one.books = {book};
+        ptrs = BillDao().listByTimeShared(home_hooks::userId(), one, f, book.config);
         list->budgets = std::nullopt;
     }
     list->refresh(ptrs, year, month);

@@ -1,0 +1,122 @@
+// What the home shows at start: the navigation list's user header, the switches read from the
+// user's configs, and the month read once.
+#include "common/TestMain.h"
+#include "common/home/HomeFixtures.h"
+#include "account/AccountManager.h"
+#include "core/Clock.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/kv/KV.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomeState.h"
+#include "database/TableAccess.h"
+
+class TestHomeStart : public QObject {
+    Q_OBJECT
+
+    static HomePage *openHome(HomeWindow &w)
+    {
+        w.setMinimumSize(0, 0);
+        w.resize(1280, 800);
+        w.show();
+        auto *home = new HomePage;
+        w.pushPage(home);
+        return home;
+    }
+
+private slots:
+    void initTestCase() { homefix::initProcess(); }
+    void init() { homefix::freshSession(true); }
+    void cleanup() { AccountManager::instance().user.reset(); }
+
+    void headerShowsNameAndDaysSinceRegistration()
+    {
+        User u;
+        u.id = QStringLiteral("u1");
+        u.name = QStringLiteral("  小明 ");
+        u.avatar = QStringLiteral("https://img.kelora.invalid/avatar/u1.png");
+        u.time = kclock::nowSec() - 37 * 86400 - 600;
+        AccountManager::instance().user = u;
+        HomeWindow w;
+        HomePage *home = openHome(w);
+        auto *header = home->navigation()->findChild<QWidget *>(QStringLiteral("userHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->accessibleName(), QStringLiteral("小明"));
+        QCOMPARE(header->accessibleDescription(), QStringLiteral("已使用 37 天"));
+    }
+
+    void headerLoggedOut()
+    {
+        homefix::freshSession(false);
+        HomeWindow w;
+        HomePage *home = openHome(w);
+        auto *header = home->navigation()->findChild<QWidget *>(QStringLiteral("userHeader"));
+        QVERIFY(header);
+        QCOMPARE(header->accessibleName(), S::account_login_not());
+        QCOMPARE(header->accessibleDescription(), QString());
+    }
+
+    // The asset and reimbursement switches come from the user's pushed configs, as the editor
+    // reads them; stale bare keys of the same names do not count.
+    // The home reads its month once per start, whatever layout it was first built for.
+    void monthReadOncePerStart_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("tablet") << 800;
+        QTest::newRow("desktop") << 1280;
+    }
+    void monthReadOncePerStart()
+    {
+        QFETCH(int, width);
+        homefix::noServer();
+        int monthReads = 0;
+        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &) {
+            if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("FROM user_bill"))
+                && sql.contains(QLatin1String("time>=?")))
+                ++monthReads;
+        });
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(width, 800);
+        w.show();
+        auto *home = new HomePage;
+        w.pushPage(home);
+        QTest::qWait(300);
+        TableAccess::setStatementObserver({});
+        homefix::noServer(false);
+        QCOMPARE(monthReads, 1);
+    }
+
+    void switchesFollowTheUserConfigs_data()
+    {
+        QTest::addColumn<int>("assets");
+        QTest::addColumn<int>("baoxiao");
+        QTest::newRow("assets off, reimbursement on") << 0 << 1;
+        QTest::newRow("assets on, reimbursement off") << 1 << 0;
+    }
+    void switchesFollowTheUserConfigs()
+    {
+        QFETCH(int, assets);
+        QFETCH(int, baoxiao);
+        nlohmann::ordered_json cfg;
+        cfg["asseton2"] = assets;
+        cfg["baoxiaoon"] = baoxiao;
+        QVERIFY(UserApiConfigs::saveConfigs(cfg));
+        KV::saveUserBool(QStringLiteral("asseton2"), !assets);
+        KV::saveUserBool(QStringLiteral("baoxiaoon"), !baoxiao);
+        home_page::resetForTest();
+        QCOMPARE(home_page::assetSwitchProvider()->value(), assets == 1);
+        QCOMPARE(home_page::baoxiaoSwitchProvider()->value(), baoxiao == 1);
+        QCOMPARE(home_page::assetSwitchProvider()->value(), UserApiConfigs::isAssetOpen());
+        HomeWindow w;
+        HomePage *home = openHome(w);
+        const QStringList keys = home->navigation()->entryKeys();
+        QCOMPARE(keys.contains(QStringLiteral("assets")), assets == 1);
+        QCOMPARE(keys.contains(QStringLiteral("baoxiao")), baoxiao == 1);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestHomeStart)
+#include "tst_homestart.moc"
