@@ -11,6 +11,7 @@
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
+#include "bean/billlist/RangeBillListCredit.h"
 #include "texts/S.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
@@ -130,6 +131,7 @@ int main(int argc, char **argv)
     int rows = 0;
     const double bare = bareQueryMs(5, &rows);
 
+
     Asset card;
     card.assetId = kCard;
     card.userId = QStringLiteral("u1");
@@ -142,6 +144,27 @@ int main(int argc, char **argv)
     credit.paydate = 22;
     credit.limit = 50000;
     card.creditInfo = credit;
+
+    // Where the time goes: the stored read, the grouping, the painted list's row layout.
+    {
+        QElapsedTimer t;
+        t.start();
+        const QList<Bill> local = BillDao().listByAsset(QStringLiteral("u1"), kCard);
+        const double readMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        QList<BillPtr> ptrs;
+        for (const Bill &b : local)
+            ptrs << std::make_shared<Bill>(b);
+        RangeBillListCredit list(card);
+        list.refresh(ptrs);
+        const double groupMs = t.nsecsElapsed() / 1e6;
+        t.restart();
+        BillListView view;
+        view.resize(400, 800);
+        view.model()->setRows(BillListModel::rowsOf(list));
+        const double layoutMs = t.nsecsElapsed() / 1e6;
+        std::printf("phases: stored read %.1f ms, grouping %.1f ms, rows and layout %.1f ms\n", readMs, groupMs, layoutMs);
+    }
 
     HomeWindow w;
     w.setMinimumSize(0, 0);

@@ -45,13 +45,33 @@ std::optional<bool> RangeBillListCredit::stateIn() const
     return asset->creditInfo->statein.value_or(0) == 1;
 }
 
+std::pair<qint64, qint64> RangeBillListCredit::yearMonthOf(qint64 timeSec, qint64 stateDay, bool stateIn) const
+{
+    if (timeSec < m_dayStart || timeSec >= m_dayEnd) {
+        m_day = date_utils::fromSec(timeSec).date();
+        m_dayStart = date_utils::toSec(date_utils::localDateTime(m_day.year(), m_day.month(), m_day.day()));
+        const QDate next = m_day.addDays(1);
+        m_dayEnd = date_utils::toSec(date_utils::localDateTime(next.year(), next.month(), next.day()));
+    }
+    qint64 year = m_day.year();
+    qint64 month = m_day.month();
+    const bool nextMonth = stateIn ? m_day.day() > stateDay : m_day.day() >= stateDay;
+    if (nextMonth && ++month == 13) {
+        month = 1;
+        ++year;
+    }
+    return {year, month};
+}
+
 bool RangeBillListCredit::_isSameRange(qint64 t1, qint64 t2) const
 {
     if (t1 == 0 || t2 == 0)
         return false;
     const qint64 day = groupStateDay();
     const bool in = stateIn().value_or(false);
-    return getStartCreditYearMonth(t1, day, in) == getStartCreditYearMonth(t2, day, in);
+    // The earlier bill of a pass was looked up last: ask for it first.
+    const auto second = yearMonthOf(t2, day, in);
+    return yearMonthOf(t1, day, in) == second;
 }
 
 bool RangeBillListCredit::isSameGroup(const Bill &bill, const Bill *previous)

@@ -27,6 +27,11 @@ protected:
     std::shared_ptr<AbsBillGroup> buildNewGroup(const Bill &bill) override;
 
 private:
+    // The statement month of a time, reusing the last local day looked up: bills come sorted,
+    // so a long list converts each calendar day once instead of every bill.
+    std::pair<qint64, qint64> yearMonthOf(qint64 timeSec, qint64 stateDay, bool stateIn) const;
+    mutable qint64 m_dayStart = 0, m_dayEnd = -1;
+    mutable QDate m_day;
     // Grouping reads an unset day as 1; titles and ranges use the stored one.
     qint64 groupStateDay() const;
     std::optional<bool> stateIn() const;

@@ -249,12 +249,12 @@ void AbsAssetDetailPage::rebuildRows()
     m_view->model()->setRows(std::move(rows));
 }
 
-QList<BillPtr> AbsAssetDetailPage::toPtrs(const QList<Bill> &bills)
+QList<BillPtr> AbsAssetDetailPage::toPtrs(QList<Bill> bills)
 {
     QList<BillPtr> out;
     out.reserve(bills.size());
-    for (const Bill &b : bills)
-        out.append(std::make_shared<Bill>(b));
+    for (Bill &b : bills)
+        out.append(std::make_shared<Bill>(std::move(b)));
     return out;
 }
 
@@ -286,7 +286,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
         logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) + QStringLiteral("  强制刷新=")
                   + (force ? QStringLiteral("true") : QStringLiteral("false")));
         // Grouped once per load; painting reads the rows only.
-        m_billList->refresh(toPtrs(local));
+        m_billList->refresh(toPtrs(std::move(local)));
         m_firstLoad = false;
         rebuildRows();
     }
@@ -335,7 +335,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
             seen.insert(*b.id);
         merged.append(b);
     }
-    m_billList->refresh(toPtrs(merged));
+    m_billList->refresh(toPtrs(std::move(merged)));
     if (r.json && r.json->is_object() && r.json->contains("asset")) {
         try {
             if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
@@ -386,7 +386,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     for (const Bill &b : r.data.value_or(QList<Bill>()))
         if (!b.id || !shown.contains(*b.id))
             fresh.append(b);
-    m_billList->append(toPtrs(fresh));
+    m_billList->append(toPtrs(std::move(fresh)));
     rebuildRows();
     try {
         BillDao().saveAll(r.data.value_or(QList<Bill>()));
