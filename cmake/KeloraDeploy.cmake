@@ -9,6 +9,8 @@ set(KELORA_SHAREBOOK_GUIDE_URL "https://www.kelora.invalid/guide/sharebook.html"
 set(KELORA_INSTALMENT_GUIDE_URL "https://www.kelora.invalid/guide/instalment.html" CACHE STRING "")
 set(KELORA_REPEATTASK_GUIDE_URL "https://www.kelora.invalid/guide/repeattask.html" CACHE STRING "")
 set(KELORA_HELP_SITE_URL "https://help.kelora.invalid" CACHE STRING "Help site (no trailing /); empty hides help links")
+set(KELORA_HIDE_ASSET_GUIDE_URL "https://www.kelora.invalid/assets/hide_asset.html" CACHE STRING "")
+set(KELORA_BANK_FEEDBACK_URL "https://support.kelora.invalid/topic/missing-bank" CACHE STRING "")
 set(KELORA_PACKAGE_ID "com.brisenhall.kelora.fltlinux" CACHE STRING "Package id")
 set(KELORA_VERSION_NAME "3.0.7" CACHE STRING "Version name")
 set(KELORA_BUILD_NUMBER "700" CACHE STRING "Build number (an integer)")

@@ -109,12 +109,13 @@ double Asset::getDebtLoanMoney() const
     return 0.0;
 }
 
-bool Asset::isHasPay(qint64 payDay, qint64 payTimeSec, qint64 month)
+bool Asset::isHasPay(qint64 payDay, qint64 payTimeSec, qint64 year, qint64 month)
 {
     if (payTimeSec <= 0)
         return false;
+    // Last year's repayment in the same month is not this month's.
     const QDate d = QDateTime::fromSecsSinceEpoch(payTimeSec).date();
-    return d.month() == month && d.day() <= payDay;
+    return d.year() == year && d.month() == month && d.day() <= payDay;
 }
 
 double Asset::getInstallMoney() const

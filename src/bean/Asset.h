@@ -51,7 +51,8 @@ public:
     bool isCommon() const;
     void toggleVisible();
     double getDebtLoanMoney() const;
-    static bool isHasPay(qint64 payDay, qint64 payTimeSec, qint64 month);
+    // A repayment in the given year and month, on or before the payment day.
+    static bool isHasPay(qint64 payDay, qint64 payTimeSec, qint64 year, qint64 month);
     double getInstallMoney() const;
     double getMoneyWithInstalment() const;
     static void sortAssetByType(QList<Asset> &assets);

@@ -149,12 +149,12 @@ private slots:
     void hasPay()
     {
         auto at = [](int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)).toSecsSinceEpoch(); };
-        QVERIFY(Asset::isHasPay(10, at(2024, 3, 10), 3));
-        QVERIFY(!Asset::isHasPay(10, at(2024, 3, 11), 3));
-        QVERIFY(!Asset::isHasPay(10, at(2024, 4, 5), 3));
-        // The year is not compared.
-        QVERIFY(Asset::isHasPay(10, at(2020, 3, 5), 3));
-        QVERIFY(!Asset::isHasPay(10, 0, 1));
+        QVERIFY(Asset::isHasPay(10, at(2024, 3, 10), 2024, 3));
+        QVERIFY(!Asset::isHasPay(10, at(2024, 3, 11), 2024, 3));
+        QVERIFY(!Asset::isHasPay(10, at(2024, 4, 5), 2024, 3));
+        // A repayment in the same month of another year is not this month's.
+        QVERIFY(!Asset::isHasPay(10, at(2023, 3, 5), 2024, 3));
+        QVERIFY(!Asset::isHasPay(10, 0, 2024, 1));
     }
 
     void sortsByKind()

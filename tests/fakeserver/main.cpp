@@ -1,5 +1,6 @@
 // Starts the protocol fake server on 127.0.0.1 with the demo account.
 // Usage: kelora_fakeserver_app [--port N]
+#include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/FakeServer.h"
 
@@ -20,6 +21,11 @@ int main(int argc, char *argv[])
     AuthHandlers auth(server);
     auth.adoptDemo();
     auth.attach();
+    // Accounts, asset types and banks, with the demo account's cash account.
+    AssetHandlers assets(server);
+    assets.seedTypes();
+    assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
+    assets.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;

@@ -1,10 +1,19 @@
 #include "ui/asset/AssetRefresh.h"
 
+#include "core/functions.h"
 #include "database/AssetDao.h"
 #include "database/TableAccess.h"
+#include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
 namespace asset_refresh {
+
+QString stampKey(qint64 status)
+{
+    return status == 0 ? stampKey() : stampKey() + QLatin1Char('_') + QString::number(status);
+}
+
+qint64 listRefreshIntervalMs() { return DeviceUtils::isRefreshIndicatorEnabled() ? 43200000 : 7200000; }
 
 QSet<qint64> pendingAssetIds(const QString &userId)
 {
@@ -23,28 +32,19 @@ QSet<qint64> pendingAssetIds(const QString &userId)
     return ids;
 }
 
-bool storeServerAssets(const QString &userId, const QList<Asset> &assets)
+bool saveList(const QString &userId, QList<Asset> assets, qint64 status)
 {
     try {
         const QSet<qint64> pending = pendingAssetIds(userId);
-        QSet<qint64> incoming;
-        QList<Asset> rows;
-        for (const Asset &a : assets) {
-            if (!a.assetId || a.type.value_or(0) == 5)
-                continue;
-            incoming.insert(*a.assetId);
-            if (!pending.contains(*a.assetId))
-                rows.append(a);
-        }
         const AssetDao dao;
-        const QList<Asset> stored =
-            dao.listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status"), QStringLiteral("type!")},
-                        {userId, qint64(0), qint64(5)});
-        for (const Asset &s : stored) {
-            if (s.assetId && !incoming.contains(*s.assetId) && !pending.contains(*s.assetId))
-                dao.deleteById(QVariant(*s.assetId));
+        for (Asset &a : assets) {
+            if (!a.assetId || !pending.contains(*a.assetId))
+                continue;
+            if (std::optional<Asset> stored = dao.findById(*a.assetId))
+                a = *stored;
         }
-        dao.saveAll(rows);
+        dao.savePreviewList(userId, assets, status);
+        functions::recordExpire(stampKey(status));
         return true;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));

@@ -5,21 +5,24 @@
 #include <QSet>
 #include <QString>
 
-// Storing the server's list of the user's accounts in use (status 0, no debts or loans).
+// Storing the server's list of the user's accounts: one path for the asset list, the hidden
+// assets and the account chooser.
 namespace asset_refresh {
 
-// Per-user stamp of the last server list, and how long it stays fresh (12 hours).
+// Per-user stamp of the last server list of a status, and how long it stays fresh.
 inline QString stampKey() { return QStringLiteral("time_last_refresh_asset"); }
+QString stampKey(qint64 status);
 constexpr qint64 kRefreshIntervalMs = 43200000;
+// The asset list's own interval: 12 hours on phones, 2 hours elsewhere.
+qint64 listRefreshIntervalMs();
 
 // Accounts that bills still waiting for sync (status 2 or 0) move money on.
 QSet<qint64> pendingAssetIds(const QString &userId);
 
-// The server's list replaces the stored accounts of status 0 that are not debts or loans:
-// rows it lacks go, its rows are written (a stored last repayment time of a card is kept).
-// An account that a bill waiting for sync moves money on keeps its stored row: the server's
-// balance does not hold that bill yet. False when the write failed (nothing is changed then
-// beyond what was stored before the failure).
-bool storeServerAssets(const QString &userId, const QList<Asset> &assets);
+// The server's list of one status replaces the stored rows of that status (a credit card keeps
+// its stored last repayment time; attached installment plans are stored). An account that a
+// bill waiting for sync moves money on keeps its stored row: the server's balance does not hold
+// that bill yet. Renews the status's stamp. False when the write failed (nothing changed then).
+bool saveList(const QString &userId, QList<Asset> assets, qint64 status);
 
 } // namespace asset_refresh

@@ -2,6 +2,7 @@
 
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/AssetAPI.h"
+#include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetRefresh.h"
 #include "core/functions.h"
 #include "currency/CurrencyHelper.h"
@@ -14,12 +15,6 @@
 #include <QPainter>
 
 namespace {
-
-std::function<void(QWidget *)> &addHandler()
-{
-    static std::function<void(QWidget *)> handler;
-    return handler;
-}
 
 // One tappable row of the sheet.
 class AssetRowWidget : public QWidget {
@@ -111,11 +106,6 @@ ChooseAssetSheetWidget::~ChooseAssetSheetWidget()
     EventBus::instance().removeOwner(this);
 }
 
-void ChooseAssetSheetWidget::setAddAssetHandler(std::function<void(QWidget *)> handler)
-{
-    addHandler() = std::move(handler);
-}
-
 QList<std::optional<Asset>> ChooseAssetSheetWidget::_filterList(const QList<Asset> &assets) const
 {
     QList<std::optional<Asset>> out;
@@ -159,9 +149,8 @@ QCoro::Task<std::optional<QList<std::optional<Asset>>>> ChooseAssetSheetWidget::
     if (!r.isSuccess())
         co_return std::nullopt;
     const QList<Asset> assets = r.data.value_or(QList<Asset>());
-    const bool stored = asset_refresh::storeServerAssets(uid, assets);
-    if (stored)
-        functions::recordExpire(asset_refresh::stampKey());
+    // The asset list's save path: card data kept locally survives the refresh.
+    const bool stored = asset_refresh::saveList(uid, assets, 0);
     if (!self)
         co_return std::nullopt;
     // What is stored now, so that an account kept for a bill waiting for sync shows its balance.
@@ -193,8 +182,5 @@ QList<ActionItem> ChooseAssetSheetWidget::buildActions()
 
 void ChooseAssetSheetWidget::chooseAssetAddType()
 {
-    if (addHandler())
-        addHandler()(this);
-    else
-        functions::toast(QStringLiteral("暂未支持"));
+    AssetHelper::chooseAssetAddType(this, false);
 }

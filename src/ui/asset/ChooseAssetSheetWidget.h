@@ -22,8 +22,6 @@ public:
     ~ChooseAssetSheetWidget() override;
 
     QList<std::optional<Asset>> _filterList(const QList<Asset> &assets) const;
-    // Adding an account from the sheet belongs to the asset pages; they install the opener.
-    static void setAddAssetHandler(std::function<void(QWidget *context)> handler);
 
 protected:
     QCoro::Task<QList<std::optional<Asset>>> loadFromDB() override;

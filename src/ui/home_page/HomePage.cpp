@@ -10,6 +10,7 @@
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/netimage/NetImageLoader.h"
+#include "ui/asset/AssetHelper.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -547,7 +548,7 @@ void HomePageForMobile::buildBar()
         bar.actions << calendarAction(this) << statAction(this);
     } else {
         bar.actions << KLAppBar::buildSimpleBarAction(
-            [this] { base::gotoPage(this, home_hooks::makePage(QStringLiteral("asset_add"), S::asset_add())); },
+            [this] { AssetHelper::addAsset(this); },
             KIcon::Add, QString(), S::asset_add());
     }
     l->addWidget(new KLAppBar(bar, m_barHost));

@@ -6,6 +6,7 @@
 #include "account/LoginTokenRefresher.h"
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
+#include "ui/asset/AssetModule.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -19,6 +20,7 @@ namespace startup {
 void installModules()
 {
     login_module::install();
+    asset_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

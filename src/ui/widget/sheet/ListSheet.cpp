@@ -97,9 +97,30 @@ QWidget *ListSheetBase::buildTitle(const QString &title, const std::optional<QSt
         texts->addWidget(s);
     }
     h->addLayout(texts, 1);
+    // The actions may depend on the loaded rows: rebuildRows refreshes this box.
+    auto *box = new QWidget(row);
+    box->setObjectName(QStringLiteral("sheetActions"));
+    auto *bh = new QHBoxLayout(box);
+    bh->setContentsMargins(0, 0, 0, 0);
     for (const ActionItem &a : actions)
-        h->addWidget(buildActionButton(a));
+        bh->addWidget(buildActionButton(a));
+    h->addWidget(box);
     return row;
+}
+
+void ListSheetBase::refreshActions()
+{
+    QWidget *box = m_titleRow ? m_titleRow->findChild<QWidget *>(QStringLiteral("sheetActions")) : nullptr;
+    if (!box)
+        return;
+    QLayout *l = box->layout();
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (QWidget *w = it->widget())
+            w->deleteLater();
+        delete it;
+    }
+    for (const ActionItem &a : buildActions())
+        l->addWidget(buildActionButton(a));
 }
 
 QWidget *ListSheetBase::buildActionButton(const ActionItem &item)
@@ -154,6 +175,7 @@ void ListSheetBase::rebuildRows()
         m_rows->insertWidget(i, buildItemAt(i));
         ++m_rowsShown;
     }
+    refreshActions();
     updateGeometry();
     if (auto *o = qobject_cast<Overlay *>(parentWidget() ? parentWidget()->parentWidget() : nullptr))
         o->relayout();

@@ -63,8 +63,9 @@ protected:
     virtual void startFirstLoad() = 0;
 
     void setLoading(bool on);
-    // Rebuilds the rows from the items.
+    // Rebuilds the rows from the items (and the title's actions, which may depend on them).
     void rebuildRows();
+    void refreshActions();
     void showEvent(QShowEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
 

@@ -1,0 +1,678 @@
+#include "ui/asset/detail/AssetDetailPage.h"
+
+#include "bean/billlist/RangeBillListCredit.h"
+#include "core/async/Detach.h"
+#include "core/functions.h"
+#include "core/network/api/BillAPI.h"
+#include "currency/CurrencyHelper.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/asset/AssetHelper.h"
+#include "ui/asset/widget/AssetViews.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/bill/SubmitBillPage.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/DeviceUtils.h"
+#include "utils/date_utils.h"
+#include "utils/logger.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QSet>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kHeaderKind = 1;
+constexpr int kFooterKind = 2;
+constexpr int kGroupKindBase = 1000;
+constexpr int kInOutGroupHeight = 72; // 12 above the card
+constexpr qint64 kDetailIntervalMs = 3600000;
+} // namespace
+
+namespace asset_detail {
+
+GroupTexts groupTexts(AbsBillGroup &group)
+{
+    GroupTexts out;
+    out.title = group.getTitle();
+    if (auto *credit = dynamic_cast<BillGroupCredit *>(&group))
+        out.subTitle = credit->getSubTitle();
+    const QString sign = CurrencyHelper::getCommonCurrencySign();
+    out.inflow = S::inflow() + QStringLiteral(": ") + date_utils::formatMoney(group.statSet.inflow(), -1, sign);
+    out.outflow = S::outflow() + QStringLiteral(": ") + date_utils::formatMoney(group.statSet.outflow(), -1, sign);
+    return out;
+}
+
+QStringList inOutDetailLines(const StatSet &s)
+{
+    const QString sign = CurrencyHelper::getCommonCurrencySign();
+    auto line = [&](const QString &label, double v) { return label + QStringLiteral(": ") + date_utils::formatMoney(v, -1, sign); };
+    QStringList out{S::asset_group_detail_title(), QString()};
+    const double in = s.inflow(), outV = s.outflow();
+    if (in > 0) {
+        const QList<QPair<QString, double>> parts{{S::income(), s.incomeIn},
+                                                  {S::baoxiao(), s.baoxiaoIn},
+                                                  {S::refund_inflow(), s.refundIn},
+                                                  {S::transfer_in(), s.transferIn},
+                                                  {S::credit_huankuan_in(), s.creditHuanKuanIn}};
+        for (const auto &p : parts)
+            if (p.second > 0)
+                out << line(p.first, p.second);
+    }
+    if (in > 0 && outV > 0)
+        out << QString();
+    if (outV > 0) {
+        const QList<QPair<QString, double>> parts{{S::spend(), s.spendOut},
+                                                  {S::baoxiao(), s.baoxiaoOut},
+                                                  {S::transfer_out(), s.transferOut},
+                                                  {S::credit_huankuan_out(), s.creditHuanKuanOut},
+                                                  {S::fee(), s.transferFeeOut}};
+        for (const auto &p : parts)
+            if (p.second > 0)
+                out << line(p.first, p.second);
+    }
+    return out;
+}
+
+} // namespace asset_detail
+
+AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent) : BasePage(parent), m_asset(asset)
+{
+    setObjectName(QStringLiteral("assetDetailPage"));
+    m_stateDay = asset.creditInfo ? asset.creditInfo->statedate.value_or(-1) : -1;
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    m_barHost = new QWidget(this);
+    auto *barCol = new QVBoxLayout(m_barHost);
+    barCol->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(m_barHost);
+    m_view = new BillListView(this);
+    m_view->setObjectName(QStringLiteral("assetBillList"));
+    m_view->model()->rowOptions.showDate = true;
+    m_view->delegate()->headerHeight = [this](int kind, int width) {
+        if (kind == kHeaderKind)
+            return headerHeight(width);
+        if (kind == kFooterKind)
+            return showsLoadMore() ? 12 + 40 + 64 : 64;
+        return kInOutGroupHeight;
+    };
+    m_view->delegate()->headerPainter = [this](QPainter &p, const QRect &r, int kind) {
+        if (kind == kHeaderKind) {
+            paintHeader(p, r);
+        } else if (kind == kFooterKind) {
+            if (!showsLoadMore())
+                return;
+            const Theme &t = AppTheme::current();
+            const QRect button(r.left(), r.top() + 12, r.width(), 40);
+            p.save();
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(t.cardColor);
+            p.drawRoundedRect(button, 8, 8);
+            p.setPen(t.secondary);
+            p.setFont(pixelFont(14));
+            p.drawText(button, Qt::AlignCenter, m_loadingMore ? QStringLiteral("…") : S::common_load_more());
+            p.restore();
+        } else if (kind >= kGroupKindBase) {
+            paintInOutGroup(p, r, kind - kGroupKindBase);
+        }
+    };
+    connect(m_view, &BillListView::rowClicked, this, &AbsAssetDetailPage::onRowClicked);
+    col->addWidget(m_view, 1);
+}
+
+AbsAssetDetailPage::~AbsAssetDetailPage() = default;
+
+void AbsAssetDetailPage::rebuildBar()
+{
+    QLayout *l = m_barHost->layout();
+    while (QLayoutItem *it = l->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    KLAppBar::Options o;
+    o.title = m_asset.name.value_or(QString());
+    o.actions = getActions();
+    o.scrollToTopTarget = m_view;
+    l->addWidget(new KLAppBar(o));
+}
+
+void AbsAssetDetailPage::onStart()
+{
+    m_billList = makeBillList(m_asset);
+    rebuildBar();
+    if (QWidget *bottom = buildBottomActions()) {
+        auto *wrap = new QWidget(this);
+        auto *row = new QHBoxLayout(wrap);
+        row->setContentsMargins(12, 8, 12, 12);
+        row->addWidget(bottom);
+        static_cast<QVBoxLayout *>(layout())->addWidget(wrap);
+    }
+    rebuildRows();
+    QPointer<AbsAssetDetailPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            async::startDetached(self->doRefresh(false), "asset detail load");
+    });
+}
+
+QList<QWidget *> AbsAssetDetailPage::getActions()
+{
+    QList<QWidget *> out;
+    QPointer<AbsAssetDetailPage> self(this);
+    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
+        auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
+            if (self)
+                async::startDetached(self->doRefresh(true), "asset detail refresh");
+        });
+        refresh->setObjectName(QStringLiteral("detailRefreshButton"));
+        m_refresh = refresh;
+        out << refresh;
+    }
+    auto *edit = KLAppBar::buildSimpleBarAction(
+        [self] {
+            if (self)
+                AssetHelper::gotoEdit(self, self->m_asset);
+        },
+        KIcon::None, S::common_edit());
+    edit->setObjectName(QStringLiteral("detailEditAction"));
+    out << edit;
+    auto *more = KLAppBar::buildSimpleBarAction(
+        [self] {
+            if (!self)
+                return;
+            auto sheetRef = std::make_shared<QPointer<QWidget>>();
+            QWidget *sheet = asset_item::buildAssetInfoSheet(self, self->m_asset, [self, sheetRef] {
+                if (*sheetRef)
+                    closeOverlayOf(*sheetRef);
+                if (self)
+                    AssetHelper::deleteAsset(self, self->m_asset, [self] {
+                        if (self)
+                            base::popPage(self);
+                    });
+            });
+            *sheetRef = sheet;
+            base::showSheet(self, sheet);
+        },
+        KIcon::None, S::common_more());
+    more->setObjectName(QStringLiteral("detailMoreAction"));
+    out << more;
+    return out;
+}
+
+bool AbsAssetDetailPage::showsLoadMore() const
+{
+    return m_hasMore && !m_serverPending && m_billList && !m_billList->itemList.isEmpty() && m_serverLoaded;
+}
+
+void AbsAssetDetailPage::rebuildRows()
+{
+    QList<BillListRow> rows;
+    m_groups.clear();
+    BillListRow header;
+    header.kind = BillListRow::Header;
+    header.headerKind = kHeaderKind;
+    rows.append(header);
+    if (m_billList) {
+        QList<BillListRow> body = BillListModel::rowsOf(*m_billList);
+        if (inOutGroups()) {
+            for (BillListRow &r : body) {
+                if (r.kind != BillListRow::Group)
+                    continue;
+                r.kind = BillListRow::Header;
+                r.headerKind = kGroupKindBase + int(m_groups.size());
+                m_groups.append(r.group);
+            }
+        }
+        rows.append(body);
+    }
+    BillListRow footer;
+    footer.kind = BillListRow::Header;
+    footer.headerKind = kFooterKind;
+    rows.append(footer);
+    m_view->model()->setRows(std::move(rows));
+}
+
+QList<BillPtr> AbsAssetDetailPage::toPtrs(QList<Bill> bills)
+{
+    QList<BillPtr> out;
+    out.reserve(bills.size());
+    for (Bill &b : bills)
+        out.append(std::make_shared<Bill>(std::move(b)));
+    return out;
+}
+
+QString AbsAssetDetailPage::refreshTimeKey() const
+{
+    return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
+}
+
+QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
+{
+    QPointer<AbsAssetDetailPage> self(this);
+    const quint64 no = ++m_refreshNo;
+    auto current = [&] { return self && self->m_refreshNo == no; };
+    if (m_refresh)
+        m_refresh->startRefresh();
+    auto stop = [&] {
+        if (current() && self->m_refresh)
+            self->m_refresh->stopRefresh();
+    };
+    const QString uid = home_hooks::userId();
+    const qint64 assetId = m_asset.assetId.value_or(-1);
+    if (!force || m_firstLoad) {
+        QList<Bill> local;
+        try {
+            local = BillDao().listByAsset(uid, assetId);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+        }
+        logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) + QStringLiteral("  强制刷新=")
+                  + (force ? QStringLiteral("true") : QStringLiteral("false")));
+        // Grouped once per load; painting reads the rows only.
+        m_billList->refresh(toPtrs(std::move(local)));
+        m_firstLoad = false;
+        rebuildRows();
+    }
+    // The server holds nothing for nobody.
+    if (!home_hooks::isLoggedIn() || (!force && !functions::isExpired(refreshTimeKey(), kDetailIntervalMs))) {
+        stop();
+        emit loaded();
+        co_return;
+    }
+    m_pageIndex = 0;
+    const auto r = co_await BillAPI().listByAsset(uid, assetId, 0);
+    if (!current())
+        co_return;
+    stop();
+    if (!r.isSuccess()) {
+        m_serverPending = false;
+        rebuildRows();
+        emit loaded();
+        co_return;
+    }
+    m_pageIndex = 1;
+    m_hasMore = r.hasmore.value_or(false);
+    const QList<Bill> server = r.data.value_or(QList<Bill>());
+    // Bills changed here and not yet synchronised stay as they are here; deleted ones stay gone.
+    QList<Bill> merged;
+    QSet<qint64> seen;
+    QSet<qint64> localOnly;
+    try {
+        for (const Bill &b : BillDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status!")},
+                                               {uid, qint64(1)})) {
+            if (!b.id)
+                continue;
+            const bool touches = b.assetid == assetId || b.fromid == assetId || b.targetid == assetId;
+            localOnly.insert(*b.id);
+            if (b.status.value_or(1) == 2 && touches && !seen.contains(*b.id)) {
+                merged.append(b);
+                seen.insert(*b.id);
+            }
+        }
+    } catch (const std::exception &) {
+    }
+    for (const Bill &b : server) {
+        if (b.id && (seen.contains(*b.id) || localOnly.contains(*b.id)))
+            continue;
+        if (b.id)
+            seen.insert(*b.id);
+        merged.append(b);
+    }
+    m_billList->refresh(toPtrs(std::move(merged)));
+    if (r.json && r.json->is_object() && r.json->contains("asset")) {
+        try {
+            if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
+                _onChangeAsset(*a);
+                AssetDao().insertOrReplace(*a);
+                rebuildBar();
+            }
+        } catch (const std::exception &) {
+            // An entry that does not read as an asset is ignored.
+        }
+    }
+    m_serverPending = false;
+    m_serverLoaded = true;
+    rebuildRows();
+    try {
+        BillDao().saveAll(server);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
+    }
+    functions::recordExpire(refreshTimeKey());
+    emit loaded();
+}
+
+QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
+{
+    QPointer<AbsAssetDetailPage> self(this);
+    if (m_loadingMore)
+        co_return;
+    m_loadingMore = true;
+    m_view->canvas()->update();
+    const quint64 refreshNo = m_refreshNo;
+    const auto r = co_await BillAPI().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1), m_pageIndex);
+    if (!self)
+        co_return;
+    m_loadingMore = false;
+    // A refresh started meanwhile owns the list now.
+    if (!r.isSuccess() || refreshNo != m_refreshNo) {
+        rebuildRows();
+        co_return;
+    }
+    m_pageIndex += 1;
+    m_hasMore = r.hasmore.value_or(false);
+    QSet<qint64> shown;
+    for (const BillPtr &b : std::as_const(m_billList->billList))
+        if (b->id)
+            shown.insert(*b->id);
+    QList<Bill> fresh;
+    for (const Bill &b : r.data.value_or(QList<Bill>()))
+        if (!b.id || !shown.contains(*b.id))
+            fresh.append(b);
+    m_billList->append(toPtrs(std::move(fresh)));
+    rebuildRows();
+    try {
+        BillDao().saveAll(r.data.value_or(QList<Bill>()));
+    } catch (const std::exception &) {
+    }
+    emit loaded();
+}
+
+bool AbsAssetDetailPage::_onChangeAsset(const Asset &asset)
+{
+    if (!asset.assetId || asset.assetId != m_asset.assetId)
+        return false;
+    Asset next = asset;
+    next.installmentList = m_asset.installmentList;
+    m_asset = next;
+    const qint64 day = m_asset.creditInfo ? m_asset.creditInfo->statedate.value_or(-1) : -1;
+    if (day == m_stateDay || !m_billList)
+        return true;
+    m_stateDay = day;
+    const QList<BillPtr> bills = m_billList->billList;
+    m_billList = makeBillList(m_asset);
+    m_billList->refresh(bills);
+    return true;
+}
+
+page_events::EventMap AbsAssetDetailPage::initEventBus()
+{
+    QPointer<AbsAssetDetailPage> self(this);
+    auto reload = [self](const QVariant &) {
+        if (self)
+            async::startDetached(self->doRefresh(false), "asset detail reload");
+    };
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("asset.submit"), page_events::Handler([self](const QVariant &arg) {
+                         if (!self)
+                             return;
+                         const std::optional<Asset> a = AssetHelper::assetOfEvent(arg);
+                         if (a && self->_onChangeAsset(*a)) {
+                             self->rebuildBar();
+                             self->rebuildRows();
+                         }
+                     }));
+    map << qMakePair(QStringLiteral("asset.detail_change_single"), page_events::Handler([self](const QVariant &arg) {
+                         if (!self)
+                             return;
+                         const std::optional<Asset> a = AssetHelper::assetOfEvent(arg);
+                         if (a && self->_onChangeAsset(*a))
+                             async::startDetached(self->doRefresh(false), "asset detail reload");
+                     }));
+    map << qMakePair(QStringLiteral("bill.on_sync_success"), page_events::Handler(reload));
+    map << qMakePair(QStringLiteral("bill.add"), page_events::Handler(reload));
+    map << qMakePair(QStringLiteral("bill.edit"), page_events::Handler(reload));
+    return map;
+}
+
+int AbsAssetDetailPage::headerHeight(int) const
+{
+    const bool credit = m_asset.type.value_or(0) == 2;
+    int h = 12 + 24 + 20 + 36 + 16;
+    if (credit && m_asset.getInstallMoney() > 0)
+        h += 24;
+    if (credit)
+        h += 56;
+    return h;
+}
+
+void AbsAssetDetailPage::paintHeader(QPainter &p, const QRect &r) const
+{
+    const Theme &t = AppTheme::current();
+    const QRect card = r.adjusted(0, 12, 0, 0);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.cardColor);
+    p.drawRoundedRect(card, 8, 8);
+    const bool credit = m_asset.type.value_or(0) == 2;
+    const double shown = m_asset.getMoneyWithInstalment();
+    QString label = QStringLiteral("余额");
+    QColor labelColor = t.hintColor;
+    if (credit) {
+        if (shown == 0) {
+            label = S::asset_credit_no_debt();
+        } else if (shown > 0) {
+            label = S::asset_credit_over();
+            labelColor = t.secondary;
+        } else {
+            label = S::account_credit_debt();
+        }
+    }
+    const QString sign = CurrencyHelper::getAssetSign(&m_asset);
+    int y = card.top() + 20;
+    p.setFont(pixelFont(12));
+    p.setPen(labelColor);
+    p.drawText(QRect(card.left(), y, card.width(), 18), Qt::AlignCenter, label);
+    y += 22;
+    p.setFont(pixelFont(26, 700));
+    p.setPen(t.textMain);
+    p.drawText(QRect(card.left(), y, card.width(), 36), Qt::AlignCenter, date_utils::formatMoney(shown, -1, sign));
+    y += 40;
+    if (credit && m_asset.getInstallMoney() > 0) {
+        p.setFont(pixelFont(12));
+        p.setPen(t.secondary);
+        p.drawText(QRect(card.left(), y, card.width(), 20), Qt::AlignCenter,
+                   QStringLiteral("含 -") + date_utils::formatMoney(m_asset.getInstallMoney(), -1, sign)
+                       + QStringLiteral(" 分期 ›"));
+        y += 24;
+    }
+    if (credit) {
+        const double limit = m_asset.creditInfo ? m_asset.creditInfo->limit.value_or(-1) : -1;
+        const qint64 state = m_asset.creditInfo ? m_asset.creditInfo->statedate.value_or(-1) : -1;
+        const qint64 pay = m_asset.creditInfo ? m_asset.creditInfo->paydate.value_or(-1) : -1;
+        const QList<QPair<QString, QString>> cols{
+            {S::account_credit_limit(), limit > 0 ? date_utils::formatMoney(limit, -1, sign) : QString()},
+            {S::account_state_date(), state > 0 ? date_utils::twoDigits(state) : QString()},
+            {S::account_pay_date(), pay > 0 ? date_utils::twoDigits(pay) : QString()}};
+        const int w = card.width() / 3;
+        for (int i = 0; i < 3; ++i) {
+            const QRect c(card.left() + i * w, y + 4, w, 44);
+            p.setFont(pixelFont(12));
+            p.setPen(t.textSubtitle);
+            p.drawText(QRect(c.left(), c.top(), c.width(), 18), Qt::AlignCenter, cols[i].first);
+            if (cols[i].second.isEmpty()) {
+                p.setFont(pixelFont(13));
+                p.setPen(t.hintColor);
+                p.drawText(QRect(c.left(), c.top() + 20, c.width(), 22), Qt::AlignCenter, S::common_not_set());
+            } else {
+                p.setFont(pixelFont(16, 700));
+                p.setPen(t.textMain);
+                p.drawText(QRect(c.left(), c.top() + 20, c.width(), 22), Qt::AlignCenter, cols[i].second);
+            }
+        }
+    }
+    p.restore();
+}
+
+void AbsAssetDetailPage::onHeaderClicked(const QPoint &pos, const QRect &)
+{
+    const bool credit = m_asset.type.value_or(0) == 2;
+    if (credit && m_asset.getInstallMoney() > 0 && pos.y() >= 12 + 20 + 22 + 40 && pos.y() < 12 + 20 + 22 + 40 + 24)
+        base::gotoPage(this, home_hooks::makePage(QStringLiteral("install_repeat"), S::a11_repeattask_installment(),
+                                                  {{QStringLiteral("tab"), 0}}));
+}
+
+void AbsAssetDetailPage::paintInOutGroup(QPainter &p, const QRect &r, int groupIndex) const
+{
+    if (groupIndex < 0 || groupIndex >= m_groups.size())
+        return;
+    const Theme &t = AppTheme::current();
+    const asset_detail::GroupTexts texts = asset_detail::groupTexts(*m_groups[groupIndex]);
+    const QRect card = r.adjusted(0, 12, 0, 0);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.cardColor);
+    p.drawPath(base::roundedPath(QRectF(card), base::buildRoundCorner(true)));
+    const int left = card.left() + 16;
+    const bool sub = !texts.subTitle.isEmpty();
+    p.setFont(pixelFont(15, 700));
+    p.setPen(t.textMain);
+    p.drawText(QRect(left, card.top() + (sub ? 8 : 0), card.width() / 2, sub ? 24 : card.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, texts.title);
+    if (sub) {
+        p.setFont(pixelFont(11));
+        p.setPen(t.textSubtitle);
+        p.drawText(QRect(left, card.top() + 32, card.width() / 2, 18), Qt::AlignLeft | Qt::AlignVCenter, texts.subTitle);
+    }
+    p.setFont(pixelFont(12));
+    p.setPen(t.textSubtitle);
+    const QRect right(card.left() + card.width() / 3, card.top() + 8, card.width() * 2 / 3 - 16, 20);
+    p.drawText(right, Qt::AlignRight | Qt::AlignVCenter, texts.inflow);
+    p.drawText(right.translated(0, 22), Qt::AlignRight | Qt::AlignVCenter, texts.outflow);
+    p.setPen(QPen(t.dividerColor, 0.5));
+    p.drawLine(QPointF(card.left() + 16, card.bottom() + 0.5), QPointF(card.right() - 16, card.bottom() + 0.5));
+    p.restore();
+}
+
+void AbsAssetDetailPage::showInOutDetails(int groupIndex, const QPoint &globalPos)
+{
+    if (groupIndex < 0 || groupIndex >= m_groups.size())
+        return;
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("inOutDetailsMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QStringList lines = asset_detail::inOutDetailLines(m_groups[groupIndex]->statSet);
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].isEmpty()) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction *a = menu->addAction(lines[i]);
+        a->setEnabled(false);
+        if (i == 0) {
+            QFont f = a->font();
+            f.setBold(true);
+            a->setFont(f);
+        }
+    }
+    menu->popup(globalPos);
+}
+
+void AbsAssetDetailPage::onRowClicked(int row, QPoint pos)
+{
+    const BillListModel *m = m_view->model();
+    if (row < 0 || row >= m->size())
+        return;
+    const BillListRow &r = m->row(row);
+    if (r.kind == BillListRow::BillRow && r.bill) {
+        BillPreviewSheet::show(this, *r.bill);
+        return;
+    }
+    if (r.kind != BillListRow::Header)
+        return;
+    if (r.headerKind == kHeaderKind) {
+        onHeaderClicked(pos, {});
+    } else if (r.headerKind == kFooterKind) {
+        if (showsLoadMore() && pos.y() >= 12 && pos.y() < 52)
+            async::startDetached(_doLoadMore(), "asset detail more");
+    } else if (r.headerKind >= kGroupKindBase) {
+        const QPoint global = m_view->canvas()->mapToGlobal(QPoint(0, m_view->rowTop(row) + kInOutGroupHeight));
+        showInOutDetails(r.headerKind - kGroupKindBase, global);
+    }
+}
+
+// ---- page kinds
+
+CommonAssetDetailPage::CommonAssetDetailPage(const Asset &asset, QWidget *parent) : AbsAssetDetailPage(asset, parent) {}
+
+std::unique_ptr<AbsRangeBillList> CommonAssetDetailPage::makeBillList(const Asset &asset) const
+{
+    return std::make_unique<RangeBillListMonth>(asset);
+}
+
+QWidget *CommonAssetDetailPage::buildBottomActions()
+{
+    auto *b = new KitButton(S::add_new_bill());
+    b->setObjectName(QStringLiteral("detailAddBill"));
+    b->setLeadingIcon(KIcon::Add);
+    b->setMinHeight(44);
+    QPointer<CommonAssetDetailPage> self(this);
+    connect(b, &KitButton::activated, this, [self] {
+        if (!self)
+            return;
+        SubmitBillArgs args;
+        args.initAssetId = self->asset().assetId;
+        SubmitBillPage::open(self, args);
+    });
+    return b;
+}
+
+CreditAssetDetailPage::CreditAssetDetailPage(const Asset &asset, QWidget *parent) : AbsAssetDetailPage(asset, parent) {}
+
+std::unique_ptr<AbsRangeBillList> CreditAssetDetailPage::makeBillList(const Asset &asset) const
+{
+    return std::make_unique<RangeBillListCredit>(asset);
+}
+
+QWidget *CreditAssetDetailPage::buildBottomActions()
+{
+    auto *box = new QWidget;
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    QPointer<CreditAssetDetailPage> self(this);
+    auto *add = new KitButton(S::add_new_bill());
+    add->setObjectName(QStringLiteral("detailAddBill"));
+    add->setLeadingIcon(KIcon::Add);
+    add->setMinHeight(44);
+    connect(add, &KitButton::activated, this, [self] {
+        if (!self)
+            return;
+        SubmitBillArgs args;
+        args.initAssetId = self->asset().assetId;
+        SubmitBillPage::open(self, args);
+    });
+    auto *repay = new KitButton(S::tranfser_credit_simple());
+    repay->setObjectName(QStringLiteral("detailRepay"));
+    repay->setMinHeight(44);
+    connect(repay, &KitButton::activated, this, [self] {
+        if (!self)
+            return;
+        SubmitBillArgs args;
+        args.initType = 2;
+        args.transferInAssetId = self->asset().assetId;
+        SubmitBillPage::open(self, args);
+    });
+    row->addWidget(add, 1);
+    row->addWidget(repay, 1);
+    return box;
+}

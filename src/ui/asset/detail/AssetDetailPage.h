@@ -1,0 +1,109 @@
+#pragma once
+#include "bean/Asset.h"
+#include "bean/billlist/AbsRangeBillList.h"
+#include "ui/base/BasePage.h"
+#include "ui/widget/RefreshControls.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <memory>
+
+class BillListView;
+class KLAppBar;
+class QPainter;
+
+// The detail page of one asset: its balance and every bill that touches it (account, source or
+// target), newest first and grouped. Local bills at once, the server page by page. The grouping,
+// the header, the actions and the bottom bar belong to the page kinds; a debt's page adds its
+// own on top of this base.
+class AbsAssetDetailPage : public BasePage {
+    Q_OBJECT
+public:
+    explicit AbsAssetDetailPage(const Asset &asset, QWidget *parent = nullptr);
+    ~AbsAssetDetailPage() override;
+
+    const Asset &asset() const { return m_asset; }
+    AbsRangeBillList *billList() const { return m_billList.get(); }
+    BillListView *listView() const { return m_view; }
+    bool hasMore() const { return m_hasMore; }
+    bool isLoadingMore() const { return m_loadingMore; }
+    bool showsLoadMore() const;
+    qint64 pageIndex() const { return m_pageIndex; }
+
+    QCoro::Task<> doRefresh(bool force);
+    QCoro::Task<> _doLoadMore();
+    // Adopts a newer copy of the asset; true when it is this page's asset. A changed statement
+    // day regroups the shown bills at once.
+    bool _onChangeAsset(const Asset &asset);
+    QString refreshTimeKey() const;
+
+signals:
+    void loaded();
+
+protected:
+    virtual std::unique_ptr<AbsRangeBillList> makeBillList(const Asset &asset) const = 0;
+    // Groups drawn with their inflow and outflow (common and credit pages); otherwise the
+    // common group row.
+    virtual bool inOutGroups() const { return true; }
+    virtual int headerHeight(int width) const;
+    virtual void paintHeader(QPainter &p, const QRect &r) const;
+    virtual void onHeaderClicked(const QPoint &pos, const QRect &r);
+    virtual QList<QWidget *> getActions();
+    virtual QWidget *buildBottomActions() = 0;
+
+    page_events::EventMap initEventBus() override;
+    void onStart() override;
+    void rebuildRows();
+    void rebuildBar();
+
+private:
+    void onRowClicked(int row, QPoint pos);
+    void paintInOutGroup(QPainter &p, const QRect &r, int groupIndex) const;
+    void showInOutDetails(int groupIndex, const QPoint &globalPos);
+    static QList<BillPtr> toPtrs(QList<Bill> bills);
+
+    Asset m_asset;
+    std::unique_ptr<AbsRangeBillList> m_billList;
+    qint64 m_stateDay = -1;
+    qint64 m_pageIndex = 0;
+    bool m_firstLoad = true;
+    bool m_hasMore = true;
+    bool m_loadingMore = false;
+    bool m_serverPending = true;
+    bool m_serverLoaded = false;
+    quint64 m_refreshNo = 0;
+    QList<std::shared_ptr<AbsBillGroup>> m_groups;
+    BillListView *m_view = nullptr;
+    QWidget *m_barHost = nullptr;
+    QPointer<KLRefreshButton> m_refresh;
+};
+
+class CommonAssetDetailPage : public AbsAssetDetailPage {
+    Q_OBJECT
+public:
+    explicit CommonAssetDetailPage(const Asset &asset, QWidget *parent = nullptr);
+
+protected:
+    std::unique_ptr<AbsRangeBillList> makeBillList(const Asset &asset) const override;
+    QWidget *buildBottomActions() override;
+};
+
+class CreditAssetDetailPage : public AbsAssetDetailPage {
+    Q_OBJECT
+public:
+    explicit CreditAssetDetailPage(const Asset &asset, QWidget *parent = nullptr);
+
+protected:
+    std::unique_ptr<AbsRangeBillList> makeBillList(const Asset &asset) const override;
+    QWidget *buildBottomActions() override;
+};
+
+// The statement-period header texts of a group (tests read what a person sees).
+namespace asset_detail {
+struct GroupTexts {
+    QString title, subTitle, inflow, outflow;
+};
+GroupTexts groupTexts(AbsBillGroup &group);
+// The pop-up breakdown lines of a group, in order ("" for a divider).
+QStringList inOutDetailLines(const StatSet &set);
+} // namespace asset_detail

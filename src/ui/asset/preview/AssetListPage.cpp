@@ -1,0 +1,377 @@
+#include "ui/asset/preview/AssetListPage.h"
+
+#include "core/async/Detach.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
+#include "database/AssetDao.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/asset/AssetHelper.h"
+#include "ui/asset/AssetRefresh.h"
+#include "ui/asset/AssetSortPage.h"
+#include "ui/asset/preview/AssetListView.h"
+#include "ui/asset/preview/HideAssetListPage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/ListTitleRow.h"
+#include "ui/widget/RefreshControls.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "currency/CurrencyHelper.h"
+#include "utils/Decimal.h"
+#include "utils/DeviceUtils.h"
+#include "utils/date_utils.h"
+#include "utils/logger.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+// The outlined crossed-out eye of the hidden-assets action.
+class EyeOffButton : public QAbstractButton {
+public:
+    explicit EyeOffButton(std::function<void()> onTap)
+    {
+        setCursor(Qt::PointingHandCursor);
+        setFixedSize(40, 40);
+        connect(this, &QAbstractButton::clicked, this, [onTap] {
+            if (onTap)
+                onTap();
+        });
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(t.toolbarText.color.isValid() ? t.toolbarText.color : t.textMain, 1.7, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        const QRectF r(9, 13, 22, 14);
+        QPainterPath eye;
+        eye.moveTo(r.left(), r.center().y());
+        eye.quadTo(r.center().x(), r.top() - 6, r.right(), r.center().y());
+        eye.quadTo(r.center().x(), r.bottom() + 6, r.left(), r.center().y());
+        p.drawPath(eye);
+        p.drawEllipse(r.center(), 3.5, 3.5);
+        p.drawLine(QPointF(10, 30), QPointF(30, 10));
+    }
+};
+} // namespace
+
+AssetListPage::AssetListPage(QWidget *parent) : BasePage(parent)
+{
+    setObjectName(QStringLiteral("assetListPage"));
+    m_col = new QVBoxLayout(this);
+    m_col->setContentsMargins(0, 0, 0, 0);
+    m_col->setSpacing(0);
+    AssetListView::Options o;
+    o.emptyHint = S::asset_close_guide();
+    m_list = new AssetListView(o, this);
+    m_list->setObjectName(QStringLiteral("assetListView"));
+    QPointer<AssetListPage> self(this);
+    AssetListView::Actions a = AssetHelper::listActions(this);
+    a.onHide = [self](const Asset &asset) {
+        if (self)
+            self->_onHideAsset(asset);
+    };
+    a.onSort = [self](const Asset &asset) {
+        if (self)
+            self->_onSortAsset(asset);
+    };
+    a.onGroupTap = [self](int index) {
+        if (!self)
+            return;
+        self->stat.toggleGroupVisibleAt(index);
+        self->m_list->setStat(&self->stat);
+    };
+    a.onTotalTap = [self] {
+        if (self)
+            self->onTotalTap();
+    };
+    a.onDebtTap = [self] {
+        if (self)
+            self->onDebtTap();
+    };
+    a.onInstallmentTap = [self] {
+        if (self)
+            base::gotoPage(self, home_hooks::makePage(QStringLiteral("install_repeat"), S::a11_repeattask_installment(),
+                                                      {{QStringLiteral("tab"), 0}}));
+    };
+    a.onDebtCardTap = [self](bool debt) {
+        if (self)
+            base::gotoPage(self, home_hooks::makePage(QStringLiteral("debtloan"),
+                                                      debt ? S::title_debt_list() : S::title_loan_list(),
+                                                      {{QStringLiteral("stype"), debt ? 51 : 52}}));
+    };
+    m_list->setActions(a);
+    m_list->setStat(&stat);
+    m_col->addWidget(m_list, 1);
+}
+
+void AssetListPage::resizeEvent(QResizeEvent *e)
+{
+    BasePage::resizeEvent(e);
+    buildBar();
+}
+
+void AssetListPage::showEvent(QShowEvent *e)
+{
+    BasePage::showEvent(e);
+    if (!isStarted())
+        start();
+}
+
+void AssetListPage::buildBar()
+{
+    const int mode = Responsive::isMobile(this) ? 0 : (home_hooks::isLoggedIn() ? 2 : 1);
+    if (mode == m_barMode)
+        return;
+    m_barMode = mode;
+    if (m_bar) {
+        m_bar->deleteLater();
+        m_bar = nullptr;
+    }
+    m_refresh = nullptr;
+    if (mode == 0)
+        return;
+    KLAppBar::Options o;
+    o.title = S::asset_title();
+    o.centerTitle = true;
+    o.withDivider = true;
+    o.scrollToTopTarget = m_list;
+    QPointer<AssetListPage> self(this);
+    if (mode == 2 && !DeviceUtils::isRefreshIndicatorEnabled()) {
+        auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
+            if (self)
+                async::startDetached(self->refreshByUser(), "asset list refresh");
+        });
+        refresh->setObjectName(QStringLiteral("assetRefreshButton"));
+        m_refresh = refresh;
+        o.actions << refresh;
+    }
+    if (mode == 2) {
+        auto *hidden = new EyeOffButton([self] {
+            if (self)
+                base::gotoPage(self, new HideAssetListPage);
+        });
+        hidden->setToolTip(S::asset_title_hide());
+        hidden->setAccessibleName(S::asset_title_hide());
+        hidden->setObjectName(QStringLiteral("hiddenAssetsAction"));
+        o.actions << hidden;
+    }
+    KLAppBar::BarAction add;
+    add.iconAsset = QStringLiteral("assets/icons/ic_appbar_add.png");
+    add.tooltips = S::asset_add();
+    auto *addBtn = KLAppBar::buildSimpleBarAction(
+        [self] {
+            if (self)
+                self->_chooseAssetAddType();
+        },
+        add);
+    addBtn->setObjectName(QStringLiteral("addAssetAction"));
+    o.actions << addBtn;
+    m_bar = new KLAppBar(o, this);
+    m_col->insertWidget(0, m_bar);
+}
+
+page_events::EventMap AssetListPage::initEventBus()
+{
+    QPointer<AssetListPage> self(this);
+    auto local = [self](const QVariant &) {
+        if (self)
+            self->_autoRefresh(false);
+    };
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("asset.submit"), page_events::Handler(local));
+    map << qMakePair(QStringLiteral("asset.refresh_local"), page_events::Handler([self](const QVariant &) {
+                         logger::d(QStringLiteral("刷新本地资产列表 LOCAL"));
+                         if (self)
+                             self->_autoRefresh(false);
+                     }));
+    map << qMakePair(QStringLiteral("asset.refresh_force"), page_events::Handler([self](const QVariant &) {
+                         logger::d(QStringLiteral("刷新本地资产列表 LOCAL"));
+                         if (self)
+                             self->_autoRefresh(true);
+                     }));
+    map << qMakePair(QStringLiteral("account.change"), page_events::Handler([self](const QVariant &arg) {
+                         logger::d(QStringLiteral("AssetList Page 广播接收到 ,账号切换"));
+                         if (!self)
+                             return;
+                         self->m_barMode = -1;
+                         self->buildBar();
+                         self->_autoRefresh(arg.toBool());
+                     }));
+    map << qMakePair(QStringLiteral("install_refresh_loc"), page_events::Handler(local));
+    return map;
+}
+
+void AssetListPage::onStart()
+{
+    buildBar();
+    QPointer<AssetListPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->_autoRefresh(false);
+    });
+}
+
+void AssetListPage::_autoRefresh(bool force)
+{
+    logger::d(QStringLiteral("======= 资产自动刷新 ") + (force ? QStringLiteral("true") : QStringLiteral("false")));
+    async::startDetached(_doRefresh(force), "asset list load");
+}
+
+QCoro::Task<> AssetListPage::refreshByUser() { co_await _doRefresh(true); }
+
+QCoro::Task<> AssetListPage::_doRefresh(bool force)
+{
+    QPointer<AssetListPage> self(this);
+    const quint64 no = ++m_loadNo;
+    auto current = [&] { return self && self->m_loadNo == no; };
+    if (!home_hooks::isLoggedIn()) {
+        logger::d(QStringLiteral("资产界面，未登录，清空数据"));
+        _updateList({}, CurrencyMap(), true);
+        emit loaded();
+        co_return;
+    }
+    if (m_refresh)
+        m_refresh->startRefresh();
+    auto stopSpinner = [&] {
+        if (self && self->m_refresh && self->m_loadNo == no)
+            self->m_refresh->stopRefresh();
+    };
+    const QString uid = home_hooks::userId();
+    bool storedEmpty = false;
+    if (!force) {
+        QList<Asset> list;
+        try {
+            list = AssetDao().listAllAssets(uid, true);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("asset list not read: ") + QString::fromUtf8(e.what()));
+        }
+        logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
+        storedEmpty = list.isEmpty();
+        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
+        if (!current())
+            co_return;
+        _updateList(list, map, !list.isEmpty());
+    }
+    const bool ask = force || storedEmpty
+        || functions::isExpired(asset_refresh::stampKey(), asset_refresh::listRefreshIntervalMs());
+    if (!ask) {
+        stopSpinner();
+        emit loaded();
+        co_return;
+    }
+    logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") + (force ? QStringLiteral("true") : QStringLiteral("false"))
+              + QStringLiteral("  shouldRefresh=true"));
+    const auto r = co_await AssetAPI().list(uid, 0);
+    stopSpinner();
+    if (!current())
+        co_return;
+    if (!r.isSuccess()) {
+        emit loaded();
+        co_return;
+    }
+    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0);
+    // What is stored now: accounts kept for bills waiting for sync show their local balance.
+    QList<Asset> list;
+    try {
+        list = AssetDao().listAllAssets(uid, true);
+    } catch (const std::exception &) {
+        list = r.data.value_or(QList<Asset>());
+    }
+    const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
+    if (!current())
+        co_return;
+    _updateList(list, map, true);
+    emit loaded();
+}
+
+void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map, bool convert)
+{
+    stat.setAssetList(list, true, false, map);
+    m_list->setStat(&stat);
+    if (!convert || !stat.currencyMap)
+        return;
+    if (!stat.needConvertCurrency() && stat.currencyMap->size() <= 1)
+        return;
+    QPointer<AssetListPage> self(this);
+    const quint64 no = m_loadNo;
+    auto run = [self, no](CurrencyMap m) -> QCoro::Task<> {
+        const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(m);
+        if (!fresh || !self || self->m_loadNo != no)
+            co_return;
+        self->stat.currencyMap = *fresh;
+        self->m_list->setStat(&self->stat);
+    };
+    async::startDetached(run(*stat.currencyMap), "asset prices");
+}
+
+void AssetListPage::_onHideAsset(const Asset &asset)
+{
+    QPointer<AssetListPage> self(this);
+    platform_utils::DialogReactArgs args;
+    args.confirmCallback = [self, asset] {
+        if (self)
+            async::startDetached(AssetHelper::toggleVisible(self, asset), "hide asset");
+    };
+    platform_utils::showDialogReact(
+        this, S::asset_hide(),
+        QStringLiteral("隐藏这个资产后，将无法在资产列表看到，也无法在记账界面选择，但是可以在右上角 \"已隐藏资产\" 列表查看"),
+        args);
+}
+
+
+void AssetListPage::_onSortAsset(const Asset &asset)
+{
+    base::gotoPage(this, new AssetSortPage(asset.type.value_or(0), -1, 0));
+}
+
+void AssetListPage::_chooseAssetAddType()
+{
+    AssetHelper::addAsset(this);
+}
+
+void AssetListPage::onTotalTap()
+{
+    if (!stat.hasMultipleCurrency() || !stat.totalMoneySet)
+        return;
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("currencySetDetailSheet"));
+    auto *col = new QVBoxLayout(sheet);
+    col->setContentsMargins(0, 0, 0, 16);
+    col->addWidget(new SimpleSheetHeaderWidget(S::currency_convert_detail_title(), S::currency_update_tips()));
+    const CurrencyMap *map = stat.currencyMap ? &*stat.currencyMap : nullptr;
+    for (const auto &entry : stat.totalMoneySet->moneyMap) {
+        const double price = CurrencyConvertor::getCurrencyPrice(map, entry.first);
+        const QString value = date_utils::formatMoney(entry.second, -1, CurrencyHelper::getCurrencySign(entry.first))
+            + QStringLiteral("  ≈ ")
+            + date_utils::formatMoney(Decimal::multiple(entry.second, price), -1, CurrencyHelper::getBaseCurrencySign());
+        col->addWidget(new ListTitleRow(entry.first, value, {}));
+    }
+    base::showSheet(this, sheet);
+}
+
+void AssetListPage::onDebtTap()
+{
+    if (stat.needConvertCurrency())
+        return;
+    const QString sign = CurrencyHelper::getBaseCurrencySign();
+    const QString msg = S::credit_card_title() + QStringLiteral(": ") + date_utils::formatMoney(stat.getTotalCredit(), -1, sign)
+        + QLatin1Char('\n') + S::title_total_debt() + QStringLiteral(": ") + date_utils::formatMoney(stat.debtLeft, -1, sign);
+    platform_utils::DialogReactArgs args;
+    args.withCancel = false;
+    args.confirmText = S::common_close();
+    platform_utils::showDialogReact(this, S::asset_total_debt(), msg, args);
+}

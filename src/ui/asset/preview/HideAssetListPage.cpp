@@ -1,0 +1,217 @@
+#include "ui/asset/preview/HideAssetListPage.h"
+
+#include "core/async/Detach.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
+#include "database/AssetDao.h"
+#include "deploy_config.h"
+#include "texts/S.h"
+#include "ui/asset/AssetHelper.h"
+#include "ui/asset/AssetRefresh.h"
+#include "ui/asset/preview/AssetListView.h"
+#include "ui/base/Overlay.h"
+#include "ui/base/WebPage.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/RefreshControls.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/DeviceUtils.h"
+#include "utils/logger.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+class EmptyHidden : public QWidget {
+public:
+    explicit EmptyHidden(std::function<void()> onTap) : m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("hiddenAssetsEmpty"));
+        setCursor(Qt::PointingHandCursor);
+        const Theme &t = AppTheme::current();
+        auto *col = new QVBoxLayout(this);
+        col->addStretch(1);
+        for (const QString &text : {QStringLiteral("暂无隐藏资产"), QStringLiteral("<u>什么是隐藏资产？</u>")}) {
+            auto *l = new QLabel(text);
+            l->setAlignment(Qt::AlignCenter);
+            l->setFont(pixelFont(14));
+            QPalette pal = l->palette();
+            pal.setColor(QPalette::WindowText, t.hintColor);
+            l->setPalette(pal);
+            col->addWidget(l);
+        }
+        col->addStretch(2);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+} // namespace
+
+HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
+{
+    setObjectName(QStringLiteral("hideAssetListPage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    QPointer<HideAssetListPage> self(this);
+    AssetListView::Options o;
+    o.withTopHeader = false;
+    o.withDebtCards = false;
+    o.foldable = false;
+    o.withInstallment = false;
+    o.showHiddenRows = true;
+    m_list = new AssetListView(o, this);
+    m_list->setObjectName(QStringLiteral("hiddenAssetListView"));
+    AssetListView::Actions a = AssetHelper::listActions(this);
+    a.onHide = [self](const Asset &asset) {
+        if (self)
+            async::startDetached(AssetHelper::toggleVisible(self, asset), "show asset");
+    };
+    m_list->setActions(a);
+
+    KLAppBar::Options bar;
+    bar.title = S::asset_title_hide();
+    bar.scrollToTopTarget = m_list;
+    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
+        auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
+            if (self)
+                async::startDetached(self->_refreshByUser(), "hidden assets refresh");
+        });
+        m_refresh = refresh;
+        bar.actions << refresh;
+    }
+    m_help = KLAppBar::buildSimpleBarAction(
+        [self] {
+            if (self)
+                self->_openGuide();
+        },
+        KIcon::None, S::common_help(), S::common_help());
+    m_help->setObjectName(QStringLiteral("hiddenHelpAction"));
+    m_help->setVisible(false);
+    bar.actions << m_help;
+    col->addWidget(new KLAppBar(bar, this));
+    auto *host = new QWidget(this);
+    m_stack = new QStackedLayout(host);
+    m_stack->addWidget(m_list);
+    m_empty = new EmptyHidden([self] {
+        if (self)
+            self->_openGuide();
+    });
+    m_stack->addWidget(m_empty);
+    col->addWidget(host, 1);
+    m_list->setStat(&stat);
+    m_stack->setCurrentWidget(m_empty);
+}
+
+bool HideAssetListPage::showsEmptyView() const { return m_stack->currentWidget() == m_empty; }
+
+page_events::EventMap HideAssetListPage::initEventBus()
+{
+    QPointer<HideAssetListPage> self(this);
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("asset.refresh_local"), page_events::Handler([self](const QVariant &) {
+                         logger::d(QStringLiteral("刷新本地资产列表 LOCAL"));
+                         if (self)
+                             self->_autoRefresh();
+                     }));
+    map << qMakePair(QStringLiteral("asset.submit"), page_events::Handler([self](const QVariant &) {
+                         if (self)
+                             self->_autoRefresh();
+                     }));
+    return map;
+}
+
+void HideAssetListPage::onStart()
+{
+    QPointer<HideAssetListPage> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->_autoRefresh();
+    });
+}
+
+void HideAssetListPage::_autoRefresh() { async::startDetached(_doRefresh(false), "hidden assets load"); }
+
+QCoro::Task<> HideAssetListPage::_refreshByUser() { co_await _doRefresh(true); }
+
+void HideAssetListPage::_updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map)
+{
+    stat.setAssetList(list, true, false, map);
+    m_list->setStat(&stat);
+    const bool has = !stat.itemList.isEmpty();
+    m_stack->setCurrentWidget(has ? static_cast<QWidget *>(m_list) : m_empty);
+    if (m_help)
+        m_help->setVisible(has);
+}
+
+QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
+{
+    QPointer<HideAssetListPage> self(this);
+    const quint64 no = ++m_loadNo;
+    auto current = [&] { return self && self->m_loadNo == no; };
+    if (!home_hooks::isLoggedIn()) {
+        logger::d(QStringLiteral("资产界面，未登录，清空数据"));
+        _updateList({}, CurrencyMap());
+        emit loaded();
+        co_return;
+    }
+    if (m_refresh)
+        m_refresh->startRefresh();
+    auto stop = [&] {
+        if (self && self->m_refresh && self->m_loadNo == no)
+            self->m_refresh->stopRefresh();
+    };
+    const QString uid = home_hooks::userId();
+    if (!force) {
+        logger::d(QStringLiteral("从DB加载 asset-list"));
+        QList<Asset> list;
+        try {
+            list = AssetDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status")}, {uid, qint64(2)},
+                                      QList<OrderByCol>{OrderByCol{QStringLiteral("type"), true}});
+        } catch (const std::exception &) {
+        }
+        logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
+        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
+        if (!current())
+            co_return;
+        _updateList(list, map);
+    }
+    if (!force && !stat.itemList.isEmpty() && !functions::isExpired(asset_refresh::stampKey(2), 43200000)) {
+        stop();
+        emit loaded();
+        co_return;
+    }
+    logger::d(QStringLiteral("开始刷新API Asset"));
+    const auto r = co_await AssetAPI().list(uid, 2);
+    stop();
+    if (!current())
+        co_return;
+    if (r.isSuccess()) {
+        const QList<Asset> list = r.data.value_or(QList<Asset>());
+        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
+        if (!current())
+            co_return;
+        _updateList(list, map);
+        asset_refresh::saveList(uid, list, 2);
+    }
+    emit loaded();
+}
+
+
+void HideAssetListPage::_openGuide()
+{
+    base::openWebPage(this, S::asset_title_hide(), QString::fromUtf8(deploy::kHideAssetGuideUrl));
+}

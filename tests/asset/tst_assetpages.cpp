@@ -1,0 +1,587 @@
+// The asset pages driven as a person would, against the fake server: adding each kind of
+// account, correcting a balance, hiding, deleting, ordering, a credit card's statement groups,
+// and adding an account from the bill editor's account sheet.
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "core/async/Detach.h"
+#include "core/config/UserApiConfigs.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "database/TableAccess.h"
+#include "fakeserver/AssetHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/asset/AssetHelper.h"
+#include "ui/asset/AssetModule.h"
+#include "ui/asset/AssetSortPage.h"
+#include "ui/asset/detail/AssetDetailPage.h"
+#include "ui/asset/preview/AssetListPage.h"
+#include "ui/asset/preview/AssetListView.h"
+#include "ui/asset/preview/HideAssetListPage.h"
+#include "ui/asset/widget/AssetViews.h"
+#include "ui/category/ChooseCategoryPage.h"
+#include "ui/asset/submit/ChooseAssetTypeSheet.h"
+#include "ui/asset/submit/SubmitAssetCommonWidget.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/bill/BillChips.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QWidget *top() { return window()->topPage(); }
+
+template<typename T>
+T *waitTop(int ms = 3000)
+{
+    (void)QTest::qWaitFor([] { return qobject_cast<T *>(top()) != nullptr; }, ms);
+    return qobject_cast<T *>(top());
+}
+
+void popToRoot()
+{
+    closeOverlays();
+    while (window()->pageCount() > 1)
+        window()->popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+KitButton *overlayButton(const char *name)
+{
+    Overlay *o = window()->topOverlay();
+    return o ? o->findChild<KitButton *>(QLatin1String(name)) : nullptr;
+}
+
+bool clickOverlayButton(const char *name)
+{
+    if (!QTest::qWaitFor([name] { return overlayButton(name) != nullptr; }, 2000))
+        return false;
+    QTest::mouseClick(overlayButton(name), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+AssetListPage *openList()
+{
+    popToRoot();
+    auto *page = new AssetListPage;
+    QSignalSpy spy(page, &AssetListPage::loaded);
+    base::gotoPage(window(), page);
+    if (spy.count() == 0)
+        (void)spy.wait(3000);
+    return page;
+}
+
+void reload(AssetListPage *page)
+{
+    QSignalSpy spy(page, &AssetListPage::loaded);
+    page->_autoRefresh(false);
+    QVERIFY(spy.count() > 0 || spy.wait(3000));
+}
+
+// What a person reads in a group header: the sum shown for the asset type.
+QString groupSum(const AssetStat &s, qint64 type)
+{
+    for (const AssetItem &it : s.itemList)
+        if (it.isHeader() && it.groupType == type)
+            return asset_item::groupMoneyText(s, it);
+    return QStringLiteral("<none>");
+}
+
+// Typing: the test keyboard knows ASCII only, so other text arrives as an input-method commit.
+void typeInto(QLineEdit *field, const QString &text)
+{
+    field->setFocus();
+    field->clear();
+    bool ascii = true;
+    for (QChar c : text)
+        ascii = ascii && c.unicode() < 128;
+    if (ascii)
+        QTest::keyClicks(field, text);
+    else
+        field->insert(text);
+}
+
+// Tap an action button of an asset row, uncovered with a right click as a person would.
+bool tapRowAction(AssetListView *view, const AssetStat &stat, const QString &asset, const QString &action)
+{
+    for (int i = 0; i < view->rows().size(); ++i) {
+        const auto &r = view->rows()[i];
+        if (r.kind != AssetListView::RowKind::AssetRow || stat.itemList[r.item].asset->name != asset)
+            continue;
+        const QRect rect = view->rowRect(i);
+        view->ensureVisible(rect.center().x(), rect.center().y(), 0, rect.height());
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->canvas(), Qt::RightButton, {}, rect.center());
+        for (const auto &b : view->actionButtons())
+            if (b.first == action) {
+                QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, b.second.center());
+                QCoreApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+    return false;
+}
+
+void pressSave(SubmitAssetCommonWidget *editor)
+{
+    auto *save = editor->findChild<ProcessButton *>(QStringLiteral("assetSaveButton"));
+    QTest::mouseClick(save->button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestAssetPages : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    AssetHandlers *server = nullptr;
+    qint64 nowMs = 0;
+
+    void seedServer()
+    {
+        server->assets = json::array();
+        server->bills = json::array();
+        server->seedTypes();
+        for (const auto &[id, name, money, type, stype] :
+             std::vector<std::tuple<qint64, const char *, double, qint64, qint64>>{
+                 {1, "现金", 500, 1, 11}, {2, "银行卡", 500, 1, 12}, {4, "信用卡", -1000, 2, 21}}) {
+            json a = AssetHandlers::asset(id, name, money, "u1", type, stype);
+            a["sort"] = id;
+            server->assets.push_back(a);
+        }
+        json usd = AssetHandlers::asset(3, "美元账户", 500, "u1", 1, 11);
+        usd["currency"] = "USD";
+        usd["sort"] = 3;
+        server->assets.push_back(usd);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        nowMs = date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000;
+        kclock::setSource([this] { return nowMs; });
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        setUp();
+        kit_anim::setEnabledForTest(false);
+        server = new AssetHandlers(env.server);
+        server->attach();
+        asset_module::install();
+        base::setConfirmCodeSourceForTest([] { return 4321; });
+    }
+    void cleanupTestCase()
+    {
+        popToRoot();
+        delete server;
+    }
+    void init()
+    {
+        seedData();
+        seedServer();
+        recorder().clear();
+        env.server.clearRequests();
+        for (const char *k : {"time_last_refresh_asset", "time_refresh_assettypev3", "time_last_refresh_banks4",
+                              "time_last_refresh_asset_2"})
+            KV::removeUser(QLatin1String(k));
+        functions::recordExpire(CurrencyManagePresenterImpl::refreshStampKey());
+        TableAccess::rawExec(QStringLiteral("DELETE FROM asset_type"), {});
+        TableAccess::rawExec(QStringLiteral("DELETE FROM bank"), {});
+        resizeWindow(400, 800);
+    }
+    void cleanup() { popToRoot(); }
+
+    void listShowsGroupsAndSums()
+    {
+        AssetListPage *page = openList();
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);  // no stamp yet: the server is asked
+        QCOMPARE(page->listView()->shownAssetNames(), (QStringList{"信用卡", "现金", "银行卡", "美元账户"}));
+        QCOMPARE(groupSum(page->stat, 2).remove(QLatin1Char(',')), QStringLiteral("-¥1000.00"));
+        QCOMPARE(groupSum(page->stat, 1).remove(QLatin1Char(',')), QStringLiteral("¥4500.00"));
+        QCOMPARE(page->stat.getLeft(), 3500.0);
+        // A fresh stamp: the next load stays local.
+        env.server.clearRequests();
+        reload(page);
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 0);
+        // Folding the credit cards hides their rows only.
+        page->stat.toggleGroupVisibleAt(0);
+        page->listView()->setStat(&page->stat);
+        QCOMPARE(page->listView()->shownAssetNames(), (QStringList{"现金", "银行卡", "美元账户"}));
+        page->stat.toggleGroupVisibleAt(0);
+    }
+
+    void addEachType_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("bankSearch");
+        QTest::addColumn<QString>("bank");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("money");
+        QTest::addColumn<qint64>("group");
+        QTest::addColumn<QString>("sum");
+        QTest::newRow("cash") << "现金" << "" << "" << "零钱" << "88.5" << qint64(1) << "¥4588.50";
+        QTest::newRow("debit card with bank search") << "储蓄卡" << "ICBC" << "工商银行" << "工资卡" << "1000"
+                                                     << qint64(1) << "¥5500.00";
+        QTest::newRow("credit card") << "信用卡" << "" << "招商银行" << "招行信用卡" << "-200" << qint64(2)
+                                     << "-¥1200.00";
+        QTest::newRow("e-wallet") << "微信钱包" << "" << "" << "微信" << "66" << qint64(3) << "¥66.00";
+    }
+    void addEachType()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, bankSearch);
+        QFETCH(QString, bank);
+        QFETCH(QString, name);
+        QFETCH(QString, money);
+        QFETCH(qint64, group);
+        QFETCH(QString, sum);
+        AssetListPage *page = openList();
+        page->_chooseAssetAddType();
+        QVERIFY(tapSheetRow(type));  // the types came from the server into the sheet
+        if (!bank.isEmpty()) {
+            auto *banks = qobject_cast<ChooseBankSheet *>(topListSheet());
+            QVERIFY(banks);
+            (void)QTest::qWaitFor([banks] { return banks->rowCountShown() > 1; }, 2000);
+            if (!bankSearch.isEmpty()) {
+                QTest::keyClicks(banks->searchInput()->field(), bankSearch);
+                QTRY_COMPARE(banks->rowCountShown(), 2);  // the match and the feedback row
+            }
+            QVERIFY(tapSheetRow(bank));
+        }
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        QCOMPARE(window()->overlayCount(), 0);
+        typeInto(editor->nameItem()->field(), name);
+        typeInto(editor->moneyItem()->field(), money);
+        if (editor->isCredit()) {
+            typeInto(editor->limitItem()->field(), QStringLiteral("5000"));
+            editor->_chooseDate(true);
+            auto *days = window()->topOverlay()->findChild<ChooseDateSheet *>();
+            QVERIFY(days);
+            QTest::mouseClick(days->cellOf(5), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            editor = qobject_cast<SubmitAssetCommonWidget *>(top());
+            QCOMPARE(editor->stateDay(), 5);
+            editor->setPayDay(22);
+        }
+        QSignalSpy loaded(page, &AssetListPage::loaded);
+        pressSave(editor);
+        QTRY_VERIFY(qobject_cast<AssetListPage *>(top()));
+        QVERIFY(loaded.count() > 0 || loaded.wait(3000));
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent[0].field(QStringLiteral("v")).toStdString());
+        QCOMPARE(QString::fromStdString(v["name"].get<std::string>()), name);
+        QCOMPARE(sent[0].field(QStringLiteral("withdiff")), QStringLiteral("0"));
+        if (!bank.isEmpty())
+            QCOMPARE(QString::fromStdString(v["extra"]["bank"].get<std::string>()), bank);
+        if (type == QLatin1String("信用卡")) {
+            QCOMPARE(v["credit"]["statedate"].get<qint64>(), 5);
+            QCOMPARE(v["credit"]["paydate"].get<qint64>(), 22);
+            QCOMPARE(v["credit"]["limit"].get<double>(), 5000.0);
+        }
+        QTRY_VERIFY(page->listView()->shownAssetNames().contains(name));
+        QCOMPARE(groupSum(page->stat, group).remove(QLatin1Char(',')), sum);
+    }
+
+    void correctBalanceWithDiff()
+    {
+        AssetListPage *page = openList();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(1));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        QCOMPARE(editor->moneyItem()->field()->text(), QStringLiteral("500"));
+        typeInto(editor->moneyItem()->field(), QStringLiteral("650"));
+        pressSave(editor);
+        // The question first: nothing sent, and the caller's asset untouched.
+        QVERIFY(window()->topOverlay());
+        QCOMPARE(env.server.requestsTo("asset", "submit").size(), 0);
+        QVERIFY(clickOverlayButton("diffYes"));
+        QTRY_VERIFY(qobject_cast<AssetListPage *>(top()));
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].field(QStringLiteral("withdiff")), QStringLiteral("1"));
+        QTRY_VERIFY(recorder().events.contains(QStringLiteral("bill.add")));
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), 650.0);
+        const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                                  QStringLiteral("SELECT money, type FROM user_bill WHERE assetid = 1"), {});
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.front()["money"].get<double>(), 150.0);
+        QTRY_COMPARE(groupSum(page->stat, 1).remove(QLatin1Char(',')), QStringLiteral("¥4650.00"));
+    }
+
+    void cancelAndRefusedSaveKeepEverything()
+    {
+        openList();
+        const Asset before = *AssetDao().findById(1);
+        AssetHelper::gotoEdit(window(), before);
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        typeInto(editor->moneyItem()->field(), QStringLiteral("10"));
+        pressSave(editor);
+        QVERIFY(clickOverlayButton("dialogCancel") || (window()->topOverlay() && (window()->topOverlay()->dismiss(), true)));
+        QCOMPARE(env.server.requestsTo("asset", "submit").size(), 0);
+        QVERIFY(!editor->isSaving());
+        server->failNext["asset/submit"] = 500;
+        pressSave(editor);
+        QVERIFY(clickOverlayButton("diffNo"));
+        QTRY_VERIFY(!editor->isSaving());
+        QCOMPARE(top(), editor);  // still open with what was typed
+        QCOMPARE(editor->moneyItem()->field()->text(), QStringLiteral("10"));
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), 500.0);
+    }
+
+    void editKeepsCurrencyAndNoLimit()
+    {
+        // A card stored without a limit, in dollars, edited with the multi-currency switch off.
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET currency = 'USD', credit = ? WHERE id = 4"),
+                             {QStringLiteral("{\"statedate\":5,\"paydate\":20}")});
+        nlohmann::ordered_json cfg;
+        cfg["mcurrency"] = 0;
+        UserApiConfigs::saveConfigs(cfg);
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(4));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor->limitItem()->field()->text().isEmpty());
+        QTRY_VERIFY(editor->installTotal().has_value());
+        pressSave(editor);
+        QTRY_COMPARE(window()->pageCount(), 1);
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent[0].field(QStringLiteral("v")).toStdString());
+        QCOMPARE(QString::fromStdString(v["currency"].get<std::string>()), QStringLiteral("USD"));
+        QCOMPARE(v["credit"]["limit"].get<double>(), -1.0);
+        cfg["mcurrency"] = 1;
+        UserApiConfigs::saveConfigs(cfg);
+    }
+
+    void hideAndUnhide()
+    {
+        AssetListPage *page = openList();
+        QVERIFY(tapRowAction(page->listView(), page->stat, QStringLiteral("银行卡"), QStringLiteral("隐藏")));
+        QVERIFY(clickOverlayButton("dialogConfirm"));
+        QTRY_VERIFY(!page->listView()->shownAssetNames().contains(QStringLiteral("银行卡")));
+        QCOMPARE(AssetDao().findById(2)->status.value_or(0), 2);
+        auto *hidden = new HideAssetListPage;
+        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
+        base::gotoPage(window(), hidden);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(env.server.requestsTo("asset", "list").last().field(QStringLiteral("status")), QStringLiteral("2"));
+        QTRY_COMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("银行卡")});
+        QVERIFY(!hidden->showsEmptyView());
+        QVERIFY(tapRowAction(hidden->listView(), hidden->stat, QStringLiteral("银行卡"), QStringLiteral("取消隐藏")));
+        QTRY_VERIFY(hidden->showsEmptyView());
+        QCOMPARE(AssetDao().findById(2)->status.value_or(0), 0);
+        base::popPage(hidden);
+        QTRY_VERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("银行卡")));
+    }
+
+    void refusedHideKeepsTheAsset()
+    {
+        AssetListPage *page = openList();
+        server->failNext["asset/visible"] = 500;
+        QVERIFY(tapRowAction(page->listView(), page->stat, QStringLiteral("现金"), QStringLiteral("隐藏")));
+        QVERIFY(clickOverlayButton("dialogConfirm"));
+        QTRY_COMPARE(window()->overlayCount(), 0);
+        QCOMPARE(AssetDao().findById(1)->status.value_or(0), 0);
+        QVERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("现金")));
+    }
+
+    void deleteWithTypedCode()
+    {
+        // A transfer 现金 -> 银行卡 of 100 and a spend of 30 from 现金.
+        const QString ins = QStringLiteral(
+            "INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, updatetime, status, assetid, fromid, "
+            "targetid, cateid) VALUES (?, 'u1', 7, ?, ?, 1737000000, 1737000000, 1737000000, 1, ?, ?, ?, 101)");
+        TableAccess::rawExec(ins, {qint64(170000000000000011), 2, 100.0, -1, 1, 2});
+        TableAccess::rawExec(ins, {qint64(170000000000000012), 0, 30.0, 1, -1, -1});
+        AssetListPage *page = openList();
+        QVERIFY(tapRowAction(page->listView(), page->stat, QStringLiteral("现金"), QStringLiteral("删除")));
+        QVERIFY(clickOverlayButton("dialogConfirm"));  // "确定删除"
+        auto *field = window()->topOverlay()->findChild<KLTextArea *>(QStringLiteral("dialogField"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("1111"));
+        QVERIFY(clickOverlayButton("dialogConfirm"));
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("确认码错误！"));
+        QCOMPARE(env.server.requestsTo("asset", "delete").size(), 0);
+        field->setText(QStringLiteral("4321"));
+        QVERIFY(clickOverlayButton("dialogConfirm"));
+        QTRY_VERIFY(!page->listView()->shownAssetNames().contains(QStringLiteral("现金")));
+        QVERIFY(!AssetDao().findById(1));
+        // Its transfer is gone and the other account gives the money back; its spend stays, detached.
+        const DbRows transfer = TableAccess::rawQuery(
+            QStringLiteral("user_bill"), QStringLiteral("SELECT status FROM user_bill WHERE id = 170000000000000011"), {});
+        QVERIFY(transfer.empty() || transfer.front()["status"].get<qint64>() == 0);
+        // The other side of the transfer is the server's to settle; locally it stays as it was.
+        QCOMPARE(balanceOf(2), 500.0);
+        const DbRows spend = TableAccess::rawQuery(
+            QStringLiteral("user_bill"), QStringLiteral("SELECT assetid FROM user_bill WHERE id = 170000000000000012"), {});
+        QCOMPARE(spend.front()["assetid"].get<qint64>(), -1);
+    }
+
+    void reorder()
+    {
+        openList();
+        auto *sort = new AssetSortPage(1, -1, 0);
+        QSignalSpy spy(sort, &AssetSortPage::loaded);
+        base::gotoPage(window(), sort);
+        QVERIFY(spy.wait(2000) || sort->assets().has_value());
+        QCOMPARE(sort->assets()->size(), 3);
+        sort->_onSortChanged(0, 3);  // 现金 to the end
+        QVERIFY(sort->orderChanged());
+        sort->_saveOrders();
+        QTRY_VERIFY(qobject_cast<AssetListPage *>(top()));
+        QCOMPARE(server->reorders.size(), 1);
+        QCOMPARE(server->reorders[0], (QList<qint64>{2, 3, 1}));
+        QCOMPARE(AssetDao().findById(1)->sort.value_or(-1), 2);
+        QCOMPARE(AssetDao().findById(2)->sort.value_or(-1), 0);
+        QCOMPARE(AssetSortPage::titleOf(1), QStringLiteral("资金账户排序"));
+        QCOMPARE(AssetSortPage::titleOf(9), QStringLiteral("--排序"));
+    }
+
+    void creditDetailGroupsByStatement()
+    {
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET credit = ? WHERE id = 4"),
+                             {QStringLiteral("{\"statedate\":5,\"paydate\":20,\"limit\":5000.0,\"statein\":0}")});
+        (*server->findAsset(4))["credit"] = AssetHandlers::credit(5, 20, 5000);
+        auto billJson = [](qint64 id, qint64 time, qint64 type, double money, qint64 asset, qint64 from, qint64 target) {
+            json b = json::object();
+            b["id"] = id;
+            b["userid"] = "u1";
+            b["bookid"] = 7;
+            b["type"] = type;
+            b["money"] = money;
+            b["time"] = time;
+            b["createtime"] = time;
+            b["updatetime"] = time;
+            b["status"] = 1;
+            b["assetid"] = asset;
+            b["fromid"] = from;
+            b["targetid"] = target;
+            b["cateid"] = 101;
+            return b;
+        };
+        auto at = [](int y, int m, int d) { return date_utils::toSec(date_utils::localDateTime(y, m, d, 12, 0, 0)); };
+        server->bills = json::array({billJson(180000000000000001, at(2025, 1, 4), 0, 20, 4, -1, -1),
+                                     billJson(180000000000000002, at(2025, 1, 5), 0, 30, 4, -1, -1),
+                                     billJson(180000000000000003, at(2025, 1, 10), 2, 100, -1, 1, 4),
+                                     billJson(180000000000000004, at(2024, 12, 20), 0, 7, 4, -1, -1)});
+        // A bill recorded here and not yet synchronised.
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, "
+                                            "updatetime, status, assetid, fromid, targetid, cateid) VALUES "
+                                            "(180000000000000009, 'u1', 7, 0, 9, ?, ?, ?, 2, 4, -1, -1, 101)"),
+                             {at(2025, 1, 15), at(2025, 1, 15), at(2025, 1, 15)});
+        popToRoot();
+        auto *page = new CreditAssetDetailPage(*AssetDao().findById(4));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), 1);
+        QStringList groups;
+        int bills = 0;
+        const BillListModel *m = page->listView()->model();
+        for (int i = 0; i < m->size(); ++i) {
+            const BillListRow &r = m->row(i);
+            if (r.kind == BillListRow::Header && r.group)
+                groups << asset_detail::groupTexts(*r.group).title + QLatin1Char(' ')
+                        + asset_detail::groupTexts(*r.group).subTitle;
+            if (r.kind == BillListRow::BillRow)
+                ++bills;
+        }
+        QCOMPARE(groups, (QStringList{"02月 01/05 - 02/04", "01月 12/05 - 01/04"}));
+        QCOMPARE(bills, 5);  // the server's four and the one waiting for sync
+        QVERIFY(!page->showsLoadMore());
+        // The 02月 period: 30 + 9 spent, 100 repaid into the card.
+        QCOMPARE(page->billList()->itemList[0].group->statSet.inflow(), 100.0);
+        QCOMPARE(page->billList()->itemList[0].group->statSet.outflow(), 39.0);
+    }
+
+    void detailPagesLoadMore()
+    {
+        server->pageSize = 2;
+        auto at = [](int d) { return date_utils::toSec(date_utils::localDateTime(2025, 1, d, 12, 0, 0)); };
+        for (int i = 0; i < 5; ++i) {
+            json b = json::object();
+            b["id"] = qint64(190000000000000001) + i;
+            b["userid"] = "u1";
+            b["bookid"] = 7;
+            b["type"] = 0;
+            b["money"] = 1.0;
+            b["time"] = at(10 - i);
+            b["createtime"] = at(10 - i);
+            b["updatetime"] = at(10 - i);
+            b["status"] = 1;
+            b["assetid"] = 1;
+            b["fromid"] = -1;
+            b["targetid"] = -1;
+            b["cateid"] = 101;
+            server->bills.push_back(b);
+        }
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(page->billList()->billList.size(), 2);
+        QVERIFY(page->showsLoadMore());
+        QTest::qWait(10);
+        async::startDetached(page->_doLoadMore());
+        QVERIFY(spy.wait(3000));
+        async::startDetached(page->_doLoadMore());
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(page->billList()->billList.size(), 5);
+        QVERIFY(!page->showsLoadMore());
+        server->pageSize = 50;
+    }
+
+    void addAccountFromTheEditorSheet()
+    {
+        SubmitBillPage *editor = openEditor();
+        QTest::mouseClick(editor->assetChip(), Qt::LeftButton);
+        ListSheetBase *sheet = topListSheet();
+        QVERIFY(sheet);
+        (void)QTest::qWaitFor([sheet] { return sheet->rowCountShown() > 1; }, 2000);
+        auto *add = sheet->findChild<KitButton *>();
+        QVERIFY(add);
+        QCOMPARE(add->text(), QStringLiteral("添加"));
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(tapSheetRow(QStringLiteral("现金")));
+        auto *assetEditor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(assetEditor);
+        typeInto(assetEditor->nameItem()->field(), QStringLiteral("新钱包"));
+        typeInto(assetEditor->moneyItem()->field(), QStringLiteral("100"));
+        pressSave(assetEditor);
+        QTRY_COMPARE(top(), static_cast<QWidget *>(editor));
+        // The open account sheet lists the new account; choosing it records the bill on it.
+        QVERIFY(tapSheetRow(QStringLiteral("新钱包")));
+        QTest::mouseClick(findCategory(editor, 0, "交通"), Qt::LeftButton);
+        pressKeys(editor, "30");
+        QPointer<SubmitBillPage> guard(editor);
+        editor->state().onSave(false);
+        QTRY_VERIFY(!guard);
+        const qint64 id = server->nextAssetId - 1;
+        QCOMPARE(balanceOf(id), 70.0);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestAssetPages)
+#include "tst_assetpages.moc"

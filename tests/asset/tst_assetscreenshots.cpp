@@ -1,0 +1,119 @@
+// Renders the asset list, a credit card's detail page and the asset editor at phone, tablet and
+// desktop widths, light and dark, into the screenshot folder.
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/functions.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "database/AssetDao.h"
+#include "database/TableAccess.h"
+#include "ui/asset/AssetModule.h"
+#include "ui/asset/detail/AssetDetailPage.h"
+#include "ui/asset/preview/AssetListPage.h"
+#include "ui/asset/submit/SubmitAssetCommonWidget.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "utils/date_utils.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace editor_fixtures;
+
+class TestAssetScreenshots : public QObject {
+    Q_OBJECT
+    QString dir;
+
+    void save(const QString &name)
+    {
+        QTest::qWait(50);
+        const QImage img = window()->grab().toImage();
+        QVERIFY(!img.isNull());
+        QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+    void popToRoot()
+    {
+        closeOverlays();
+        while (window()->pageCount() > 1)
+            window()->popPage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
+        setUp();
+        kit_anim::setEnabledForTest(false);
+        asset_module::install();
+        dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
+    }
+
+    void render_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "_dark" : "";
+            QTest::newRow(qPrintable(QStringLiteral("phone%1").arg(theme))) << 400 << 800 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("tablet%1").arg(theme))) << 800 << 1000 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("desktop%1").arg(theme))) << 1280 << 800 << dark;
+        }
+    }
+    void render()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, dark);
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        const QString suffix = QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
+        seedData();
+        // Stored lists are fresh: the pages show the local data and ask nobody.
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset"));
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset_detail_4"));
+        functions::recordExpire(CurrencyManagePresenterImpl::refreshStampKey());
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET credit = ? WHERE id = 4"),
+                             {QStringLiteral("{\"statedate\":5,\"paydate\":22,\"limit\":5000.0,\"statein\":0}")});
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_asset (id, userid, name, icon, money, incount, type, stype, "
+                                            "status, sort, lastpaytime) VALUES (5, 'u1', '支付宝', '', 1288.6, 0, 3, 31, 0, 5, -1)"),
+                             {});
+        const QString bill = QStringLiteral(
+            "INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, updatetime, status, assetid, fromid, "
+            "targetid, cateid, remark) VALUES (?, 'u1', 7, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?)");
+        const QList<std::tuple<int, int, double, int, int, int, int, int, const char *>> bills{
+            {1, 0, 36.5, 2025, 1, 18, 4, 102, "地铁"},  {2, 0, 128, 2025, 1, 9, 4, 103, "超市"},
+            {3, 2, 500, 2025, 1, 8, -1, -1, "还款"},    {4, 0, 66, 2025, 1, 3, 4, 101, "午饭"},
+            {5, 0, 219.9, 2024, 12, 20, 4, 103, "网购"}, {6, 1, 20, 2024, 12, 12, 4, 201, "退款"}};
+        for (const auto &[n, type, money, y, m, d, asset, cate, remark] : bills) {
+            const qint64 t = date_utils::toSec(date_utils::localDateTime(y, m, d, 12, 0, 0));
+            TableAccess::rawExec(bill, {qint64(175000000000000000) + n, type, money, t, t, t, asset,
+                                        type == 2 ? 1 : -1, type == 2 ? 4 : -1, cate, QString::fromUtf8(remark)});
+        }
+        resizeWindow(width, height);
+        popToRoot();
+
+        auto *list = new AssetListPage;
+        QSignalSpy loaded(list, &AssetListPage::loaded);
+        base::gotoPage(window(), list);
+        QVERIFY(loaded.wait(3000));
+        save(QStringLiteral("asset_list_") + suffix);
+
+        auto *detail = new CreditAssetDetailPage(*AssetDao().findById(4));
+        QSignalSpy detailLoaded(detail, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), detail);
+        QVERIFY(detailLoaded.wait(3000));
+        save(QStringLiteral("asset_credit_detail_") + suffix);
+
+        auto *editor = new SubmitAssetCommonWidget(*AssetDao().findById(4));
+        base::gotoPage(window(), editor);
+        QTest::qWait(400);
+        save(QStringLiteral("asset_editor_credit_") + suffix);
+        popToRoot();
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestAssetScreenshots)
+#include "tst_assetscreenshots.moc"
