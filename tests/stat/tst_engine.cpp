@@ -328,7 +328,13 @@ private slots:
     void databaseAndListAgree()
     {
         QFETCH(int, kind);
-        storeLedger(ledger());
+        // Extras of every shape: default ones (summed by SQL), fees, an unreimbursed bill, flags.
+        QList<L> rows = ledger();
+        rows << L{30, 20, 0, 9, 3, Json{{"baoxiaoed", nullptr}, {"baoxiaotime", 0}, {"baoxiaov", -1.0}, {"transfee", 0.0}}}
+             << L{31, 12, 2, 50, 0, Json{{"transfee", 1.5}}} << L{32, 12, 5, 70, 3, Json{{"baoxiaoed", 0}}}
+             << L{33, 10, 0, 20, 1, Json{{"flag", 1}}} << L{34, 10, 1, 15, 4, Json{{"flag", 2}}}
+             << L{35, 10, 0, 12, 1, Json::parse("{\"curr\":null}")};
+        storeLedger(rows);
         DateFilter d;
         if (kind == 0)
             d.setMonthFilter(2024, 5, false);

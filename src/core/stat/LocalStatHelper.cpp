@@ -391,7 +391,29 @@ TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, Eac
     return engine.finish(date, plan.start, plan.end);
 }
 
-const QString kPlain = QStringLiteral("(extra IS NULL OR extra IN ('', '{}', 'null'))");
+// Bills whose extras change nothing a statistic reads: no fee or coupon, no flag, no currency,
+// no refund and no reimbursement. Extras that are not plain JSON numbers fall to the bill-by-bill
+// path, which reads them as the records do.
+QString plainCondition()
+{
+    static const QString condition = [] {
+        const QString bare = QStringLiteral("extra IS NULL OR extra IN ('', '{}', 'null')");
+        QSqlQuery probe(DBProvider::db().database());
+        if (!probe.exec(QStringLiteral("SELECT json_extract('{\"a\":1}', '$.a')")))
+            return QLatin1Char('(') + bare + QLatin1Char(')');
+        return QLatin1Char('(') + bare
+            + QStringLiteral(" OR (CASE WHEN json_valid(extra) AND json_type(extra) = 'object' THEN ("
+                             "IFNULL(json_extract(extra, '$.transfee'), 0) = 0"
+                             " AND IFNULL(json_extract(extra, '$.flag'), 0) = 0"
+                             " AND json_type(extra, '$.curr') IS NULL AND json_type(extra, '$.rfds') IS NULL"
+                             " AND json_type(extra, '$.refundid') IS NULL AND json_type(extra, '$.refundv') IS NULL"
+                             " AND (json_type(extra, '$.baoxiaoed') IS NULL OR json_type(extra, '$.baoxiaoed') = 'null'"
+                             " OR (json_type(extra, '$.baoxiaoed') = 'integer' AND json_extract(extra, '$.baoxiaoed') != 1)))"
+                             " ELSE 0 END)")
+            + QLatin1Char(')');
+    }();
+    return condition;
+}
 
 } // namespace
 
@@ -523,7 +545,7 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
                                 "SELECT strftime('%Y-%m-%d', time, 'unixepoch', 'localtime') AS d, type, cateid, userid, "
                                 "MAX(username), MAX(time), MIN(time), SUM(money), "
                                 "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0) FROM user_bill WHERE ")
-            + where + QStringLiteral(" AND ") + kPlain + QStringLiteral(" GROUP BY d, type, cateid, userid");
+            + where + QStringLiteral(" AND ") + plainCondition() + QStringLiteral(" GROUP BY d, type, cateid, userid");
         if (!q.prepare(sql))
             throw DbError(q.lastError().text());
         for (int i = 0; i < args.size(); ++i)
@@ -566,7 +588,7 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
         }
         // Bills with extras are split one by one.
         const DbRows rows = TableAccess(QStringLiteral("user_bill"), QStringLiteral("id"))
-                                .query(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + kPlain, args);
+                                .query(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(), args);
         detailed.append(BillDao()._listFromDB(rows, true));
     }
     if (!cateIds.isEmpty())
