@@ -1,6 +1,7 @@
 #include "ui/stat/BillStatPage.h"
 
 #include "book/BookManager.h"
+#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/kv/KV.h"
@@ -87,7 +88,7 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
     , m_wide(isWide)
 {
     setObjectName(isWide ? QStringLiteral("statFilterListWide") : QStringLiteral("statFilterListNarrow"));
-    const QDate today = QDate::currentDate();
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
     m_panelDate.setMonthFilter(today.year(), today.month(), false);
     if (!isWide && filters)
         m_panelDate.copy(&filters->date, false);
@@ -162,7 +163,7 @@ QWidget *BillStatFilterList::buildTimePanel()
     QWidget *c = card(this, &l);
     c->setObjectName(QStringLiteral("statFilterTimePanel"));
     l->addWidget(boldTitle(S::date(), c));
-    const QDate today = QDate::currentDate();
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
     const QDate lastMonth = today.addMonths(-1);
     if (m_wide) {
         auto *grid = new QGridLayout;
@@ -223,7 +224,7 @@ QWidget *BillStatFilterList::buildTimePanel()
         b->setObjectName(isStart ? QStringLiteral("customStart") : QStringLiteral("customEnd"));
         QPointer<BillStatFilterList> self(this);
         connect(b, &QAbstractButton::clicked, this, [self, isStart, d] {
-            date_utils::showCupertinoDatePicker(self, d ? d : std::optional<QDateTime>(QDateTime::currentDateTime()),
+            date_utils::showCupertinoDatePicker(self, d ? d : std::optional<QDateTime>(date_utils::fromSec(kclock::nowSec())),
                                                 [self, isStart](const QDateTime &picked) {
                                                     if (self)
                                                         self->pickCustom(isStart, picked);
@@ -253,7 +254,15 @@ QWidget *BillStatFilterList::buildTimePanel()
 
 QWidget *BillStatFilterList::buildBookBlock()
 {
-    const QList<Book> books = choose_book_sheet::listBooks(session_hooks::userIdOrEmpty(), -1);
+    QList<Book> books = choose_book_sheet::listBooks(session_hooks::userIdOrEmpty(), -1);
+    // Books not stored locally (the local default book) are still offered when they are chosen.
+    for (const Book &b : m_books.books) {
+        bool listed = false;
+        for (const Book &o : books)
+            listed = listed || o.bookid == b.bookid;
+        if (!listed)
+            books.prepend(b);
+    }
     QVBoxLayout *l = nullptr;
     QWidget *c = card(this, &l);
     c->setObjectName(QStringLiteral("statFilterBookList"));
@@ -517,10 +526,10 @@ QWidget *BillStatPage::buildTitle()
         // The whole title is one tap area: it opens the month chooser.
         auto *tap = new ClickableAppBar(box, [this, change] {
             const DateFilter &d = m_filters->date;
-            const int year = d.year > 0 ? int(d.year) : QDate::currentDate().year();
+            const int year = d.year > 0 ? int(d.year) : date_utils::fromSec(kclock::nowSec()).date().year();
             const int month = d.month > 0 ? int(d.month) : -1;
             QPointer<BillStatPage> self(this);
-            QWidget *sheet = base::buildChooseMonthSheet(year, month, QDate::currentDate().year() + 1, true,
+            QWidget *sheet = base::buildChooseMonthSheet(year, month, date_utils::fromSec(kclock::nowSec()).date().year() + 1, true,
                                                          [self, change](int y, int m) {
                                                              if (self)
                                                                  change(y, m);

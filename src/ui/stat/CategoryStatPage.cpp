@@ -3,6 +3,7 @@
 #include "bean/BillStatItem.h"
 #include "bean/billlist/RangeBillListDay.h"
 #include "bean/billlist/RangeBillListMonth.h"
+#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
@@ -73,7 +74,7 @@ CategoryStatPage::CategoryStatPage(const Category &category, QWidget *parent)
     , m_list(std::make_unique<RangeBillListMonth>())
 {
     setObjectName(QStringLiteral("categoryStatPage"));
-    m_date.setYearFilter(QDate::currentDate().year(), false);
+    m_date.setYearFilter(date_utils::fromSec(kclock::nowSec()).date().year(), false);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);

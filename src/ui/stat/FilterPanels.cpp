@@ -1,6 +1,7 @@
 #include "ui/stat/FilterPanels.h"
 
 #include "book/BookManager.h"
+#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/functions.h"
 #include "texts/S.h"
@@ -37,7 +38,7 @@ QWidget *wrapRow(const QList<QWidget *> &items, QWidget *parent, int spacing = 1
 
 QString last2YearLabel()
 {
-    const int y = QDate::currentDate().year();
+    const int y = date_utils::fromSec(kclock::nowSec()).date().year();
     return QString::number(y - 1) + QLatin1Char('-') + QString::number(y);
 }
 
@@ -241,7 +242,7 @@ void DateFilterPanel::choose(const std::function<void(DateFilter &)> &set)
 void DateFilterPanel::pickDate(bool isStart, const QDateTime &date)
 {
     if (!m_hasFilter) {
-        m_filter.setMonthFilter(QDate::currentDate().year(), QDate::currentDate().month(), false);
+        m_filter.setMonthFilter(date_utils::fromSec(kclock::nowSec()).date().year(), date_utils::fromSec(kclock::nowSec()).date().month(), false);
         m_hasFilter = true;
     }
     if (m_filter.isLast2Year()) {
@@ -260,7 +261,7 @@ void DateFilterPanel::pickDate(bool isStart, const QDateTime &date)
 
 void DateFilterPanel::buildContent(QVBoxLayout *into)
 {
-    const QDate today = QDate::currentDate();
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
     const QDate lastMonth = today.addMonths(-1);
     const bool has = m_hasFilter;
     const DateFilter &f = m_filter;

@@ -132,9 +132,11 @@ QWidget *buildSummaryGrid(const QString &title, const QList<Cell> &cells, int co
     QVBoxLayout *col = nullptr;
     QWidget *c = newCard(parent, &col);
     c->setObjectName(QStringLiteral("statTopItems"));
-    auto *t = new StyledLabel(title, roles::titleLarge, c);
-    t->setAlignment(Qt::AlignCenter);
-    col->addWidget(t);
+    if (!title.isEmpty()) {
+        auto *t = new StyledLabel(title, roles::titleLarge, c);
+        t->setAlignment(Qt::AlignCenter);
+        col->addWidget(t);
+    }
     auto *grid = new QGridLayout;
     grid->setSpacing(4);
     for (int i = 0; i < cells.size(); ++i)

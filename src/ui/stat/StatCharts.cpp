@@ -107,6 +107,33 @@ QAbstractAxis *leftAxis(const Axis &a)
     return axis;
 }
 
+// The bottom axis of a bar chart with one bar per index: a label under every `step`-th bar and
+// the last one (blank labels are left out), so narrow charts never squeeze or cut them.
+QCategoryAxis *indexAxis(const QStringList &labels, int step)
+{
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int n = int(labels.size());
+    for (int i = 0; i < n; ++i) {
+        const QString l = labels[i];
+        if (l.trimmed().isEmpty() || l.startsWith(QChar(0x200B)))
+            continue;
+        if (i % step != 0 && i != n - 1)
+            continue;
+        axis->append(l + QString(i, QChar(0x200B)), i);
+    }
+    axis->setRange(-0.5, n - 0.5);
+    styleAxis(axis, false, 10);
+    return axis;
+}
+
+// Every label where the chart is wide enough, else every fifth.
+int labelStep(QWidget *context, int count)
+{
+    const double width = context ? Responsive::windowSize(context).width() : 1280;
+    return count > 16 && width < 700 ? 5 : 1;
+}
+
 void tooltipOnHover(QBarSeries *series, std::function<QString(int)> text)
 {
     QObject::connect(series, &QBarSeries::hovered, series, [text](bool on, int index, QBarSet *) {
@@ -292,9 +319,7 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             labels << (l.isEmpty() ? blank(i) : l + QString(i, QChar(0x200B)));
         }
         chart->addSeries(series);
-        auto *x = new QBarCategoryAxis;
-        x->append(labels);
-        styleAxis(x, false, 10);
+        QCategoryAxis *x = indexAxis(labels, labelStep(context, int(slotList.size())));
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
@@ -408,9 +433,7 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
         }
         bars->setBarWidth(0.5);
         chart->addSeries(bars);
-        auto *x = new QBarCategoryAxis;
-        x->append(labels);
-        styleAxis(x, false, 10);
+        QCategoryAxis *x = indexAxis(labels, 1);
         chart->addAxis(x, Qt::AlignBottom);
         bars->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
@@ -501,9 +524,7 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
         bars->setLabelsFormat(QStringLiteral("@value"));
     }
     chart->addSeries(bars);
-    auto *x = new QBarCategoryAxis;
-    x->append(labels);
-    styleAxis(x, false, 10);
+    QCategoryAxis *x = indexAxis(labels, 1);
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
     QAbstractAxis *y = byMonth ? static_cast<QAbstractAxis *>(new QValueAxis) : leftAxis(a);
