@@ -114,13 +114,20 @@ QCategoryAxis *indexAxis(const QStringList &labels, int step)
     auto *axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     const int n = int(labels.size());
+    QSet<QString> used;
     for (int i = 0; i < n; ++i) {
-        const QString l = labels[i];
-        if (l.trimmed().isEmpty() || l.startsWith(QChar(0x200B)))
+        QString l = labels[i];
+        while (l.endsWith(QChar(0x200B)))
+            l.chop(1);
+        if (l.trimmed().isEmpty())
             continue;
         if (i % step != 0 && i != n - 1)
             continue;
-        axis->append(l + QString(i, QChar(0x200B)), i);
+        // Labels must differ; a repeated one gets invisible marks.
+        while (used.contains(l))
+            l += QChar(0x200B);
+        used.insert(l);
+        axis->append(l, i);
     }
     axis->setRange(-0.5, n - 0.5);
     styleAxis(axis, false, 10);
@@ -206,8 +213,11 @@ QList<DaySlot> daySlots(const DateFilter &date, const std::optional<BookConfig> 
             if (!byDay.contains(key))
                 byDay.insert(key, d);
         }
-    // Calendar days, so a daylight-saving change neither repeats nor skips a day.
+    // Calendar days, so a daylight-saving change neither repeats nor skips a day. Day rows exist
+    // for ranges under 366 days only; a longer (or open) range has no daily chart.
     const QDate last = date_utils::fromSec(range[1]).date();
+    if (date_utils::fromSec(range[0]).date().daysTo(last) > 400)
+        return out;
     for (QDate day = date_utils::fromSec(range[0]).date(); day <= last; day = day.addDays(1)) {
         DaySlot s;
         s.day = day;
@@ -353,14 +363,12 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             lines << addLine(true, spendC);
         if (withIncome)
             lines << addLine(false, incomeC);
-        auto *x = new QCategoryAxis;
-        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        QStringList lineLabels;
+        for (int i = 0; i < slotList.size(); ++i)
+            lineLabels << dayLabel(date, slotList, i);
+        // A label every two days (every fifth on narrow windows).
+        QCategoryAxis *x = indexAxis(lineLabels, std::max(2, labelStep(context, int(slotList.size()))));
         x->setRange(0, std::max<qsizetype>(1, slotList.size() - 1));
-        for (int i = 0; i < slotList.size(); i += 2) {
-            const QString l = dayLabel(date, slotList, i);
-            x->append(l.isEmpty() ? blank(i) : l + QString(i, QChar(0x200B)), i);
-        }
-        styleAxis(x, false, 10);
         chart->addAxis(x, Qt::AlignBottom);
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
