@@ -134,8 +134,11 @@ bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, cons
 void BillDao::clear(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
                     const BookMemberFilter *memberFilter) const
 {
-    const qint64 start = dateFilter.getStartDayInSec();
-    const qint64 end = dateFilter.getEndDayInSec() + 1;
+    // Exactly the range a statistics request covers: a book month that starts on another day
+    // than the 1st is cleared as that book month, not as the calendar month.
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(dateFilter, bookFilter.getBookConfig());
+    const qint64 start = range.value(0);
+    const qint64 end = range.value(1) + 1;
     for (const Book &book : bookFilter.books) {
         const qint64 bookId = book.bookid.value_or(-1);
         QStringList wheres;

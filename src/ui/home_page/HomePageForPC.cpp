@@ -1,4 +1,5 @@
 #include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/MainDashBoard.h"
 
 #include "core/Clock.h"
 #include "core/async/Detach.h"
@@ -649,7 +650,7 @@ void HomePageForPC::rebuildBody()
         header->setMaximumWidth(520);
         connect(m_data, &HomePageData::changed, header, [header, this] { header->setList(&m_data->list()); });
         dl->addWidget(header, 0, Qt::AlignTop);
-        dl->addStretch(1);
+        dl->addWidget(new MainDashBoardPage(m_data, dash), 1);
         m_list = new MainBillListForPC(m_data, [this]() -> QCoro::Task<> { return _autoRefresh(true); }, m_body);
         static_cast<QHBoxLayout *>(l)->addWidget(dash, 5);
         static_cast<QHBoxLayout *>(l)->addWidget(m_list, 3);

@@ -13,6 +13,7 @@
 #include "ui/home_page/HomePage.h"
 #include "ui/startup/HomeChores.h"
 #include "ui/startup/RootHooks.h"
+#include "ui/stat/StatModule.h"
 #include "utils/logger.h"
 
 namespace startup {
@@ -21,6 +22,7 @@ void installModules()
 {
     login_module::install();
     asset_module::install();
+    stat_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

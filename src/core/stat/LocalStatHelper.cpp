@@ -1,0 +1,606 @@
+#include "core/stat/LocalStatHelper.h"
+
+#include "account/AccountManager.h"
+#include "bean/BillStatItem.h"
+#include "bean/BookConfig.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/BookMemberFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/database/DBProvider.h"
+#include "database/BillDao.h"
+#include "database/CategoryDao.h"
+#include "core/database/DbError.h"
+#include "database/TableAccess.h"
+#include "utils/date_utils.h"
+#include "utils/logger.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <map>
+
+namespace {
+
+bool isSpendType(qint64 t) { return t == 0 || t == 10; }
+bool isIncomeType(qint64 t) { return t == 1 || t == 11; }
+
+// What one bill, or a group of plain bills of one day, type, category and member, adds.
+struct Unit {
+    qint64 time = 0;     // latest bill time of the unit
+    qint64 minTime = 0;  // earliest bill time of the unit
+    QDate day;
+    qint64 type = -1;
+    const Category *category = nullptr;
+    std::optional<qint64> cateId;  // groups: resolved to `category` once all are read
+    std::optional<QString> userid;
+    std::optional<QString> userName;
+    BillStatItem item;
+    qint64 positive = 1;  // bills with a positive counted amount that the unit stands for
+};
+
+struct RowAcc {
+    qint64 time = 0;
+    double spend = 0, income = 0, transfee = 0, baoxiaoincome = 0, baoxiaoleft = 0;
+    qint64 count = 0;
+};
+
+using CateMap = std::map<qint64, std::shared_ptr<CategoryStat>>;
+using SubCateMap = std::map<qint64, CateMap>;
+
+class Engine {
+public:
+    Engine(bool dayRows, bool monthRows)
+        : m_dayRows(dayRows)
+        , m_monthRows(monthRows)
+    {
+        if (auto uid = session_hooks::loggedInUserId())
+            m_loggedIn = *uid;
+        const auto &user = AccountManager::instance().user;
+        if (user)
+            m_loggedInName = user->name;
+    }
+
+    void add(const Unit &u)
+    {
+        m_minTime = m_any ? std::min(m_minTime, u.minTime) : u.minTime;
+        m_any = true;
+        RowAcc *day = nullptr;
+        RowAcc *month = nullptr;
+        if (m_dayRows) {
+            day = &m_days[u.day];
+            day->time = std::max(day->time, u.time);
+        }
+        if (m_monthRows) {
+            month = &m_months[u.day.year() * 100 + u.day.month()];
+            month->time = std::max(month->time, u.time);
+        }
+        const BillStatItem &it = u.item;
+        if (isSpendType(u.type)) {
+            if (it.spend > 0) {
+                m_totalSpend += it.spend;
+                m_spendCount += u.positive;
+                bookCategory(u, it.spend, m_spendCates, m_spendSubs);
+                if (day) {
+                    day->spend += it.spend;
+                    day->count += u.positive;
+                }
+                if (month) {
+                    month->spend += it.spend;
+                    month->count += u.positive;
+                }
+                bookMember(u, it.spend, 0, 0, 0);
+            }
+            if (it.refundIncome > 0) {
+                m_incomeCount += 1;
+                m_refundIncome += it.refundIncome;
+            }
+        } else if (isIncomeType(u.type)) {
+            if (it.income > 0) {
+                m_totalIncome += it.income;
+                m_incomeCount += u.positive;
+                bookCategory(u, it.income, m_incomeCates, m_incomeSubs);
+                if (day) {
+                    day->income += it.income;
+                    day->count += u.positive;
+                }
+                if (month) {
+                    month->income += it.income;
+                    month->count += u.positive;
+                }
+                bookMember(u, 0, it.income, 0, 0);
+            }
+        } else if (u.type == 2 || u.type == 3) {
+            if (u.type == 2)
+                m_totalTransfer += it.transfer;
+            else
+                m_totalCredit += it.creditHuanKuan;
+            m_totalTransfee += it.transfee;
+            if (day)
+                day->transfee += it.transfee;
+            if (month)
+                month->transfee += it.transfee;
+            if (it.transfee > 0)
+                bookMember(u, 0, 0, it.transfee, 0);
+        } else if (u.type == 5) {
+            m_totalBaoxiao += it.baoxiao;
+            if (it.bxIncome > 0) {
+                m_totalBxIncome += it.bxIncome;
+                if (day)
+                    day->baoxiaoincome += it.bxIncome;
+                if (month)
+                    month->baoxiaoincome += it.bxIncome;
+                bookMember(u, 0, 0, 0, it.bxIncome);
+            }
+            if (it.bxSpend > 0) {
+                m_totalSpend += it.bxSpend;
+                if (day)
+                    day->baoxiaoleft += it.bxSpend;
+                if (month)
+                    month->baoxiaoleft += it.bxSpend;
+                bookCategory(u, it.bxSpend, m_spendCates, m_spendSubs);
+                bookMember(u, it.bxSpend, 0, 0, 0);
+            }
+        }
+        m_totalRefund += it.refund;
+        m_totalFlag += it.notCountIncome - it.notCountSpend;
+        m_totalCoupon += it.coupon;
+    }
+
+    TimeRangeStatistics finish(const DateFilter &date, qint64 rangeStart, qint64 rangeEnd)
+    {
+        TimeRangeStatistics s = LocalStatHelper::zero();
+        s.totalspend = m_totalSpend;
+        s.totalincome = m_totalIncome;
+        s.spendcount = m_spendCount;
+        s.incomecount = m_incomeCount;
+        s.totaltransfer = m_totalTransfer;
+        s.totalcredithuankuan = m_totalCredit;
+        s.totaltransfee = m_totalTransfee;
+        s.totalcoupon = m_totalCoupon;
+        s.totalrefund = m_totalRefund;
+        s.refundincome = m_refundIncome;
+        s.totalflag = m_totalFlag;
+        s.setTotalbaoxiao(m_totalBaoxiao, 0, m_totalBxIncome);
+
+        if (m_dayRows) {
+            std::vector<std::shared_ptr<DayStat>> rows;
+            for (auto it = m_days.rbegin(); it != m_days.rend(); ++it) {
+                auto d = std::make_shared<DayStat>();
+                d->date = date_utils::time2ShortDate(it->second.time);
+                d->datetime = it->second.time;
+                fillRow(*d, it->second);
+                rows.push_back(d);
+            }
+            s.daybills = std::move(rows);
+        }
+        if (date.isYearFilter()) {
+            if (!m_months.empty()) {
+                std::vector<std::shared_ptr<MonthStat>> rows;
+                for (auto it = m_months.rbegin(); it != m_months.rend(); ++it) {
+                    auto m = std::make_shared<MonthStat>();
+                    m->isaverage = false;
+                    m->monthint = it->first % 100;
+                    m->title = QString::number(it->first % 100) + QStringLiteral("月");
+                    fillRow(*m, it->second);
+                    rows.push_back(m);
+                }
+                const double n = double(rows.size());
+                auto avg = std::make_shared<MonthStat>();
+                avg->title = QStringLiteral("平均");
+                avg->isaverage = true;
+                avg->count = (m_spendCount + m_incomeCount) / qint64(rows.size());
+                avg->spend = m_totalSpend / n;
+                avg->income = m_totalIncome / n;
+                avg->transfee = m_totalTransfee / n;
+                avg->baoxiaoincome = m_totalBxIncome / n;
+                rows.push_back(avg);
+                s.monthbills = std::move(rows);
+                s.monthaveragespend = (m_totalSpend + m_totalTransfee) / n;
+            }
+        } else {
+            // "All dates" counts from the first bill's day, not from 1970.
+            qint64 start = rangeStart;
+            if (date.isAll())
+                start = m_any ? m_minTime : -1;
+            const qint64 endOfToday = date_utils::getEndOfDay(kclock::nowSec());
+            const qint64 days = start < 0 ? 0 : LocalStatHelper::calendarDays(start, std::min(endOfToday, rangeEnd));
+            if (days >= 1) {
+                s.dayaveragespend = (m_totalSpend + m_totalTransfee) / double(days);
+                s.dayaverageincome = (m_totalIncome + m_totalBxIncome + m_refundIncome) / double(days);
+            }
+        }
+
+        s.catebills = output(m_spendCates, m_spendSubs);
+        s.incatebills = output(m_incomeCates, m_incomeSubs);
+        std::vector<std::shared_ptr<MemberStat>> members;
+        for (auto &entry : m_members)
+            members.push_back(entry.second);
+        s.memberdata = std::move(members);
+        return s;
+    }
+
+private:
+    static void fillRow(BaseStat &row, const RowAcc &acc)
+    {
+        row.count = acc.count;
+        row.spend = acc.spend + acc.baoxiaoleft;
+        row.transfee = acc.transfee;
+        row.income = acc.income;
+        row.baoxiaoincome = acc.baoxiaoincome;
+    }
+
+    static std::vector<std::shared_ptr<CategoryStat>> output(const CateMap &cates, const SubCateMap &subs)
+    {
+        std::vector<std::shared_ptr<CategoryStat>> out;
+        for (const auto &entry : cates) {
+            auto sub = subs.find(entry.first);
+            if (sub != subs.end()) {
+                std::vector<std::shared_ptr<CategoryStat>> list;
+                for (const auto &s : sub->second)
+                    list.push_back(s.second);
+                entry.second->sublist = std::move(list);
+            }
+            out.push_back(entry.second);
+        }
+        return out;
+    }
+
+    static void addValue(CategoryStat &stat, qint64 billType, double value)
+    {
+        if (isIncomeType(billType))
+            stat.addIncome(value);
+        else
+            stat.addSpend(value);
+    }
+
+    static std::shared_ptr<CategoryStat> single(const Unit &u, double value, CateMap &map)
+    {
+        const qint64 id = u.category->id.value_or(0);
+        auto &stat = map[id];
+        if (!stat) {
+            stat = std::make_shared<CategoryStat>();
+            stat->category = *u.category;
+        }
+        addValue(*stat, u.type, value);
+        if (value != 0) {
+            if (stat->category && stat->category->isParent())
+                stat->addSelfValue(value);
+            stat->count = stat->count.value_or(0) + u.positive;
+        }
+        return stat;
+    }
+
+    void bookCategory(const Unit &u, double value, CateMap &map, SubCateMap &subs)
+    {
+        if (!u.category)
+            return;
+        const Category &c = *u.category;
+        const qint64 parentId = c.parentid.value_or(0);
+        if (c.level == 2 && parentId > 0) {
+            auto sub = single(u, value, subs[parentId]);
+            auto &parent = map[parentId];
+            if (!parent) {
+                parent = std::make_shared<CategoryStat>();
+                parent->category = findParent(parentId, u.type);
+            }
+            addValue(*parent, u.type, value);
+            parent->count = parent->count.value_or(0) + u.positive;
+            if (!sub->category)
+                sub->category = c;
+        } else if (c.isParent()) {
+            single(u, value, map);
+        }
+    }
+
+    Category findParent(qint64 id, qint64 billType)
+    {
+        auto it = m_parents.constFind(id);
+        if (it == m_parents.constEnd()) {
+            std::optional<Category> found;
+            try {
+                found = CategoryDao().findById(id);
+            } catch (const DbError &e) {
+                logger::d(QStringLiteral("parent category read failed: ") + e.message());
+            }
+            it = m_parents.insert(id, found);
+        }
+        return it->has_value() ? **it : LocalStatHelper::_buildEmptyParentCategory(id, billType);
+    }
+
+    void bookMember(const Unit &u, double spend, double income, double fee, double bxIncome)
+    {
+        if (!u.userid)
+            return;
+        auto &m = m_members[*u.userid];
+        if (!m)
+            m = std::make_shared<MemberStat>();
+        std::optional<QString> name = u.userName;
+        if (!name && m_loggedIn && *u.userid == *m_loggedIn)
+            name = m_loggedInName;
+        m->userid = u.userid;
+        m->name = name;
+        m->addSpend(spend);
+        m->addIncome(income);
+        m->transfee = m->transfee.value_or(0) + fee;
+        m->baoxiaoincome = m->baoxiaoincome.value_or(0) + bxIncome;
+        m->count = m->count.value_or(0) + u.positive;
+    }
+
+    bool m_dayRows;
+    bool m_monthRows;
+    std::optional<QString> m_loggedIn;
+    std::optional<QString> m_loggedInName;
+    bool m_any = false;
+    qint64 m_minTime = 0;
+    double m_totalSpend = 0, m_totalIncome = 0, m_totalTransfer = 0, m_totalCredit = 0, m_totalTransfee = 0,
+           m_totalCoupon = 0, m_totalBaoxiao = 0, m_totalBxIncome = 0, m_totalRefund = 0, m_refundIncome = 0,
+           m_totalFlag = 0;
+    qint64 m_spendCount = 0, m_incomeCount = 0;
+    CateMap m_spendCates, m_incomeCates;
+    SubCateMap m_spendSubs, m_incomeSubs;
+    std::map<QString, std::shared_ptr<MemberStat>> m_members;
+    std::map<QDate, RowAcc> m_days;
+    std::map<int, RowAcc> m_months;
+    QHash<qint64, std::optional<Category>> m_parents;
+};
+
+struct Plan {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool dayRows = false;
+    bool monthRows = false;
+};
+
+Plan planFor(const DateFilter &date, const BookFilter &books)
+{
+    Plan p;
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(date, books.getBookConfig());
+    p.start = range.value(0);
+    p.end = range.value(1);
+    if (date.isMonthFilter())
+        p.dayRows = true;
+    else if (date.start && date.end)
+        p.dayRows = LocalStatHelper::calendarDays(date.getStartDayInSec(), date.getEndDayInSec()) < 366;
+    else if (date.isYearFilter())
+        p.monthRows = true;
+    return p;
+}
+
+Unit unitOf(const Bill &b)
+{
+    Unit u;
+    u.time = b.time.value_or(0);
+    u.minTime = u.time;
+    u.day = date_utils::fromSec(u.time).date();
+    u.type = b.type.value_or(-1);
+    u.category = b.category ? &*b.category : nullptr;
+    u.userid = b.userid;
+    u.userName = b.userName;
+    u.item = BillStatItem::fromBill(b);
+    return u;
+}
+
+template<typename Each>
+TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, Each each)
+{
+    const Plan plan = planFor(date, books);
+    Engine engine(plan.dayRows, plan.monthRows);
+    each([&](const Bill &b) { engine.add(unitOf(b)); });
+    return engine.finish(date, plan.start, plan.end);
+}
+
+// Bills whose extras change nothing a statistic reads: no fee or coupon, no flag, no currency,
+// no refund and no reimbursement. Extras that are not plain JSON numbers fall to the bill-by-bill
+// path, which reads them as the records do.
+QString plainCondition()
+{
+    static const QString condition = [] {
+        const QString bare = QStringLiteral("extra IS NULL OR extra IN ('', '{}', 'null')");
+        QSqlQuery probe(DBProvider::db().database());
+        if (!probe.exec(QStringLiteral("SELECT json_extract('{\"a\":1}', '$.a')")))
+            return QLatin1Char('(') + bare + QLatin1Char(')');
+        return QLatin1Char('(') + bare
+            + QStringLiteral(" OR (CASE WHEN json_valid(extra) AND json_type(extra) = 'object' THEN ("
+                             "IFNULL(json_extract(extra, '$.transfee'), 0) = 0"
+                             " AND IFNULL(json_extract(extra, '$.flag'), 0) = 0"
+                             " AND json_type(extra, '$.curr') IS NULL AND json_type(extra, '$.rfds') IS NULL"
+                             " AND json_type(extra, '$.refundid') IS NULL AND json_type(extra, '$.refundv') IS NULL"
+                             " AND (json_type(extra, '$.baoxiaoed') IS NULL OR json_type(extra, '$.baoxiaoed') = 'null'"
+                             " OR (json_type(extra, '$.baoxiaoed') = 'integer' AND json_extract(extra, '$.baoxiaoed') != 1)))"
+                             " ELSE 0 END)")
+            + QLatin1Char(')');
+    }();
+    return condition;
+}
+
+} // namespace
+
+TimeRangeStatistics LocalStatHelper::zero()
+{
+    TimeRangeStatistics s;
+    s.totalincome = 0.0;
+    s.totalspend = 0.0;
+    s.dayaveragespend = 0.0;
+    s.dayaverageincome = 0.0;
+    s.incomecount = 0;
+    s.spendcount = 0;
+    s.monthaveragespend = 0.0;
+    s.totaltransfer = 0.0;
+    s.totaltransfee = 0.0;
+    s.totalcoupon = 0.0;
+    s.totalbaoxiao = 0.0;
+    s.totalbaoxiaoincome = 0.0;
+    s.totalcredithuankuan = 0.0;
+    s.totalrefund = 0.0;
+    s.refundincome = 0.0;
+    s.totalflag = 0.0;
+    return s;
+}
+
+Category LocalStatHelper::_buildEmptyParentCategory(qint64 id, qint64 billType)
+{
+    Category c;
+    c.id = id;
+    c.name = QString::number(id);
+    c.type = isIncomeType(billType) ? 1 : 0;
+    c.parentid = Category::NON_PARENT_ID;
+    c.level = 1;
+    return c;
+}
+
+qint64 LocalStatHelper::calendarDays(qint64 startSec, qint64 endSec)
+{
+    if (endSec < startSec)
+        return 0;
+    return date_utils::fromSec(startSec).date().daysTo(date_utils::fromSec(endSec).date()) + 1;
+}
+
+TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
+                                                    const QList<Bill> &bills)
+{
+    return runList(date, books, [&](auto add) {
+        for (const Bill &b : bills)
+            add(b);
+    });
+}
+
+TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
+                                                    const QList<BillPtr> &bills)
+{
+    return runList(date, books, [&](auto add) {
+        for (const BillPtr &b : bills)
+            if (b)
+                add(*b);
+    });
+}
+
+QCoro::Task<TimeRangeStatistics> LocalStatHelper::processStat(const DateFilter &date, const BookFilter &books,
+                                                              const QList<Bill> &bills)
+{
+    co_return processStatNow(date, books, bills);
+}
+
+QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFilter *> &filters)
+{
+    const DateFilter *date = nullptr;
+    const BookFilter *books = nullptr;
+    const BookMemberFilter *members = nullptr;
+    for (const BaseFilter *f : filters) {
+        if (auto *d = dynamic_cast<const DateFilter *>(f))
+            date = d;
+        else if (auto *b = dynamic_cast<const BookFilter *>(f))
+            books = b;
+        else if (auto *m = dynamic_cast<const BookMemberFilter *>(f))
+            members = m;
+    }
+    co_return statNow(date, books, members);
+}
+
+TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookFilter *books,
+                                             const BookMemberFilter *members)
+{
+    if (!date || !books || books->books.isEmpty())
+        return zero();
+    const Plan plan = planFor(*date, *books);
+    Engine engine(plan.dayRows, plan.monthRows);
+    const QString userId = session_hooks::userIdOrEmpty();
+    QStringList memberIds;
+    if (members)
+        for (const BookMember &m : members->members)
+            memberIds << m.id.value_or(QString());
+
+    // Categories are read once per call, whatever the number of bills.
+    QHash<qint64, Category> categories;
+    std::vector<Unit> groups;
+    QList<qint64> cateIds;  // may repeat; findByIds reads each once
+    QList<Bill> detailed;
+    for (const Book &book : books->books) {
+        const qint64 bookId = book.bookid.value_or(-1);
+        QStringList wheres;
+        QVariantList args;
+        if (bookId == -1) {
+            wheres << QStringLiteral("userid=?") << QStringLiteral("bookid=?");
+            args << userId << qint64(-1);
+        } else {
+            wheres << QStringLiteral("bookid=?");
+            args << bookId;
+        }
+        wheres << QStringLiteral("time>=?") << QStringLiteral("time<=?") << QStringLiteral("status!=?");
+        args << plan.start << plan.end << qint64(0);
+        if (!memberIds.isEmpty()) {
+            QStringList marks;
+            for (const QString &id : memberIds) {
+                marks << QStringLiteral("?");
+                args << id;
+            }
+            wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        const QString where = wheres.join(QStringLiteral(" AND "));
+
+        QSqlQuery q(DBProvider::db().database());
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral(
+                                "SELECT strftime('%Y-%m-%d', time, 'unixepoch', 'localtime') AS d, type, cateid, userid, "
+                                "MAX(username), MAX(time), MIN(time), SUM(money), "
+                                "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0) FROM user_bill WHERE ")
+            + where + QStringLiteral(" AND ") + plainCondition() + QStringLiteral(" GROUP BY d, type, cateid, userid");
+        if (!q.prepare(sql))
+            throw DbError(q.lastError().text());
+        for (int i = 0; i < args.size(); ++i)
+            q.bindValue(i, args[i]);
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        while (q.next()) {
+            Unit u;
+            u.day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            u.type = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+            const qint64 cateId = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
+            if (!q.value(3).isNull())
+                u.userid = q.value(3).toString();
+            if (!q.value(4).isNull())
+                u.userName = q.value(4).toString();
+            u.time = q.value(5).toLongLong();
+            u.minTime = q.value(6).toLongLong();
+            const double all = q.value(7).toDouble();
+            const double positive = q.value(8).toDouble();
+            u.positive = q.value(9).toLongLong();
+            // A bill without extras: its money is in the base currency, nothing is refunded,
+            // reimbursed, flagged or charged.
+            if (isSpendType(u.type))
+                u.item.spend = positive;
+            else if (isIncomeType(u.type))
+                u.item.income = positive;
+            else if (u.type == 2)
+                u.item.transfer = all;
+            else if (u.type == 3)
+                u.item.creditHuanKuan = all;
+            else if (u.type == 20)
+                u.item.refund = all;
+            else if (u.type == 5)
+                u.item.baoxiao = u.item.notBaoxiao = all;
+            if (!q.value(2).isNull()) {
+                cateIds << cateId;
+                u.cateId = cateId;
+            }
+            groups.push_back(std::move(u));
+        }
+        // Bills with extras are split one by one.
+        const DbRows rows = TableAccess(QStringLiteral("user_bill"), QStringLiteral("id"))
+                                .query(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(), args);
+        detailed.append(BillDao()._listFromDB(rows, true));
+    }
+    if (!cateIds.isEmpty())
+        categories = CategoryDao().findByIds(cateIds);
+    for (Unit &u : groups) {
+        if (u.cateId) {
+            auto it = categories.constFind(*u.cateId);
+            u.category = it == categories.constEnd() ? nullptr : &*it;
+        }
+        engine.add(u);
+    }
+    for (const Bill &b : detailed)
+        engine.add(unitOf(b));
+    return engine.finish(*date, plan.start, plan.end);
+}

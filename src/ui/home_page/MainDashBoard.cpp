@@ -1,0 +1,294 @@
+#include "ui/home_page/MainDashBoard.h"
+
+#include "bean/BillStatItem.h"
+#include "bean/billlist/BillGroupDay.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "book/BookManager.h"
+#include "core/stat/LocalStatHelper.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/stat/StatCharts.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/OptionRows.h"
+#include "utils/date_utils.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QTimer>
+#include <limits>
+
+namespace {
+
+// One summary tile: tinted with its colour, a round mark, the label and the amount.
+class SummaryTile : public QWidget {
+public:
+    SummaryTile(const QString &label, double value, const QColor &color, const QString &glyph,
+                std::function<void()> onTap, QWidget *parent)
+        : QWidget(parent)
+        , m_label(label)
+        , m_value(date_utils::formatMoney(value))
+        , m_color(color)
+        , m_glyph(glyph)
+        , m_onTap(std::move(onTap))
+    {
+        setObjectName(QStringLiteral("summaryTile"));
+        setAccessibleName(label + QLatin1Char(' ') + m_value);
+        setProperty("value", m_value);
+        setCursor(Qt::PointingHandCursor);
+        QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        p.setHeightForWidth(true);
+        setSizePolicy(p);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return std::max(56, int(w / 2.5)); }
+    QSize sizeHint() const override { return {180, 72}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const Theme &t = AppTheme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor bg = m_color;
+        bg.setAlphaF(0.1f);
+        p.setPen(Qt::NoPen);
+        p.setBrush(bg);
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+        const QRectF mark(12, (height() - 32) / 2.0, 32, 32);
+        p.setBrush(m_color);
+        p.drawRoundedRect(mark, 8, 8);
+        p.setPen(Qt::white);
+        p.setFont(pixelFont(16, 700));
+        p.drawText(mark, Qt::AlignCenter, m_glyph);
+        const qreal x = mark.right() + 10;
+        p.setPen(t.hintColor);
+        p.setFont(t.bodySmall.font());
+        p.drawText(QRectF(x, 0, width() - x - 8, height() / 2.0 - 1), Qt::AlignLeft | Qt::AlignBottom, m_label);
+        p.setPen(t.textMain);
+        p.setFont(pixelFont(14, 700));
+        p.drawText(QRectF(x, height() / 2.0 + 1, width() - x - 8, height() / 2.0), Qt::AlignLeft | Qt::AlignTop,
+                   QFontMetrics(p.font()).elidedText(m_value, Qt::ElideRight, int(width() - x - 8)));
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    QString m_label, m_value;
+    QColor m_color;
+    QString m_glyph;
+    std::function<void()> m_onTap;
+};
+
+QWidget *cardOf(QWidget *parent, QVBoxLayout **col, const QString &name)
+{
+    auto *c = new CardBox(parent);
+    c->setObjectName(name);
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->setSpacing(8);
+    *col = l;
+    return c;
+}
+
+} // namespace
+
+MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
+    : QWidget(parent)
+    , m_data(data)
+{
+    setObjectName(QStringLiteral("mainDashBoard"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *host = new QWidget(scroll);
+    m_col = new QVBoxLayout(host);
+    m_col->setContentsMargins(0, 12, 0, 0);
+    m_col->setSpacing(12);
+    scroll->setWidget(host);
+    outer->addWidget(scroll);
+    if (data)
+        connect(data, &HomePageData::changed, this, [this] { rebuild(); });
+    rebuild();
+}
+
+void MainDashBoardPage::setPieType(int type)
+{
+    if (type == m_pieType)
+        return;
+    m_pieType = type;
+    rebuild();
+}
+
+std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const HomePageData &data)
+{
+    double largest = 0;
+    double smallest = std::numeric_limits<double>::max();
+    for (const BillPtr &b : data.list().dayList.billList) {
+        if (!b)
+            continue;
+        const BillStatItem it = BillStatItem::fromBill2(*b, false);
+        const double spend = it.spend + it.bxSpend + it.transfee;
+        if (spend <= 0)
+            continue;
+        largest = std::max(largest, spend);
+        smallest = std::min(smallest, spend);
+    }
+    if (smallest == std::numeric_limits<double>::max())
+        return {largest, std::nullopt};
+    return {largest, smallest};
+}
+
+void MainDashBoardPage::rebuild()
+{
+    while (QLayoutItem *it = m_col->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    if (!m_data)
+        return;
+    QWidget *host = m_col->parentWidget();
+    m_col->addWidget(buildTiles(host));
+    if (m_data->list().year < 1 || m_data->list().month < 1) {
+        m_col->addStretch(1);
+        return;  // no month loaded yet
+    }
+    m_col->addWidget(buildDailyCard(host));
+    m_col->addWidget(buildPieCard(host));
+    m_col->addSpacing(64);
+    m_col->addStretch(1);
+}
+
+QWidget *MainDashBoardPage::buildTiles(QWidget *parent)
+{
+    const MonthBillList &list = m_data->list();
+    auto *row = new QWidget(parent);
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(12);
+    QPointer<MainDashBoardPage> self(this);
+    const int year = int(list.year);
+    const int month = int(list.month);
+    auto open = [self, year, month] {
+        if (self)
+            base::gotoPage(self, home_hooks::makePage(QStringLiteral("statistics"), S::statistics_title(),
+                                                      {{QStringLiteral("year"), year}, {QStringLiteral("month"), month}}));
+    };
+    grid->addWidget(new SummaryTile(S::month_spend(), list.totalSpend(), base::getBillColor(0), QStringLiteral("支"), open, row),
+                    0, 0);
+    grid->addWidget(new SummaryTile(S::month_income(), list.totalIncome(), base::getBillColor(1), QStringLiteral("收"), open, row),
+                    0, 1);
+    grid->addWidget(new SummaryTile(S::month_balance(), list.getYuE(), base::getBillColor(5), QStringLiteral("余"), open, row),
+                    0, 2);
+    return row;
+}
+
+QWidget *MainDashBoardPage::buildDailyCard(QWidget *parent)
+{
+    QVBoxLayout *col = nullptr;
+    QWidget *c = cardOf(parent, &col, QStringLiteral("dailyBarChartDashBoard"));
+    col->addWidget(new StyledLabel(S::stat_title_spend_bar(), [](const Theme &t) { return t.bodyMedium.withSize(16).withWeight(700); }, c));
+    const auto [largest, smallest] = billRange(*m_data);
+    QString range = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
+    if (smallest && *smallest > 0)
+        range += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(*smallest);
+    auto *rangeLabel = new StyledLabel(range, roles::bodySmall, c);
+    rangeLabel->setObjectName(QStringLiteral("billRangeLine"));
+    col->addWidget(rangeLabel);
+    std::vector<std::shared_ptr<DayStat>> days;
+    for (const BillListItem &item : m_data->list().dayList.itemList) {
+        auto group = std::dynamic_pointer_cast<BillGroupDay>(item.group);
+        if (!group)
+            continue;
+        auto d = std::make_shared<DayStat>();
+        d->datetime = group->time;
+        d->spend = group->getTotalSpend();
+        d->income = group->getTotalIncome();
+        d->count = 0;
+        days.push_back(d);
+    }
+    DateFilter month;
+    month.setMonthFilter(m_data->list().year, m_data->list().month, false);
+    const auto &book = BookManager::instance().currentBook;
+    col->addWidget(stat_charts::buildDailyChart(this, month, book ? book->config : std::nullopt, days, 0, true, 2.5));
+    return c;
+}
+
+QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
+{
+    QVBoxLayout *col = nullptr;
+    QWidget *c = cardOf(parent, &col, QStringLiteral("categoryPieChartDashBoard"));
+    DateFilter month;
+    month.setMonthFilter(m_data->list().year, m_data->list().month, false);
+    BookFilter book(BookManager::instance().currentBook);
+    TimeRangeStatistics s = LocalStatHelper().processStatNow(month, book, m_data->list().dayList.billList);
+    s.prepare();
+    static const std::vector<std::shared_ptr<CategoryStat>> none;
+    const auto &shown = m_pieType == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
+    auto *area = new QWidget(c);
+    auto *al = new QHBoxLayout(area);
+    al->setContentsMargins(0, 0, 0, 0);
+    if (s.isEmpty()) {
+        auto *empty = new StyledLabel(m_pieType == 1 ? S::common_no_income_data() : S::common_no_spend_data(),
+                                      roles::bodySmall, area);
+        empty->setObjectName(QStringLiteral("pieEmptyText"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(160);
+        al->addWidget(empty);
+    } else {
+        const double total = m_pieType == 1
+            ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0)
+            : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
+        al->addWidget(stat_charts::buildCategoryPieChart(this, shown, total, m_pieType, 1.8), 3);
+        if (!shown.empty()) {
+            auto *top = new QWidget(area);
+            top->setObjectName(QStringLiteral("topFive"));
+            auto *tl = new QVBoxLayout(top);
+            tl->addStretch(1);
+            tl->addWidget(new StyledLabel(S::top_5(), [](const Theme &t) { return t.bodySmall.withWeight(700); }, top));
+            for (int i = 0; i < std::min<int>(5, int(shown.size())); ++i) {
+                const auto &stat = shown[size_t(i)];
+                auto *row = new QHBoxLayout;
+                auto *mark = new QWidget(top);
+                mark->setFixedSize(10, 10);
+                mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;")
+                                        .arg(stat_charts::paletteColor(stat && stat->category && stat->category->type == 1 ? 1 : 0, i).name()));
+                row->addWidget(mark);
+                const QString text = stat && stat->category
+                    ? stat->category->name.value_or(QString()) + QStringLiteral("  ") + date_utils::formatMoney(stat->getValue())
+                    : QStringLiteral("出错了");
+                auto *label = new StyledLabel(text, roles::bodySmall, top);
+                label->setObjectName(QStringLiteral("topFiveRow"));
+                row->addWidget(label, 1);
+                tl->addLayout(row);
+            }
+            tl->addStretch(1);
+            al->addWidget(top, 2);
+        }
+    }
+    col->addWidget(area);
+    auto *sw = new SwitchButton({S::spend(), S::income()}, m_pieType, [this](int i) {
+        QTimer::singleShot(0, this, [this, i] { setPieType(i == 0 ? 0 : 1); });
+    }, c);
+    sw->setObjectName(QStringLiteral("pieTypeSwitch"));
+    auto *swRow = new QHBoxLayout;
+    swRow->addStretch(1);
+    swRow->addWidget(sw);
+    swRow->addStretch(1);
+    col->addLayout(swRow);
+    return c;
+}

@@ -1,0 +1,29 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+
+class HomePageData;
+class QVBoxLayout;
+
+// The desktop home's dashboard column for the month it shows: three summary tiles, the daily
+// spend bars with the largest and smallest bill, and the category pie with its top five. All
+// figures come from the month list of the home's data holder and follow its changes.
+class MainDashBoardPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainDashBoardPage(HomePageData *data, QWidget *parent = nullptr);
+    // The pie card's figure: 0 spend, 1 income.
+    int pieType() const { return m_pieType; }
+    void setPieType(int type);
+    // Largest and smallest counted spend of one bill in the month (smallest absent when none).
+    static std::pair<double, std::optional<double>> billRange(const HomePageData &data);
+
+private:
+    void rebuild();
+    QWidget *buildTiles(QWidget *parent);
+    QWidget *buildDailyCard(QWidget *parent);
+    QWidget *buildPieCard(QWidget *parent);
+    QPointer<HomePageData> m_data;
+    QVBoxLayout *m_col;
+    int m_pieType = 0;
+};

@@ -1,0 +1,858 @@
+#include "ui/stat/BillStatPage.h"
+
+#include "book/BookManager.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/kv/KV.h"
+#include "core/stat/LocalStatHelper.h"
+#include "currency/CurrencyHelper.h"
+#include "database/BookMemberDao.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/bill/ChooseBookSheet.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/stat/FilterPanels.h"
+#include "ui/stat/StatCards.h"
+#include "ui/stat/StatCharts.h"
+#include "ui/stat/StatPresenter.h"
+#include "ui/stat/StatSheets.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/RefreshControls.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+// ---- filters ----
+
+StatFilters::StatFilters(QObject *parent)
+    : QObject(parent)
+    , books(BookManager::instance().currentBook)
+{
+}
+
+void StatFilters::bump()
+{
+    ++refreshCount;
+    emit refreshRequested();
+}
+
+bool StatFilters::forceRule() const
+{
+    return (date.start && date.end) || books.books.size() > 1 || !members.members.isEmpty();
+}
+
+namespace {
+
+QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
+
+QWidget *card(QWidget *parent, QVBoxLayout **inner, const base::CornerRadii &corners = base::buildRoundCorner())
+{
+    auto *c = new CardBox(parent);
+    c->setCorners(corners);
+    auto *l = new QVBoxLayout(c);
+    l->setContentsMargins(12, 12, 12, 12);
+    l->setSpacing(8);
+    *inner = l;
+    return c;
+}
+
+QWidget *boldTitle(const QString &text, QWidget *parent)
+{
+    auto *l = new StyledLabel(text, [](const Theme &t) { return t.bodyMedium.withWeight(700); }, parent);
+    return l;
+}
+
+QString checkedName(const QString &name, bool checked) { return (checked ? QStringLiteral("✓ ") : QString()) + name; }
+
+} // namespace
+
+// ---- filter list ----
+
+BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidget *parent)
+    : QWidget(parent)
+    , m_filters(filters)
+    , m_wide(isWide)
+{
+    setObjectName(isWide ? QStringLiteral("statFilterListWide") : QStringLiteral("statFilterListNarrow"));
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
+    m_panelDate.setMonthFilter(today.year(), today.month(), false);
+    if (!isWide && filters)
+        m_panelDate.copy(&filters->date, false);
+    if (filters) {
+        m_books.copy(filters->books, false);
+        m_members.copy(filters->members, false);
+    }
+    m_col = new QVBoxLayout(this);
+    m_col->setContentsMargins(0, 12, 0, 64);
+    m_col->setSpacing(12);
+    rebuild();
+}
+
+const DateFilter &BillStatFilterList::getDateFilter() const
+{
+    return m_wide && m_filters ? m_filters->date : m_panelDate;
+}
+
+void BillStatFilterList::rebuild()
+{
+    while (QLayoutItem *it = m_col->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    m_col->addWidget(buildTimePanel());
+    m_col->addWidget(buildBookBlock());
+    if (QWidget *members = buildMemberBlock())
+        m_col->addWidget(members);
+    m_col->addStretch(1);
+}
+
+void BillStatFilterList::onDateChanged(int year, int month)
+{
+    if (month < 1)
+        m_panelDate.setYearFilter(year, false);
+    else
+        m_panelDate.setMonthFilter(year, month, false);
+    if (m_wide && m_filters) {
+        if (month < 1)
+            m_filters->date.setYearFilter(year);
+        else
+            m_filters->date.setMonthFilter(year, month);
+        m_filters->bump();
+    }
+    rebuild();
+}
+
+void BillStatFilterList::pickCustom(bool isStart, const QDateTime &date)
+{
+    logger::d(QStringLiteral("======newDate ") + date.toString(Qt::ISODate));
+    std::optional<QDateTime> start = m_panelDate.start;
+    std::optional<QDateTime> end = m_panelDate.end;
+    if (isStart) {
+        start = date;
+        if (end && date > *end)
+            end.reset();
+    } else {
+        end = date;
+        if (start && date < *start)
+            start.reset();
+    }
+    m_panelDate.year = -1;
+    m_panelDate.month = -1;
+    m_panelDate.setTimeRangeFilter(start, end, false);
+    rebuild();
+}
+
+QWidget *BillStatFilterList::buildTimePanel()
+{
+    QVBoxLayout *l = nullptr;
+    QWidget *c = card(this, &l);
+    c->setObjectName(QStringLiteral("statFilterTimePanel"));
+    l->addWidget(boldTitle(S::date(), c));
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
+    const QDate lastMonth = today.addMonths(-1);
+    if (m_wide) {
+        auto *grid = new QGridLayout;
+        grid->setSpacing(8);
+        QList<QWidget *> chips{
+            new FilterDatePeriodButton(S::date_filter_this_month(), m_panelDate.isThisMonth(),
+                                       [this, today] { onDateChanged(today.year(), today.month()); }, {}, c),
+            new FilterDatePeriodButton(S::date_filter_last_month(),
+                                       m_panelDate.year == lastMonth.year() && m_panelDate.month == lastMonth.month(),
+                                       [this, lastMonth] { onDateChanged(lastMonth.year(), lastMonth.month()); }, {}, c),
+            new FilterDatePeriodButton(S::date_filter_this_year(), m_panelDate.isThisYear(),
+                                       [this, today] { onDateChanged(today.year(), -1); }, {}, c),
+            new FilterDatePeriodButton(S::date_filter_last_year(), m_panelDate.isLastYear(),
+                                       [this, today] { onDateChanged(today.year() - 1, -1); }, {}, c),
+            new FilterDatePeriodButton(QString::number(today.year() - 1) + QLatin1Char('-') + QString::number(today.year()),
+                                       m_panelDate.isLast2Year(),
+                                       [this] {
+                                           if (!m_filters)
+                                               return;
+                                           m_filters->date.year = -1;
+                                           m_filters->date.month = -1;
+                                           m_filters->date.convertLast2Year();
+                                           m_filters->bump();
+                                       },
+                                       {}, c),
+            new FilterDatePeriodButton(S::date_filter_more(), false,
+                                       [this, today] {
+                                           const int y = m_panelDate.year > 0 ? int(m_panelDate.year) : today.year();
+                                           const int m = m_panelDate.month > 0 ? int(m_panelDate.month) : -1;
+                                           QPointer<BillStatFilterList> self(this);
+                                           QWidget *sheet = base::buildChooseMonthSheet(
+                                               y, m, today.year() + 1, true, [self](int year, int month) {
+                                                   if (self)
+                                                       self->onDateChanged(year, month);
+                                               });
+                                           base::showSheet(this, sheet);
+                                       },
+                                       {}, c)};
+        for (int i = 0; i < chips.size(); ++i) {
+            chips[i]->setObjectName(QStringLiteral("timeChip%1").arg(i));
+            grid->addWidget(chips[i], i / 2, i % 2);
+        }
+        l->addLayout(grid);
+        l->addWidget(new Divider(Qt::Horizontal, c));
+        l->addWidget(new StyledLabel(S::date_title_custom(), roles::bodySmall, c));
+    }
+    // The custom row.
+    const Theme &t = AppTheme::current();
+    auto *row = new QHBoxLayout;
+    row->setSpacing(6);
+    auto chip = [&](bool isStart) {
+        const std::optional<QDateTime> d = (m_panelDate.start || m_panelDate.end)
+            ? (isStart ? m_panelDate.start : m_panelDate.end)
+            : std::nullopt;
+        auto *b = new FilterDatePeriodButton(d ? date_utils::format2Date(*d)
+                                               : (isStart ? S::common_start_date() : S::common_end_date()),
+                                             bool(d), {}, t.hintColor, c);
+        b->setObjectName(isStart ? QStringLiteral("customStart") : QStringLiteral("customEnd"));
+        QPointer<BillStatFilterList> self(this);
+        connect(b, &QAbstractButton::clicked, this, [self, isStart, d] {
+            date_utils::showCupertinoDatePicker(self, d ? d : std::optional<QDateTime>(date_utils::fromSec(kclock::nowSec())),
+                                                [self, isStart](const QDateTime &picked) {
+                                                    if (self)
+                                                        self->pickCustom(isStart, picked);
+                                                });
+        });
+        return b;
+    };
+    row->addWidget(chip(true));
+    row->addWidget(new QLabel(QStringLiteral("-"), c));
+    row->addWidget(chip(false));
+    if (m_wide && m_panelDate.start && m_panelDate.end) {
+        auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, [this] {
+            if (!m_filters)
+                return;
+            m_filters->date.year = -1;
+            m_filters->date.month = -1;
+            m_filters->date.setTimeRangeFilter(m_panelDate.start, m_panelDate.end);
+            m_filters->bump();
+        }, {}, c);
+        ok->setObjectName(QStringLiteral("customConfirm"));
+        row->addWidget(ok);
+    }
+    row->addStretch(1);
+    l->addLayout(row);
+    return c;
+}
+
+QWidget *BillStatFilterList::buildBookBlock()
+{
+    QList<Book> books = choose_book_sheet::listBooks(session_hooks::userIdOrEmpty(), -1);
+    // Books not stored locally (the local default book) are still offered when they are chosen.
+    for (const Book &b : m_books.books) {
+        bool listed = false;
+        for (const Book &o : books)
+            listed = listed || o.bookid == b.bookid;
+        if (!listed)
+            books.prepend(b);
+    }
+    QVBoxLayout *l = nullptr;
+    QWidget *c = card(this, &l);
+    c->setObjectName(QStringLiteral("statFilterBookList"));
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(boldTitle(S::title_choose_book(), c));
+    titles->addWidget(new StyledLabel(S::hint_choose_book_more(), roles::bodySmall, c));
+    header->addLayout(titles, 1);
+    if (m_wide && m_bookChanged) {
+        auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, [this] {
+            if (!m_filters)
+                return;
+            m_filters->books.copy(m_books);
+            m_filters->bump();
+        }, {}, c);
+        ok->setObjectName(QStringLiteral("bookConfirm"));
+        header->addWidget(ok);
+    }
+    l->addLayout(header);
+    const int cols = std::min<int>(2, std::max<qsizetype>(1, books.size()));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(12);
+    for (int i = 0; i < books.size(); ++i) {
+        const Book b = books[i];
+        const bool checked = m_books.contains(b.bookid.value_or(-1));
+        auto *cell = new FilterDatePeriodButton(checkedName(b.name.value_or(QString()), checked), checked, [this, b] {
+            if (m_books.books.size() == 1 && m_books.contains(b.bookid.value_or(-1)))
+                return;  // at least one book stays chosen
+            m_books.toggle(b);
+            m_bookChanged = true;
+            rebuild();
+        }, {}, c);
+        cell->setObjectName(QStringLiteral("bookCell_%1").arg(b.bookid.value_or(-1)));
+        grid->addWidget(cell, i / cols, i % cols);
+    }
+    l->addLayout(grid);
+    return c;
+}
+
+QWidget *BillStatFilterList::buildMemberBlock()
+{
+    if (!session_hooks::loggedInUserId())
+        return nullptr;
+    QList<BookMember> offered;
+    QSet<QString> seen;
+    for (const Book &b : m_books.books)
+        for (const BookMember &m : BookMemberDao().listByBook(b.bookid))
+            if (m.id && !seen.contains(*m.id)) {
+                seen.insert(*m.id);
+                offered << m;
+            }
+    QVBoxLayout *l = nullptr;
+    QWidget *c = card(this, &l);
+    c->setObjectName(QStringLiteral("bookMemberFilterList"));
+    l->addWidget(boldTitle(S::book_member_title(), c));
+    l->addWidget(new StyledLabel(S::member_filter_hint(), roles::bodySmall, c));
+    auto *grid = new QGridLayout;
+    grid->setSpacing(12);
+    for (int i = 0; i < offered.size(); ++i) {
+        const BookMember m = offered[i];
+        const bool checked = m_members.contains2(m);
+        auto *cell = new FilterDatePeriodButton(checkedName(m.name.value_or(QString()), checked), checked, [this, m] {
+            m_members.toggle(m);
+            if (m_wide && m_filters) {
+                m_filters->members.copy(m_members, false);
+                m_filters->bump();
+            }
+            rebuild();
+        }, {}, c);
+        cell->setObjectName(QStringLiteral("memberCell_") + m.id.value_or(QString()));
+        grid->addWidget(cell, i / 3, i % 3);
+    }
+    l->addLayout(grid);
+    return c;
+}
+
+// ---- filter page ----
+
+StatFilterPageForMobile::StatFilterPageForMobile(StatFilters *filters, OnFilter onFilterSelected, QWidget *parent)
+    : BasePage(parent)
+    , m_onFilter(std::move(onFilterSelected))
+{
+    setObjectName(QStringLiteral("statFilterPageForMobile"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    KLAppBar::Options o;
+    o.title = S::stat_title_custom();
+    auto *ok = KLAppBar::buildSimpleBarAction([this] { confirm(); }, KIcon::None, S::common_confirm());
+    ok->setObjectName(QStringLiteral("filterPageConfirm"));
+    o.actions << ok;
+    col->addWidget(new KLAppBar(o, this));
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *wrap = new QWidget(scroll);
+    auto *wl = new QVBoxLayout(wrap);
+    wl->setContentsMargins(12, 0, 12, 0);
+    m_list = new BillStatFilterList(filters, false, wrap);
+    wl->addWidget(m_list);
+    scroll->setWidget(wrap);
+    col->addWidget(scroll, 1);
+}
+
+void StatFilterPageForMobile::confirm()
+{
+    if (m_onFilter && m_list)
+        m_onFilter(&m_list->getDateFilter(), &m_list->getBookFilter(), &m_list->getMemberFilter());
+    base::popPage(this);
+}
+
+// ---- page ----
+
+BillStatPage::BillStatPage(int year, int month, QWidget *parent)
+    : BasePage(parent)
+    , m_filters(new StatFilters(this))
+{
+    setObjectName(QStringLiteral("billStatPage"));
+    m_stat = LocalStatHelper::zero();
+    if (year > 0 && month > 0)
+        m_filters->date.setMonthFilter(year, month, false);
+    QPointer<BillStatPage> self(this);
+    m_presenter = new StatPresenterImpl(this, [self](const std::optional<TimeRangeStatistics> &s) {
+        if (self)
+            self->onGetData(s);
+    });
+    connect(m_filters, &StatFilters::refreshRequested, this, &BillStatPage::onFilterChanged);
+    auto *l = new QVBoxLayout(this);
+    l->setContentsMargins(0, 0, 0, 0);
+    buildFrame();
+}
+
+BillStatPage::~BillStatPage() = default;
+
+bool BillStatPage::isNarrow() const
+{
+    const QSizeF s = Responsive::windowSize(this);
+    return (Responsive::isMobile(s) && !Responsive::isLandscape(s)) || Responsive::isSmallTablet(s);
+}
+
+void BillStatPage::onStart()
+{
+    QTimer::singleShot(0, this, [this] { refresh(false); });
+}
+
+void BillStatPage::resizeEvent(QResizeEvent *)
+{
+    const int cls = (isNarrow() ? 0 : 1) + (Responsive::isDesktop(this) ? 2 : 0) + (Responsive::isMobile(this) ? 4 : 0);
+    if (cls != m_layoutClass)
+        QTimer::singleShot(0, this, [this] { buildFrame(); });
+}
+
+void BillStatPage::refresh(bool force)
+{
+    m_forceRefresh = force;
+    if (m_refreshButton)
+        m_refreshButton->startRefresh();
+    async::startDetached(m_presenter->refresh(m_filters->date, m_filters->books, m_filters->members, m_forceRefresh),
+                         "statistics refresh");
+}
+
+void BillStatPage::onFilterChanged()
+{
+    buildFrame();
+    refresh(m_filters->forceRule());
+}
+
+void BillStatPage::onGetFilter(const DateFilter *date, const BookFilter *books, const BookMemberFilter *members)
+{
+    if (date && ((date->start && date->end) || date->year > 0 || date->isAll()))
+        m_filters->date.copy(date);
+    if (date && date->isAll()) {
+        m_filters->date.year = -1;
+        m_filters->date.month = -1;
+        m_filters->date.setTimeRangeFilter(std::nullopt, std::nullopt);
+    }
+    if (books)
+        m_filters->books.copy(*books);
+    if (members)
+        m_filters->members.copy(*members);
+    m_filters->bump();
+}
+
+void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
+{
+    if (m_refreshButton)
+        m_refreshButton->stopRefresh();
+    if (!s)
+        return;
+    TimeRangeStatistics stat = *s;
+    stat.prepare();
+    m_forceRefresh = true;
+    if (stat.getCateStatCount(m_cateType) < 1)
+        m_cateType = m_cateType == 0 ? 1 : 0;
+    m_stat = std::move(stat);
+    m_hasData = true;
+    rebuildList();
+}
+
+void BillStatPage::setCateType(int type)
+{
+    if (type == m_cateType)
+        return;
+    m_cateType = type;
+    rebuildList();
+}
+
+QWidget *BillStatPage::buildTitle()
+{
+    const DateFilter &f = m_filters->date;
+    auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("statTitle"));
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(4);
+    const QString text = DateFilter::getTitleForStat(this, f);
+    auto *title = new StyledLabel(text, [](const Theme &t) { return t.appBarTitle; }, box);
+    title->setObjectName(QStringLiteral("statTitleText"));
+    title->setAlignment(Qt::AlignCenter);
+    const bool narrow = isNarrow();
+    auto change = [this](int year, int month) {
+        if (month < 0)
+            m_filters->date.setYearFilter(year);
+        else
+            m_filters->date.setMonthFilter(year, month);
+        m_filters->bump();
+    };
+    if (narrow && f.year > 0) {
+        auto arrow = [&](bool previous) {
+            auto *b = new IconButton(previous ? KIcon::ChevronLeft : KIcon::ChevronRight, box);
+            b->setObjectName(previous ? QStringLiteral("titlePrev") : QStringLiteral("titleNext"));
+            connect(b, &QAbstractButton::clicked, this, [this, previous, change] {
+                const DateFilter &d = m_filters->date;
+                if (d.isYearFilter()) {
+                    change(int(d.year) + (previous ? -1 : 1), -1);
+                } else if (d.isMonthFilter()) {
+                    const QDate m = QDate(int(d.year), int(d.month), 1).addMonths(previous ? -1 : 1);
+                    change(m.year(), m.month());
+                }
+            });
+            return b;
+        };
+        row->addWidget(arrow(true));
+        row->addWidget(title);
+        row->addWidget(arrow(false));
+    } else {
+        row->addWidget(title);
+        if (narrow)
+            row->addWidget(new StyledLabel(QStringLiteral("⌄"), roles::bodyMedium, box));
+    }
+    col->addLayout(row);
+    if (f.isMonthFilter()) {
+        const std::optional<BookConfig> config = m_filters->books.getBookConfig();
+        if (config && config->isCustomMonth())
+            if (auto range = BookConfig::getRangDisplay(config, f.year, f.month))
+                col->addWidget(new StyledLabel(*range, roles::bodySmall, box), 0, Qt::AlignHCenter);
+    }
+    if (narrow) {
+        // The whole title is one tap area: it opens the month chooser.
+        auto *tap = new ClickableAppBar(box, [this, change] {
+            const DateFilter &d = m_filters->date;
+            const int year = d.year > 0 ? int(d.year) : date_utils::fromSec(kclock::nowSec()).date().year();
+            const int month = d.month > 0 ? int(d.month) : -1;
+            QPointer<BillStatPage> self(this);
+            QWidget *sheet = base::buildChooseMonthSheet(year, month, date_utils::fromSec(kclock::nowSec()).date().year() + 1, true,
+                                                         [self, change](int y, int m) {
+                                                             if (self)
+                                                                 change(y, m);
+                                                         });
+            base::showSheet(this, sheet);
+        });
+        tap->setFixedHeight(KLAppBar::kHeight);
+        return tap;
+    }
+    return box;
+}
+
+void BillStatPage::buildFrame()
+{
+    m_layoutClass = (isNarrow() ? 0 : 1) + (Responsive::isDesktop(this) ? 2 : 0) + (Responsive::isMobile(this) ? 4 : 0);
+    if (m_frame) {
+        layout()->removeWidget(m_frame);
+        m_frame->deleteLater();
+    }
+    m_frame = new QWidget(this);
+    auto *col = new QVBoxLayout(m_frame);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const bool narrow = isNarrow();
+    KLAppBar::Options o;
+    o.titleWidget = buildTitle();
+    o.centerTitle = true;
+    o.withDivider = true;
+    o.onTap = [this] {
+        if (m_scroll)
+            base::commonScrollToTop(m_scroll);
+    };
+    auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] { this->refresh(true); }, m_frame);
+    refresh->setObjectName(QStringLiteral("statRefresh"));
+    m_refreshButton = refresh;
+    o.actions << refresh;
+    if (narrow) {
+        KLAppBar::BarAction a;
+        a.iconAsset = QStringLiteral("assets/icons/ic_appbar_filter.png");
+        if (m_filters->forceRule())
+            a.iconColor = AppTheme::current().secondary;
+        a.tooltips = S::stat_title_custom();
+        QWidget *filterButton = KLAppBar::buildSimpleBarAction(
+            [this] {
+                QPointer<BillStatPage> self(this);
+                base::gotoPage(this, new StatFilterPageForMobile(
+                                         m_filters, [self](const DateFilter *d, const BookFilter *b,
+                                                           const BookMemberFilter *m) {
+                                             if (self)
+                                                 self->onGetFilter(d, b, m);
+                                         }));
+            },
+            a);
+        filterButton->setObjectName(QStringLiteral("statFilterButton"));
+        o.actions << filterButton;
+    }
+    col->addWidget(new KLAppBar(o, m_frame));
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 0, 12, 0);
+    body->setSpacing(12);
+    m_scroll = new QScrollArea(m_frame);
+    m_scroll->setObjectName(QStringLiteral("statList"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *listHost = new QWidget(m_scroll);
+    m_listLayout = new QVBoxLayout(listHost);
+    m_listLayout->setContentsMargins(0, 0, 0, 0);
+    m_listLayout->setSpacing(12);
+    m_scroll->setWidget(listHost);
+    body->addWidget(m_scroll, 7);
+    if (!narrow) {
+        auto *side = new QScrollArea(m_frame);
+        side->setWidgetResizable(true);
+        side->setFrameShape(QFrame::NoFrame);
+        side->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        side->setWidget(new BillStatFilterList(m_filters, true, side));
+        const bool desktop = Responsive::isDesktop(this);
+        side->setMinimumWidth(desktop ? 250 : 200);
+        side->setMaximumWidth(desktop ? 350 : 300);
+        body->addWidget(side, 3);
+    }
+    col->addLayout(body, 1);
+    layout()->addWidget(m_frame);
+    rebuildList();
+}
+
+QWidget *BillStatPage::buildSummary()
+{
+    const TimeRangeStatistics &s = m_stat;
+    const double spend = s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
+    const double income = s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0);
+    const bool yearFilter = m_filters->date.isYearFilter();
+    QPointer<BillStatPage> self(this);
+    auto tips = [self](const QStringList &lines) {
+        return [self, lines] {
+            if (!self)
+                return;
+            platform_utils::DialogReactArgs a;
+            a.withCancel = false;
+            a.confirmText = S::common_close();
+            platform_utils::showDialogReact(self, S::common_tips(), lines.join(QLatin1Char('\n')), a);
+        };
+    };
+    auto line = [](const QString &label, double v) { return label + QStringLiteral(": ") + money(v); };
+    auto sheet = [self](std::function<QWidget *(BillStatPage *)> make) {
+        return [self, make] {
+            if (self)
+                base::showSheet(self, make(self));
+        };
+    };
+    QList<stat_cards::Cell> cells;
+    cells << stat_cards::Cell{S::spend(), money(spend),
+                              s.totaltransfee.value_or(0) > 0
+                                  ? tips({line(S::total_spend(), spend), line(S::total_pure_spend(), s.totalspend.value_or(0)),
+                                          line(S::fee(), s.totaltransfee.value_or(0))})
+                                  : std::function<void()>()};
+    cells << stat_cards::Cell{S::income(), money(income),
+                              s.totalbaoxiaoincome.value_or(0) > 0
+                                  ? tips({line(S::total_income(), income),
+                                          line(S::total_pure_income(), s.totalincome.value_or(0)),
+                                          line(S::baoxiao_income(), s.totalbaoxiaoincome.value_or(0))})
+                                  : std::function<void()>()};
+    cells << stat_cards::Cell{S::balance(), money(s.totalShengyu()),
+                              tips({line(S::total_income(), income), line(S::total_spend(), spend),
+                                    S::balance() + QStringLiteral(": ") + money(income) + QStringLiteral(" - ")
+                                        + money(spend) + QStringLiteral(" = ") + money(income - spend)})};
+    cells << stat_cards::Cell{yearFilter ? QStringLiteral("月均支出") : QStringLiteral("日均支出"),
+                              money(yearFilter ? s.monthaveragespend.value_or(0) : s.dayaveragespend.value_or(0)), {}};
+    auto typeSheet = [this](const QString &title, qint64 type) {
+        return [this, title, type](BillStatPage *) -> QWidget * {
+            return new BillListByTypeSheet(title, m_filters->date, m_filters->books, m_filters->members, type);
+        };
+    };
+    if (s.totaltransfer.value_or(0) > 0)
+        cells << stat_cards::Cell{S::tranfser(), money(*s.totaltransfer), sheet(typeSheet(S::tranfser(), 2))};
+    if (s.totalcredithuankuan.value_or(0) > 0)
+        cells << stat_cards::Cell{S::credit_huankuan(), money(*s.totalcredithuankuan), sheet(typeSheet(S::tranfser(), 3))};
+    if (s.totalbaoxiao.value_or(0) > 0)
+        cells << stat_cards::Cell{S::baoxiao(), money(*s.totalbaoxiao), [self] {
+                                      if (self)
+                                          base::gotoPage(self, home_hooks::makePage(QStringLiteral("baoxiao"), S::baoxiao(),
+                                                                                    {{QStringLiteral("tab"), 0}}));
+                                  }};
+    if (s.totalbaoxiaoincome.value_or(0) > 0)
+        cells << stat_cards::Cell{S::baoxiao_income(), money(*s.totalbaoxiaoincome), [self] {
+                                      if (self)
+                                          base::gotoPage(self, home_hooks::makePage(QStringLiteral("baoxiao"), S::baoxiao(),
+                                                                                    {{QStringLiteral("tab"), 1}}));
+                                  }};
+    if (s.totaltransfee.value_or(0) > 0)
+        cells << stat_cards::Cell{S::fee(), money(*s.totaltransfee), sheet([this](BillStatPage *) -> QWidget * {
+                                      return new BillListByTransfeeSheet(m_filters->date, m_filters->books,
+                                                                         m_filters->members, true);
+                                  })};
+    if (s.totalcoupon.value_or(0) > 0)
+        cells << stat_cards::Cell{S::coupon_short(), money(*s.totalcoupon), sheet([this](BillStatPage *) -> QWidget * {
+                                      return new BillListByTransfeeSheet(m_filters->date, m_filters->books,
+                                                                         m_filters->members, false);
+                                  })};
+    if (s.totalrefund.value_or(0) > 0)
+        cells << stat_cards::Cell{S::refund_title(), money(*s.totalrefund), sheet(typeSheet(S::refund_title_records(), 20))};
+    if (s.refundincome.value_or(0) > 0)
+        cells << stat_cards::Cell{S::refund_income_title(), money(*s.refundincome),
+                                  sheet([this](BillStatPage *) -> QWidget * {
+                                      return new BillListByRefundIncome(S::refund_income_title(), std::nullopt,
+                                                                        m_filters->date, m_filters->books,
+                                                                        m_filters->members);
+                                  })};
+    if (s.totalflag.value_or(0) != 0)
+        cells << stat_cards::Cell{S::bill_flag_both_short(), money(*s.totalflag),
+                                  sheet([this](BillStatPage *) -> QWidget * {
+                                      return new BillListByBillFlag(S::bill_flag_both(), S::bill_flag_list_hint(),
+                                                                    m_filters->date, m_filters->books, m_filters->members);
+                                  })};
+    int columns = 2;
+    double ratio = 3;
+    const QSizeF w = Responsive::windowSize(this);
+    if (Responsive::isDesktop(w)) {
+        columns = 4;
+    } else if (Responsive::isTablet(w) && cells.size() >= 5) {
+        columns = 4;
+        ratio = Responsive::isLandscape(w) ? 2.5 : 1.5;
+    }
+    return stat_cards::buildSummaryGrid(S::stat_title_preview(), cells, columns, ratio, this);
+}
+
+void BillStatPage::rebuildList()
+{
+    if (!m_listLayout)
+        return;
+    while (QLayoutItem *it = m_listLayout->takeAt(0)) {
+        if (it->widget())
+            it->widget()->deleteLater();
+        delete it;
+    }
+    QWidget *host = m_listLayout->parentWidget();
+    const TimeRangeStatistics &s = m_stat;
+    const DateFilter &date = m_filters->date;
+    // 1: the note on books whose months start on different days.
+    if (date.isMonthFilter() && m_filters->books.books.size() > 1 && !m_filters->books.getBookConfig()) {
+        auto *note = new StyledLabel(S::book_range_multiple_not_same(), roles::bodySmall, host);
+        note->setWordWrap(true);
+        note->setAlignment(Qt::AlignCenter);
+        m_listLayout->addWidget(note);
+    } else {
+        m_listLayout->addSpacing(0);
+    }
+    m_listLayout->addWidget(buildSummary());
+    const int D = s.getDayStatCount();
+    const int M = s.getMonthStatCount();
+    const int C = s.getCateStatCount(m_cateType);
+    QPointer<BillStatPage> self(this);
+    if (s.memberdata && s.memberdata->size() >= 2) {
+        m_listLayout->addWidget(new stat_cards::MemberPieChartWrapper(s, [self](const std::shared_ptr<MemberStat> &m) {
+            if (!self || !m)
+                return;
+            base::showSheet(self, new BillListByMemberSheet(m->name.value_or(QString()) + S::member_stat_list_prefix(),
+                                                            m->userid.value_or(QString()),
+                                                            self->m_filters->books.getBookConfig(),
+                                                            self->m_filters->date, self->m_filters->books));
+        }, host));
+    }
+    const int initialType = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
+    if (D > 0)
+        m_listLayout->addWidget(new stat_cards::ChartWrapper(true, initialType, date, m_filters->books.getBookConfig(),
+                                                             s, host));
+    else if (M > 0)
+        m_listLayout->addWidget(new stat_cards::ChartWrapper(false, initialType, date, std::nullopt, s, host));
+    if (C > 0) {
+        const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
+        auto *pie = new stat_cards::CategoryPieChartWrapper(both, m_cateType, s, [self](int type) {
+            if (self)
+                QTimer::singleShot(0, self, [self, type] {
+                    if (self)
+                        self->setCateType(type);
+                });
+        }, host);
+        auto *group = new QWidget(host);
+        auto *gl = new QVBoxLayout(group);
+        gl->setContentsMargins(0, 0, 0, 0);
+        gl->setSpacing(0);
+        gl->addWidget(pie);
+        const double total = m_cateType == 1
+            ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0)
+            : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
+        for (int i = 0; i < C; ++i) {
+            auto stat = s.getCateStat(m_cateType, i);
+            gl->addWidget(new CategoryStatWidget(stat, m_cateType, stat ? stat->getValue() : 0, total, i, i == C - 1,
+                                                 [self](const std::shared_ptr<CategoryStat> &c, int index) {
+                                                     if (self)
+                                                         self->onClickCateStatLayout(c, index);
+                                                 },
+                                                 group));
+        }
+        m_listLayout->addWidget(group);
+    }
+    if (D > 0) {
+        auto *table = new QWidget(host);
+        auto *tl = new QVBoxLayout(table);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(0);
+        tl->addWidget(stat_cards::buildStatTitleLayout(
+            S::stat_title_table_daily(), std::nullopt,
+            S::average_spend_daily() + QStringLiteral(":") + date_utils::formatMoney(s.dayaveragespend.value_or(0))
+                + QStringLiteral("  ") + S::income() + QStringLiteral(":")
+                + date_utils::formatMoney(s.dayaverageincome.value_or(0)),
+            table));
+        for (int i = 0; i < D; ++i) {
+            auto d = s.getDayStat(i);
+            const qint64 time = d->datetime.value_or(0);
+            tl->addWidget(new stat_cards::StatDetailRowWidget(
+                d->date.value_or(QString()), d->incomeWithBaoxiao(), d->spendWithFee(), d->getJieYu(),
+                [self, time] {
+                    if (!self)
+                        return;
+                    DateFilter day;
+                    day.setSingleDayFilter(time);
+                    base::showSheet(self, new BillListByDay(S::bill_list_title(), day, self->m_filters->books,
+                                                            self->m_filters->members));
+                },
+                i == D - 1, false, table));
+        }
+        m_listLayout->addWidget(table);
+    }
+    if (M > 0) {
+        auto *table = new QWidget(host);
+        auto *tl = new QVBoxLayout(table);
+        tl->setContentsMargins(0, 0, 0, 0);
+        tl->setSpacing(0);
+        tl->addWidget(stat_cards::buildStatTitleLayout(S::stat_title_table_month(), QStringLiteral("月份"), std::nullopt,
+                                                       table));
+        for (int i = 0; i < M; ++i) {
+            auto m = s.getMonthStat(i);
+            tl->addWidget(new stat_cards::StatDetailRowWidget(m->isaverage ? S::average() : m->title.value_or(QString()),
+                                                              m->incomeWithBaoxiao(), m->spendWithFee(), m->getJieYu(),
+                                                              {}, i == M - 1, m->isaverage, table));
+        }
+        m_listLayout->addWidget(table);
+    }
+    m_listLayout->addSpacing(48 + 64);
+    m_listLayout->addStretch(1);
+}
+
+void BillStatPage::onClickCateStatLayout(const std::shared_ptr<CategoryStat> &stat, int index)
+{
+    if (!stat)
+        return;
+    if (stat->hasSubList()) {
+        QPointer<BillStatPage> self(this);
+        base::showSheet(this, new SubCateStatListSheet(stat, index, [self](const std::shared_ptr<CategoryStat> &c, int) {
+            if (self)
+                self->showBillListByCategory(c);
+        }));
+        return;
+    }
+    showBillListByCategory(stat);
+}
+
+void BillStatPage::showBillListByCategory(const std::shared_ptr<CategoryStat> &stat)
+{
+    if (!stat)
+        return;
+    base::showSheet(this, new BillListByCategorySheet(S::bill_list_title(), m_filters->date, &m_filters->members,
+                                                      m_filters->books.getBookConfig(), stat->category, false));
+}

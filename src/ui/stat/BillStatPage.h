@@ -1,0 +1,118 @@
+#pragma once
+#include "bean/TimeRangeStatistics.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/BookMemberFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "ui/base/BasePage.h"
+
+#include <QPointer>
+
+class KLRefreshButton;
+class QScrollArea;
+class QVBoxLayout;
+class StatPresenterImpl;
+
+// The statistics filters of one opening of the statistics page, shared by the page, its title,
+// its filter list and its loader. Whoever changes a filter and wants the figures reloaded calls
+// bump().
+class StatFilters : public QObject {
+    Q_OBJECT
+public:
+    explicit StatFilters(QObject *parent = nullptr);
+    DateFilter date;
+    BookFilter books;
+    BookMemberFilter members;
+    int refreshCount = 0;
+    void bump();
+    // A custom range, several books or any member: the next load asks the server only.
+    bool forceRule() const;
+
+signals:
+    void refreshRequested();
+};
+
+// Time, book and member choice of the statistics. Wide: beside the statistics, choices apply at
+// once (books on their confirm chip). Narrow: on the filter page, applied by its confirm.
+class BillStatFilterList : public QWidget {
+    Q_OBJECT
+public:
+    BillStatFilterList(StatFilters *filters, bool isWide, QWidget *parent = nullptr);
+    const DateFilter &getDateFilter() const;
+    const BookFilter &getBookFilter() const { return m_books; }
+    const BookMemberFilter &getMemberFilter() const { return m_members; }
+    // The working custom range of the time panel.
+    DateFilter &panelFilter() { return m_panelDate; }
+    void rebuild();
+
+private:
+    QWidget *buildTimePanel();
+    QWidget *buildBookBlock();
+    QWidget *buildMemberBlock();
+    void onDateChanged(int year, int month);
+    void pickCustom(bool isStart, const QDateTime &date);
+    QPointer<StatFilters> m_filters;
+    bool m_wide;
+    DateFilter m_panelDate;
+    BookFilter m_books;
+    BookMemberFilter m_members;
+    bool m_bookChanged = false;
+    bool m_booksExpanded = true;
+    QVBoxLayout *m_col = nullptr;
+};
+
+// The filter page of narrow windows: the filter list and "确定", which hands the three filters over.
+class StatFilterPageForMobile : public BasePage {
+    Q_OBJECT
+public:
+    using OnFilter = std::function<void(const DateFilter *, const BookFilter *, const BookMemberFilter *)>;
+    StatFilterPageForMobile(StatFilters *filters, OnFilter onFilterSelected, QWidget *parent = nullptr);
+    BillStatFilterList *list() const { return m_list; }
+    void confirm();
+
+private:
+    BillStatFilterList *m_list;
+    OnFilter m_onFilter;
+};
+
+// The statistics page: totals, charts and tables of one time range over books and members.
+class BillStatPage : public BasePage {
+    Q_OBJECT
+public:
+    BillStatPage(int year, int month, QWidget *parent = nullptr);
+    ~BillStatPage() override;
+
+    StatFilters *filters() const { return m_filters; }
+    const TimeRangeStatistics &statistics() const { return m_stat; }
+    int cateType() const { return m_cateType; }
+    bool isNarrow() const;
+    bool hasData() const { return m_hasData; }
+    // Starts a load (forced: the server only).
+    void refresh(bool force);
+    void onGetData(const std::optional<TimeRangeStatistics> &s);
+    void onGetFilter(const DateFilter *date, const BookFilter *books, const BookMemberFilter *members);
+    void onClickCateStatLayout(const std::shared_ptr<CategoryStat> &stat, int index);
+    void showBillListByCategory(const std::shared_ptr<CategoryStat> &stat);
+    void setCateType(int type);
+
+protected:
+    void onStart() override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void buildFrame();
+    void rebuildList();
+    void onFilterChanged();
+    QWidget *buildSummary();
+    QWidget *buildTitle();
+    StatFilters *m_filters;
+    StatPresenterImpl *m_presenter = nullptr;
+    TimeRangeStatistics m_stat;
+    int m_cateType = 0;
+    bool m_forceRefresh = false;
+    bool m_hasData = false;
+    int m_layoutClass = -1;
+    QWidget *m_frame = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QPointer<KLRefreshButton> m_refreshButton;
+};

@@ -1,0 +1,648 @@
+#include "ui/stat/StatCharts.h"
+
+#include "core/stat/LocalStatHelper.h"
+#include "responsive/Responsive.h"
+#include "currency/CurrencyHelper.h"
+#include "ui/common/Decorations.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KitAnimations.h"
+#include "utils/date_utils.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QCursor>
+#include <QEasingCurve>
+#include <QGraphicsLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineSeries>
+#include <QPieSeries>
+#include <QSplineSeries>
+#include <QToolTip>
+#include <QValueAxis>
+#include <cmath>
+
+namespace stat_charts {
+
+namespace {
+
+const quint32 kIncome[] = {0xFF00C853, 0xFF0091EA, 0xFF00BFA5, 0xFFFF7043, 0xFFFFAB00, 0xFF00B0FF, 0xFF00BFA5,
+                           0xFF42A5F5, 0xFF5C6BC0, 0xFF7E57C2, 0xFFFF80AB, 0xFF8C9EFF, 0xFF607D8B};
+const quint32 kSpend[] = {0xFFFD663F, 0xFFFDA93D, 0xFF28C384, 0xFF92D66B, 0xFF448AFF, 0xFF03A9F4,
+                          0xFF00BFA5, 0xFF80CBC4, 0xFF8C9EFF, 0xFFB388FF, 0xFFFC65D5};
+const QColor kTooltipBox = argb(0xFF21263F);
+
+double spendOf(const BaseStat &s) { return s.spendWithFee(); }
+double incomeOf(const BaseStat &s) { return s.incomeWithBaoxiao(); }
+
+// Labels of category axes must differ from each other; a blank label is made unique by
+// zero-width spaces.
+QString blank(int i) { return QString(i + 1, QChar(0x200B)); }
+
+QColor alpha(QColor c, double a)
+{
+    c.setAlphaF(float(a));
+    return c;
+}
+
+QChart *newChart()
+{
+    auto *c = new QChart;
+    c->legend()->hide();
+    c->setBackgroundVisible(false);
+    c->setPlotAreaBackgroundVisible(false);
+    c->setMargins(QMargins(2, 8, 8, 2));
+    c->layout()->setContentsMargins(0, 0, 0, 0);
+    c->setBackgroundRoundness(0);
+    if (kit_anim::enabled()) {
+        c->setAnimationOptions(QChart::SeriesAnimations);
+        c->setAnimationDuration(150);
+        c->setAnimationEasingCurve(QEasingCurve::Linear);
+    } else {
+        c->setAnimationOptions(QChart::NoAnimation);
+    }
+    return c;
+}
+
+void styleAxis(QAbstractAxis *axis, bool grid, int labelSize = 10)
+{
+    const Theme &t = AppTheme::current();
+    axis->setLabelsColor(t.hintColor);
+    QFont f = pixelFont(labelSize);
+    axis->setLabelsFont(f);
+    QPen line(alpha(t.hintColor, 0.6));
+    line.setWidthF(0.5);
+    axis->setLinePen(line);
+    axis->setGridLineVisible(grid);
+    QPen gridPen(alpha(t.hintColor, 0.4));
+    gridPen.setWidthF(0.4);
+    axis->setGridLinePen(gridPen);
+    axis->setMinorGridLineVisible(false);
+}
+
+// The left axis: a label at the bottom and at every interval step, written short ("1.2k"),
+// empty for 0; with no interval the chart chooses its spacing and shows no label text.
+QAbstractAxis *leftAxis(const Axis &a)
+{
+    if (!a.interval || *a.interval <= 0) {
+        auto *v = new QValueAxis;
+        v->setRange(a.bottom, a.top > a.bottom ? a.top : a.bottom + 1);
+        v->setLabelsVisible(false);
+        styleAxis(v, true);
+        return v;
+    }
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(a.bottom);
+    int n = 0;
+    for (double v = a.bottom + *a.interval; v <= a.top + *a.interval * 0.001; v += *a.interval, ++n) {
+        const double shown = std::round(v);
+        QString text = shown == 0 ? blank(n) : date_utils::formatChartValue(shown, 1, true, true);
+        axis->append(text + QString(n, QChar(0x200B)), v);
+    }
+    axis->setRange(a.bottom, a.top);
+    styleAxis(axis, true);
+    return axis;
+}
+
+// The bottom axis of a bar chart with one bar per index: a label under every `step`-th bar and
+// the last one (blank labels are left out), so narrow charts never squeeze or cut them.
+QCategoryAxis *indexAxis(const QStringList &labels, int step)
+{
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    const int n = int(labels.size());
+    QSet<QString> used;
+    for (int i = 0; i < n; ++i) {
+        QString l = labels[i];
+        while (l.endsWith(QChar(0x200B)))
+            l.chop(1);
+        if (l.trimmed().isEmpty())
+            continue;
+        if (i % step != 0 && i != n - 1)
+            continue;
+        // Labels must differ; a repeated one gets invisible marks.
+        while (used.contains(l))
+            l += QChar(0x200B);
+        used.insert(l);
+        axis->append(l, i);
+    }
+    axis->setRange(-0.5, n - 0.5);
+    styleAxis(axis, false, 10);
+    return axis;
+}
+
+// Every label where the chart is wide enough, else every fifth.
+int labelStep(QWidget *context, int count)
+{
+    const double width = context ? Responsive::windowSize(context).width() : 1280;
+    return count > 16 && width < 700 ? 5 : 1;
+}
+
+void tooltipOnHover(QBarSeries *series, std::function<QString(int)> text)
+{
+    QObject::connect(series, &QBarSeries::hovered, series, [text](bool on, int index, QBarSet *) {
+        if (on)
+            QToolTip::showText(QCursor::pos(), text(index));
+        else
+            QToolTip::hideText();
+    });
+}
+
+QWidget *emptyChart(QWidget *context, double ratio)
+{
+    auto *c = newChart();
+    auto *view = new AspectChartView(c, ratio > 0 ? ratio : base::getChartRatio(context));
+    auto *label = new QLabel(QStringLiteral("暂无数据"), view);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(AppTheme::current().hintColor.name()));
+    auto *l = new QGridLayout(view);
+    l->addWidget(label, 0, 0);
+    view->setObjectName(QStringLiteral("emptyChart"));
+    return view;
+}
+
+QString money(double v) { return date_utils::formatMoney(v, -1, QString()); }
+
+QString monthTitle(qint64 year, int month)
+{
+    return QString::number(year) + QStringLiteral("年") + date_utils::twoDigits(month) + QStringLiteral("月");
+}
+
+} // namespace
+
+QColor incomePalette(int index) { return argb(kIncome[index % 13]); }
+QColor spendPalette(int index) { return argb(kSpend[index % 11]); }
+QColor paletteColor(int kind, int index) { return kind == 1 ? incomePalette(index) : spendPalette(index); }
+
+AspectChartView::AspectChartView(QChart *chart, double ratio, QWidget *parent)
+    : QChartView(chart, parent)
+    , m_ratio(ratio > 0 ? ratio : 1.7)
+{
+    setRenderHint(QPainter::Antialiasing);
+    setStyleSheet(QStringLiteral("background:transparent;"));
+    setFrameShape(QFrame::NoFrame);
+    QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+    setMinimumHeight(120);
+}
+
+int AspectChartView::heightForWidth(int w) const { return std::max(120, int(w / m_ratio)); }
+QSize AspectChartView::sizeHint() const { return {400, heightForWidth(400)}; }
+
+QString shareLabel(const QString &name, double value, double total)
+{
+    const double share = total > 0 ? value * 100 / total : 0;
+    return name + QLatin1Char(' ') + QString::number(share, 'f', 2) + QLatin1Char('%');
+}
+
+QList<DaySlot> daySlots(const DateFilter &date, const std::optional<BookConfig> &config,
+                        const std::vector<std::shared_ptr<DayStat>> &days)
+{
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(date, config);
+    QList<DaySlot> out;
+    if (range.size() < 2 || range[0] > range[1])
+        return out;
+    QHash<QDate, std::shared_ptr<DayStat>> byDay;
+    for (const auto &d : days)
+        if (d && d->datetime) {
+            const QDate key = date_utils::fromSec(*d->datetime).date();
+            if (!byDay.contains(key))
+                byDay.insert(key, d);
+        }
+    // Calendar days, so a daylight-saving change neither repeats nor skips a day. Day rows exist
+    // for ranges under 366 days only; a longer (or open) range has no daily chart.
+    const QDate last = date_utils::fromSec(range[1]).date();
+    if (date_utils::fromSec(range[0]).date().daysTo(last) > 400)
+        return out;
+    for (QDate day = date_utils::fromSec(range[0]).date(); day <= last; day = day.addDays(1)) {
+        DaySlot s;
+        s.day = day;
+        s.dayStart = date_utils::toSec(QDateTime(day, QTime(0, 0)));
+        if (auto d = byDay.value(day)) {
+            s.spend = spendOf(*d);
+            s.income = incomeOf(*d);
+        }
+        out << s;
+    }
+    return out;
+}
+
+Axis dailyBarAxis(const QList<DaySlot> &slotList, int type)
+{
+    Axis a;
+    for (const DaySlot &s : slotList) {
+        if (type == 0 || type == -1)
+            a.top = std::max(a.top, s.spend);
+        if (type == 1 || type == -1)
+            a.top = std::max(a.top, s.income);
+    }
+    a.offset = qint64(a.top / 40);
+    a.top += double(a.offset);
+    if (a.top - a.bottom > 0)
+        a.interval = (a.top - a.bottom) / 5;
+    return a;
+}
+
+Axis monthBarAxis(const std::vector<std::shared_ptr<MonthStat>> &months, int type)
+{
+    Axis a;
+    for (const auto &m : months) {
+        if (!m || m->isaverage)
+            continue;
+        if (type == -2) {
+            const double b = incomeOf(*m) - spendOf(*m);
+            a.top = std::max(a.top, b);
+            a.bottom = std::min(a.bottom, b);
+        } else {
+            a.top = std::max(a.top, spendOf(*m));
+            if (type != 0)
+                a.top = std::max(a.top, incomeOf(*m));
+        }
+    }
+    if (type != -2) {
+        a.offset = qint64(a.top / 40);
+        a.top += double(a.offset);
+    }
+    if (a.top - a.bottom > 0)
+        a.interval = (a.top - a.bottom) / 5;
+    return a;
+}
+
+QString dayLabel(const DateFilter &date, const QList<DaySlot> &slotList, int index)
+{
+    if (index < 0 || index >= slotList.size())
+        return QString();
+    if (date.isMonthFilter())
+        return date_utils::twoDigits(slotList[index].day.day());
+    if (date.start && date.end && (index == 0 || index == slotList.size() - 1))
+        return date_utils::twoDigits(slotList[index].day.day());
+    return QString();
+}
+
+QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
+                         const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar, double ratio)
+{
+    const QList<DaySlot> slotList = daySlots(date, config, days);
+    if (slotList.isEmpty() || (!bar && days.empty()))
+        return emptyChart(context, ratio);
+    const Theme &t = AppTheme::current();
+    const QColor spendC = base::getBillColor(0);
+    const QColor incomeC = base::getBillColor(1);
+    QChart *chart = newChart();
+    const bool withSpend = type == 0 || type == -1;
+    const bool withIncome = type == 1 || type == -1;
+    auto tooltip = [slotList, type](int i) {
+        if (i < 0 || i >= slotList.size())
+            return QString();
+        QString s = date_utils::time2Date(slotList[i].dayStart);
+        if (type == 0 || type == -1)
+            s += QStringLiteral("\n支出 ") + money(slotList[i].spend);
+        if (type == 1 || type == -1)
+            s += QStringLiteral("\n收入 ") + money(slotList[i].income);
+        return s;
+    };
+    if (bar) {
+        const Axis a = dailyBarAxis(slotList, type);
+        auto *series = new QBarSeries;
+        QStringList labels;
+        auto addSet = [&](bool spend, const QColor &c) {
+            auto *set = new QBarSet(spend ? QStringLiteral("支出") : QStringLiteral("收入"));
+            set->setColor(c);
+            set->setBorderColor(c);
+            for (const DaySlot &s : slotList) {
+                // Every day shows at least a stub of the offset's height.
+                set->append((spend ? s.spend : s.income) + double(a.offset));
+            }
+            series->append(set);
+        };
+        if (withSpend)
+            addSet(true, spendC);
+        if (withIncome)
+            addSet(false, incomeC);
+        series->setBarWidth(slotList.size() > 40 ? 0.9 : 0.6);
+        for (int i = 0; i < slotList.size(); ++i) {
+            const QString l = dayLabel(date, slotList, i);
+            labels << (l.isEmpty() ? blank(i) : l + QString(i, QChar(0x200B)));
+        }
+        chart->addSeries(series);
+        QCategoryAxis *x = indexAxis(labels, labelStep(context, int(slotList.size())));
+        chart->addAxis(x, Qt::AlignBottom);
+        series->attachAxis(x);
+        QAbstractAxis *y = leftAxis(a);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(y);
+        tooltipOnHover(series, tooltip);
+    } else {
+        Axis a;
+        for (const DaySlot &s : slotList)
+            a.top = std::max({a.top, withSpend ? s.spend : 0.0, withIncome ? s.income : 0.0});
+        if (a.top > 0)
+            a.interval = a.top / 5;
+        auto addLine = [&](bool spend, const QColor &c) {
+            auto *line = new QSplineSeries;
+            QPen pen(c);
+            pen.setWidthF(1.5);
+            line->setPen(pen);
+            for (int i = 0; i < slotList.size(); ++i)
+                line->append(i, spend ? slotList[i].spend : slotList[i].income);
+            chart->addSeries(line);
+            QObject::connect(line, &QXYSeries::hovered, line, [tooltip](const QPointF &p, bool on) {
+                if (on)
+                    QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x()))));
+                else
+                    QToolTip::hideText();
+            });
+            return line;
+        };
+        QList<QXYSeries *> lines;
+        if (withSpend)
+            lines << addLine(true, spendC);
+        if (withIncome)
+            lines << addLine(false, incomeC);
+        QStringList lineLabels;
+        for (int i = 0; i < slotList.size(); ++i)
+            lineLabels << dayLabel(date, slotList, i);
+        // A label every two days (every fifth on narrow windows).
+        QCategoryAxis *x = indexAxis(lineLabels, std::max(2, labelStep(context, int(slotList.size()))));
+        x->setRange(0, std::max<qsizetype>(1, slotList.size() - 1));
+        chart->addAxis(x, Qt::AlignBottom);
+        QAbstractAxis *y = leftAxis(a);
+        chart->addAxis(y, Qt::AlignLeft);
+        for (QXYSeries *l : lines) {
+            l->attachAxis(x);
+            l->attachAxis(y);
+        }
+    }
+    Q_UNUSED(t)
+    auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
+    view->setObjectName(bar ? QStringLiteral("dailyBarChart") : QStringLiteral("dailyLineChart"));
+    return view;
+}
+
+QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::vector<std::shared_ptr<MonthStat>> &months,
+                         int type, bool bar)
+{
+    bool any = false;
+    for (const auto &m : months)
+        any = any || (m && !m->isaverage);
+    if (!any)
+        return emptyChart(context, 0);
+    QMap<int, std::shared_ptr<MonthStat>> byMonth;
+    for (const auto &m : months)
+        if (m && !m->isaverage && m->monthint && !byMonth.contains(int(*m->monthint)))
+            byMonth.insert(int(*m->monthint), m);
+    auto valueOf = [&](int month, int series) {
+        auto m = byMonth.value(month);
+        if (!m)
+            return 0.0;
+        if (series == -2)
+            return incomeOf(*m) - spendOf(*m);
+        return series == 1 ? incomeOf(*m) : spendOf(*m);
+    };
+    QList<int> series;
+    if (type == 0 || type == 1 || type == -2)
+        series << type;
+    else
+        series << 0 << 1;
+    auto colorOf = [](int s) { return s == -2 ? base::getBillColor(5) : base::getBillColor(s); };
+    const qint64 year = date.year;
+    auto tooltip = [=](int i) {
+        const int month = i + 1;
+        QString s = monthTitle(year, month);
+        if (type == -2)
+            s += QStringLiteral("\n结余 ") + money(valueOf(month, -2));
+        else if (type == 0)
+            s += QStringLiteral("\n支出 ") + money(valueOf(month, 0));
+        else if (type == 1)
+            s += QStringLiteral("\n收入 ") + money(valueOf(month, 1));
+        else
+            s += QStringLiteral("\n支出 ") + money(valueOf(month, 0)) + QStringLiteral("\n收入 ")
+                + money(valueOf(month, 1)) + QStringLiteral("\n结余 ") + money(valueOf(month, 1) - valueOf(month, 0));
+        return s;
+    };
+    QChart *chart = newChart();
+    QStringList labels;
+    for (int m = 1; m <= 12; ++m)
+        labels << QString::number(m) + QStringLiteral("月");
+    if (bar) {
+        const Axis a = monthBarAxis(months, type);
+        auto *bars = new QBarSeries;
+        for (int s : series) {
+            auto *set = new QBarSet(QString::number(s));
+            set->setColor(colorOf(s));
+            set->setBorderColor(colorOf(s));
+            for (int m = 1; m <= 12; ++m)
+                set->append(valueOf(m, s));
+            bars->append(set);
+        }
+        bars->setBarWidth(0.5);
+        chart->addSeries(bars);
+        QCategoryAxis *x = indexAxis(labels, 1);
+        chart->addAxis(x, Qt::AlignBottom);
+        bars->attachAxis(x);
+        QAbstractAxis *y = leftAxis(a);
+        chart->addAxis(y, Qt::AlignLeft);
+        bars->attachAxis(y);
+        tooltipOnHover(bars, tooltip);
+    } else {
+        Axis a;
+        for (int s : series)
+            for (int m = 1; m <= 12; ++m) {
+                a.top = std::max(a.top, valueOf(m, s));
+                if (type == -2)
+                    a.bottom = std::min(a.bottom, valueOf(m, s));
+            }
+        if (a.top - a.bottom > 0)
+            a.interval = (a.top - a.bottom) / 4;
+        auto *x = new QCategoryAxis;
+        x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+        for (int m = 1; m <= 12; ++m)
+            x->append(labels[m - 1], m);
+        x->setRange(1, 12);
+        styleAxis(x, false, 10);
+        chart->addAxis(x, Qt::AlignBottom);
+        QAbstractAxis *y = leftAxis(a);
+        chart->addAxis(y, Qt::AlignLeft);
+        for (int s : series) {
+            auto *line = new QSplineSeries;
+            QPen pen(colorOf(s));
+            pen.setWidthF(1.5);
+            line->setPen(pen);
+            line->setPointsVisible(true);
+            for (int m = 1; m <= 12; ++m)
+                line->append(m, valueOf(m, s));
+            chart->addSeries(line);
+            line->attachAxis(x);
+            line->attachAxis(y);
+            QObject::connect(line, &QXYSeries::hovered, line, [tooltip](const QPointF &p, bool on) {
+                if (on)
+                    QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x())) - 1));
+                else
+                    QToolTip::hideText();
+            });
+        }
+    }
+    auto *view = new AspectChartView(chart, base::getChartRatio(context));
+    view->setObjectName(bar ? QStringLiteral("monthBarChart") : QStringLiteral("monthLineChart"));
+    return view;
+}
+
+QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, int slotList, int categoryType,
+                           bool byMonth, int year, int month)
+{
+    if (slotList < 1)
+        return emptyChart(context, 1.7);
+    QChart *chart = newChart();
+    const QColor c = base::getBillColor(categoryType == 1 ? 1 : 0);
+    auto *set = new QBarSet(QString());
+    set->setColor(c);
+    set->setBorderColor(c);
+    Axis a;
+    QStringList labels;
+    for (int i = 1; i <= slotList; ++i) {
+        const double v = values.value(i);
+        a.top = std::max(a.top, v);
+        set->append(v);
+        if (byMonth)
+            labels << QString::number(i) + QStringLiteral("月");
+        else if (i == 1 || i == slotList / 2 || i == slotList)
+            labels << date_utils::twoDigits(i);
+        else
+            labels << blank(i);
+    }
+    if (a.top > 0) {
+        a.interval = a.top / 4;
+        a.top *= 1.25;
+    } else {
+        a.interval = 100;
+        a.top = 400;
+    }
+    auto *bars = new QBarSeries;
+    bars->append(set);
+    bars->setBarWidth(byMonth ? 0.5 : 0.6);
+    if (byMonth) {
+        bars->setLabelsVisible(true);
+        bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+        set->setLabelColor(c);
+        set->setLabelFont(pixelFont(10));
+        bars->setLabelsFormat(QStringLiteral("@value"));
+    }
+    chart->addSeries(bars);
+    QCategoryAxis *x = indexAxis(labels, 1);
+    chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
+    QAbstractAxis *y = byMonth ? static_cast<QAbstractAxis *>(new QValueAxis) : leftAxis(a);
+    if (byMonth) {
+        static_cast<QValueAxis *>(y)->setRange(0, a.top);
+        y->setVisible(false);
+    }
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(y);
+    tooltipOnHover(bars, [=](int i) {
+        const QString head = byMonth ? QString::number(year) + QStringLiteral("年") + date_utils::twoDigits(i + 1)
+                + QStringLiteral("月")
+                                     : QString::number(year) + QLatin1Char('-') + date_utils::twoDigits(month)
+                + QLatin1Char('-') + date_utils::twoDigits(i + 1);
+        return head + (categoryType == 1 ? QStringLiteral("\n收入 ") : QStringLiteral("\n支出 "))
+            + money(values.value(i + 1));
+    });
+    auto *view = new AspectChartView(chart, byMonth ? base::getChartRatio(context) : 1.7);
+    view->setObjectName(byMonth ? QStringLiteral("categoryMonthBars") : QStringLiteral("categoryDayBars"));
+    return view;
+}
+
+namespace {
+
+QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QString &centre, double holeSize)
+{
+    QChart *chart = newChart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    series->setHoleSize(holeSize);
+    series->setPieSize(0.78);
+    series->setPieStartAngle(0);
+    series->setPieEndAngle(360);
+    chart->addSeries(series);
+    auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
+    if (!centre.isEmpty()) {
+        auto *label = new QLabel(centre, view);
+        label->setObjectName(QStringLiteral("pieTotal"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setStyleSheet(QStringLiteral("background:transparent;color:%1;font-size:12px;font-weight:700;")
+                                 .arg(AppTheme::current().textMain.name()));
+        auto *l = new QGridLayout(view);
+        l->addWidget(label, 0, 0);
+    }
+    return view;
+}
+
+void styleSlice(QPieSlice *slice, const QColor &color, const QString &label)
+{
+    const Theme &t = AppTheme::current();
+    slice->setColor(color);
+    slice->setBorderColor(t.cardColor);
+    slice->setBorderWidth(1);
+    slice->setLabel(label);
+    slice->setLabelVisible(!label.isEmpty());
+    slice->setLabelPosition(QPieSlice::LabelOutside);
+    slice->setLabelArmLengthFactor(0.08);
+    slice->setLabelColor(t.textMain);
+    slice->setLabelFont(pixelFont(10));
+}
+
+} // namespace
+
+QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
+                               double total, int kind, double chartRatio, bool showValueLabel, bool withTotal)
+{
+    auto *series = new QPieSeries;
+    if (stats.empty()) {
+        series->setName(QStringLiteral("Empty-Pie"));
+        QPieSlice *s = series->append(QString(), 12);
+        styleSlice(s, argb(0xFFE0E0E0), QString());
+    } else {
+        series->setName(QStringLiteral("Cates"));
+        int i = 0;
+        for (const auto &c : stats) {
+            const double v = c ? c->getValue() : 0;
+            const QString name = c && c->category ? c->category->name.value_or(QString()) : QString();
+            const QString label = showValueLabel ? name + QLatin1Char(' ') + date_utils::formatMoney(v, -1, QString(), 2, true)
+                                                 : shareLabel(name, v, total);
+            QPieSlice *s = series->append(label, std::max(0.0, v));
+            styleSlice(s, paletteColor(kind, i), label);
+            ++i;
+        }
+    }
+    const bool mobile = context && Responsive::isMobile(context);
+    QWidget *view = pieView(context, series, chartRatio, withTotal ? date_utils::formatMoney(total) : QString(),
+                            mobile ? 0.5 : 0.62);
+    view->setObjectName(QStringLiteral("categoryPie"));
+    return view;
+}
+
+QWidget *buildMemberPieChart(QWidget *context, const std::vector<std::shared_ptr<MemberStat>> &members, double total,
+                             int kind)
+{
+    auto *series = new QPieSeries;
+    series->setName(QStringLiteral("MemberStats"));
+    int i = 0;
+    for (const auto &m : members) {
+        if (!m)
+            continue;
+        const double v = m->getValue(kind);
+        if (v <= 0)
+            continue;
+        const QString label = shareLabel(m->name.value_or(QString()), v, total);
+        styleSlice(series->append(label, v), paletteColor(kind, i), label);
+        ++i;
+    }
+    QWidget *view = pieView(context, series, 0, QString(), 0.7);
+    view->setObjectName(QStringLiteral("memberPie"));
+    return view;
+}
+
+} // namespace stat_charts

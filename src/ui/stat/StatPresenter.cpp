@@ -1,0 +1,176 @@
+#include "ui/stat/StatPresenter.h"
+
+#include "bean/BookConfig.h"
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
+#include "core/stat/LocalStatHelper.h"
+#include "database/BillDao.h"
+#include "utils/logger.h"
+
+namespace {
+
+bool isCustomRange(const DateFilter &d) { return bool(d.start) && bool(d.end); }
+
+// Copies of the filters, so a refresh keeps asking for what it was started with.
+struct Filters {
+    DateFilter date;
+    BookFilter books;
+    BookMemberFilter members;
+    Filters(const DateFilter &d, const BookFilter &b, const BookMemberFilter &m)
+    {
+        date.copy(&d, false);
+        books.copy(b, false);
+        members.copy(m, false);
+    }
+};
+
+} // namespace
+
+StatPresenterImpl::StatPresenterImpl(QObject *context, View view)
+    : QObject(context)
+    , m_context(context)
+    , m_view(std::move(view))
+{
+}
+
+std::optional<QString> StatPresenterImpl::_refreshKey(const DateFilter &date, const BookFilter &books,
+                                                      const BookMemberFilter &members)
+{
+    if (isCustomRange(date) || books.books.size() > 1 || !members.members.isEmpty())
+        return std::nullopt;
+    QStringList ids;
+    for (const Book &b : books.books)
+        ids << QString::number(b.bookid.value_or(-1));
+    QString key = QStringLiteral("stat_refresh_") + ids.join(QLatin1Char(',')) + QLatin1Char('_')
+        + date.getValue().value_or(QString());
+    if (date.isMonthFilter()) {
+        const std::optional<BookConfig> config = books.getBookConfig();
+        if (config && config->range)
+            key += QLatin1Char('_') + *config->range;
+    }
+    return key;
+}
+
+bool StatPresenterImpl::_needRefresh(const DateFilter &date, const BookFilter &books, const BookMemberFilter &members)
+{
+    const std::optional<QString> key = _refreshKey(date, books, members);
+    if (!key)
+        return true;
+    return functions::isExpired(*key, kInterval);
+}
+
+void StatPresenterImpl::deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation)
+{
+    if (!m_context || generation != m_generation) {
+        logger::d(QStringLiteral("statistics answer dropped: a newer refresh was started"));
+        return;
+    }
+    if (m_view)
+        m_view(s);
+}
+
+QCoro::Task<std::optional<TimeRangeStatistics>> StatPresenterImpl::_loadFromDB(const DateFilter &date,
+                                                                               const BookFilter &books,
+                                                                               const BookMemberFilter &members)
+{
+    try {
+        const QList<const BaseFilter *> filters{&date, &books, &members};
+        TimeRangeStatistics s = co_await LocalStatHelper().stat(filters);
+        co_return s;
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("local statistics failed: ") + QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> StatPresenterImpl::refresh(const DateFilter &date, const BookFilter &books,
+                                         const BookMemberFilter &members, bool force)
+{
+    QPointer<StatPresenterImpl> self(this);
+    const quint64 generation = ++m_generation;
+    auto f = std::make_shared<Filters>(date, books, members);
+    // Nobody logged in: the server would get an empty user id; the local figures are all there is.
+    if (!session_hooks::loggedInUserId()) {
+        std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
+        if (self && local)
+            deliver(local, generation);
+        co_return;
+    }
+    if (force) {
+        co_await _loadFromAPI(f->date, f->books, f->members, generation);
+        co_return;
+    }
+    std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
+    if (!self || generation != m_generation)
+        co_return;
+    if (local)
+        deliver(local, generation);
+    if (!local || _needRefresh(f->date, f->books, f->members))
+        co_await _loadFromAPI(f->date, f->books, f->members, generation);
+}
+
+bool StatPresenterImpl::replyCoversRange(const TimeRangeStatistics &reply, const DateFilter &date,
+                                         const BookFilter &books)
+{
+    if (reply.billlist.isEmpty())
+        return false;
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(date, books.getBookConfig());
+    for (const BillPtr &b : reply.billlist) {
+        if (!b || !b->time || *b->time < range.value(0) || *b->time > range.value(1))
+            return false;
+        if (!books.contains(b->bookId.value_or(-1)))
+            return false;
+    }
+    const TimeRangeStatistics own = LocalStatHelper().processStatNow(date, books, reply.billlist);
+    return own.spendcount.value_or(0) == reply.spendcount.value_or(0)
+        && own.incomecount.value_or(0) == reply.incomecount.value_or(0);
+}
+
+QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const BookFilter &books,
+                                                  const BookMemberFilter &members, quint64 generation)
+{
+    QPointer<StatPresenterImpl> self(this);
+    const QString uid = session_hooks::userIdOrEmpty();
+    const std::optional<BookConfig> config = books.getBookConfig();
+    const std::optional<QString> range = config ? config->range : std::nullopt;
+    APIResult<TimeRangeStatistics> res;
+    try {
+        const QList<const BaseFilter *> filters{&date, &books, &members};
+        res = co_await StatAPI().full(uid, filters, range, UserApiConfigs::getBaseCurrency());
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("statistics request failed: ") + QString::fromUtf8(e.what()));
+        if (self)
+            deliver(std::nullopt, generation);
+        co_return false;
+    }
+    if (!self)
+        co_return false;
+    if (!res.isSuccess() || !res.data) {
+        deliver(std::nullopt, generation);
+        co_return false;
+    }
+    deliver(*res.data, generation);
+    if (const std::optional<QString> key = _refreshKey(date, books, members))
+        functions::recordExpire(*key);
+    if (!res.data->billlist.isEmpty()) {
+        QList<Bill> bills;
+        for (const BillPtr &b : res.data->billlist)
+            if (b)
+                bills << *b;
+        // Rows waiting for sync are never touched; the range is cleared only when the reply's
+        // list is the whole of it, otherwise its bills are only added.
+        const bool whole = replyCoversRange(*res.data, date, books);
+        BillDao dao;
+        try {
+            if (whole)
+                dao.clear(uid, date, books, members.members.isEmpty() ? nullptr : &members);
+            dao.saveAll(bills);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    co_return true;
+}

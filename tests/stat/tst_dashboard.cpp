@@ -1,0 +1,97 @@
+// The desktop home's dashboard column over the fixture month: tiles, the daily spend card with
+// the largest and smallest bill, the category pie with its top five; and the home rendered at
+// the three widths, light and dark.
+#include "book/BookManager.h"
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/home/HomeFixtures.h"
+#include "core/kv/KV.h"
+#include "database/CategoryDao.h"
+#include "database/TableAccess.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/MainDashBoard.h"
+#include "ui/stat/StatModule.h"
+#include "ui/widget/KitAnimations.h"
+
+#include <QLabel>
+
+class TestDashboard : public QObject {
+    Q_OBJECT
+    QString dir;
+
+    MainDashBoardPage *openDesktop(HomeWindow *w)
+    {
+        w->pushPage(new HomePage);
+        MainDashBoardPage *dash = nullptr;
+        [&] { QTRY_VERIFY((dash = w->findChild<MainDashBoardPage *>()) != nullptr); }();
+        QTest::qWait(300);
+        return w->findChild<MainDashBoardPage *>();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        kit_anim::setEnabledForTest(false);
+        homefix::pinClock();
+        dir = testenv::screenshotDir();
+    }
+    void init()
+    {
+        homefix::freshSession(true);
+        Book b(-1);
+        b.name = QStringLiteral("日常账本");
+        BookManager::instance().currentBook = b;
+        stat_module::install();
+        QSet<qint64> stored;
+        for (const Bill &bill : homefix::seedMonth()) {
+            if (!bill.category || stored.contains(bill.category->id.value_or(0)))
+                continue;
+            stored.insert(bill.category->id.value_or(0));
+            if (!CategoryDao().findById(bill.category->id.value_or(0)))
+                QVERIFY(CategoryDao().insert(*bill.category));
+        }
+        TableAccess::rawExec(QStringLiteral("UPDATE category SET parentid=-1, level=1"), {});
+    }
+
+    void column()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        MainDashBoardPage *dash = openDesktop(w);
+        QVERIFY(dash);
+        QTRY_COMPARE(dash->findChildren<QWidget *>(QStringLiteral("summaryTile")).size(), 3);
+        auto *range = dash->findChild<QLabel *>(QStringLiteral("billRangeLine"));
+        QVERIFY(range);
+        QVERIFY(range->text().startsWith(S::stat_max_bill_money()));
+        QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("dailyBarChart")));
+        QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("categoryPie"))
+                    || dash->findChild<QWidget *>(QStringLiteral("pieEmptyText")));
+        QVERIFY(dash->findChildren<QLabel *>(QStringLiteral("topFiveRow")).size() <= 5);
+        dash->setPieType(1);
+        QCOMPARE(dash->pieType(), 1);
+        // A tile opens the statistics page of the month.
+        QWidget *tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"));
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billStatPage")));
+        delete w;
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        HomeWindow *w = shots::window(width, 820, dark);
+        w->pushPage(new HomePage);
+        QTest::qWait(600);
+        QVERIFY(shots::save(w, dir, QStringLiteral("stat_home") + shots::suffix(width, dark)));
+        delete w;
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestDashboard)
+#include "tst_dashboard.moc"

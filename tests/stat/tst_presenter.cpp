@@ -1,0 +1,180 @@
+// The statistics presenter against the fake server: where figures come from, stale answers,
+// the logged-out case and the local cache update after a server answer.
+#include "account/AccountManager.h"
+#include "bean/Book.h"
+#include "core/SessionHooks.h"
+#include "common/TestMain.h"
+#include "common/database/DbFixtures.h"
+#include "common/database/TestBills.h"
+#include "core/Clock.h"
+#include "core/async/Detach.h"
+#include "core/functions.h"
+#include "database/BillDao.h"
+#include "fakeserver/NetTestEnv.h"
+#include "fakeserver/StatHandlers.h"
+#include "ui/stat/StatPresenter.h"
+
+using namespace testbills;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+json billJson(qint64 id, qint64 time, double money, qint64 bookId = -1)
+{
+    return json{{"id", id},        {"userid", "10001"}, {"bookid", bookId}, {"type", 0},   {"money", money},
+                {"status", 1},     {"cateid", 1},       {"time", time},     {"createtime", time},
+                {"updatetime", time}, {"assetid", -1}};
+}
+
+} // namespace
+
+class TestStatPresenter : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    StatHandlers *handlers = nullptr;
+    QList<std::optional<TimeRangeStatistics>> shown;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        handlers = new StatHandlers(env.server);
+        handlers->attach();
+        // The answer names the range it was asked for: totalspend = the month asked.
+        handlers->statReply = [](const FakeServer::Request &, const json &flts) {
+            const std::string month = flts.value("month", std::string("0,0"));
+            const double m = std::stod(month.substr(month.find(',') + 1));
+            return json{{"totalspend", m}, {"spendcount", 0}, {"incomecount", 0}};
+        };
+    }
+    void init()
+    {
+        dbfixtures::freshDatabaseAs(QString::fromLatin1(FakeServer::kDemoUid), -1);
+        QVERIFY(env.sessionLogin(QString::fromLatin1(FakeServer::kDemoUid)));
+        env.loginAs(QString::fromLatin1(FakeServer::kDemoUid), env.server.tokenOf(QString::fromLatin1(FakeServer::kDemoUid)));
+        env.server.clearRequests();
+        shown.clear();
+    }
+
+    // A refresh started after another drops the older one's answers, whatever order they arrive in.
+    void olderAnswerIsDropped()
+    {
+        QObject owner;
+        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
+        DateFilter may, june;
+        may.setMonthFilter(2024, 5, false);
+        june.setMonthFilter(2024, 6, false);
+        BookFilter books(Book(-1));
+        BookMemberFilter members;
+        async::startDetached(p.refresh(may, books, members, true));
+        async::startDetached(p.refresh(june, books, members, true));
+        QTRY_COMPARE(env.server.requestsTo("stat", "full2").size(), 2);
+        QTRY_COMPARE(shown.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.last()->totalspend.value(), 6.0);
+    }
+
+    // Nobody logged in: the local figures, and no request (the user id would be empty).
+    void loggedOutSkipsTheServer()
+    {
+        env.logout();
+        AccountManager::instance().user.reset();
+        QVERIFY(!session_hooks::loggedInUserId());
+        QObject owner;
+        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        BookFilter books(Book(-1));
+        BookMemberFilter members;
+        nettest::run(p.refresh(may, books, members, true));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(shown[0].has_value());
+        QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
+    }
+
+    void stampDecidesTheServer_data()
+    {
+        QTest::addColumn<qint64>("ageHours");
+        QTest::addColumn<int>("answers");
+        QTest::newRow("23 hours old") << qint64(23) << 1;
+        QTest::newRow("25 hours old") << qint64(25) << 2;
+    }
+    void stampDecidesTheServer()
+    {
+        QFETCH(qint64, ageHours);
+        QFETCH(int, answers);
+        QObject owner;
+        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        BookFilter books(Book(-1));
+        BookMemberFilter members;
+        const qint64 now = kclock::nowMs();
+        kclock::setSource([now, ageHours] { return now - ageHours * 3600 * 1000; });
+        functions::recordExpire(*StatPresenterImpl::_refreshKey(may, books, members));
+        kclock::setSource([now] { return now; });
+        nettest::run(p.refresh(may, books, members, false));
+        QTRY_COMPARE(shown.size(), answers);
+        kclock::setSource({});
+    }
+
+    // A book month starting on the 5th: the answer replaces exactly that book month's synchronised
+    // rows, never a row waiting for sync, and only when its list is the whole of the range.
+    void cacheUpdateClearsTheBookMonth_data()
+    {
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("whole list") << true;
+        QTest::newRow("partial list") << false;
+    }
+    void cacheUpdateClearsTheBookMonth()
+    {
+        QFETCH(bool, whole);
+        BillDao dao;
+        auto store = [&](qint64 id, int day, qint64 status) {
+            B b{id};
+            b.userid = QString::fromLatin1(FakeServer::kDemoUid);
+            b.time = at(2024, 5, day);
+            b.status = status;
+            QVERIFY(dao.insert(make(b)));
+        };
+        store(1, 3, 1);   // April's book month
+        store(2, 10, 1);  // May's book month, synchronised
+        store(3, 12, 2);  // May's book month, waiting for sync
+        handlers->statReply = [whole](const FakeServer::Request &, const json &) {
+            json list = json::array({billJson(9, at(2024, 5, 20), 30)});
+            return json{{"totalspend", 30.0}, {"spendcount", whole ? 1 : 2}, {"incomecount", 0}, {"billlist", list}};
+        };
+        QObject owner;
+        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        Book book(-1);
+        book.config = BookConfig(QStringLiteral("m5"));
+        BookFilter books(book);
+        BookMemberFilter members;
+        nettest::run(p.refresh(may, books, members, true));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(dao.findById(1));
+        QCOMPARE(bool(dao.findById(2)), !whole);
+        QVERIFY(dao.findById(3));
+        QVERIFY(dao.findById(9));
+    }
+
+    void failedAnswerKeepsTheFigures()
+    {
+        handlers->failNextStat = 500;
+        QObject owner;
+        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        BookFilter books(Book(-1));
+        BookMemberFilter members;
+        nettest::run(p.refresh(may, books, members, true));
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(!shown[0]);  // the view keeps what it shows
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestStatPresenter)
+#include "tst_presenter.moc"

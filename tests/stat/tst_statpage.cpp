@@ -1,0 +1,262 @@
+// The statistics page and the category statistics page driven as a person would, offscreen, over
+// a fixture month; renders both at phone, tablet and desktop widths, light and dark.
+#include "book/BookManager.h"
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/home/HomeFixtures.h"
+#include "core/kv/KV.h"
+#include "database/CategoryDao.h"
+#include "database/TableAccess.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/stat/BillStatPage.h"
+#include "ui/stat/CategoryStatPage.h"
+#include "ui/stat/FilterPanels.h"
+#include "ui/stat/StatCards.h"
+#include "ui/stat/StatModule.h"
+#include "ui/stat/StatSheets.h"
+#include "ui/widget/KitAnimations.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+namespace {
+
+template<typename T = QWidget>
+T *find(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
+void click(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+} // namespace
+
+class TestStatPage : public QObject {
+    Q_OBJECT
+    QString dir;
+    std::optional<Category> m_firstCategory;
+
+    BillStatPage *open(HomeWindow *w)
+    {
+        auto *page = new BillStatPage(homefix::kYear, homefix::kMonth);
+        w->pushPage(page);
+        [&] { QTRY_VERIFY(page->hasData()); }();
+        QTest::qWait(50);
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        KV::init();
+        S::loadName(QStringLiteral("zh"));
+        kit_anim::setEnabledForTest(false);
+        homefix::pinClock();
+        stat_module::install();
+        dir = testenv::screenshotDir();
+    }
+    void init()
+    {
+        homefix::freshSession(false);
+        Book b(-1);
+        b.name = QStringLiteral("日常账本");
+        BookManager::instance().currentBook = b;
+        stat_module::install();
+        // The fixture month's categories, stored (as parents) so the statistics find them.
+        QSet<qint64> stored;
+        for (const Bill &b : homefix::seedMonth()) {
+            if (!b.category || stored.contains(b.category->id.value_or(0)))
+                continue;
+            Category c = *b.category;
+            c.parentid = Category::NON_PARENT_ID;
+            stored.insert(c.id.value_or(0));
+            if (!CategoryDao().findById(c.id.value_or(0)))
+                QVERIFY(CategoryDao().insert(c));
+        }
+        TableAccess::rawExec(QStringLiteral("UPDATE category SET parentid=-1, level=1"), {});
+        m_firstCategory = CategoryDao().findById(*stored.begin());
+    }
+
+    void layoutByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("narrow");
+        QTest::newRow("phone") << 400 << true;
+        QTest::newRow("tablet") << 800 << false;
+        QTest::newRow("desktop") << 1280 << false;
+    }
+    void layoutByWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, narrow);
+        HomeWindow *w = shots::window(width, 820, false);
+        BillStatPage *page = open(w);
+        QCOMPARE(page->isNarrow(), narrow);
+        QVERIFY(find(page, QStringLiteral("statTopItems")));
+        QCOMPARE(bool(find(page, QStringLiteral("statFilterButton"))), narrow);
+        QWidget *wide = find(page, QStringLiteral("statFilterListWide"));
+        QCOMPARE(bool(wide), !narrow);
+        if (wide) {
+            QVERIFY(find(wide, QStringLiteral("statFilterTimePanel")));
+            QVERIFY(find(wide, QStringLiteral("timeChip0")));
+            QVERIFY(find(wide, QStringLiteral("statFilterBookList")));
+        }
+        QVERIFY(find(page, QStringLiteral("dailyChartCard")));
+        QVERIFY(find(page, QStringLiteral("categoryPieCard")));
+        QVERIFY(find(page, QStringLiteral("categoryStatRow")));
+        delete w;
+    }
+
+    // Wide: a quick time chip applies at once; the custom range applies on its confirm chip.
+    void wideTimeChipsAndCustomRange()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = open(w);
+        const int before = page->filters()->refreshCount;
+        click(find<QAbstractButton>(page, QStringLiteral("timeChip2")));  // this year
+        QVERIFY(page->filters()->date.isYearFilter());
+        QCOMPARE(page->filters()->refreshCount, before + 1);
+        QTRY_VERIFY(find(page, QStringLiteral("monthChartCard")));
+        auto *list = page->findChild<BillStatFilterList *>(QStringLiteral("statFilterListWide"));
+        QVERIFY(list);
+        list->panelFilter().setTimeRangeFilter(QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 15), QTime()),
+                                               false);
+        list->rebuild();
+        QTRY_VERIFY(find(page, QStringLiteral("customConfirm")));
+        click(find<QAbstractButton>(page, QStringLiteral("customConfirm")));
+        QVERIFY(page->filters()->date.start && page->filters()->date.end);
+        QCOMPARE(page->filters()->date.start->date(), QDate(2024, 5, 1));
+        QTRY_VERIFY(find(page, QStringLiteral("dailyChartCard")));
+        delete w;
+    }
+
+    // Narrow: the filter page hands the filters over on its confirm; the arrows step months.
+    void narrowFilterPageAndArrows()
+    {
+        HomeWindow *w = shots::window(400, 820, false);
+        BillStatPage *page = open(w);
+        click(find(page, QStringLiteral("titleNext")));
+        QCOMPARE(page->filters()->date.month, 6);
+        click(find(page, QStringLiteral("titlePrev")));
+        click(find(page, QStringLiteral("titlePrev")));
+        QCOMPARE(page->filters()->date.month, 4);
+        StatFilterPageForMobile filterPage(page->filters(), [page](const DateFilter *d, const BookFilter *b,
+                                                                    const BookMemberFilter *m) {
+            page->onGetFilter(d, b, m);
+        });
+        filterPage.list()->panelFilter().setTimeRangeFilter(QDateTime(QDate(2024, 5, 2), QTime()),
+                                                            QDateTime(QDate(2024, 5, 9), QTime()), false);
+        filterPage.list()->panelFilter().year = -1;
+        filterPage.list()->panelFilter().month = -1;
+        filterPage.confirm();
+        QVERIFY(page->filters()->forceRule());
+        QCOMPARE(page->filters()->date.end->date(), QDate(2024, 5, 9));
+        delete w;
+    }
+
+    // The chart card switches type and line/bar mode; the mode is kept for the next card.
+    void chartTypeAndMode()
+    {
+        KV::saveSysInt(QString::fromLatin1(stat_cards::ChartWrapper::kModeKey), 0);
+        HomeWindow *w = shots::window(800, 820, false);
+        BillStatPage *page = open(w);
+        auto *card = page->findChild<stat_cards::ChartWrapper *>(QStringLiteral("dailyChartCard"));
+        QVERIFY(card);
+        QCOMPARE(card->mode(), 0);
+        QTRY_VERIFY(find(card, QStringLiteral("dailyLineChart")));
+        card->toggleMode();
+        QTRY_VERIFY(find(card, QStringLiteral("dailyBarChart")));
+        QCOMPARE(KV::getSysInt(QStringLiteral("stat_chart_mode")).value_or(-1), 1);
+        card->onSwitchType(1);
+        QCOMPARE(card->type(), 1);
+        card->onSwitchType(-1);
+        QCOMPARE(card->type(), -1);
+        // A card made later starts in bar mode.
+        stat_cards::ChartWrapper again(true, 0, page->filters()->date, std::nullopt, page->statistics());
+        QCOMPARE(again.mode(), 1);
+        delete w;
+    }
+
+    void categoryRowOpensItsSheet()
+    {
+        HomeWindow *w = shots::window(800, 820, false);
+        BillStatPage *page = open(w);
+        QWidget *row = find(page, QStringLiteral("categoryStatRow"));
+        QVERIFY(row);
+        click(row);
+        QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billListByCategorySheet"))
+                    || w->findChild<QWidget *>(QStringLiteral("subCateStatListSheet")));
+        delete w;
+    }
+
+    void shareTexts_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("half") << 50.0 << QStringLiteral(" 50.0%");
+        QTest::newRow("0.3 %") << 0.3 << QStringLiteral(" <2%");
+        QTest::newRow("a third") << 100.0 / 3 << QStringLiteral(" 33.33%");
+    }
+    void shareTexts()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(CategoryStatWidget::shareText(value, 100), text);
+        QCOMPARE(CategoryStatWidget::shareText(value, 0), QStringLiteral(" <2%"));  // no division by zero
+    }
+
+    void categoryPage()
+    {
+        HomeWindow *w = shots::window(800, 820, false);
+        const std::optional<Category> c = m_firstCategory;
+        QVERIFY(c);
+        auto *page = new CategoryStatPage(*c);
+        w->pushPage(page);
+        QTRY_VERIFY(page->isReady());
+        DateFilter may;
+        may.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        page->setDateFilter(may);
+        QTRY_VERIFY(find(page, QStringLiteral("categoryStatCard")));
+        QTRY_VERIFY(find(page, QStringLiteral("categoryDayBars")));
+        DateFilter empty;
+        empty.setYearFilter(2019, false);
+        page->setDateFilter(empty);
+        QTRY_VERIFY(find(page, QStringLiteral("noBillData")));
+        page->togglePanel();
+        QVERIFY(page->isPanelOpen());
+        delete w;
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString suffix = shots::suffix(width, dark);
+        HomeWindow *w = shots::window(width, 820, dark);
+        open(w);
+        QVERIFY(shots::save(w, dir, QStringLiteral("stat_page") + suffix));
+        delete w;
+        HomeWindow *c = shots::window(width, 820, dark);
+        auto *page = new CategoryStatPage(*m_firstCategory);
+        c->pushPage(page);
+        QTRY_VERIFY(page->isReady());
+        DateFilter may;
+        may.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        page->setDateFilter(may);
+        QTest::qWait(100);
+        QVERIFY(shots::save(c, dir, QStringLiteral("stat_category") + suffix));
+        delete c;
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestStatPage)
+#include "tst_statpage.moc"
