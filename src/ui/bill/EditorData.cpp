@@ -91,28 +91,6 @@ std::optional<qint64> findLastBillTimeOfDay(const QString &uid, qint64 start)
         std::nullopt);
 }
 
-QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type)
-{
-    return guarded("editor", "loadCategories",
-        [&] {
-            const QString uid = userId();
-            QString where = QStringLiteral(" bookid = ? AND type = ?");
-            QVariantList args{QVariant(bookId.value_or(-1)), QVariant(type)};
-            if (!uid.isEmpty()) {
-                where += QStringLiteral(" AND userid = ?");
-                args << uid;
-            }
-            const DbRows rows = TableAccess(QStringLiteral("category"), QStringLiteral("id"))
-                                    .query(where, args, QStringLiteral(" level ASC, sort ASC, id ASC"));
-            QList<Category> flat;
-            for (const DbRow &row : rows)
-                if (std::optional<Category> c = Category::fromJson(row))
-                    flat.append(*c);
-            return Category::nestList(flat);
-        },
-        QList<Category>());
-}
-
 void setSyncStarter(std::function<void()> starter)
 {
     syncStarter() = std::move(starter);

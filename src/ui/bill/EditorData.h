@@ -33,9 +33,6 @@ qint64 findLastBillByCategory(const QString &userId, const Category &category);
 // none when there is none.
 std::optional<qint64> findLastBillTimeOfDay(const QString &userId, qint64 start);
 
-// Level-1 categories of a book and type with their level-2 children, by level, sort and id.
-QList<Category> loadCategories(std::optional<qint64> bookId, qint64 type);
-
 // The synchroniser's start, installed by the session; started, never awaited.
 void setSyncStarter(std::function<void()> starter);
 void startSync();

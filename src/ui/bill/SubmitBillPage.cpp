@@ -17,6 +17,7 @@
 #include "ui/bill/EditorMotion.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/billflag/BillFlagDialog.h"
+#include "ui/category/CategoryManagePage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/currency/CurrencyConvertDialog.h"
@@ -362,7 +363,12 @@ QWidget *SubmitBillPage::buildBar()
                 functions::toast(S::manage_category_hint_for_not_login());
                 return;
             }
-            functions::toast(QStringLiteral("暂未支持"));
+            const std::optional<Book> &chosen = m_state->selectBook.value();
+            const std::optional<Book> book = chosen ? chosen : editor_data::currentBook();
+            Book b = book.value_or(Book());
+            if (!b.bookid)
+                b.bookid = -1;
+            CategoryManagePage::open(this, m_state->billType.value() == 1 ? 1 : 0, b);
         },
         KIcon::Add, QString(), S::category_manage());
     o.actions << m_addCateAction;

@@ -64,6 +64,7 @@ public:
     // The box the fee line slides in; shown while the fee or coupon entry is on.
     SlideBox *feeSlide() const { return m_feeSlide; }
     QWidget *remarkLine() const { return m_remarkLine; }
+    QWidget *categoryManageAction() const { return m_addCateAction; }
     QScrollArea *chipsRow() const { return m_chipsScroll; }
     // Wide windows put the entry (amount, chips and keypad) in a column beside the type pages.
     bool isSideBySide() const { return m_sideBySide; }

@@ -6,6 +6,7 @@
 #include "core/functions.h"
 #include "responsive/Responsive.h"
 #include "ui/bill/EditorData.h"
+#include "ui/category/CategorySubmitPage.h"
 #include "ui/category/ChooseCategoryNotifier.h"
 #include "ui/category/ManagePresenter.h"
 #include "ui/common/Decorations.h"
@@ -20,12 +21,14 @@
 
 CategoryCell::CategoryCell(const Category &category, bool chosen, const QColor &color,
                            const std::optional<Category> &subCate, QWidget *parent)
-    : QAbstractButton(parent), m_category(category), m_chosen(chosen), m_color(color), m_sub(subCate)
+    : CategoryItemCell(CategoryItemCell::Options{}, parent)
+    , m_category(category)
+    , m_chosen(chosen)
+    , m_color(color)
+    , m_sub(subCate)
 {
-    setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(shownName());
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 QString CategoryCell::shownName() const
@@ -43,26 +46,11 @@ void CategoryCell::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const qreal d = qMin<qreal>(40, qMax<qreal>(24, height() - 30));
     const QRectF badge((width() - d) / 2, 4, d, d);
-    QColor fill = m_chosen ? m_color : t.hintColor;
-    if (!m_chosen)
-        fill.setAlphaF(0.12);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(badge);
-    const Category &iconOf = m_sub ? *m_sub : m_category;
-    QFont f = font();
-    f.setPixelSize(int(d * 0.42));
-    p.setFont(f);
-    p.setPen(m_chosen ? QColor(Qt::white) : t.textSubtitle);
-    p.drawText(badge, Qt::AlignCenter, functions::getCategoryFirstChar(iconOf.name));
-    if (m_category.getSubListCount() > 0) {
-        // The mark of a category with children.
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_chosen ? m_color : t.hintColor);
-        p.drawEllipse(QPointF(badge.right() - 2, badge.bottom() - 2), 3, 3);
-    }
-    QFont nf = font();
-    nf.setPixelSize(12);
+    // A chosen child shows its own picture in its parent's cell.
+    const Category &iconOf = m_sub && m_sub->icon && !m_sub->icon->isEmpty() ? *m_sub : m_category;
+    category_item::paintCategoryIcon(p, badge, this, m_sub ? m_sub->name : m_category.name, iconOf.icon, m_chosen,
+                                     m_color, true, m_category.getSubListCount() > 0);
+    QFont nf = pixelFont(category_item::getCategoryTextSize());
     p.setFont(nf);
     p.setPen(m_chosen ? m_color : t.textMain);
     const QRectF nameBox(2, badge.bottom() + 4, width() - 4, height() - badge.bottom() - 4);
@@ -229,7 +217,7 @@ void ChooseCategoryPage::loadListFromDB(qint64 type)
 {
     if (type != m_cateType || !m_loaded)
         return;
-    refreshList(editor_data::loadCategories(m_bookId(), m_cateType), true);
+    refreshList(ManagePresenter::loadList(m_bookId(), m_cateType), true);
 }
 
 void ChooseCategoryPage::refreshList(const QList<Category> &list, bool draw)
@@ -384,6 +372,11 @@ void ChooseCategoryPage::rebuild()
             auto *cell = new CategoryCell(cat, isChosen, color, sub);
             cell->setCellHeight(cellH);
             connect(cell, &QAbstractButton::clicked, this, [this, cat, r, c] { onClickParent(cat, r, c); });
+            connect(cell, &CategoryItemCell::longPressed, this, [this, cat] {
+                CategorySubmitArgs args;
+                args.edit = cat;
+                CategorySubmitPage::open(this, args);
+            });
             grid->addWidget(cell, 0, c);
         }
         rows->addLayout(grid);

@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/Category.h"
+#include "ui/category/CategoryItem.h"
 
 #include <QAbstractButton>
 #include <QCoroTask>
@@ -21,9 +22,9 @@ struct OpenedCategoryNode {
     static OpenedCategoryNode closed() { return {}; }
 };
 
-// The cell of one category: a round badge with the first character of its name (filled in the
-// colour when chosen) over the name; a parent shows a small mark.
-class CategoryCell : public QAbstractButton {
+// The cell of one category in the editor's grid: the round icon (filled in the colour when
+// chosen) over the name; a parent shows the children badge. A long press is reported.
+class CategoryCell : public CategoryItemCell {
     Q_OBJECT
 public:
     CategoryCell(const Category &category, bool chosen, const QColor &color,
@@ -31,8 +32,7 @@ public:
     const Category &category() const { return m_category; }
     bool isChosen() const { return m_chosen; }
     QString shownName() const;
-    void setCellHeight(int h) { m_height = h; updateGeometry(); }
-    QSize sizeHint() const override { return {64, m_height}; }
+    void setCellHeight(int h) { setHeight(h); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -42,7 +42,6 @@ private:
     bool m_chosen;
     QColor m_color;
     std::optional<Category> m_sub;
-    int m_height = 72;
 };
 
 // The category grid of the editor's spend and income tabs: level-1 categories of one type in the

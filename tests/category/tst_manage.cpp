@@ -1,0 +1,814 @@
+// Category management against the fake server, with the bill editor open underneath: adding one
+// or several categories, editing, children, level changes, moves, sorting and deleting (with and
+// without bills); each change shows in the editor's category grid.
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/BillDao.h"
+#include "database/CategoryDao.h"
+#include "database/CategoryIconDao.h"
+#include "database/TableAccess.h"
+#include "fakeserver/CategoryHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/category/CateManageSinglePage.h"
+#include "ui/category/CateSortPage.h"
+#include "ui/category/CategoryDeleteCheckPage.h"
+#include "ui/category/CategoryItem.h"
+#include "ui/category/CategoryManagePage.h"
+#include "ui/category/CategorySubmitPage.h"
+#include "ui/category/ChooseCategoryPage.h"
+#include "ui/category/ChooseCategorySheetWidget.h"
+#include "ui/category/ManagePresenter.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/SegmentedControl.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QStringList names(const QList<Category> &list)
+{
+    QStringList out;
+    for (const Category &c : list)
+        out << c.name.value_or(QString());
+    return out;
+}
+
+QStringList childNames(const QList<Category> &list, const QString &parent)
+{
+    for (const Category &c : list)
+        if (c.name == parent)
+            return c.subList ? names(QList<Category>(c.subList->begin(), c.subList->end())) : QStringList();
+    return {QStringLiteral("<no parent>")};
+}
+
+void insertBill(qint64 id, qint64 cateId)
+{
+    TableAccess::rawExec(QStringLiteral("INSERT INTO user_bill (id, userid, bookid, type, money, cateid, time, status) "
+                                        "VALUES (?, 'u1', 7, 0, 10, ?, 1765000000, 1)"),
+                         {id, cateId});
+}
+
+qint64 billCategory(qint64 id)
+{
+    const std::optional<Bill> b = BillDao().findById(QVariant(id));
+    return b ? b->cateid.value_or(-99) : -99;
+}
+
+// The text a person reads on a sheet row: its accessible name, else its first label.
+QString rowText(QWidget *row)
+{
+    if (!row)
+        return QString();
+    if (!row->accessibleName().isEmpty())
+        return row->accessibleName();
+    const QLabel *l = row->findChild<QLabel *>();
+    return l ? l->text() : QString();
+}
+
+bool tapRow(const QString &text)
+{
+    ListSheetBase *sheet = topListSheet();
+    if (!sheet)
+        return false;
+    (void)QTest::qWaitFor([sheet] { return sheet->rowCountShown() > 0 && !sheet->isLoading(); }, 2000);
+    for (int i = 0; i < sheet->rowCountShown(); ++i) {
+        QWidget *r = sheet->rowAt(i);
+        if (rowText(r) == text) {
+            QTest::mouseClick(r, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool confirmDialog()
+{
+    Overlay *o = window()->topOverlay();
+    if (!o)
+        return false;
+    auto *confirm = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
+    if (!confirm)
+        return false;
+    emit confirm->activated();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+class TestCategoryManage : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    CategoryHandlers *server = nullptr;
+    SubmitBillPage *editor = nullptr;
+    QString loggedIn = QStringLiteral("u1");
+
+    QList<Category> editorList() { return editor->categoryPage(0)->list(); }
+    int requests(const char *act) { return int(env.server.requestsTo("category", QString::fromLatin1(act)).size()); }
+
+    // The editor, then the manager from the editor's "分类管理" action.
+    CategoryManagePage *openManager()
+    {
+        editor = openEditor();
+        (void)QTest::qWaitFor([this] { return editor->categoryPage(0)->isLoaded(); }, 3000);
+        auto *action = qobject_cast<QAbstractButton *>(editor->categoryManageAction());
+        if (!action)
+            return nullptr;
+        QTest::mouseClick(action, Qt::LeftButton);
+        auto *page = qobject_cast<CategoryManagePage *>(window()->topPage());
+        if (page)
+            (void)QTest::qWaitFor([page] { return page->tab(0)->isLoaded() && !page->tab(0)->isRefreshing(); }, 3000);
+        return page;
+    }
+    CateManageSinglePage *spendTab()
+    {
+        auto *page = qobject_cast<CategoryManagePage *>(window()->topPage());
+        return page ? page->tab(0) : nullptr;
+    }
+    CategoryManageItem *item(CateManageSinglePage *tab, const QString &name)
+    {
+        for (CategoryManageItem *i : tab->items())
+            if (i->category().name == name)
+                return i;
+        return nullptr;
+    }
+    Category local(qint64 id) { return CategoryDao().findById(QVariant(id)).value_or(Category()); }
+    template<typename P>
+    P *waitTop(int ms = 3000)
+    {
+        (void)QTest::qWaitFor([] { return qobject_cast<P *>(window()->topPage()) != nullptr; }, ms);
+        return qobject_cast<P *>(window()->topPage());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"),
+                    env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        setUp();
+        session_hooks::setUserIdSource([this] {
+            return loggedIn.isEmpty() ? std::nullopt : std::optional<QString>(loggedIn);
+        });
+        kit_anim::setEnabledForTest(false);
+        server = new CategoryHandlers(env.server);
+        server->attach();
+    }
+    void cleanupTestCase()
+    {
+        closeOverlays();
+        delete server;
+    }
+
+    void init()
+    {
+        loggedIn = QStringLiteral("u1");
+        env.loginAs(QStringLiteral("u1"), env.server.tokenOf(QStringLiteral("u1")));
+        seedData();
+        recorder().clear();
+        env.server.clearRequests();
+        env.server.bills() = json::object();
+        server->failNext.clear();
+        server->brokenNext.clear();
+        // The server holds what the local table holds (book 7), so refreshes change nothing.
+        server->categories = json::array({
+            CategoryHandlers::category(101, "餐饮", 0, 1, 7, "u1"),
+            CategoryHandlers::category(1011, "早餐", 0, 1, 7, "u1", 101),
+            CategoryHandlers::category(1012, "午餐", 0, 2, 7, "u1", 101),
+            CategoryHandlers::category(102, "交通", 0, 2, 7, "u1"),
+            CategoryHandlers::category(103, "购物", 0, 3, 7, "u1"),
+            CategoryHandlers::category(201, "工资", 1, 1, 7, "u1"),
+            CategoryHandlers::category(202, "奖金", 1, 2, 7, "u1"),
+        });
+        server->icons = json::array({CategoryHandlers::icon("", "", "餐饮"),
+                                     CategoryHandlers::icon("早餐", "https://127.0.0.1:1/i/zc.svg"),
+                                     CategoryHandlers::icon("午餐", "https://127.0.0.1:1/i/wc.svg"),
+                                     CategoryHandlers::icon("", "", "出行"),
+                                     CategoryHandlers::icon("打车", "https://127.0.0.1:1/i/dc.svg")});
+        TableAccess::rawExec(QStringLiteral("UPDATE category SET editable = 1"), {});
+        TableAccess::rawExec(QStringLiteral("DELETE FROM category_icon"), {});
+        for (qint64 book : {qint64(7), qint64(-1)})
+            for (int t : {0, 1})
+                functions::recordExpire(KVKeys::getCategoryRefreshTime(book, t));
+        KV::removeUser(QStringLiteral("time_last_refresh_cate_icons"));
+        KV::saveUserBool(QStringLiteral("category_multi_showv2"), true);
+    }
+    void cleanup()
+    {
+        closeOverlays();
+        while (window()->pageCount() > 1)
+            window()->popPage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void editorActionNeedsLogin()
+    {
+        loggedIn.clear();
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(page->categoryManageAction()), Qt::LeftButton);
+        QCOMPARE(window()->topPage(), page);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("登录后才可以自定义分类数据")));
+    }
+
+    void managerOpensOnTheEditorsType()
+    {
+        SubmitBillArgs args;
+        args.initType = 1;
+        editor = openEditor(args);
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(editor->categoryManageAction()), Qt::LeftButton);
+        auto *page = waitTop<CategoryManagePage>();
+        QVERIFY(page);
+        QTRY_COMPARE(page->currentIndex(), 1);
+        QCOMPARE(page->segments()->groupValue(), 1);
+        QTRY_VERIFY(page->tab(1)->isLoaded());
+        QCOMPARE(names(page->tab(1)->list()), (QStringList{"工资", "奖金"}));
+        // The add button acts on the tab shown.
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        auto *submit = waitTop<CategorySubmitPage>();
+        QVERIFY(submit);
+        QCOMPARE(submit->title(), QStringLiteral("添加一级分类"));
+        submit->nameField()->setText(QStringLiteral("红包"));
+        QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(requests("submitv2"), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
+        QCOMPARE(r.field("t"), QStringLiteral("1"));
+        QCOMPARE(r.field("bookid"), QStringLiteral("7"));
+        QVERIFY(!r.hasField("parentid"));
+        QVERIFY(!r.hasField("did"));
+        QTRY_VERIFY(names(page->tab(1)->list()).contains(QStringLiteral("红包")));
+        QTRY_VERIFY(names(editor->categoryPage(1)->list()).contains(QStringLiteral("红包")));
+    }
+
+    // One new parent from the catalogue: the icon sets the name, the editor shows it.
+    void addOneFromCatalogue()
+    {
+        CategoryManagePage *page = openManager();
+        QVERIFY(page);
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        auto *submit = waitTop<CategorySubmitPage>();
+        QVERIFY(submit);
+        QTRY_COMPARE(submit->groups().size(), 2);
+        QCOMPARE(requests("iconlist"), 1);
+        submit->chooseGroup(1);
+        QCOMPARE(submit->iconCells().size(), 1);
+        QTest::mouseClick(submit->iconCells().first(), Qt::LeftButton);
+        QCOMPARE(submit->nameField()->text(), QStringLiteral("打车"));
+        QCOMPARE(submit->chosenIcon().value_or(QString()), QStringLiteral("https://127.0.0.1:1/i/dc.svg"));
+        QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
+        QTRY_VERIFY(window()->topPage() == page);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("添加成功")));
+        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("icon"),
+                 QStringLiteral("https://127.0.0.1:1/i/dc.svg"));
+        QTRY_VERIFY(names(spendTab()->list()).contains(QStringLiteral("打车")));
+        QVERIFY(names(editorList()).contains(QStringLiteral("打车")));
+        QCOMPARE(CategoryIconDao().getAll().size(), 5);  // the catalogue is cached
+    }
+
+    void nameRules_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("sent");  // empty: nothing is sent
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("spaces only") << "   " << "";
+        QTest::newRow("trimmed") << "  夜宵 " << "夜宵";
+        QTest::newRow("20 characters") << QString(20, QChar(0x5403)) << QString(20, QChar(0x5403));
+        QTest::newRow("21 characters are cut to 20") << QString(21, QChar(0x5403)) << QString(20, QChar(0x5403));
+    }
+    void nameRules()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, sent);
+        CategorySubmitArgs args;
+        args.bookId = 7;
+        auto *submit = CategorySubmitPage::open(window(), args);
+        submit->nameField()->clear();
+        submit->nameField()->insert(typed);  // typed or pasted: the field keeps 20 characters
+        submit->submit();
+        if (sent.isEmpty()) {
+            QTRY_VERIFY(recorder().toasts.contains(QStringLiteral("请输入分类名称")));
+            QCOMPARE(requests("submitv2"), 0);
+            QCOMPARE(window()->topPage(), submit);
+            return;
+        }
+        QTRY_COMPARE(requests("submitv2"), 1);
+        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("v"), sent);
+    }
+
+    void addSeveral_data()
+    {
+        QTest::addColumn<int>("picks");
+        QTest::addColumn<bool>("asks");
+        QTest::addColumn<int>("existing");  // picks whose name the book has already
+        QTest::newRow("7 at once") << 7 << false << 0;
+        QTest::newRow("8 ask first") << 8 << true << 0;
+        QTest::newRow("repeats shown") << 3 << false << 1;
+    }
+    void addSeveral()
+    {
+        QFETCH(int, picks);
+        QFETCH(bool, asks);
+        QFETCH(int, existing);
+        json catalogue = json::array({CategoryHandlers::icon("", "", "常用")});
+        static const char *kNames[] = {"交通", "水果", "零食", "饮料", "烟酒", "外卖", "早茶", "夜宵", "甜品"};
+        for (int i = 0; i < 9; ++i)
+            catalogue.push_back(CategoryHandlers::icon(kNames[i], "https://127.0.0.1:1/i/x.svg"));
+        server->icons = catalogue;
+        CategoryManagePage *page = openManager();
+        QVERIFY(page);
+        QTest::mouseClick(page->addButton(), Qt::LeftButton);
+        auto *submit = waitTop<CategorySubmitPage>();
+        QTRY_COMPARE(submit->iconCells().size(), 9);
+        QTest::mouseClick(submit->multipleSwitch(), Qt::LeftButton);
+        QTRY_VERIFY(submit->isMultiple());
+        QVERIFY(!submit->nameField());
+        // Nothing chosen: refused.
+        submit->submit();
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请选择要添加的分类")));
+        const int first = existing > 0 ? 0 : 1;  // 交通 exists already
+        for (int i = 0; i < picks; ++i)
+            QTest::mouseClick(submit->iconCells().at(first + i), Qt::LeftButton);
+        QCOMPARE(submit->chosenIcons().size(), picks);
+        // A second tap takes a pick back.
+        QTest::mouseClick(submit->iconCells().at(first), Qt::LeftButton);
+        QTest::mouseClick(submit->iconCells().at(first), Qt::LeftButton);
+        QCOMPARE(submit->chosenIcons().size(), picks);
+        submit->submit();
+        if (asks) {
+            QCOMPARE(requests("submitmultiple"), 0);
+            Overlay *dialog = window()->topOverlay();
+            QVERIFY(dialog);
+            QVERIFY(confirmDialog());
+        }
+        QTRY_COMPARE(requests("submitmultiple"), 1);
+        const json sentItems =
+            json::parse(env.server.requestsTo("category", "submitmultiple").first().field("v").toStdString());
+        QCOMPARE(int(sentItems.size()), picks);
+        QVERIFY(sentItems[0].contains("icon") && sentItems[0].contains("name"));
+        if (existing) {
+            // The page stays, shows the repeated names and keeps no pick.
+            QTRY_VERIFY(window()->topOverlay() && window()->topOverlay()->findChild<QWidget *>("repeatSheet"));
+            QCOMPARE(window()->topPage(), submit);
+            QVERIFY(submit->chosenIcons().isEmpty());
+        } else {
+            QTRY_COMPARE(window()->topPage(), page);
+        }
+        QTRY_COMPARE(int(page->tab(0)->list().size()), 3 + picks - existing);
+        QCOMPARE(int(editorList().size()), 3 + picks - existing);
+    }
+
+    // Editing a parent: a tap on an icon changes only the icon; the editor shows the new name.
+    void editNameAndIcon()
+    {
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QTest::mouseClick(item(tab, "餐饮")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("修改")));
+        auto *submit = waitTop<CategorySubmitPage>();
+        QVERIFY(submit);
+        QCOMPARE(submit->title(), QStringLiteral("修改分类"));
+        QVERIFY(!submit->multipleSwitch());
+        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        QTRY_COMPARE(submit->groups().size(), 2);
+        QTest::mouseClick(submit->iconCells().at(1), Qt::LeftButton);
+        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        submit->nameField()->setText(QStringLiteral("吃饭"));
+        QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(window()->topPage(), page);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("修改成功")));
+        const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
+        QCOMPARE(r.field("did"), QStringLiteral("101"));
+        QCOMPARE(local(101).name, QStringLiteral("吃饭"));
+        QCOMPARE(local(101).icon, QStringLiteral("https://127.0.0.1:1/i/wc.svg"));
+        QCOMPARE(names(tab->list()).first(), QStringLiteral("吃饭"));
+        QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
+    }
+
+    void addSubCategory()
+    {
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QTest::mouseClick(item(tab, "交通")->headRow(), Qt::LeftButton);
+        QVERIFY(tab->expanded().contains(102));
+        const QList<CategoryItemCell *> cells = item(tab, "交通")->childCells();
+        QCOMPARE(cells.size(), 1);  // the add cell alone
+        QCOMPARE(cells.last()->name(), QStringLiteral("添加子类"));
+        QTest::mouseClick(cells.last(), Qt::LeftButton);
+        auto *submit = waitTop<CategorySubmitPage>();
+        QCOMPARE(submit->title(), QStringLiteral("添加二级分类"));
+        submit->nameField()->setText(QStringLiteral("地铁"));
+        QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("parentid"), QStringLiteral("102"));
+        QTRY_COMPARE(childNames(tab->list(), "交通"), QStringList{"地铁"});
+        QCOMPARE(childNames(editorList(), "交通"), QStringList{"地铁"});
+        // The expanded parent stays open after the reload.
+        QVERIFY(item(tab, "交通")->isExpanded());
+    }
+
+    void parentToChildAndBack()
+    {
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        // A parent with children can not become a child.
+        QTest::mouseClick(item(tab, "餐饮")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("改为二级分类")));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("此分类下有二级分类，所以不能直接变更为二级分类")));
+        // 购物 under 交通, chosen from the level-1 picker (购物 itself is not offered).
+        QTest::mouseClick(item(tab, "购物")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("改为二级分类")));
+        auto *sheet = qobject_cast<ChooseCategorySheetWidget *>(topListSheet());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->rowCountShown(), 2);
+        QVERIFY(tapRow(QStringLiteral("交通")));
+        QTRY_COMPARE(requests("changelevel"), 1);
+        QCOMPARE(env.server.requestsTo("category", "changelevel").first().field("parentid"), QStringLiteral("102"));
+        QTRY_COMPARE(childNames(tab->list(), "交通"), QStringList{"购物"});
+        QCOMPARE(names(tab->list()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(childNames(editorList(), "交通"), QStringList{"购物"});
+        // And back to level 1 after the question.
+        tab->onSubOption(tab->list().at(1), tab->list().at(1).subList->front());
+        QVERIFY(tapRow(QStringLiteral("改为一级分类")));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(requests("changelevel"), 2);
+        QVERIFY(!env.server.requestsTo("category", "changelevel").at(1).hasField("parentid"));
+        QTRY_COMPARE(names(tab->list()), (QStringList{"餐饮", "交通", "购物"}));
+        QCOMPARE(local(103).level, qint64(1));
+        QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通", "购物"}));
+    }
+
+    void moveChild()
+    {
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+        // Two children: sort comes first.
+        QTest::mouseClick(item(tab, "餐饮")->childCells().at(1), Qt::LeftButton);
+        ListSheetBase *options = topListSheet();
+        QVERIFY(options);
+        QCOMPARE(options->rowCountShown(), 5);
+        QCOMPARE(rowText(options->rowAt(0)), QStringLiteral("排序"));
+        QVERIFY(tapRow(QStringLiteral("移动到其它一级分类")));
+        auto *sheet = qobject_cast<ChooseCategorySheetWidget *>(topListSheet());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->rowCountShown(), 2);  // the current parent is left out
+        QVERIFY(tapRow(QStringLiteral("购物")));
+        QTRY_COMPARE(requests("movesubcate"), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", "movesubcate").first();
+        QCOMPARE(r.field("did"), QStringLiteral("1012"));
+        QCOMPARE(r.field("parentid"), QStringLiteral("103"));
+        QTRY_COMPARE(childNames(tab->list(), "购物"), QStringList{"午餐"});
+        QCOMPARE(childNames(editorList(), "餐饮"), QStringList{"早餐"});
+        QCOMPARE(childNames(editorList(), "购物"), QStringList{"午餐"});
+        // One child left: its sheet has four options and no sort.
+        tab->onSubOption(tab->list().at(0), tab->list().at(0).subList->front());
+        QCOMPARE(topListSheet()->rowCountShown(), 4);
+    }
+
+    void sortParents()
+    {
+        CategoryManagePage *page = openManager();
+        QTest::mouseClick(qobject_cast<QAbstractButton *>(page->sortAction()), Qt::LeftButton);
+        auto *sort = waitTop<CateSortPage>();
+        QVERIFY(sort);
+        QCOMPARE(sort->title(), QStringLiteral("一级分类排序"));
+        QTRY_VERIFY(sort->isLoaded());
+        QVERIFY(!sort->saveButton()->isVisible());
+        // Down by one: the list reports the place two below.
+        sort->onSortChanged(0, 2);
+        QCOMPARE(names(sort->list()), (QStringList{"交通", "餐饮", "购物"}));
+        QVERIFY(sort->isChanged());
+        sort->onSortChanged(1, 0);  // back to the first order: still changed
+        QVERIFY(sort->isChanged());
+        sort->onSortChanged(2, 0);
+        QCOMPARE(names(sort->list()), (QStringList{"购物", "餐饮", "交通"}));
+        QTest::mouseClick(sort->saveButton()->button(), Qt::LeftButton);
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("v"), QStringLiteral("[103,101,102]"));
+        QCOMPARE(names(page->tab(0)->list()), (QStringList{"购物", "餐饮", "交通"}));
+        QCOMPARE(names(editorList()), (QStringList{"购物", "餐饮", "交通"}));
+        // Children of the whole type were written again and are still there.
+        QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"早餐", "午餐"}));
+    }
+
+    void sortChildrenAndFailure()
+    {
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+        QTest::mouseClick(item(tab, "餐饮")->childCells().at(0), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("排序")));
+        auto *sort = waitTop<CateSortPage>();
+        QCOMPARE(sort->title(), QStringLiteral("[餐饮] 二级分类排序"));
+        QTRY_COMPARE(sort->rows().size(), 2);
+        // A drag by the handle (desktop) moves the first child below the second.
+        CategorySortRow *first = sort->rows().at(0);
+        CategorySortRow *second = sort->rows().at(1);
+        const QPoint handle(first->width() - 20, first->height() / 2);
+        QTest::mousePress(first, Qt::LeftButton, {}, handle);
+        QMouseEvent move(QEvent::MouseMove, QPointF(handle.x(), first->height() + second->height() - 4),
+                         first->mapToGlobal(QPointF(handle.x(), first->height() + second->height() - 4)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &move);
+        QTest::mouseRelease(first, Qt::LeftButton, {}, handle);
+        QTRY_COMPARE(names(sort->list()), (QStringList{"午餐", "早餐"}));
+        // A failed save keeps the page and its order.
+        server->failNext.insert(QStringLiteral("reorder2"), 500);
+        sort->saveOrders();
+        QTRY_COMPARE(requests("reorder2"), 1);
+        QTRY_VERIFY(!sort->isSaving());
+        QCOMPARE(window()->topPage(), sort);
+        QVERIFY(sort->isChanged());
+        QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"早餐", "午餐"}));
+        sort->saveOrders();
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").at(1).field("v"), QStringLiteral("[1012,1011]"));
+        QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"午餐", "早餐"}));
+        QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通", "购物"}));
+    }
+
+    void deleteRefusals_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isDefault");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("parent with children") << "餐饮" << false << "此分类下有二级分类，所以不能直接删除";
+        QTest::newRow("default category") << "交通" << true << "抱歉，这是默认分类，不能删除";
+    }
+    void deleteRefusals()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isDefault);
+        if (isDefault)
+            TableAccess::rawExec(QStringLiteral("UPDATE category SET editable = 0 WHERE id = 102"), {});
+        CategoryManagePage *page = openManager();
+        QTest::mouseClick(item(page->tab(0), name)->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("删除")));
+        QTRY_VERIFY(recorder().toasts.contains(name == "餐饮" ? QStringLiteral("此分类下有二级分类，所以不能直接删除")
+                                                                : QStringLiteral("抱歉，这是默认分类，不能删除")));
+        QCOMPARE(requests("deletecheck"), 0);
+    }
+
+    // No bills: deleted right after the confirmation; the refresh follows the deletion.
+    void deleteWithoutBills()
+    {
+        CategoryManagePage *page = openManager();
+        QList<QVariant> events;
+        EventBus::instance().addListener(QStringLiteral("category.delete"),
+                                         [&](const QVariant &v) { events << v; }, this);
+        QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("删除")));
+        QCOMPARE(requests("deletecheck"), 0);
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(requests("delete"), 1);
+        QVERIFY(!env.server.requestsTo("category", "delete").first().hasField("newcateid"));
+        QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().toList().value(0).toLongLong(), qint64(103));
+        // Nothing of the server's list can come back from before the deletion.
+        int deleteAt = -1, listAfter = -1;
+        for (int i = 0; i < env.server.requests().size(); ++i) {
+            const FakeServer::Request &r = env.server.requests().at(i);
+            if (r.act == QLatin1String("delete"))
+                deleteAt = i;
+            if (r.act == QLatin1String("listv2") && deleteAt < 0 && i > 0)
+                QFAIL("a refresh ran beside the deletion");
+            if (r.act == QLatin1String("listv2") && deleteAt >= 0)
+                listAfter = i;
+        }
+        Q_UNUSED(listAfter);
+        QVERIFY(!CategoryDao().findById(QVariant(qint64(103))));
+        EventBus::instance().removeOwner(this);
+    }
+
+    // Bills: the check page moves them to the chosen category, on the server and locally.
+    void deleteWithBills()
+    {
+        insertBill(9001, 103);
+        insertBill(9002, 103);
+        insertBill(9003, 102);
+        json b1 = json::object({{"id", 9001}, {"cateid", 103}});
+        json b2 = json::object({{"id", 9002}, {"cateid", 103}});
+        env.server.bills()["9001"] = b1;
+        env.server.bills()["9002"] = b2;
+        CategoryManagePage *page = openManager();
+        QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("删除")));
+        QVERIFY(confirmDialog());
+        auto *check = waitTop<CategoryDeleteCheckPage>();
+        QVERIFY(check);
+        QVERIFY(!check->deleteButton());
+        QVERIFY(check->findChild<QLabel *>() != nullptr);
+        // The deleted category itself is refused.
+        check->chooseNewCategory(local(103));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请选择一个新的份分类来存放账单")));
+        QVERIFY(!check->deleteButton());
+        check->openPicker();
+        auto *sheet = qobject_cast<ChooseCategorySheetWidget *>(topListSheet());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->rowCountShown(), 4);  // 餐饮, 早餐, 午餐, 交通
+        QVERIFY(tapRow(QStringLiteral("早餐")));
+        QVERIFY(check->deleteButton());
+        QTest::mouseClick(check->deleteButton()->button(), Qt::LeftButton);
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "delete").first().field("newcateid"), QStringLiteral("1011"));
+        QCOMPARE(billCategory(9001), qint64(1011));
+        QCOMPARE(billCategory(9002), qint64(1011));
+        QCOMPARE(billCategory(9003), qint64(102));
+        QCOMPARE(env.server.bills()["9001"]["cateid"].get<qint64>(), qint64(1011));
+        QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
+    }
+
+    // A check that fails, or answers without a count, deletes nothing.
+    void deleteCheckFailure_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::newRow("server error") << false;
+        QTest::newRow("reply without a count") << true;
+    }
+    void deleteCheckFailure()
+    {
+        QFETCH(bool, broken);
+        insertBill(9001, 103);
+        if (broken)
+            server->brokenNext.insert(QStringLiteral("deletecheck"), json::object());
+        else
+            server->failNext.insert(QStringLiteral("deletecheck"), 500);
+        CategoryManagePage *page = openManager();
+        QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("删除")));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(requests("deletecheck"), 1);
+        QTRY_VERIFY(recorder().toasts.contains(QStringLiteral("无法确认此分类下的账单数量，请稍后重试")));
+        QCOMPARE(requests("delete"), 0);
+        QCOMPARE(window()->topPage(), page);
+        QVERIFY(CategoryDao().findById(QVariant(qint64(103))));
+        QCOMPARE(billCategory(9001), qint64(103));
+    }
+
+    // The server deleted it: success, even when the local copy had no row; the bills follow.
+    void deleteWithoutLocalRow()
+    {
+        insertBill(9001, 555);
+        server->categories.push_back(CategoryHandlers::category(555, "旧分类", 0, 9, 7, "u1"));
+        QList<QVariant> events;
+        EventBus::instance().addListener(QStringLiteral("category.delete"),
+                                         [&](const QVariant &v) { events << v; }, this);
+        const bool ok = nettest::run(ManagePresenter::deleteCategory(555, 102, 0));
+        QVERIFY(ok);
+        QCOMPARE(billCategory(9001), qint64(102));
+        QCOMPARE(events.size(), 1);
+        // A refused deletion changes nothing.
+        server->failNext.insert(QStringLiteral("delete"), 500);
+        QVERIFY(!nettest::run(ManagePresenter::deleteCategory(102, -1, 0)));
+        QVERIFY(CategoryDao().findById(QVariant(qint64(102))));
+        QCOMPARE(events.size(), 1);
+        EventBus::instance().removeOwner(this);
+    }
+
+    // Nobody logged in: local rows of the default book belong to "u10001", requests carry "".
+    void loggedOut()
+    {
+        loggedIn.clear();
+        env.logout();
+        TableAccess::rawExec(QStringLiteral("DELETE FROM category"), {});
+        const QString cat = QStringLiteral("INSERT INTO category (id, name, type, sort, userid, parentid, level, bookid, "
+                                           "editable) VALUES (?, ?, 0, ?, 'u10001', ?, ?, -1, 1)");
+        TableAccess::rawExec(cat, {301, QStringLiteral("餐饮"), 1, -1, 1});
+        TableAccess::rawExec(cat, {3011, QStringLiteral("早餐"), 1, 301, 2});
+        TableAccess::rawExec(cat, {3012, QStringLiteral("午餐"), 2, 301, 2});
+        server->categories = json::array({CategoryHandlers::category(301, "餐饮", 0, 1, -1, ""),
+                                          CategoryHandlers::category(3011, "早餐", 0, 1, -1, "", 301),
+                                          CategoryHandlers::category(3012, "午餐", 0, 2, -1, "", 301)});
+        Book defaultBook;
+        defaultBook.bookid = -1;
+        auto *page = CategoryManagePage::open(window(), 0, defaultBook);
+        QTRY_VERIFY(page->tab(0)->isLoaded());
+        QCOMPARE(names(page->tab(0)->list()), QStringList{"餐饮"});
+        // The children's sort page finds the children.
+        auto *sort = CateSortPage::open(window(), -1, 0, page->tab(0)->list().first());
+        QTRY_COMPARE(names(sort->list()), (QStringList{"早餐", "午餐"}));
+        sort->onSortChanged(1, 0);
+        sort->saveOrders();
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("uid"), QString());
+        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+        // A new category is stored for the local owner and listed.
+        QVERIFY(nettest::run(ManagePresenter::submit(-1, -1, -1, QStringLiteral("交通"), std::nullopt, 0)));
+        QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(ManagePresenter::loadList(-1, 0).at(1).userid.value_or(QString()), QStringLiteral("u10001"));
+        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("uid"), QString());
+        // A server refresh replaces the local copy under the same owner.
+        page->tab(0)->forceRefresh();
+        QTRY_VERIFY(!page->tab(0)->isRefreshing());
+        QCOMPARE(names(ManagePresenter::loadList(-1, 0)), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+    }
+
+    // A failing catalogue is asked for once per opening; a pull asks again.
+    void catalogueFailureAsksOnce()
+    {
+        server->failNext.insert(QStringLiteral("iconlist"), 500);
+        CategorySubmitArgs args;
+        args.bookId = 7;
+        auto *submit = CategorySubmitPage::open(window(), args);
+        QTRY_COMPARE(requests("iconlist"), 1);
+        QTRY_VERIFY(!submit->isCatalogueLoading());
+        QTest::qWait(600);
+        QCOMPARE(requests("iconlist"), 1);
+        QVERIFY(submit->groups().isEmpty());
+        submit->pullToRefresh();
+        QTRY_COMPARE(submit->groups().size(), 2);
+        QCOMPARE(requests("iconlist"), 2);
+    }
+
+    // The picker sheet: levels, exclusions, and the server only without local rows.
+    void pickerSheet_data()
+    {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<QList<qint64>>("excluded");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("level 1") << 1 << QList<qint64>{} << QStringList{"餐饮", "交通", "购物"};
+        QTest::newRow("both levels") << 2 << QList<qint64>{} << QStringList{"餐饮", "早餐", "午餐", "交通", "购物"};
+        QTest::newRow("excluded") << 2 << QList<qint64>{1011, 103} << QStringList{"餐饮", "午餐", "交通"};
+    }
+    void pickerSheet()
+    {
+        QFETCH(int, levels);
+        QFETCH(QList<qint64>, excluded);
+        QFETCH(QStringList, rows);
+        QStringList picked;
+        ChooseCategorySheetWidget::Args a;
+        a.title = QStringLiteral("选择分类");
+        a.bookId = 7;
+        a.levels = levels;
+        a.excludedIds = excluded;
+        a.onSelect = [&](const Category &c) { picked << c.name.value_or(QString()); };
+        auto *sheet = ChooseCategorySheetWidget::show(window(), a);
+        QTRY_COMPARE(sheet->rowCountShown(), int(rows.size()));
+        QStringList shown;
+        for (int i = 0; i < sheet->rowCountShown(); ++i)
+            shown << rowText(sheet->rowAt(i));
+        QCOMPARE(shown, rows);
+        QVERIFY(tapRow(rows.last()));
+        QCOMPARE(picked, QStringList{rows.last()});
+        QCOMPARE(requests("listv2"), 0);
+        // The sheet does not close itself.
+        QCOMPARE(topListSheet(), static_cast<ListSheetBase *>(sheet));
+    }
+
+    void pickerSheetAsksServerWithoutLocalRows()
+    {
+        TableAccess::rawExec(QStringLiteral("DELETE FROM category"), {});
+        ChooseCategorySheetWidget::Args a;
+        a.bookId = 7;
+        a.type = 1;
+        a.levels = 1;
+        auto *sheet = ChooseCategorySheetWidget::show(window(), a);
+        QTRY_COMPARE(sheet->rowCountShown(), 2);
+        QCOMPARE(requests("listv2"), 1);
+        QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("工资"));
+    }
+
+    // A long press on a level-1 cell of the editor edits that category.
+    void editorLongPressEdits()
+    {
+        editor = openEditor();
+        CategoryCell *cell = findCategory(editor, 0, "交通");
+        QVERIFY(cell);
+        QTest::mousePress(cell, Qt::LeftButton);
+        QTest::qWait(600);
+        QTest::mouseRelease(cell, Qt::LeftButton);
+        auto *submit = waitTop<CategorySubmitPage>();
+        QVERIFY(submit);
+        QCOMPARE(submit->title(), QStringLiteral("修改分类"));
+        QCOMPARE(submit->nameField()->text(), QStringLiteral("交通"));
+        // The hold chose nothing.
+        QCOMPARE(editor->state().spendCategories.get(7, 0)->name, QStringLiteral("餐饮"));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestCategoryManage)
+#include "tst_manage.moc"

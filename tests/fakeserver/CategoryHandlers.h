@@ -1,0 +1,262 @@
+#pragma once
+// The category actions of the server, over a category list and an icon catalogue kept by the
+// test: list, add one or several (names already there come back as "repeats"), edit, reorder,
+// delete check (counting the server's bills), delete with moving the bills, level change, move
+// of a child, and the icon catalogue. attach() puts them in front of the server's own handling.
+// A request without "uid" (nobody logged in) works on the categories stored with the empty user.
+#include "fakeserver/FakeServer.h"
+
+#include <QHash>
+#include <optional>
+
+class CategoryHandlers {
+public:
+    using json = nlohmann::ordered_json;
+
+    explicit CategoryHandlers(FakeServer &server) : m_server(server) {}
+
+    json categories = json::array();  // flat: parents and children of every book
+    json icons = json::array();       // the catalogue: group headers each followed by their icons
+    qint64 nextId = 70000;
+    // The next answer of one action ("delete", "deletecheck", ...) is this code instead.
+    QHash<QString, qint64> failNext;
+    // The next answer of one action is a success whose data is this (a broken reply).
+    QHash<QString, json> brokenNext;
+
+    static json category(qint64 id, const char *name, qint64 type, qint64 sort, qint64 bookId, const char *uid,
+                         qint64 parent = -1, qint64 editable = 1)
+    {
+        json c = json::object();
+        c["id"] = id;
+        c["name"] = name;
+        c["type"] = type;
+        c["sort"] = sort;
+        c["icon"] = "";
+        c["userid"] = uid;
+        c["parentid"] = parent;
+        c["editable"] = editable;
+        c["level"] = parent > 0 ? 2 : 1;
+        c["bookid"] = bookId;
+        return c;
+    }
+    static json icon(const char *name, const char *address, const char *group = nullptr)
+    {
+        json i = json::object();
+        i["icon"] = address;
+        if (group)
+            i["groupname"] = group;
+        else
+            i["name"] = name;
+        return i;
+    }
+
+    json *find(qint64 id)
+    {
+        for (json &c : categories)
+            if (c.value("id", qint64(0)) == id)
+                return &c;
+        return nullptr;
+    }
+
+    void attach()
+    {
+        m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+    }
+
+    std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
+    {
+        if (r.ctrl != QLatin1String("category"))
+            return std::nullopt;
+        const QString act = r.act;
+        if (failNext.contains(act)) {
+            FakeServer::Handled h;
+            h.ec = failNext.take(act);
+            h.em = QStringLiteral("服务器出错了");
+            return h;
+        }
+        if (brokenNext.contains(act)) {
+            FakeServer::Handled h;
+            h.data = brokenNext.take(act);
+            return h;
+        }
+        const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+        const qint64 did = toInt(r.field(QStringLiteral("did")), 0);
+        if (act == QLatin1String("listv2")) {
+            const qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
+            const qint64 type = r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t")), -1) : -1;
+            json list = json::array();
+            for (const json &c : categories) {
+                if (c.value("bookid", qint64(-1)) != bookId || (type != -1 && c.value("type", qint64(-1)) != type))
+                    continue;
+                if (bookId == -1 && c.value("userid", std::string()) != uid)
+                    continue;
+                list.push_back(c);
+            }
+            return listAnswer(list);
+        }
+        if (act == QLatin1String("submitv2")) {
+            const QString name = r.field(QStringLiteral("v"));
+            if (name.trimmed().isEmpty() || name.size() > 20)
+                return error(1201, QStringLiteral("分类名称需为1到20个字"));
+            if (did > 0) {
+                json *c = find(did);
+                if (!c)
+                    return error(1202, QStringLiteral("分类不存在"));
+                (*c)["name"] = name.toStdString();
+                (*c)["icon"] = r.field(QStringLiteral("icon")).toStdString();
+                return answer(*c);
+            }
+            const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+            qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
+            qint64 type = toInt(r.field(QStringLiteral("t")), 0);
+            if (parent > 0) {
+                // A child goes to its parent's book and type, whatever the request names.
+                json *p = find(parent);
+                if (!p)
+                    return error(1205, QStringLiteral("一级分类不正确"));
+                bookId = p->value("bookid", bookId);
+                type = p->value("type", type);
+            }
+            json c = create(name.toStdString(), r.field(QStringLiteral("icon")).toStdString(), type, bookId, uid, parent);
+            return answer(c);
+        }
+        if (act == QLatin1String("submitmultiple")) {
+            const json items = json::parse(r.field(QStringLiteral("v")).toStdString());
+            const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+            qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
+            if (parent > 0)
+                if (json *p = find(parent))
+                    bookId = p->value("bookid", bookId);
+            qint64 type = toInt(r.field(QStringLiteral("t")), 0);
+            if (parent > 0)
+                if (json *p = find(parent))
+                    type = p->value("type", type);
+            json created = json::array();
+            json repeats = json::array();
+            for (const json &item : items) {
+                const std::string name = item.value("name", std::string());
+                bool exists = false;
+                for (const json &c : categories)
+                    exists = exists
+                        || (c.value("bookid", qint64(-1)) == bookId && c.value("type", qint64(-1)) == type
+                            && c.value("parentid", qint64(-1)) == (parent > 0 ? parent : -1)
+                            && c.value("name", std::string()) == name);
+                if (exists)
+                    repeats.push_back(item);
+                else
+                    created.push_back(create(name, item.value("icon", std::string()), type, bookId, uid, parent));
+            }
+            FakeServer::Handled h;
+            h.data["list"] = created;
+            h.data["repeats"] = repeats;
+            return h;
+        }
+        if (act == QLatin1String("reorder2")) {
+            const json ids = json::parse(r.field(QStringLiteral("v")).toStdString());
+            qint64 sort = 0;
+            for (const json &id : ids)
+                if (json *c = find(id.get<qint64>()))
+                    (*c)["sort"] = sort++;
+            return FakeServer::Handled{};
+        }
+        if (act == QLatin1String("deletecheck")) {
+            qint64 n = 0;
+            for (const json &b : m_server.bills())
+                n += b.value("cateid", qint64(0)) == did && b.value("status", qint64(1)) != 0 ? 1 : 0;
+            FakeServer::Handled h;
+            h.data["v"] = n;
+            return h;
+        }
+        if (act == QLatin1String("delete")) {
+            json *c = find(did);
+            if (!c)
+                return error(1202, QStringLiteral("分类不存在"));
+            for (const json &other : categories)
+                if (other.value("parentid", qint64(-1)) == did)
+                    return error(1203, QStringLiteral("此分类下有二级分类"));
+            const qint64 target = r.hasField(QStringLiteral("newcateid")) ? toInt(r.field(QStringLiteral("newcateid")), -1)
+                                                                          : -1;
+            for (json &b : m_server.bills())
+                if (b.value("cateid", qint64(0)) == did)
+                    b["cateid"] = target;
+            for (auto it = categories.begin(); it != categories.end(); ++it)
+                if (it->value("id", qint64(0)) == did) {
+                    categories.erase(it);
+                    break;
+                }
+            return FakeServer::Handled{};
+        }
+        if (act == QLatin1String("changelevel") || act == QLatin1String("movesubcate")) {
+            json *c = find(did);
+            if (!c)
+                return error(1202, QStringLiteral("分类不存在"));
+            const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+            if (act == QLatin1String("movesubcate") && (parent < 1 || c->value("level", qint64(1)) != 2))
+                return error(1204, QStringLiteral("只能移动二级分类"));
+            if (parent > 0) {
+                if (parent == did || !find(parent) || find(parent)->value("level", qint64(1)) != 1)
+                    return error(1205, QStringLiteral("一级分类不正确"));
+                for (const json &other : categories)
+                    if (other.value("parentid", qint64(-1)) == did)
+                        return error(1203, QStringLiteral("此分类下有二级分类"));
+            }
+            (*c)["parentid"] = parent > 0 ? parent : -1;
+            (*c)["level"] = parent > 0 ? 2 : 1;
+            return answer(*c);
+        }
+        if (act == QLatin1String("iconlist"))
+            return listAnswer(icons);
+        return std::nullopt;
+    }
+
+private:
+    json create(const std::string &name, const std::string &iconText, qint64 type, qint64 bookId,
+                const std::string &uid, qint64 parent)
+    {
+        json c = json::object();
+        c["id"] = ++nextId;
+        c["name"] = name;
+        c["type"] = type;
+        qint64 sort = 0;
+        for (const json &o : categories)
+            if (o.value("bookid", qint64(-1)) == bookId && o.value("type", qint64(-1)) == type)
+                sort = std::max(sort, o.value("sort", qint64(0)) + 1);
+        c["sort"] = sort;
+        c["icon"] = iconText;
+        c["userid"] = uid;
+        c["parentid"] = parent > 0 ? parent : -1;
+        c["editable"] = 1;
+        c["level"] = parent > 0 ? 2 : 1;
+        c["bookid"] = bookId;
+        categories.push_back(c);
+        return c;
+    }
+    static qint64 toInt(const QString &s, qint64 def)
+    {
+        bool ok = false;
+        const qint64 v = s.toLongLong(&ok);
+        return ok ? v : def;
+    }
+    static std::optional<FakeServer::Handled> answer(const json &data)
+    {
+        FakeServer::Handled h;
+        h.data = data;
+        return h;
+    }
+    static std::optional<FakeServer::Handled> error(qint64 ec, const QString &em)
+    {
+        FakeServer::Handled h;
+        h.ec = ec;
+        h.em = em;
+        return h;
+    }
+    static std::optional<FakeServer::Handled> listAnswer(const json &list)
+    {
+        FakeServer::Handled h;
+        h.data["list"] = list;
+        h.data["hasmore"] = 0;
+        return h;
+    }
+
+    FakeServer &m_server;
+};
