@@ -10,6 +10,7 @@
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
+#include "ui/settings/SettingsModule.h"
 #include "ui/startup/HomeChores.h"
 #include "ui/startup/RootHooks.h"
 #include "utils/logger.h"
@@ -19,6 +20,7 @@ namespace startup {
 void installModules()
 {
     login_module::install();
+    settings_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
