@@ -58,7 +58,6 @@ DeleteAccountByAuth::DeleteAccountByAuth(QWidget *parent)
     const auto &user = AccountManager::instance().user;
     if (!user)
         return;
-    const Theme &t = AppTheme::current();
     KLAppBar::Options bar;
     bar.title = S::cancel_account_title();
     col->addWidget(new KLAppBar(bar, this));
@@ -73,16 +72,10 @@ DeleteAccountByAuth::DeleteAccountByAuth(QWidget *parent)
     text->setWordWrap(true);
     body->addWidget(text);
     body->addSpacing(24);
-    ProcessButton::Options b;
-    b.text = S::cancel_account_auth_confirm();
-    b.bgColor = t.errorColor;
-    b.textColor = Qt::white;
-    b.roundCorner = 8;
-    b.onPressed = [this] {
+    m_button = delete_account::buildDangerButton(S::cancel_account_auth_confirm(), [this] {
         if (!m_loading)
             _gotoDelete();
-    };
-    m_button = new ProcessButton(b, this);
+    }, this);
     m_button->setObjectName(QStringLiteral("authDeleteConfirm"));
     body->addWidget(m_button);
     body->addStretch(1);

@@ -43,16 +43,10 @@ DeleteAccountByPwd::DeleteAccountByPwd(QWidget *parent)
     hint->setWordWrap(true);
     body->addWidget(hint);
     body->addSpacing(24);
-    ProcessButton::Options b;
-    b.text = S::cancel_account_confirm();
-    b.bgColor = t.errorColor;
-    b.textColor = Qt::white;
-    b.roundCorner = 8;
-    b.onPressed = [this] {
+    m_button = delete_account::buildDangerButton(S::cancel_account_confirm(), [this] {
         if (m_enabled && !m_loading)
             async::startDetached(_gotoDelete(), "delete account");
-    };
-    m_button = new ProcessButton(b, this);
+    }, this);
     m_button->setObjectName(QStringLiteral("deleteConfirm"));
     body->addWidget(m_button);
     body->addStretch(1);

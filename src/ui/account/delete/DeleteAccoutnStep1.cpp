@@ -19,6 +19,17 @@
 #include <QVBoxLayout>
 
 namespace delete_account {
+ProcessButton *buildDangerButton(const QString &text, std::function<void()> onPressed, QWidget *parent)
+{
+    ProcessButton::Options b;
+    b.text = text;
+    b.bgColor = AppTheme::current().errorColor;
+    b.textColor = Qt::white;
+    b.roundCorner = 8;
+    b.onPressed = std::move(onPressed);
+    return new ProcessButton(b, parent);
+}
+
 void afterDeleteAccount(QWidget *page)
 {
     KV::saveSysString(QStringLiteral("login_account"), std::nullopt);
@@ -64,20 +75,14 @@ DeleteAccoutnStep1::DeleteAccoutnStep1(QWidget *parent)
         bl->addWidget(hint);
     }
     bl->addSpacing(32);
-    ProcessButton::Options b;
-    b.text = S::cancel_account_risk_next();
-    b.bgColor = t.errorColor;
-    b.textColor = Qt::white;
-    b.roundCorner = 8;
-    b.onPressed = [this] {
+    auto *next = delete_account::buildDangerButton(S::cancel_account_risk_next(), [this] {
         const qint64 platform = AccountManager::instance().user ? AccountManager::instance().user->platform.value_or(-1) : -1;
         QWidget *next = (platform == 2 || platform == 6) ? static_cast<QWidget *>(new DeleteAccountByPwd)
                                                          : static_cast<QWidget *>(new DeleteAccountByAuth);
         QWidget *ctx = window();
         account_nav::closePage(this);
         base::gotoPage(ctx, next);
-    };
-    auto *next = new ProcessButton(b, body);
+    }, body);
     next->setObjectName(QStringLiteral("riskNext"));
     bl->addWidget(next);
     bl->addStretch(1);
