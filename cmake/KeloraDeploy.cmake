@@ -23,6 +23,12 @@ set(KELORA_VERIFY_CODE_SALT "abc" CACHE STRING "Verification-code digest constan
 set(KELORA_CRASH_APP_SECRET "00000000-0000-0000-0000-000000000000" CACHE STRING "Crash-report app secret")
 set(KELORA_SUPPORT_CONTACT "kelora_support" CACHE STRING "Support contact named in the login help text")
 set(KELORA_VERSION_HISTORY_HOST "https://www.kelora.invalid" CACHE STRING "Host of the version history web page")
+set(KELORA_CRASH_INGESTION_URL "https://in.crash.kelora.invalid" CACHE STRING "Crash-report ingestion endpoint (no trailing /)")
+set(KELORA_USER_GUIDE_URL "https://www.kelora.invalid/guide/" CACHE STRING "User guide web page")
+set(KELORA_FEEDBACK_BOARD_URL "https://feedback.kelora.invalid" CACHE STRING "Feedback board (no trailing /)")
+set(KELORA_FEEDBACK_PRODUCT_ID "100000" CACHE STRING "Product number on the feedback board")
+set(KELORA_SITE_URL "https://www.kelora.invalid/" CACHE STRING "The makers' web site")
+set(KELORA_AVATAR_HOST "res.kelora.invalid" CACHE STRING "Host of the random avatar pictures")
 
 configure_file(${PROJECT_SOURCE_DIR}/cmake/deploy_config.h.in
   ${PROJECT_BINARY_DIR}/generated/deploy_config.h @ONLY)

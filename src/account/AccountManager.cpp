@@ -1,6 +1,6 @@
 #include "account/AccountManager.h"
 
-#include "account/SecurityType.h"
+#include "core/auth/LocalAuth.h"
 #include "book/BookManager.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
@@ -99,7 +99,7 @@ bool AccountManager::onLogout()
     if (_loggingOut || !user)
         return true;
     _loggingOut = true;
-    async::startDetached(app_lock::saveSecurityType(-1), "app lock off");
+    async::startDetached(local_auth::saveSecurityType(-1), "app lock off");
     UserApiConfigs::resetCache();
     CurrencyHelper::resetBaseCurrency();
     token.reset();

@@ -1,6 +1,6 @@
 #include "account/AccountManager.h"
 #include "account/LoginTokenRefresher.h"
-#include "account/SecurityType.h"
+#include "core/auth/LocalAuth.h"
 #include "book/BookManager.h"
 #include "common/TestMain.h"
 #include "core/eventbus/EventBus.h"
@@ -289,7 +289,7 @@ private slots:
         KV::saveUserInt(QStringLiteral("securityProtect"), 3);
         KV::saveUserString(QStringLiteral("securityPinCode"), QStringLiteral("1"));
         KV::saveUserBool(QStringLiteral("isBioAuthOpen"), true);
-        run(app_lock::saveSecurityType(-1));
+        run(local_auth::saveSecurityType(-1));
         QCOMPARE(KV::getUserInt(QStringLiteral("securityProtect")), std::optional<qint64>(-1));
         QVERIFY(!KV::getUserString(QStringLiteral("securityPinCode")));
         QVERIFY(!KV::containsKey(QStringLiteral("isBioAuthOpen")));

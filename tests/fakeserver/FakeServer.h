@@ -68,6 +68,8 @@ public:
     };
     using Handler = std::function<std::optional<Handled>(const Request &)>;
     void addHandler(Handler handler) { _handlers.push_back(std::move(handler)); }
+    // Endpoints outside the "ctrl/act" form (registered by other areas' handler headers).
+    QHttpServer &http() { return _server; }
 
     // In-memory data.
     // A demo account (phone "13800000000", password "123456") with default categories and a book.

@@ -271,6 +271,23 @@ bool KV::removeSys(const QString &key)
     return true;
 }
 
+int KV::removeKeysWithPrefix(const QString &prefix)
+{
+    Store &s = store();
+    if (!s.open || prefix.isEmpty())
+        return 0;
+    const std::string p = prefix.toStdString();
+    std::vector<std::string> doomed;
+    for (auto it = s.values.begin(); it != s.values.end(); ++it)
+        if (it.key().rfind(p, 0) == 0)
+            doomed.push_back(it.key());
+    for (const auto &k : doomed)
+        s.values.erase(k);
+    if (!doomed.empty())
+        scheduleWrite();
+    return int(doomed.size());
+}
+
 bool KV::containsSysKey(const QString &key) { return containsKey(key); }
 
 bool KV::containsKey(const QString &key)

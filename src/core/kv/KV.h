@@ -35,6 +35,8 @@ public:
     static bool saveSysString(const QString &key, const std::optional<QString> &value);
     static bool removeSys(const QString &key);
     static bool containsSysKey(const QString &key);
+    // Removes every key that begins with prefix (a deleted account's "<uid>_" keys); the count.
+    static int removeKeysWithPrefix(const QString &prefix);
     static bool containsKey(const QString &key);
 
     static std::optional<qint64> getUserInt(const QString &key, std::optional<qint64> def = std::nullopt);

@@ -1,5 +1,8 @@
 #include "ui/account/AccountNav.h"
 
+#include "texts/S.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/SmallViews.h"
@@ -90,4 +93,11 @@ QFont headingFont()
     return f;
 }
 
+void showThirdLoginDesktopNotice(QWidget *context)
+{
+    platform_utils::DialogReactArgs args;
+    args.withCancel = false;
+    args.confirmText = S::common_i_see();
+    platform_utils::showDialogReact(context, S::common_tips(), S::login_by_third_hint_for_pc(), args);
+}
 } // namespace account_nav

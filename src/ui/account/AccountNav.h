@@ -8,4 +8,6 @@ void closePage(QWidget *page);
 // Form layout shared by the account pages: a scrolling, width-responsive column.
 QWidget *buildFormScroller(QWidget *form, QWidget *parent, int sideMargin, int topMargin);
 QFont headingFont();
+// The notice of desktop systems, which have no WeChat, QQ or Weibo kit.
+void showThirdLoginDesktopNotice(QWidget *context);
 } // namespace account_nav

@@ -241,10 +241,7 @@ bool LoginPage::_beforeLoginByThird()
 {
     if (!login_kits::isPCDevice())
         return true;
-    platform_utils::DialogReactArgs args;
-    args.withCancel = false;
-    args.confirmText = S::common_i_see();
-    platform_utils::showDialogReact(this, S::common_tips(), S::login_by_third_hint_for_pc(), args);
+    account_nav::showThirdLoginDesktopNotice(this);
     return false;
 }
 

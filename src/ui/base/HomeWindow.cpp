@@ -13,6 +13,8 @@
 #include <QPainter>
 
 namespace {
+// Marks overlays that belong to the lock layer.
+constexpr const char *kOverLock = "kelora_overLock";
 QPointer<HomeWindow> g_main;
 } // namespace
 
@@ -89,11 +91,17 @@ void HomeWindow::showOverlay(Overlay *overlay)
             page->setFocus();
     });
     overlay->relayout();
-    overlay->setEnabled(!m_lock);
+    overlay->setEnabled(!m_lock || overlay->property(kOverLock).toBool());
     overlay->show();
     overlay->raise();
     restack();
     overlay->setFocus();
+}
+
+void HomeWindow::showOverlayOverLock(Overlay *overlay)
+{
+    overlay->setProperty(kOverLock, true);
+    showOverlay(overlay);
 }
 
 Overlay *HomeWindow::topOverlay() const
@@ -133,6 +141,9 @@ void HomeWindow::restack()
     if (m_lock) {
         m_lock->setGeometry(rect());
         m_lock->raise();
+        for (const auto &o : std::as_const(m_overlays))
+            if (o && o->property(kOverLock).toBool())
+                o->raise();
     }
     m_toasts->setGeometry(rect());
     m_toasts->raise();
@@ -154,7 +165,7 @@ void HomeWindow::setLockLayer(QWidget *lock)
     m_pages->setEnabled(!locked);
     for (const auto &o : std::as_const(m_overlays))
         if (o)
-            o->setEnabled(!locked);
+            o->setEnabled(!locked || o->property(kOverLock).toBool());
     if (lock) {
         lock->setParent(this);
         lock->show();

@@ -27,6 +27,8 @@ public:
 
     // Overlays
     void showOverlay(Overlay *overlay);
+    // An overlay of the lock layer itself (its help sheet): above the lock and usable.
+    void showOverlayOverLock(Overlay *overlay);
     Overlay *topOverlay() const;
     int overlayCount() const;
 

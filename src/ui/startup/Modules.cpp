@@ -11,6 +11,7 @@
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
+#include "ui/settings/SettingsModule.h"
 #include "ui/startup/HomeChores.h"
 #include "ui/startup/RootHooks.h"
 #include "ui/stat/StatModule.h"
@@ -23,6 +24,7 @@ void installModules()
     login_module::install();
     asset_module::install();
     stat_module::install();
+    settings_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

@@ -41,19 +41,6 @@ void PlaceholderHomePage::resizeEvent(QResizeEvent *)
         m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
 }
 
-PlaceholderLockPage::PlaceholderLockPage(QWidget *parent)
-    : QWidget(parent)
-{
-}
-
-void PlaceholderLockPage::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    QColor c = AppTheme::current().cardColor;
-    c.setAlphaF(0.9);
-    p.fillRect(rect(), c);
-}
-
 PlaceholderBillEditorPage::PlaceholderBillEditorPage(QWidget *parent)
     : BasePage(parent)
 {

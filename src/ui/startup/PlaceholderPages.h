@@ -14,16 +14,6 @@ private:
     QWidget *m_fab = nullptr;
 };
 
-// Lock types without a lock screen show an empty page (nothing to bypass).
-class PlaceholderLockPage : public QWidget {
-    Q_OBJECT
-public:
-    explicit PlaceholderLockPage(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *) override;
-};
-
 class PlaceholderBillEditorPage : public BasePage {
     Q_OBJECT
 public:

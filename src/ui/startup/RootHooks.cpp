@@ -1,6 +1,7 @@
 #include "ui/startup/RootHooks.h"
 
-#include "core/kv/KV.h"
+#include "core/auth/LocalAuth.h"
+#include "ui/auth/LocalAuthPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/startup/PlaceholderPages.h"
@@ -22,18 +23,14 @@ QWidget *makeHomePage() { return g_home ? g_home() : new HomePage; }
 
 QWidget *makeLockPage(int type, std::function<void(bool)> done)
 {
-    return g_lock ? g_lock(type, std::move(done)) : new PlaceholderLockPage;
+    return g_lock ? g_lock(type, std::move(done)) : new LocalAuthPage(type, std::move(done));
 }
 
 int protectType()
 {
     if (g_protect)
         return g_protect();
-    // The app-lock type as the lock settings store it.
-    const qint64 stored = KV::getUserInt(QStringLiteral("securityProtect"), -1).value_or(-1);
-    if (stored == -1 && KV::getUserBool(QStringLiteral("isBioAuthOpen")))
-        return 1;
-    return int(stored);
+    return local_auth::getSecurityProtectType();
 }
 
 void openBillEditor(QWidget *context)

@@ -1,0 +1,67 @@
+#include "account/LocalAccountData.h"
+
+#include "core/database/DBProvider.h"
+#include "core/kv/KV.h"
+#include "utils/logger.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
+
+namespace local_account_data {
+namespace {
+bool hasColumn(QSqlDatabase &db, const QString &table, const QString &column)
+{
+    return db.record(table).indexOf(column) >= 0;
+}
+
+bool run(QSqlDatabase &db, const QString &sql, const QString &uid)
+{
+    QSqlQuery q(db);
+    if (!q.prepare(sql)) {
+        logger::d(QStringLiteral("erase account prepare: ") + q.lastError().text());
+        return false;
+    }
+    q.addBindValue(uid);
+    if (!q.exec()) {
+        logger::d(QStringLiteral("erase account: ") + q.lastError().text());
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+bool erase(const QString &uid)
+{
+    if (uid.isEmpty())
+        return false;
+    bool ok = true;
+    try {
+        QSqlDatabase db = DBProvider::db().database();
+        const QStringList tables = db.tables();
+        db.transaction();
+        // Rows of the books the account owns first (other members' bills of those books too),
+        // then every row that carries the account's id. Table names come from the schema.
+        const QString ownedBooks = QStringLiteral("SELECT bookid FROM user_book2 WHERE userid = ?");
+        const bool haveBooks = tables.contains(QStringLiteral("user_book2")) && hasColumn(db, QStringLiteral("user_book2"), QStringLiteral("userid"));
+        for (const QString &table : tables) {
+            if (haveBooks && table != QLatin1String("user_book2") && hasColumn(db, table, QStringLiteral("bookid")))
+                ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE bookid IN (%2)").arg(table, ownedBooks), uid);
+        }
+        for (const QString &table : tables) {
+            if (hasColumn(db, table, QStringLiteral("userid")))
+                ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid);
+        }
+        if (ok)
+            ok = db.commit();
+        if (!ok)
+            db.rollback();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("erase account: ") + QString::fromUtf8(e.what()));
+        ok = false;
+    }
+    KV::removeKeysWithPrefix(uid + QLatin1Char('_'));
+    return ok;
+}
+} // namespace local_account_data

@@ -1,0 +1,40 @@
+#pragma once
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+// The app lock: its type and PIN, kept per user in the preferences store, and the two checks.
+// Types: -1 none, 1 biometric, 2 PIN, 3 PIN and biometric.
+namespace local_auth {
+
+inline const QString kTypeKey = QStringLiteral("securityProtect");
+inline const QString kPinKey = QStringLiteral("securityPinCode");
+inline const QString kOldBioKey = QStringLiteral("isBioAuthOpen");
+
+// Where a toast of the biometric check is shown.
+enum class ToastPosition { TopCentre75, BottomCentre30, Centre };
+
+int getSecurityProtectType();
+// Stores the type (and the PIN record of code, when given). Type 1 needs isSecurityBioSupported;
+// refused or unknown types change nothing. The per-user keys are resolved once, when called, so
+// a logout that clears the user meanwhile still turns off the lock of the user it was meant for.
+QCoro::Task<> saveSecurityType(int type, std::optional<QString> code = std::nullopt);
+// The stored PIN record ("" when none); an earlier plain four-digit PIN is migrated here.
+QString getSecurityCode();
+// True when record is the salted digest of pin, or the earlier plain form equal to it.
+bool checkSecurityCode(const QString &pin, const QString &record);
+// The digest record of a PIN under a fresh salt.
+QString makePinRecord(const QString &pin);
+// A record of exactly four decimal digits, as earlier versions stored the PIN.
+bool isPlainRecord(const QString &record);
+
+// A user is logged in and the system offers biometric prompts.
+bool isSecurityBioSupported();
+bool enable_bio_auth();
+// 1 passed, -1 failed, 0 not possible. Toasts its own messages at the position.
+QCoro::Task<int> showBioAuth(ToastPosition position = ToastPosition::TopCentre75);
+
+// The program's toast layer shows every toast centred; the position is kept for the callers' intent.
+void toastAt(const QString &message, ToastPosition position);
+
+} // namespace local_auth

@@ -1,0 +1,267 @@
+#include "ui/account/AccountInfoPage.h"
+
+#include "account/AccountManager.h"
+#include "core/async/Detach.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/network/api/AccountAPI.h"
+#include "texts/S.h"
+#include "ui/account/AccountNav.h"
+#include "ui/account/RegisterVerifyPage.h"
+#include "ui/account/avatar/AvatarChangeWidget.h"
+#include "ui/account/delete/DeleteAccoutnStep1.h"
+#include "ui/account/loginrecord/LoginRecordManagePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/settings/SettingRows.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/SmallViews.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/date_utils.h"
+#include "utils/logger.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <nlohmann/json.hpp>
+
+namespace account_info {
+QCoro::Task<bool> saveAvatar(QString avatar)
+{
+    AccountManager &am = AccountManager::instance();
+    if (!am.user)
+        co_return false;
+    const QString uid = am.userId();
+    nlohmann::ordered_json v = nlohmann::ordered_json::object();
+    v["avatar"] = avatar.toStdString();
+    auto res = co_await UserAPI().updateInfo(uid, QString::fromStdString(v.dump()));
+    // The request layer has toasted a failure; the stored avatar stays the one the server has.
+    if (res.ec != 200 || !am.user || am.userId() != uid)
+        co_return false;
+    User u = *am.user;
+    u.avatar = avatar;
+    co_return co_await am.updateInfo(u);
+}
+} // namespace account_info
+
+AccountInfoPage::AccountInfoPage(QWidget *parent)
+    : BasePage(parent)
+    , m_col(new QVBoxLayout(this))
+{
+    setObjectName(QStringLiteral("AccountInfoPage"));
+    m_col->setContentsMargins(0, 0, 0, 0);
+    m_col->setSpacing(0);
+    KLAppBar::Options bar;
+    bar.title = S::account_info_title();
+    m_bar = new KLAppBar(bar, this);
+    m_col->addWidget(m_bar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_col->addWidget(m_scroll, 1);
+}
+
+AccountInfoPage::~AccountInfoPage()
+{
+    // A new avatar goes to the server when the page closes (only the last one chosen).
+    AccountManager &am = AccountManager::instance();
+    if (m_newAvatar && am.user && am.user->avatar.value_or(QString()) != *m_newAvatar)
+        async::startDetached(account_info::saveAvatar(*m_newAvatar), "save avatar");
+}
+
+page_events::EventMap AccountInfoPage::initEventBus()
+{
+    return {{events::kAccountChange, [this](const QVariant &) { onAccountEvent(); }},
+            {events::kAccountRefresh, [this](const QVariant &) { onAccountEvent(); }}};
+}
+
+void AccountInfoPage::onStart()
+{
+    QTimer::singleShot(250, this, [this] {
+        // No WeChat kit on this system: the WeChat row is never offered, nothing to subscribe to.
+        m_ready = true;
+        rebuild();
+    });
+}
+
+void AccountInfoPage::onAccountEvent()
+{
+    if (!AccountManager::instance().isLoggedIn()) {
+        if (!m_closing) {
+            m_closing = true;
+            QPointer<AccountInfoPage> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (self)
+                    account_nav::closePage(self);
+            });
+        }
+        return;
+    }
+    if (m_ready)
+        rebuild();
+}
+
+void AccountInfoPage::confirm(const QString &title, const QString &message, std::function<void()> onConfirm,
+                              const QString &confirmText)
+{
+    platform_utils::DialogReactArgs args;
+    args.themeColor = AppTheme::current().errorColor;
+    if (!confirmText.isEmpty())
+        args.confirmText = confirmText;
+    args.confirmCallback = std::move(onConfirm);
+    platform_utils::showDialogReact(this, title, message, args);
+}
+
+void AccountInfoPage::rebuild()
+{
+    const auto &user = AccountManager::instance().user;
+    auto *body = new QWidget;
+    body->setObjectName(QStringLiteral("accountBody"));
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(12, 0, 12, 12);
+    col->setSpacing(0);
+    if (!m_ready || !user) {
+        QWidget *old = m_scroll->takeWidget();
+        m_scroll->setWidget(body);
+        if (old)
+            old->deleteLater();
+        return;
+    }
+    if (m_bar->findChild<QWidget *>(QStringLiteral("deleteAction")) == nullptr) {
+        KLAppBar::Options bar;
+        bar.title = S::account_info_title();
+        auto *del = KLAppBar::buildSimpleBarAction([this] {
+            confirm(S::cancel_account_title(), S::cancel_account_hint(),
+                    [this] { base::gotoPage(this, new DeleteAccoutnStep1); }, S::cancel_account_view_risk());
+        }, KIcon::None, S::cancel_account_title_simply());
+        del->setObjectName(QStringLiteral("deleteAction"));
+        bar.actions << del;
+        auto *newBar = new KLAppBar(bar, this);
+        m_col->replaceWidget(m_bar, newBar);
+        m_bar->deleteLater();
+        m_bar = newBar;
+    }
+    if (!m_shownName)
+        m_shownName = user->name.value_or(QString());
+
+    AvatarChangeWidget::Options ao;
+    ao.avatar = m_newAvatar ? m_newAvatar : user->avatar;
+    ao.uploadOffered = true;
+    ao.foldable = true;
+    QPointer<AccountInfoPage> self(this);
+    ao.onChanged = [self](const QString &a) {
+        if (self)
+            self->m_newAvatar = a;
+    };
+    col->addWidget(new AvatarChangeWidget(ao, body));
+
+    using setting_rows::arrowRow;
+    const qint64 platform = user->platform.value_or(-1);
+    col->addWidget(arrowRow(QStringLiteral("nameRow"), S::nickname(), *m_shownName, [this] {
+        kelora_dialog::showTextFieldAlertDialog(this, S::nickname(), m_shownName, S::nickname_input_hint(),
+                                                [self = QPointer<AccountInfoPage>(this)](const QString &text) {
+                                                    if (self)
+                                                        self->rename(text);
+                                                });
+    }, body));
+    auto *date = new OptionItem({S::register_date(), QString(), nullptr, date_utils::time2Date(user->time.value_or(0)), {}, false}, body);
+    date->setObjectName(QStringLiteral("registerDateRow"));
+    col->addWidget(date);
+    auto *account = new OptionItem({S::register_new_account(), QString(), nullptr, user->getAccount(), {}, false}, body);
+    account->setObjectName(QStringLiteral("accountRow"));
+    col->addWidget(account);
+    const QString phone = user->phone.value_or(QString());
+    if (platform != 2 && !phone.isEmpty())
+        col->addWidget(arrowRow(QStringLiteral("phoneRow"), S::bind_phone(), phone, [this] {
+            confirm(S::unbind_phone(), S::unbind_phone_msg(), [this] { async::startDetached(_unbind(2), "unbind"); });
+        }, body));
+    if (platform != 6) {
+        const QString email = user->email.value_or(QString());
+        col->addWidget(arrowRow(QStringLiteral("emailRow"), S::bind_email(), email.isEmpty() ? S::bind_not() : email,
+                                [this, email] {
+                                    if (email.isEmpty()) {
+                                        base::gotoPage(this, new RegisterVerifyPage(3));
+                                        return;
+                                    }
+                                    confirm(S::unbind_email(), S::unbind_email_msg(),
+                                            [this] { async::startDetached(_unbind(6), "unbind"); });
+                                }, body));
+    }
+    col->addSpacing(12);
+    col->addWidget(arrowRow(QStringLiteral("loginRecordRow"), S::login_record_manage(), QString(),
+                            [this] { base::gotoPage(this, new LoginRecordManagePage); }, body));
+    OptionItem::Options lo;
+    lo.title = S::logout();
+    lo.trailingWidget = new QWidget;
+    lo.onTap = [this] {
+        confirm(S::logout(), S::logout_confirm_msg(), [this] { async::startDetached(_logout(), "logout"); });
+    };
+    lo.lastInGroup = true;
+    auto *logout = new OptionItem(lo, body);
+    logout->setObjectName(QStringLiteral("logoutRow"));
+    if (auto *title = logout->findChild<StyledLabel *>())
+        title->setRole([](const Theme &t) { return t.bodyMedium.withColor(t.errorColor); });
+    col->addWidget(logout);
+    col->addStretch(1);
+    QWidget *old = m_scroll->takeWidget();
+    m_scroll->setWidget(body);
+    if (old)
+        old->deleteLater();
+}
+
+void AccountInfoPage::rename(const QString &text)
+{
+    const auto &user = AccountManager::instance().user;
+    if (!user)
+        return;
+    const QString name = text.trimmed();
+    if (name == user->name.value_or(QString()))
+        return;
+    m_shownName = name;
+    rebuild();
+    async::startDetached(_rename(name), "rename");
+}
+
+QCoro::Task<> AccountInfoPage::_rename(QString name)
+{
+    QPointer<AccountInfoPage> self(this);
+    QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this);
+    nlohmann::ordered_json v = nlohmann::ordered_json::object();
+    v["name"] = name.toStdString();
+    AccountManager &am = AccountManager::instance();
+    auto res = co_await UserAPI().updateInfo(am.userId(), QString::fromStdString(v.dump()));
+    if (res.ec == 200 && am.user) {
+        User u = *am.user;
+        u.name = name;
+        co_await am.updateInfo(u);
+    } else {
+        logger::d(QStringLiteral("rename failed: %1").arg(res.ec));
+    }
+    if (loading)
+        loading->dismiss();
+}
+
+QCoro::Task<> AccountInfoPage::_unbind(qint64 platform)
+{
+    QPointer<AccountInfoPage> self(this);
+    QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
+    AccountManager &am = AccountManager::instance();
+    auto res = co_await AccountAPI().unbind(am.userId(), platform);
+    if (loading)
+        loading->dismiss();
+    if (res.ec == 200 && res.data)
+        co_await am.updateInfo(res.data);
+}
+
+QCoro::Task<> AccountInfoPage::_logout()
+{
+    AccountManager &am = AccountManager::instance();
+    co_await AccountAPI().logout(am.userId());
+    // The session ends whatever the server answered.
+    am.onLogout();
+}

@@ -1,0 +1,82 @@
+#include "ui/account/delete/DeleteAccountByPwd.h"
+
+#include "account/AccountManager.h"
+#include "core/async/Detach.h"
+#include "core/functions.h"
+#include "core/network/api/AccountAPI.h"
+#include "texts/S.h"
+#include "ui/account/delete/DeleteAccoutnStep1.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+DeleteAccountByPwd::DeleteAccountByPwd(QWidget *parent)
+    : BasePage(parent)
+{
+    setObjectName(QStringLiteral("DeleteAccountByPwd"));
+    const Theme &t = AppTheme::current();
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    KLAppBar::Options bar;
+    bar.title = S::cancel_account_title();
+    col->addWidget(new KLAppBar(bar, this));
+    auto *body = new QVBoxLayout;
+    body->setContentsMargins(20, 20, 20, 20);
+    body->setSpacing(8);
+    auto *label = new QLabel(S::input_password(), this);
+    label->setFont(t.bodyMedium.font());
+    body->addWidget(label);
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("deletePassword"));
+    m_field->setEchoMode(QLineEdit::Password);
+    m_field->setMinimumHeight(40);
+    body->addWidget(m_field);
+    auto *hint = new StyledLabel(S::cancel_account_by_password(), roles::hint, this);
+    hint->setWordWrap(true);
+    body->addWidget(hint);
+    body->addSpacing(24);
+    m_button = delete_account::buildDangerButton(S::cancel_account_confirm(), [this] {
+        if (m_enabled && !m_loading)
+            async::startDetached(_gotoDelete(), "delete account");
+    }, this);
+    m_button->setObjectName(QStringLiteral("deleteConfirm"));
+    body->addWidget(m_button);
+    body->addStretch(1);
+    col->addLayout(body, 1);
+    connect(m_field, &QLineEdit::textChanged, this, [this] { _verify(); });
+    _verify();
+}
+
+void DeleteAccountByPwd::_verify()
+{
+    const bool enabled = m_field->text().trimmed().size() >= 4;
+    if (enabled == m_enabled && m_button->button()->isEnabled() == enabled)
+        return;
+    m_enabled = enabled;
+    m_button->button()->setEnabled(enabled);
+}
+
+QCoro::Task<> DeleteAccountByPwd::_gotoDelete()
+{
+    QPointer<DeleteAccountByPwd> self(this);
+    m_loading = true;
+    m_button->setLoading(true);
+    const QString digest = functions::encodePwd(m_field->text().trimmed());
+    auto res = co_await AccountAPI().deleteAccount(AccountManager::instance().userId(), digest);
+    if (!self)
+        co_return;
+    if (res.ec == 200) {
+        delete_account::afterDeleteAccount(this);
+        co_return;
+    }
+    m_loading = false;
+    m_button->setLoading(false);
+}

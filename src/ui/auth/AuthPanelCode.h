@@ -1,0 +1,41 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QGridLayout;
+class PinPlaces;
+
+// The PIN pad of the lock page. The stored record is read once, when the pad is made. A wrong PIN
+// clears the entry and turns the title into the error text until the page goes; there is no count
+// of attempts. Digits also come from the digit row of a physical keyboard.
+class AuthPanelCode : public QWidget {
+    Q_OBJECT
+public:
+    AuthPanelCode(bool withBio, std::function<void(bool)> onResult, QWidget *parent = nullptr);
+
+    QString typed() const { return m_typed; }
+    bool hasError() const { return m_error; }
+    PinPlaces *places() const { return m_places; }
+    void onTapNumber(int digit);
+    void onDelete();
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void redraw();
+    void checkBio();
+    bool m_withBio;
+    std::function<void(bool)> m_onResult;
+    QString m_record;
+    QString m_typed;
+    bool m_error = false;
+    bool m_autoStarted = false;
+    QLabel *m_title;
+    PinPlaces *m_places;
+    QGridLayout *m_keys;
+    QWidget *m_bottomGap;
+};

@@ -1,0 +1,303 @@
+// The app lock: its store (salted, slow PIN records; the plain PIN of earlier versions), the PIN
+// setup sheet, and the lock page in front of the root screen.
+#include "common/TestMain.h"
+#include "account/AccountManager.h"
+#include "core/UiSeams.h"
+#include "core/auth/LocalAuth.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "platform/SecretStore.h"
+#include "texts/S.h"
+#include "ui/auth/AuthPanelCode.h"
+#include "ui/auth/LocalAuthCodeSetWidget.h"
+#include "ui/auth/LocalAuthErrorSheet.h"
+#include "ui/auth/LocalAuthPage.h"
+#include "ui/auth/PinPlaces.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Monotonic.h"
+#include "ui/base/Overlay.h"
+#include "ui/settings/SecurityProtectOptionSheet.h"
+#include "ui/startup/MainApp.h"
+#include "ui/startup/RootHooks.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+
+class TestAppLock : public QObject {
+    Q_OBJECT
+private:
+    QStringList toasts;
+    qint64 clockMs = 1000000;
+    HomeWindow *win = nullptr;
+
+    static AccountManager &am() { return AccountManager::instance(); }
+
+    void loginAs(const QString &uid)
+    {
+        am().installSources();
+        QVERIFY(am().onPreLogin(User::fromJson(nlohmann::ordered_json{{"id", uid.toStdString()}, {"name", "u"}}),
+                                QStringLiteral("tok")));
+    }
+
+    static void clearLock()
+    {
+        for (const QString &k : {local_auth::kTypeKey, local_auth::kPinKey, local_auth::kOldBioKey})
+            KV::removeUser(k);
+    }
+
+    static void tap(QWidget *w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    }
+
+    template<typename T>
+    T *find(const QString &name) const
+    {
+        return win->findChild<T *>(name);
+    }
+
+    void typePin(LocalAuthCodeSetWidget *w, const QString &pin)
+    {
+        for (QChar c : pin)
+            tap(w->findChild<QWidget *>(QStringLiteral("pinKey_") + c));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        S::loadName(QStringLiteral("zh"));
+        QVERIFY(KV::init());
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        seams::setToastSink([this](const QString &m, bool) { toasts << m; });
+        monotonic::setSourceForTest([this] { return clockMs; });
+        kit_anim::setEnabledForTest(false);
+    }
+
+    void init()
+    {
+        am().resetForTest();
+        am().installSources();
+        clearLock();
+        toasts.clear();
+        win = new HomeWindow;
+        HomeWindow::setMain(win);
+        win->resize(800, 700);
+        win->show();
+    }
+
+    void cleanup()
+    {
+        delete win;
+        win = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        am().resetForTest();
+        am().installSources();
+        clearLock();
+    }
+
+    // The stored record is a salted PBKDF2 digest, never the digits, and takes real work.
+    void pinRecordIsSaltedAndSlow()
+    {
+        const QString a = local_auth::makePinRecord(QStringLiteral("1234"));
+        const QString b = local_auth::makePinRecord(QStringLiteral("1234"));
+        QVERIFY(a != b); // a fresh salt for every write
+        QVERIFY(!a.contains(QStringLiteral("1234")));
+        const QStringList parts = a.split(QLatin1Char('$'));
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts[0], QStringLiteral("pbkdf2-sha256"));
+        QVERIFY(parts[1].toInt() >= 100000);
+        QCOMPARE(QByteArray::fromBase64(parts[2].toLatin1()).size(), 16);
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("1234"), a));
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("1234"), b));
+        QVERIFY(!local_auth::checkSecurityCode(QStringLiteral("1235"), a));
+        QVERIFY(!local_auth::checkSecurityCode(QStringLiteral("1234"), QString()));
+        QVERIFY(!local_auth::checkSecurityCode(QStringLiteral("1234"), QStringLiteral("pbkdf2-sha256$1$AAAA$")));
+    }
+
+    void legacyPlainPinUnlocksAndIsMigrated()
+    {
+        KV::saveUserString(local_auth::kPinKey, QStringLiteral("4321"));
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("4321"), QStringLiteral("4321")));
+        QVERIFY(!local_auth::checkSecurityCode(QStringLiteral("4320"), QStringLiteral("4321")));
+        const QString record = local_auth::getSecurityCode();
+        QVERIFY(record.startsWith(QStringLiteral("pbkdf2-sha256$")));
+        QCOMPARE(KV::getUserString(local_auth::kPinKey).value_or(QString()), record);
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("4321"), record));
+    }
+
+    void typeFromStore_data()
+    {
+        QTest::addColumn<int>("stored"); // 0: absent
+        QTest::addColumn<bool>("oldBio");
+        QTest::addColumn<int>("type");
+        QTest::newRow("nothing") << 0 << false << -1;
+        QTest::newRow("old biometric flag") << 0 << true << 1;
+        QTest::newRow("-1 with old flag") << -1 << true << 1;
+        QTest::newRow("pin") << 2 << true << 2;
+        QTest::newRow("both") << 3 << false << 3;
+    }
+    void typeFromStore()
+    {
+        QFETCH(int, stored);
+        QFETCH(bool, oldBio);
+        QFETCH(int, type);
+        if (stored)
+            KV::saveUserInt(local_auth::kTypeKey, stored);
+        if (oldBio)
+            KV::saveUserBool(local_auth::kOldBioKey, true);
+        QCOMPARE(local_auth::getSecurityProtectType(), type);
+    }
+
+    void saveRules()
+    {
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("0000")));
+        QCOMPARE(local_auth::getSecurityProtectType(), 2);
+        // No biometrics on this system: type 1 is refused and nothing changes.
+        QCoro::waitFor(local_auth::saveSecurityType(1));
+        QCOMPARE(local_auth::getSecurityProtectType(), 2);
+        // 3 without a code keeps the PIN.
+        QCoro::waitFor(local_auth::saveSecurityType(3));
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("0000"), local_auth::getSecurityCode()));
+        KV::saveUserBool(local_auth::kOldBioKey, true);
+        QCoro::waitFor(local_auth::saveSecurityType(-1));
+        QCOMPARE(KV::getUserInt(local_auth::kTypeKey), std::optional<qint64>(-1));
+        QVERIFY(!KV::getUserString(local_auth::kPinKey));
+        QVERIFY(!KV::containsKey(KV::userKey(local_auth::kOldBioKey)));
+        QCOMPARE(local_auth::getSecurityProtectType(), -1);
+        QCOMPARE(QCoro::waitFor(local_auth::showBioAuth()), 0);
+        QCOMPARE(toasts, QStringList{S::bio_disabled()});
+    }
+
+    // Logout turns off the lock of the user who logs out, not the logged-out state's.
+    void logoutClearsTheUsersOwnLock()
+    {
+        KV::saveUserInt(local_auth::kTypeKey, 2); // nobody logged in: the bare key
+        loginAs(QStringLiteral("u77"));
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("1111")));
+        QVERIFY(KV::containsKey(QStringLiteral("u77_securityPinCode")));
+        am().onLogout();
+        QTRY_VERIFY(!am().isLoggedIn());
+        QCOMPARE(KV::getSysInt(QStringLiteral("u77_securityProtect")), std::optional<qint64>(-1));
+        QVERIFY(!KV::containsKey(QStringLiteral("u77_securityPinCode")));
+        QCOMPARE(KV::getSysInt(QStringLiteral("securityProtect")), std::optional<qint64>(2));
+    }
+
+    void setPinTypedTwice()
+    {
+        win->pushPage(new QWidget);
+        QList<int> reported;
+        auto *sheet = new SecurityProtectOptionSheet([&](int t) { reported << t; });
+        Overlay *o = base::showSheet(win, sheet);
+        QVERIFY(o);
+        QVERIFY(!sheet->findChild<QWidget *>(QStringLiteral("bioRow"))); // no biometrics here
+        tap(sheet->findChild<QWidget *>(QStringLiteral("codeRow")));
+        auto *setter = find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget"));
+        QVERIFY(setter);
+        typePin(setter, QStringLiteral("1234"));
+        QCOMPARE(setter->step(), 2);
+        typePin(setter, QStringLiteral("1243"));
+        QVERIFY(setter->hasError());
+        QCOMPARE(setter->findChild<QLabel *>(QStringLiteral("codeStepError"))->text(), S::security_code_step_error());
+        QCOMPARE(local_auth::getSecurityProtectType(), -1);
+        typePin(setter, QStringLiteral("1234"));
+        QTRY_VERIFY(!find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget")));
+        QCOMPARE(local_auth::getSecurityProtectType(), 2);
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("1234"), local_auth::getSecurityCode()));
+        QCOMPARE(reported, QList<int>{2});
+        QVERIFY(toasts.contains(S::security_protect_opened()));
+        QCOMPARE(sheet->type(), 2);
+
+        // Cancelling a new entry changes nothing.
+        sheet->toggleCode(); // PIN off
+        QCOMPARE(local_auth::getSecurityProtectType(), -1);
+        QVERIFY(local_auth::getSecurityCode().isEmpty());
+        sheet->toggleCode();
+        tap(find<QWidget>(QStringLiteral("pinSetCancel")));
+        QTRY_VERIFY(!find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget")));
+        QCOMPARE(local_auth::getSecurityProtectType(), -1);
+    }
+
+    // Type 3 left by an earlier version on a system without biometrics: switching the PIN off
+    // leaves nothing this device can check, so the lock goes off and the sheet says so.
+    void pinOffFromBothWithoutBiometrics()
+    {
+        QCoro::waitFor(local_auth::saveSecurityType(3, QStringLiteral("5555")));
+        QList<int> reported;
+        auto *sheet = new SecurityProtectOptionSheet([&](int t) { reported << t; });
+        base::showSheet(win, sheet);
+        QCOMPARE(sheet->type(), 3);
+        sheet->toggleCode();
+        QCOMPARE(local_auth::getSecurityProtectType(), -1);
+        QCOMPARE(sheet->type(), -1);
+        QCOMPARE(reported, QList<int>{-1});
+    }
+
+    void lockPageUnlocksAndComesBack()
+    {
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        QTRY_VERIFY(root->isLockShown());
+        auto *pad = qobject_cast<AuthPanelCode *>(win->lockLayer()->findChild<AuthPanelCode *>());
+        QVERIFY(pad);
+        QVERIFY(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockHelpKey")));
+        QVERIFY(!win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockBioKey")));
+        // A wrong PIN: cleared, the title turns into the error, the places shake.
+        for (QChar c : QStringLiteral("1357"))
+            QTest::keyClick(pad, c.toLatin1());
+        QCOMPARE(pad->typed(), QString());
+        QVERIFY(pad->hasError());
+        QCOMPARE(pad->findChild<QLabel *>(QStringLiteral("lockTitle"))->text(), S::security_code_verify_failed());
+        QCOMPARE(pad->places()->shakesStarted(), 1);
+        QVERIFY(root->isLockShown());
+        // Backspace, letters and the number pad's keys.
+        QTest::keyClick(pad, '2');
+        QTest::keyClick(pad, 'a');
+        QTest::keyClick(pad, Qt::Key_4, Qt::KeypadModifier);
+        QCOMPARE(pad->typed(), QStringLiteral("2"));
+        QTest::keyClick(pad, Qt::Key_Backspace);
+        QCOMPARE(pad->typed(), QString());
+        for (int d : {2, 4, 6})
+            tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_%1").arg(d)));
+        QVERIFY(root->isLockShown());
+        tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_8")));
+        QTRY_VERIFY(!root->isLockShown());
+        QVERIFY(!win->lockLayer());
+
+        // Back within a minute: no lock; after more than 60 s in the background: the lock.
+        root->onPaused();
+        clockMs += 59000;
+        root->onResumed();
+        QVERIFY(!root->isLockShown());
+        root->onPaused();
+        clockMs += 60001;
+        root->onResumed();
+        QTRY_VERIFY(root->isLockShown());
+    }
+
+    void errorSheetLogsOut()
+    {
+        loginAs(QStringLiteral("u88"));
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("1111")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        QTRY_VERIFY(root->isLockShown());
+        tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockHelpKey")));
+        QTRY_VERIFY(find<LocalAuthErrorSheet>(QStringLiteral("LocalAuthErrorSheet")));
+        auto *sheet = find<LocalAuthErrorSheet>(QStringLiteral("LocalAuthErrorSheet"));
+        tap(sheet->findChild<QWidget *>(QStringLiteral("lockLogout")));
+        QTRY_VERIFY(!am().isLoggedIn());
+        QTRY_VERIFY(!root->isLockShown());
+        QCOMPARE(KV::getSysInt(QStringLiteral("u88_securityProtect")), std::optional<qint64>(-1));
+        QVERIFY(!KV::containsKey(QStringLiteral("u88_securityPinCode")));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestAppLock)
+#include "tst_applock.moc"

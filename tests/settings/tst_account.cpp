@@ -1,0 +1,368 @@
+// The account page, its avatar, bindings and login devices, and account deletion, against the
+// fake server.
+#include "common/TestMain.h"
+#include "account/AccountManager.h"
+#include "core/SessionHooks.h"
+#include "core/database/DBProvider.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "fakeserver/AccountSettingsHandlers.h"
+#include "fakeserver/AuthHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+#include "texts/S.h"
+#include "ui/account/AccountInfoPage.h"
+#include "ui/account/AccountInputField.h"
+#include "ui/account/RegisterVerifyPage.h"
+#include "ui/account/avatar/AvatarChangeWidget.h"
+#include "ui/account/avatar/RandomAvatarGenerator.h"
+#include "ui/account/delete/DeleteAccountByAuth.h"
+#include "ui/account/delete/DeleteAccountByPwd.h"
+#include "ui/account/delete/DeleteAccoutnStep1.h"
+#include "ui/account/loginrecord/LoginRecordManagePage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSqlQuery>
+
+using json = nlohmann::ordered_json;
+
+class TestAccount : public QObject {
+    Q_OBJECT
+private:
+    nettest::Env *env = nullptr;
+    AuthHandlers *auth = nullptr;
+    AccountSettingsHandlers *handlers = nullptr;
+    HomeWindow *win = nullptr;
+    const QString uid = QString::fromLatin1(FakeServer::kDemoUid);
+
+    static AccountManager &am() { return AccountManager::instance(); }
+
+    json demoUser(qint64 platform = 2, const char *email = "") const
+    {
+        json u = json::object();
+        u["id"] = FakeServer::kDemoUid;
+        u["name"] = "演示用户";
+        u["avatar"] = "";
+        u["phone"] = FakeServer::kDemoPhone;
+        u["email"] = email;
+        u["time"] = qint64(1700000000);
+        u["platform"] = platform;
+        u["weixinid"] = "";
+        return u;
+    }
+
+    void login(const json &user)
+    {
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        am().installSources();
+        handlers->addUser(user, security::md5Hex(QString::fromLatin1(FakeServer::kDemoPassword)));
+        QVERIFY(am().onPreLogin(User::fromJson(user), env->server.tokenOf(uid)));
+    }
+
+    template<typename T>
+    T *top() const { return qobject_cast<T *>(win->topPage()); }
+
+    static void tap(QWidget *w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    }
+
+    AccountInfoPage *openAccount()
+    {
+        auto *page = new AccountInfoPage;
+        base::gotoPage(win, page);
+        QTest::qWaitFor([page] { return page->isReady(); }, 3000);
+        return page;
+    }
+
+    // Presses the confirm button of the question on top.
+    void confirmDialog()
+    {
+        Overlay *o = win->topOverlay();
+        QVERIFY(o);
+        for (auto *b : o->findChildren<KitButton *>()) {
+            if (b->text() != S::common_cancel() && b->text() != QStringLiteral("取消")) {
+                tap(b);
+                return;
+            }
+        }
+        QFAIL("no confirm button");
+    }
+
+    QString rowText(QWidget *page, const QString &row) const
+    {
+        auto *l = page->findChild<QLabel *>(row + QStringLiteral("Value"));
+        return l ? l->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        S::loadName(QStringLiteral("zh"));
+        kit_anim::setEnabledForTest(false);
+        env = new nettest::Env;
+        QVERIFY(env->setUp());
+        auth = new AuthHandlers(env->server);
+        auth->adoptDemo();
+        auth->attach();
+        handlers = new AccountSettingsHandlers(env->server);
+        handlers->attach();
+        session_hooks::setDeviceIdSource([] { return std::optional<QString>(QStringLiteral("this-device")); });
+    }
+
+    void init()
+    {
+        am().resetForTest();
+        am().installSources();
+        env->server.clearRequests();
+        env->toasts.clear();
+        win = new HomeWindow;
+        HomeWindow::setMain(win);
+        win->resize(800, 800);
+        win->pushPage(new QWidget);
+        win->show();
+    }
+
+    void cleanup()
+    {
+        delete win;
+        win = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(50);
+    }
+
+    void rowsFollowThePlatform_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<bool>("phone");
+        QTest::addColumn<bool>("email");
+        QTest::newRow("phone account") << 2 << false << true;
+        QTest::newRow("e-mail account") << 6 << true << false;
+        QTest::newRow("weibo account") << 3 << true << true;
+    }
+    void rowsFollowThePlatform()
+    {
+        QFETCH(int, platform);
+        QFETCH(bool, phone);
+        QFETCH(bool, email);
+        login(demoUser(platform));
+        AccountInfoPage *page = openAccount();
+        QCOMPARE(bool(page->findChild<QWidget *>(QStringLiteral("phoneRow"))), phone);
+        QCOMPARE(bool(page->findChild<QWidget *>(QStringLiteral("emailRow"))), email);
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("loginRecordRow")));
+        QVERIFY(page->findChild<AvatarChangeWidget *>()->isFolded());
+    }
+
+    void renameTrimsAndSaves()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("nameRow")));
+        auto *field = win->topOverlay()->findChild<KLTextArea *>();
+        QVERIFY(field);
+        field->setPlainText(QStringLiteral("  新名字 "));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(am().user->name.value_or(QString()), QStringLiteral("新名字"));
+        const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent[0].field(QStringLiteral("v")), QStringLiteral("{\"name\":\"新名字\"}"));
+        QCOMPARE(rowText(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
+        // The same name again sends nothing; a refused name keeps the stored one.
+        page->rename(QStringLiteral("新名字"));
+        handlers->failNextUpdate = 1005;
+        page->rename(QStringLiteral("别的"));
+        QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
+        QTRY_VERIFY(!env->toasts.isEmpty());
+        QCOMPARE(am().user->name.value_or(QString()), QStringLiteral("新名字"));
+    }
+
+    void randomAvatarSentOnClose()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        auto *editor = page->findChild<AvatarChangeWidget *>();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        QVERIFY(!editor->isFolded());
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarRandom")));
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarRandom")));
+        const QString chosen = editor->current();
+        QVERIFY(RandomAvatarGenerator::isRandomAvatar(chosen));
+        QVERIFY(RandomAvatarGenerator::loadUrl(chosen).scheme() == QLatin1String("https"));
+        QVERIFY(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).isEmpty());
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(am().user->avatar.value_or(QString()), chosen);
+        const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
+        QCOMPARE(sent.size(), 1); // only the last one, once
+        QCOMPARE(QString::fromStdString(json::parse(sent[0].field(QStringLiteral("v")).toStdString())["avatar"]), chosen);
+
+        // Refused: the stored user keeps the avatar the server has.
+        page = openAccount();
+        page->findChild<AvatarChangeWidget *>()->newRandom();
+        handlers->failNextUpdate = 1005;
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(am().user->avatar.value_or(QString()), chosen);
+    }
+
+    void bindAndUnbindEmail()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        QCOMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        QCOMPARE(verify->mode(), 3);
+        verify->accountField()->setText(QStringLiteral("me@kelora.test"));
+        QTest::mouseClick(verify->codeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!auth->codeFor(QStringLiteral("me@kelora.test")).isEmpty());
+        QTRY_VERIFY(!verify->isSending());
+        verify->codeField()->setText(auth->codeFor(QStringLiteral("me@kelora.test")));
+        tap(verify->nextButton());
+        QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
+        QTRY_COMPARE(top<AccountInfoPage>(), page);
+        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), QStringLiteral("me@kelora.test"));
+
+        handlers->addUser(am().user->toJson(), QString());
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        confirmDialog();
+        QTRY_COMPARE(am().user->email.value_or(QString()), QString());
+        const auto unbind = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("unbind"));
+        QCOMPARE(unbind.size(), 1);
+        QCOMPARE(unbind[0].field(QStringLiteral("pt")), QStringLiteral("6"));
+        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+    }
+
+    void loginDevices()
+    {
+        login(demoUser());
+        handlers->records[uid] = json::array({AccountSettingsHandlers::record(1, "这台电脑", QStringLiteral("this-device"), false),
+                                              AccountSettingsHandlers::record(2, "手机", QStringLiteral("phone-1"), true),
+                                              AccountSettingsHandlers::record(3, "旧平板", QStringLiteral("pad-9"), false),
+                                              AccountSettingsHandlers::record(4, "旧手机", QStringLiteral("phone-2"), false)});
+        auto *page = new LoginRecordManagePage;
+        base::gotoPage(win, page);
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("recordsSpinner")));
+        QTRY_VERIFY(page->records().has_value());
+        QCOMPARE(page->records()->size(), 4);
+        auto button = [&](int id) {
+            auto *row = page->findChild<QWidget *>(QStringLiteral("loginRecord_%1").arg(id));
+            return row ? row->findChild<KitButton *>(QStringLiteral("recordButton")) : nullptr;
+        };
+        QVERIFY(!button(1)->isEnabled()); // this device, although not flagged
+        QCOMPARE(button(1)->text(), S::login_record_current());
+        QVERIFY(!button(2)->isEnabled()); // flagged by the server
+        QVERIFY(button(3)->isEnabled());
+        // Two removals confirmed before either answer arrives: each takes out its own row.
+        tap(button(3));
+        confirmDialog();
+        tap(button(4));
+        confirmDialog();
+        QTRY_COMPARE(page->records()->size(), 2);
+        QTRY_VERIFY(!button(3));
+        QVERIFY(!button(4));
+        QVERIFY(button(1));
+        const auto removed = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("removelogin"));
+        QCOMPARE(removed.size(), 2);
+        QCOMPARE(removed[0].field(QStringLiteral("did")), QStringLiteral("3"));
+        QCOMPARE(removed[0].field(QStringLiteral("v")), QStringLiteral("pad-9"));
+        // The tips sheet.
+        tap(page->findChild<QWidget *>(QStringLiteral("aboutAction")));
+        QVERIFY(win->topOverlay());
+    }
+
+    void deleteByPasswordErasesLocalData()
+    {
+        login(demoUser());
+        KV::saveSysString(QStringLiteral("login_account"), QString::fromLatin1(FakeServer::kDemoPhone));
+        KV::saveSysString(uid + QStringLiteral("_some_setting"), QStringLiteral("x"));
+        KV::saveSysString(QStringLiteral("20001_other_user"), QStringLiteral("kept"));
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO user_bill (id, userid, money, bookid) VALUES (900001, '%1', 12.5, -1)").arg(uid)));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO user_bill (id, userid, money, bookid) VALUES (900002, '20001', 3, -1)")));
+
+        AccountInfoPage *account = openAccount();
+        tap(win->findChild<QWidget *>(QStringLiteral("deleteAction")));
+        confirmDialog();
+        QTRY_VERIFY(top<DeleteAccoutnStep1>());
+        tap(top<DeleteAccoutnStep1>()->findChild<QWidget *>(QStringLiteral("riskNext"))->findChild<KitButton *>());
+        QTRY_VERIFY(top<DeleteAccountByPwd>());
+        auto *page = top<DeleteAccountByPwd>();
+        QVERIFY(!page->isEnabledFlag());
+        page->field()->setText(QStringLiteral("abc"));
+        QVERIFY(!page->isEnabledFlag());
+        page->field()->setText(QStringLiteral(" abcd "));
+        QVERIFY(page->isEnabledFlag());
+        auto *confirm = page->findChild<QWidget *>(QStringLiteral("deleteConfirm"))->findChild<KitButton *>();
+        tap(confirm); // wrong password
+        QTRY_VERIFY(!page->isLoading());
+        QTRY_COMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("cancelaccount")).size(), 1);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(am().isLoggedIn());
+        page->field()->setText(QString::fromLatin1(FakeServer::kDemoPassword));
+        tap(confirm);
+        QTRY_VERIFY(!am().isLoggedIn());
+        const auto sent = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("cancelaccount"));
+        QCOMPARE(sent.last().field(QStringLiteral("pwd")), security::md5Hex(QString::fromLatin1(FakeServer::kDemoPassword)));
+        QVERIFY(!handlers->hasUser(uid));
+        QVERIFY(!KV::containsKey(QStringLiteral("login_account")));
+        QVERIFY(!KV::containsKey(uid + QStringLiteral("_some_setting")));
+        QVERIFY(KV::containsKey(QStringLiteral("20001_other_user")));
+        QVERIFY(q.exec(QStringLiteral("SELECT id FROM user_bill WHERE id IN (900001, 900002) ORDER BY id")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 900002);
+        QVERIFY(!q.next());
+        QTRY_VERIFY(!win->findChild<DeleteAccountByPwd *>());
+        QTRY_VERIFY(!win->findChild<AccountInfoPage *>());
+        Q_UNUSED(account);
+    }
+
+    void deleteThirdPartyOnDesktop_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("toast");
+        QTest::newRow("wechat") << 7 << QStringLiteral("目前仅iOS设备支持 微信 登录");
+        QTest::newRow("qq") << 5 << QString();
+        QTest::newRow("weibo") << 3 << QString();
+    }
+    void deleteThirdPartyOnDesktop()
+    {
+        QFETCH(int, platform);
+        QFETCH(QString, toast);
+        login(demoUser(platform));
+        auto *page = new DeleteAccountByAuth;
+        base::gotoPage(win, page);
+        tap(page->findChild<QWidget *>(QStringLiteral("authDeleteConfirm"))->findChild<KitButton *>());
+        if (!toast.isEmpty()) {
+            QCOMPARE(env->toasts.last(), toast);
+            QVERIFY(!win->topOverlay());
+        } else {
+            QVERIFY(win->topOverlay()); // the desktop notice
+        }
+        QVERIFY(am().isLoggedIn());
+    }
+
+    void logoutEvenWhenTheRequestFails()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        env->server.setCannedReply(QStringLiteral("account/logout"), {500, "oops"});
+        tap(page->findChild<QWidget *>(QStringLiteral("logoutRow")));
+        confirmDialog();
+        QTRY_VERIFY(!am().isLoggedIn());
+        QTRY_VERIFY(!win->findChild<AccountInfoPage *>());
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestAccount)
+#include "tst_account.moc"

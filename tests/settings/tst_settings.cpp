@@ -1,0 +1,278 @@
+// The settings page against the fake server: every switch stored under its key and sent where it
+// belongs, the login-only rows, the theme and money-colour dialogs, the version row and the
+// device line.
+#include "common/TestMain.h"
+#include "account/AccountManager.h"
+#include "core/UiSeams.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/kv/KV.h"
+#include "fakeserver/AccountSettingsHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "platform/SecretStore.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/settings/SecurityProtectOptionSheet.h"
+#include "ui/settings/SettingsHolders.h"
+#include "ui/settings/SettingsModule.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+
+#include <QLabel>
+
+using json = nlohmann::ordered_json;
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private:
+    nettest::Env *env = nullptr;
+    AccountSettingsHandlers *handlers = nullptr;
+    HomeWindow *win = nullptr;
+    QStringList copied;
+    QList<QPair<QString, QVariant>> events;
+
+    static AccountManager &am() { return AccountManager::instance(); }
+
+    void login()
+    {
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+        am().installSources();
+        json u = json::object();
+        u["id"] = FakeServer::kDemoUid;
+        u["name"] = "演示用户";
+        u["time"] = qint64(1600000000);
+        u["platform"] = 2;
+        QVERIFY(am().onPreLogin(User::fromJson(u), env->server.tokenOf(QString::fromLatin1(FakeServer::kDemoUid))));
+        UserApiConfigs::resetCache();
+    }
+
+    SettingsPage *open()
+    {
+        auto *page = qobject_cast<SettingsPage *>(home_hooks::makePage(QStringLiteral("settings"), QString()));
+        win->pushPage(page);
+        QTest::qWaitFor([page] { return page->isLoaded(); }, 3000);
+        return page;
+    }
+
+    QWidget *row(SettingsPage *page, const QString &name) const { return page->findChild<QWidget *>(name); }
+
+    static void tap(QWidget *w)
+    {
+        QVERIFY(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, w->height() / 2));
+    }
+
+    QString rowValue(SettingsPage *page, const QString &name) const
+    {
+        auto *l = page->findChild<QLabel *>(name + QStringLiteral("Value"));
+        return l ? l->text() : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        S::loadName(QStringLiteral("zh"));
+        kit_anim::setEnabledForTest(false);
+        env = new nettest::Env;
+        QVERIFY(env->setUp());
+        handlers = new AccountSettingsHandlers(env->server);
+        handlers->attach();
+        settings_module::install();
+        seams::setClipboardSink([this](const QString &t) { copied << t; });
+        for (const QString &e : {QStringLiteral("money_color_switch"), QStringLiteral("bill.main_refresh_local")})
+            EventBus::instance().addListener(e, [this, e](const QVariant &v) { events << qMakePair(e, v); });
+    }
+
+    void init()
+    {
+        am().resetForTest();
+        am().installSources();
+        UserApiConfigs::resetCache();
+        home_page::resetForTest();
+        settings_page::resetForTest();
+        env->server.clearRequests();
+        env->toasts.clear();
+        handlers->configs.clear();
+        copied.clear();
+        events.clear();
+        win = new HomeWindow;
+        HomeWindow::setMain(win);
+        win->resize(800, 900);
+        win->pushPage(new QWidget);
+        win->show();
+    }
+
+    void cleanup()
+    {
+        delete win;
+        win = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ThemeHelper::applyChoice(std::nullopt);
+    }
+
+    void switches_data()
+    {
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("before");
+        QTest::newRow("bill time") << "billTimeRow" << "billtimeon" << true << false;
+        QTest::newRow("bill pictures") << "billImageRow" << "billimageon" << true << true;
+        QTest::newRow("bill flags") << "billFlagRow" << "billflag" << true << true;
+        QTest::newRow("coupon (registered 2020)") << "couponRow" << "couponon" << true << true;
+        QTest::newRow("assets") << "assetRow" << "asseton2" << true << true;
+        QTest::newRow("reimbursement") << "baoxiaoRow" << "baoxiaoon" << true << false;
+        QTest::newRow("thousands") << "thousandsRow" << "thousands" << true << false;
+        QTest::newRow("multi-currency") << "multiCurrencyRow" << "mcurrency" << true << false;
+        QTest::newRow("expand second level") << "expandSubListRow" << "expandsublist" << false << true;
+    }
+    void switches()
+    {
+        QFETCH(QString, rowName);
+        QFETCH(QString, key);
+        QFETCH(bool, sent);
+        QFETCH(bool, before);
+        login();
+        SettingsPage *page = open();
+        auto *sw = page->findChild<QAbstractButton *>(rowName + QStringLiteral("Switch"));
+        QVERIFY(sw);
+        QCOMPARE(sw->isChecked(), before);
+        tap(row(page, rowName));
+        const QString stored = QStringLiteral("%1_confu_%2").arg(QString::fromLatin1(FakeServer::kDemoUid), key);
+        if (key == QLatin1String("expandsublist"))
+            QCOMPARE(KV::getSysBool(stored), !before);
+        else
+            QCOMPARE(KV::getSysInt(stored), std::optional<qint64>(before ? 0 : 1));
+        QCOMPARE(page->findChild<QAbstractButton *>(rowName + QStringLiteral("Switch"))->isChecked(), !before);
+        if (sent) {
+            QTRY_COMPARE(handlers->configs.size(), 1);
+            json expected = json::object();
+            expected[key.toStdString()] = before ? 0 : 1;
+            QCOMPARE(handlers->configs.first(), expected);
+        } else {
+            QTest::qWait(200);
+            QVERIFY(handlers->configs.isEmpty());
+        }
+        if (key == QLatin1String("mcurrency")) {
+            QVERIFY(row(page, QStringLiteral("currencyManageRow")));
+            QVERIFY(!row(page, QStringLiteral("baseCurrencyRow")));
+            QCOMPARE(rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("CNY"));
+            QCOMPARE(events.last().first, QStringLiteral("bill.main_refresh_local"));
+        }
+    }
+
+    void loggedOut()
+    {
+        SettingsPage *page = open();
+        for (const char *absent : {"multiCurrencyRow", "assetRow", "baoxiaoRow", "thousandsRow", "expandSubListRow", "clearBookRow"})
+            QVERIFY2(!row(page, QString::fromLatin1(absent)), absent);
+        tap(row(page, QStringLiteral("couponRow")));
+        QCOMPARE(env->toasts.last(), QStringLiteral("请先登录"));
+        QCOMPARE(page->findChild<QAbstractButton *>(QStringLiteral("couponRowSwitch"))->isChecked(), false); // off while nobody is logged in
+        tap(row(page, QStringLiteral("importRow")));
+        QCOMPARE(env->toasts.last(), S::import_not_login_tips());
+        tap(row(page, QStringLiteral("exportRow")));
+        QCOMPARE(env->toasts.last(), S::export_not_login_tips());
+        // Local settings work and send nothing.
+        tap(row(page, QStringLiteral("quickOpenRow")));
+        QVERIFY(KV::getUserBool(QStringLiteral("isQuickOpen")));
+        tap(row(page, QStringLiteral("weeklyRow")));
+        QCOMPARE(KV::getUserInt(QStringLiteral("main_week_entry_-1")), std::optional<qint64>(-1));
+        QVERIFY(!page->findChild<QAbstractButton *>(QStringLiteral("weeklyRowSwitch"))->isChecked());
+        QVERIFY(!row(page, QStringLiteral("vibrateRow"))); // no vibration on desktop systems
+        QTest::qWait(100);
+        QVERIFY(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("updateconfig")).isEmpty());
+        // A login elsewhere brings the login rows at once.
+        login();
+        am().notifyLogin();
+        QTRY_VERIFY(row(page, QStringLiteral("assetRow")));
+    }
+
+    void themeDialogRestyles()
+    {
+        SettingsPage *page = open();
+        AppTheme::instance()->attach(win);
+        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_auto());
+        page->setTheme(ThemeHelper::DARK_BLACK);
+        QVERIFY(AppTheme::isDark());
+        QCOMPARE(KV::getSysString(ThemeHelper::KEY_THEME_ID), std::optional<QString>(ThemeHelper::DARK_BLACK));
+        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_dark());
+        QCOMPARE(win->palette().color(QPalette::Window), AppTheme::current().palette().color(QPalette::Window));
+        // Through the dialog: tap the row, then the "Light" option (second).
+        tap(row(page, QStringLiteral("themeRow")));
+        Overlay *dialog = win->topOverlay();
+        QVERIFY(dialog);
+        const auto options = dialog->findChildren<KLSimpleDialogOption *>();
+        QCOMPARE(options.size(), 4); // system, light, dark, cancel
+        tap(options[1]);
+        QTRY_VERIFY(!win->topOverlay() || win->topOverlay()->isClosing());
+        QVERIFY(!AppTheme::isDark());
+        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_white());
+    }
+
+    void moneyColourDialog()
+    {
+        login();
+        SettingsPage *page = open();
+        QCOMPARE(rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_red_spend());
+        tap(row(page, QStringLiteral("moneyColorRow")));
+        auto options = win->topOverlay()->findChildren<KLSimpleDialogOption *>();
+        QCOMPARE(options.size(), 3);
+        tap(options[1]); // green spending
+        QVERIFY(!UserApiConfigs::getMoneyColorFlag());
+        QCOMPARE(rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_green_spend());
+        QCOMPARE(events.last(), qMakePair(QStringLiteral("money_color_switch"), QVariant(false)));
+        QTRY_COMPARE(handlers->configs.size(), 1);
+        QCOMPARE(handlers->configs.first(), json({{"moneycolor", 0}}));
+        // Red while red is in force does nothing.
+        page->onSwitchColor(true);
+        page->onSwitchColor(true);
+        QTRY_COMPARE(handlers->configs.size(), 2);
+        QTest::qWait(100);
+        QCOMPARE(handlers->configs.size(), 2);
+    }
+
+    void versionAndDeviceLine()
+    {
+        SettingsPage *page = open();
+        QTRY_COMPARE(page->version(), QStringLiteral("3.0.7-700"));
+        QTRY_COMPARE(rowValue(page, QStringLiteral("versionRow")), QStringLiteral("3.0.7-700"));
+        auto *line = page->findChild<QLabel *>(QStringLiteral("deviceLine"));
+        QVERIFY(line);
+        const QString info = QStringLiteral("logic=%1x%2 pixel=%1x%2").arg(win->width()).arg(win->height());
+        QCOMPARE(page->getDeviceInfo(), info);
+        QCOMPARE(line->text(), QStringLiteral("DeviceInfo ") + info);
+        tap(line);
+        QCOMPARE(copied, QStringList{info});
+        QCOMPARE(env->toasts.last(), QStringLiteral("分辨率信息已复制"));
+        tap(row(page, QStringLiteral("versionRow")));
+        QVERIFY(win->topOverlay());
+    }
+
+    void securityRowOpensTheSheet()
+    {
+        SettingsPage *page = open();
+        tap(row(page, QStringLiteral("securityRow")));
+        QTRY_VERIFY(win->findChild<SecurityProtectOptionSheet *>());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("markPin")));
+        auto *sheet = win->findChild<SecurityProtectOptionSheet *>();
+        sheet->toggleCode();
+        auto keys = win->topOverlay();
+        QVERIFY(keys);
+        for (int i = 0; i < 8; ++i)
+            QTest::mouseClick(keys->findChild<QWidget *>(QStringLiteral("pinKey_7")), Qt::LeftButton);
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("markPin")));
+        sheet->clearAuth();
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("markPin")));
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestSettings)
+#include "tst_settings.moc"
