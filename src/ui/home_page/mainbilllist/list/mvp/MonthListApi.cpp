@@ -12,8 +12,11 @@ class MonthBillListParser : public AbsParser<MonthBillList> {
 public:
     std::optional<MonthBillList> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        if (data.is_null())
-            return MonthBillList();
+        if (data.is_null()) {
+            MonthBillList none;
+            none.listGiven = false;
+            return none;
+        }
         return month_list_api::readReply(data);
     }
 };
