@@ -452,7 +452,8 @@ private slots:
         const QString shown = st.feeCheck.value() ? st.feeValue.value()
             : st.couponCheck.value()              ? st.couponValue.value()
                                                   : st.money.value();
-        QCOMPARE(page->keypad()->state().expression(), shown);
+        // The empty amount the editor hands back reads as "0" on the keypad.
+        QCOMPARE(page->keypad()->state().expression(), shown == QLatin1String("0.00") ? QStringLiteral("0") : shown);
     }
 
     void feeEqualToTheTotalIsAccepted()

@@ -14,8 +14,9 @@ public:
     std::optional<SyncDataAll> syncResult;
     std::optional<BudgetSet> budgets;
     RangeBillListDay dayList;
-    // The reply carried "list": only then does it stand for the whole month.
-    bool listGiven = false;
+    // False when read from a reply without "list": such a month does not stand for the whole
+    // month and replaces nothing.
+    bool listGiven = true;
 
     void refresh(const QList<BillPtr> &bills, qint64 year, qint64 month);
     bool append(const BillPtr &bill);

@@ -98,14 +98,17 @@ QCoro::Task<bool> loadInitData()
 }
 
 QString undoneMessage() { return QStringLiteral("登录未完成：账户数据加载失败，请稍后重新登录"); }
+QString incompleteReplyMessage() { return QStringLiteral("登录失败：服务器的回复缺少账户信息，请稍后重试"); }
 QString noCategoriesMessage() { return QStringLiteral("登录未完成：服务器没有返回可用的分类，请稍后重新登录"); }
 
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)
 {
     AccountManager &session = AccountManager::instance();
     if (!session.onPreLogin(user, token)) {
+        // A success reply that names no user or carries no token logs nobody in: say so.
         session.onPreLogin(std::nullopt, std::nullopt);
-        functions::toastError(undoneMessage());
+        logger::d(QStringLiteral("登录回复缺少 %1").arg(user ? QStringLiteral("token") : QStringLiteral("user")));
+        functions::toastError(incompleteReplyMessage());
         co_return false;
     }
     if (const std::optional<QString> failure = co_await loadInitDataOrReason()) {

@@ -32,6 +32,8 @@ QCoro::Task<bool> loadBooksFromApi(qint64 visibleType);
 
 // The text shown when a correct sign-in is undone because its first data could not be loaded.
 QString undoneMessage();
+// The text shown when a login reply names no user or carries no token.
+QString incompleteReplyMessage();
 // The text shown when the server's category list held no usable category.
 QString noCategoriesMessage();
 

@@ -21,12 +21,6 @@ public:
                 throw TypeError("\"token\" is not a text");
             d.token = QString::fromStdString(t->get<std::string>());
         }
-        // A login answer that names no user or carries no token cannot log anybody in: it is a
-        // reply of the wrong shape, not a success that does nothing.
-        if (!d.user || !d.user->id || d.user->id->isEmpty())
-            throw TypeError("login reply without a user");
-        if (!d.token || d.token->isEmpty())
-            throw TypeError("login reply without a token");
         return d;
     }
 };
