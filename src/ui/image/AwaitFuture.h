@@ -1,19 +1,30 @@
 #pragma once
-#include <QCoroSignal>
-#include <QCoroTask>
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QTimer>
+#include <coroutine>
 
-// Waits for a future of the thread pool without blocking the GUI thread; the result is taken on
-// the GUI thread once the watcher reports it. The coroutine resumes inside the watcher's signal,
-// so the watcher lives on the heap and goes only after that signal has returned.
+// Waits for a future of the thread pool without blocking the GUI thread. The waiting coroutine
+// resumes on the GUI thread from a fresh turn of the event loop, never inside the watcher's
+// signal: the chain that resumes may finish and free frames that such a signal still uses.
 template<typename T>
-QCoro::Task<T> awaitFuture(QFuture<T> future)
+struct FutureAwaiter {
+    QFuture<T> future;
+    bool await_ready() const { return future.isFinished(); }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto *watcher = new QFutureWatcher<T>();
+        QObject::connect(watcher, &QFutureWatcherBase::finished, watcher, [watcher, handle] {
+            watcher->deleteLater();
+            QTimer::singleShot(0, [handle] { handle.resume(); });
+        });
+        watcher->setFuture(future);
+    }
+    T await_resume() { return future.result(); }
+};
+
+template<typename T>
+FutureAwaiter<T> awaitFuture(QFuture<T> future)
 {
-    auto *watcher = new QFutureWatcher<T>();
-    watcher->setFuture(future);
-    if (!future.isFinished())
-        co_await qCoro(watcher, &QFutureWatcherBase::finished);
-    watcher->deleteLater();
-    co_return future.result();
+    return FutureAwaiter<T>{std::move(future)};
 }

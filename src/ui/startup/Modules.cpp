@@ -6,6 +6,8 @@
 #include "account/LoginTokenRefresher.h"
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
+#include "ui/baoxiao/BxPages.h"
+#include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -19,6 +21,8 @@ namespace startup {
 void installModules()
 {
     login_module::install();
+    baoxiao_module::install();
+    refund_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
