@@ -604,6 +604,7 @@ void SubmitBillPage::refreshChips()
     }
     // Reimbursable switch
     if (m_baoxiaoChip) {
+        m_baoxiaoChip->setLabel(S::baoxiao());
         m_baoxiaoChip->setVisible(type == 0 || type == 5);
         if (type == 5)
             m_baoxiaoChip->setLook(t.secondary, t.onSecondary, false);

@@ -217,6 +217,8 @@ ImagePanelWidget::ImagePanelWidget(const QList<FileItemPtr> &images, QWidget *pa
     : QWidget(parent), m_images(images), m_column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("imagePanel"));
+    // Never squeezed below its rows: tiles are fixed squares.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_column->setContentsMargins(12, 0, 12, 12);
     m_column->setSpacing(0);
     m_hint = new QLabel(S::bill_image_max_count(), this);
@@ -417,6 +419,7 @@ void ImagePanelWidget::rebuild()
     }
     m_column->insertWidget(0, m_grid);
     m_hint->setVisible(n > 1);
+    updateGeometry();
 }
 
 // ---- indicator
