@@ -4,6 +4,8 @@ set(KELORA_API_HOST "https://api.kelora.invalid/" CACHE STRING "Default API host
 set(KELORA_HOST_FILE_URL "https://code.kelora.invalid/kelora/apihost.txt" CACHE STRING "API host file address")
 set(KELORA_UPDATE_URL_BASE "https://code.kelora.invalid/kelora/update/" CACHE STRING "Update files folder")
 set(KELORA_IMAGE_HOST "https://img.kelora.invalid/" CACHE STRING "Public image host (ends in /)")
+set(KELORA_UPLOAD_URL "https://upload.kelora.invalid/" CACHE STRING "Object-storage form upload address")
+set(KELORA_IMAGE_POLICY_URL "https://www.kelora.invalid/guide/imagepolicy.html" CACHE STRING "Picture upload rules page")
 set(KELORA_DEFAULT_COVER_URL "https://img.kelora.invalid/cover/default.png" CACHE STRING "Default book cover")
 set(KELORA_SHAREBOOK_GUIDE_URL "https://www.kelora.invalid/guide/sharebook.html" CACHE STRING "")
 set(KELORA_INSTALMENT_GUIDE_URL "https://www.kelora.invalid/guide/instalment.html" CACHE STRING "")

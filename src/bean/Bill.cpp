@@ -2,6 +2,7 @@
 
 #include "bean/Asset.h"
 #include "core/Clock.h"
+#include "core/ImageHost.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
@@ -327,11 +328,8 @@ qint64 Bill::getDebtAboutAssetId() const
 
 QString Bill::getImageUrls(const std::optional<QString> &key, bool thumbnail)
 {
-    const QString k = key.value_or(QString());
-    if (k.startsWith(QLatin1String("http")))
-        return k;
-    return QString::fromUtf8(deploy::kImageHost) + k
-        + (thumbnail ? QStringLiteral("!webpsmall240") : QStringLiteral("!webporigin"));
+    return image_host::resolve(key.value_or(QString()),
+                               thumbnail ? QStringLiteral("!webpsmall240") : QStringLiteral("!webporigin"));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "bean/Asset.h"
 #include "bean/Bill.h"
+#include "core/ImageHost.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
@@ -377,7 +378,12 @@ private slots:
 
     void imageUrls()
     {
-        QCOMPARE(Bill::getImageUrls(QStringLiteral("https://x/y.png"), true), QStringLiteral("https://x/y.png"));
+        // Keys never choose the host: an address on the image host is kept, any other is refused.
+        const QString onHost = image_host::host() + QStringLiteral("y.png");
+        QCOMPARE(Bill::getImageUrls(onHost, true), onHost);
+        QCOMPARE(Bill::getImageUrls(QStringLiteral("https://x/y.png"), true), QString());
+        QCOMPARE(Bill::getImageUrls(QStringLiteral("../../etc/x"), false), QString());
+        QCOMPARE(Bill::getImageUrls(QStringLiteral("a b/c"), false), image_host::host() + QStringLiteral("a%20b/c!webporigin"));
         QVERIFY(Bill::getImageUrls(QStringLiteral("k1"), true).endsWith(QStringLiteral("k1!webpsmall240")));
         QVERIFY(Bill::getImageUrls(QStringLiteral("k1"), false).endsWith(QStringLiteral("k1!webporigin")));
         QVERIFY(Bill::getImageUrls(QStringLiteral("k1"), false).startsWith(QStringLiteral("http")));

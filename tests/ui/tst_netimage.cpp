@@ -5,6 +5,7 @@
 #include "bean/Bill.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "core/ImageHost.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -74,6 +75,8 @@ private slots:
         KV::init();
         S::loadName(QStringLiteral("zh"));
         QVERIFY(server.start());
+        // Bill pictures come from the image host: the local picture server plays it.
+        image_host::setHost(server.url(QString()).toString());
         loader = NetImageLoader::instance();
         w = shots::pageWindow(800, 600);
     }
@@ -266,8 +269,10 @@ private slots:
         QCOMPARE(bill_item::thumbnailUrl(QStringLiteral("bill/abc.jpg")).toString(),
                  Bill::getImageUrls(QStringLiteral("bill/abc.jpg"), true));
         QVERIFY(bill_item::thumbnailUrl(QStringLiteral("bill/abc.jpg")).toString().endsWith(QStringLiteral("!webpsmall240")));
+        // A full address is kept only when it is on the image host.
         const QString full = server.url(QStringLiteral("full.png")).toString();
         QCOMPARE(bill_item::thumbnailUrl(full).toString(), full);
+        QCOMPARE(bill_item::thumbnailUrl(QStringLiteral("https://elsewhere.example/full.png")).toString(), QString());
     }
 
     void billThumbnailPaintsAPlaceholderThenThePicture()

@@ -5,6 +5,7 @@
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/SessionHooks.h"
+#include "core/config/UserApiConfigs.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -18,6 +19,23 @@ namespace {
 void addTo(AssetRow &asset, double delta)
 {
     asset.setMoney(money_math::add(asset.money(), delta));
+}
+
+// What a refund brought into its account: the converted value when it was entered in another
+// currency and the account holds the target currency, else its money. Deleting it takes back
+// exactly that.
+double refundAccountValue(const BillRow &bill, const std::optional<AssetRow> &account)
+{
+    const nlohmann::ordered_json extra = bill.extra();
+    const auto tv = bill.currencyTargetValue();
+    if (account && tv && *tv > 0 && extra.contains("curr") && extra["curr"].is_object()) {
+        const auto &c = extra["curr"];
+        const QString ts = c.contains("ts") && c["ts"].is_string() ? QString::fromStdString(c["ts"].get<std::string>()) : QString();
+        const QString own = account->currency().value_or(UserApiConfigs::getBaseCurrency());
+        if (!ts.isEmpty() && ts == own)
+            return *tv;
+    }
+    return bill.money();
 }
 
 } // namespace
@@ -235,8 +253,10 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
         break;
     case bill_type::kIncome:
     case bill_type::kInterestReceived:
-    case bill_type::kRefund:
         delta = -money;
+        break;
+    case bill_type::kRefund:
+        delta = -refundAccountValue(bill, own);
         break;
     case bill_type::kReimbursable: {
         if (!bill.hasBaoxiaoed()) {

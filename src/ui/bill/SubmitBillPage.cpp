@@ -1,4 +1,5 @@
 #include "ui/bill/SubmitBillPage.h"
+#include "ui/image/ImagePanelWidget.h"
 
 #include "ui/widget/picker/DatePickerWidget.h"
 
@@ -457,6 +458,14 @@ QWidget *SubmitBillPage::buildChipsRow()
     connect(m_bookChip, &QAbstractButton::clicked, this, [this] { showBookSheet(); });
     m_dateChip = make(S::bill_time());
     connect(m_dateChip, &QAbstractButton::clicked, this, [this] { _showDatePicker(); });
+    // The reimbursable switch: only for a logged-in user with reimbursement on.
+    if (editor_data::isLoggedIn() && UserApiConfigs::isBaoXiaoOpen()) {
+        m_baoxiaoChip = make(S::baoxiao());
+        connect(m_baoxiaoChip, &QAbstractButton::clicked, this,
+                [this] { onBaoxiaoSwitch(m_state->billType.value() != 5); });
+    }
+    m_imageChip = make(S::bill_image_add());
+    connect(m_imageChip, &QAbstractButton::clicked, this, [this] { _switchImage(); });
     m_feeChip = make(S::fee());
     connect(m_feeChip, &QAbstractButton::clicked, this, [this] {
         m_state->feeCheck.setValue(!m_state->feeCheck.value());
@@ -600,6 +609,30 @@ void SubmitBillPage::refreshChips()
         m_couponChip->resetLook();
         m_couponChip->setTrailingTick(false);
     }
+    // Reimbursable switch
+    if (m_baoxiaoChip) {
+        m_baoxiaoChip->setLabel(S::baoxiao());
+        m_baoxiaoChip->setVisible(type == 0 || type == 5);
+        if (type == 5)
+            m_baoxiaoChip->setLook(t.secondary, t.onSecondary, false);
+        else
+            m_baoxiaoChip->resetLook();
+        m_baoxiaoChip->setSemanticsLabel(S::baoxiao() + QLatin1Char(' ')
+                                         + (type == 5 ? S::a11y_switch_on() : S::a11y_switch_not()));
+    }
+    // Pictures
+    m_imageChip->setVisible(m_state->imageOpen());
+    const int pictures = int(m_imagePanel ? m_imagePanel->images().size() : m_state->images().size());
+    const bool panelOpen = m_state->imageCheck.value();
+    m_imageChip->setLabel(pictures > 0 ? S::image() + QStringLiteral("(%1)").arg(pictures) : S::image());
+    if (panelOpen) {
+        m_imageChip->setLook(withAlpha(t.secondary, 0.2), t.secondary, true);
+        m_imageChip->setTrailingTick(true, S::common_save());
+    } else {
+        m_imageChip->resetLook();
+        m_imageChip->setTrailingTick(false);
+    }
+    m_imageChip->setSemanticsLabel(panelOpen ? S::bill_image_panel_close() : S::bill_image_add());
     // Flag
     m_flagChip->setVisible(m_state->flagOpen());
     m_flagChip->setFlagGlyph(true, m_state->billFlag.value() != 0 ? t.secondary : t.hintColor);
@@ -662,6 +695,50 @@ void SubmitBillPage::closeCoupon()
         m_state->couponCheck.setValue(false);
         updateCalculateValue(m_state->money.value());
     }
+}
+
+void SubmitBillPage::_switchImage()
+{
+    const bool open = m_state->imageCheck.value();
+    if (open) {
+        if (!m_imagePanel || !m_imagePanel->isImagePrepared()) {
+            functions::toastError(S::bill_image_is_uploading());
+            return;
+        }
+        m_state->setImages(m_imagePanel->images());
+    } else if (!m_imagePanel) {
+        // Built once; while closed it stays, hidden, so its uploads and list survive.
+        m_imagePanel = new ImagePanelWidget(m_state->images(), m_keypadBox);
+        m_keypadBox->layout()->addWidget(m_imagePanel);
+        m_state->setImagePanel(m_imagePanel);
+        connect(m_imagePanel, &ImagePanelWidget::imagesChanged, this, [this] { refreshChips(); });
+    }
+    m_state->imageCheck.setValue(!open);
+    m_imagePanel->setVisible(!open);
+    m_keypad->setVisible(open);
+    if (!open) {
+        m_state->feeCheck.setValue(false);
+        m_state->couponCheck.setValue(false);
+    }
+    refreshChips();
+    _scrollChipsLayout(m_imageChip, !open);
+}
+
+void SubmitBillPage::_hideImagePanel()
+{
+    if (m_state->imageCheck.value())
+        _switchImage();
+}
+
+void SubmitBillPage::onBaoxiaoSwitch(bool on)
+{
+    const std::optional<Bill> &edit = m_state->editBill();
+    if (on && edit && edit->hasRefunded()) {
+        functions::toastError(QStringLiteral("已退款的账单，不能标记为报销"));
+        return;
+    }
+    _hideImagePanel();
+    m_state->onBillTypeChanged(on ? 5 : 0);
 }
 
 void SubmitBillPage::_switchTransfee()

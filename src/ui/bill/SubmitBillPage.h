@@ -9,6 +9,7 @@
 class BillChip;
 class CalculatePanel;
 class ChooseCategoryPage;
+class ImagePanelWidget;
 class KLAppBar;
 class QLabel;
 class QLineEdit;
@@ -80,6 +81,10 @@ public:
     BillChip *couponChip() const { return m_couponChip; }
     BillChip *flagChip() const { return m_flagChip; }
     BillChip *currencyChip() const { return m_currencyChip; }
+    BillChip *imageChip() const { return m_imageChip; }
+    BillChip *baoxiaoChip() const { return m_baoxiaoChip; }
+    // The picture panel over the keypad; null until it was first opened.
+    ImagePanelWidget *imagePanel() const { return m_imagePanel; }
     int currentTab() const;
 
     void _onPageChange(int index);
@@ -89,6 +94,11 @@ public:
     void _showDatePicker();
     void _openBillFlagDialog();
     void onChooseCurrency();
+    // Opens or closes the picture panel; closing is refused while a picture uploads.
+    void _switchImage();
+    void _hideImagePanel();
+    // The reimbursable switch reports a new selection.
+    void onBaoxiaoSwitch(bool on);
     static QString getFeeOrCouponHint(bool feeShown, const QString &shown, int billType, const QString &amount);
 
 protected:
@@ -146,5 +156,8 @@ private:
     BillChip *m_couponChip = nullptr;
     BillChip *m_flagChip = nullptr;
     BillChip *m_currencyChip = nullptr;
+    BillChip *m_imageChip = nullptr;
+    BillChip *m_baoxiaoChip = nullptr;
+    ImagePanelWidget *m_imagePanel = nullptr;
     CalculatePanel *m_keypad = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "ui/bill/SubmitBillState.h"
+#include "ui/image/ImagePanelWidget.h"
 
 #include "core/Clock.h"
 #include "core/balance/BillBalanceWriter.h"
@@ -38,6 +39,20 @@ struct Guard {
 
 } // namespace
 
+namespace {
+// The keys of the uploaded pictures in list order; none for no pictures.
+std::optional<QStringList> imageKeysOf(const QList<FileItemPtr> &images)
+{
+    QStringList keys;
+    for (const FileItemPtr &i : images)
+        if (i->fileKey && !i->fileKey->isEmpty())
+            keys << *i->fileKey;
+    if (keys.isEmpty())
+        return std::nullopt;
+    return keys;
+}
+} // namespace
+
 SubmitBillState::SubmitBillState(SubmitBillArgs args, QObject *parent) : QObject(parent), m_args(std::move(args))
 {
     m_editBill = m_args.editBill;
@@ -54,6 +69,7 @@ SubmitBillState::SubmitBillState(SubmitBillArgs args, QObject *parent) : QObject
             billTime = date_utils::fromSec(*m_editBill->time);
         m_bookId = m_editBill->bookId;
         m_currency = CurrencyValues::fromBill(*m_editBill);
+        m_images = ImagePanelWidget::itemsOfKeys(m_editBill->images);
     } else {
         const std::optional<Book> current = editor_data::currentBook();
         m_bookId = current ? current->bookid : std::optional<qint64>(-1);
@@ -263,10 +279,28 @@ QString SubmitBillState::printDate(const QDateTime &t) const
     return text;
 }
 
+void SubmitBillState::setImagePanel(ImagePanelWidget *panel) { m_imagePanel = panel; }
+
+bool SubmitBillState::takePanelImages()
+{
+    if (!m_imagePanel)
+        return true;
+    if (!m_imagePanel->isImagePrepared()) {
+        functions::toastError(S::bill_image_is_uploading());
+        return false;
+    }
+    m_images = m_imagePanel->images();
+    return true;
+}
+
 bool SubmitBillState::onSave(bool isMore)
 {
     // A second press (or Enter) while a save runs, or after the page has closed, records nothing.
     if (m_saving || m_closed)
+        return false;
+    // The pictures are the panel's, open or closed; a picture still uploading stops the save
+    // rather than being dropped from the bill.
+    if (!takePanelImages())
         return false;
     Guard guard(m_saving);
     const double total = getTotalMoney();
@@ -403,7 +437,8 @@ void SubmitBillState::handleBillData(Bill &bill, bool edit, double feeOrCoupon, 
     bill.setCurrencyExtra(currency);
     bill.status = 2;
     bill.time = date.value().isValid() ? date_utils::toSec(date.value()) : now;
-    // An edited bill keeps its pictures: only the picture panel may change them.
+    // The panel's list: an edited bill keeps its stored pictures unless the person removed them.
+    bill.images = imageKeysOf(m_images);
     bill.setFlag(billFlag.value());
     bill.setFeeOrCoupon(feeOrCoupon);
 }
@@ -446,6 +481,9 @@ void SubmitBillState::resetAllState()
     const QDateTime d = date.value().isValid() ? date.value() : date_utils::fromSec(kclock::nowSec());
     date.setValue(d.addSecs(1));
     m_remark.clear();
+    m_images.clear();
+    if (m_imagePanel)
+        m_imagePanel->clearImages();
     imageCheck.update(false, true);
     refreshCurrency(std::nullopt);
     emit keypadTextRequested(QStringLiteral("0"));

@@ -6,11 +6,15 @@
 #include "bean/CurrencyValue.h"
 #include "ui/bill/VNotifier.h"
 #include "ui/category/ChooseCategoryNotifier.h"
+#include "ui/image/FileItem.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <optional>
+
+class ImagePanelWidget;
 
 // How the bill editor is opened.
 struct SubmitBillArgs {
@@ -60,6 +64,14 @@ public:
     void setRemark(const QString &r) { m_remark = r; }
     bool isRepayment() const { return m_isRepayment; }
     void setRepayment(bool on) { m_isRepayment = on; }
+
+    // The bill's pictures as the editor holds them; the picture panel, once built, owns the list
+    // and a save takes the panel's.
+    const QList<FileItemPtr> &images() const { return m_images; }
+    void setImages(const QList<FileItemPtr> &images) { m_images = images; }
+    void setImagePanel(ImagePanelWidget *panel);
+    // The panel's list taken over; false (with the toast) while a picture is not uploaded.
+    bool takePanelImages();
 
     // Per-user switches, read once at opening.
     bool assetOpen() const { return m_assetOpen; }
@@ -143,4 +155,6 @@ private:
     bool m_saving = false;
     bool m_closed = false;
     std::optional<Bill> m_lastSaved;
+    QList<FileItemPtr> m_images;
+    QPointer<ImagePanelWidget> m_imagePanel;
 };

@@ -7,6 +7,8 @@
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
 #include "ui/asset/AssetModule.h"
+#include "ui/baoxiao/BxPages.h"
+#include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -25,6 +27,8 @@ void installModules()
     asset_module::install();
     stat_module::install();
     settings_module::install();
+    baoxiao_module::install();
+    refund_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

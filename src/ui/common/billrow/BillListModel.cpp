@@ -114,7 +114,13 @@ void BillRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         bill_item::paintCommonGroup(*painter, rect, r.title, r.right, r.topMargin, t);
         break;
     case BillListRow::BillRow:
-        bill_item::paintBillRow(*painter, rect, r.bill.get(), m->rowOptions, t);
+        if (isChecked && r.bill) {
+            bill_item::RowOptions o = m->rowOptions;
+            o.checked = isChecked(*r.bill);
+            bill_item::paintBillRow(*painter, rect, r.bill.get(), o, t);
+        } else {
+            bill_item::paintBillRow(*painter, rect, r.bill.get(), m->rowOptions, t);
+        }
         break;
     case BillListRow::Footer:
         break;

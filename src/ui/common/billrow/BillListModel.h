@@ -57,6 +57,8 @@ public:
 
     HeaderPainter headerPainter;
     HeaderHeight headerHeight;
+    // Lists with check boxes: whether a bill's box is ticked.
+    std::function<bool(const Bill &)> isChecked;
     int horizontalInset = 12;
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -10,6 +10,8 @@
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/image/ImagePreviewPage.h"
+#include "responsive/Responsive.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
@@ -18,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
@@ -216,7 +219,7 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
             addRow(QStringLiteral("报销入账账户"), *m_bill.targetact);
     }
     if (m_bill.hasImages())
-        addRow(S::image(), QStringLiteral("%1").arg(m_bill.images->size()));
+        addImagesRow();
     if (m_bill.remark && !m_bill.remark->isEmpty()) {
         const QString remark = *m_bill.remark;
         addRow(S::remark(), remark, QColor(), 14, false,
@@ -247,6 +250,43 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
         rl->addWidget(new ArrowIndicator(row));
     m_body->addWidget(row);
     m_rows << qMakePair(title, value);
+}
+
+void BillPreviewSheet::addImagesRow()
+{
+    const Theme &t = AppTheme::current();
+    const bool mobile = Responsive::isMobile(this);
+    const int size = mobile ? 48 : 64;
+    const qreal radius = mobile ? 4 : 8;
+    auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("previewImages"));
+    auto *rl = new QHBoxLayout(row);
+    rl->setContentsMargins(16, 12, 16, 12);
+    rl->setSpacing(12);
+    rl->addWidget(label(S::image(), 14, t.textMain, false, row), 0, Qt::AlignTop);
+    rl->addStretch(1);
+    // Every picture opens the full-screen preview at itself, with the others a swipe away.
+    QList<FileItemPtr> items;
+    for (const QString &key : *m_bill.images) {
+        auto item = std::make_shared<FileItem>();
+        item->url = Bill::getImageUrls(key, false);
+        items << item;
+    }
+    QPointer<BillPreviewSheet> self(this);
+    for (int i = 0; i < m_bill.images->size(); ++i) {
+        QWidget *thumb = bill_item::buildBillImageItem(m_bill.images->at(i), size, radius, 0, [self, items, i] {
+            if (!self)
+                return;
+            // Pages lie under overlays: the sheet makes way for the preview.
+            QWidget *window = HomeWindow::of(self);
+            closeOverlayOf(self);
+            ImagePreviewPage::open(window, items, i, true);
+        });
+        thumb->setObjectName(QStringLiteral("previewImage%1").arg(i));
+        rl->addWidget(thumb, 0, Qt::AlignTop);
+    }
+    m_body->addWidget(row);
+    m_rows << qMakePair(S::image(), QStringLiteral("%1").arg(m_bill.images->size()));
 }
 
 void BillPreviewSheet::addLinkedSections()

@@ -26,6 +26,7 @@ private:
     void addRow(const QString &title, const QString &value, const QColor &valueColor = QColor(), int valueSize = 14,
                 bool bold = false, std::function<void()> onTap = {});
     void addLinkedSections();
+    void addImagesRow();
     Bill m_bill;
     std::optional<Bill> m_sourceBill;
     QVBoxLayout *m_body;

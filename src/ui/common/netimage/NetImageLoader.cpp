@@ -179,6 +179,10 @@ void NetImageLoader::startDownload(const QUrl &url)
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     QNetworkReply *reply = m_nam->get(req);
     m_running.insert(keyOf(url), reply);
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > kMaxDownloadBytes || total > kMaxDownloadBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this, [this, reply, url] { onReplyFinished(reply, url); });
 }
 
@@ -195,6 +199,22 @@ void NetImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url)
         logger::d(QStringLiteral("netimage: load failed, http %1").arg(status));
     }
     finish(url, ok);
+}
+
+bool NetImageLoader::cacheBytes(const QUrl &url, const QByteArray &bytes)
+{
+    if (!isAllowedUrl(url) || !isPicture(bytes))
+        return false;
+    const QString key = keyOf(url);
+    m_failedAt.remove(key);
+    // Drawn copies of an older picture at this address are stale.
+    const QString prefix = key + QLatin1Char('|');
+    for (const QString &k : m_drawn.keys())
+        if (k.startsWith(prefix))
+            m_drawn.remove(k);
+    m_bytes.insert(key, new QByteArray(bytes), qMax<qsizetype>(1, bytes.size() / 1024));
+    storeOnDisk(url, bytes);
+    return true;
 }
 
 void NetImageLoader::storeOnDisk(const QUrl &url, const QByteArray &bytes)

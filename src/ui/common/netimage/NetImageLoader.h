@@ -47,6 +47,12 @@ public:
     // decoded. The result is kept, so painting the same row again costs nothing.
     QPixmap pixmap(const QUrl &url, const QSize &pixelSize, Fit fit);
 
+    // Puts bytes under an address, in memory and on disk, as if they had been downloaded (a
+    // picture the user has just uploaded). False when the bytes are not a picture.
+    bool cacheBytes(const QUrl &url, const QByteArray &bytes);
+    // Downloads larger than this are cut off and count as failed.
+    static constexpr qint64 kMaxDownloadBytes = 20 * 1024 * 1024;
+
     // Asks for widget->update() once the address finishes loading (painters of list rows).
     void repaintWhenReady(const QUrl &url, QWidget *widget);
 

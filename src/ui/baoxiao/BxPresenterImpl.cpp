@@ -1,0 +1,197 @@
+#include "ui/baoxiao/BxPresenterImpl.h"
+
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/eventbus/EventBus.h"
+#include "core/network/api/BillAPI.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "utils/Decimal.h"
+#include "utils/logger.h"
+
+#include <QHash>
+#include <QMap>
+#include <nlohmann/json.hpp>
+
+namespace {
+qint64 bookIdNow() { return session_hooks::currentBookId().value_or(-1); }
+
+void sendChangeEvents()
+{
+    EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
+    EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
+    EventBus::instance().sendEvent(QStringLiteral("bill.baoxiao_change"));
+}
+} // namespace
+
+QCoro::Task<QList<Bill>> BxPresenterImpl::loadLocalList(bool reimbursed)
+{
+    QList<Bill> list;
+    try {
+        list = BillDao().loadBaoxiao(session_hooks::userIdOrEmpty(), bookIdNow(), reimbursed);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("baoxiao: local list failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!list.isEmpty())
+        m_cursor = list.last().time.value_or(m_cursor);
+    co_return list;
+}
+
+QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::refreshFromAPI(bool reimbursed)
+{
+    co_return co_await _doLoadFromAPI(reimbursed, true);
+}
+
+QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::loadMoreFromAPI(bool reimbursed)
+{
+    co_return co_await _doLoadFromAPI(reimbursed, false);
+}
+
+QList<Bill> BxPresenterImpl::withoutPending(const QList<Bill> &bills)
+{
+    QList<Bill> out;
+    const BillDao dao;
+    for (const Bill &b : bills) {
+        if (b.id) {
+            const std::optional<Bill> stored = dao.findById(*b.id);
+            if (stored && stored->status.value_or(1) != 1)
+                continue;
+        }
+        out << b;
+    }
+    return out;
+}
+
+QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::_doLoadFromAPI(bool reimbursed, bool refresh)
+{
+    if (refresh)
+        m_cursor = kclock::nowMs();
+    const QString uid = session_hooks::userIdOrEmpty();
+    const qint64 bookId = bookIdNow();
+    const qint64 cursor = m_cursor;
+    BillAPI api;
+    const APIResult<QList<Bill>> res = co_await api.listBaoXiao(uid, bookId, reimbursed, cursor);
+    if (res.ec != 200)
+        co_return std::nullopt;
+    const QList<Bill> list = res.data.value_or(QList<Bill>());
+    m_hasMore = res.hasmore.value_or(false);
+    if (!list.isEmpty())
+        m_cursor = list.last().time.value_or(m_cursor);
+    try {
+        if (refresh)
+            BillDao().refreshBxList(session_hooks::userIdOrEmpty(), bookIdNow(), list, reimbursed);
+        else
+            BillDao().saveAll(withoutPending(list));
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("baoxiao: storing a page failed: ") + QString::fromUtf8(e.what()));
+    }
+    co_return list;
+}
+
+QList<QPair<qint64, double>> BxPresenterImpl::splitShares(const QList<Bill> &newestFirst, double realMoney)
+{
+    QList<QPair<qint64, double>> out;
+    double rest = realMoney;
+    for (int i = 0; i < newestFirst.size(); ++i) {
+        const Bill &b = newestFirst[i];
+        double share;
+        if (i + 1 < newestFirst.size()) {
+            share = qMax(0.0, qMin(b.money.value_or(0), rest));
+            rest = Decimal::sub(rest, share);
+        } else {
+            share = qMax(0.0, rest);
+        }
+        out << qMakePair(b.id.value_or(0), share);
+    }
+    return out;
+}
+
+QCoro::Task<> BxPresenterImpl::reconcile()
+{
+    // The server has the truth; read both lists from it again.
+    BxPresenterImpl fresh;
+    co_await fresh.refreshFromAPI(false);
+    co_await fresh.refreshFromAPI(true);
+}
+
+QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<Bill> selection, double realMoney,
+                                             std::optional<QDateTime> date)
+{
+    const qint64 assetId = asset ? asset->assetId.value_or(-1) : -1;
+    Bill::sortByTime(selection);
+    const QList<QPair<qint64, double>> shares = splitShares(selection, realMoney);
+    std::optional<qint64> dateSec;
+    if (date)
+        dateSec = date->toSecsSinceEpoch();
+    const QString uid = session_hooks::userIdOrEmpty();
+    BillAPI api;
+    const auto res = co_await api.baoxiaoV3(uid, assetId, shares, dateSec);
+    if (res.ec != 200)
+        co_return false;
+    bool localOk = true;
+    try {
+        if (asset) {
+            asset->money = Decimal::add(asset->money.value_or(0), realMoney);
+            localOk = AssetDao().insertOrReplace(*asset);
+        }
+        QMap<QString, double> amounts;
+        for (const auto &s : shares)
+            amounts.insert(QString::number(s.first), s.second);
+        BillDao().markBaoxiao(true, asset ? &*asset : nullptr, selection, amounts,
+                              dateSec.value_or(kclock::nowSec()));
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
+        localOk = false;
+    }
+    if (!localOk)
+        co_await reconcile();
+    sendChangeEvents();
+    co_return true;
+}
+
+QCoro::Task<bool> BxPresenterImpl::unDoBaoxiao(QList<Bill> selection)
+{
+    nlohmann::ordered_json ids = nlohmann::ordered_json::array();
+    for (const Bill &b : selection)
+        ids.push_back(b.id.value_or(0));
+    const QString uid = session_hooks::userIdOrEmpty();
+    const QString idsText = QString::fromStdString(ids.dump());
+    BillAPI api;
+    const auto res = co_await api.unBaoXiao(uid, idsText);
+    if (res.ec != 200)
+        co_return false;
+    bool localOk = true;
+    try {
+        // Each account loses what was booked into it for these bills, in one write.
+        QList<qint64> order;
+        QHash<qint64, Asset> cache;
+        const AssetDao assets;
+        for (const Bill &b : selection) {
+            const qint64 id = b.hasBaoxiaoed() ? b.targetid.value_or(-1) : -1;
+            if (id < 1)
+                continue;
+            if (!cache.contains(id)) {
+                const std::optional<Asset> a = assets.findById(id);
+                if (!a)
+                    continue;
+                cache.insert(id, *a);
+                order << id;
+            }
+            Asset &a = cache[id];
+            a.money = Decimal::sub(a.money.value_or(0), std::fabs(b.getBaoXiaoedMoney()));
+        }
+        QList<Asset> changed;
+        for (qint64 id : order)
+            changed << cache.value(id);
+        assets.saveAll(changed);
+        BillDao().markBaoxiao(false, nullptr, selection, {});
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
+        localOk = false;
+    }
+    if (!localOk)
+        co_await reconcile();
+    sendChangeEvents();
+    co_return true;
+}

@@ -1,0 +1,296 @@
+// Reimbursement: the shares, the page's two tabs against the fake server, the account balance,
+// cancelling and deleting a reimbursed bill afterwards.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceRows.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "fakeserver/BillExtrasHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/baoxiao/BxPages.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+
+#include <QLabel>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+namespace {
+Bill spend(qint64 id, double money, qint64 time)
+{
+    Bill b;
+    b.id = id;
+    b.money = money;
+    b.time = time;
+    b.type = 5;
+    return b;
+}
+} // namespace
+
+class TestBaoxiao : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    BillExtrasHandlers *handlers = nullptr;
+
+    json serverBill(qint64 id, double money, qint64 time, qint64 assetId = 1)
+    {
+        json b = json::object();
+        b["id"] = id;
+        b["userid"] = "u1";
+        b["bookid"] = 7;
+        b["type"] = 5;
+        b["remark"] = json();
+        b["money"] = money;
+        b["status"] = 1;
+        b["cateid"] = 101;
+        b["time"] = time;
+        b["assetid"] = assetId;
+        b["extra"] = json::object({{"baoxiaoed", 0}});
+        return b;
+    }
+    void seedServer()
+    {
+        env.server.bills() = json::object();
+        env.server.bills()["800000000000000001"] = serverBill(800000000000000001LL, 30, 1765000300);
+        env.server.bills()["800000000000000002"] = serverBill(800000000000000002LL, 50, 1765000200);
+        env.server.bills()["800000000000000003"] = serverBill(800000000000000003LL, 20, 1765000100);
+    }
+    BxManagePage *openPage(int index = 0)
+    {
+        auto *page = qobject_cast<BxManagePage *>(home_hooks::makePage(QStringLiteral("baoxiao"), QString(), {{"index", index}}));
+        base::gotoPage(window(), page);
+        return page;
+    }
+    static bool confirmDialog()
+    {
+        Overlay *o = window()->topOverlay();
+        if (!o)
+            return false;
+        auto *confirm = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
+        if (!confirm)
+            return false;
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        return true;
+    }
+    static QString messageOfTop()
+    {
+        Overlay *o = window()->topOverlay();
+        QStringList texts;
+        if (o)
+            for (QLabel *l : o->findChildren<QLabel *>())
+                texts << l->text();
+        return texts.join(QLatin1Char('|'));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kit_anim::setEnabledForTest(false);
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
+        setUp();
+        json cfg;
+        cfg["baoxiaoon"] = 1;
+        UserApiConfigs::saveConfigs(cfg);
+        handlers = new BillExtrasHandlers(env.server);
+        handlers->attach();
+        baoxiao_module::install();
+        home_hooks::setBillDeleter([](const Bill &bill) {
+            balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
+            return true;
+        });
+    }
+    void init()
+    {
+        seedData();
+        seedServer();
+        recorder().clear();
+        handlers->failNext = 0;
+        KV::removeUser(BxSinglePage::refreshStampKey(false));
+        KV::removeUser(BxSinglePage::refreshStampKey(true));
+    }
+    void cleanup()
+    {
+        closeOverlays();
+        while (window()->popPage()) {}
+    }
+
+    void sharesGoNewestFirstAndTheOldestTakesTheRest_data()
+    {
+        QTest::addColumn<QList<double>>("moneys");
+        QTest::addColumn<double>("real");
+        QTest::addColumn<QList<double>>("shares");
+        QTest::newRow("exact") << QList<double>{30, 50, 20} << 90.0 << QList<double>{30, 50, 10};
+        QTest::newRow("more") << QList<double>{30, 50, 20} << 120.0 << QList<double>{30, 50, 40};
+        QTest::newRow("less") << QList<double>{30, 50, 20} << 60.0 << QList<double>{30, 30, 0};
+        QTest::newRow("one bill, more") << QList<double>{45} << 50.0 << QList<double>{50};
+    }
+    void sharesGoNewestFirstAndTheOldestTakesTheRest()
+    {
+        QFETCH(QList<double>, moneys);
+        QFETCH(double, real);
+        QFETCH(QList<double>, shares);
+        QList<Bill> bills;
+        for (int i = 0; i < moneys.size(); ++i)
+            bills << spend(i + 1, moneys[i], 1000 - i);
+        const auto got = BxPresenterImpl::splitShares(bills, real);
+        QCOMPARE(got.size(), shares.size());
+        for (int i = 0; i < shares.size(); ++i)
+            QCOMPARE(got[i].second, shares[i]);
+    }
+
+    void reimburseWithACustomAmountIntoAnAccount()
+    {
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        QVERIFY(tab->emptyLabel()->isHidden());
+        QVERIFY(!tab->bottomBar());
+        // One bill of 30 with 25 typed, then a second bill drops the custom amount.
+        const QList<Bill> bills = tab->bills();
+        tab->toggle(bills[0]);
+        tab->setCustomMoney(25);
+        QCOMPARE(tab->realMoney(), 25.0);
+        tab->toggle(bills[1]);
+        QVERIFY(!tab->customMoney());
+        QCOMPARE(tab->realMoney(), 80.0);
+        tab->selectAll();
+        QVERIFY(tab->allSelected());
+        QCOMPARE(tab->bottomBar()->findChild<QLabel *>(QStringLiteral("bxSelectAllText"))->text(), QStringLiteral("取消全选"));
+        tab->setCustomMoney(120);
+        QCOMPARE(tab->realMoney(), 120.0);
+        const QString dirShots = testenv::screenshotDir();
+        Q_UNUSED(dirShots);
+        // Into 现金 (500).
+        tab->onStartBaoXiao(*AssetDao().findById(1));
+        QVERIFY(messageOfTop().contains(QStringLiteral("确定要将所选账单入账到")));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(tab->selection().length(), 0);
+        QCOMPARE(balanceOf(1), 620.0);
+        const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3"));
+        QCOMPARE(reqs.size(), 1);
+        QCOMPARE(reqs[0].field(QStringLiteral("v")),
+                 QStringLiteral("{\"800000000000000001\":30.0,\"800000000000000002\":50.0,\"800000000000000003\":40.0}"));
+        QCOMPARE(reqs[0].field(QStringLiteral("did")), QStringLiteral("1"));
+        // Both tabs follow.
+        QTRY_COMPARE(tab->bills().size(), 0);
+        QTRY_VERIFY(!tab->emptyLabel()->isHidden());
+        QCOMPARE(tab->emptyLabel()->text(), QStringLiteral("无未报销账单"));
+        page->onPageChange(1);
+        QTRY_COMPARE(page->tab(1)->bills().size(), 3);
+        const Bill stored = *BillDao().findById(800000000000000003LL);
+        QVERIFY(stored.hasBaoxiaoed());
+        QCOMPARE(stored.getBaoXiaoedMoney(), 40.0);
+        QCOMPARE(stored.targetid.value_or(0), qint64(1));
+
+        // Cancelling undoes exactly what came in.
+        BxSinglePage *done = page->tab(1);
+        done->selectAll();
+        done->onCancelBaoxiao();
+        QVERIFY(messageOfTop().contains(QStringLiteral("确定要取消已经报销的账单吗？")));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(done->selection().length(), 0);
+        QCOMPARE(balanceOf(1), 500.0);
+        QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
+    }
+
+    void deletingAReimbursedBillUndoesOnlyItsShare()
+    {
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->selectAll();
+        tab->setCustomMoney(60); // shares 30, 30, 0
+        tab->onStartBaoXiao(*AssetDao().findById(2));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(balanceOf(2), 560.0);
+        // The bills' own spend moved 现金 when they were recorded; only the reimbursed share of
+        // the deleted bill leaves 银行卡.
+        const double cashBefore = balanceOf(1);
+        const Bill second = *BillDao().findById(800000000000000002LL);
+        QCOMPARE(second.getBaoXiaoedMoney(), 30.0);
+        QVERIFY(home_hooks::deleteBill(second));
+        QCOMPARE(balanceOf(2), 530.0);
+        QCOMPARE(balanceOf(1), cashBefore + 50.0);
+    }
+
+    void withoutTheAccountSwitchTheConfirmationHasNoAccount()
+    {
+        json cfg;
+        cfg["asseton2"] = 0;
+        UserApiConfigs::saveConfigs(cfg);
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[2]);
+        tab->onNext();
+        QVERIFY(messageOfTop().contains(QStringLiteral("确定不选择账户而直接完成报销吗？")));
+        QVERIFY(confirmDialog());
+        QTRY_COMPARE(tab->selection().length(), 0);
+        const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3"));
+        QVERIFY(!reqs.last().hasField(QStringLiteral("did")));
+        QCOMPARE(BillDao().findById(800000000000000003LL)->targetid.value_or(0), qint64(-1));
+        cfg["asseton2"] = 1;
+        UserApiConfigs::saveConfigs(cfg);
+    }
+
+    void aServerFailureKeepsTheSelection()
+    {
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[0]);
+        handlers->failNext = 1;
+        tab->onStartBaoXiao(*AssetDao().findById(1));
+        QVERIFY(confirmDialog());
+        QTest::qWait(300);
+        QCOMPARE(tab->selection().length(), 1);
+        QCOMPARE(balanceOf(1), 500.0);
+    }
+
+    void openedOnTheSecondTabAndEmpty()
+    {
+        env.server.bills() = json::object();
+        BxManagePage *page = openPage(1);
+        QCOMPARE(page->currentIndex(), 1);
+        QTRY_VERIFY(!page->tab(1)->emptyLabel()->isHidden());
+        QCOMPARE(page->tab(1)->emptyLabel()->text(), QStringLiteral("无已报销账单"));
+    }
+
+    void pageScreenshots_data() { shots::addWidthThemeRows(); }
+    void pageScreenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString dirShots = testenv::screenshotDir();
+        if (dirShots.isEmpty())
+            QSKIP("no screenshot folder");
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width >= 1280 ? 800 : 900);
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[0]);
+        tab->toggle(tab->bills()[1]);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("baoxiao_page") + shots::suffix(width, dark)));
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestBaoxiao)
+#include "tst_baoxiao.moc"

@@ -1,0 +1,145 @@
+#pragma once
+// Reimbursement and refund actions of the "bill" module over the server's bill store:
+// "listbaox3" (pages of 20 reimbursable spends of a book, reimbursed or not, older than "mt"),
+// "baoxiaov3" (marks bills reimbursed with their shares, the account and the date), "unbaoxiao"
+// and "refund2" (adds or changes a refund bill of type 20 and links it in the source bill's extra;
+// answers the source bill and the refund). attach() puts them in front of the server's own.
+#include "fakeserver/FakeServer.h"
+
+#include <QString>
+
+class BillExtrasHandlers {
+public:
+    using json = nlohmann::ordered_json;
+    static constexpr int kPageSize = 20;
+
+    explicit BillExtrasHandlers(FakeServer &server) : m_server(server) {}
+
+    int failNext = 0; // the next n actions answer code 500
+    qint64 nextRefundId = 900000000000000001LL;
+
+    void attach()
+    {
+        m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+    }
+
+    std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
+    {
+        if (r.ctrl != QLatin1String("bill"))
+            return std::nullopt;
+        const QString act = r.act;
+        if (act != QLatin1String("listbaox3") && act != QLatin1String("baoxiaov3") && act != QLatin1String("unbaoxiao")
+            && act != QLatin1String("refund2"))
+            return std::nullopt;
+        if (failNext > 0) {
+            --failNext;
+            FakeServer::Handled h;
+            h.ec = 500;
+            h.em = QStringLiteral("failed");
+            return h;
+        }
+        const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+        json &bills = m_server.bills();
+        FakeServer::Handled h;
+        if (act == QLatin1String("listbaox3")) {
+            const qint64 book = r.field(QStringLiteral("bookid")).toLongLong();
+            const bool done = r.field(QStringLiteral("t")) == QLatin1String("1");
+            qint64 mt = r.field(QStringLiteral("mt")).toLongLong();
+            if (mt > 100000000000LL)
+                mt /= 1000; // a refresh starts from now in milliseconds
+            json list = json::array();
+            for (const auto &b : bills)
+                if (b.value("userid", std::string()) == uid && b.value("bookid", qint64(-1)) == book
+                    && b.value("type", qint64(-1)) == 5 && isReimbursed(b) == done && b.value("time", qint64(0)) < mt)
+                    list.push_back(b);
+            std::stable_sort(list.begin(), list.end(), [](const json &a, const json &b) {
+                return a.value("time", qint64(0)) > b.value("time", qint64(0));
+            });
+            json page = json::array();
+            for (size_t i = 0; i < list.size() && i < size_t(kPageSize); ++i)
+                page.push_back(list[i]);
+            h.data = json::object({{"list", page}, {"hasmore", list.size() > size_t(kPageSize) ? 1 : 0}});
+            return h;
+        }
+        if (act == QLatin1String("baoxiaov3")) {
+            const json v = json::parse(r.field(QStringLiteral("v")).toStdString());
+            const qint64 did = r.hasField(QStringLiteral("did")) ? r.field(QStringLiteral("did")).toLongLong() : -1;
+            const qint64 when = r.hasField(QStringLiteral("bxtime")) ? r.field(QStringLiteral("bxtime")).toLongLong()
+                                                                     : qint64(1765000000);
+            json ids = json::array();
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (!bills.contains(it.key()))
+                    continue;
+                json &b = bills[it.key()];
+                json extra = b.contains("extra") && b["extra"].is_object() ? b["extra"] : json::object();
+                extra["baoxiaoed"] = 1;
+                extra["baoxiaov"] = it.value();
+                extra["baoxiaotime"] = when;
+                b["extra"] = extra;
+                b["targetid"] = did;
+                ids.push_back(std::stoll(it.key()));
+            }
+            h.data = json::object({{"list", ids}, {"hasmore", 0}});
+            return h;
+        }
+        if (act == QLatin1String("unbaoxiao")) {
+            const json v = json::parse(r.field(QStringLiteral("v")).toStdString());
+            for (const auto &id : v) {
+                const std::string key = std::to_string(id.get<qint64>());
+                if (!bills.contains(key))
+                    continue;
+                json &b = bills[key];
+                json extra = b.contains("extra") && b["extra"].is_object() ? b["extra"] : json::object();
+                extra["baoxiaoed"] = 0;
+                extra.erase("baoxiaov");
+                extra.erase("baoxiaotime");
+                b["extra"] = extra;
+                b["targetid"] = -1;
+            }
+            h.data = json::object({{"list", v}, {"hasmore", 0}});
+            return h;
+        }
+        // refund2
+        const std::string srcKey = r.field(QStringLiteral("did")).toStdString();
+        if (!bills.contains(srcKey)) {
+            h.ec = 404;
+            h.em = QStringLiteral("no such bill");
+            return h;
+        }
+        const json v = json::parse(r.field(QStringLiteral("v")).toStdString());
+        const json src = bills[srcKey];
+        qint64 refundId = v.contains("billid") ? v["billid"].get<qint64>() : nextRefundId++;
+        json refund = bills.contains(std::to_string(refundId)) ? bills[std::to_string(refundId)] : json::object();
+        refund["id"] = refundId;
+        refund["userid"] = src.value("userid", std::string());
+        refund["bookid"] = src.value("bookid", qint64(-1));
+        refund["type"] = 20;
+        refund["remark"] = v.contains("remark") ? v["remark"] : json();
+        refund["money"] = v["money"];
+        refund["status"] = 1;
+        refund["cateid"] = src.value("cateid", qint64(-1));
+        refund["time"] = v["time"];
+        refund["assetid"] = v.contains("assetid") ? v["assetid"] : json(-1);
+        json rextra = json::object({{"refundsid", std::stoll(srcKey)}});
+        if (v.contains("currency"))
+            rextra["curr"] = v["currency"];
+        refund["extra"] = rextra;
+        refund["images"] = v.contains("images") ? v["images"] : json();
+        bills[std::to_string(refundId)] = refund;
+        json &source = bills[srcKey]; // the insert may have moved the stored bills
+        json extra = source.contains("extra") && source["extra"].is_object() ? source["extra"] : json::object();
+        json rfds = extra.contains("rfds") && extra["rfds"].is_object() ? extra["rfds"] : json::object();
+        rfds[std::to_string(refundId)] = v["money"];
+        extra["rfds"] = rfds;
+        source["extra"] = extra;
+        h.data = json::object({{"list", json::array({source, refund})}, {"hasmore", 0}});
+        return h;
+    }
+
+private:
+    static bool isReimbursed(const json &b)
+    {
+        return b.contains("extra") && b["extra"].is_object() && b["extra"].value("baoxiaoed", qint64(0)) == 1;
+    }
+    FakeServer &m_server;
+};

@@ -1,0 +1,332 @@
+// Pictures on bills: the panel over the editor's keypad, the upload through the fake object
+// storage, the saved keys, edits, failures and the preview sheet.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/ImageHost.h"
+#include "core/config/UserApiConfigs.h"
+#include "database/BillDao.h"
+#include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/bill/BillChips.h"
+#include "ui/bill/CalculatePanel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/common/netimage/NetImageLoader.h"
+#include "ui/image/FilePickers.h"
+#include "ui/image/FileUploadProcessor.h"
+#include "ui/image/ImagePanelWidget.h"
+#include "ui/image/ImagePreviewPage.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+
+using namespace editor_fixtures;
+
+class TestPanel : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    PictureHandlers *pics = nullptr;
+    QTemporaryDir dir;
+    QStringList chosen;
+    int fileNo = 0;
+
+    QString writePicture(QColor c = QColor(0x37, 0x92, 0xFA), int w = 800, int h = 600)
+    {
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(c);
+        const QString path = dir.filePath(QStringLiteral("pick%1.png").arg(++fileNo));
+        img.save(path, "PNG");
+        return path;
+    }
+    QStringList writePictures(int n)
+    {
+        static const QList<QColor> colors{QColor(0xEB, 0x59, 0x5E), QColor(0x25, 0xB8, 0x7A), QColor(0x37, 0x92, 0xFA),
+                                          QColor(0xF5, 0xA6, 0x23), QColor(0x8E, 0x6C, 0xEF), QColor(0x33, 0x33, 0x33)};
+        QStringList out;
+        for (int i = 0; i < n; ++i)
+            out << writePicture(colors[i % colors.size()]);
+        return out;
+    }
+    static bool prepared(ImagePanelWidget *p) { return p && p->isImagePrepared(); }
+    SubmitBillPage *editorWithPanel(SubmitBillArgs args = {})
+    {
+        SubmitBillPage *page = openEditor(std::move(args));
+        page->_switchImage();
+        return page;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kit_anim::setEnabledForTest(false);
+        QVERIFY(env.setUp());
+        nlohmann::ordered_json user = nlohmann::ordered_json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
+        setUp();
+        nlohmann::ordered_json cfg;
+        cfg["billimageon"] = 1;
+        cfg["baoxiaoon"] = 1;
+        UserApiConfigs::saveConfigs(cfg);
+        pics = new PictureHandlers(env.server);
+        QVERIFY(pics->start());
+        pics->attach();
+        QiniuFileUploader::setUploadUrl(pics->uploadUrl());
+        image_host::setHost(pics->imageHost());
+        NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
+        file_pickers::setImagesChooser([this](QWidget *) { return std::optional<QStringList>(chosen); });
+    }
+    void init()
+    {
+        seedData();
+        recorder().clear();
+        FileUploadProcessor::instance().resetForTest();
+        pics->holdUploads = false;
+        pics->failNextUploads = 0;
+        chosen.clear();
+        resizeWindow(400, 800);
+    }
+    void cleanup() { closeOverlays(); while (window()->popPage()) {} }
+
+    void cellsAreLaidOutByCount_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<bool>("hint");
+        // A desktop system: no camera; the gallery cell adds.
+        QTest::newRow("none") << 0 << "gallery" << false;
+        QTest::newRow("one") << 1 << "image,gallery" << false;
+        QTest::newRow("three") << 3 << "image,image,image|gallery" << true;
+        QTest::newRow("four") << 4 << "image,image,image|image,gallery,empty" << true;
+        QTest::newRow("five") << 5 << "image,image,image|image,image,gallery" << true;
+        QTest::newRow("six") << 6 << "image,image,image|image,image,image" << true;
+    }
+    void cellsAreLaidOutByCount()
+    {
+        QFETCH(int, count);
+        QFETCH(QString, rows);
+        QFETCH(bool, hint);
+        QList<FileItemPtr> items;
+        for (int i = 0; i < count; ++i)
+            items << FileItem::remote(QStringLiteral("k%1").arg(i));
+        ImagePanelWidget panel(items);
+        QStringList got;
+        for (const QStringList &r : panel.cellRows())
+            got << r.join(QLatin1Char(','));
+        QCOMPARE(got.join(QLatin1Char('|')), rows);
+        panel.show();
+        QCOMPARE(panel.showsMaxHint(), hint);
+        QCOMPARE(panel.getImageKeys().has_value(), count > 0);
+        QVERIFY(panel.isImagePrepared());
+    }
+
+    void attachUploadAndSave()
+    {
+        SubmitBillPage *page = editorWithPanel();
+        ImagePanelWidget *panel = page->imagePanel();
+        QVERIFY(panel && panel->isVisible());
+        QVERIFY(!page->keypad()->isVisible()); // the panel lies over the keypad
+        QVERIFY(page->imageChip()->hasTrailingTick());
+        chosen = writePictures(2);
+        panel->startChooseImage();
+        QCOMPARE(panel->images().size(), 2);
+        QCOMPARE(page->imageChip()->label(), QStringLiteral("图片(2)"));
+        QTRY_VERIFY(prepared(panel));
+        const QStringList keys = panel->getImageKeys().value_or(QStringList());
+        QCOMPARE(keys.size(), 2);
+        for (const QString &k : keys)
+            QVERIFY(pics->has(k));
+        page->_switchImage();
+        QVERIFY(page->keypad()->isVisible());
+        pressKeys(page, QStringLiteral("25S"));
+        QTRY_COMPARE(billCount(), 1);
+        const Bill saved = BillDao().listAll().first();
+        QVERIFY(saved.images);
+        QCOMPARE(*saved.images, *panel->getImageKeys());
+    }
+
+    void choosingMoreThanSixTakesTheFirstOnes()
+    {
+        QList<FileItemPtr> four;
+        for (int i = 0; i < 4; ++i)
+            four << FileItem::remote(QStringLiteral("k%1").arg(i));
+        ImagePanelWidget panel(four);
+        chosen = writePictures(4);
+        panel.startChooseImage();
+        QCOMPARE(panel.images().size(), 6);
+        QCOMPARE(*panel.images()[4]->path, chosen[0]);
+        QCOMPARE(*panel.images()[5]->path, chosen[1]);
+        QTRY_VERIFY(panel.isImagePrepared());
+    }
+
+    void savingWhileUploadingIsRefused()
+    {
+        pics->holdUploads = true;
+        SubmitBillPage *page = editorWithPanel();
+        page->state().money.setValue(QStringLiteral("25"));
+        chosen = writePictures(1);
+        page->imagePanel()->startChooseImage();
+        QTRY_COMPARE(pics->heldCount(), 1);
+        // Closing the panel is refused, and so is a save with the panel open.
+        page->_switchImage();
+        QVERIFY(page->imagePanel()->isVisible());
+        QVERIFY(recorder().toasts.contains(QStringLiteral("图片还在上传中")));
+        recorder().clear();
+        QVERIFY(!page->state().onSave(false));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("图片还在上传中")));
+        QCOMPARE(billCount(), 0);
+        pics->release();
+        QTRY_VERIFY(prepared(page->imagePanel()));
+        QVERIFY(page->state().onSave(false));
+        QTRY_COMPARE(billCount(), 1);
+    }
+
+    void aFailedUploadShowsItsStateAndRetriesOnTap()
+    {
+        pics->failNextUploads = 1;
+        SubmitBillPage *page = editorWithPanel();
+        chosen = writePictures(1);
+        page->imagePanel()->startChooseImage();
+        const FileItemPtr item = page->imagePanel()->images().first();
+        QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+        QVERIFY(!page->imagePanel()->isImagePrepared());
+        ImageItemWidget *tile = page->imagePanel()->tiles().first();
+        QVERIFY(!tile->isSpinning());
+        const QString dirShots = testenv::screenshotDir();
+        if (!dirShots.isEmpty())
+            QVERIFY(shots::save(window(), dirShots, QStringLiteral("image_panel_failed_400")));
+        // A tap tries again.
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QTRY_COMPARE(item->status, FileItem::STATUS_SUCCESS);
+        QVERIFY(page->imagePanel()->isImagePrepared());
+    }
+
+    void anEditAddsAndRemovesPictures()
+    {
+        Bill b;
+        b.id = 900002;
+        b.userid = QStringLiteral("u1");
+        b.bookId = 7;
+        b.type = 0;
+        b.money = 30;
+        b.status = 1;
+        b.cateid = 101;
+        b.time = 1765000000;
+        b.images = QStringList{QStringLiteral("old1"), QStringLiteral("old2")};
+        BillDao().saveAll(QList<Bill>{b});
+        SubmitBillArgs args;
+        args.editBill = b;
+        SubmitBillPage *page = openEditor(args);
+        QCOMPARE(page->imageChip()->label(), QStringLiteral("图片(2)"));
+        page->_switchImage();
+        ImagePanelWidget *panel = page->imagePanel();
+        QCOMPARE(panel->images().size(), 2);
+        panel->removeImage(panel->images().first());
+        chosen = writePictures(1);
+        panel->startChooseImage();
+        QTRY_VERIFY(prepared(panel));
+        const QString added = *panel->images().last()->fileKey;
+        page->_switchImage();
+        QVERIFY(page->state().onSave(false));
+        const Bill saved = *BillDao().findById(900002);
+        QCOMPARE(*saved.images, (QStringList{QStringLiteral("old2"), added}));
+    }
+
+    void anEditWithoutOpeningThePanelKeepsThePictures()
+    {
+        Bill b;
+        b.id = 900003;
+        b.userid = QStringLiteral("u1");
+        b.bookId = 7;
+        b.type = 0;
+        b.money = 30;
+        b.status = 1;
+        b.cateid = 101;
+        b.time = 1765000000;
+        b.images = QStringList{QStringLiteral("keep1")};
+        BillDao().saveAll(QList<Bill>{b});
+        SubmitBillArgs args;
+        args.editBill = b;
+        SubmitBillPage *page = openEditor(args);
+        QVERIFY(page->state().onSave(false));
+        QCOMPARE(*BillDao().findById(900003)->images, QStringList{QStringLiteral("keep1")});
+    }
+
+    void previewSheetShowsThumbnailsAndOpensThePreview()
+    {
+        const QStringList keys{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"), QStringLiteral("p4")};
+        for (const QString &k : keys) {
+            QImage img(64, 64, QImage::Format_RGB32);
+            img.fill(Qt::darkCyan);
+            QByteArray bytes;
+            QBuffer buf(&bytes);
+            buf.open(QIODevice::WriteOnly);
+            img.save(&buf, "PNG");
+            pics->put(k, bytes);
+        }
+        Bill b;
+        b.id = 900004;
+        b.userid = QStringLiteral("u1");
+        b.bookId = 7;
+        b.type = 0;
+        b.money = 12;
+        b.status = 1;
+        b.time = 1765000000;
+        b.images = keys;
+        // The row's thumbnail asks the image host for the small form.
+        QCOMPARE(bill_item::thumbnailUrl(keys.first()).toString(), pics->imageHost() + QStringLiteral("p1!webpsmall240"));
+        auto *sheet = new BillPreviewSheet(b);
+        base::showSheet(window(), sheet);
+        QWidget *third = sheet->findChild<QWidget *>(QStringLiteral("previewImage2"));
+        QVERIFY(third);
+        QTRY_VERIFY(third->isVisible() && third->width() > 0);
+        // The tappable square sits inside the item (with its margin).
+        QWidget *square = third->findChildren<QWidget *>().value(0, third);
+        QTest::mouseClick(square, Qt::LeftButton, {}, square->rect().center());
+        auto *preview = qobject_cast<ImagePreviewPage *>(window()->topPage());
+        QVERIFY(preview);
+        QCOMPARE(preview->titleText(), QStringLiteral("3/4"));
+        QVERIFY(preview->findChild<QWidget *>(QStringLiteral("previewSave")));
+        QTRY_COMPARE(preview->view()->stateName(), QStringLiteral("picture"));
+        QCOMPARE(preview->currentUrl().toString(), pics->imageHost() + QStringLiteral("p3!webporigin"));
+    }
+
+    void panelScreenshots_data() { shots::addWidthThemeRows(); }
+    void panelScreenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString dirShots = testenv::screenshotDir();
+        if (dirShots.isEmpty())
+            QSKIP("no screenshot folder");
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width >= 1280 ? 800 : width >= 800 ? 1000 : 800);
+        pics->holdUploads = true;
+        SubmitBillPage *page = editorWithPanel();
+        chosen = writePictures(4);
+        page->imagePanel()->startChooseImage();
+        QTRY_COMPARE(pics->heldCount(), 4);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("image_panel") + shots::suffix(width, dark)));
+        pics->release();
+        QTRY_VERIFY(prepared(page->imagePanel()));
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+
+    void cleanupTestCase()
+    {
+        file_pickers::setImagesChooser({});
+        QiniuFileUploader::setUploadUrl(QString());
+        image_host::setHost(QString());
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestPanel)
+#include "tst_panel.moc"

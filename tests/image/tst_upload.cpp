@@ -1,0 +1,304 @@
+// The picture upload queue against the fake server and its object storage: preparation,
+// the six-at-a-time rule, the upload token's life, failures and retries.
+#include "common/TestMain.h"
+#include "core/Clock.h"
+#include "core/ImageHost.h"
+#include "core/eventbus/EventBus.h"
+#include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
+#include "bean/Bill.h"
+#include "ui/common/netimage/NetImageLoader.h"
+#include "ui/image/FileUploadProcessor.h"
+#include "ui/image/ImageFileProcess.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+namespace {
+QByteArray encoded(const QImage &img, const char *format)
+{
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    QImageWriter w(&buf, format);
+    w.write(img);
+    return out;
+}
+QImage picture(int w, int h, QColor c = QColor(0x37, 0x92, 0xFA))
+{
+    QImage img(w, h, QImage::Format_ARGB32);
+    img.fill(c);
+    return img;
+}
+QByteArray formatOf(const QByteArray &bytes)
+{
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    return QImageReader(&buf).format();
+}
+} // namespace
+
+class TestUpload : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    PictureHandlers *pics = nullptr;
+    QTemporaryDir dir;
+    qint64 nowMs = 1'765'000'000'000;
+    int fileNo = 0;
+
+    QString writePicture(int w = 64, int h = 48, const char *format = "png")
+    {
+        const QString path = dir.filePath(QStringLiteral("p%1.%2").arg(++fileNo).arg(QLatin1String(format)));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(encoded(picture(w, h), format));
+        return path;
+    }
+    QList<FileItemPtr> pictures(int n)
+    {
+        QList<FileItemPtr> out;
+        for (int i = 0; i < n; ++i)
+            out << FileItem::local(writePicture());
+        return out;
+    }
+    static bool allEnded(const QList<FileItemPtr> &items)
+    {
+        for (const auto &i : items)
+            if (i->status != FileItem::STATUS_SUCCESS && i->status != FileItem::STATUS_FAILED)
+                return false;
+        return true;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kclock::setSource([this] { return nowMs; });
+        QVERIFY(env.setUp());
+        nlohmann::ordered_json user = nlohmann::ordered_json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        pics = new PictureHandlers(env.server);
+        QVERIFY(pics->start());
+        pics->attach();
+        QiniuFileUploader::setUploadUrl(pics->uploadUrl());
+        image_host::setHost(pics->imageHost());
+        NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
+    }
+    void init()
+    {
+        FileUploadProcessor::instance().resetForTest();
+        pics->holdUploads = false;
+        pics->failNextUploads = 0;
+        pics->failTokens = false;
+        env.toasts.clear();
+    }
+
+    void desktopCompressionReencodesStillPictures()
+    {
+        const QByteArray png = encoded(picture(300, 200), "png");
+        const QByteArray out = ImageFileProcess::compressForDesktop(png);
+        QCOMPARE(formatOf(out), QByteArray("jpeg"));
+        QCOMPARE(QImage::fromData(out).size(), QSize(300, 200)); // full size, no scaling
+        // Data that is no picture passes unchanged.
+        QCOMPARE(ImageFileProcess::compressForDesktop("not a picture"), QByteArray("not a picture"));
+        if (QImageWriter::supportedImageFormats().contains("webp")) {
+            const QByteArray webp = encoded(picture(40, 40), "webp");
+            QCOMPARE(ImageFileProcess::compressForDesktop(webp), webp);
+        }
+    }
+
+    void thumbnailsScaleTowardsTheMinimum_data()
+    {
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("large landscape") << QSize(2400, 1200) << QSize(480, 240);
+        QTest::newRow("large portrait") << QSize(1000, 3000) << QSize(240, 720);
+        QTest::newRow("small stays") << QSize(100, 80) << QSize(100, 80);
+    }
+    void thumbnailsScaleTowardsTheMinimum()
+    {
+        QFETCH(QSize, source);
+        QFETCH(QSize, expected);
+        const auto out = ImageFileProcess::compressScaled(encoded(picture(source.width(), source.height()), "png"), 60, 240, 240);
+        QVERIFY(out);
+        QCOMPARE(formatOf(*out), QByteArray("jpeg"));
+        QCOMPARE(QImage::fromData(*out).size(), expected);
+    }
+
+    void preparedFileIsAPrivateTemporaryJpeg()
+    {
+        auto item = FileItem::local(writePicture(120, 90));
+        const auto path = nettest::run(ImageFileProcess::preProcessFile(*item));
+        QVERIFY(path);
+        QVERIFY(path->endsWith(QStringLiteral("_kltmp.jpg")));
+        QVERIFY(path->startsWith(ImageFileProcess::tempDir()));
+        QVERIFY(ImageFileProcess::tempDir().startsWith(QStandardPaths::writableLocation(QStandardPaths::CacheLocation)));
+        QCOMPARE(QFileInfo(*path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QFile f(*path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(formatOf(f.readAll()), QByteArray("jpeg"));
+        QFile::remove(*path);
+        // A file that is gone is an error for the caller.
+        auto gone = FileItem::local(dir.filePath(QStringLiteral("missing.png")));
+        auto probe = [](FileItemPtr it) -> QCoro::Task<bool> {
+            try {
+                co_await ImageFileProcess::preProcessFile(*it);
+            } catch (const ImageReadError &) {
+                co_return true;
+            }
+            co_return false;
+        };
+        QVERIFY(nettest::run(probe(gone)));
+    }
+
+    void addingNothingStartsNothing()
+    {
+        QVERIFY(!FileUploadProcessor::instance().addUploadFiles({}));
+        QCOMPARE(FileUploadProcessor::instance().taskCount(), 0);
+    }
+
+    void eightPicturesUploadSixAtATimeWithOneToken()
+    {
+        auto &q = FileUploadProcessor::instance();
+        QList<FileItemPtr> seen;
+        q.addCallback([&seen](const FileItemPtr &i) { seen << i; });
+        const int tokensBefore = pics->tokenRequests;
+        pics->holdUploads = true;
+        const QList<FileItemPtr> items = pictures(8);
+        QVERIFY(q.addUploadFiles(items));
+        QTRY_COMPARE(pics->heldCount(), 6);
+        QTest::qWait(100);
+        QCOMPARE(pics->heldCount(), 6);
+        QCOMPARE(items[6]->status, FileItem::STATUS_NONE);
+        QCOMPARE(items[7]->status, FileItem::STATUS_NONE);
+        pics->release();
+        QTRY_VERIFY(allEnded(items));
+        // The temporary copies go once each picture is in the image cache.
+        QTRY_VERIFY(std::none_of(items.begin(), items.end(), [](const FileItemPtr &i) { return i->path.has_value(); }));
+        QCOMPARE(pics->tokenRequests - tokensBefore, 1);
+        QCOMPARE(pics->maxConcurrent, 6);
+        const QRegularExpression keyForm(QStringLiteral("^u1_[0-9a-f]{32}$"));
+        for (const FileItemPtr &i : items) {
+            QCOMPARE(i->status, FileItem::STATUS_SUCCESS);
+            QVERIFY(i->fileKey);
+            QVERIFY2(keyForm.match(*i->fileKey).hasMatch(), qPrintable(*i->fileKey));
+            QVERIFY(!i->path); // the temporary copy is gone
+            QVERIFY(pics->has(*i->fileKey));
+            QCOMPARE(formatOf(pics->object(*i->fileKey)), QByteArray("jpeg"));
+            QVERIFY(seen.contains(i));
+            // Lists and tiles find the picture without downloading it.
+            QCOMPARE(NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(i->fileKey, false))),
+                     NetImageLoader::State::Ready);
+            QCOMPARE(NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(i->fileKey, true))),
+                     NetImageLoader::State::Ready);
+        }
+        QCOMPARE(q.taskCount(), 0);
+        QDir upload(ImageFileProcess::tempDir());
+        QCOMPARE(upload.entryList(QDir::Files).size(), 0);
+    }
+
+    void tokenLivesAnHourAndEndsAtLogout()
+    {
+        auto &q = FileUploadProcessor::instance();
+        const int before = pics->tokenRequests;
+        const auto t1 = nettest::run(q.getUploadToken());
+        QVERIFY(t1);
+        nowMs += 3600 * 1000;
+        QCOMPARE(nettest::run(q.getUploadToken()), t1);
+        QCOMPARE(pics->tokenRequests - before, 1);
+        nowMs += 1000;
+        const auto t2 = nettest::run(q.getUploadToken());
+        QVERIFY(t2 && *t2 != *t1);
+        QCOMPARE(pics->tokenRequests - before, 2);
+        EventBus::instance().sendEvent(events::kAccountChange, false);
+        QVERIFY(!q.hasUploadToken());
+    }
+
+    void tokenFailureLeavesPicturesWaiting()
+    {
+        auto &q = FileUploadProcessor::instance();
+        pics->failTokens = true;
+        const QList<FileItemPtr> items = pictures(2);
+        q.addUploadFiles(items);
+        QTRY_VERIFY(env.toasts.contains(QStringLiteral("Kelora: upload token error.")));
+        QTest::qWait(50);
+        QCOMPARE(items[0]->status, FileItem::STATUS_NONE);
+        QCOMPARE(q.taskCount(), 2);
+        QVERIFY(!q.hasUploadToken());
+        // The next pass (more pictures) takes them along.
+        pics->failTokens = false;
+        const QList<FileItemPtr> more = pictures(1);
+        q.addUploadFiles(more);
+        QTRY_VERIFY(allEnded(items + more));
+        QCOMPARE(items[0]->status, FileItem::STATUS_SUCCESS);
+    }
+
+    void failedUploadShowsItsStateAndRetries()
+    {
+        auto &q = FileUploadProcessor::instance();
+        pics->failNextUploads = 1;
+        auto item = FileItem::local(writePicture());
+        const QString picked = *item->path;
+        q.addUploadFiles({item});
+        QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+        QVERIFY(!item->fileKey);
+        QVERIFY(!item->path);
+        QVERIFY(item->isFailed());
+        QVERIFY(QFile::exists(picked)); // the user's own file stays
+        QVERIFY(q.retry(item));
+        QTRY_COMPARE(item->status, FileItem::STATUS_SUCCESS);
+        QVERIFY(item->fileKey);
+        QVERIFY(!q.retry(item)); // only failed pictures go again
+    }
+
+    void unreadablePictureFailsInsteadOfSpinning()
+    {
+        auto &q = FileUploadProcessor::instance();
+        auto item = FileItem::local(dir.filePath(QStringLiteral("vanished.png")));
+        q.addUploadFiles({item});
+        QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+        QCOMPARE(q.taskCount(), 0);
+    }
+
+    void aRemovedWaitingPictureIsDropped()
+    {
+        auto &q = FileUploadProcessor::instance();
+        pics->holdUploads = true;
+        const QList<FileItemPtr> items = pictures(7);
+        q.addUploadFiles(items);
+        QTRY_COMPARE(pics->heldCount(), 6);
+        q.removeUploadFile(items[6]);
+        QCOMPARE(q.taskCount(), 6);
+        const int before = pics->uploads;
+        pics->release();
+        QTRY_COMPARE(q.taskCount(), 0);
+        QCOMPARE(pics->uploads - before, 6);
+        QCOMPARE(items[6]->status, FileItem::STATUS_NONE);
+    }
+
+    void uploadsWithARevokedTokenFail()
+    {
+        auto &q = FileUploadProcessor::instance();
+        nettest::run(q.getUploadToken());
+        pics->revokeTokens();
+        auto item = FileItem::local(writePicture());
+        q.addUploadFiles({item});
+        QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+    }
+
+    void cleanupTestCase()
+    {
+        QiniuFileUploader::setUploadUrl(QString());
+        image_host::setHost(QString());
+        kclock::setSource({});
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestUpload)
+#include "tst_upload.moc"

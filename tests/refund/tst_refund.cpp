@@ -1,0 +1,279 @@
+// The refund editor against the fake server: partial refunds up to the remainder, editing and
+// deleting a refund, the source bill's links and the account balances after each.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceRows.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "fakeserver/BillExtrasHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillMoney.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/image/ImagePanelWidget.h"
+#include "ui/refund/RefundSubmitPage.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+
+#include <QCoroTask>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+class TestRefund : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    BillExtrasHandlers *handlers = nullptr;
+    static constexpr qint64 kSourceId = 700000000000000001LL;
+
+    Bill sourceBill()
+    {
+        Bill b;
+        b.id = kSourceId;
+        b.userid = QStringLiteral("u1");
+        b.bookId = 7;
+        b.type = 0;
+        b.money = 100;
+        b.status = 1;
+        b.cateid = 101;
+        b.time = 1765000000;
+        b.assetid = 1;
+        return b;
+    }
+    void seedSource()
+    {
+        const Bill b = sourceBill();
+        BillDao().saveAll(QList<Bill>{b});
+        env.server.bills() = json::object();
+        env.server.bills()[std::to_string(kSourceId)] = b.toJson();
+    }
+    RefundSubmitPage *waitLoaded(RefundSubmitPage *page)
+    {
+        QTest::qWait(300); // the account and source are read 250 ms after opening
+        return page;
+    }
+    bool saveAndWait(RefundSubmitPage *page)
+    {
+        QPointer<RefundSubmitPage> p(page);
+        QCoro::waitFor(page->save());
+        QTest::qWait(20);
+        return p.isNull() || window()->topPage() != p;
+    }
+    Bill storedSource() { return *BillDao().findById(kSourceId); }
+    Bill refundOf(int index)
+    {
+        const QList<qint64> ids = storedSource().extra->getRefundBillIds();
+        return *BillDao().findById(ids.at(index));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kit_anim::setEnabledForTest(false);
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
+        setUp();
+        handlers = new BillExtrasHandlers(env.server);
+        handlers->attach();
+        refund_module::install();
+        home_hooks::setBillDeleter([](const Bill &bill) {
+            balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
+            return true;
+        });
+    }
+    void init()
+    {
+        seedData();
+        seedSource();
+        recorder().clear();
+        handlers->failNext = 0;
+    }
+    void cleanup()
+    {
+        closeOverlays();
+        while (window()->popPage()) {}
+    }
+
+    void aPartialRefundThenTheRemainder()
+    {
+        home_hooks::openRefundEditor(window(), sourceBill(), std::nullopt, true);
+        auto *page = waitLoaded(qobject_cast<RefundSubmitPage *>(window()->topPage()));
+        QVERIFY(page);
+        QCOMPARE(page->titleText(), QStringLiteral("添加退款"));
+        QCOMPARE(page->account()->assetId.value_or(0), qint64(1));
+        QCOMPARE(page->remainder(), 100.0);
+        QCOMPARE(page->moneyField()->placeholderText(), QStringLiteral("100"));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        page->remarkField()->setText(QStringLiteral("退了一件"));
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(balanceOf(1), 530.0);
+        QVERIFY(recorder().events.contains(QStringLiteral("bill.add")));
+        QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
+        Bill src = storedSource();
+        QCOMPARE(src.getTotalRefundMoney(), 30.0);
+        const Bill first = refundOf(0);
+        QCOMPARE(first.type.value_or(0), qint64(20));
+        QCOMPARE(first.remark.value_or(QString()), QStringLiteral("退了一件"));
+        const QString req = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2")).last().field(QStringLiteral("v"));
+        QVERIFY2(!req.contains(QStringLiteral("images")), qPrintable(req));
+
+        // The second refund takes the remainder when the amount is left empty.
+        auto *second = waitLoaded(RefundSubmitPage::newRefund(window(), src));
+        QCOMPARE(second->remainder(), 70.0);
+        QVERIFY(saveAndWait(second));
+        QCOMPARE(balanceOf(1), 600.0);
+        QCOMPARE(storedSource().getTotalRefundMoney(), 100.0);
+        QCOMPARE(storedSource().extra->getRefundCount(), 2);
+
+        // Nothing is left: the save stops.
+        auto *third = waitLoaded(RefundSubmitPage::newRefund(window(), storedSource()));
+        QCOMPARE(third->remainder(), 0.0);
+        recorder().clear();
+        QVERIFY(!saveAndWait(third));
+        QCOMPARE(recorder().toasts, QStringList{QStringLiteral("请输入退款金额")});
+    }
+
+    void editingMovesBetweenAccountsAndDeletingUndoes()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(balanceOf(1), 530.0);
+
+        // From 现金 (30) to 银行卡 (20).
+        recorder().clear();
+        auto *edit = waitLoaded(RefundSubmitPage::editRefund(window(), refundOf(0), std::nullopt));
+        QVERIFY(edit);
+        QCOMPARE(edit->titleText(), QStringLiteral("修改退款"));
+        QVERIFY(edit->sourceBill()); // read by the refund's link
+        QCOMPARE(edit->moneyField()->text(), QStringLiteral("30"));
+        edit->setAccount(*AssetDao().findById(2));
+        edit->moneyField()->clear();
+        QTest::keyClicks(edit->moneyField(), QStringLiteral("20"));
+        QVERIFY(saveAndWait(edit));
+        QCOMPARE(balanceOf(1), 500.0);
+        QCOMPARE(balanceOf(2), 520.0);
+        QVERIFY(recorder().events.contains(QStringLiteral("bill.edit")));
+        QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
+        QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:2")));
+        QCOMPARE(recorder().events.count(QStringLiteral("asset.refresh_local")), 1);
+        QCOMPARE(storedSource().getTotalRefundMoney(), 20.0);
+
+        // Unchanged: no account moves.
+        recorder().clear();
+        auto *same = waitLoaded(RefundSubmitPage::editRefund(window(), refundOf(0), storedSource()));
+        QVERIFY(saveAndWait(same));
+        QCOMPARE(balanceOf(2), 520.0);
+        QVERIFY(!recorder().events.contains(QStringLiteral("asset.refresh_local")));
+
+        // Deleting the refund takes its money back out and unlinks it.
+        QVERIFY(home_hooks::deleteBill(refundOf(0)));
+        QCOMPARE(balanceOf(2), 500.0);
+        QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
+    }
+
+    void aRefundIntoAnotherCurrencyAddsTheConvertedValue()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        page->setAccount(*AssetDao().findById(3)); // USD
+        QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
+        CurrencyValues v;
+        v.srcSymbol = QStringLiteral("CNY");
+        v.srcValue = 70;
+        v.targetSymbol = QStringLiteral("USD");
+        v.targetValue = 10;
+        v.baseSymbol = QStringLiteral("CNY");
+        v.baseValue = 70;
+        page->setCurrencyValues(v);
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(balanceOf(3), 510.0);
+        // Moving it back to 现金 takes out the 10 dollars, not 70.
+        auto *edit = waitLoaded(RefundSubmitPage::editRefund(window(), refundOf(0), storedSource()));
+        edit->setAccount(*AssetDao().findById(1));
+        QVERIFY(saveAndWait(edit));
+        QCOMPARE(balanceOf(3), 500.0);
+        QCOMPARE(balanceOf(1), 570.0);
+    }
+
+    void deletingARefundInAnotherCurrencyTakesBackTheConvertedValue()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        page->setAccount(*AssetDao().findById(3));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
+        CurrencyValues v;
+        v.srcSymbol = QStringLiteral("CNY");
+        v.srcValue = 70;
+        v.targetSymbol = QStringLiteral("USD");
+        v.targetValue = 10;
+        page->setCurrencyValues(v);
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(balanceOf(3), 510.0);
+        QVERIFY(home_hooks::deleteBill(refundOf(0)));
+        QCOMPARE(balanceOf(3), 500.0);
+    }
+
+    void aPictureStillUploadingBlocksTheSave()
+    {
+        const auto sent = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2")).size();
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        page->imagePanel()->processImage({QStringLiteral("/nonexistent/picture.png")});
+        // It fails (the file is gone) and stays failed: not prepared.
+        recorder().clear();
+        QVERIFY(!saveAndWait(page));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("图片还在上传中")));
+        QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2")).size(), sent);
+    }
+
+    void refusals()
+    {
+        Bill income = sourceBill();
+        income.type = 1;
+        QVERIFY(!RefundSubmitPage::newRefund(window(), income));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("不支持此类型账单进行退款操作")));
+        Bill other = sourceBill();
+        other.userid = QStringLiteral("u2");
+        QVERIFY(!RefundSubmitPage::newRefund(window(), other));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("不能操作他人账单")));
+        QVERIFY(!RefundSubmitPage::editRefund(window(), sourceBill(), std::nullopt));
+        QVERIFY(recorder().toasts.contains(QStringLiteral("wrong refund bill type")));
+    }
+
+    void aServerFailureKeepsThePage()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        handlers->failNext = 1;
+        QVERIFY(!saveAndWait(page));
+        QVERIFY(!page->isSaving());
+        QCOMPARE(balanceOf(1), 500.0);
+        QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
+    }
+
+    void editorScreenshots_data() { shots::addWidthThemeRows(); }
+    void editorScreenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString dirShots = testenv::screenshotDir();
+        if (dirShots.isEmpty())
+            QSKIP("no screenshot folder");
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width >= 1280 ? 800 : 900);
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        page->toggleImagePanel();
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("refund_editor") + shots::suffix(width, dark)));
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestRefund)
+#include "tst_refund.moc"
