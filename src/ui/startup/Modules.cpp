@@ -7,6 +7,7 @@
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
 #include "ui/bill/EditorData.h"
+#include "ui/currency/CurrencyModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -19,6 +20,7 @@ namespace startup {
 void installModules()
 {
     login_module::install();
+    currency_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
