@@ -21,8 +21,10 @@ QList<Currency> CurrencyDao::listSelected() const { return listAll(QStringList{"
 
 QList<Currency> CurrencyDao::search(const QString &keyword) const
 {
-    const QString pattern = QLatin1Char('%') + keyword + QLatin1Char('%');
+    // "%" and "_" typed by the user are letters, not wildcards.
+    const QString pattern = QLatin1Char('%') + TableAccess::escapeKeyword(keyword) + QLatin1Char('%');
     return parseDB(TableAccess::rawQuery(getTableName(),
-                                         QStringLiteral("SELECT * FROM currency3 WHERE symbol LIKE ? OR name LIKE ?"),
+                                         QStringLiteral("SELECT * FROM currency3 WHERE symbol LIKE ? ESCAPE '/' "
+                                                        "OR name LIKE ? ESCAPE '/'"),
                                          {pattern, pattern}));
 }

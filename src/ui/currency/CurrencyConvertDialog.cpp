@@ -11,6 +11,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/currency/CurrencyViews.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
@@ -341,34 +342,14 @@ bool CurrencyConvertDialog::_onConfirm()
 
 namespace currency_choice {
 
-QList<Currency> listCurrencies()
-{
-    // The currencies the user chose, in the store's order; every stored one while none is chosen.
-    QList<Currency> list;
-    try {
-        const CurrencyDao dao;
-        list = dao.listSelected();
-        if (list.isEmpty())
-            list = dao.listAll();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("currency list unreadable: ") + QString::fromUtf8(e.what()));
-    }
-    CurrencyManagePresenterImpl::sortList(list);
-    return list;
-}
-
 void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose)
 {
-    const QList<Currency> list = listCurrencies();
-    QStringList labels;
-    for (const Currency &c : list)
-        labels << c.symbol.value_or(QString()) + QLatin1Char(' ') + c.name.value_or(QString());
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new SimpleOptionListSheet(labels, title, [list, onChoose, sheetRef](int index, const QString &) {
+    auto *sheet = new SelectedCurrencyListSheet(title, [onChoose, sheetRef](const Currency &c) {
         if (*sheetRef)
             closeOverlayOf(*sheetRef);
-        if (onChoose && index >= 0 && index < list.size())
-            onChoose(list.at(index));
+        if (onChoose)
+            onChoose(c);
     });
     *sheetRef = sheet;
     base::showSheet(context, sheet);

@@ -74,9 +74,8 @@ private:
     bool m_loading = false;
 };
 
-// The user's currencies (the chosen ones, or every stored one) in a list sheet.
+// The currencies the user chose, in a list sheet.
 namespace currency_choice {
-QList<Currency> listCurrencies();
 // Opens the list in a sheet; the sheet closes before onChoose runs.
 void showSelectedCurrencyListSheet(QWidget *context, const QString &title,
                                    std::function<void(const Currency &)> onChoose);

@@ -10,6 +10,7 @@
 #include "ui/baoxiao/BxPages.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
+#include "ui/currency/CurrencyModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -29,6 +30,7 @@ void installModules()
     settings_module::install();
     baoxiao_module::install();
     refund_module::install();
+    currency_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

@@ -1,0 +1,85 @@
+#include "core/network/ObjectUpload.h"
+
+#include "deploy_config.h"
+#include "utils/logger.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace object_upload {
+namespace {
+QString &uploadUrl()
+{
+    static QString url = QString::fromUtf8(deploy::kObjectUploadUrl);
+    return url;
+}
+
+QHttpPart textPart(const char *name, const QString &value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(name)));
+    part.setBody(value.toUtf8());
+    return part;
+}
+} // namespace
+
+void setUploadUrlForTest(const QString &url) { uploadUrl() = url; }
+
+QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QString token, Progress onProgress)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        logger::d(QStringLiteral("upload: cannot read the file: ") + file->errorString());
+        co_return std::nullopt;
+    }
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multi->append(textPart("token", token));
+    multi->append(textPart("key", key));
+    QHttpPart filePart;
+    // Only the file's own name goes out, never the folders above it.
+    QString name = QFileInfo(path).fileName();
+    name.remove(QLatin1Char('"'));
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    filePart.setBodyDevice(file.get());
+    file.release()->setParent(multi);
+    multi->append(filePart);
+
+    QNetworkAccessManager nam;
+    QNetworkRequest request{QUrl(uploadUrl())};
+    request.setTransferTimeout(60000);
+    QNetworkReply *reply = nam.post(request, multi);
+    multi->setParent(reply);
+    std::unique_ptr<QNetworkReply> owner(reply);
+    if (onProgress) {
+        QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [onProgress](qint64 sent, qint64 total) {
+            if (total > 0)
+                onProgress(double(sent) / double(total));
+        });
+    }
+    co_await qCoro(reply).waitForFinished();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status != 200) {
+        logger::d(QStringLiteral("upload failed: HTTP %1").arg(status));
+        co_return std::nullopt;
+    }
+    try {
+        const auto body = nlohmann::ordered_json::parse(reply->readAll().toStdString());
+        if (body.is_object() && body.contains("key") && body["key"].is_string())
+            co_return QString::fromStdString(body["key"].get<std::string>());
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("upload reply unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace object_upload

@@ -1,0 +1,380 @@
+#include "ui/currency/CurrencyViews.h"
+
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/export/CsvExporter.h"
+#include "core/functions.h"
+#include "core/network/api/AccountAPI.h"
+#include "core/vibrate/vibrate.h"
+#include "currency/CurrencyHelper.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "responsive/Responsive.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/netimage/NetImageView.h"
+#include "ui/currency/CurrencyManagePage.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/widget/OptionRows.h"
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include <QTimer>
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+#include <nlohmann/json.hpp>
+
+BaseCurrencyHolder *BaseCurrencyHolder::of(const QString &uid)
+{
+    static QHash<QString, BaseCurrencyHolder *> holders;
+    auto it = holders.find(uid);
+    if (it == holders.end())
+        it = holders.insert(uid, new BaseCurrencyHolder(UserApiConfigs::getBaseCurrency()));
+    return *it;
+}
+
+void BaseCurrencyHolder::set(const QString &code)
+{
+    if (code == m_value)
+        return;
+    m_value = code;
+    emit changed(code);
+}
+
+namespace currency_views {
+
+QSize logoSize(const QWidget *context)
+{
+    const int w = Responsive::isMobile(context) ? 42 : 56;
+    return {w, w * 2 / 3};
+}
+
+QString plainDecimal(double v)
+{
+    QString t = CsvExporter::numberText(v);
+    if (t.endsWith(QLatin1String(".0")))
+        t.chop(2);
+    return t;
+}
+
+QWidget *centredColumn(QWidget *column, int maxWidth)
+{
+    auto *holder = new QWidget;
+    auto *h = new QHBoxLayout(holder);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->addStretch(0);
+    column->setMaximumWidth(maxWidth);
+    h->addWidget(column, 1);
+    h->addStretch(0);
+    return holder;
+}
+
+QString priceLine(const Currency &c)
+{
+    return c.symbol.value_or(QString()) + QLatin1Char('(') + c.sign.value_or(QString()) + QStringLiteral(") ≈")
+        + plainDecimal(c.baseprice);
+}
+
+namespace {
+QWidget *currencyRow(QWidget *row, const Currency &c, QWidget *trailing)
+{
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(16, 10, 16, 10);
+    h->setSpacing(12);
+    auto *logo = new NetImageView(QUrl(c.logo.value_or(QString())), logoSize(row), NetImageLoader::Fit::Cover, 2, row);
+    h->addWidget(logo);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *name = new StyledLabel(c.name.value_or(QString()), roles::bodyMedium, row);
+    auto *price = new StyledLabel(priceLine(c), [](const Theme &th) { return th.bodySmall.withColor(th.hintColor); }, row);
+    price->setObjectName(QStringLiteral("priceLine"));
+    texts->addWidget(name);
+    texts->addWidget(price);
+    h->addLayout(texts, 1);
+    if (trailing)
+        h->addWidget(trailing);
+    row->setCursor(Qt::PointingHandCursor);
+    return row;
+}
+void paintRowLine(QWidget *w)
+{
+    QPainter p(w);
+    const Theme &t = AppTheme::current();
+    p.fillRect(w->rect(), t.cardColor);
+    p.fillRect(QRectF(16, w->height() - 0.5, w->width() - 16, 0.5), t.dividerColor);
+}
+} // namespace
+} // namespace currency_views
+
+CurrencyManageItemWidget::CurrencyManageItemWidget(const Currency &currency, std::function<void()> onToggle,
+                                                   QWidget *parent)
+    : QWidget(parent)
+    , m_symbol(currency.symbol.value_or(QString()))
+    , m_onToggle(std::move(onToggle))
+{
+    setObjectName(QStringLiteral("currency_") + m_symbol);
+    m_check = new QCheckBox(this);
+    m_check->setChecked(currency.iscommon == 1);
+    m_check->setAccessibleName(currency.name.value_or(m_symbol));
+    // The row decides the state: a click on the box asks for the toggle like a click on the row.
+    connect(m_check, &QCheckBox::clicked, this, [this](bool) {
+        m_check->setChecked(!m_check->isChecked());
+        if (m_onToggle)
+            m_onToggle();
+    });
+    currency_views::currencyRow(this, currency, m_check);
+}
+
+void CurrencyManageItemWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onToggle)
+        m_onToggle();
+}
+
+void CurrencyManageItemWidget::paintEvent(QPaintEvent *) { currency_views::paintRowLine(this); }
+
+CurrencySimpleItemWidget::CurrencySimpleItemWidget(const Currency &currency, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("currency_") + currency.symbol.value_or(QString()));
+    currency_views::currencyRow(this, currency, nullptr);
+}
+
+void CurrencySimpleItemWidget::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+        m_onTap();
+}
+
+void CurrencySimpleItemWidget::paintEvent(QPaintEvent *) { currency_views::paintRowLine(this); }
+
+// ---- sheets ----
+
+ChooseCurrencyListSheet::ChooseCurrencyListSheet(const QString &title, std::function<void(const Currency &)> onChoose,
+                                                 QWidget *parent)
+    : AbsListSheet<Currency>(Fields{title, std::nullopt, false}, std::nullopt, parent)
+    , m_onChoose(std::move(onChoose))
+{
+    setObjectName(QStringLiteral("ChooseCurrencyListSheet"));
+}
+
+QCoro::Task<QList<Currency>> ChooseCurrencyListSheet::loadFromDB()
+{
+    co_return co_await CurrencyManagePresenterImpl::loadFromDB();
+}
+QCoro::Task<bool> ChooseCurrencyListSheet::needRefresh(const QList<Currency> &)
+{
+    co_return CurrencyManagePresenterImpl::needRefreshData();
+}
+QCoro::Task<std::optional<QList<Currency>>> ChooseCurrencyListSheet::loadFromAPI()
+{
+    co_return co_await CurrencyManagePresenterImpl::loadFromAPI();
+}
+QWidget *ChooseCurrencyListSheet::buildItem(const Currency &item, int)
+{
+    return new CurrencySimpleItemWidget(item, [this, item] {
+        vibrate::vibrate_click();
+        if (m_onChoose)
+            m_onChoose(item);
+    });
+}
+
+SelectedCurrencyListSheet::SelectedCurrencyListSheet(const QString &title,
+                                                     std::function<void(const Currency &)> onChoose, QWidget *parent)
+    : AbsListSheet<Currency>(Fields{title, std::nullopt, false}, std::nullopt, parent)
+    , m_onChoose(std::move(onChoose))
+{
+    setObjectName(QStringLiteral("SelectedCurrencyListSheet"));
+    // Listens for exactly the sheet's life: the owner removes the listener with the sheet.
+    EventBus::instance().addListener(
+        QStringLiteral("currency.select_change"), [this](const QVariant &) { loadData(); }, this);
+}
+
+QCoro::Task<QList<Currency>> SelectedCurrencyListSheet::loadFromDB()
+{
+    co_return co_await CurrencyManagePresenterImpl::listSelected();
+}
+QCoro::Task<bool> SelectedCurrencyListSheet::needRefresh(const QList<Currency> &)
+{
+    co_return CurrencyManagePresenterImpl::needRefreshData();
+}
+QCoro::Task<std::optional<QList<Currency>>> SelectedCurrencyListSheet::loadFromAPI()
+{
+    co_await CurrencyManagePresenterImpl::loadFromAPI();
+    co_return co_await CurrencyManagePresenterImpl::listSelected();
+}
+QWidget *SelectedCurrencyListSheet::buildItem(const Currency &item, int)
+{
+    return new CurrencySimpleItemWidget(item, [this, item] {
+        if (m_onChoose)
+            m_onChoose(item);
+    });
+}
+QList<ActionItem> SelectedCurrencyListSheet::buildActions()
+{
+    return {ActionItem{S::common_manage(), KIcon::None, [this] { base::gotoPage(this, new CurrencyManagePage); }}};
+}
+
+// ---- base currency row ----
+
+namespace {
+// A label that runs onTap on a click and onLongPress after a 500 ms press.
+class LinkLabel : public StyledLabel {
+public:
+    LinkLabel(const QString &text, Role role, std::function<void()> onTap, std::function<void()> onLongPress,
+              QWidget *parent)
+        : StyledLabel(text, std::move(role), parent), m_onTap(std::move(onTap)), m_onLong(std::move(onLongPress))
+    {
+        setCursor(Qt::PointingHandCursor);
+        m_timer.setSingleShot(true);
+        m_timer.setInterval(500);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            m_longDone = true;
+            if (m_onLong)
+                m_onLong();
+        });
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *) override
+    {
+        m_longDone = false;
+        m_timer.start();
+    }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        m_timer.stop();
+        if (!m_longDone && rect().contains(e->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap, m_onLong;
+    QTimer m_timer;
+    bool m_longDone = false;
+};
+} // namespace
+
+BaseCurrencyWidget::BaseCurrencyWidget(bool boldTitle, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("BaseCurrencyWidget"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 8);
+    col->setSpacing(6);
+
+    auto *trailing = new QWidget;
+    auto *th = new QHBoxLayout(trailing);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(2);
+    m_code = new StyledLabel(QString(), [](const Theme &t) { return t.bodyMedium.withWeight(700).withColor(t.secondary); },
+                             trailing);
+    m_code->setObjectName(QStringLiteral("baseCurrencyCode"));
+    th->addWidget(m_code);
+    th->addWidget(new ArrowIndicator(trailing));
+
+    OptionItem::Options o;
+    o.title = S::currency_base();
+    o.subTitle = S::currency_base_hint();
+    o.trailingWidget = trailing;
+    o.lastInGroup = true;
+    o.onTap = [this] { _chooseBase(); };
+    auto *tile = new OptionItem(o, this);
+    tile->setObjectName(QStringLiteral("baseCurrencyTile"));
+    if (boldTitle) {
+        if (auto *title = tile->findChild<StyledLabel *>())
+            title->setRole([](const Theme &t) { return t.bodyMedium.withWeight(700); });
+    }
+    col->addWidget(tile);
+
+    auto *guide = new LinkLabel(
+        S::currency_base_guide(), [](const Theme &t) { return t.bodySmall.withColor(t.secondary); },
+        [this] { _showBaseCurrencyTips(); },
+        [this] {
+            vibrate::vibrate_click();
+            _showBaseCurrencyTips();
+        },
+        this);
+    guide->setObjectName(QStringLiteral("baseCurrencyGuide"));
+    guide->setContentsMargins(16, 0, 16, 0);
+    col->addWidget(guide);
+
+    BaseCurrencyHolder *holder = BaseCurrencyHolder::of(session_hooks::userIdOrEmpty());
+    m_code->setText(holder->value());
+    connect(holder, &BaseCurrencyHolder::changed, this, [this](const QString &code) { m_code->setText(code); });
+}
+
+QString BaseCurrencyWidget::shownCode() const { return m_code->text(); }
+
+void BaseCurrencyWidget::_showBaseCurrencyTips()
+{
+    BaseTipsListSheet::Buttons b;
+    b.confirmText = S::common_i_see();
+    b.onConfirm = [](BaseTipsListSheet *sheet) { closeOverlayOf(sheet); };
+    auto *sheet = new IndexTipsListSheet(
+        S::currency_base(),
+        {S::currency_base_guide_message1(), S::currency_base_guide_message2(), S::currency_base_guide_message3()}, b);
+    sheet->setObjectName(QStringLiteral("baseCurrencyTips"));
+    base::showSheet(this, sheet);
+}
+
+void BaseCurrencyWidget::_chooseBase()
+{
+    vibrate::vibrate_click();
+    QPointer<BaseCurrencyWidget> self(this);
+    auto sheetRef = std::make_shared<QPointer<QWidget>>();
+    auto *sheet = new ChooseCurrencyListSheet(S::currency_base_choose(), [self, sheetRef](const Currency &c) {
+        if (*sheetRef)
+            closeOverlayOf(*sheetRef);
+        if (self)
+            self->_switchBase(c);
+    });
+    *sheetRef = sheet;
+    base::showSheet(this, sheet);
+}
+
+void BaseCurrencyWidget::_switchBase(const Currency &currency)
+{
+    const QString code = currency.symbol.value_or(QString());
+    if (code.isEmpty() || code == BaseCurrencyHolder::of(session_hooks::userIdOrEmpty())->value())
+        return;
+    QPointer<BaseCurrencyWidget> self(this);
+    platform_utils::DialogReactArgs args;
+    args.confirmText = S::currency_base_change_confirm();
+    args.themeColor = AppTheme::current().errorColor;
+    args.confirmCallback = [self, code] {
+        if (self)
+            async::startDetached(self->_doChangeBaseCurrency(code), "change base currency");
+    };
+    platform_utils::showDialogReact(this, S::common_tips(), S::currency_base_change_tips(), args);
+}
+
+QCoro::Task<> BaseCurrencyWidget::_doChangeBaseCurrency(QString code)
+{
+    // The reply is applied even when the row or the loading dialog is gone meanwhile.
+    QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
+    const QString uid = session_hooks::userIdOrEmpty();
+    nlohmann::ordered_json v = nlohmann::ordered_json::object();
+    v["basecur"] = code.toStdString();
+    const auto res = co_await UserAPI().updateConfig(uid, QString::fromStdString(v.dump()));
+    if (res.ec == 200) {
+        UserApiConfigs::updateBaseCurrency(code);
+        BaseCurrencyHolder::of(uid)->set(code);
+        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
+        EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
+    }
+    if (loading)
+        loading->dismiss();
+}

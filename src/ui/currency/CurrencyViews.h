@@ -1,0 +1,123 @@
+#pragma once
+#include "bean/Currency.h"
+#include "ui/widget/sheet/ListSheet.h"
+
+#include <QObject>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QCheckBox;
+
+// The base currency code of one user, watched by the views that show it.
+class BaseCurrencyHolder : public QObject {
+    Q_OBJECT
+public:
+    // The holder of the user ("" when nobody is logged in); starts with the stored base currency.
+    static BaseCurrencyHolder *of(const QString &uid);
+    QString value() const { return m_value; }
+    void set(const QString &code);
+
+signals:
+    void changed(const QString &code);
+
+private:
+    explicit BaseCurrencyHolder(QString value) : m_value(std::move(value)) {}
+    QString m_value;
+};
+
+namespace currency_views {
+// The logo box: 42 px wide on phone-width layouts, 56 otherwise, two thirds as high.
+QSize logoSize(const QWidget *context);
+// "USD($) ≈7.1": code, sign in brackets and the base price as plain decimal text.
+QString priceLine(const Currency &c);
+// The base price as plain decimal text (7.1, 0.0123, 7).
+QString plainDecimal(double v);
+// A full-width holder that keeps a column at most maxWidth wide, centred (wide windows).
+QWidget *centredColumn(QWidget *column, int maxWidth = 720);
+} // namespace currency_views
+
+// A currency with its logo, name, price line and a checkbox; a tap on the row or the box toggles.
+class CurrencyManageItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    CurrencyManageItemWidget(const Currency &currency, std::function<void()> onToggle, QWidget *parent = nullptr);
+    QCheckBox *checkBox() const { return m_check; }
+    QString symbol() const { return m_symbol; }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_symbol;
+    QCheckBox *m_check;
+    std::function<void()> m_onToggle;
+};
+
+// A tappable currency row of the pickers.
+class CurrencySimpleItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    CurrencySimpleItemWidget(const Currency &currency, std::function<void()> onTap, QWidget *parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// Every currency of type 1, chosen ones first: the picker of a new base currency.
+class ChooseCurrencyListSheet : public AbsListSheet<Currency> {
+    Q_OBJECT
+public:
+    ChooseCurrencyListSheet(const QString &title, std::function<void(const Currency &)> onChoose,
+                            QWidget *parent = nullptr);
+
+protected:
+    QCoro::Task<QList<Currency>> loadFromDB() override;
+    QCoro::Task<bool> needRefresh(const QList<Currency> &local) override;
+    QCoro::Task<std::optional<QList<Currency>>> loadFromAPI() override;
+    QWidget *buildItem(const Currency &item, int index) override;
+
+private:
+    std::function<void(const Currency &)> m_onChoose;
+};
+
+// The currencies the user chose: the picker of a bill's or an account's currency. "Manage"
+// opens the currency list page; a change of choice there reloads the sheet.
+class SelectedCurrencyListSheet : public AbsListSheet<Currency> {
+    Q_OBJECT
+public:
+    SelectedCurrencyListSheet(const QString &title, std::function<void(const Currency &)> onChoose,
+                              QWidget *parent = nullptr);
+
+protected:
+    QCoro::Task<QList<Currency>> loadFromDB() override;
+    QCoro::Task<bool> needRefresh(const QList<Currency> &local) override;
+    QCoro::Task<std::optional<QList<Currency>>> loadFromAPI() override;
+    QWidget *buildItem(const Currency &item, int index) override;
+    QList<ActionItem> buildActions() override;
+
+private:
+    std::function<void(const Currency &)> m_onChoose;
+};
+
+// The base currency row: title, hint, the code in the accent colour; a tap picks a new base
+// currency, which the server must accept before it is stored.
+class BaseCurrencyWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit BaseCurrencyWidget(bool boldTitle = false, QWidget *parent = nullptr);
+    QString shownCode() const;
+
+    void _chooseBase();
+    void _switchBase(const Currency &currency);
+    void _showBaseCurrencyTips();
+
+private:
+    QCoro::Task<> _doChangeBaseCurrency(QString code);
+    class StyledLabel *m_code;
+};

@@ -1,0 +1,61 @@
+#pragma once
+#include "bean/Asset.h"
+#include "bean/Book.h"
+#include "bean/ImportPlatform.h"
+#include "ui/base/BasePage.h"
+
+#include <QCoroTask>
+#include <functional>
+#include <optional>
+
+class QVBoxLayout;
+class ProcessButton;
+
+// Brings another program's export file in: the file goes to the object storage, the server
+// reads it and answers with an import pack that the preview page shows.
+class ImportPage : public BasePage {
+    Q_OBJECT
+public:
+    explicit ImportPage(QWidget *parent = nullptr);
+
+    // The file picker: a path, none when the user cancelled; throws when the picker fails.
+    using FilePicker = std::function<std::optional<QString>(QWidget *context)>;
+    static void setFilePickerForTest(FilePicker picker);
+    // The platforms' ids that can link one of the user's accounts, and that account's subtype.
+    static std::optional<qint64> bindAccountSubtype(qint64 platformId);
+
+    void _chooseFile();
+    void choosePlatform(const ImportPlatform &platform);
+    void chooseBook(const Book &book);
+    void bindAccount(const Asset &asset);
+    // Starts an import run with the chosen file (nothing while one runs).
+    void startImport();
+    void _showRepeatTips();
+    void onImportFailed();
+
+    bool isBusy() const { return m_busy; }
+    const std::optional<QString> &chosenFile() const { return m_file; }
+    const std::optional<ImportPlatform> &chosenPlatform() const { return m_platform; }
+    const std::optional<Asset> &linkedAccount() const { return m_asset; }
+    qint64 bookCount() const { return m_bookCount; }
+    // The name sent for the file: the part after the last folder separator.
+    static QString _getFileName(const QString &path);
+
+private:
+    QCoro::Task<> _uploadFile(QString path);
+    QCoro::Task<> _waitImportResult(QString key, QString path);
+    void _loadBook();
+    void _loadBindAccount(qint64 subtype);
+    void setBusy(bool on);
+    void rebuild();
+
+    std::optional<QString> m_file;
+    std::optional<ImportPlatform> m_platform;
+    bool m_busy = false;
+    std::optional<Asset> m_asset;
+    bool m_assetOn = true;
+    std::optional<Book> m_book;
+    qint64 m_bookCount = -1;
+    QVBoxLayout *m_rows = nullptr;
+    ProcessButton *m_start = nullptr;
+};

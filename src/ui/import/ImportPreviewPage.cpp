@@ -1,0 +1,250 @@
+#include "ui/import/ImportPreviewPage.h"
+
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/eventbus/EventBus.h"
+#include "core/network/api/AssetAPI.h"
+#include "database/CategoryDao.h"
+#include "texts/S.h"
+#include "ui/currency/CurrencyViews.h"
+#include "ui/account/AccountNav.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/SmallViews.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/DeviceUtils.h"
+#include "utils/logger.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+QString countText(qint64 n) { return QString::number(n) + S::common_tiao(); }
+
+// The bottom bar: card colour, rounded top corners, a soft shadow.
+class BottomBar : public QWidget {
+public:
+    explicit BottomBar(QWidget *parent) : QWidget(parent)
+    {
+        auto *shadow = new QGraphicsDropShadowEffect(this);
+        QColor c = AppTheme::current().hintColor;
+        c.setAlphaF(0.5);
+        shadow->setColor(c);
+        shadow->setBlurRadius(5);
+        shadow->setOffset(0, 0);
+        setGraphicsEffect(shadow);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 8), 8, 8);
+        p.fillPath(path, AppTheme::current().cardColor);
+    }
+};
+} // namespace
+
+ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWidget *parent)
+    : BasePage(parent)
+    , m_pack(pack)
+{
+    setObjectName(QStringLiteral("ImportPreviewPage"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    KLAppBar::Options bar;
+    bar.title = S::import_preview_title();
+    bar.withDivider = true;
+    bar.scrollToTopTarget = scroll;
+    col->addWidget(new KLAppBar(bar, this));
+    if (!m_pack) {
+        delete scroll;
+        auto *error = new StyledLabel(QStringLiteral("导入错误"), roles::bodyMedium, this);
+        error->setAlignment(Qt::AlignCenter);
+        col->addWidget(error, 1);
+        return;
+    }
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(0, 0, 0, 0);
+    auto *inner = new QWidget;
+    auto *il = new QVBoxLayout(inner);
+    il->setContentsMargins(12, 0, 12, 96);
+    il->setSpacing(0);
+    for (const HeaderItem &item : headerItems())
+        il->addWidget(_buildHeaderItem(item));
+    int index = 0;
+    for (const ImportBill &b : m_pack->billList) {
+        Bill bill = b;
+        // The server names the category of a preview bill without a category record.
+        if (!bill.category && b.catename) {
+            Category c;
+            c.name = b.catename;
+            bill.category = c;
+        }
+        bill_item::RowOptions o;
+        o.showDate = true;
+        o.fullDate = true;
+        o.canClick = false;
+        auto *row = new BillItemWidget(index++, bill, o);
+        row->setObjectName(QStringLiteral("importBill"));
+        il->addWidget(row);
+    }
+    cl->addWidget(currency_views::centredColumn(inner));
+    cl->addStretch(1);
+    scroll->setWidget(content);
+    col->addWidget(scroll, 1);
+
+    auto *barWidget = new BottomBar(this);
+    barWidget->setObjectName(QStringLiteral("importPreviewBar"));
+    auto *h = new QHBoxLayout(barWidget);
+    h->setContentsMargins(12, 12, 12, DeviceUtils::isPCDevice() ? 12 : 0);
+    h->setSpacing(12);
+    const Theme &t = AppTheme::current();
+    ProcessButton::Options cancel;
+    cancel.text = S::import_preview_btn_cancel();
+    cancel.bgColor = t.cardColor;
+    cancel.textColor = t.hintColor;
+    cancel.onPressed = [this] { confirmResult(false); };
+    m_cancel = new ProcessButton(cancel, barWidget);
+    m_cancel->setObjectName(QStringLiteral("importCancel"));
+    ProcessButton::Options confirm;
+    confirm.text = S::import_preview_btn_confirm();
+    confirm.onPressed = [this] { confirmResult(true); };
+    m_confirm = new ProcessButton(confirm, barWidget);
+    m_confirm->setObjectName(QStringLiteral("importConfirm"));
+    h->addWidget(m_cancel, 1);
+    h->addWidget(m_confirm, 1);
+    col->addWidget(barWidget);
+}
+
+QList<ImportPreviewPage::HeaderItem> ImportPreviewPage::headerItems()
+{
+    QList<HeaderItem> items;
+    if (!m_pack)
+        return items;
+    const ImportPack &p = *m_pack;
+    items << HeaderItem{S::import_preview_summary(), QString(), {}, true};
+    auto listed = [this, &items](const QString &title, const QList<QString> &names) {
+        if (names.isEmpty())
+            return;
+        items << HeaderItem{title, countText(names.size()), [this, title, names] { showNames(title, names); }, false};
+    };
+    listed(S::import_preview_new_asset(), p.newAccounts);
+    listed(S::import_preview_new_spend_cate(), p.newSpendCates);
+    listed(S::import_preview_new_income_cate(), p.newIncomeCates);
+    if (p.spendCount.value_or(0) > 0)
+        items << HeaderItem{S::import_preview_bill_spend(), countText(*p.spendCount), {}, false};
+    if (p.incomeCount.value_or(0) > 0)
+        items << HeaderItem{S::import_preview_bill_income(), countText(*p.incomeCount), {}, false};
+    if (p.transferCount.value_or(0) > 0)
+        items << HeaderItem{S::import_preview_bill_transfer(), countText(*p.transferCount), {}, false};
+    if (!p.billList.isEmpty()) {
+        const qint64 count = p.count.value_or(0);
+        QString line = S::import_preview_bill_count_prefix() + QString::number(count) + S::import_preview_bill_count_suffix();
+        if (p.billList.size() < count)
+            line += QStringLiteral("，") + S::import_preview_bill_count_more_prefix() + countText(p.billList.size());
+        items << HeaderItem{S::bill_list_title(), line, {}, true};
+    }
+    return items;
+}
+
+QWidget *ImportPreviewPage::_buildHeaderItem(const HeaderItem &item)
+{
+    if (item.isGroup) {
+        auto *w = new CardBox;
+        w->setCorners(base::buildRoundCorner(true));
+        w->setObjectName(QStringLiteral("importGroup"));
+        auto *v = new QVBoxLayout(w);
+        v->setContentsMargins(16, 12, 16, 8);
+        v->setSpacing(2);
+        v->addWidget(new StyledLabel(item.title, [](const Theme &t) { return t.bodyMedium.withWeight(700); }, w));
+        if (!item.value.isEmpty()) {
+            auto *value = new StyledLabel(item.value, [](const Theme &t) { return t.bodySmall.withColor(t.hintColor); }, w);
+            value->setObjectName(QStringLiteral("groupValue"));
+            v->addWidget(value);
+        }
+        auto *wrap = new QWidget;
+        auto *wl = new QVBoxLayout(wrap);
+        wl->setContentsMargins(0, 12, 0, 0);
+        wl->addWidget(w);
+        return wrap;
+    }
+    QWidget *trailing = new QWidget;
+    auto *th = new QHBoxLayout(trailing);
+    th->setContentsMargins(0, 0, 0, 0);
+    th->setSpacing(2);
+    auto *value = new StyledLabel(item.value, [tap = bool(item.action)](const Theme &t) {
+        return t.bodyMedium.withColor(tap ? t.secondary : t.hintColor);
+    });
+    value->setObjectName(QStringLiteral("headerValue"));
+    th->addWidget(value);
+    if (item.action)
+        th->addWidget(new ArrowIndicator(trailing));
+    OptionItem::Options o;
+    o.title = item.title;
+    o.trailingWidget = trailing;
+    o.onTap = item.action;
+    auto *row = new OptionItem(o);
+    row->setObjectName(QStringLiteral("importHeader"));
+    return row;
+}
+
+void ImportPreviewPage::showNames(const QString &title, const QStringList &names)
+{
+    auto *sheet = new SimpleOptionListSheet(names, title, [](int, const QString &) {});
+    base::showSheet(this, sheet);
+}
+
+void ImportPreviewPage::confirmResult(bool confirm)
+{
+    if (m_confirmState != -1 || !m_pack)
+        return;
+    m_confirmState = confirm ? 1 : 0;
+    (confirm ? m_confirm : m_cancel)->setLoading(true);
+    async::startDetached(sendAnswer(confirm), "import answer");
+}
+
+QCoro::Task<> ImportPreviewPage::sendAnswer(bool confirm)
+{
+    QPointer<ImportPreviewPage> self(this);
+    const auto res = co_await ImportAPI().confirmResult(session_hooks::userIdOrEmpty(), m_pack->id.value_or(0), confirm);
+    if (res.ec == 200) {
+        if (res.data && !res.data->cates.isEmpty()) {
+            try {
+                CategoryDao().saveAll(res.data->cates);
+            } catch (const std::exception &e) {
+                logger::d(QStringLiteral("import categories not stored: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        if (confirm) {
+            EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_force"));
+            EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
+        }
+        if (self)
+            account_nav::closePage(self);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    m_confirmState = -1;
+    m_confirm->setLoading(false);
+    m_cancel->setLoading(false);
+}

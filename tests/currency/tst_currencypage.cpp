@@ -1,0 +1,288 @@
+// The currency list page, the base currency row and the currency pickers against the fake server.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+
+#include "core/Clock.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "currency/CurrencyManagePresenterImpl.h"
+#include "database/CurrencyDao.h"
+#include "fakeserver/EditorHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/currency/CurrencyManagePage.h"
+#include "ui/currency/CurrencyViews.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/currency/CurrencyModule.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+using json = nlohmann::ordered_json;
+
+class TestCurrencyPage : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    EditorHandlers *handlers = nullptr;
+    HomeWindow *win = nullptr;
+    qint64 nowMs = 0;
+
+    int listRequests() { return int(env.server.requestsTo("currency", "listv2").size()); }
+    CurrencyManagePage *openPage()
+    {
+        auto *page = new CurrencyManagePage;
+        base::gotoPage(win, page);
+        return page;
+    }
+    void closeAll()
+    {
+        while (win->topOverlay())
+            win->topOverlay()->dismiss();
+        QCoreApplication::processEvents();
+        while (win->popPage()) {
+        }
+        QCoreApplication::processEvents();
+    }
+    QStringList symbols(const QList<Currency> &list)
+    {
+        QStringList out;
+        for (const Currency &c : list)
+            out << c.symbol.value_or(QString());
+        return out;
+    }
+    KitButton *overlayButton(const QString &text)
+    {
+        Overlay *o = win->topOverlay();
+        if (!o)
+            return nullptr;
+        for (KitButton *b : o->findChildren<KitButton *>())
+            if (b->text() == text)
+                return b;
+        return nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        nowMs = 1765700000000;
+        kclock::setSource([this] { return nowMs; });
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        kit_anim::setEnabledForTest(false);
+        handlers = new EditorHandlers(env.server);
+        handlers->attach();
+        win = shots::window(400, 800, false);
+        HomeWindow::setMain(win);
+        win->pushPage(new QWidget);
+    }
+    void cleanupTestCase()
+    {
+        closeAll();
+        delete win;
+        delete handlers;
+    }
+    void init()
+    {
+        handlers->currencies = json::array({EditorHandlers::currency("USD", "美元", 7.1), EditorHandlers::currency("CNY", "人民币", 1.0),
+                                            EditorHandlers::currency("AUD", "澳元", 4.6),
+                                            EditorHandlers::currency("XTS", "测试_%币", 2.0)});
+        CurrencyDao().deleteAll();
+        KV::removeUser(CurrencyManagePresenterImpl::refreshStampKey());
+        UserApiConfigs::updateBaseCurrency(QStringLiteral("CNY"));
+        BaseCurrencyHolder::of(QStringLiteral("u1"))->set(QStringLiteral("CNY"));
+        env.server.clearRequests();
+        env.server.clearCannedReplies();
+        env.toasts.clear();
+    }
+    void cleanup() { closeAll(); }
+
+    void firstOpeningAsksServerOnlyWhenNeeded()
+    {
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 4);
+        QTRY_VERIFY(!page->isFirstLoad());
+        QCOMPARE(listRequests(), 1);
+        QVERIFY(!page->refreshButton()->isRefreshing());
+        closeAll();
+        // A stored list younger than 30 minutes: the table only.
+        page = openPage();
+        QTRY_VERIFY(!page->isFirstLoad());
+        QCOMPARE(page->fullList().size(), 4);
+        QCOMPARE(listRequests(), 1);
+        // A later refresh asks the server whatever the stamp says.
+        QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE(listRequests(), 2);
+        QTRY_VERIFY(!page->refreshButton()->isRefreshing());
+    }
+
+    void failedServerKeepsLists()
+    {
+        CurrencyManagePage *page = openPage();
+        QTRY_VERIFY(!page->isFirstLoad());
+        handlers->failNextCurrencies = 500;
+        nettest::run(page->startRefresh(true));
+        QCOMPARE(page->fullList().size(), 4);
+        QVERIFY(!env.toasts.isEmpty());
+        QVERIFY(!page->refreshButton()->isRefreshing());
+    }
+
+    void search_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("code part, table order") << "u" << QStringList{"USD", "AUD"};
+        QTest::newRow("two letters") << "us" << QStringList{"USD"};
+        QTest::newRow("name") << "人民" << QStringList{"CNY"};
+        QTest::newRow("percent is a letter") << "%" << QStringList{"XTS"};
+        QTest::newRow("underscore is a letter") << "_" << QStringList{"XTS"};
+        QTest::newRow("nothing") << "zz" << QStringList{};
+    }
+    void search()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 4);
+        page->searchField()->insert(typed);
+        QTRY_COMPARE(symbols(page->shownList()), shown);
+        page->searchField()->clear();
+        QTRY_COMPARE(page->shownList().size(), 4);
+    }
+
+    void tickDuringSearchIsKeptAndReloadsTheSheet()
+    {
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 4);
+        // The chosen-currency sheet, open while the choice changes.
+        QString picked;
+        currency_choice::showSelectedCurrencyListSheet(win, QStringLiteral("币种"), [&](const Currency &c) { picked = *c.symbol; });
+        auto *sheet = qobject_cast<SelectedCurrencyListSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->items.size(), 0);
+
+        page->searchField()->insert(QStringLiteral("usd"));
+        QTRY_COMPARE(symbols(page->shownList()), QStringList{"USD"});
+        auto *row = page->findChild<CurrencyManageItemWidget *>(QStringLiteral("currency_USD"));
+        QVERIFY(row);
+        QTest::mouseClick(row->checkBox(), Qt::LeftButton);
+        QTRY_COMPARE(sheet->items.size(), 1);
+        QCOMPARE(*CurrencyDao().findById(QStringLiteral("USD"))->iscommon, qint64(1));
+        page->searchField()->clear();
+        QTRY_COMPARE(page->shownList().size(), 4);
+        const auto usd = std::find_if(page->fullList().begin(), page->fullList().end(), [](const Currency &c) { return c.symbol == QStringLiteral("USD"); });
+        QCOMPARE(usd->iscommon, std::optional<qint64>(1));
+
+        // Picking from the sheet hands the chosen code on, and the sheet closes.
+        auto *pickRow = sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_USD"));
+        QVERIFY(pickRow);
+        QTest::mouseClick(pickRow, Qt::LeftButton);
+        QCOMPARE(picked, QStringLiteral("USD"));
+    }
+
+    void convertWithChosenCurrencies()
+    {
+        // The editor's conversion: the sheet offers the chosen USD, the dialog prices it in CNY.
+        nettest::run(CurrencyManagePresenterImpl::loadFromAPI());
+        Currency usd = *CurrencyDao().findById(QStringLiteral("USD"));
+        usd.setSelected(true);
+        nettest::run(CurrencyManagePresenterImpl::setSelect(usd));
+        std::optional<Currency> picked;
+        currency_choice::showSelectedCurrencyListSheet(win, QStringLiteral("币种"), [&](const Currency &c) { picked = c; });
+        auto *sheet = qobject_cast<SelectedCurrencyListSheet *>(win->topOverlay()->content());
+        QTRY_COMPARE(sheet->items.size(), 1);
+        QTest::mouseClick(sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_USD")), Qt::LeftButton);
+        QVERIFY(picked);
+        CurrencyValues values = CurrencyValues::fromNonTransfer(picked->symbol, nullptr, 10.0, 0, 0);
+        CurrencyConvertDialog::show(win, 0, std::nullopt, values, {});
+        auto *dialog = win->topOverlay()->findChild<CurrencyConvertDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isLoading());
+        QCOMPARE(dialog->priceField()->text().toDouble(), 7.1);
+        QCOMPARE(dialog->targetField()->text(), QStringLiteral("71.00"));
+    }
+
+    void baseCurrencyServerFirst_data()
+    {
+        QTest::addColumn<bool>("fail");
+        QTest::newRow("accepted") << false;
+        QTest::newRow("refused") << true;
+    }
+    void baseCurrencyServerFirst()
+    {
+        QFETCH(bool, fail);
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 4);
+        auto *row = page->findChild<BaseCurrencyWidget *>();
+        QVERIFY(row);
+        QCOMPARE(row->shownCode(), QStringLiteral("CNY"));
+        QStringList events;
+        EventBus::instance().addListener(QStringLiteral("asset.refresh_local"), [&](const QVariant &) { events << "asset"; }, this);
+        EventBus::instance().addListener(QStringLiteral("bill.main_refresh_local"), [&](const QVariant &) { events << "bill"; }, this);
+
+        // The same currency again: no question, nothing sent.
+        row->_switchBase(*CurrencyDao().findById(QStringLiteral("CNY")));
+        QVERIFY(!win->topOverlay());
+
+        row->_chooseBase();
+        auto *sheet = qobject_cast<ChooseCurrencyListSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->items.size(), 4);
+        QTest::mouseClick(sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_USD")), Qt::LeftButton);
+        KitButton *confirm = nullptr;
+        QTRY_VERIFY((confirm = overlayButton(QStringLiteral("Yes, change it"))) != nullptr);
+        if (fail)
+            env.server.setCannedReply(QStringLiteral("user/updateconfig"), {200, R"({"ec":500,"em":"不行","data":{}})"});
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(env.server.requestsTo("user", "updateconfig").size(), 1);
+        QCOMPARE(env.server.requestsTo("user", "updateconfig").first().field(QStringLiteral("v")),
+                 QStringLiteral(R"({"basecur":"USD"})"));
+        QTRY_VERIFY(!win->topOverlay());
+        const QString expected = fail ? QStringLiteral("CNY") : QStringLiteral("USD");
+        QCOMPARE(UserApiConfigs::getBaseCurrency(), expected);
+        QCOMPARE(row->shownCode(), expected);
+        const QStringList expectedEvents = fail ? QStringList() : QStringList{"asset", "bill"};
+        QCOMPARE(events, expectedEvents);
+        EventBus::instance().removeOwner(this);
+    }
+
+    void pageKeyOpensThePage()
+    {
+        currency_module::install();
+        QWidget *page = home_hooks::makePage(QStringLiteral("currency_manage"), QString());
+        QVERIFY(qobject_cast<CurrencyManagePage *>(page));
+        delete page;
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString dir = testenv::screenshotDir();
+        HomeWindow *w = shots::window(width, 800, dark);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        auto *page = new CurrencyManagePage;
+        base::gotoPage(w, page);
+        QTRY_COMPARE(page->fullList().size(), 4);
+        QTRY_VERIFY(!page->isFirstLoad());
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, dir, QStringLiteral("currency_page") + shots::suffix(width, dark)));
+        delete w;
+        HomeWindow::setMain(win);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestCurrencyPage)
+#include "tst_currencypage.moc"

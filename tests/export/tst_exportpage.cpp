@@ -1,0 +1,244 @@
+// The export page against the fake server: pages fetched in order, filters sent, the file
+// written to the downloads folder and read back, failures and a server that never ends.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+
+#include "bean/filter/DateFilter.h"
+#include "core/Clock.h"
+#include "core/kv/KV.h"
+#include "fakeserver/ImportExportHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/export/ExportPage.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+using json = nlohmann::ordered_json;
+
+class TestExportPage : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    ImportExportHandlers *handlers = nullptr;
+    HomeWindow *win = nullptr;
+    QString downloads;
+    QStringList opened;
+
+    ExportPage *openPage()
+    {
+        auto *page = new ExportPage;
+        base::gotoPage(win, page);
+        [&] { QTRY_VERIFY(page->isLoaded()); }();
+        return page;
+    }
+    void closeAll()
+    {
+        while (win->topOverlay())
+            win->topOverlay()->dismiss();
+        while (win->popPage()) {
+        }
+        QCoreApplication::processEvents();
+    }
+    QList<qint64> pagesAsked()
+    {
+        QList<qint64> pages;
+        for (const auto &r : env.server.requestsTo("export", "fetchlist"))
+            pages << r.field(QStringLiteral("page")).toLongLong();
+        return pages;
+    }
+    void start(ExportPage *page)
+    {
+        auto *button = page->findChild<ProcessButton *>(QStringLiteral("exportStart"));
+        QVERIFY(button);
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+    }
+    QString rowValue(ExportPage *page, const char *name)
+    {
+        auto *l = page->findChild<QLabel *>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        kit_anim::setEnabledForTest(false);
+        handlers = new ImportExportHandlers(env.server);
+        handlers->attach();
+        downloads = QDir::home().filePath(QStringLiteral("Dl"));
+        QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
+        QVERIFY(dirs.open(QIODevice::WriteOnly));
+        dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n");
+        dirs.close();
+        ExportPage::setFileOpenerForTest([this](const QString &p) { opened << p; });
+        win = shots::window(400, 800, false);
+        HomeWindow::setMain(win);
+        win->pushPage(new QWidget);
+    }
+    void cleanupTestCase()
+    {
+        closeAll();
+        delete win;
+        delete handlers;
+    }
+    void init()
+    {
+        handlers->exportBills = json::array();
+        for (int i = 0; i < 7; ++i)
+            handlers->exportBills.push_back(ImportExportHandlers::bill(170000000000000000 + i, i % 2, 10.5 + i, 1700000000 + i, i == 3 ? "a,b" : "note"));
+        handlers->pageSize = 2;
+        handlers->failPage.reset();
+        handlers->endless = false;
+        QDir(downloads).removeRecursively();
+        env.server.clearRequests();
+        env.toasts.clear();
+        opened.clear();
+    }
+    void cleanup() { closeAll(); }
+
+    void pagesInOrderIntoOneFile()
+    {
+        ExportPage *page = openPage();
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("Please select"));
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("Please select"));
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("exportBook"))); // one book: no book row
+        start(page);
+        QTRY_VERIFY(page->filePath().has_value());
+        QCOMPARE(pagesAsked(), (QList<qint64>{0, 1, 2, 3}));
+        for (const auto &r : env.server.requestsTo("export", "fetchlist"))
+            QVERIFY(!r.hasField(QStringLiteral("flts")));
+        QCOMPARE(page->exportedCount(), 7);
+        QVERIFY(env.toasts.contains(QStringLiteral("导出完成！")));
+        QVERIFY(page->filePath()->startsWith(downloads + QStringLiteral("/Kelora_")));
+        QFile f(*page->filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        QCOMPARE(rows.size(), 8);
+        QVERIFY(rows.at(1).startsWith("kl170000000000000000,"));
+        QVERIFY(rows.at(4).contains("\"a,b\""));
+        QVERIFY(rows.at(7).startsWith("kl170000000000000006,"));
+        // The result row opens the file.
+        auto *result = page->findChild<OptionItem *>(QStringLiteral("exportResult"));
+        QVERIFY(result);
+        QVERIFY(!page->findChild<ProcessButton *>(QStringLiteral("exportStart")));
+        QTest::mouseClick(result, Qt::LeftButton);
+        QCOMPARE(opened, QStringList{*page->filePath()});
+    }
+
+    void filtersAreSent()
+    {
+        ExportPage *page = openPage();
+        DateFilter year;
+        year.setYearFilter(2026, false);
+        page->setDateFilter(&year);
+        TypesFilter types;
+        types.add(0);
+        types.add(1);
+        page->setTypesFilter(types);
+        Asset a;
+        a.assetId = 5;
+        a.name = QStringLiteral("招商银行");
+        page->setAccount(a);
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("支出,收入"));
+        QCOMPARE(rowValue(page, "exportAccountValue"), QStringLiteral("招商银行"));
+        start(page);
+        QTRY_VERIFY(page->filePath().has_value());
+        const auto reqs = env.server.requestsTo("export", "fetchlist");
+        QVERIFY(!reqs.isEmpty());
+        QCOMPARE(reqs.first().fieldNames().mid(0, 4), (QStringList{"uid", "page", "bookid", "flts"}));
+        const json flts = json::parse(reqs.first().field(QStringLiteral("flts")).toStdString());
+        QStringList keys;
+        for (auto it = flts.begin(); it != flts.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys, (QStringList{"year", "types", "assets"}));
+        QCOMPARE(flts["assets"].get<std::string>(), std::string("5"));
+    }
+
+    void failedPageAbortsWithoutFile()
+    {
+        handlers->failPage = 1;
+        ExportPage *page = openPage();
+        start(page);
+        QTRY_VERIFY(!page->isBusy());
+        QVERIFY(env.toasts.contains(QStringLiteral("导出失败！")));
+        QVERIFY(!page->filePath());
+        QVERIFY(QDir(downloads).entryList(QDir::Files).isEmpty());
+        QVERIFY(page->findChild<ProcessButton *>(QStringLiteral("exportStart")));
+    }
+
+    void endlessServerStopsOnEmptyPage()
+    {
+        handlers->endless = true;
+        handlers->exportBills = json::array({ImportExportHandlers::bill(1, 0, 1, 1700000000, "x"),
+                                             ImportExportHandlers::bill(2, 0, 2, 1700000000, "y"),
+                                             ImportExportHandlers::bill(3, 0, 3, 1700000000, "z")});
+        ExportPage *page = openPage();
+        start(page);
+        QTRY_VERIFY(!page->isBusy());
+        QCOMPARE(pagesAsked(), (QList<qint64>{0, 1, 2}));
+        QCOMPARE(page->exportedCount(), 3);
+        QVERIFY(page->filePath());
+    }
+
+    void noBills()
+    {
+        handlers->exportBills = json::array();
+        ExportPage *page = openPage();
+        start(page);
+        QTRY_VERIFY(env.toasts.contains(QStringLiteral("没有数据")));
+        QVERIFY(!page->filePath());
+    }
+
+    void typeSheet()
+    {
+        ExportPage *page = openPage();
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        auto *sheet = qobject_cast<ExportBillTypeSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        // Confirm without a tap: still unset.
+        sheet->_onCallback();
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("Please select"));
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        sheet = qobject_cast<ExportBillTypeSheet *>(win->topOverlay()->content());
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("type_-1")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("type_-1")), Qt::LeftButton);
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("全部"));
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        HomeWindow *w = shots::window(width, 800, dark);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        auto *page = new ExportPage;
+        base::gotoPage(w, page);
+        QTRY_VERIFY(page->isLoaded());
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_page") + shots::suffix(width, dark)));
+        auto *button = page->findChild<ProcessButton *>(QStringLiteral("exportStart"));
+        QTest::mouseClick(button->button(), Qt::LeftButton);
+        QTRY_VERIFY(page->filePath().has_value());
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_done") + shots::suffix(width, dark)));
+        delete w;
+        HomeWindow::setMain(win);
+        kclock::setSource([] { return QDateTime::currentMSecsSinceEpoch() + 60000; });
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestExportPage)
+#include "tst_exportpage.moc"

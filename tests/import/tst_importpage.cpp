@@ -1,0 +1,211 @@
+// The import run against the fake server and its object storage: upload, preview, confirm,
+// the repeat answer, and the import records.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+
+#include "core/eventbus/EventBus.h"
+#include "core/network/ObjectUpload.h"
+#include "fakeserver/ImportExportHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/import/ImportPage.h"
+#include "ui/import/ImportPreviewPage.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/OptionRows.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+using json = nlohmann::ordered_json;
+
+class TestImportPage : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    ImportExportHandlers *handlers = nullptr;
+    HomeWindow *win = nullptr;
+    QTemporaryDir files;
+    QString path;
+
+    json pack()
+    {
+        json p = json::object();
+        p["id"] = 321;
+        p["name"] = "支付宝导入";
+        p["count"] = 5;
+        p["spend_count"] = 3;
+        p["income_count"] = 2;
+        p["transfer_count"] = 0;
+        p["new_accounts"] = json::array({"花呗"});
+        p["new_spend_cates"] = json::array({"零食", "水果"});
+        p["new_income_cates"] = json::array();
+        json b1 = ImportExportHandlers::bill(11, 0, 12.5, 1765700000, "奶茶");
+        b1["catename"] = "零食";
+        json b2 = ImportExportHandlers::bill(12, 1, 300, 1765600000, "红包");
+        b2["catename"] = "其它收入";
+        p["billlist"] = json::array({b1, b2});
+        return p;
+    }
+    ImportPage *openWithFile()
+    {
+        auto *page = new ImportPage;
+        base::gotoPage(win, page);
+        page->_chooseFile();
+        ImportPlatform alipay;
+        alipay.id = 66;
+        alipay.name = QStringLiteral("支付宝");
+        page->choosePlatform(alipay);
+        return page;
+    }
+    void closeAll()
+    {
+        while (win->topOverlay())
+            win->topOverlay()->dismiss();
+        while (win->popPage()) {
+        }
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        kit_anim::setEnabledForTest(false);
+        handlers = new ImportExportHandlers(env.server);
+        handlers->attach();
+        QVERIFY(handlers->startStorage());
+        object_upload::setUploadUrlForTest(handlers->uploadUrl());
+        path = files.filePath(QStringLiteral("alipay_2026.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("时间,金额\r\n2026-12-14,12.5");
+        f.close();
+        ImportPage::setFilePickerForTest([this](QWidget *) { return std::optional<QString>(path); });
+        win = shots::window(400, 800, false);
+        HomeWindow::setMain(win);
+        win->pushPage(new QWidget);
+    }
+    void cleanupTestCase()
+    {
+        closeAll();
+        delete win;
+        delete handlers;
+    }
+    void init()
+    {
+        handlers->nextPack = pack();
+        handlers->repeatNext = false;
+        env.server.clearRequests();
+        env.toasts.clear();
+    }
+    void cleanup() { closeAll(); }
+
+    void needsASource()
+    {
+        auto *page = new ImportPage;
+        base::gotoPage(win, page);
+        page->_chooseFile();
+        page->startImport();
+        QVERIFY(env.toasts.contains(QStringLiteral("请选择导入来源")));
+        QVERIFY(!page->isBusy());
+    }
+
+    void uploadPreviewConfirm()
+    {
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QVERIFY(page->isBusy());
+        page->startImport(); // a second start while one runs does nothing
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        QCOMPARE(env.server.requestsTo("common", "uploadtoken").first().field(QStringLiteral("dt")), QStringLiteral("3"));
+        const auto submit = env.server.requestsTo("import", "submitfile");
+        QCOMPARE(submit.size(), 1);
+        QCOMPARE(submit.first().field(QStringLiteral("filename")), QStringLiteral("alipay_2026.csv"));
+        QCOMPARE(submit.first().field(QStringLiteral("pt")), QStringLiteral("66"));
+        QCOMPARE(submit.first().field(QStringLiteral("bookid")), QStringLiteral("-1"));
+        QVERIFY(!submit.first().hasField(QStringLiteral("assetid")));
+        const QString key = submit.first().field(QStringLiteral("v"));
+        QVERIFY(key.startsWith(QStringLiteral("importfile/u1_")));
+        QCOMPARE(handlers->stored.value(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->chosenFile());
+
+        auto *preview = qobject_cast<ImportPreviewPage *>(win->topPage());
+        QStringList rows;
+        for (const auto &h : preview->headerItems())
+            rows << h.title + QLatin1Char('=') + h.value;
+        QCOMPARE(rows, (QStringList{"汇总=", "新增账户=1条", "新增支出分类=2条", "支出账单=3条", "收入账单=2条",
+                                    "账单列表=共发现5条账单，此处仅展示了2条"}));
+        QCOMPARE(preview->findChildren<QWidget *>(QStringLiteral("importBill")).size(), 2);
+
+        QStringList events;
+        EventBus::instance().addListener(QStringLiteral("bill.main_refresh_force"), [&](const QVariant &) { events << "bill"; }, this);
+        EventBus::instance().addListener(QStringLiteral("asset.refresh_force"), [&](const QVariant &) { events << "asset"; }, this);
+        preview->confirmResult(true);
+        preview->confirmResult(false); // one answer at a time
+        QTRY_VERIFY(qobject_cast<ImportPage *>(win->topPage()));
+        const auto answers = env.server.requestsTo("import", "confirmresult");
+        QCOMPARE(answers.size(), 1);
+        QCOMPARE(answers.first().field(QStringLiteral("v")), QStringLiteral("1"));
+        QCOMPARE(answers.first().field(QStringLiteral("did")), QStringLiteral("321"));
+        QCOMPARE(events, (QStringList{"bill", "asset"}));
+        EventBus::instance().removeOwner(this);
+    }
+
+    void repeatAnswerShowsTips()
+    {
+        handlers->repeatNext = true;
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QTRY_VERIFY(win->topOverlay());
+        QCOMPARE(win->topOverlay()->content()->objectName(), QStringLiteral("importRepeatTips"));
+        QVERIFY(!page->isBusy());
+        QVERIFY(!page->chosenFile());
+        QVERIFY(!env.toasts.contains(QStringLiteral("重复导入")));
+    }
+
+    void failedUploadKeepsTheFile()
+    {
+        handlers->failUpload = true;
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QTRY_VERIFY(!page->isBusy());
+        handlers->failUpload = false;
+        QVERIFY(env.toasts.contains(QStringLiteral("上传失败，请退出页面重试")));
+        QVERIFY(page->chosenFile());
+        QVERIFY(page->chosenPlatform());
+        QVERIFY(env.server.requestsTo("import", "submitfile").isEmpty());
+    }
+
+    void pageGoneMidRun()
+    {
+        ImportPage *page = openWithFile();
+        page->startImport();
+        win->popPage();
+        QTRY_COMPARE(env.server.requestsTo("common", "uploadtoken").size(), 1);
+        QTest::qWait(300);
+        QVERIFY(!qobject_cast<ImportPreviewPage *>(win->topPage()));
+    }
+
+    void previewScreenshots_data() { shots::addWidthThemeRows(); }
+    void previewScreenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        HomeWindow *w = shots::window(width, 800, dark);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        base::gotoPage(w, new ImportPreviewPage(ImportPack::fromJson(pack())));
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("import_preview") + shots::suffix(width, dark)));
+        delete w;
+        HomeWindow::setMain(win);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestImportPage)
+#include "tst_importpage.moc"
