@@ -15,7 +15,7 @@
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
-#include "ui/currency/SelectedCurrencyListSheet.h"
+#include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -485,14 +485,10 @@ void SubmitAssetCommonWidget::_onClickCurrency()
     auto choose = [self] {
         if (!self)
             return;
-        auto *sheet = new SelectedCurrencyListSheet(S::asset_currency_choose(), [self](const Currency &c) {
-            if (!self)
-                return;
-            if (auto *s = HomeWindow::of(self) ? HomeWindow::of(self)->topOverlay() : nullptr)
-                s->dismiss();
-            self->setCurrency(c.symbol.value_or(QString()));
+        currency_choice::showSelectedCurrencyListSheet(self, S::asset_currency_choose(), [self](const Currency &c) {
+            if (self)
+                self->setCurrency(c.symbol.value_or(QString()));
         });
-        base::showSheet(self, sheet);
     };
     if (!UserApiConfigs::isMultiCurrencyOpen()) {
         BaseTipsListSheet::Buttons b;
