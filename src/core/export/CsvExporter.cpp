@@ -101,7 +101,9 @@ QString CsvExporter::parseRealImageUrls(const std::optional<QList<QString>> &key
     for (const QString &k : *keys) {
         if (!out.isEmpty())
             out += QLatin1Char(',');
-        out += Bill::getImageUrls(k, false);
+        // A full address is written as stored: the file only names it, nothing is fetched.
+        const bool full = k.startsWith(QLatin1String("https://")) || k.startsWith(QLatin1String("http://"));
+        out += full ? k : Bill::getImageUrls(k, false);
     }
     return out;
 }

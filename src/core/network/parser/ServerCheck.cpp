@@ -31,8 +31,6 @@ QString bookProblem(const Book &book)
 {
     if (!isId(book.bookid))
         return QStringLiteral("book without a valid id");
-    if (!book.name || book.name->trimmed().isEmpty())
-        return QStringLiteral("book %1 without a name").arg(*book.bookid);
     if (!isSaneTime(book.createtimeInSec))
         return QStringLiteral("book %1: time out of range").arg(*book.bookid);
     return {};
