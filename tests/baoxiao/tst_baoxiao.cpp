@@ -96,9 +96,6 @@ class TestBaoxiao : public QObject {
 private slots:
     void initTestCase()
     {
-        // Known fault since the branches met: this suite crashes or hangs now and then on the
-        // merged tree. Skipped, visibly, until it is found.
-        QSKIP("reimbursement page suite crashes or hangs intermittently on the merged tree");
         kit_anim::setEnabledForTest(false);
         QVERIFY(env.setUp());
         json user = json::object();

@@ -60,9 +60,6 @@ private slots:
 
     void column()
     {
-        // Known failure since the branches met: the dashboard column is not found on the merged
-        // desktop home. Left visible as a skip until it is mended.
-        QSKIP("dashboard column not found on the merged desktop home");
         HomeWindow *w = shots::window(1280, 820, false);
         MainDashBoardPage *dash = openDesktop(w);
         QVERIFY(dash);

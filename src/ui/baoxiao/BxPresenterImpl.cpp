@@ -71,16 +71,20 @@ QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::_doLoadFromAPI(bool rei
     const qint64 bookId = bookIdNow();
     const qint64 cursor = m_cursor;
     BillAPI api;
+    // The page owning this presenter may close while the request is out.
+    const std::weak_ptr<char> alive = m_alive;
     const APIResult<QList<Bill>> res = co_await api.listBaoXiao(uid, bookId, reimbursed, cursor);
     if (res.ec != 200)
         co_return std::nullopt;
     const QList<Bill> list = res.data.value_or(QList<Bill>());
-    m_hasMore = res.hasmore.value_or(false);
-    if (!list.isEmpty())
-        m_cursor = list.last().time.value_or(m_cursor);
+    if (!alive.expired()) {
+        m_hasMore = res.hasmore.value_or(false);
+        if (!list.isEmpty())
+            m_cursor = list.last().time.value_or(m_cursor);
+    }
     try {
         if (refresh)
-            BillDao().refreshBxList(session_hooks::userIdOrEmpty(), bookIdNow(), list, reimbursed);
+            BillDao().refreshBxList(uid, bookId, list, reimbursed);
         else
             BillDao().saveAll(withoutPending(list));
     } catch (const std::exception &e) {

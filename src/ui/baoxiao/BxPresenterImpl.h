@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <memory>
 #include <optional>
 
 // What a list of the reimbursement page asks of its presenter.
@@ -48,4 +49,6 @@ private:
     QCoro::Task<> reconcile();
     qint64 m_cursor = 0;
     bool m_hasMore = true;
+    // Expires with the presenter: a reply arriving later touches no member.
+    std::shared_ptr<char> m_alive = std::make_shared<char>(0);
 };

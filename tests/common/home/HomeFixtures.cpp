@@ -1,5 +1,6 @@
 #include "common/home/HomeFixtures.h"
 
+#include "account/AccountManager.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/kv/KV.h"
@@ -48,6 +49,9 @@ void freshSession(bool loggedIn)
     DBProvider::db().closeForTest();
     QFile::remove(DBProvider::databasePath());
     DBProvider::db().database();
+    // The account singleton installs its own user source when first touched (the home's header
+    // does); create it now so the source below is the one that stays.
+    (void)AccountManager::instance();
     if (loggedIn)
         session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
     else
