@@ -327,14 +327,17 @@ QCoro::Task<> ImportPage::_uploadFile(QString path)
             co_return;
         }
         const std::optional<QString> key = functions::getUploadFileKey(3);
+        // A named callback: g++ 12 mishandles a capturing lambda built inside the co_await
+        // expression (its captures are destroyed twice).
         auto toasted = std::make_shared<bool>(false);
-        const std::optional<QString> stored = co_await object_upload::uploadFile(
-            path, key.value_or(QString()), *token.data, [toasted](double progress) {
-                if (progress >= 1 && !*toasted) {
-                    *toasted = true;
-                    functions::toast(QStringLiteral("上传成功，正在处理中..."));
-                }
-            });
+        std::function<void(double)> onProgress = [toasted](double progress) {
+            if (progress >= 1 && !*toasted) {
+                *toasted = true;
+                functions::toast(QStringLiteral("上传成功，正在处理中..."));
+            }
+        };
+        const std::optional<QString> stored =
+            co_await object_upload::uploadFile(path, key.value_or(QString()), *token.data, onProgress);
         if (!self)
             co_return;
         if (!stored) {
