@@ -25,7 +25,6 @@ set(KELORA_VERIFY_CODE_SALT "abc" CACHE STRING "Verification-code digest constan
 set(KELORA_CRASH_APP_SECRET "00000000-0000-0000-0000-000000000000" CACHE STRING "Crash-report app secret")
 set(KELORA_SUPPORT_CONTACT "kelora_support" CACHE STRING "Support contact named in the login help text")
 set(KELORA_HELP_HOST "https://www.kelora.invalid" CACHE STRING "Host of the help pages and their pictures (no trailing /)")
-set(KELORA_OBJECT_UPLOAD_URL "https://upload.kelora.invalid/" CACHE STRING "Object-storage form upload address")
 set(KELORA_VERSION_HISTORY_HOST "https://www.kelora.invalid" CACHE STRING "Host of the version history web page")
 set(KELORA_CRASH_INGESTION_URL "https://in.crash.kelora.invalid" CACHE STRING "Crash-report ingestion endpoint (no trailing /)")
 set(KELORA_USER_GUIDE_URL "https://www.kelora.invalid/guide/" CACHE STRING "User guide web page")

@@ -1,5 +1,6 @@
 #include "core/ImageHost.h"
 
+#include "core/kv/KV.h"
 #include "deploy_config.h"
 
 #include <QByteArray>
@@ -17,7 +18,12 @@ namespace image_host {
 
 QString host()
 {
-    QString h = overrideHost().isEmpty() ? QString::fromUtf8(deploy::kImageHost) : overrideHost();
+    // The "record_image_host" preference serves trials against a local fake storage; read once,
+    // as every row's thumbnail asks for the host.
+    static const QString configured = KV::getSysString(QStringLiteral("record_image_host")).value_or(QString());
+    QString h = !overrideHost().isEmpty() ? overrideHost()
+                : !configured.isEmpty()   ? configured
+                                          : QString::fromUtf8(deploy::kImageHost);
     if (!h.endsWith(QLatin1Char('/')))
         h += QLatin1Char('/');
     return h;

@@ -4,7 +4,8 @@
 // The host that serves bill pictures, and how a picture key becomes an address on it.
 namespace image_host {
 
-// The configured host (the deployment value unless replaced), ending in "/".
+// The configured host, ending in "/": the one set here, else the "record_image_host"
+// preference, else the deployment value.
 QString host();
 // Tests and trials point the host elsewhere; an empty text restores the deployment value.
 void setHost(const QString &host);

@@ -305,6 +305,33 @@ private slots:
         QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
     }
 
+    void registrationReplyWithoutTokenStays()
+    {
+        LoginPage *login = openLogin();
+        press(login->registerButton());
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        const QString account = QStringLiteral("half@kelora.test");
+        requestCode(verify, account);
+        verify->codeField()->setText(auth->codeFor(account));
+        press(verify->nextButton());
+        auto *info = top<RegisterInfoPage>();
+        QVERIFY(info);
+        info->nicknameField()->setText(QStringLiteral("小柯"));
+        info->passwordField()->setText(QStringLiteral("secret1"));
+        // A success that carries the user but no token.
+        env->server.setCannedReply(QStringLiteral("account/register"),
+                                   {200, QByteArray(R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})")});
+        env->toasts.clear();
+        press(info->doneButton());
+        QTRY_VERIFY(env->toasts.contains(login_flow::incompleteReplyMessage()));
+        QCOMPARE(top<RegisterInfoPage>(), info);
+        QVERIFY(!info->doneButton()->isLoading());
+        QVERIFY(!am().isLoggedIn());
+        QVERIFY(changes.isEmpty());
+        QVERIFY(!KV::getSysString(login_flow::kLoginAccount).has_value());
+    }
+
     void passwordReset()
     {
         LoginPage *login = openLogin();

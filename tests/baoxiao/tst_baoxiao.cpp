@@ -20,6 +20,7 @@
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/SlidingPages.h"
 
 #include <QLabel>
 
@@ -227,6 +228,36 @@ private slots:
         QVERIFY(home_hooks::deleteBill(second));
         QCOMPARE(balanceOf(2), 530.0);
         QCOMPARE(balanceOf(1), cashBefore + 50.0);
+    }
+
+    void swipingAndTheSwitchChangeTheTab()
+    {
+        BxManagePage *page = openPage();
+        SlidingPages *pages = page->pages();
+        QTRY_VERIFY(pages->isVisible());
+        QCOMPARE(page->currentIndex(), 0);
+        // A sideways drag to the left settles on the reimbursed tab and moves the switch.
+        QWidget *from = page->tab(0);
+        const QPoint start(from->width() * 3 / 4, from->height() / 2);
+        QTest::mousePress(from, Qt::LeftButton, {}, start);
+        for (int dx = 20; dx <= from->width() / 2; dx += 20)
+            QTest::mouseMove(from, start - QPoint(dx, 0));
+        QTest::mouseRelease(from, Qt::LeftButton, {}, start - QPoint(from->width() / 2, 0));
+        QTRY_COMPARE(page->currentIndex(), 1);
+        QCOMPARE(pages->currentIndex(), 1);
+        QTRY_COMPARE(page->tab(1)->geometry().x(), 0);
+        // A mostly vertical drag (a scroll) leaves the tab as it is.
+        QWidget *on = page->tab(1);
+        const QPoint s2(on->width() / 2, on->height() / 4);
+        QTest::mousePress(on, Qt::LeftButton, {}, s2);
+        for (int dy = 20; dy <= 200; dy += 20)
+            QTest::mouseMove(on, s2 + QPoint(dy / 4, dy));
+        QTest::mouseRelease(on, Qt::LeftButton, {}, s2 + QPoint(50, 200));
+        QCOMPARE(page->currentIndex(), 1);
+        // Choosing the first segment brings the first tab back.
+        page->onPageChange(0);
+        QTRY_COMPARE(page->tab(0)->geometry().x(), 0);
+        QCOMPARE(pages->currentIndex(), 0);
     }
 
     void withoutTheAccountSwitchTheConfirmationHasNoAccount()

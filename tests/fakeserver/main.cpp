@@ -2,7 +2,9 @@
 // Usage: kelora_fakeserver_app [--port N]
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
+#include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/FakeServer.h"
+#include "fakeserver/PictureHandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +28,16 @@ int main(int argc, char *argv[])
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
     assets.attach();
+    // Reimbursement and refunds over the server's bills.
+    BillExtrasHandlers extras(server);
+    extras.attach();
+    // Object storage and image host for pictures, so a picture makes the whole round trip.
+    PictureHandlers pictures(server);
+    if (!pictures.start()) {
+        QTextStream(stderr) << "cannot start the picture storage" << Qt::endl;
+        return 1;
+    }
+    pictures.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
@@ -33,5 +45,7 @@ int main(int argc, char *argv[])
     }
     out << "fake server listening on " << server.baseUrl() << Qt::endl;
     out << "demo account: " << FakeServer::kDemoPhone << " / " << FakeServer::kDemoPassword << Qt::endl;
+    out << "preferences for the program: \"record_api_host\": \"" << server.baseUrl() << "\", \"record_upload_url\": \""
+        << pictures.uploadUrl() << "\", \"record_image_host\": \"" << pictures.imageHost() << "\"" << Qt::endl;
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include "common/bill/EditorFixtures.h"
 #include "core/ImageHost.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/network/ObjectUpload.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
@@ -79,7 +80,7 @@ private slots:
         pics = new PictureHandlers(env.server);
         QVERIFY(pics->start());
         pics->attach();
-        QiniuFileUploader::setUploadUrl(pics->uploadUrl());
+        object_upload::setUploadUrl(pics->uploadUrl());
         image_host::setHost(pics->imageHost());
         NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
         file_pickers::setImagesChooser([this](QWidget *) { return std::optional<QStringList>(chosen); });
@@ -138,6 +139,13 @@ private slots:
         chosen = writePictures(2);
         panel->startChooseImage();
         QCOMPARE(panel->images().size(), 2);
+        // The intake's loading spinner does not outlive it.
+        QTRY_VERIFY([&] {
+            for (Overlay *o : page->window()->findChildren<Overlay *>())
+                if (o->isVisible())
+                    return false;
+            return true;
+        }());
         QCOMPARE(page->imageChip()->label(), QStringLiteral("图片(2)"));
         QTRY_VERIFY(prepared(panel));
         const QStringList keys = panel->getImageKeys().value_or(QStringList());
@@ -323,7 +331,7 @@ private slots:
     void cleanupTestCase()
     {
         file_pickers::setImagesChooser({});
-        QiniuFileUploader::setUploadUrl(QString());
+        object_upload::setUploadUrl(QString());
         image_host::setHost(QString());
     }
 };

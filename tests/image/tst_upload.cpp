@@ -4,6 +4,7 @@
 #include "core/Clock.h"
 #include "core/ImageHost.h"
 #include "core/eventbus/EventBus.h"
+#include "core/network/ObjectUpload.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
 #include "bean/Bill.h"
@@ -86,7 +87,7 @@ private slots:
         pics = new PictureHandlers(env.server);
         QVERIFY(pics->start());
         pics->attach();
-        QiniuFileUploader::setUploadUrl(pics->uploadUrl());
+        object_upload::setUploadUrl(pics->uploadUrl());
         image_host::setHost(pics->imageHost());
         NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
     }
@@ -294,7 +295,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        QiniuFileUploader::setUploadUrl(QString());
+        object_upload::setUploadUrl(QString());
         image_host::setHost(QString());
         kclock::setSource({});
     }

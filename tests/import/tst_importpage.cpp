@@ -78,7 +78,7 @@ private slots:
         handlers = new ImportExportHandlers(env.server);
         handlers->attach();
         QVERIFY(handlers->startStorage());
-        object_upload::setUploadUrlForTest(handlers->uploadUrl());
+        object_upload::setUploadUrl(handlers->uploadUrl());
         path = files.filePath(QStringLiteral("alipay_2026.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));

@@ -1,5 +1,6 @@
 #include "core/network/ObjectUpload.h"
 
+#include "core/kv/KV.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
@@ -16,9 +17,9 @@
 
 namespace object_upload {
 namespace {
-QString &uploadUrl()
+QString &uploadUrlOverride()
 {
-    static QString url = QString::fromUtf8(deploy::kObjectUploadUrl);
+    static QString url;
     return url;
 }
 
@@ -31,9 +32,18 @@ QHttpPart textPart(const char *name, const QString &value)
 }
 } // namespace
 
-void setUploadUrlForTest(const QString &url) { uploadUrl() = url; }
+QString uploadUrl()
+{
+    if (!uploadUrlOverride().isEmpty())
+        return uploadUrlOverride();
+    const QString configured = KV::getSysString(QStringLiteral("record_upload_url")).value_or(QString());
+    return configured.isEmpty() ? QString::fromUtf8(deploy::kUploadUrl) : configured;
+}
 
-QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QString token, Progress onProgress)
+void setUploadUrl(const QString &url) { uploadUrlOverride() = url; }
+
+QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QString token, Progress onProgress,
+                                               QString fileName)
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
@@ -45,7 +55,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
     multi->append(textPart("key", key));
     QHttpPart filePart;
     // Only the file's own name goes out, never the folders above it.
-    QString name = QFileInfo(path).fileName();
+    QString name = fileName.isEmpty() ? QFileInfo(path).fileName() : QFileInfo(fileName).fileName();
     name.remove(QLatin1Char('"'));
     filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
                        QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(name));
@@ -56,7 +66,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
 
     QNetworkAccessManager nam;
     QNetworkRequest request{QUrl(uploadUrl())};
-    request.setTransferTimeout(60000);
+    request.setTransferTimeout(kTimeoutMs);
     QNetworkReply *reply = nam.post(request, multi);
     multi->setParent(reply);
     std::unique_ptr<QNetworkReply> owner(reply);

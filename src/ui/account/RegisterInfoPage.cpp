@@ -109,7 +109,9 @@ QCoro::Task<void> RegisterInfoPage::_register()
     const QString password = m_password->text().trimmed();
     setLoading(true);
     QPointer<RegisterInfoPage> self(this);
-    const auto profile = buildProfile(name, password, m_code, m_account, m_avatar);
+    // Kept here: the page may be gone when the reply comes.
+    const QString account = m_account;
+    const auto profile = buildProfile(name, password, m_code, account, m_avatar);
     auto res = co_await AccountAPI().registerAccount(QString::fromStdString(profile.dump()));
     if (res.ec != 200) {
         if (self)
@@ -117,12 +119,17 @@ QCoro::Task<void> RegisterInfoPage::_register()
         co_return;
     }
     AccountManager &session = AccountManager::instance();
-    if (res.data && session.onPreLogin(res.data->user, res.data->token))
-        co_await session.afterLogin();
-    else
+    if (!res.data || !session.onPreLogin(res.data->user, res.data->token)) {
+        // A success that names no user or carries no token logs nobody in: say so and stay.
         session.onPreLogin(std::nullopt, std::nullopt);
-    KV::saveSysString(login_flow::kLoginAccount, m_account);
-    KV::saveSysInt(login_flow::kLoginPlatform, auth_rules::platformOfAccount(m_account));
+        functions::toastError(login_flow::incompleteReplyMessage());
+        if (self)
+            setLoading(false);
+        co_return;
+    }
+    co_await session.afterLogin();
+    KV::saveSysString(login_flow::kLoginAccount, account);
+    KV::saveSysInt(login_flow::kLoginPlatform, auth_rules::platformOfAccount(account));
     if (self)
         account_nav::closePage(self);
 }

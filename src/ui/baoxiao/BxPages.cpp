@@ -14,6 +14,8 @@
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/ActivityIndicator.h"
+#include "ui/widget/SlidingPages.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/SegmentedControl.h"
@@ -32,7 +34,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -191,6 +192,20 @@ void BxSinglePage::resizeEvent(QResizeEvent *)
     m_view->setGeometry(rect());
     m_empty->setGeometry(rect());
     placeBar();
+    placeMoreSpinner();
+}
+
+void BxSinglePage::placeMoreSpinner()
+{
+    if (!m_moreSpinner) {
+        m_moreSpinner = new ActivityIndicator(32, m_view->canvas());
+        m_moreSpinner->setObjectName(QStringLiteral("bxMoreSpinner"));
+    }
+    const int footer = m_view->model()->rowCount() - 1;
+    const int top = footer >= 0 ? m_view->rowTop(footer) : -1;
+    m_moreSpinner->setVisible(m_loadingMore && top >= 0);
+    if (top >= 0)
+        m_moreSpinner->move((m_view->canvas()->width() - 32) / 2, top + 96);
 }
 
 QList<Bill> BxSinglePage::bills() const
@@ -243,6 +258,7 @@ void BxSinglePage::loadMore()
     if (!m_presenter.hasMore() || m_loadingMore)
         return;
     m_loadingMore = true;
+    placeMoreSpinner();
     QPointer<BxSinglePage> self(this);
     async::startDetached([](QPointer<BxSinglePage> self) -> QCoro::Task<> {
         const auto list = co_await self->m_presenter.loadMoreFromAPI(self->m_reimbursed);
@@ -302,10 +318,11 @@ void BxSinglePage::rebuildList()
     QList<BillListRow> rows = m_list ? BillListModel::rowsOf(*m_list) : QList<BillListRow>();
     BillListRow footer;
     footer.kind = BillListRow::Footer;
-    footer.height = m_loadingMore ? 224 : 96;
+    footer.height = 96 + 32 + 96; // the spinner's box with its space around
     rows << footer;
     m_view->model()->setRows(rows);
     m_empty->setVisible(m_loaded && (!m_list || m_list->billList.isEmpty()));
+    placeMoreSpinner();
 }
 
 double BxSinglePage::totalOfSelection() const
@@ -552,7 +569,7 @@ void BxSinglePage::placeBar()
 BxManagePage::BxManagePage(int initialIndex, QWidget *parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("BxManagePage"));
-    m_pages = new QStackedWidget;
+    m_pages = new SlidingPages;
     m_notDone = new BxSinglePage(false, [this](bool on) {
         if (m_refresh && m_index == 0)
             m_refresh->updateRefreshState(on);
@@ -561,8 +578,9 @@ BxManagePage::BxManagePage(int initialIndex, QWidget *parent) : BasePage(parent)
         if (m_refresh && m_index == 1)
             m_refresh->updateRefreshState(on);
     });
-    m_pages->addWidget(m_notDone);
-    m_pages->addWidget(m_done);
+    m_pages->addPage(m_notDone);
+    m_pages->addPage(m_done);
+    connect(m_pages, &SlidingPages::swipedTo, this, [this](int i) { onPageChange(i); });
     m_switch = new CupertinoSlidingSegmentedControl({new CupertinoSegmentedControlItemWidget(S::baoxiao_not()),
                                                      new CupertinoSegmentedControlItemWidget(S::baoxiao_ed())},
                                                     0, [this](int i) { onPageChange(i); });
@@ -580,7 +598,10 @@ BxManagePage::BxManagePage(int initialIndex, QWidget *parent) : BasePage(parent)
     col->setSpacing(0);
     col->addWidget(new KLAppBar(o));
     col->addWidget(m_pages, 1);
-    onPageChange(qBound(0, initialIndex, 1));
+    // The page opens on its tab without sliding there.
+    m_index = qBound(0, initialIndex, 1);
+    m_switch->setGroupValue(m_index);
+    m_pages->setCurrentIndex(m_index, false);
 }
 
 void BxManagePage::onPageChange(int index)

@@ -16,7 +16,8 @@ class BillListView;
 class CupertinoSlidingSegmentedControl;
 class KLRefreshButton;
 class QLabel;
-class QStackedWidget;
+class SlidingPages;
+class ActivityIndicator;
 class QVBoxLayout;
 
 // The bills picked on one tab of the reimbursement page, in the order picked.
@@ -107,6 +108,8 @@ private:
     BillListView *m_view;
     QLabel *m_empty;
     QWidget *m_bar = nullptr;
+    ActivityIndicator *m_moreSpinner = nullptr; // in the footer while a next page loads
+    void placeMoreSpinner();
 };
 
 // The reimbursement page: two tabs, "未报销" and "已报销".
@@ -117,11 +120,12 @@ public:
     int currentIndex() const { return m_index; }
     void onPageChange(int index);
     BxSinglePage *tab(int index) const { return index == 1 ? m_done : m_notDone; }
+    SlidingPages *pages() const { return m_pages; }
 
 private:
     int m_index = 0;
     CupertinoSlidingSegmentedControl *m_switch = nullptr;
-    QStackedWidget *m_pages = nullptr;
+    SlidingPages *m_pages = nullptr;
     BxSinglePage *m_notDone = nullptr;
     BxSinglePage *m_done = nullptr;
     KLRefreshButton *m_refresh = nullptr;

@@ -8,46 +8,20 @@
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
+#include "core/network/ObjectUpload.h"
 #include "core/network/api/AssetAPI.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/ImageFileProcess.h"
 #include "ui/image/AwaitFuture.h"
 #include "utils/logger.h"
 
-#include <QCoroNetworkReply>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QHttpMultiPart>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
-namespace {
-QString &uploadUrlOverride()
-{
-    static QString u;
-    return u;
-}
-
-QHttpPart textPart(const char *name, const QString &value)
-{
-    QHttpPart p;
-    p.setHeader(QNetworkRequest::ContentDispositionHeader, QStringLiteral("form-data; name=\"%1\"").arg(QLatin1String(name)));
-    p.setBody(value.toUtf8());
-    return p;
-}
-} // namespace
 
 // ---- uploader
-
-QString QiniuFileUploader::uploadUrl()
-{
-    return uploadUrlOverride().isEmpty() ? QString::fromUtf8(deploy::kUploadUrl) : uploadUrlOverride();
-}
-
-void QiniuFileUploader::setUploadUrl(const QString &url) { uploadUrlOverride() = url; }
 
 QCoro::Task<bool> QiniuFileUploader::startUpload(const QString &token, const Progress &onProgress)
 {
@@ -55,40 +29,16 @@ QCoro::Task<bool> QiniuFileUploader::startUpload(const QString &token, const Pro
     const std::optional<QString> key = functions::getUploadFileKey(FileUploadProcessor::kUploadKind);
     if (!key || !item->isLocalFile())
         co_return false;
-    auto *body = new QFile(*item->path);
-    if (!body->open(QIODevice::ReadOnly)) {
-        delete body;
-        co_return false;
-    }
-    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    multi->append(textPart("token", token));
-    multi->append(textPart("key", *key));
-    QHttpPart filePart;
-    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
-                       QStringLiteral("form-data; name=\"file\"; filename=\"%1\"").arg(*key));
-    filePart.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
-    filePart.setBodyDevice(body);
-    body->setParent(multi);
-    multi->append(filePart);
-
-    QNetworkRequest req{QUrl(uploadUrl())};
-    req.setTransferTimeout(kTimeoutMs);
-    QPointer<QNetworkReply> reply = m_nam->post(req, multi);
-    multi->setParent(reply);
+    // Named before the wait: the arguments are references that do not outlive it.
     const Progress progress = onProgress;
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [item, progress](qint64 sent, qint64 total) {
-        if (total > 0 && progress)
-            progress(item, double(sent) / double(total));
-    });
-    co_await qCoro(reply.data()).waitForFinished();
-    if (!reply)
+    object_upload::Progress fraction = [item, progress](double f) {
+        if (progress)
+            progress(item, f);
+    };
+    const std::optional<QString> stored =
+        co_await object_upload::uploadFile(*item->path, *key, token, fraction, *key);
+    if (!stored)
         co_return false;
-    reply->deleteLater();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        logger::d(QStringLiteral("upload failed, http %1").arg(status));
-        co_return false;
-    }
     item->fileKey = *key;
     co_return true;
 }
@@ -136,7 +86,7 @@ FileUploadProcessor &FileUploadProcessor::instance()
     return *p;
 }
 
-FileUploadProcessor::FileUploadProcessor() : m_nam(new QNetworkAccessManager(this))
+FileUploadProcessor::FileUploadProcessor()
 {
     // The token belongs to the session that asked for it.
     EventBus::instance().addListener(events::kAccountChange, [this](const QVariant &loggedIn) {
@@ -177,7 +127,7 @@ bool FileUploadProcessor::addUploadFiles(const QList<FileItemPtr> &items)
             continue;
         if (item->sourcePath.isEmpty())
             item->sourcePath = item->path.value_or(QString());
-        m_tasks.push_back(m_factory ? m_factory(item) : std::make_shared<QiniuFileUploader>(item, m_nam));
+        m_tasks.push_back(m_factory ? m_factory(item) : std::make_shared<QiniuFileUploader>(item));
     }
     async::startDetached(scheduleTask(), "upload pass");
     return true;

@@ -12,8 +12,6 @@
 #include <optional>
 #include <vector>
 
-class QNetworkAccessManager;
-
 // Uploads one picture.
 class AbsFileUploader {
 public:
@@ -33,19 +31,11 @@ public:
     bool cancelled = false;
 };
 
-// A form upload to cloud object storage: "token", "key" (a new object key) and "file".
+// A picture's form upload through the storage client, under a new object key.
 class QiniuFileUploader : public AbsFileUploader {
 public:
-    QiniuFileUploader(FileItemPtr f, QNetworkAccessManager *nam) : AbsFileUploader(std::move(f)), m_nam(nam) {}
+    explicit QiniuFileUploader(FileItemPtr f) : AbsFileUploader(std::move(f)) {}
     QCoro::Task<bool> startUpload(const QString &token, const Progress &onProgress) override;
-
-    // The storage's upload address; tests and trials point it at a fake.
-    static QString uploadUrl();
-    static void setUploadUrl(const QString &url); // empty: the default
-    static constexpr int kTimeoutMs = 60000;
-
-private:
-    QNetworkAccessManager *m_nam;
 };
 
 // Puts pictures into the network-image disk cache under their remote addresses, so that a view of
@@ -130,7 +120,6 @@ private:
         QString token;
         qint64 fetchedAtSec;
     };
-    QNetworkAccessManager *m_nam;
     std::vector<std::shared_ptr<AbsFileUploader>> m_tasks;
     QSet<const AbsFileUploader *> m_picked;
     std::vector<Listener> m_listeners;

@@ -6,12 +6,14 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Icons.h"
+#include "ui/base/Overlay.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/FileUploadProcessor.h"
 #include "ui/image/ImagePreviewPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
+#include "ui/widget/dialog/KLDialogReact.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
@@ -21,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 
 namespace {
 bool supportCamera() { return !DeviceUtils::isPCDevice(); }
@@ -297,17 +300,25 @@ void ImagePanelWidget::processImage(const QStringList &files)
 {
     if (files.isEmpty())
         return;
-    const int count = qMin(int(files.size()), kMaxCount - int(m_images.size()));
-    QList<FileItemPtr> added;
-    for (int i = 0; i < count; ++i) {
-        auto item = FileItem::local(files[i]);
-        m_images << item;
-        added << item;
+    // Dismissible: a tap closes it without stopping the intake.
+    QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
+    try {
+        const int count = qMin(int(files.size()), kMaxCount - int(m_images.size()));
+        QList<FileItemPtr> added;
+        for (int i = 0; i < count; ++i) {
+            auto item = FileItem::local(files[i]);
+            m_images << item;
+            added << item;
+        }
+        if (!added.isEmpty())
+            FileUploadProcessor::instance().addUploadFiles(added);
+        rebuild();
+        emit imagesChanged();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("taking pictures in failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!added.isEmpty())
-        FileUploadProcessor::instance().addUploadFiles(added);
-    rebuild();
-    emit imagesChanged();
+    if (loading)
+        loading->dismiss();
 }
 
 void ImagePanelWidget::startChooseImage()
