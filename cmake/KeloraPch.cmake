@@ -5,7 +5,10 @@
 #  - tests: ui plus QtTest and the HTTP server of the fake.
 # A target that reuses a set must be compiled with the same definitions as its owner, otherwise
 # GCC quietly falls back to the plain headers; -Winvalid-pch makes that visible.
-option(KELORA_PCH "Use precompiled headers" ON)
+# Off by default: a precompiled header carries its checkout's absolute paths, so ccache cannot
+# reuse objects between checkouts (CI builds a fresh clone in another folder). A warm cache saves
+# far more than the few percent precompiled headers save on a cold build.
+option(KELORA_PCH "Use precompiled headers" OFF)
 
 set(KELORA_PCH_CORE
   <algorithm> <functional> <memory> <optional> <string> <utility> <vector>
