@@ -351,6 +351,21 @@ private slots:
             QCOMPARE(stored.descinfo.value_or(QString()), QStringLiteral("赵六->现金"));
     }
 
+    void editBeforeDebtIsRead()
+    {
+        json a = AssetHandlers::asset(63, "孙八", -200, "u1", 5, 51);
+        a["loan"] = json::object({{"money", -200.0}, {"totalpay", 0.0}}).dump();
+        QVERIFY(AssetDao().insert(*Asset::fromJson(a)));
+        auto first = balance::DebtMovements::append(storedAsset(63), std::nullopt, 50, std::nullopt, 1736000000,
+                                                    std::nullopt);
+        QCOMPARE(storedAsset(63).money.value_or(0), -250.0);
+        // The page had not read the debt yet: the stored one still follows the bill.
+        balance::DebtMovements::editAppend(first.bills.first(), std::nullopt, std::nullopt, 80, std::nullopt,
+                                           1736000000, std::nullopt);
+        QCOMPARE(storedAsset(63).money.value_or(0), -280.0);
+        QCOMPARE(loanMoney(63), -280.0);
+    }
+
     void failedStoreWritesNothing()
     {
         json a = AssetHandlers::asset(62, "钱七", -200, "u1", 5, 51);

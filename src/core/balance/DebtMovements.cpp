@@ -143,7 +143,10 @@ DebtMovements::Result DebtMovements::editAppend(const Bill &billIn, const std::o
     const qint64 oldAccountId = applied ? stored->getDebtAboutAssetId() : -1;
     const int type = int(billIn.type.value_or(bill_type::kDebtBorrowed));
 
+    // Without the caller's copy (not read yet) the stored debt the bill names still follows it.
     std::optional<AssetRow> debt = freshRow(debtIn);
+    if (!debt && billIn.getDebtCurrentAssetId() >= 1)
+        debt = store::findAsset(billIn.getDebtCurrentAssetId());
     std::optional<AssetRow> account = freshRow(accountIn);
     std::optional<AssetRow> oldAccount = oldAccountId >= 1 ? store::findAsset(oldAccountId) : std::nullopt;
 

@@ -37,8 +37,8 @@ public:
                          const std::optional<QList<QString>> &images);
 
     // Changes a stored bill of type 6 or 7. What the bill did before is read from its stored row,
-    // so saving the same change twice moves no money twice. `debt` may be none (no longer stored):
-    // then only the bill and the accounts change.
+    // so saving the same change twice moves no money twice. Without `debt` the stored debt the
+    // bill names is used; when there is none, only the bill and the accounts change.
     static Result editAppend(const Bill &bill, const std::optional<Asset> &debt, const std::optional<Asset> &account,
                              double amount, const std::optional<QString> &remark, qint64 timeSec,
                              const std::optional<QList<QString>> &images);

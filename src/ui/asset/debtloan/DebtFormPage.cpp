@@ -1,5 +1,6 @@
 #include "ui/asset/debtloan/DebtFormPage.h"
 
+#include "core/Clock.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
@@ -35,7 +36,7 @@ double amountOf(const QString &text)
 
 } // namespace debt_form
 
-DebtFormPage::DebtFormPage(QWidget *parent) : BasePage(parent), m_date(QDateTime::currentDateTime())
+DebtFormPage::DebtFormPage(QWidget *parent) : BasePage(parent), m_date(date_utils::fromSec(kclock::nowSec()))
 {
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
@@ -228,7 +229,7 @@ void DebtFormPage::chooseDate(bool withTime, const std::optional<QDateTime> &fir
     setFocus();
     QPointer<DebtFormPage> self(this);
     DatePickerWidget::Options o;
-    o.initialDate = m_date.isValid() ? m_date : QDateTime::currentDateTime();
+    o.initialDate = m_date.isValid() ? m_date : date_utils::fromSec(kclock::nowSec());
     o.showTime = withTime;
     o.showQuickItems = true;
     o.firstDate = first;

@@ -2,6 +2,7 @@
 
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
+#include "deploy_config.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "responsive/Responsive.h"
@@ -32,7 +33,12 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr const char *kGuideUrl = "https://help.kelora.invalid/plugin/card_manage.html";
+// The card notebook guide on the help site; no site, no help links.
+QString guideUrl()
+{
+    const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
+    return site.isEmpty() ? QString() : site + QStringLiteral("/plugin/card_manage.html");
+}
 const QString kGuideKey = QStringLiteral("show_user_card_sort_guide2");
 
 QString chipText(qint64 type, qint64 count)
@@ -288,6 +294,8 @@ void CardManage::rebuild()
             sort);
         sortAction->setObjectName(QStringLiteral("cardSortAction"));
         bar.actions << sortAction;
+    }
+    if (hasCards && !guideUrl().isEmpty()) {
         KLAppBar::BarAction help;
         help.title = QStringLiteral("?");
         help.tooltips = S::common_help();
@@ -371,18 +379,20 @@ void CardManage::rebuild()
         hint->setAlignment(Qt::AlignCenter);
         hint->setStyleSheet(QStringLiteral("color: %1;").arg(t.hintColor.name()));
         ec->addWidget(hint);
-        ec->addSpacing(12);
-        auto *what = new KitButton(QStringLiteral("什么是卡片备份？"), KitButton::Kind::Text);
-        what->setTextColor(t.secondary);
-        connect(what, &KitButton::activated, this, [self] {
-            if (self)
-                self->_gotoUserGuide();
-        });
-        auto *whatRow = new QHBoxLayout;
-        whatRow->addStretch(1);
-        whatRow->addWidget(what);
-        whatRow->addStretch(1);
-        ec->addLayout(whatRow);
+        if (!guideUrl().isEmpty()) {
+            ec->addSpacing(12);
+            auto *what = new KitButton(QStringLiteral("什么是卡片备份？"), KitButton::Kind::Text);
+            what->setTextColor(t.secondary);
+            connect(what, &KitButton::activated, this, [self] {
+                if (self)
+                    self->_gotoUserGuide();
+            });
+            auto *whatRow = new QHBoxLayout;
+            whatRow->addStretch(1);
+            whatRow->addWidget(what);
+            whatRow->addStretch(1);
+            ec->addLayout(whatRow);
+        }
         ec->addStretch(2);
         col->addWidget(empty, 1);
     }
@@ -512,7 +522,8 @@ void CardManage::editCard(const Card &card)
 
 void CardManage::_gotoUserGuide()
 {
-    base::openWebPage(this, std::nullopt, QString::fromLatin1(kGuideUrl));
+    if (!guideUrl().isEmpty())
+        base::openWebPage(this, std::nullopt, guideUrl());
 }
 
 void CardManage::_showSortGuide()

@@ -209,6 +209,7 @@ void DebtAssetDetailPage::fillBottom()
     auto *finish = new ProcessButton(o);
     finish->setObjectName(QStringLiteral("debtFinishButton"));
     finish->button()->setLeadingIcon(KIcon::Check);
+    finish->button()->setMinHeight(44);
     row->addWidget(finish);
     for (int i = 0; i < row->count(); ++i)
         static_cast<QHBoxLayout *>(row)->setStretch(i, 1);

@@ -1,6 +1,7 @@
 #include "ui/asset/debtloan/home/DebtLoanHomePage.h"
 
 #include "core/async/Detach.h"
+#include "deploy_config.h"
 #include "core/functions.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
@@ -31,8 +32,13 @@
 #include <cmath>
 
 namespace {
-constexpr const char *kGuideUrl = "https://help.kelora.invalid/zhaiwu.html";
+// The debt guide on the help site; no site, no help action.
+QString guideUrl()
+{
+    const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
+    return site.isEmpty() ? QString() : site + QStringLiteral("/zhaiwu.html");
 }
+} // namespace
 
 // ---- header
 
@@ -221,14 +227,14 @@ DebtLoanHomePage::DebtLoanHomePage(qint64 stype, qint64 status, QWidget *parent)
         m_refresh = refresh;
         bar.actions << refresh;
     }
-    if (!_isFinishedList()) {
+    if (!_isFinishedList() && !guideUrl().isEmpty()) {
         KLAppBar::BarAction help;
         help.title = QStringLiteral("?");
         help.tooltips = S::title_help();
         bar.actions << KLAppBar::buildSimpleBarAction(
             [self] {
                 if (self)
-                    base::openWebPage(self, S::title_user_guide(), QString::fromLatin1(kGuideUrl));
+                    base::openWebPage(self, S::title_user_guide(), guideUrl());
             },
             help);
     }

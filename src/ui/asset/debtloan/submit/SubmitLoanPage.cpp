@@ -1,5 +1,6 @@
 #include "ui/asset/debtloan/submit/SubmitLoanPage.h"
 
+#include "core/Clock.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "texts/S.h"
@@ -66,7 +67,7 @@ void SubmitLoanPage::buildRows()
 {
     const bool debt = _isDebt();
     QLineEdit *name = addTextRow(S::title_debtloan_name(), QString(), 16, true, QStringLiteral("name"));
-    const QDate today = QDate::currentDate();
+    const QDate today = date_utils::fromSec(kclock::nowSec()).date();
     const QDateTime first(QDate(today.year() - 8, 1, 1), QTime(0, 0));
     if (!_isEdit()) {
         QLineEdit *amount = addMoneyRow(S::title_debtloan_money(), QString(), QStringLiteral("amount"));
@@ -90,7 +91,7 @@ void SubmitLoanPage::buildRows()
                 return;
             self->setFocus();
             DatePickerWidget::Options p;
-            p.initialDate = self->m_payDate.value_or(QDateTime::currentDateTime());
+            p.initialDate = self->m_payDate.value_or(date_utils::fromSec(kclock::nowSec()));
             p.showQuickItems = true;
             p.firstDate = first;
             p.lastDate = QDateTime(QDate(today.year() + 5, today.month(), 1), QTime(0, 0));
@@ -184,7 +185,7 @@ void SubmitLoanPage::onSave()
         extra["images"] = images.dump();
         account = m_account;
     }
-    const QDateTime loanDate = m_date.isValid() ? m_date : QDateTime::currentDateTime();
+    const QDateTime loanDate = m_date.isValid() ? m_date : date_utils::fromSec(kclock::nowSec());
     asset.loanInfo->startdate = dayText(loanDate);
     asset.loanInfo->enddate = m_payDate ? std::optional<QString>(dayText(*m_payDate)) : std::nullopt;
     asset.incount = m_inCount ? 1 : 0;
