@@ -297,6 +297,50 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return qobject_cast<PayDebtPage *>(top()) == nullptr; }, 2000));
     }
 
+    void appendThroughAccount()
+    {
+        const json a = debtRow(245, "张三", -120, -200, 80, 51);
+        storeLocal(a);
+        auto *page = new AppendDebtPage(*AssetDao().findById(qint64(245)));
+        base::gotoPage(window(), page);
+        QCOMPARE(page->findChild<ProcessButton *>(QStringLiteral("debtSaveButton"))->button()->text(),
+                 QStringLiteral("保存借条"));
+        page->setChosenAccount(AssetDao().findById(qint64(1)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows before the redraw
+        auto *amount = page->findChild<QLineEdit *>(QStringLiteral("amount"));
+        amount->setText(QStringLiteral("-5"));
+        press(page, "debtSaveButton");
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请输入金额")));
+        QCOMPARE(billCount(), 0);
+        amount->setText(QStringLiteral("50"));
+        press(page, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<AppendDebtPage *>(top()) == nullptr; }, 2000));
+        const Asset debt = *AssetDao().findById(qint64(245));
+        QCOMPARE(debt.loanInfo->money.value_or(0), -250.0);
+        QCOMPARE(debt.money.value_or(0), -170.0);
+        QCOMPARE(balanceOf(1), 550.0);
+        const QList<Bill> bills = BillDao().listAll(QStringList{"type"}, {qint64(6)});
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills[0].targetid.value_or(0), qint64(1));
+        QCOMPARE(bills[0].status.value_or(0), qint64(2));
+    }
+
+    void homeIgnoresOtherAssets()
+    {
+        auto *page = new DebtLoanHomePage(51, 0);
+        QSignalSpy loaded(page, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(loaded.wait(3000));
+        const auto before = loaded.count();
+        EventBus::instance().sendEvent(QStringLiteral("asset.submit"),
+                                       QVariant::fromValue(*AssetDao().findById(qint64(1))));
+        QTest::qWait(100);
+        QCOMPARE(loaded.count(), before);
+        Asset debt = *Asset::fromJson(AssetHandlers::asset(270, "新债", -10, "u1", 5, 51));
+        EventBus::instance().sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(debt));
+        QVERIFY(loaded.count() > before || loaded.wait(3000));
+    }
+
     void openedFromAssetListAndBill()
     {
         const json a = debtRow(250, "张三", -600, -1000, 400, 51);

@@ -281,6 +281,35 @@ private slots:
         QCOMPARE(CardDao().listAll().size(), 0);
     }
 
+    void sortGuideOnce()
+    {
+        KV::saveUserBool(QStringLiteral("show_user_card_sort_guide2"), false);
+        popToRoot();
+        auto *page = new CardManage;
+        QSignalSpy spy(page, &CardManage::listDelivered);
+        base::gotoPage(window(), page);
+        QVERIFY(QTest::qWaitFor([&spy] { return spy.size() >= 2; }, 3000));
+        QVERIFY(QTest::qWaitFor([] { return window()->topOverlay() != nullptr; }, 2000));
+        QVERIFY(tapOption(QStringLiteral("好的，知道了")) || [] {
+            Overlay *o = window()->topOverlay();
+            for (KitButton *b : o->findChildren<KitButton *>())
+                if (b->text() == QStringLiteral("好的，知道了")) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    return true;
+                }
+            return false;
+        }());
+        QVERIFY(KV::getUserBool(QStringLiteral("show_user_card_sort_guide2")));
+        popToRoot();
+        // Acknowledged once: it does not come again.
+        auto *again = new CardManage;
+        QSignalSpy spy2(again, &CardManage::listDelivered);
+        base::gotoPage(window(), again);
+        QVERIFY(QTest::qWaitFor([&spy2] { return spy2.size() >= 1; }, 3000));
+        QTest::qWait(500);
+        QVERIFY(window()->topOverlay() == nullptr);
+    }
+
     void numberGrouping_data()
     {
         QTest::addColumn<QString>("typed");
