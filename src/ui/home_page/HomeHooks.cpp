@@ -99,8 +99,6 @@ void openDebtEditor(QWidget *context, const Bill &bill)
 {
     if (hooks().debt)
         hooks().debt(context, bill);
-    else
-        base::gotoPage(context, makePage(QStringLiteral("debt_editor"), QStringLiteral("债务")));
 }
 
 void setRefundEditorOpener(std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> opener)

@@ -7,6 +7,7 @@
 #include "core/sync/DataSyncer.h"
 #include "ui/account/LoginModule.h"
 #include "ui/asset/AssetModule.h"
+#include "ui/asset/debtloan/DebtLoanModule.h"
 #include "ui/baoxiao/BxPages.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
@@ -26,6 +27,7 @@ void installModules()
 {
     login_module::install();
     asset_module::install();
+    debtloan_module::install();
     stat_module::install();
     settings_module::install();
     baoxiao_module::install();

@@ -1,0 +1,239 @@
+#include "ui/asset/debtloan/DebtLoanPresenters.h"
+
+#include "book/BookManager.h"
+#include "core/async/Detach.h"
+#include "core/balance/DebtMovements.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
+#include "core/sync/DataSyncer.h"
+#include "database/AssetDao.h"
+#include "ui/home_page/HomeHooks.h"
+#include "utils/logger.h"
+
+#include <QPointer>
+
+namespace {
+
+constexpr qint64 kListInterval = 7200000;
+
+void sendMoved(const Asset &debt)
+{
+    EventBus &bus = EventBus::instance();
+    bus.sendEvent(QStringLiteral("asset.refresh_local"));
+    bus.sendEvent(QStringLiteral("asset.detail_change_single"), QVariant::fromValue(debt));
+}
+
+// The bills wait in the table (status 2); this only starts sending them.
+void startSync()
+{
+    async::startDetached(DataSyncer::instance().startSync(), "debt sync");
+}
+
+void reportStoreFailure(const std::exception &e)
+{
+    logger::d(QStringLiteral("debt movement not saved: ") + QString::fromUtf8(e.what()));
+    functions::toast(QStringLiteral("保存失败，请重试"));
+}
+
+std::optional<QString> remarkOrNone(const QString &remark)
+{
+    return remark.isEmpty() ? std::nullopt : std::optional<QString>(remark);
+}
+
+} // namespace
+
+namespace debtloan {
+
+QString userId()
+{
+    return home_hooks::userId();
+}
+
+QCoro::Task<std::optional<Asset>> finish(Asset asset)
+{
+    const QString uid = userId();
+    if (uid.isEmpty()) {
+        functions::toast(QStringLiteral("请先登录"));
+        co_return std::nullopt;
+    }
+    const auto r = co_await AssetAPI().finish(uid, asset.assetId.value_or(-1));
+    if (!r.isSuccess())
+        co_return std::nullopt;
+    Asset stored;
+    try {
+        stored = balance::DebtMovements::toggleFinished(asset);
+    } catch (const std::exception &e) {
+        reportStoreFailure(e);
+        co_return std::nullopt;
+    }
+    EventBus &bus = EventBus::instance();
+    bus.sendEvent(QStringLiteral("asset.refresh_local"));
+    bus.sendEvent(QStringLiteral("asset.refresh_debt_local"), QVariant(stored.stype.value_or(0)));
+    co_return stored;
+}
+
+} // namespace debtloan
+
+// ---- list of one subtype and status
+
+QString DebtLoanHomePresenterImpl::_getRefreshTimeKey() const
+{
+    return QStringLiteral("last_refresh_debtloan_home_%1_%2").arg(m_stype).arg(m_status);
+}
+
+QList<Asset> DebtLoanHomePresenterImpl::_loadFromDB() const
+{
+    logger::d(QStringLiteral("从DB加载 asset-list"));
+    return AssetDao().listDebtLoan(debtloan::userId(), m_stype == 51, m_status == 1);
+}
+
+void DebtLoanHomePresenterImpl::_saveList(const QList<Asset> &list) const
+{
+    try {
+        AssetDao dao;
+        dao.deleteAll(QStringList{"userid", "type", "stype", "status"},
+                      {debtloan::userId(), qint64(5), m_stype, m_status});
+        dao.saveAll(list);
+        functions::recordExpire(_getRefreshTimeKey());
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> DebtLoanHomePresenterImpl::loadList(bool force)
+{
+    if (!force) {
+        const QList<Asset> local = _loadFromDB();
+        if (auto *v = view())
+            v->onGetList(local);
+        if (!local.isEmpty() && !functions::isExpired(_getRefreshTimeKey(), kListInterval))
+            co_return;
+    }
+    const QString uid = debtloan::userId();
+    if (uid.isEmpty())
+        co_return;
+    logger::d(QStringLiteral("开始刷新债务列表 assetSType=%1 status=%2").arg(m_stype).arg(m_status));
+    const auto r = co_await AssetAPI().listLoan(uid, m_stype, m_status);
+    if (!r.isSuccess() || !r.data)
+        co_return;
+    // The user may have changed while the answer travelled.
+    if (debtloan::userId() != uid)
+        co_return;
+    _saveList(*r.data);
+    if (auto *v = view())
+        v->onGetList(*r.data);
+}
+
+// ---- new or edited debt
+
+QCoro::Task<> SubmitLoanPresenterImpl::submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account)
+{
+    const QString uid = debtloan::userId();
+    if (uid.isEmpty()) {
+        functions::toast(QStringLiteral("请先登录"));
+        if (auto *v = view())
+            v->onSubmit(false);
+        co_return;
+    }
+    const auto &book = BookManager::instance().currentBook;
+    const qint64 bookId = book && book->bookid ? *book->bookid : -1;
+    std::optional<nlohmann::ordered_json> extraArg;
+    if (extra.is_object() && !extra.empty())
+        extraArg = extra;
+    const auto r = co_await AssetAPI().submit(uid, asset, extraArg, false, bookId);
+    if (!r.isSuccess() || !r.data || !r.data->asset) {
+        if (auto *v = view())
+            v->onSubmit(false);
+        co_return;
+    }
+    balance::DebtMovements::Result stored;
+    try {
+        std::optional<qint64> accountId;
+        if (account && account->assetId)
+            accountId = account->assetId;
+        stored = balance::DebtMovements::storeNewDebt(*r.data->asset, r.data->bindBill, accountId);
+    } catch (const std::exception &e) {
+        // The server holds the debt; the next list load brings it.
+        reportStoreFailure(e);
+    }
+    EventBus &bus = EventBus::instance();
+    for (const Bill &b : stored.bills)
+        bus.sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(b));
+    const Asset saved = stored.debt.value_or(*r.data->asset);
+    bus.sendEvent(QStringLiteral("asset.detail_change_single"), QVariant::fromValue(saved));
+    bus.sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(saved));
+    if (stored.account)
+        bus.sendEvent(QStringLiteral("asset.refresh_local"));
+    if (auto *v = view())
+        v->onSubmit(true);
+}
+
+// ---- repayment and collection
+
+bool PayDebtPresenterImpl::savePayBill(const Asset &debt, const std::optional<Asset> &account, double principal,
+                                       double interest, const QString &remark, qint64 timeSec,
+                                       const std::optional<QList<QString>> &images)
+{
+    balance::DebtMovements::Result r;
+    try {
+        r = balance::DebtMovements::pay(debt, account, principal, interest, remarkOrNone(remark), timeSec, images);
+    } catch (const std::exception &e) {
+        reportStoreFailure(e);
+        if (auto *v = view())
+            v->onFinished(false);
+        return false;
+    }
+    sendMoved(r.debt.value_or(debt));
+    if (auto *v = view())
+        v->onFinished(true);
+    startSync();
+    return true;
+}
+
+// ---- further amounts
+
+bool AppendDebtPresenterImpl::saveAppendBill(const Asset &debt, const std::optional<Asset> &account, double amount,
+                                             const QString &remark, qint64 timeSec,
+                                             const std::optional<QList<QString>> &images)
+{
+    balance::DebtMovements::Result r;
+    try {
+        r = balance::DebtMovements::append(debt, account, amount, remarkOrNone(remark), timeSec, images);
+    } catch (const std::exception &e) {
+        reportStoreFailure(e);
+        if (auto *v = view())
+            v->onFinished(false);
+        return false;
+    }
+    sendMoved(r.debt.value_or(debt));
+    if (auto *v = view())
+        v->onFinished(true);
+    startSync();
+    return true;
+}
+
+bool AppendDebtPresenterImpl::saveEditBill(const Bill &bill, const std::optional<Asset> &debt,
+                                           const std::optional<Asset> &account, double amount, const QString &remark,
+                                           qint64 timeSec, const std::optional<QList<QString>> &images)
+{
+    balance::DebtMovements::Result r;
+    try {
+        r = balance::DebtMovements::editAppend(bill, debt, account, amount, remarkOrNone(remark), timeSec, images);
+    } catch (const std::exception &e) {
+        reportStoreFailure(e);
+        if (auto *v = view())
+            v->onFinished(false);
+        return false;
+    }
+    if (r.debt)
+        sendMoved(*r.debt);
+    else
+        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
+    if (!r.bills.isEmpty())
+        EventBus::instance().sendEvent(QStringLiteral("bill.edit"), QVariant::fromValue(r.bills.first()));
+    if (auto *v = view())
+        v->onFinished(true);
+    startSync();
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+#include "bean/Asset.h"
+#include "bean/Bill.h"
+#include "mvp/mvp.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <nlohmann/json.hpp>
+
+// The presenters of the debt and loan pages: the list of one subtype and status, a new or edited
+// debt (created on the server), repayment or collection, a further amount borrowed or lent, and
+// finishing. Movements are written locally in one transaction; once stored the page closes and
+// the bills wait for the synchroniser, so a failed sync never tempts a second Save.
+
+class DebtLoanHomeView : public IView {
+public:
+    virtual void onGetList(const QList<Asset> &list) = 0;
+};
+
+class DebtLoanHomePresenterImpl : public IPresenter<DebtLoanHomeView> {
+public:
+    DebtLoanHomePresenterImpl(qint64 stype, qint64 status) : m_stype(stype), m_status(status) {}
+
+    QCoro::Task<> loadList(bool force);
+    QList<Asset> _loadFromDB() const;
+    void _saveList(const QList<Asset> &list) const;
+    QString _getRefreshTimeKey() const;
+
+private:
+    qint64 m_stype;
+    qint64 m_status;
+};
+
+class SubmitLoanView : public IView {
+public:
+    virtual void onSubmit(bool ok) = 0;
+};
+
+class SubmitLoanPresenterImpl : public IPresenter<SubmitLoanView> {
+public:
+    // New record: `extra` holds "remark", "accountId", "images". Edit: `extra` empty, no account.
+    QCoro::Task<> submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account);
+};
+
+class DebtMoveView : public IView {
+public:
+    virtual void onFinished(bool ok) = 0;
+};
+
+class PayDebtPresenterImpl : public IPresenter<DebtMoveView> {
+public:
+    // True once stored; the page closes and the bills go with the next sync.
+    bool savePayBill(const Asset &debt, const std::optional<Asset> &account, double principal, double interest,
+                     const QString &remark, qint64 timeSec, const std::optional<QList<QString>> &images);
+};
+
+class AppendDebtPresenterImpl : public IPresenter<DebtMoveView> {
+public:
+    bool saveAppendBill(const Asset &debt, const std::optional<Asset> &account, double amount, const QString &remark,
+                        qint64 timeSec, const std::optional<QList<QString>> &images);
+    bool saveEditBill(const Bill &bill, const std::optional<Asset> &debt, const std::optional<Asset> &account,
+                      double amount, const QString &remark, qint64 timeSec,
+                      const std::optional<QList<QString>> &images);
+};
+
+namespace debtloan {
+// Sends "asset.finish" and, when the server agrees, stores the flipped status and sends
+// "asset.refresh_local" and "asset.refresh_debt_local". The stored asset, or none on failure.
+QCoro::Task<std::optional<Asset>> finish(Asset asset);
+// The user id of requests ("" nobody).
+QString userId();
+} // namespace debtloan

@@ -1,0 +1,465 @@
+// The debt and loan pages driven as a person would: the debt home and its summary, a debt's detail
+// page and its finish button, the repayment page (one movement per double click), opening from
+// the asset list and from a borrowing bill; and screenshots at three widths.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "database/TableAccess.h"
+#include "fakeserver/AssetHandlers.h"
+#include "fakeserver/DebtCardHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/asset/AssetHelper.h"
+#include "ui/asset/AssetModule.h"
+#include "ui/asset/debtloan/DebtLoanModule.h"
+#include "ui/asset/debtloan/append/AppendDebtPage.h"
+#include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
+#include "ui/asset/debtloan/home/DebtLoanHomePage.h"
+#include "ui/asset/debtloan/pay/PayDebtPage.h"
+#include "ui/asset/debtloan/submit/SubmitLoanPage.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "utils/date_utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+QWidget *top() { return window()->topPage(); }
+
+void popToRoot()
+{
+    closeOverlays();
+    while (window()->pageCount() > 1)
+        window()->popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// A debt (51) or loan (52) row in the local table and on the server.
+json debtRow(qint64 id, const char *name, double left, double principal, double repaid, qint64 stype,
+             qint64 status = 0, qint64 incount = 1)
+{
+    json a = AssetHandlers::asset(id, name, left, "u1", 5, stype, status);
+    a["incount"] = incount;
+    a["loan"] = json::object({{"money", principal}, {"totalpay", repaid}, {"startdate", "2025-01-02"}, {"enddate", ""}});
+    return a;
+}
+
+void storeLocal(const json &a)
+{
+    json row = a;
+    row["loan"] = a["loan"].dump();
+    QVERIFY(AssetDao().insertOrReplace(*Asset::fromJson(row)));
+}
+
+void press(QWidget *page, const char *name)
+{
+    auto *b = page->findChild<ProcessButton *>(QLatin1String(name));
+    QVERIFY(b);
+    QTest::mouseClick(b->button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+bool confirmDialog()
+{
+    Overlay *o = window()->topOverlay();
+    if (!o)
+        return false;
+    for (KitButton *b : o->findChildren<KitButton *>())
+        if (b->text() == QStringLiteral("确定")) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+class TestDebtPages : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    AssetHandlers *assets = nullptr;
+    DebtCardHandlers *debts = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        setUp();
+        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
+        kit_anim::setEnabledForTest(false);
+        assets = new AssetHandlers(env.server);
+        debts = new DebtCardHandlers(env.server, *assets);
+        debts->attach();
+        assets->attach();
+        asset_module::install();
+        debtloan_module::install();
+    }
+    void cleanupTestCase()
+    {
+        popToRoot();
+        delete debts;
+        delete assets;
+    }
+    void init()
+    {
+        seedData();
+        assets->assets = json::array({AssetHandlers::asset(1, "现金", 500, "u1")});
+        env.server.clearRequests();
+        recorder().clear();
+        resizeWindow(400, 800);
+        for (const char *k : {"last_refresh_debtloan_home_51_0", "last_refresh_debtloan_home_51_1",
+                              "last_refresh_debtloan_home_52_0"})
+            KV::removeUser(QLatin1String(k));
+    }
+    void cleanup() { popToRoot(); }
+
+    void homeSummary()
+    {
+        const json a = debtRow(201, "张三", -600, -1000, 400, 51);
+        const json b = debtRow(202, "李四", -500, -500, 0, 51);
+        const json c = debtRow(203, "王五", -300, -300, 0, 51, 0, 0);  // not counted
+        for (const json &d : {a, b, c})
+            assets->assets.push_back(d);
+        // Opened from the asset list's debt card: the registered page of "debtloan".
+        auto *page = qobject_cast<DebtLoanHomePage *>(
+            home_hooks::makePage(QStringLiteral("debtloan"), QStringLiteral("借入管理"), {{QStringLiteral("stype"), 51}}));
+        QVERIFY(page);
+        QSignalSpy loaded(page, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(loaded.wait(3000));
+        // Nothing stored yet: the server was asked, and its list is kept locally.
+        QCOMPARE(env.server.requestsTo("asset", "listloan").size(), 1);
+        QCOMPARE(env.server.requestsTo("asset", "listloan")[0].field("t"), QStringLiteral("51"));
+        QCOMPARE(page->rows().size(), 3);
+        QCOMPARE(AssetDao().listDebtLoan(QStringLiteral("u1"), true, false).size(), 3);
+        DebtLoanHeaderWidget *h = page->header();
+        QVERIFY(h);
+        QCOMPARE(h->leftText().remove(QLatin1Char(',')), QStringLiteral("-1100.00"));
+        QCOMPARE(h->summaryText().replace(QStringLiteral("1,500"), QStringLiteral("1500")),
+                 QStringLiteral("共 3 项, 总借入 -1500.00"));
+        QCOMPARE(QString::number(h->settledShare() * 100, 'f', 2), QStringLiteral("26.67"));
+        QCOMPARE(page->rows()[0]->moneyText(), QStringLiteral("600.00"));
+        // Fresh stamp: another load stays local; an event for the other subtype is ignored.
+        env.server.clearRequests();
+        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_debt_local"), QVariant(qint64(52)));
+        QTest::qWait(50);
+        const auto before = loaded.count();
+        page->_autoRefresh();
+        QVERIFY(loaded.count() > before || loaded.wait(3000));
+        QCOMPARE(env.server.requestsTo("asset", "listloan").size(), 0);
+        // A tap opens the debt's page.
+        DebtLoanItemWidget *row = page->rows()[0];
+        QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<DebtAssetDetailPage *>(top()) != nullptr; }, 2000));
+    }
+
+    void finishedListIsBare()
+    {
+        auto *page = new DebtLoanHomePage(51, 1);
+        QSignalSpy loaded(page, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(page->_getTitle(), QStringLiteral("已结束债务"));
+        QVERIFY(!page->header());
+        QVERIFY(!page->findChild<KitButton *>(QStringLiteral("debtAddButton")));
+        auto *empty = page->findChild<QLabel *>(QStringLiteral("debtEmptyHint"));
+        QVERIFY(empty);
+        QCOMPARE(empty->text(), QStringLiteral("没有已结束债务"));
+    }
+
+    void detailHeader_data()
+    {
+        QTest::addColumn<qint64>("stype");
+        QTest::addColumn<bool>("withLoan");
+        QTest::addColumn<QStringList>("cells");
+        QTest::newRow("debt") << qint64(51) << true
+                              << QStringList{"剩余待还=600.00", "已还金额=400.00", "借款总额=1000.00", "借款日期=2025-01-02",
+                                             "还款日期=无", "计入总借入=是"};
+        QTest::newRow("loan") << qint64(52) << true
+                              << QStringList{"剩余待收=600.00", "已还金额=400.00", "借款总额=1000.00", "借款日期=2025-01-02",
+                                             "还款日期=无", "计入总借出=是"};
+        QTest::newRow("no loan data") << qint64(51) << false << QStringList{"剩余待还=600.00"};
+    }
+    void detailHeader()
+    {
+        QFETCH(qint64, stype);
+        QFETCH(bool, withLoan);
+        QFETCH(QStringList, cells);
+        json a = debtRow(210, "张三", stype == 51 ? -600 : 600, stype == 51 ? -1000 : 1000, 400, stype);
+        if (!withLoan)
+            a.erase("loan");
+        else
+            storeLocal(a);
+        Asset asset = *Asset::fromJson([&] {
+            json row = a;
+            if (withLoan)
+                row["loan"] = a["loan"].dump();
+            return row;
+        }());
+        auto *page = new DebtAssetDetailPage(asset);
+        base::gotoPage(window(), page);
+        QStringList got;
+        for (const auto &c : page->headerCells())
+            if (!c.first.startsWith(QStringLiteral("添加日期")))
+                got << c.first + QLatin1Char('=') + QString(c.second).remove(QLatin1Char(','));
+        QCOMPARE(got, cells);
+        auto *pay = page->findChild<KitButton *>(QStringLiteral("debtPayButton"));
+        QVERIFY(pay);
+        QCOMPARE(pay->text(), stype == 51 ? QStringLiteral("还款") : QStringLiteral("收款"));
+    }
+
+    void finishAndReopen()
+    {
+        const json a = debtRow(220, "张三", -600, -1000, 400, 51);
+        assets->assets.push_back(a);
+        storeLocal(a);
+        int refreshes = 0;
+        const auto h = EventBus::instance().addListener(QStringLiteral("asset.refresh_debt_local"),
+                                                        [&](const QVariant &) { ++refreshes; });
+        auto *page = new DebtAssetDetailPage(*AssetDao().findById(qint64(220)));
+        base::gotoPage(window(), page);
+        press(page, "debtFinishButton");
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([page] { return page->asset().status.value_or(0) == 1; }, 3000));
+        QCOMPARE(AssetDao().findById(qint64(220))->status.value_or(0), 1);
+        QVERIFY(QTest::qWaitFor([page] { return !page->findChild<KitButton *>(QStringLiteral("debtPayButton")); }, 2000));
+        // Reopened: the buttons come back.
+        press(page, "debtFinishButton");
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([page] { return page->asset().status.value_or(1) == 0; }, 3000));
+        QVERIFY(QTest::qWaitFor([page] { return page->findChild<KitButton *>(QStringLiteral("debtPayButton")) != nullptr; }, 2000));
+        QCOMPARE(refreshes, 2);
+        // A refused finish changes nothing.
+        debts->failNext["asset/finish"] = 500;
+        press(page, "debtFinishButton");
+        QVERIFY(confirmDialog());
+        QTest::qWait(300);
+        QCOMPARE(AssetDao().findById(qint64(220))->status.value_or(0), 0);
+        QCOMPARE(refreshes, 2);
+        EventBus::instance().removeListener(h);
+    }
+
+    void settledDebtCannotBeRepaid()
+    {
+        const json a = debtRow(230, "张三", 0, -1000, 1000, 51);
+        storeLocal(a);
+        auto *page = new DebtAssetDetailPage(*AssetDao().findById(qint64(230)));
+        base::gotoPage(window(), page);
+        auto *pay = page->findChild<KitButton *>(QStringLiteral("debtPayButton"));
+        QTest::mouseClick(pay, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(recorder().toasts.contains(QStringLiteral("债务已经结清")));
+        QCOMPARE(top(), static_cast<QWidget *>(page));
+    }
+
+    void doubleClickRecordsOnce()
+    {
+        const json a = debtRow(240, "张三", -600, -1000, 400, 51);
+        storeLocal(a);
+        auto *page = new PayDebtPage(*AssetDao().findById(qint64(240)));
+        base::gotoPage(window(), page);
+        // Nothing entered: refused with the money toast.
+        press(page, "debtSaveButton");
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请输入金额")));
+        QCOMPARE(billCount(), 0);
+        auto *principal = page->findChild<QLineEdit *>(QStringLiteral("principal"));
+        principal->setFocus();
+        QTest::keyClicks(principal, QStringLiteral("100"));
+        auto *b = page->findChild<ProcessButton *>(QStringLiteral("debtSaveButton"));
+        QTest::mouseDClick(b->button(), Qt::LeftButton);
+        QTest::mouseClick(b->button(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(billCount(), 1);
+        QCOMPARE(AssetDao().findById(qint64(240))->money.value_or(0), -500.0);
+        // The page closed once the movement was stored.
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<PayDebtPage *>(top()) == nullptr; }, 2000));
+    }
+
+    void appendThroughAccount()
+    {
+        const json a = debtRow(245, "张三", -120, -200, 80, 51);
+        storeLocal(a);
+        auto *page = new AppendDebtPage(*AssetDao().findById(qint64(245)));
+        base::gotoPage(window(), page);
+        QCOMPARE(page->findChild<ProcessButton *>(QStringLiteral("debtSaveButton"))->button()->text(),
+                 QStringLiteral("保存借条"));
+        page->setChosenAccount(AssetDao().findById(qint64(1)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the rows before the redraw
+        auto *amount = page->findChild<QLineEdit *>(QStringLiteral("amount"));
+        amount->setText(QStringLiteral("-5"));
+        press(page, "debtSaveButton");
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请输入金额")));
+        QCOMPARE(billCount(), 0);
+        amount->setText(QStringLiteral("50"));
+        press(page, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<AppendDebtPage *>(top()) == nullptr; }, 2000));
+        const Asset debt = *AssetDao().findById(qint64(245));
+        QCOMPARE(debt.loanInfo->money.value_or(0), -250.0);
+        QCOMPARE(debt.money.value_or(0), -170.0);
+        QCOMPARE(balanceOf(1), 550.0);
+        const QList<Bill> bills = BillDao().listAll(QStringList{"type"}, {qint64(6)});
+        QCOMPARE(bills.size(), 1);
+        QCOMPARE(bills[0].targetid.value_or(0), qint64(1));
+        QCOMPARE(bills[0].status.value_or(0), qint64(2));
+    }
+
+    void homeIgnoresOtherAssets()
+    {
+        auto *page = new DebtLoanHomePage(51, 0);
+        QSignalSpy loaded(page, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(loaded.wait(3000));
+        const auto before = loaded.count();
+        EventBus::instance().sendEvent(QStringLiteral("asset.submit"),
+                                       QVariant::fromValue(*AssetDao().findById(qint64(1))));
+        QTest::qWait(100);
+        QCOMPARE(loaded.count(), before);
+        Asset debt = *Asset::fromJson(AssetHandlers::asset(270, "新债", -10, "u1", 5, 51));
+        EventBus::instance().sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(debt));
+        QVERIFY(loaded.count() > before || loaded.wait(3000));
+    }
+
+    void openedFromAssetListAndBill()
+    {
+        const json a = debtRow(250, "张三", -600, -1000, 400, 51);
+        storeLocal(a);
+        const Asset asset = *AssetDao().findById(qint64(250));
+        AssetHelper::openDetail(window(), asset);
+        QVERIFY(qobject_cast<DebtAssetDetailPage *>(top()));
+        AssetHelper::gotoEdit(window(), asset);
+        auto *editor = qobject_cast<SubmitLoanPage *>(top());
+        QVERIFY(editor);
+        QVERIFY(editor->_isEdit());
+        QCOMPARE(editor->findChild<QLineEdit *>(QStringLiteral("name"))->text(), QStringLiteral("张三"));
+        // A borrowing bill opens its own editor, filled from the bill.
+        Bill bill = Bill::newInstance(QStringLiteral("u1"), 6, QStringLiteral("再借"), 100, 1736000000, std::nullopt);
+        bill.assetid = 250;
+        bill.targetid = 1;
+        QVERIFY(BillDao().insert(bill));
+        home_hooks::openDebtEditor(window(), bill);
+        auto *append = qobject_cast<AppendDebtPage *>(top());
+        QVERIFY(append);
+        QVERIFY(append->_isEditDebLoan());
+        QCOMPARE(append->findChild<QLineEdit *>(QStringLiteral("amount"))->text(), QStringLiteral("100.0"));
+        QVERIFY(QTest::qWaitFor([append] { return append->debtAsset().has_value(); }, 2000));
+        QCOMPARE(append->chosenAccount()->assetId.value_or(0), qint64(1));
+    }
+
+    void editKeepsCallersAsset()
+    {
+        const json a = debtRow(260, "张三", -600, -1000, 400, 51);
+        assets->assets.push_back(a);
+        storeLocal(a);
+        const Asset original = *AssetDao().findById(qint64(260));
+        auto *editor = new SubmitLoanPage(original);
+        base::gotoPage(window(), editor);
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("name"));
+        name->setText(QStringLiteral("张三丰"));
+        assets->failNext["asset/submit"] = 500;
+        press(editor, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([editor] { return !editor->isSaving(); }, 3000));
+        QCOMPARE(original.name.value_or(QString()), QStringLiteral("张三"));
+        QCOMPARE(AssetDao().findById(qint64(260))->name.value_or(QString()), QStringLiteral("张三"));
+        // Saved for real: the stored asset changes, the money does not.
+        press(editor, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<SubmitLoanPage *>(top()) == nullptr; }, 3000));
+        const Asset stored = *AssetDao().findById(qint64(260));
+        QCOMPARE(stored.name.value_or(QString()), QStringLiteral("张三丰"));
+        QCOMPARE(stored.money.value_or(0), -600.0);
+        QVERIFY(!env.server.requestsTo("asset", "submit").last().hasField("extra"));
+    }
+
+    void newDebtForm()
+    {
+        auto *page = new SubmitLoanPage(qint64(51));
+        base::gotoPage(window(), page);
+        auto *name = page->findChild<QLineEdit *>(QStringLiteral("name"));
+        name->setText(QStringLiteral("   "));
+        press(page, "debtSaveButton");
+        QVERIFY(recorder().toasts.contains(QStringLiteral("名称不能为空")));
+        name->setText(QStringLiteral("小明"));
+        auto *amount = page->findChild<QLineEdit *>(QStringLiteral("amount"));
+        amount->setText(QStringLiteral("100"));
+        press(page, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<SubmitLoanPage *>(top()) == nullptr; }, 3000));
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent[0].field("v").toStdString());
+        QCOMPARE(v["money"].get<double>(), -100.0);
+        QCOMPARE(v["loan"].is_string() ? json::parse(v["loan"].get<std::string>())["money"].get<double>()
+                                       : v["loan"]["money"].get<double>(),
+                 -100.0);
+        const json extra = json::parse(sent[0].field("extra").toStdString());
+        QVERIFY(!extra.contains("accountId"));
+        QCOMPARE(extra["images"].get<std::string>(), std::string("null"));
+        QCOMPARE(AssetDao().listDebtLoan(QStringLiteral("u1"), true, false).size(), 1);
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width >= 1280 ? 800 : (width >= 800 ? 1000 : 800));
+        for (const json &d : {debtRow(301, "张三", -600, -1000, 400, 51), debtRow(302, "李四", -500, -500, 0, 51),
+                              debtRow(303, "王五", -300, -300, 0, 51, 0, 0)}) {
+            assets->assets.push_back(d);
+            storeLocal(d);
+        }
+        functions::recordExpire(QStringLiteral("last_refresh_debtloan_home_51_0"));
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset_detail_301"));
+        const QString bill = QStringLiteral(
+            "INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, updatetime, status, assetid, fromid, "
+            "targetid, cateid, remark, descinfo) VALUES (?, 'u1', 7, ?, ?, ?, ?, ?, 1, ?, ?, ?, -1, ?, ?)");
+        const qint64 t = date_utils::toSec(date_utils::localDateTime(2025, 1, 2, 12, 0, 0));
+        TableAccess::rawExec(bill, {qint64(176000000000000001), 6, 1000.0, t, t, t, 301, -1, 1, QStringLiteral("借款"),
+                                    QStringLiteral("张三->现金")});
+        TableAccess::rawExec(bill, {qint64(176000000000000002), 9, 400.0, t + 86400 * 10, t, t, 301, 1, -1,
+                                    QStringLiteral("第一笔"), QStringLiteral("现金->张三")});
+        const QString dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
+        auto *home = new DebtLoanHomePage(51, 0);
+        QSignalSpy loaded(home, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), home);
+        QVERIFY(loaded.wait(3000));
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("debt_home") + shots::suffix(width, dark)));
+        auto *detail = new DebtAssetDetailPage(*AssetDao().findById(qint64(301)));
+        QSignalSpy detailLoaded(detail, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), detail);
+        (void)detailLoaded.wait(3000);
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("debt_detail") + shots::suffix(width, dark)));
+        base::gotoPage(window(), new PayDebtPage(*AssetDao().findById(qint64(301))));
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("debt_pay") + shots::suffix(width, dark)));
+        popToRoot();
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestDebtPages)
+#include "tst_debtpages.moc"

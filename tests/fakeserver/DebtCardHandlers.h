@@ -1,0 +1,200 @@
+#pragma once
+// The debt and card actions of the server kept by the test: debts and loans by subtype and status
+// ("asset/listloan"), finishing and reopening ("asset/finish"), a new debt or loan with its first
+// bill into the account named in "extra" ("asset/submit" of type 5), and the card notebook
+// ("usercard/mycards", "submit", "delete", "reorder"). Debts live in the account list of an
+// AssetHandlers; attach() these before it so that a new debt gets its first bill.
+#include "fakeserver/AssetHandlers.h"
+#include "fakeserver/FakeServer.h"
+
+#include <map>
+#include <optional>
+#include <set>
+
+class DebtCardHandlers {
+public:
+    using json = nlohmann::ordered_json;
+
+    DebtCardHandlers(FakeServer &server, AssetHandlers &assets) : m_server(server), m_assets(assets) {}
+
+    json cards = json::array();     // every card, with "userid"
+    qint64 nextCardId = 700001;
+    qint64 nextBillId = 180000000000000001;
+    // When set, the next answer of that action is this error code.
+    std::map<std::string, qint64> failNext;
+    QList<QList<qint64>> cardReorders;
+
+    static json card(qint64 id, const char *uid, qint64 type, const char *no, const char *bank, const char *owner = "",
+                     const char *remark = "", qint64 sort = 0)
+    {
+        json c = json::object();
+        c["id"] = id;
+        c["userid"] = uid;
+        c["type"] = type;
+        c["cardno"] = no;
+        c["bank"] = bank;
+        c["owner"] = owner;
+        c["remark"] = remark;
+        c["createtime"] = qint64(1700000000) + id % 1000;
+        c["sort"] = sort;
+        return c;
+    }
+
+    void attach()
+    {
+        m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+    }
+
+    std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
+    {
+        const std::string key = (r.ctrl + QLatin1Char('/') + r.act).toStdString();
+        static const std::set<std::string> mine{"asset/listloan", "asset/finish", "asset/submit", "usercard/mycards",
+                                                "usercard/submit", "usercard/delete", "usercard/reorder"};
+        if (!mine.count(key))
+            return std::nullopt;
+        const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+        if (key == "asset/submit" && !isNewDebt(r))
+            return std::nullopt;
+        if (auto it = failNext.find(key); it != failNext.end()) {
+            FakeServer::Handled h;
+            h.ec = it->second;
+            h.em = QStringLiteral("出错了");
+            failNext.erase(it);
+            return h;
+        }
+        FakeServer::Handled h;
+        if (uid.empty()) {
+            h.ec = 401;
+            h.em = QStringLiteral("未登录");
+            return h;
+        }
+        if (key == "asset/listloan") {
+            const qint64 t = r.field(QStringLiteral("t")).toLongLong();
+            const qint64 status = r.field(QStringLiteral("status")).toLongLong();
+            json list = json::array();
+            for (const json &a : m_assets.assets)
+                if (a.value("userid", std::string()) == uid && a.value("type", qint64(0)) == 5
+                    && a.value("stype", qint64(0)) == t && a.value("status", qint64(0)) == status)
+                    list.push_back(a);
+            h.data["list"] = list;
+            return h;
+        }
+        if (key == "asset/finish") {
+            json *a = m_assets.findAsset(r.field(QStringLiteral("did")).toLongLong());
+            if (!a) {
+                h.ec = 404;
+                h.em = QStringLiteral("债务不存在");
+                return h;
+            }
+            (*a)["status"] = a->value("status", qint64(0)) == 1 ? 0 : 1;
+            return h;
+        }
+        if (key == "asset/submit")
+            return submitDebt(r, uid);
+        if (key == "usercard/mycards") {
+            json list = json::array();
+            for (const json &c : cards)
+                if (c.value("userid", std::string()) == uid)
+                    list.push_back(c);
+            h.data["list"] = list;
+            return h;
+        }
+        if (key == "usercard/submit") {
+            json c = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
+            if (!c.is_object()) {
+                h.ec = 400;
+                return h;
+            }
+            c["userid"] = uid;
+            json *stored = c["id"].is_number_integer() ? findCard(c["id"].get<qint64>()) : nullptr;
+            if (stored) {
+                c["createtime"] = (*stored)["createtime"];
+                *stored = c;
+            } else {
+                c["id"] = nextCardId++;
+                c["createtime"] = qint64(1700000000);
+                if (!c["sort"].is_number_integer())
+                    c["sort"] = 0;
+                cards.push_back(c);
+            }
+            h.data = c;
+            return h;
+        }
+        if (key == "usercard/delete") {
+            const qint64 id = r.field(QStringLiteral("did")).toLongLong();
+            json next = json::array();
+            for (const json &c : cards)
+                if (c.value("id", qint64(0)) != id)
+                    next.push_back(c);
+            cards = next;
+            return h;
+        }
+        // usercard/reorder
+        const json ids = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
+        QList<qint64> order;
+        if (ids.is_array())
+            for (size_t i = 0; i < ids.size(); ++i) {
+                order << ids[i].get<qint64>();
+                if (json *c = findCard(ids[i].get<qint64>()))
+                    (*c)["sort"] = qint64(i);
+            }
+        cardReorders << order;
+        return h;
+    }
+
+    json *findCard(qint64 id)
+    {
+        for (json &c : cards)
+            if (c.value("id", qint64(0)) == id)
+                return &c;
+        return nullptr;
+    }
+
+private:
+    static bool isNewDebt(const FakeServer::Request &r)
+    {
+        const json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
+        return a.is_object() && a.value("type", qint64(0)) == 5 && !(a.contains("id") && a["id"].is_number_integer());
+    }
+
+    FakeServer::Handled submitDebt(const FakeServer::Request &r, const std::string &uid)
+    {
+        FakeServer::Handled h;
+        json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
+        a["id"] = m_assets.nextAssetId++;
+        a["userid"] = uid;
+        a["createtime"] = qint64(1700000000);
+        a["status"] = 0;
+        a["sort"] = 0;
+        if (a.contains("loan") && a["loan"].is_object() && !a["loan"].contains("totalpay"))
+            a["loan"]["totalpay"] = 0.0;
+        m_assets.assets.push_back(a);
+        h.data["asset"] = a;
+        const json extra = json::parse(r.field(QStringLiteral("extra")).toStdString(), nullptr, false);
+        if (extra.is_object() && extra.contains("accountId") && extra["accountId"].is_number_integer()) {
+            const bool debt = a.value("stype", qint64(0)) == 51;
+            json bill = json::object();
+            bill["id"] = nextBillId++;
+            bill["userid"] = uid;
+            bill["bookid"] = r.field(QStringLiteral("bookid")).toLongLong();
+            bill["type"] = debt ? 6 : 7;
+            bill["money"] = std::abs(a.value("money", 0.0));
+            bill["time"] = qint64(1700000000);
+            bill["createtime"] = qint64(1700000000);
+            bill["updatetime"] = qint64(1700000000);
+            bill["status"] = 1;
+            bill["assetid"] = a["id"];
+            bill["fromid"] = debt ? qint64(-1) : extra["accountId"].get<qint64>();
+            bill["targetid"] = debt ? extra["accountId"].get<qint64>() : qint64(-1);
+            bill["cateid"] = -1;
+            if (extra.contains("remark"))
+                bill["remark"] = extra["remark"];
+            m_server.bills()[std::to_string(bill["id"].get<qint64>())] = bill;
+            h.data["bill"] = bill;
+        }
+        return h;
+    }
+
+    FakeServer &m_server;
+    AssetHandlers &m_assets;
+};
