@@ -24,7 +24,6 @@ set(KELORA_SIGN_SECRET_4 "test-secret-4" CACHE STRING "Request signing secret 4"
 set(KELORA_VERIFY_CODE_SALT "abc" CACHE STRING "Verification-code digest constant")
 set(KELORA_CRASH_APP_SECRET "00000000-0000-0000-0000-000000000000" CACHE STRING "Crash-report app secret")
 set(KELORA_SUPPORT_CONTACT "kelora_support" CACHE STRING "Support contact named in the login help text")
-set(KELORA_HELP_HOST "https://www.kelora.invalid" CACHE STRING "Host of the help pages and their pictures (no trailing /)")
 set(KELORA_VERSION_HISTORY_HOST "https://www.kelora.invalid" CACHE STRING "Host of the version history web page")
 set(KELORA_CRASH_INGESTION_URL "https://in.crash.kelora.invalid" CACHE STRING "Crash-report ingestion endpoint (no trailing /)")
 set(KELORA_USER_GUIDE_URL "https://www.kelora.invalid/guide/" CACHE STRING "User guide web page")

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
+#include "core/HelpSite.h"
 #include "core/functions.h"
 #include "core/UiSeams.h"
 #include "deploy_config.h"
@@ -689,7 +690,7 @@ private slots:
         QCOMPARE(opened.size(), 1);
         const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
         QVERIFY(opened.first().startsWith(site + QStringLiteral("/ji-zhang-jie-mian/not_include.html")));
-        BillFlagDialog::setHelpBaseUrl(QString());
+        help_site::setSiteForTest(QString());
         {
             BillFlagDialog d(0, 0, [](bool, int) {});
             QVERIFY(d.findChild<QLabel *>(QStringLiteral("flagGuide"))->isHidden());

@@ -1,9 +1,9 @@
 #include "ui/billflag/BillFlagDialog.h"
 
+#include "core/HelpSite.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/api/AccountAPI.h"
-#include "deploy_config.h"
 #include "texts/S.h"
 #include "ui/base/WebPage.h"
 #include "ui/base/Overlay.h"
@@ -21,11 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString &helpBase()
-{
-    static QString base = QString::fromUtf8(deploy::kHelpSiteUrl);
-    return base;
-}
 // The server keeps the switch too; its answer does not matter here (the request layer toasts
 // a failure).
 QCoro::Task<> uploadSwitchOff(QString uid)
@@ -33,11 +28,6 @@ QCoro::Task<> uploadSwitchOff(QString uid)
     co_await UserAPI().updateConfig(uid, QStringLiteral("{\"billflag\":false}"));
 }
 } // namespace
-
-void BillFlagDialog::setHelpBaseUrl(const QString &base)
-{
-    helpBase() = base;
-}
 
 BillFlagDialog::BillFlagDialog(int flag, int billType, OnResult onResult, QWidget *parent)
     : QWidget(parent), m_flag(flag), m_billType(billType), m_onResult(std::move(onResult))
@@ -86,7 +76,7 @@ BillFlagDialog::BillFlagDialog(int flag, int billType, OnResult onResult, QWidge
     connect(guide, &QLabel::linkActivated, this, [this] { _onGuide(); });
     col->addWidget(guide);
     // Without a help site there is nothing to open.
-    guide->setVisible(!helpBase().isEmpty());
+    guide->setVisible(!help_site::site().isEmpty());
     refresh();
 }
 
@@ -150,7 +140,8 @@ void BillFlagDialog::_updateApiConfig()
 
 void BillFlagDialog::_onGuide()
 {
-    if (helpBase().isEmpty())
+    const QString page = help_site::url(QStringLiteral("/ji-zhang-jie-mian/not_include.html"));
+    if (page.isEmpty())
         return;
-    base::openWebPage(this, S::bill_flag_title(), helpBase() + QStringLiteral("/ji-zhang-jie-mian/not_include.html"));
+    base::openWebPage(this, S::bill_flag_title(), page);
 }

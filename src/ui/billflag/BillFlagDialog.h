@@ -25,7 +25,6 @@ public:
     void _onGuide();
 
     // The help site's address (a setting of the deployment).
-    static void setHelpBaseUrl(const QString &base);
 
 private:
     void refresh();

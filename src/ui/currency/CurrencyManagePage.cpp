@@ -1,11 +1,11 @@
 #include "ui/currency/CurrencyManagePage.h"
 
+#include "core/HelpSite.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/vibrate/vibrate.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/CurrencyDao.h"
-#include "deploy_config.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/WebPage.h"
@@ -91,11 +91,11 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     bar.actions << m_refreshButton;
     QWidget *help = KLAppBar::buildSimpleBarAction(
         [this] {
-            base::openWebPage(this, S::multiple_currency_title(),
-                              QString::fromUtf8(deploy::kHelpHost) + QStringLiteral("/multiple_currency.html"));
+            base::openWebPage(this, S::multiple_currency_title(), help_site::url(QStringLiteral("/multiple_currency.html")));
         },
         KIcon::None, QStringLiteral("?"), S::common_help());
     help->setObjectName(QStringLiteral("currencyHelp"));
+    help->setVisible(!help_site::site().isEmpty());
     bar.actions << help;
 
     m_scroll = new QScrollArea;

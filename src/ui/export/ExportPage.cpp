@@ -1,6 +1,7 @@
 #include "ui/export/ExportPage.h"
 
 #include "core/Clock.h"
+#include "core/HelpSite.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
@@ -8,7 +9,6 @@
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "database/BookDao.h"
-#include "deploy_config.h"
 #include "texts/S.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
@@ -46,7 +46,7 @@ ExportPage::FileOpener &fileOpener()
     return opener;
 }
 
-QString guideUrl() { return QString::fromUtf8(deploy::kHelpHost) + QStringLiteral("/other/export_guide_ios.html"); }
+QString guideUrl() { return help_site::url(QStringLiteral("/other/export_guide_ios.html")); }
 
 QWidget *choiceValue(const QString &text, bool chosen, const QString &objectName, bool arrow = true)
 {
@@ -144,7 +144,9 @@ void ExportPage::rebuild()
     guide.trailingWidget = new ArrowIndicator;
     guide.lastInGroup = !m_severalBooks;
     guide.onTap = [this] { base::openWebPage(this, S::export_guide_title(), guideUrl()); };
-    add(new OptionItem(guide), "exportGuide");
+    auto *guideRow = new OptionItem(guide);
+    add(guideRow, "exportGuide");
+    guideRow->setVisible(!guideUrl().isEmpty());
     if (m_severalBooks) {
         OptionItem::Options book;
         book.title = S::export_book();

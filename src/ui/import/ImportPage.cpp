@@ -1,5 +1,6 @@
 #include "ui/import/ImportPage.h"
 
+#include "core/HelpSite.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
@@ -8,7 +9,6 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/AssetDao.h"
 #include "database/BookDao.h"
-#include "deploy_config.h"
 #include "texts/S.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/base/HomeWindow.h"
@@ -49,7 +49,7 @@ std::optional<QString> pickWithDialog(QWidget *context)
     return path;
 }
 
-QString helpUrl(const char *path) { return QString::fromUtf8(deploy::kHelpHost) + QLatin1String(path); }
+QString helpUrl(const char *path) { return help_site::url(QLatin1String(path)); }
 
 // The trailing value of a choice row: the accent colour once chosen, the hint colour before.
 QWidget *choiceValue(const std::optional<QString> &chosen, const QString &objectName)
@@ -136,7 +136,7 @@ void ImportPage::rebuild()
     guide.title = S::import_guide_title();
     guide.trailingWidget = new ArrowIndicator;
     guide.onTap = [this] { base::openWebPage(this, S::import_guide_title(), helpUrl("/other/import_guide2.html")); };
-    add(new OptionItem(guide), "importGuide");
+    add(new OptionItem(guide), "importGuide")->setVisible(!help_site::site().isEmpty());
     m_rows->addSpacing(12);
     OptionItem::Options records;
     records.title = S::import_record_title();

@@ -1,8 +1,8 @@
 #include "ui/card/list/CardManage.h"
 
+#include "core/HelpSite.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
-#include "deploy_config.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "responsive/Responsive.h"
@@ -36,8 +36,7 @@ namespace {
 // The card notebook guide on the help site; no site, no help links.
 QString guideUrl()
 {
-    const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
-    return site.isEmpty() ? QString() : site + QStringLiteral("/plugin/card_manage.html");
+    return help_site::url(QStringLiteral("/plugin/card_manage.html"));
 }
 const QString kGuideKey = QStringLiteral("show_user_card_sort_guide2");
 

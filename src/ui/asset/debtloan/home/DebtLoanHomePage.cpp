@@ -1,7 +1,7 @@
 #include "ui/asset/debtloan/home/DebtLoanHomePage.h"
 
+#include "core/HelpSite.h"
 #include "core/async/Detach.h"
-#include "deploy_config.h"
 #include "core/functions.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
@@ -35,8 +35,7 @@ namespace {
 // The debt guide on the help site; no site, no help action.
 QString guideUrl()
 {
-    const QString site = QString::fromUtf8(deploy::kHelpSiteUrl);
-    return site.isEmpty() ? QString() : site + QStringLiteral("/zhaiwu.html");
+    return help_site::url(QStringLiteral("/zhaiwu.html"));
 }
 } // namespace
 
