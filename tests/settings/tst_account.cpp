@@ -2,13 +2,16 @@
 // fake server.
 #include "common/TestMain.h"
 #include "account/AccountManager.h"
+#include "core/ImageHost.h"
 #include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
+#include "core/network/ObjectUpload.h"
 #include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInfoPage.h"
@@ -22,6 +25,8 @@
 #include "ui/account/loginrecord/LoginRecordManagePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/image/FilePickers.h"
+#include "ui/image/ImageCropPage.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
@@ -31,6 +36,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
 
@@ -38,6 +44,7 @@ class TestAccount : public QObject {
     Q_OBJECT
 private:
     nettest::Env *env = nullptr;
+    PictureHandlers *pictures = nullptr;
     AuthHandlers *auth = nullptr;
     AccountSettingsHandlers *handlers = nullptr;
     HomeWindow *win = nullptr;
@@ -116,6 +123,9 @@ private slots:
         auth->attach();
         handlers = new AccountSettingsHandlers(env->server);
         handlers->attach();
+        pictures = new PictureHandlers(env->server);
+        QVERIFY(pictures->start());
+        pictures->attach();
         session_hooks::setDeviceIdSource([] { return std::optional<QString>(QStringLiteral("this-device")); });
     }
 
@@ -212,6 +222,61 @@ private slots:
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
         QTest::qWait(100);
         QCOMPARE(am().user->avatar.value_or(QString()), chosen);
+    }
+
+    void ownPhotoAvatar()
+    {
+        PictureHandlers &pics = *pictures;
+        object_upload::setUploadUrl(pics.uploadUrl());
+        image_host::setHost(pics.imageHost());
+        QTemporaryDir dir;
+        const QString picked = dir.filePath(QStringLiteral("me.png"));
+        QImage img(900, 600, QImage::Format_RGB32);
+        img.fill(QColor(0x37, 0x92, 0xFA));
+        QVERIFY(img.save(picked, "PNG"));
+        file_pickers::setImagesChooser([picked](QWidget *) { return std::optional<QStringList>(QStringList{picked}); });
+
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        auto *editor = page->findChild<AvatarChangeWidget *>();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarUpload")));
+        // The upload rules come first; their confirmation opens the square crop of the picture.
+        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        tap(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        ImageCropPage *crop = nullptr;
+        QTRY_VERIFY((crop = win->findChild<ImageCropPage *>()) != nullptr);
+        crop->save();
+        QTRY_VERIFY(!RandomAvatarGenerator::isRandomAvatar(editor->current()));
+        QVERIFY(env->toasts.contains(QStringLiteral("上传头像...")));
+        const QString address = editor->current();
+        QVERIFY(address.endsWith(QStringLiteral("!kelorawebp")));
+        QCOMPARE(pics.uploads, 1);
+        const QString key = pics.keys().value(0);
+        QVERIFY(key.startsWith(uid + QLatin1Char('_')));
+        QCOMPARE(address, pics.imageHost() + key + QStringLiteral("!kelorawebp"));
+        // The configured host is plain http here, so it is fetched as it is.
+        QCOMPARE(RandomAvatarGenerator::loadUrl(address).scheme(), QStringLiteral("http"));
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(am().user->avatar.value_or(QString()), address);
+
+        // A refused upload leaves the avatar as it was.
+        page = openAccount();
+        editor = page->findChild<AvatarChangeWidget *>();
+        const QString before = editor->current();
+        pics.failNextUploads = 1;
+        editor->chooseOwnPhoto();
+        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        tap(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        QTRY_VERIFY((crop = win->findChild<ImageCropPage *>()) != nullptr);
+        crop->save();
+        QTRY_COMPARE(pics.refused, 1);
+        QTest::qWait(100);
+        QCOMPARE(editor->current(), before);
+
+        file_pickers::setImagesChooser({});
+        object_upload::setUploadUrl(QString());
+        image_host::setHost(QString());
     }
 
     void bindAndUnbindEmail()

@@ -73,6 +73,19 @@ void paint(QPainter &p, const QRectF &box, KIcon icon, const QColor &color, qrea
         path.moveTo(pt(18, 19));
         path.lineTo(pt(18, 10));
         break;
+    case KIcon::Camera:
+        // Body with the viewfinder bump, and the lens.
+        path.moveTo(pt(4, 9));
+        path.lineTo(pt(8, 9));
+        path.lineTo(pt(9.5, 6));
+        path.lineTo(pt(14.5, 6));
+        path.lineTo(pt(16, 9));
+        path.lineTo(pt(20, 9));
+        path.lineTo(pt(20, 19));
+        path.lineTo(pt(4, 19));
+        path.closeSubpath();
+        path.addEllipse(pt(12, 13.5), 3.2 * s, 3.2 * s);
+        break;
     }
     p.drawPath(path);
     p.restore();

@@ -6,7 +6,7 @@
 class QPainter;
 
 // The kit's line icons, drawn as paths so they stay sharp at any scale and take any colour.
-enum class KIcon { None, ChevronRight, ChevronLeft, Close, Refresh, Add, Back, Calendar, Check, Chart };
+enum class KIcon { None, ChevronRight, ChevronLeft, Close, Refresh, Add, Back, Calendar, Check, Chart, Camera };
 
 namespace icons {
 void paint(QPainter &p, const QRectF &box, KIcon icon, const QColor &color, qreal stroke = 1.8);

@@ -1,12 +1,24 @@
 #include "ui/account/avatar/AvatarChangeWidget.h"
 
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/functions.h"
+#include "core/network/ObjectUpload.h"
+#include "core/network/api/AssetAPI.h"
 #include "ui/account/avatar/RandomAvatarGenerator.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageView.h"
+#include "ui/image/FilePickers.h"
+#include "ui/image/ImageCropPage.h"
+#include "ui/image/ImagePanelWidget.h"
+#include "ui/image/UploadImageTipsSheet.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "utils/logger.h"
 
 #include <QEvent>
+#include <QFile>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -74,6 +86,16 @@ AvatarChangeWidget::AvatarChangeWidget(const Options &o, QWidget *parent)
     refresh->setMinimumWidth(o.uploadOffered ? 42 : 72);
     connect(refresh, &KitButton::activated, this, [this] { newRandom(); });
     buttons->addWidget(refresh);
+    if (o.uploadOffered) {
+        buttons->addSpacing(12);
+        auto *camera = new KitButton(QString(), KitButton::Kind::Outlined, m_unfolded);
+        camera->setObjectName(QStringLiteral("avatarUpload"));
+        camera->setLeadingIcon(KIcon::Camera);
+        camera->setMinHeight(28);
+        camera->setMinimumWidth(42);
+        connect(camera, &KitButton::activated, this, [this] { chooseOwnPhoto(); });
+        buttons->addWidget(camera);
+    }
     buttons->addStretch(1);
     ul->addLayout(buttons);
     col->addWidget(m_unfolded);
@@ -92,6 +114,57 @@ void AvatarChangeWidget::newRandom()
     redraw();
     if (m_o.onChanged)
         m_o.onChanged(*m_current);
+}
+
+void AvatarChangeWidget::chooseOwnPhoto()
+{
+    QPointer<AvatarChangeWidget> self(this);
+    UploadImageTipsSheet::show(this, [self] {
+        if (!self)
+            return;
+        const std::optional<QStringList> files = file_pickers::chooseImages(self);
+        if (!files) {
+            logger::d(QStringLiteral("avatar: no picture could be picked"));
+            permission_helper::onNoImagePermission(self);
+            return;
+        }
+        if (files->isEmpty())
+            return;
+        ImageCropPage::open(self, files->first(), 720, 720, [self](std::optional<QString> cropped) {
+            if (self && cropped)
+                async::startDetached(self->uploadCropped(*cropped), "avatar upload");
+        });
+    });
+}
+
+QCoro::Task<> AvatarChangeWidget::uploadCropped(QString path)
+{
+    QPointer<AvatarChangeWidget> self(this);
+    functions::toast(QStringLiteral("上传头像..."));
+    try {
+        const auto token = co_await CommonAPI().getUploadToken(session_hooks::userIdOrEmpty(), 2);
+        if (token.ec != 200 || !token.data || token.data->isEmpty())
+            co_return; // the request layer has said why
+        const std::optional<QString> key = functions::getUploadFileKey(2);
+        if (!key)
+            co_return;
+        logger::d(QStringLiteral("avatar key ") + *key);
+        const std::optional<QString> stored = co_await object_upload::uploadFile(path, *key, *token.data);
+        if (!stored) {
+            // The avatar stays; the cropped file stays where the crop page left it.
+            logger::d(QStringLiteral("avatar upload failed"));
+            co_return;
+        }
+        QFile::remove(path);
+        if (!self)
+            co_return;
+        self->m_current = RandomAvatarGenerator::assembleUploadUserAvatar(*stored);
+        self->redraw();
+        if (self->m_o.onChanged)
+            self->m_o.onChanged(*self->m_current);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("avatar upload: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void AvatarChangeWidget::setFolded(bool on)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QCoroTask>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -24,12 +25,15 @@ public:
     bool isFolded() const { return m_folded; }
     void newRandom();
     void setFolded(bool on);
+    // The camera button: the upload tips, a picture from a file, the square crop, the upload.
+    void chooseOwnPhoto();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void redraw();
+    QCoro::Task<> uploadCropped(QString path);
     Options m_o;
     std::optional<QString> m_current;
     bool m_folded = false;

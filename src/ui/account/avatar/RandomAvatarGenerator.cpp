@@ -1,12 +1,14 @@
 #include "ui/account/avatar/RandomAvatarGenerator.h"
 
+#include "core/ImageHost.h"
 #include "deploy_config.h"
 
 #include <QRandomGenerator>
 
 namespace {
 QString resourceHost() { return QString::fromUtf8(deploy::kAvatarHost); }
-QString imageHost() { return QUrl(QString::fromUtf8(deploy::kImageHost)).host(); }
+// The configured image host as an address prefix (host, port and folder), ending in "/".
+QUrl imageHostUrl() { return QUrl(image_host::host()); }
 QString randomPrefix() { return QStringLiteral("http://") + resourceHost() + QStringLiteral("/avatar/randv1_"); }
 } // namespace
 
@@ -18,7 +20,13 @@ QString RandomAvatarGenerator::getRandomImageKey()
 
 QString RandomAvatarGenerator::assembleUploadUserAvatar(const QString &key)
 {
-    return QStringLiteral("http://") + imageHost() + QLatin1Char('/') + key + QStringLiteral("!kelorawebp");
+    // Stored in its plain-http form, as every client reads it; loadUrl picks the scheme to fetch.
+    QUrl host = imageHostUrl();
+    host.setScheme(QStringLiteral("http"));
+    QString prefix = host.toString();
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    return prefix + key + QStringLiteral("!kelorawebp");
 }
 
 bool RandomAvatarGenerator::isRandomAvatar(const QString &url) { return !url.isEmpty() && url.startsWith(randomPrefix()); }
@@ -26,7 +34,13 @@ bool RandomAvatarGenerator::isRandomAvatar(const QString &url) { return !url.isE
 QUrl RandomAvatarGenerator::loadUrl(const QString &avatar)
 {
     QUrl url(avatar);
-    if (url.scheme() == QLatin1String("http") && (url.host() == resourceHost() || url.host() == imageHost()))
+    if (url.scheme() != QLatin1String("http"))
+        return url;
+    // Our own hosts are fetched with the scheme they are configured with (https when deployed).
+    const QUrl images = imageHostUrl();
+    if (url.host() == resourceHost())
         url.setScheme(QStringLiteral("https"));
+    else if (url.host() == images.host() && url.port() == images.port())
+        url.setScheme(images.scheme());
     return url;
 }
