@@ -246,6 +246,11 @@ private slots:
         QTRY_VERIFY(root->isLockShown());
         auto *pad = qobject_cast<AuthPanelCode *>(win->lockLayer()->findChild<AuthPanelCode *>());
         QVERIFY(pad);
+        // What lies beneath shows through, blurred, at the layer's size.
+        auto *lock = qobject_cast<LocalAuthPage *>(win->lockLayer());
+        QVERIFY(lock);
+        QTRY_VERIFY(!lock->backdrop().isNull());
+        QCOMPARE(lock->backdrop().size(), lock->size() * lock->devicePixelRatio());
         QVERIFY(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockHelpKey")));
         QVERIFY(!win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockBioKey")));
         // A wrong PIN: cleared, the title turns into the error, the places shake.
@@ -279,6 +284,28 @@ private slots:
         clockMs += 60001;
         root->onResumed();
         QTRY_VERIFY(root->isLockShown());
+    }
+
+    void blurSoftensAnEdge()
+    {
+        QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::black);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 20; x < 40; ++x)
+                img.setPixel(x, y, qRgb(255, 255, 255));
+        const QImage b = LocalAuthPage::blurred(img, 3);
+        QCOMPARE(b.size(), img.size());
+        // Far from the edge nothing changes; across it the values climb step by step.
+        QCOMPARE(qRed(b.pixel(2, 20)), 0);
+        QCOMPARE(qRed(b.pixel(37, 20)), 255);
+        int previous = -1;
+        for (int x = 14; x <= 26; ++x) {
+            const int v = qRed(b.pixel(x, 20));
+            QVERIFY(v >= previous);
+            previous = v;
+        }
+        QVERIFY(qRed(b.pixel(19, 20)) > 0 && qRed(b.pixel(20, 20)) < 255);
+        QCOMPARE(qAlpha(b.pixel(20, 20)), 255);
     }
 
     void errorSheetLogsOut()

@@ -168,6 +168,23 @@ private slots:
         }
     }
 
+    void sectionsCloseOnTheirLastRow()
+    {
+        login();
+        SettingsPage *page = open();
+        auto last = [&](const char *name) {
+            auto *r = qobject_cast<OptionItem *>(row(page, QString::fromLatin1(name)));
+            return r && r->isLastInGroup();
+        };
+        QVERIFY(last("couponRow"));      // the functions card ends here
+        QVERIFY(!last("billTimeRow"));
+        QVERIFY(!last("multiCurrencyRow"));
+        // Turning multiple currencies on swaps the section's last row; it still closes the card.
+        tap(row(page, QStringLiteral("multiCurrencyRow")));
+        QTRY_VERIFY(row(page, QStringLiteral("currencyManageRow")));
+        QVERIFY(last("currencyManageRow"));
+    }
+
     void loggedOut()
     {
         SettingsPage *page = open();

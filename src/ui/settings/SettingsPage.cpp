@@ -350,6 +350,15 @@ void SettingsPage::rebuild()
         col->addWidget(dbg);
     }
     col->addStretch(1);
+    // Rows come and go with the switches: a row closes its card (rounded bottom, no line) when
+    // anything but another row follows it.
+    for (int i = 0; i < col->count(); ++i) {
+        auto *row = qobject_cast<OptionItem *>(col->itemAt(i)->widget());
+        if (!row)
+            continue;
+        QWidget *next = i + 1 < col->count() ? col->itemAt(i + 1)->widget() : nullptr;
+        row->setLastInGroup(!qobject_cast<OptionItem *>(next));
+    }
 
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(list);

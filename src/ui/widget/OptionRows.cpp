@@ -62,6 +62,14 @@ OptionItem::OptionItem(const Options &o, QWidget *parent)
     }
 }
 
+void OptionItem::setLastInGroup(bool last)
+{
+    if (m_o.lastInGroup == last)
+        return;
+    m_o.lastInGroup = last;
+    update();
+}
+
 void OptionItem::paintEvent(QPaintEvent *) { paintRowBackground(this, m_o.lastInGroup, m_hover && m_o.onTap); }
 
 void OptionItem::mouseReleaseEvent(QMouseEvent *e)

@@ -25,6 +25,8 @@ public:
         bool lastInGroup = false; // rounded bottom corners, no line
     };
     explicit OptionItem(const Options &o, QWidget *parent = nullptr);
+    bool isLastInGroup() const { return m_o.lastInGroup; }
+    void setLastInGroup(bool last);
 
 protected:
     void paintEvent(QPaintEvent *) override;
