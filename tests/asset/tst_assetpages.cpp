@@ -29,6 +29,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomePage.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
@@ -551,6 +552,23 @@ private slots:
         QCOMPARE(page->billList()->billList.size(), 5);
         QVERIFY(!page->showsLoadMore());
         server->pageSize = 50;
+    }
+
+    void phoneHomeRefreshOnTheAssetsTab()
+    {
+        auto *home = new HomePageForMobile;
+        base::gotoPage(window(), home);
+        home->setTab(2);
+        auto *assets = home->findChild<AssetListPage *>();
+        QVERIFY(assets);
+        QTRY_VERIFY(assets->isVisible());
+        env.server.clearRequests();
+        // The bar's refresh on the accounts tab asks the server for the accounts again.
+        QWidget *refresh = nullptr;
+        QTRY_VERIFY((refresh = home->findChild<QWidget *>(QStringLiteral("homeRefresh"))) != nullptr);
+        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        QTRY_COMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        popToRoot();
     }
 
     void addAccountFromTheEditorSheet()

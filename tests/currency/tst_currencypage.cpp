@@ -11,6 +11,7 @@
 #include "database/CurrencyDao.h"
 #include "fakeserver/EditorHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/currency/CurrencyConvertDialog.h"
@@ -22,6 +23,7 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
 
+#include <QLabel>
 #include <QCheckBox>
 #include <QLineEdit>
 
@@ -254,6 +256,40 @@ private slots:
         const QStringList expectedEvents = fail ? QStringList() : QStringList{"asset", "bill"};
         QCOMPARE(events, expectedEvents);
         EventBus::instance().removeOwner(this);
+    }
+
+    void conversionDetailsOfTotals()
+    {
+        // The asset totals in two currencies, priced against the base CNY.
+        auto row = [](const char *code, double price) {
+            Currency c;
+            c.symbol = QString::fromLatin1(code);
+            c.sign = QString();
+            c.type = 1;
+            c.baseprice = price;
+            c.pricetime = 1;
+            return c;
+        };
+        CurrencyMap map;
+        map.insert(QStringLiteral("USD"), row("USD", 7.1));
+        map.insert(QStringLiteral("CNY"), row("CNY", 1));
+        const AmountMap totals{{QStringLiteral("USD"), 10.0}, {QStringLiteral("CNY"), 5.0}};
+        auto *sheet = new CurrencySetDetailSheet(QStringLiteral("换算明细"), QStringLiteral("汇率每30分钟自动更新"), totals, map);
+        base::showSheet(win, sheet);
+        QWidget *usd = nullptr;
+        QTRY_VERIFY((usd = sheet->findChild<QWidget *>(QStringLiteral("convert_USD"))) != nullptr);
+        QVERIFY(sheet->findChild<QWidget *>(QStringLiteral("convert_CNY")));
+        const QString line = usd->findChild<QLabel *>(QStringLiteral("conversionLine"))->text();
+        QVERIFY2(line.contains(QStringLiteral("10.00 * 7.1 ≈ ")) && line.endsWith(QStringLiteral("71.00")), qPrintable(line));
+        QVERIFY(usd->findChild<QLabel *>(QStringLiteral("amountText"))->text().endsWith(QStringLiteral("10.00")));
+        // "Rate" opens the currency list page.
+        KitButton *rate = nullptr;
+        for (auto *b : sheet->findChildren<KitButton *>())
+            if (b->accessibleName() == S::currency_price())
+                rate = b;
+        QVERIFY(rate);
+        QTest::mouseClick(rate, Qt::LeftButton, {}, rate->rect().center());
+        QTRY_VERIFY(win->findChild<CurrencyManagePage *>());
     }
 
     void pageKeyOpensThePage()

@@ -23,6 +23,8 @@
 #include "ui/widget/OptionRows.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
+#include "utils/date_utils.h"
+#include "utils/Decimal.h"
 #include <QTimer>
 
 #include <QCheckBox>
@@ -225,6 +227,73 @@ QWidget *SelectedCurrencyListSheet::buildItem(const Currency &item, int)
 QList<ActionItem> SelectedCurrencyListSheet::buildActions()
 {
     return {ActionItem{S::common_manage(), KIcon::None, [this] { base::gotoPage(this, new CurrencyManagePage); }}};
+}
+
+// ---- conversion details ----
+
+CurrencyConvertItemWidget::CurrencyConvertItemWidget(const QString &code, double amount, const CurrencyMap *map,
+                                                     QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("convert_") + code);
+    auto *h = new QHBoxLayout(this);
+    h->setContentsMargins(16, 12, 16, 12);
+    h->addWidget(new StyledLabel(code, [](const Theme &t) { return t.bodyMedium.withWeight(700); }, this));
+    h->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->setSpacing(2);
+    auto *money = new StyledLabel(date_utils::formatMoney(amount, -1, CurrencyHelper::getCurrencySign(code)),
+                                  roles::bodyMedium, this);
+    money->setObjectName(QStringLiteral("amountText"));
+    money->setAlignment(Qt::AlignRight);
+    auto *line = new StyledLabel(conversionLine(code, amount, map),
+                                 [](const Theme &t) { return t.bodySmall.withColor(t.hintColor); }, this);
+    line->setObjectName(QStringLiteral("conversionLine"));
+    line->setAlignment(Qt::AlignRight);
+    right->addWidget(money);
+    right->addWidget(line);
+    h->addLayout(right);
+}
+
+QString CurrencyConvertItemWidget::conversionLine(const QString &code, double amount, const CurrencyMap *map)
+{
+    const double price = CurrencyConvertor::getCurrencyPrice(map, code);
+    return date_utils::formatMoney(amount, -1, CurrencyHelper::getCurrencySign(code)) + QStringLiteral(" * ")
+        + currency_views::plainDecimal(price) + QStringLiteral(" ≈ ")
+        + date_utils::formatMoney(Decimal::multiple(amount, price), -1, CurrencyHelper::getBaseCurrencySign());
+}
+
+void CurrencyConvertItemWidget::paintEvent(QPaintEvent *) { currency_views::paintRowLine(this); }
+
+CurrencySetDetailSheet::CurrencySetDetailSheet(const QString &title, const QString &subtitle, AmountMap totals,
+                                               std::optional<CurrencyMap> map, QWidget *parent)
+    : AbsListSheet<QString>(Fields{title, subtitle, true}, std::nullopt, parent)
+    , m_totals(std::move(totals))
+    , m_map(std::move(map))
+{
+    setObjectName(QStringLiteral("currencySetDetailSheet"));
+}
+
+QCoro::Task<QList<QString>> CurrencySetDetailSheet::loadFromDB()
+{
+    QList<QString> codes;
+    for (const auto &entry : m_totals)
+        codes << entry.first;
+    co_return codes;
+}
+
+QWidget *CurrencySetDetailSheet::buildItem(const QString &code, int)
+{
+    double amount = 0;
+    for (const auto &entry : m_totals)
+        if (entry.first == code)
+            amount = entry.second;
+    return new CurrencyConvertItemWidget(code, amount, m_map ? &*m_map : nullptr);
+}
+
+QList<ActionItem> CurrencySetDetailSheet::buildActions()
+{
+    return {ActionItem{S::currency_price(), KIcon::None, [this] { base::gotoPage(this, new CurrencyManagePage); }}};
 }
 
 // ---- base currency row ----

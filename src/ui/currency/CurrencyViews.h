@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/Currency.h"
+#include "currency/CurrencyConvertor.h"
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QObject>
@@ -103,6 +104,39 @@ protected:
 
 private:
     std::function<void(const Currency &)> m_onChoose;
+};
+
+// One currency's total and its conversion: the code in bold; on the right the amount with the
+// code's sign and, small, "amount * price ≈ converted" in the base currency.
+class CurrencyConvertItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    CurrencyConvertItemWidget(const QString &code, double amount, const CurrencyMap *map, QWidget *parent = nullptr);
+    // The small conversion line.
+    static QString conversionLine(const QString &code, double amount, const CurrencyMap *map);
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+};
+
+// The conversion of each currency's total into the base currency (the asset totals). Rows are
+// not tappable; "Rate" opens the currency list page.
+class CurrencySetDetailSheet : public AbsListSheet<QString> {
+    Q_OBJECT
+public:
+    CurrencySetDetailSheet(const QString &title, const QString &subtitle, AmountMap totals,
+                           std::optional<CurrencyMap> map, QWidget *parent = nullptr);
+
+protected:
+    QCoro::Task<QList<QString>> loadFromDB() override;
+    QCoro::Task<bool> needRefresh(const QList<QString> &) override { co_return false; }
+    QCoro::Task<std::optional<QList<QString>>> loadFromAPI() override { co_return QList<QString>(); }
+    QWidget *buildItem(const QString &code, int index) override;
+    QList<ActionItem> buildActions() override;
+
+private:
+    AmountMap m_totals;
+    std::optional<CurrencyMap> m_map;
 };
 
 // The base currency row: title, hint, the code in the accent colour; a tap picks a new base

@@ -5,6 +5,7 @@
 #include "core/async/Detach.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/asset/preview/AssetListPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
@@ -499,6 +500,26 @@ HomePageForMobile::HomePageForMobile(QWidget *parent)
     placeFloating();
 }
 
+namespace {
+// A free coroutine, not a capturing lambda: the bar (and its button) may be rebuilt while the
+// refresh runs, and the arguments live in the coroutine's own frame.
+QCoro::Task<> refreshPhoneHome(std::shared_ptr<QPointer<KLRefreshButton>> button, QPointer<MainBillListForMobile> list,
+                               QPointer<AssetListPage> assets)
+{
+    if (*button)
+        (*button)->startRefresh();
+    if (assets) {
+        co_await assets->refreshByUser();
+    } else if (list) {
+        auto presenter = list->presenter();
+        const DateFilter *f = home_page::homeTimeProvider();
+        co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
+    }
+    if (*button)
+        (*button)->stopRefresh();
+}
+} // namespace
+
 void HomePageForMobile::buildBar()
 {
     QLayout *l = m_barHost->layout();
@@ -523,25 +544,16 @@ void HomePageForMobile::buildBar()
         bar.titleWidget = monthTitle(this);
     bar.onTap = [this] { m_list->scrollToTop(); };
     if (!DeviceUtils::isRefreshIndicatorEnabled()) {
-        KLRefreshButton *refresh = nullptr;
-        refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, {}, this);
-        QPointer<KLRefreshButton> r = refresh;
+        // The button refreshes what the tab shows: the month's bills, or the accounts.
+        auto button = std::make_shared<QPointer<KLRefreshButton>>();
         QPointer<MainBillListForMobile> list = m_list;
-        auto run = [r, list]() -> QCoro::Task<> {
-            if (r)
-                r->startRefresh();
-            if (list) {
-                auto presenter = list->presenter();
-                const DateFilter *f = home_page::homeTimeProvider();
-                co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
-            }
-            if (r)
-                r->stopRefresh();
-        };
-        delete refresh;
-        refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar,
-                                      [run] { async::startDetached(run(), "phone home refresh"); }, this);
-        r = refresh;
+        QPointer<AssetListPage> assets = m_tab == 2 ? qobject_cast<AssetListPage *>(m_pages->widget(1)) : nullptr;
+        auto *refresh = new KLRefreshButton(
+            KLRefreshButton::Style::AppBar,
+            [button, list, assets] { async::startDetached(refreshPhoneHome(button, list, assets), "phone home refresh"); },
+            this);
+        refresh->setObjectName(QStringLiteral("homeRefresh"));
+        *button = refresh;
         bar.actions << refresh;
     }
     if (m_tab == 0) {

@@ -14,10 +14,10 @@
 #include "ui/asset/preview/HideAssetListPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
-#include "ui/widget/ListTitleRow.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -347,20 +347,8 @@ void AssetListPage::onTotalTap()
 {
     if (!stat.hasMultipleCurrency() || !stat.totalMoneySet)
         return;
-    auto *sheet = new QWidget;
-    sheet->setObjectName(QStringLiteral("currencySetDetailSheet"));
-    auto *col = new QVBoxLayout(sheet);
-    col->setContentsMargins(0, 0, 0, 16);
-    col->addWidget(new SimpleSheetHeaderWidget(S::currency_convert_detail_title(), S::currency_update_tips()));
-    const CurrencyMap *map = stat.currencyMap ? &*stat.currencyMap : nullptr;
-    for (const auto &entry : stat.totalMoneySet->moneyMap) {
-        const double price = CurrencyConvertor::getCurrencyPrice(map, entry.first);
-        const QString value = date_utils::formatMoney(entry.second, -1, CurrencyHelper::getCurrencySign(entry.first))
-            + QStringLiteral("  ≈ ")
-            + date_utils::formatMoney(Decimal::multiple(entry.second, price), -1, CurrencyHelper::getBaseCurrencySign());
-        col->addWidget(new ListTitleRow(entry.first, value, {}));
-    }
-    base::showSheet(this, sheet);
+    base::showSheet(this, new CurrencySetDetailSheet(S::currency_convert_detail_title(), S::currency_update_tips(),
+                                                     stat.totalMoneySet->moneyMap, stat.currencyMap));
 }
 
 void AssetListPage::onDebtTap()
