@@ -380,6 +380,14 @@ private slots:
         QTRY_VERIFY(page->isLoaded());
         QTRY_COMPARE(page->rows().size(), 2);
         QCOMPARE(page->columnCount(), 2);
+        QCOMPARE(page->cellRatio(), 2.0);
+        g_window->resize(1280, 800);  // landscape: three columns
+        QCoreApplication::processEvents();
+        QCOMPARE(page->columnCount(), 3);
+        QCOMPARE(page->grid()->columns(), 3);
+        g_window->resize(400, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->grid()->columns(), 2);
         QTRY_VERIFY(!page->refreshButton()->isRefreshing());
         // A failed forced refresh still stops the spinner and keeps the rows.
         books->failNext.insert(QStringLiteral("list"), 500);
@@ -399,6 +407,8 @@ private slots:
         auto *page = new BookListPage(0);
         base::gotoPage(g_window, page);
         QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(page->columnCount(), 1);  // one book: one column of the header's ratio
+        QCOMPARE(page->cellRatio(), 2.4785714285714286);
         auto *cell = page->findChild<BookItemWidget *>(QStringLiteral("bookItem_503"));
         QVERIFY(cell);
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, cell->height() - 10));

@@ -206,16 +206,29 @@ void BookListPage::onGetList(const QList<Book> &list, bool isFinal)
     emit delivered();
 }
 
+namespace {
+// The window the page is shown in decides the orientation; before that, the screen.
+bool landscape(const QWidget *page)
+{
+    const QWidget *w = page->window();
+    if (w && w != page && w->width() > 0 && w->height() > 0)
+        return DeviceUtils::isLandscapeSize(QSizeF(w->size()));
+    return DeviceUtils::isLandscapeScreen(const_cast<QWidget *>(page));
+}
+} // namespace
+
 int BookListPage::columnCount() const
 {
     if (m_rows.size() <= 1)
         return 1;
-    return (DeviceUtils::isLandscapeScreen(const_cast<BookListPage *>(this)) || Configs::isIpad) ? 3 : 2;
+    return (landscape(this) || Configs::isIpad) ? 3 : 2;
 }
 
 double BookListPage::cellRatio() const
 {
-    return Book::getBookRatio(const_cast<BookListPage *>(this), columnCount());
+    if (columnCount() != 1)
+        return Book::getBookRatio(const_cast<BookListPage *>(this), columnCount());
+    return landscape(this) ? 4.0 : 2.4785714285714286;
 }
 
 void BookListPage::resizeEvent(QResizeEvent *e)

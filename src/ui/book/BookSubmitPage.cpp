@@ -92,6 +92,7 @@ BookSubmitPage::BookSubmitPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
 
     auto *inner = new QWidget;
     auto *c = new QVBoxLayout(inner);
+    m_form = c;
     const int side = Configs::isIpad ? 24 : 16;
     c->setContentsMargins(side, 12, side, 24);
     c->setSpacing(0);
@@ -184,6 +185,13 @@ BookSubmitPage::BookSubmitPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
     }
     Q_UNUSED(t);
     updateRows();
+}
+
+void BookSubmitPage::resizeEvent(QResizeEvent *e)
+{
+    BasePage::resizeEvent(e);
+    const int side = qMax(Configs::isIpad ? 24 : 16, (width() - kMaxFormWidth) / 2);
+    m_form->setContentsMargins(side, 12, side, 24);
 }
 
 QLineEdit *BookSubmitPage::nameField() const { return m_name->field(); }

@@ -25,6 +25,8 @@ public:
     // The target size of a custom cover: 1080 wide at the header's ratio.
     static constexpr int kCoverWidth = 1080;
     static constexpr int kCoverHeight = 435;
+    // On wide windows the form keeps to this width, centred.
+    static constexpr int kMaxFormWidth = 600;
 
     QLineEdit *nameField() const;
     MainHeaderWidget *preview() const { return m_preview; }
@@ -55,8 +57,12 @@ signals:
     void saved();
     void coverChainFinished();
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void updateRows();
+    class QVBoxLayout *m_form = nullptr;
     std::shared_ptr<Book> m_book;
     bool m_loading = false;
     std::optional<BookType> m_type;
