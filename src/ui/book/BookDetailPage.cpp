@@ -45,11 +45,7 @@
 namespace book_rules {
 QString myId() { return session_hooks::userIdOrEmpty(); }
 
-bool isOwner(const Book &book)
-{
-    const QString me = myId();
-    return !me.isEmpty() && book.userid && *book.userid == me;
-}
+bool isOwner(const Book &book) { return book.isOwner(); }
 
 bool canEditBook(const Book &book) { return isOwner(book); }
 

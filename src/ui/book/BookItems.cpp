@@ -242,6 +242,7 @@ BookItemForChooseWidget::BookItemForChooseWidget(const Book &book, bool isChecke
     , m_onChoose(std::move(onChoose))
 {
     setObjectName(QStringLiteral("chooseBook_") + QString::number(book.bookid.value_or(0)));
+    setAccessibleName(book.name.value_or(QString()));
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(64);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

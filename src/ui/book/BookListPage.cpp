@@ -251,7 +251,9 @@ void BookListPage::rebuild()
         o.onClick = [self](const Book &book) {
             if (!self)
                 return;
-            if (BookManager::instance().switchBook(book))
+            // A switch closes the page when it is the page on top; shown inside the desktop home it stays.
+            HomeWindow *w = HomeWindow::of(self);
+            if (BookManager::instance().switchBook(book) && w && w->topPage() == self)
                 base::popPage(self);
         };
         o.onMoreClick = [self](const Book &book) {

@@ -19,6 +19,7 @@
 #include "ui/image/FilePickers.h"
 #include "ui/image/FileUploadProcessor.h"
 #include "ui/image/ImageCropPage.h"
+#include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -311,7 +312,7 @@ void BookSubmitPage::_startChooseImage()
     std::optional<QStringList> picked = file_pickers::chooseImages(this);
     if (!picked) {
         logger::d(QStringLiteral("picture picker failed"));
-        functions::toast(S::upload_image());
+        permission_helper::onNoImagePermission(this);
         return;
     }
     if (picked->isEmpty())
