@@ -32,6 +32,7 @@
 #include "ui/book/JoinBookPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ImageCropPage.h"
 #include "ui/image/UploadImageTipsSheet.h"
@@ -45,6 +46,7 @@
 #include "account/AccountManager.h"
 #include "utils/date_utils.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -424,6 +426,48 @@ private slots:
         QWidget *clear = home_hooks::makePage(QStringLiteral("clear_book"), QString());
         QVERIFY(qobject_cast<ClearBookPage *>(clear));
         delete clear;
+    }
+
+    void copyAppendsTheServersCopy()
+    {
+        auto *page = new BookListPage(1);
+        base::gotoPage(g_window, page);
+        QTRY_COMPARE(page->rows().size(), 2);
+        nettest::run(page->_startCopyBook(serverBook(501)));
+        QCOMPARE(page->rows().size(), 3);
+        const qint64 copyId = page->rows().last().bookid.value_or(0);
+        QVERIFY(copyId != 501);
+        QCOMPARE(stored(copyId).name.value_or(QString()), QStringLiteral("家庭账本"));
+        QVERIFY(!g_window->topOverlay());  // the loading dialog is gone
+        // A refused copy leaves the rows as they were.
+        books->failNext.insert(QStringLiteral("copy"), 500);
+        nettest::run(page->_startCopyBook(serverBook(501)));
+        QCOMPARE(page->rows().size(), 3);
+        QVERIFY(!g_window->topOverlay());
+    }
+
+    void headerShowsTheCoverThroughTheLoader()
+    {
+        const QString key = QStringLiteral("cover_key_1");
+        QImage img(347, 140, QImage::Format_RGB32);
+        img.fill(QColor(200, 40, 40));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        pictures->put(key, bytes);
+        const QUrl url(pictures->imageHost() + key);
+        Book b(501);
+        b.userid = QStringLiteral("u1");
+        b.cover = url.toString();
+        QVERIFY(BookManager::instance().switchBook(b, false));
+        MainHeaderWidget header(nullptr);
+        header.resize(347, 140);
+        (void)header.grab();
+        QTRY_VERIFY(NetImageLoader::instance()->state(url) == NetImageLoader::State::Ready);
+        const QImage shot = header.grab().toImage();
+        const QColor mid = shot.pixelColor(shot.width() / 2, shot.height() / 4);
+        QVERIFY2(mid.red() > mid.blue(), qPrintable(mid.name()));  // the red picture, not the blue stand-in
     }
 
     // ---- editor
