@@ -418,6 +418,26 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
     }
 
+    void refreshEventReachesTheRightPage()
+    {
+        env.server.books().erase(env.server.books().begin() + 2);  // no hidden books
+        auto *shown = new BookListPage(1);
+        base::gotoPage(g_window, shown);
+        auto *hidden = new BookListPage(0);
+        base::gotoPage(g_window, hidden);
+        QTRY_VERIFY(shown->isLoaded() && hidden->isLoaded());
+        QTRY_VERIFY(!shown->refreshButton()->isRefreshing());
+        QTest::qWait(100);  // both first loads, server answers included, are over
+        QVERIFY(hidden->findChild<QWidget *>(QStringLiteral("hiddenBooksEmpty"))->isVisible());
+        QSignalSpy shownSpy(shown, &BookListPage::delivered), hiddenSpy(hidden, &BookListPage::delivered);
+        EventBus::instance().sendEvent(events::kBookRefreshLocal, QVariantList{QVariant(qint64(0))});
+        QTRY_VERIFY(hiddenSpy.count() > 0);
+        QTest::qWait(50);
+        QCOMPARE(shownSpy.count(), 0);
+        EventBus::instance().sendEvent(events::kBookRefreshLocal);
+        QTRY_VERIFY(shownSpy.count() > 0 && hiddenSpy.count() > 1);
+    }
+
     void homeKeysOpenRealPages()
     {
         QWidget *books = home_hooks::makePage(QStringLiteral("books"), QString());

@@ -62,10 +62,11 @@ bool canQuit(const Book &book, const QString &id)
 
 QCoro::Task<bool> BookMemberPresenterImpl::getMembers(QString userId, qint64 bookId)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const auto r = co_await BookAPI().members(userId, bookId);
     if (!r.isSuccess() || !r.data)
         co_return false;
-    if (BookMemberView *v = view())
+    if (BookMemberView *v = *alive ? view() : nullptr)
         v->onGetMembers(*r.data);
     try {
         BookMemberDao().saveAll(*r.data, bookId);

@@ -20,7 +20,14 @@ public:
 // The members of one book from the server; a success also replaces the stored members.
 class BookMemberPresenterImpl : public IPresenter<BookMemberView> {
 public:
+    BookMemberPresenterImpl() = default;
+    BookMemberPresenterImpl(const BookMemberPresenterImpl &) = delete;
+    BookMemberPresenterImpl &operator=(const BookMemberPresenterImpl &) = delete;
+    ~BookMemberPresenterImpl() override { *m_alive = false; }
     QCoro::Task<bool> getMembers(QString userId, qint64 bookId);
+
+private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Who may do what in a book. Nobody logged in is nobody's owner: an empty id owns nothing.

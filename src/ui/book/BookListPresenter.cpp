@@ -51,6 +51,7 @@ QCoro::Task<QList<Book>> BookListPresenterImpl::loadFromDB(qint64 visible)
 
 QCoro::Task<std::optional<QList<Book>>> BookListPresenterImpl::loadFromAPI(qint64 visible)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const auto r = co_await BookAPI().list(session_hooks::userIdOrEmpty(), visible);
     if (!r.isSuccess())
         co_return std::nullopt;
@@ -63,6 +64,8 @@ QCoro::Task<std::optional<QList<Book>>> BookListPresenterImpl::loadFromAPI(qint6
         co_return std::nullopt;
     }
     _sortBookList(list);
+    if (!*alive)
+        co_return list;
     if (BookListView *v = view())
         v->onGetList(list, true);
     co_return list;
@@ -70,6 +73,7 @@ QCoro::Task<std::optional<QList<Book>>> BookListPresenterImpl::loadFromAPI(qint6
 
 QCoro::Task<> BookListPresenterImpl::refresh(qint64 visible, bool force)
 {
+    const std::shared_ptr<bool> alive = m_alive;
     const bool loggedIn = !session_hooks::userIdOrEmpty().isEmpty();
     if (force) {
         if (loggedIn)
@@ -83,10 +87,12 @@ QCoro::Task<> BookListPresenterImpl::refresh(qint64 visible, bool force)
         logger::d(QStringLiteral("books unreadable: ") + QString::fromUtf8(e.what()));
     }
     // Nobody logged in never asks the server, so the local list is all there will be.
+    if (!*alive)
+        co_return;
     const bool need = loggedIn && (local.isEmpty() || isStale(visible));
     if (BookListView *v = view())
         v->onGetList(local, !need);
-    if (need)
+    if (need && *alive)
         co_await loadFromAPI(visible);
 }
 

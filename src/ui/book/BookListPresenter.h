@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 // Receives the book lists; isFinal is true when no server request follows this delivery.
@@ -29,6 +30,12 @@ class BookListPresenterImpl : public BookListPresenter {
 public:
     static constexpr qint64 kRefreshIntervalMs = 43200000;
 
+    BookListPresenterImpl() = default;
+    BookListPresenterImpl(const BookListPresenterImpl &) = delete;
+    BookListPresenterImpl &operator=(const BookListPresenterImpl &) = delete;
+    // A request still under way when its owner goes finishes without touching the presenter.
+    ~BookListPresenterImpl() override { *m_alive = false; }
+
     QCoro::Task<QList<Book>> loadFromDB(qint64 visible) override;
     QCoro::Task<std::optional<QList<Book>>> loadFromAPI(qint64 visible) override;
     QCoro::Task<> refresh(qint64 visible, bool force) override;
@@ -45,4 +52,7 @@ public:
     static void _sortBookList(QList<Book> &list);
     static QStringList _getQueryWheres(qint64 visible);
     static QVariantList _getQueryArgs(qint64 visible);
+
+private:
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
