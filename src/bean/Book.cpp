@@ -121,13 +121,19 @@ bool Book::isPureCover() const
     return c == QLatin1String("--") || c == QLatin1String("-");
 }
 
-bool Book::isOwner() const { return userid == session_hooks::userIdOrEmpty(); }
+// Nobody logged in owns nothing: the empty id never matches, not even a book whose owner is empty.
+bool Book::isOwner() const
+{
+    const QString me = session_hooks::userIdOrEmpty();
+    return !me.isEmpty() && userid && *userid == me;
+}
 
 bool Book::isMember() const
 {
     if (isOwner())
         return false;
-    return memberId == session_hooks::userIdOrEmpty();
+    const QString me = session_hooks::userIdOrEmpty();
+    return !me.isEmpty() && memberId && *memberId == me;
 }
 
 bool Book::canUser(const QString &userId) const

@@ -153,6 +153,9 @@ private slots:
         b.userid = QStringLiteral("u1");
         b.memberId = QStringLiteral("u1");
         QVERIFY(!b.isOwner());
+        Book anonymous(6);
+        anonymous.userid = QString();
+        QVERIFY(!anonymous.isOwner());  // nobody logged in is nobody's owner
         session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
         QVERIFY(b.isOwner());
         QVERIFY(!b.isMember());

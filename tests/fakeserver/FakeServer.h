@@ -80,6 +80,7 @@ public:
     void setToken(const QString &uid, const QString &token);
     json &bills() { return _bills; } // id text -> bill object
     json &books() { return _books; }
+    json &members() { return _members; } // book id text -> [member uid]
     json &configs() { return _configs; }
     // Budget objects (the record's JSON form); the month list answers those of its book and
     // month (type 1, typeinfo "year,month").

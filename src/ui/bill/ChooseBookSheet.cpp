@@ -1,9 +1,8 @@
 #include "ui/bill/ChooseBookSheet.h"
 
 #include "database/BookDao.h"
-#include "ui/bill/EditorData.h"
+#include "ui/book/ChooseBookSheet.h"
 #include "ui/base/Overlay.h"
-#include "ui/widget/sheet/ListSheet.h"
 #include "utils/logger.h"
 
 #include <QPointer>
@@ -27,20 +26,16 @@ QList<Book> listBooks(const QString &userId, qint64 visible)
     }
 }
 
-SimpleOptionListSheet *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title,
-                            qint64 visible, qint64 markedId)
+QWidget *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title, qint64 visible,
+              qint64 markedId)
 {
-    const QList<Book> books = listBooks(editor_data::userId(), visible);
-    QStringList labels;
-    for (const Book &b : books)
-        labels << b.name.value_or(QString()) + (b.bookid == markedId ? QStringLiteral("  ✓") : QString());
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new SimpleOptionListSheet(labels, title, [books, onChoose, sheetRef](int index, const QString &) {
+    auto *sheet = new ChooseBookSheet(title, [onChoose, sheetRef](const Book &book) {
         if (*sheetRef)
             closeOverlayOf(*sheetRef);
-        if (onChoose && index >= 0 && index < books.size())
-            onChoose(books.at(index));
-    });
+        if (onChoose)
+            onChoose(book);
+    }, visible == -1 ? -1 : 1, markedId);
     *sheetRef = sheet;
     base::showSheet(context, sheet);
     return sheet;

@@ -6,14 +6,13 @@
 #include <functional>
 
 class QWidget;
-class SimpleOptionListSheet;
 
-// The book chooser in a bottom sheet: the user's books (owned or joined) with the given visible
-// flag, the marked one ticked; a tap closes the sheet and hands the book to the callback.
+// The book chooser in a bottom sheet (the book picker): the user's books (owned or joined) with the
+// given visible flag, the marked one ticked; a tap closes the sheet and hands the book to the callback.
 namespace choose_book_sheet {
 
 QList<Book> listBooks(const QString &userId, qint64 visible);
-SimpleOptionListSheet *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title,
+QWidget *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title,
                             qint64 visible, qint64 markedId);
 
 } // namespace choose_book_sheet

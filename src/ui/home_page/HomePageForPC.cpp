@@ -1,4 +1,6 @@
 #include "ui/home_page/HomePageForPC.h"
+
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/MainDashBoard.h"
 
 #include "core/Clock.h"
@@ -75,7 +77,16 @@ protected:
         p.drawRoundedRect(rect(), 10, 10);
         const auto book = home_hooks::currentBook();
         QRectF cover(8, (height() - 28) / 2.0, 28, 28);
+        QPixmap picture;
         if (book && !book->isPureCover()) {
+            // The cover through the network picture cache; the gradient while it loads.
+            const QUrl url(book->getCover());
+            if (NetImageLoader::isAllowedUrl(url)) {
+                const int px = int(28 * devicePixelRatioF());
+                picture = NetImageLoader::instance()->pixmap(url, QSize(px, px), NetImageLoader::Fit::Cover);
+                if (picture.isNull())
+                    NetImageLoader::instance()->repaintWhenReady(url, this);
+            }
             QLinearGradient g(cover.topLeft(), cover.bottomRight());
             g.setColorAt(0, QColor(0x4A, 0x9D, 0xFF));
             g.setColorAt(1, QColor(0x6C, 0x63, 0xF0));
@@ -84,6 +95,14 @@ protected:
             p.setBrush(QColor(0xE0, 0xE0, 0xE0));
         }
         p.drawRoundedRect(cover, 6, 6);
+        if (!picture.isNull()) {
+            QPainterPath clip;
+            clip.addRoundedRect(cover, 6, 6);
+            p.save();
+            p.setClipPath(clip);
+            p.drawPixmap(cover, picture, QRectF(picture.rect()));
+            p.restore();
+        }
         p.setFont(pixelFont(13));
         p.setPen(t.textMain);
         p.drawText(QRect(44, 0, width() - 44, height()), Qt::AlignVCenter | Qt::AlignLeft, m_name);

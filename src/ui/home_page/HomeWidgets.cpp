@@ -4,6 +4,7 @@
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/icons/KitIcons.h"
@@ -43,16 +44,23 @@ QRect bookChipRect(const QRect &r)
     return QRect(r.right() - 16 - w, r.top() + 18, w, 24);
 }
 
-void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
+void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview, const std::optional<QString> &cover,
+           QWidget *repaintTarget)
 {
     const Theme &t = AppTheme::current();
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath card = base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12));
-    // The built-in header picture: a soft gradient of the accent; a book with a plain cover
-    // ("-" or "--") shows the plain card.
-    const auto book = home_hooks::currentBook();
-    const bool plain = home_hooks::isLoggedIn() && book && book->isPureCover();
+    // The book's cover picture, loaded through the network picture cache; while it loads (or when
+    // there is none) a soft gradient of the accent stands in. A plain cover ("-" or "--") shows
+    // the plain card.
+    std::optional<QString> shown = cover;
+    if (!shown) {
+        const auto book = home_hooks::currentBook();
+        if (home_hooks::isLoggedIn() && book)
+            shown = book->getCover();
+    }
+    const bool plain = shown && (*shown == QLatin1String("-") || *shown == QLatin1String("--"));
     const bool picture = !plain;
     if (picture) {
         QLinearGradient g(r.topLeft(), r.bottomRight());
@@ -60,11 +68,26 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview)
         g.setColorAt(1, t.dark ? QColor(0x2B, 0x2F, 0x6E) : QColor(0x6C, 0x63, 0xF0));
         p.fillPath(card, g);
         p.setClipPath(card);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(255, 255, 255, 26));
-        p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.1), r.height() * 0.7, r.height() * 0.7);
-        p.setBrush(QColor(255, 255, 255, 18));
-        p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.bottom() + r.height() * 0.2), r.height() * 0.6, r.height() * 0.6);
+        QPixmap pm;
+        if (shown && !shown->isEmpty()) {
+            const QUrl url(*shown);
+            if (NetImageLoader::isAllowedUrl(url)) {
+                const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+                pm = NetImageLoader::instance()->pixmap(url, QSize(int(r.width() * dpr), int(r.height() * dpr)),
+                                                        NetImageLoader::Fit::Cover);
+                if (pm.isNull() && repaintTarget)
+                    NetImageLoader::instance()->repaintWhenReady(url, repaintTarget);
+            }
+        }
+        if (!pm.isNull()) {
+            p.drawPixmap(QRectF(r), pm, QRectF(pm.rect()));
+        } else {
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(255, 255, 255, 26));
+            p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.1), r.height() * 0.7, r.height() * 0.7);
+            p.setBrush(QColor(255, 255, 255, 18));
+            p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.bottom() + r.height() * 0.2), r.height() * 0.6, r.height() * 0.6);
+        }
         p.fillPath(card, FontConfigs::getImageOverlay(t).lighter(100).isValid() ? QColor(0, 0, 0, t.dark ? 50 : 20) : Qt::transparent);
     } else {
         p.fillPath(card, t.cardColor);
@@ -125,7 +148,7 @@ void MainHeaderWidget::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     static const MonthBillList empty;
-    main_header::paint(p, rect(), m_list ? *m_list : empty, m_preview);
+    main_header::paint(p, rect(), m_list ? *m_list : empty, m_preview, m_preview ? std::optional<QString>(m_cover.value_or(Book::defaultCoverUrl())) : m_cover, this);
 }
 
 namespace login_pop {

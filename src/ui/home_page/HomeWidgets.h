@@ -12,7 +12,10 @@ class DateFilter;
 namespace main_header {
 constexpr double kRatio = 347.0 / 140.0;
 int heightFor(int width);
-void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview = false);
+// cover: the picture to show (absent: the current book's); repaintTarget is repainted once a
+// picture that is still loading arrives.
+void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview = false,
+           const std::optional<QString> &cover = std::nullopt, QWidget *repaintTarget = nullptr);
 // The chip's rectangle inside a header of that rectangle (empty when there is no chip).
 QRect bookChipRect(const QRect &r);
 QString bookName();
@@ -24,6 +27,7 @@ public:
     explicit MainHeaderWidget(const MonthBillList *list, const std::optional<QString> &cover = std::nullopt,
                               bool preview = false, QWidget *parent = nullptr);
     void setCover(const QString &cover) { m_cover = cover; update(); }
+    std::optional<QString> cover() const { return m_cover; }
     void setList(const MonthBillList *list) { m_list = list; update(); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return main_header::heightFor(w); }

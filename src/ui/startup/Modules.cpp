@@ -13,6 +13,7 @@
 #include "ui/bill/EditorData.h"
 #include "ui/currency/CurrencyModule.h"
 #include "ui/bill/SubmitBillPage.h"
+#include "ui/book/BookModule.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/settings/SettingsModule.h"
@@ -33,6 +34,7 @@ void installModules()
     baoxiao_module::install();
     refund_module::install();
     currency_module::install();
+    book_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

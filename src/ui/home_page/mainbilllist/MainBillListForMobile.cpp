@@ -215,7 +215,7 @@ void MainBillListForMobile::paintHeader(QPainter &p, const QRect &r, int kind) c
     const Theme &t = AppTheme::current();
     switch (kind) {
     case mobile_header::MonthHeader:
-        main_header::paint(p, r.adjusted(0, 12, 0, 0), *m_list);
+        main_header::paint(p, r.adjusted(0, 12, 0, 0), *m_list, false, std::nullopt, m_view ? m_view->canvas() : nullptr);
         break;
     case mobile_header::LoginTips:
         login_pop::paintLoginTips(p, r);

@@ -1,0 +1,70 @@
+#include "ui/book/ChooseBookSheet.h"
+
+#include "core/SessionHooks.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/book/BookItems.h"
+#include "ui/book/BookListPage.h"
+
+#include <QPointer>
+
+ChooseBookSheet::ChooseBookSheet(const QString &title, std::function<void(const Book &)> onChoose, qint64 visible,
+                                 std::optional<qint64> markedId, QWidget *parent)
+    : AbsListSheet<Book>(Fields{title, std::nullopt, false}, std::nullopt, parent)
+    , m_onChoose(std::move(onChoose))
+    , m_visible(visible)
+    , m_marked(markedId)
+{
+    setObjectName(QStringLiteral("chooseBookSheet"));
+}
+
+QList<Book> ChooseBookSheet::_filterBookList(const std::optional<QList<Book>> &list)
+{
+    if (list && !list->isEmpty())
+        return *list;
+    return QList<Book>{Book::newDefaultBook(nullptr)};
+}
+
+QCoro::Task<QList<Book>> ChooseBookSheet::loadFromDB()
+{
+    QList<Book> local;
+    try {
+        local = co_await m_presenter.loadFromDB(m_visible);
+    } catch (const std::exception &) {
+    }
+    co_return _filterBookList(local);
+}
+
+QCoro::Task<bool> ChooseBookSheet::needRefresh(const QList<Book> &)
+{
+    if (session_hooks::userIdOrEmpty().isEmpty())
+        co_return false;
+    co_return BookListPresenterImpl::isStale(m_visible, kSheetRefreshMs);
+}
+
+QCoro::Task<std::optional<QList<Book>>> ChooseBookSheet::loadFromAPI()
+{
+    const std::optional<QList<Book>> remote = co_await m_presenter.loadFromAPI(m_visible);
+    if (!remote)
+        co_return std::nullopt; // keep what is on screen
+    co_return _filterBookList(remote);
+}
+
+QWidget *ChooseBookSheet::buildItem(const Book &book, int)
+{
+    const bool checked = m_marked && book.bookid && *m_marked == *book.bookid;
+    return new BookItemForChooseWidget(book, checked, m_onChoose);
+}
+
+QList<ActionItem> ChooseBookSheet::buildActions()
+{
+    QPointer<ChooseBookSheet> self(this);
+    return {ActionItem{S::common_manage(), KIcon::None, [self] {
+                           if (!self)
+                               return;
+                           QWidget *window = self->window();
+                           closeOverlayOf(self);
+                           base::gotoPage(window, new BookListPage(1));
+                       }}};
+}

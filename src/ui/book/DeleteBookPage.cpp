@@ -1,0 +1,105 @@
+#include "ui/book/DeleteBookPage.h"
+
+#include "book/BookManager.h"
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/network/api/BookAPI.h"
+#include "database/BookDao.h"
+#include "ui/book/BookListPresenter.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/logger.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QVBoxLayout>
+
+DeleteBookPage::DeleteBookPage(const Book &book, QWidget *parent) : BasePage(parent), m_book(book)
+{
+    setObjectName(QStringLiteral("deleteBookPage"));
+    QPointer<DeleteBookPage> self(this);
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    col->addWidget(new KLAppBar(S::title_book_delete(), this));
+    auto *body = new QWidget;
+    auto *c = new QVBoxLayout(body);
+    c->setContentsMargins(12, 12, 12, 12);
+    c->setSpacing(0);
+    OptionItem::Options o;
+    o.title = S::book_delete_name();
+    o.trailingText = book.name.value_or(QString());
+    o.lastInGroup = true;
+    auto *row = new OptionItem(o);
+    row->setObjectName(QStringLiteral("deleteBookRow"));
+    c->addWidget(row);
+    auto *tips = new QLabel(S::book_delete_alert());
+    tips->setWordWrap(true);
+    tips->setFont(pixelFont(12));
+    QPalette pal = tips->palette();
+    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
+    tips->setPalette(pal);
+    tips->setContentsMargins(0, 12, 0, 12);
+    c->addWidget(tips);
+    ProcessButton::Options b;
+    b.text = S::book_delete_confirm();
+    b.bgColor = AppTheme::current().errorColor;
+    b.textColor = Qt::white;
+    b.roundCorner = 8;
+    b.onPressed = [self] {
+        if (self)
+            self->confirm();
+    };
+    m_button = new ProcessButton(b);
+    m_button->setObjectName(QStringLiteral("deleteBookButton"));
+    c->addWidget(m_button);
+    c->addStretch(1);
+    col->addWidget(body, 1);
+}
+
+void DeleteBookPage::confirm()
+{
+    if (m_loading)
+        return;
+    QPointer<DeleteBookPage> self(this);
+    base::showConfirmCodeDialog(this, [self] {
+        if (self)
+            async::startDetached(self->_startDelete(), "delete book");
+    });
+}
+
+QCoro::Task<> DeleteBookPage::_startDelete()
+{
+    if (m_loading)
+        co_return;
+    QPointer<DeleteBookPage> self(this);
+    m_loading = true;
+    m_button->setLoading(true);
+    const qint64 bookId = m_book.bookid.value_or(-1);
+    APIResult<NoData> r;
+    try {
+        r = co_await BookAPI().deleteBook(session_hooks::userIdOrEmpty(), bookId);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("delete book failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    // Every answer ends the busy state, so a failed delete can be tried again.
+    m_loading = false;
+    m_button->setLoading(false);
+    if (!r.isSuccess())
+        co_return;
+    try {
+        BookDao().deleteById(bookId);
+        BookListPresenterImpl::dropPendingBills(bookId);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("deleted book row kept: ") + QString::fromUtf8(e.what()));
+    }
+    emit deleted();
+    base::popPage(self);
+    BookManager::instance().deleteBook(bookId);
+}

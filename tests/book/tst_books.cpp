@@ -1,0 +1,913 @@
+// The book screens against the fake server: the list presenter's rules (local first, stamps,
+// failures keep the rows, one transaction), the picker, the editor (covers, start day, year
+// books), switching books, sharing (invite, join, remove, quit), hiding, clearing and deleting.
+#include "common/TestMain.h"
+#include "book/BookManager.h"
+#include "core/Clock.h"
+#include "core/UiSeams.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "core/network/ObjectUpload.h"
+#include "database/BillDao.h"
+#include "database/BookDao.h"
+#include "database/BookMemberDao.h"
+#include "database/TableAccess.h"
+#include "fakeserver/BookHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/book/BookDetailPage.h"
+#include "ui/book/BookItems.h"
+#include "ui/book/BookListPage.h"
+#include "ui/book/BookListPresenter.h"
+#include "ui/book/BookModule.h"
+#include "ui/book/BookPickers.h"
+#include "ui/book/BookSubmitPage.h"
+#include "ui/book/ChooseBookSheet.h"
+#include "ui/book/ClearBookPage.h"
+#include "ui/book/DeleteBookPage.h"
+#include "ui/book/JoinBookPage.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeWidgets.h"
+#include "ui/common/netimage/NetImageLoader.h"
+#include "ui/image/FilePickers.h"
+#include "ui/image/ImageCropPage.h"
+#include "ui/image/UploadImageTipsSheet.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
+#include "ui/theme/ThemeHelper.h"
+#include "account/AccountManager.h"
+#include "utils/date_utils.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QLineEdit>
+#include <QSignalSpy>
+
+using json = nlohmann::ordered_json;
+
+namespace {
+HomeWindow *g_window = nullptr;
+
+struct RecordingView : BookListView {
+    QList<QPair<QList<Book>, bool>> calls;
+    void onGetList(const QList<Book> &list, bool isFinal) override { calls << qMakePair(list, isFinal); }
+};
+
+QStringList names(const QList<Book> &list)
+{
+    QStringList out;
+    for (const Book &b : list)
+        out << b.name.value_or(QString());
+    return out;
+}
+
+void closeOverlays()
+{
+    for (int i = 0; i < 10 && g_window->topOverlay(); ++i) {
+        g_window->topOverlay()->dismiss();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void popToRoot()
+{
+    closeOverlays();
+    while (g_window->pageCount() > 1)
+        g_window->popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+template<typename T>
+T *topAs(int ms = 3000)
+{
+    (void)QTest::qWaitFor([] { return qobject_cast<T *>(g_window->topPage()) != nullptr; }, ms);
+    return qobject_cast<T *>(g_window->topPage());
+}
+
+template<typename T>
+T *overlayChild(const QString &name = QString(), int ms = 3000)
+{
+    T *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        Overlay *o = g_window->topOverlay();
+        found = o ? (name.isEmpty() ? o->findChild<T *>() : o->findChild<T *>(name)) : nullptr;
+        return found != nullptr;
+    }, ms);
+    return found;
+}
+
+void click(QWidget *w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+    QCoreApplication::processEvents();
+}
+
+void tapProcess(QWidget *host, const char *name)
+{
+    auto *b = host->findChild<ProcessButton *>(QLatin1String(name));
+    QVERIFY2(b, name);
+    QTest::mouseClick(b->button(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+// Types the pinned code back into the confirmation dialog.
+void typeConfirmCode()
+{
+    auto *field = overlayChild<KLTextArea>(QStringLiteral("dialogField"));
+    QVERIFY(field);
+    field->setText(QStringLiteral("4321"));
+    auto *ok = overlayChild<KitButton>(QStringLiteral("dialogConfirm"));
+    QVERIFY(ok);
+    click(ok);
+}
+
+qint64 localVisible(qint64 id)
+{
+    const auto b = BookDao().findById(id);
+    return b ? b->visible.value_or(-9) : -9;
+}
+} // namespace
+
+class TestBooks : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    BookHandlers *books = nullptr;
+    PictureHandlers *pictures = nullptr;
+    QStringList events;
+    qint64 nowMs = 0;
+
+    void login(const char *uid)
+    {
+        QVERIFY(env.sessionLogin(QString::fromLatin1(uid)));
+        BookManager::instance().currentBook = Book::newDefaultBook();
+    }
+    void seed()
+    {
+        env.server.books() = json::array();
+        env.server.members() = json::object();
+        books->addBook(BookHandlers::book(501, "u1", "家庭账本", "--", 1, 0, 1700000100));
+        books->addBook(BookHandlers::book(502, "u1", "生意账本", "https://img.kelora.invalid/c1.png", 1, 0, 1700000000));
+        books->addBook(BookHandlers::book(503, "u1", "旧账本", "--", 0, 0, 1700000200));
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_book2"), {});
+        TableAccess::rawExec(QStringLiteral("DELETE FROM book_member"), {});
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_bill"), {});
+        for (const char *k : {"book_refresh_1", "book_refresh_0"})
+            KV::removeUser(QLatin1String(k));
+    }
+    Book stored(qint64 id) { return BookDao().findById(id).value_or(Book()); }
+    // A Book as the server keeps it.
+    Book serverBook(qint64 id)
+    {
+        for (const json &b : env.server.books())
+            if (b.value("bookid", qint64(0)) == id)
+                return *Book::fromJson(b);
+        return Book();
+    }
+    int requests(const char *act) { return int(env.server.requestsTo(QStringLiteral("book"), QLatin1String(act)).size()); }
+
+private slots:
+    void initTestCase()
+    {
+        nowMs = date_utils::toSec(date_utils::localDateTime(2025, 3, 15, 12, 0, 0)) * 1000;
+        kclock::setSource([this] { return nowMs; });
+        kit_anim::setEnabledForTest(false);
+        QVERIFY(env.setUp());
+        KV::init();
+        S::load(QLocale(QLocale::Chinese, QLocale::China));
+        for (const char *uid : {"u1", "u2"}) {
+            json user = json::object();
+            user["id"] = uid;
+            user["name"] = QByteArray(uid) == "u1" ? "甲" : "乙";
+            env.server.addUser(user, QStringLiteral("%1@example.com").arg(QLatin1String(uid)), QStringLiteral("123456"));
+        }
+        books = new BookHandlers(env.server);
+        books->attach();
+        pictures = new PictureHandlers(env.server);
+        QVERIFY(pictures->start());
+        pictures->attach();
+        object_upload::setUploadUrlForTest(pictures->uploadUrl());
+        base::setConfirmCodeSourceForTest([] { return 4321; });
+        book_module::install();
+        for (const QString &e : {events::kBookRefreshLocal, events::kBookDelete, events::kBookSwitch,
+                                 QStringLiteral("book.submit"), QStringLiteral("book.rangechanged"),
+                                 QStringLiteral("bill.main_refresh_local")})
+            EventBus::instance().addListener(e, [this, e](const QVariant &) { events << e; });
+        g_window = new HomeWindow;
+        HomeWindow::setMain(g_window);
+        g_window->pushPage(new QWidget);
+        g_window->resize(400, 800);
+        g_window->show();
+    }
+    void cleanupTestCase()
+    {
+        popToRoot();
+        delete books;
+        delete pictures;
+    }
+    void init()
+    {
+        login("u1");
+        seed();
+        events.clear();
+        env.toasts.clear();
+        env.server.clearRequests();
+        books->failNext.clear();
+    }
+    void cleanup() { popToRoot(); }
+
+    // ---- presenter
+
+    void presenterLoadsLocalThenServerAndStamps()
+    {
+        BookListPresenterImpl p;
+        RecordingView view;
+        p.setView(&view);
+        nettest::run(p.refresh(1, false));
+        QCOMPARE(view.calls.size(), 2);
+        QVERIFY(view.calls[0].first.isEmpty());
+        QCOMPARE(view.calls[0].second, false);
+        // Equal sort: the older book first; hidden books are not of this visibility.
+        QCOMPARE(names(view.calls[1].first), (QStringList{"生意账本", "家庭账本"}));
+        QCOMPARE(view.calls[1].second, true);
+        QVERIFY(!functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
+        // Fresh and not empty: delivered once, final, and the server is not asked.
+        view.calls.clear();
+        env.server.clearRequests();
+        nettest::run(p.refresh(1, false));
+        QCOMPARE(view.calls.size(), 1);
+        QCOMPARE(view.calls[0].second, true);
+        QCOMPARE(requests("list"), 0);
+        // All books: one stamp fresh, the other missing, so the server is asked; both stamps written.
+        nettest::run(p.refresh(-1, false));
+        QCOMPARE(requests("list"), 1);
+        QVERIFY(!functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
+        QCOMPARE(names(view.calls.last().first), (QStringList{"生意账本", "家庭账本", "旧账本"}));
+    }
+
+    void presenterFailureKeepsLocalRows()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        KV::removeUser(QStringLiteral("book_refresh_1"));
+        RecordingView view;
+        p.setView(&view);
+        books->failNext.insert(QStringLiteral("list"), 500);
+        nettest::run(p.refresh(1, false));
+        QCOMPARE(view.calls.size(), 1);  // the local rows, not final; nothing after the failure
+        QCOMPARE(view.calls[0].second, false);
+        QCOMPARE(names(view.calls[0].first), (QStringList{"生意账本", "家庭账本"}));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
+    }
+
+    void presenterEmptyAnswerClearsRowsWithoutStamp()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        env.server.books() = json::array();
+        KV::removeUser(QStringLiteral("book_refresh_1"));
+        RecordingView view;
+        p.setView(&view);
+        nettest::run(p.refresh(1, true));
+        QCOMPARE(view.calls.size(), 1);
+        QVERIFY(view.calls[0].first.isEmpty());
+        QCOMPARE(view.calls[0].second, true);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), 1), 0);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 1);  // the hidden one was not asked for
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
+    }
+
+    void presenterLoggedOutNeverAsks()
+    {
+        env.logout();
+        AccountManager::instance().user.reset();
+        BookListPresenterImpl p;
+        RecordingView view;
+        p.setView(&view);
+        nettest::run(p.refresh(1, true));
+        QCOMPARE(view.calls.size(), 0);  // forced while logged out: nothing at all
+        nettest::run(p.refresh(1, false));
+        QCOMPARE(view.calls.size(), 1);
+        QCOMPARE(view.calls[0].second, true);
+        QCOMPARE(requests("list"), 0);
+        // Nobody logged in owns nothing, not even a book whose owner is empty.
+        Book anonymous(7);
+        anonymous.userid = QString();
+        QVERIFY(!book_rules::isOwner(anonymous));
+        QVERIFY(!book_rules::canEditBook(anonymous));
+    }
+
+    void presenterReplacesMembersAndDropsBillsOfGoneBooks()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        // A pending bill of book 503, and one of 501 already synchronised.
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                                            "VALUES (?, 'u1', 503, 2, 10, 1741000000, 0)"),
+                             {qint64(174100000000000001)});
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                                            "VALUES (?, 'u1', 501, 1, 10, 1741000000, 0)"),
+                             {qint64(174100000000000002)});
+        json &list = env.server.books();
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->value("bookid", qint64(0)) == 503) {
+                list.erase(it);
+                break;
+            }
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(!BookDao().findById(503));
+        QCOMPARE(BillDao().listUnSync(QStringLiteral("u1")).size(), 0);
+        QVERIFY(BillDao().findById(qint64(174100000000000002)));
+    }
+
+    void sortOrder()
+    {
+        QList<Book> list;
+        auto make = [](qint64 id, qint64 visible, qint64 sort, qint64 created) {
+            Book b(id);
+            b.name = QString::number(id);
+            b.visible = visible;
+            b.sort = sort;
+            b.createtimeInSec = created;
+            return b;
+        };
+        list << make(1, 0, 0, 1) << make(2, 1, 2, 1) << make(3, 1, 1, 9) << make(4, 1, 1, 5);
+        BookListPresenterImpl::_sortBookList(list);
+        QCOMPARE(names(list), (QStringList{"4", "3", "2", "1"}));
+    }
+
+    // ---- picker
+
+    void pickerOffersDefaultBookAndKeepsRowsOnFailure()
+    {
+        books->failNext.insert(QStringLiteral("list"), 500);
+        Book chosen;
+        auto *sheet = new ChooseBookSheet(S::title_choose_book(), [&](const Book &b) { chosen = b; }, 1, -1);
+        base::showSheet(g_window, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->items.size(), 1);
+        QCOMPARE(sheet->items.first().bookid.value_or(0), -1);  // the default book stays offered
+        auto *row = qobject_cast<BookItemForChooseWidget *>(sheet->rowAt(0));
+        QVERIFY(row && row->isChecked());
+        closeOverlays();
+        // Now the server answers: its books replace the default one; a tap hands the book over.
+        auto *again = new ChooseBookSheet(S::title_choose_book(), [&](const Book &b) { chosen = b; }, 1, 502);
+        base::showSheet(g_window, again);
+        QTRY_COMPARE(again->items.size(), 2);
+        auto *second = again->findChild<BookItemForChooseWidget *>(QStringLiteral("chooseBook_501"));
+        QVERIFY(second && !second->isChecked());
+        click(second);
+        QCOMPARE(chosen.bookid.value_or(0), 501);
+        QCOMPARE(BookItemForChooseWidget::subtitleOf(serverBook(503)), S::common_hidden());
+    }
+
+    // ---- list page and switching
+
+    void listPageSwitchesBooks()
+    {
+        g_window->resize(400, 800);
+        auto *page = new BookListPage(1);
+        QSignalSpy delivered(page, &BookListPage::delivered);
+        base::gotoPage(g_window, page);
+        QTRY_VERIFY(page->isLoaded());
+        QTRY_COMPARE(page->rows().size(), 2);
+        QCOMPARE(page->columnCount(), 2);
+        QCOMPARE(page->cellRatio(), 2.0);
+        g_window->resize(1280, 800);  // landscape: three columns
+        QCoreApplication::processEvents();
+        QCOMPARE(page->columnCount(), 3);
+        QCOMPARE(page->grid()->columns(), 3);
+        g_window->resize(400, 800);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->grid()->columns(), 2);
+        QTRY_VERIFY(!page->refreshButton()->isRefreshing());
+        // A failed forced refresh still stops the spinner and keeps the rows.
+        books->failNext.insert(QStringLiteral("list"), 500);
+        nettest::run(page->_refresh(true));
+        QVERIFY(!page->refreshButton()->isRefreshing());
+        QCOMPARE(page->rows().size(), 2);
+        auto *cell = page->findChild<BookItemWidget *>(QStringLiteral("bookItem_502"));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, cell->height() - 10));
+        QTRY_COMPARE(BookManager::instance().currentBook->bookid.value_or(0), 502);
+        QVERIFY(events.contains(events::kBookSwitch));
+        QTRY_VERIFY(g_window->topPage() != page);
+    }
+
+    void hiddenBookCannotBeChosen()
+    {
+        auto *page = new BookListPage(0);
+        base::gotoPage(g_window, page);
+        QTRY_COMPARE(page->rows().size(), 1);
+        QCOMPARE(page->columnCount(), 1);  // one book: one column of the header's ratio
+        QCOMPARE(page->cellRatio(), 2.4785714285714286);
+        auto *cell = page->findChild<BookItemWidget *>(QStringLiteral("bookItem_503"));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, cell->height() - 10));
+        QCOMPARE(env.toasts.last(), QStringLiteral("已隐藏账本不支持选择"));
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+    }
+
+    void refreshEventReachesTheRightPage()
+    {
+        env.server.books().erase(env.server.books().begin() + 2);  // no hidden books
+        auto *shown = new BookListPage(1);
+        base::gotoPage(g_window, shown);
+        auto *hidden = new BookListPage(0);
+        base::gotoPage(g_window, hidden);
+        QTRY_VERIFY(shown->isLoaded() && hidden->isLoaded());
+        QTRY_VERIFY(!shown->refreshButton()->isRefreshing());
+        QTest::qWait(100);  // both first loads, server answers included, are over
+        QVERIFY(hidden->findChild<QWidget *>(QStringLiteral("hiddenBooksEmpty"))->isVisible());
+        QSignalSpy shownSpy(shown, &BookListPage::delivered), hiddenSpy(hidden, &BookListPage::delivered);
+        EventBus::instance().sendEvent(events::kBookRefreshLocal, QVariantList{QVariant(qint64(0))});
+        QTRY_VERIFY(hiddenSpy.count() > 0);
+        QTest::qWait(50);
+        QCOMPARE(shownSpy.count(), 0);
+        EventBus::instance().sendEvent(events::kBookRefreshLocal);
+        QTRY_VERIFY(shownSpy.count() > 0 && hiddenSpy.count() > 1);
+    }
+
+    void homeKeysOpenRealPages()
+    {
+        QWidget *books = home_hooks::makePage(QStringLiteral("books"), QString());
+        QVERIFY(qobject_cast<BookListPage *>(books));
+        delete books;
+        QWidget *clear = home_hooks::makePage(QStringLiteral("clear_book"), QString());
+        QVERIFY(qobject_cast<ClearBookPage *>(clear));
+        delete clear;
+    }
+
+    void copyAppendsTheServersCopy()
+    {
+        auto *page = new BookListPage(1);
+        base::gotoPage(g_window, page);
+        QTRY_COMPARE(page->rows().size(), 2);
+        nettest::run(page->_startCopyBook(serverBook(501)));
+        QCOMPARE(page->rows().size(), 3);
+        const qint64 copyId = page->rows().last().bookid.value_or(0);
+        QVERIFY(copyId != 501);
+        QCOMPARE(stored(copyId).name.value_or(QString()), QStringLiteral("家庭账本"));
+        QVERIFY(!g_window->topOverlay());  // the loading dialog is gone
+        // A refused copy leaves the rows as they were.
+        books->failNext.insert(QStringLiteral("copy"), 500);
+        nettest::run(page->_startCopyBook(serverBook(501)));
+        QCOMPARE(page->rows().size(), 3);
+        QVERIFY(!g_window->topOverlay());
+    }
+
+    void headerShowsTheCoverThroughTheLoader()
+    {
+        const QString key = QStringLiteral("cover_key_1");
+        QImage img(347, 140, QImage::Format_RGB32);
+        img.fill(QColor(200, 40, 40));
+        QByteArray bytes;
+        QBuffer buf(&bytes);
+        buf.open(QIODevice::WriteOnly);
+        img.save(&buf, "PNG");
+        pictures->put(key, bytes);
+        const QUrl url(pictures->imageHost() + key);
+        Book b(501);
+        b.userid = QStringLiteral("u1");
+        b.cover = url.toString();
+        QVERIFY(BookManager::instance().switchBook(b, false));
+        MainHeaderWidget header(nullptr);
+        header.resize(347, 140);
+        (void)header.grab();
+        QTRY_VERIFY(NetImageLoader::instance()->state(url) == NetImageLoader::State::Ready);
+        const QImage shot = header.grab().toImage();
+        const QColor mid = shot.pixelColor(shot.width() / 2, shot.height() / 4);
+        QVERIFY2(mid.red() > mid.blue(), qPrintable(mid.name()));  // the red picture, not the blue stand-in
+    }
+
+    // ---- editor
+
+    void createBookWithPresetCoverAndType()
+    {
+        TableAccess::rawExec(QStringLiteral("DELETE FROM key_value"), {});
+        auto *page = new BookSubmitPage(nullptr);
+        base::gotoPage(g_window, page);
+        // Spaces only are refused.
+        page->nameField()->setText(QStringLiteral("   "));
+        tapProcess(page, "bookSaveButton");
+        QCOMPARE(env.toasts.last(), QStringLiteral("请输入账本名称"));
+        QCOMPARE(requests("submit"), 0);
+        // A preset cover from the sheet.
+        click(page->findChild<OptionItem *>(QStringLiteral("coverRow")));
+        auto *coverSheet = overlayChild<ChooseBookCoverSheet>();
+        QVERIFY(coverSheet);
+        QTRY_COMPARE(coverSheet->cells().size(), 4);  // custom, blank, two covers
+        click(coverSheet->cells().at(2));
+        QTRY_VERIFY(!g_window->topOverlay());
+        QCOMPARE(page->cover(), QStringLiteral("cover1.png"));
+        // A type.
+        click(page->findChild<OptionItem *>(QStringLiteral("typeRow")));
+        auto *typeSheet = overlayChild<ChooseBookTypeSheet>();
+        QVERIFY(typeSheet);
+        QWidget *travel = nullptr;
+        QTRY_VERIFY((travel = typeSheet->findChild<OptionItem *>(QStringLiteral("bookType_2"))) != nullptr);
+        click(travel);
+        QCOMPARE(page->chosenType()->name.value_or(QString()), QStringLiteral("旅行账本"));
+        page->nameField()->setText(QStringLiteral("旅行"));
+        tapProcess(page, "bookSaveButton");
+        tapProcess(page, "bookSaveButton");  // a second tap while saving sends nothing
+        QTRY_VERIFY(g_window->topPage() != page);
+        QCOMPARE(requests("submit"), 1);
+        const json v = json::parse(env.server.requestsTo("book", "submit").first().field("v").toStdString());
+        QCOMPARE(QString::fromStdString(v.dump()),
+                 QStringLiteral(R"({"name":"旅行","cover":"cover1.png","type":2,"range":null})"));
+        const json &created = env.server.books().back();
+        QVERIFY(BookDao().findById(created["bookid"].get<qint64>()));
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        QVERIFY(!events.contains(QStringLiteral("book.submit")));
+    }
+
+    void createBookWithCustomCover()
+    {
+        QTemporaryDir dir;
+        const QString picture = dir.filePath(QStringLiteral("photo.png"));
+        QImage img(1600, 900, QImage::Format_RGB32);
+        img.fill(QColor(30, 120, 200));
+        QVERIFY(img.save(picture));
+        file_pickers::setImagesChooser([picture](QWidget *) { return std::optional<QStringList>(QStringList{picture}); });
+        auto *page = new BookSubmitPage(nullptr);
+        base::gotoPage(g_window, page);
+        page->_startChooseCover();
+        auto *coverSheet = overlayChild<ChooseBookCoverSheet>();
+        QVERIFY(coverSheet);
+        QTRY_VERIFY(!coverSheet->cells().isEmpty());
+        click(coverSheet->cells().first());  // "+ 上传图片": the upload tips first
+        auto *tips = overlayChild<UploadImageTipsSheet>();
+        QVERIFY(tips);
+        QSignalSpy chain(page, &BookSubmitPage::coverChainFinished);
+        tips->confirm();
+        auto *crop = topAs<ImageCropPage>();
+        QVERIFY(crop);
+        crop->save();
+        QVERIFY(chain.wait(5000));
+        QVERIFY(page->cover().endsWith(QStringLiteral("!headimages")));
+        QCOMPARE(pictures->uploads, 1);
+        page->nameField()->setText(QStringLiteral("封面"));
+        tapProcess(page, "bookSaveButton");
+        QTRY_VERIFY(g_window->topPage() != page);
+        QVERIFY(QString::fromStdString(env.server.books().back()["cover"].get<std::string>()).endsWith(QStringLiteral("!headimages")));
+        file_pickers::setImagesChooser({});
+    }
+
+    void startDayOfCurrentBookMovesTheHomeMonth()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        // The month chooser's range row opens the editor of the current book.
+        auto *chooser = base::buildChooseMonthSheet(2025, 3, std::nullopt, false, [](int, int) {}, true, true);
+        base::showSheet(g_window, chooser);
+        auto *rangeRow = chooser->findChild<KitButton *>(QStringLiteral("rangeRow"));
+        QVERIFY(rangeRow);
+        QCOMPARE(rangeRow->text(), QStringLiteral("自定义起始日"));
+        click(rangeRow);
+        auto *page = topAs<BookSubmitPage>();
+        QVERIFY(page);
+        QCOMPARE(page->nameField()->text(), QStringLiteral("家庭账本"));
+        page->setStartDay(10);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("startDayValue"))->text(), QStringLiteral("10号"));
+        tapProcess(page, "bookSaveButton");
+        QTRY_VERIFY(g_window->topPage() != page);
+        QVERIFY(events.contains(QStringLiteral("book.submit")));
+        QVERIFY(events.contains(QStringLiteral("book.rangechanged")));
+        const Book current = *BookManager::instance().currentBook;
+        QCOMPARE(current.config->startDay, 10);
+        const QList<qint64> span = BookConfig::getTimeRangeInSec(2025, 3, current.config);
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(span.first()).date(), QDate(2025, 3, 10));
+        auto *after = base::buildChooseMonthSheet(2025, 3, std::nullopt, false, [](int, int) {}, true, true);
+        QCOMPARE(after->rangeText(), BookConfig::getRangDisplay(current.config, 2025, 3).value_or(QString()));
+        QVERIFY(after->rangeText() != QStringLiteral("自定义起始日"));
+        delete after;
+        // Saved again unchanged: no range change.
+        events.clear();
+        auto *again = new BookSubmitPage(std::make_shared<Book>(current));
+        base::gotoPage(g_window, again);
+        tapProcess(again, "bookSaveButton");
+        QTRY_VERIFY(g_window->topPage() != again);
+        QVERIFY(events.contains(QStringLiteral("book.submit")));
+        QVERIFY(!events.contains(QStringLiteral("book.rangechanged")));
+    }
+
+    void yearBookStaysYearCounted()
+    {
+        json &b = env.server.books()[0];
+        b["config"] = json::object({{"range", "y"}});
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto book = std::make_shared<Book>(stored(501));
+        QCOMPARE(book->config->startDay, -1);
+        auto *page = new BookSubmitPage(book);
+        base::gotoPage(g_window, page);
+        tapProcess(page, "bookSaveButton");
+        QTRY_VERIFY(g_window->topPage() != page);
+        const json v = json::parse(env.server.requestsTo("book", "submit").last().field("v").toStdString());
+        QCOMPARE(QString::fromStdString(v["range"].get<std::string>()), QStringLiteral("y"));
+        QCOMPARE(book->config->range.value_or(QString()), QStringLiteral("y"));
+        // Choosing a day is what turns it into a month book.
+        auto *edit = new BookSubmitPage(book);
+        base::gotoPage(g_window, edit);
+        edit->setStartDay(1);
+        QVERIFY(edit->buildRequest(QStringLiteral("x"))["range"].is_null());
+    }
+
+    // ---- detail page: sharing, permissions, hiding
+
+    void inviteJoinRemoveAndQuit()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, detail);
+        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        QCOMPARE(detail->members().size(), 1);
+        QCOMPARE(detail->getMemberName(QStringLiteral("u1")), QStringLiteral("创建者"));
+        QVERIFY(detail->_getQuitButton(QStringLiteral("u1")).isEmpty());
+        detail->getInvitedCode();
+        auto *codeLabel = overlayChild<QLabel>(QStringLiteral("inviteCode"));
+        QVERIFY(codeLabel);
+        QTRY_VERIFY(!codeLabel->text().isEmpty());
+        const QString code = codeLabel->text();
+        QCOMPARE(code.size(), 8);
+        QTest::mouseClick(codeLabel, Qt::LeftButton);
+        QCOMPARE(env.toasts.last(), QStringLiteral("邀请码已复制"));
+        popToRoot();
+
+        // The second user joins with the code.
+        login("u2");
+        auto *join = new JoinBookPage;
+        base::gotoPage(g_window, join);
+        join->codeField()->setText(QStringLiteral("1234567"));
+        tapProcess(join, "joinLookupButton");
+        QCOMPARE(env.toasts.last(), QStringLiteral("请输入邀请码"));
+        QCOMPARE(requests("infobycode"), 0);
+        join->codeField()->setText(QStringLiteral(" ") + code + QStringLiteral(" "));
+        QSignalSpy looked(join, &JoinBookPage::lookedUp);
+        tapProcess(join, "joinLookupButton");
+        QVERIFY(looked.wait(3000));
+        QCOMPARE(env.server.requestsTo("book", "infobycode").first().field("v"), code);
+        QVERIFY(join->previewed());
+        QVERIFY(!join->isLoading());
+        tapProcess(join, "joinConfirmButton");
+        QTRY_VERIFY(g_window->topPage() != join);
+        QCOMPARE(stored(501).memberId.value_or(QString()), QStringLiteral("u2"));
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);  // joining does not switch
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        // The member's own view: only its row has "退出"; it cannot edit, clear or invite.
+        auto *asMember = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        QSignalSpy memberShown(asMember, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, asMember);
+        QVERIFY(memberShown.count() > 0 || memberShown.wait(3000));
+        QCOMPARE(asMember->members().size(), 2);
+        QCOMPARE(asMember->_getQuitButton(QStringLiteral("u2")), QStringLiteral("退出"));
+        QVERIFY(asMember->_getQuitButton(QStringLiteral("u1")).isEmpty());
+        QVERIFY(!asMember->hideSwitch());
+        asMember->openEditor();
+        QCOMPARE(env.toasts.last(), QStringLiteral("暂不支持修改他人账本"));
+        asMember->getInvitedCode();
+        QCOMPARE(env.toasts.last(), QStringLiteral("只有账本创建者才能邀请成员"));
+        popToRoot();
+
+        // The owner sees the member and removes it.
+        login("u1");
+        auto *owner = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        QSignalSpy ownerShown(owner, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, owner);
+        QVERIFY(ownerShown.count() > 0 || ownerShown.wait(3000));
+        QCOMPARE(owner->members().size(), 2);
+        QCOMPARE(owner->getMemberName(QStringLiteral("u2")), QStringLiteral("普通成员"));
+        QCOMPARE(owner->_getQuitButton(QStringLiteral("u2")), QStringLiteral("移除"));
+        nettest::run(owner->_doQuitBook(QStringLiteral("u2")));
+        QCOMPARE(owner->members().size(), 1);
+        QCOMPARE(env.server.members()["501"].size(), size_t(1));
+        popToRoot();
+
+        // Joined again, the member quits its current book: back to the default book.
+        auto *inviteAgain = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        base::gotoPage(g_window, inviteAgain);
+        inviteAgain->getInvitedCode();
+        auto *label = overlayChild<QLabel>(QStringLiteral("inviteCode"));
+        QVERIFY(label);
+        QTRY_VERIFY(!label->text().isEmpty());
+        const QString code2 = label->text();
+        popToRoot();
+        login("u2");
+        auto *join2 = new JoinBookPage;
+        base::gotoPage(g_window, join2);
+        nettest::run(join2->_lookup(code2));
+        nettest::run(join2->_join());
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        auto *quitter = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        base::gotoPage(g_window, quitter);
+        events.clear();
+        QPointer<BookDetailPage> guard(quitter);
+        nettest::run(quitter->_doQuitBook(QStringLiteral("u2")));
+        QVERIFY(!BookDao().findById(501));
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        QVERIFY(events.contains(events::kBookDelete));
+        QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        QTRY_VERIFY(!guard || g_window->topPage() != guard);
+    }
+
+    void hideAndShowWaitForTheServer()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(502), false));
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
+        base::gotoPage(g_window, detail);
+        QVERIFY(detail->hideSwitch());
+        // A refused request keeps the book shown and says so.
+        books->failNext.insert(QStringLiteral("visible"), 500);
+        click(detail->hideSwitch());
+        QTRY_VERIFY(!detail->isTogglingVisible());
+        QVERIFY(!detail->hideSwitch()->isChecked());
+        QCOMPARE(localVisible(502), 1);
+        QVERIFY(!env.toasts.isEmpty());
+        // Accepted: hidden on both sides, and the current book moves to the default one.
+        QSignalSpy changed(detail, &BookDetailPage::visibleChanged);
+        click(detail->hideSwitch());
+        QVERIFY(changed.wait(3000));
+        QVERIFY(detail->hideSwitch()->isChecked());
+        QCOMPARE(localVisible(502), 0);
+        QCOMPARE(serverBook(502).visible.value_or(9), 0);
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        // A later list from the server keeps it hidden.
+        nettest::run(p.refresh(-1, true));
+        QCOMPARE(localVisible(502), 0);
+        click(detail->hideSwitch());
+        QVERIFY(changed.wait(3000));
+        QCOMPARE(localVisible(502), 1);
+        QCOMPARE(serverBook(502).visible.value_or(9), 1);
+    }
+
+    void defaultBookRefusals()
+    {
+        auto *detail = new BookDetailPage(std::make_shared<Book>(Book::newDefaultBook()));
+        base::gotoPage(g_window, detail);
+        nettest::run(detail->_toggleVisible());
+        QCOMPARE(env.toasts.last(), QStringLiteral("默认账本不支持隐藏"));
+        detail->openDelete();
+        QCOMPARE(env.toasts.last(), QStringLiteral("暂不支持删除默认账本"));
+        detail->getInvitedCode();
+        QCOMPARE(env.toasts.last(), QStringLiteral("默认账本属于私人所有，暂不支持共享"));
+        QCOMPARE(requests("visible"), 0);
+    }
+
+    // ---- clearing and deleting
+
+    void clearDateRangeWithTypedCode()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 0, 0, 0));
+        const qint64 mar12end = date_utils::toSec(date_utils::localDateTime(2025, 3, 12, 23, 59, 59));
+        const qint64 mar13 = date_utils::toSec(date_utils::localDateTime(2025, 3, 13, 0, 0, 0));
+        const QString ins = QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                                           "VALUES (?, 'u1', ?, 1, 10, ?, 0)");
+        TableAccess::rawExec(ins, {qint64(174100000000000011), 501, mar10});
+        TableAccess::rawExec(ins, {qint64(174100000000000012), 501, mar12end});
+        TableAccess::rawExec(ins, {qint64(174100000000000013), 501, mar13});
+        TableAccess::rawExec(ins, {qint64(174100000000000014), 502, mar10});
+        for (qint64 t : {mar10, mar12end, mar13}) {
+            json bill = json::object({{"id", t}, {"bookid", 501}, {"time", t}, {"userid", "u1"}});
+            env.server.bills()[std::to_string(t)] = bill;
+        }
+        auto *page = new ClearBookPage(stored(501));
+        base::gotoPage(g_window, page);
+        QCOMPARE(page->bookText(), QStringLiteral("家庭账本"));
+        tapProcess(page, "startClearButton");
+        QCOMPARE(env.toasts.last(), QStringLiteral("请选择日期范围"));
+        QVERIFY(page->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(!page->pickDate(true, QDate(2025, 3, 13)));
+        QCOMPARE(env.toasts.last(), QStringLiteral("开始日期不能晚于截止日期"));
+        QVERIFY(page->pickDate(true, QDate(2025, 3, 10)));
+        // A failed request clears the busy state and deletes nothing.
+        books->failNext.insert(QStringLiteral("clearbook"), 500);
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        QTRY_COMPARE(env.server.requestsTo("data", "clearbook").size(), 1);
+        QTRY_VERIFY(!page->isClearing());
+        QVERIFY(BillDao().findById(qint64(174100000000000011)));
+        QSignalSpy cleared(page, &ClearBookPage::cleared);
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        QVERIFY(cleared.wait(3000));
+        QVERIFY(!BillDao().findById(qint64(174100000000000011)));
+        QVERIFY(!BillDao().findById(qint64(174100000000000012)));  // 23:59:59 of the last day
+        QVERIFY(BillDao().findById(qint64(174100000000000013)));
+        QVERIFY(BillDao().findById(qint64(174100000000000014)));
+        QCOMPARE(env.server.bills().size(), size_t(1));
+        QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        // From the settings page nobody's book is chosen first.
+        auto *fromSettings = new ClearBookPage;
+        base::gotoPage(g_window, fromSettings);
+        tapProcess(fromSettings, "startClearButton");
+        QCOMPARE(env.toasts.last(), QStringLiteral("请选择要清除的账本"));
+    }
+
+    void deleteTheCurrentBook()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(502), false));
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
+        QPointer<BookDetailPage> detailGuard(detail);
+        base::gotoPage(g_window, detail);
+        detail->openDelete();
+        auto *page = topAs<DeleteBookPage>();
+        QVERIFY(page);
+        books->failNext.insert(QStringLiteral("delete"), 500);
+        tapProcess(page, "deleteBookButton");
+        typeConfirmCode();
+        QTRY_COMPARE(requests("delete"), 1);
+        QTRY_VERIFY(!page->isLoading());
+        QVERIFY(BookDao().findById(502));
+        events.clear();
+        tapProcess(page, "deleteBookButton");
+        typeConfirmCode();
+        QTRY_VERIFY(!BookDao().findById(502));
+        QCOMPARE(events.mid(0, 3), (QStringList{events::kBookSwitch, events::kBookDelete, events::kBookRefreshLocal}));
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        QVERIFY(serverBook(502).name.value_or(QString()).isEmpty());
+        QTRY_VERIFY(!detailGuard || g_window->pageCount() == 1);
+        QCOMPARE(g_window->pageCount(), 1);
+    }
+
+    // ---- screenshots of the list, the detail page and the editor
+
+    void screenshots_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("dark");
+        for (bool dark : {false, true}) {
+            const char *theme = dark ? "_dark" : "";
+            QTest::newRow(qPrintable(QStringLiteral("phone%1").arg(theme))) << 400 << 800 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("tablet%1").arg(theme))) << 800 << 1000 << dark;
+            QTest::newRow(qPrintable(QStringLiteral("desktop%1").arg(theme))) << 1280 << 800 << dark;
+        }
+    }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, dark);
+        const QString dir = testenv::screenshotDir();
+        QVERIFY(!dir.isEmpty());
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        const QString suffix = QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
+        g_window->resize(width, height);
+        QCoreApplication::processEvents();
+        // A shared book of two members.
+        env.server.members()["501"] = json::array({"u1", "u2"});
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        auto save = [&](const QString &name) {
+            QTest::qWait(60);
+            const QImage img = g_window->grab().toImage();
+            QVERIFY(!img.isNull());
+            QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+        };
+        auto *list = new BookListPage(1);
+        base::gotoPage(g_window, list);
+        QTRY_VERIFY(list->isLoaded());
+        QTRY_VERIFY(!list->refreshButton()->isRefreshing());
+        save(QStringLiteral("book_list_") + suffix);
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, detail);
+        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        save(QStringLiteral("book_detail_") + suffix);
+        auto *editor = new BookSubmitPage(std::make_shared<Book>(stored(502)));
+        base::gotoPage(g_window, editor);
+        editor->setStartDay(10);
+        save(QStringLiteral("book_editor_") + suffix);
+        popToRoot();
+        auto *fresh = new BookSubmitPage(nullptr);
+        base::gotoPage(g_window, fresh);
+        save(QStringLiteral("book_editor_new_") + suffix);
+        popToRoot();
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+        g_window->resize(400, 800);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestBooks)
+#include "tst_books.moc"
