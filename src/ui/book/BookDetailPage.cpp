@@ -2,6 +2,7 @@
 
 #include "book/BookManager.h"
 #include "core/Configs.h"
+#include "core/HelpSite.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
@@ -11,7 +12,6 @@
 #include "core/vibrate/vibrate.h"
 #include "database/BookDao.h"
 #include "database/BookMemberDao.h"
-#include "deploy_config.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -222,7 +222,7 @@ private:
     std::function<void()> m_onTap;
 };
 
-QString iconUrl(const char *file) { return QString::fromUtf8(deploy::kHelpHost) + QStringLiteral("/res/") + QLatin1String(file); }
+QString iconUrl(const char *file) { return help_site::url(QStringLiteral("/res/") + QLatin1String(file)); }
 } // namespace
 
 BookDetailPage::BookDetailPage(std::shared_ptr<Book> book, QWidget *parent) : BasePage(parent), m_book(std::move(book))

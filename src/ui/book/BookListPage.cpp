@@ -2,6 +2,7 @@
 
 #include "book/BookManager.h"
 #include "core/Configs.h"
+#include "core/HelpSite.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
@@ -154,7 +155,7 @@ QString BookListPage::guideUrl() { return QString::fromUtf8(deploy::kUserGuideUr
 
 QString BookListPage::optionIconUrl(const QString &file)
 {
-    return QString::fromUtf8(deploy::kHelpHost) + QStringLiteral("/res/") + file;
+    return help_site::url(QStringLiteral("/res/") + file);
 }
 
 page_events::EventMap BookListPage::initEventBus()
