@@ -259,7 +259,7 @@ private slots:
         editor = qobject_cast<CardSubmit *>(top());
         QVERIFY(QTest::qWaitFor([editor] { return editor->field(1)->text() == QStringLiteral("6225888899990000"); }, 2000));
         QCOMPARE(editor->type(), qint64(3));
-        editor->field(3)->setText(QStringLiteral("股票"));
+        editor->remarkField()->setText(QStringLiteral("股票"));
         editor->_onSave();
         QVERIFY(QTest::qWaitFor([] { return qobject_cast<CardSubmit *>(top()) == nullptr; }, 3000));
         const json edited = json::parse(env.server.requestsTo("usercard", "submit").last().field("v").toStdString());

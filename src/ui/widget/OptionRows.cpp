@@ -167,14 +167,20 @@ ListTileWithLongTrailing::ListTileWithLongTrailing(const Options &o, QWidget *pa
         for (QWidget *w : o.trailingWidgets)
             row->addWidget(w);
     } else if (!o.trailing.isEmpty()) {
-        auto *t = new StyledLabel(QString(), roles::hint, this);
+        auto *t = o.accentTrailing
+                      ? new StyledLabel(QString(), [](const Theme &th) { return th.bodySmall.withColor(th.secondary); }, this)
+                      : new StyledLabel(QString(), roles::hint, this);
+        t->setObjectName(QStringLiteral("trailingText"));
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t->setMinimumWidth(20);
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         t->setToolTip(o.trailing);
         t->setText(o.trailing);
         row->addWidget(t, 1);
-        row->addWidget(new ArrowIndicator(this));
+        auto *arrow = new ArrowIndicator(this);
+        if (o.accentTrailing)
+            arrow->setColor(AppTheme::current().secondary);
+        row->addWidget(arrow);
         m_arrow = true;
     } else {
         row->addStretch(1);

@@ -85,6 +85,7 @@ public:
         QList<QWidget *> trailingWidgets;
         std::function<void()> onTap;
         bool withDivider = true;
+        bool accentTrailing = false; // the trailing text and its arrow in the accent colour
     };
     explicit ListTileWithLongTrailing(const Options &o, QWidget *parent = nullptr);
     bool hasArrow() const { return m_arrow; }

@@ -214,6 +214,7 @@ void DebtFormPage::addDateRow(const QString &title, bool withTime, const std::op
     ListTileWithLongTrailing::Options o;
     o.title = title;
     o.trailing = m_date.isValid() ? debt_form::dateText(m_date, withTime) : S::common_to_select();
+    o.accentTrailing = m_date.isValid();
     QPointer<DebtFormPage> self(this);
     o.onTap = [self, withTime, first, last] {
         if (self)

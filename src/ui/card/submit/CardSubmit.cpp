@@ -12,6 +12,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/logger.h"
 
@@ -138,17 +139,28 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
         bc->setSpacing(2);
         m_labels[i] = new QLabel;
         m_labels[i]->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(t.hintColor.name()));
-        m_fields[i] = new QLineEdit;
-        m_fields[i]->setObjectName(QStringList{"cardName", "cardNumber", "cardOwner", "cardRemark"}[i]);
-        m_fields[i]->setMaxLength(i == kNumber ? 32767 : limits[i]);
-        m_fields[i]->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; color: %2; "
-                                                  "background: transparent; padding: 4px 0; font-size: 15px; }")
-                                       .arg(t.dividerColor.name(), t.secondary.name()));
+        QWidget *field = nullptr;
+        if (i == kRemark) {
+            m_remark = new KLTextArea;
+            m_remark->setLineRange(1, 3);
+            m_remark->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-bottom: 1px solid %1; color: %2; "
+                                                   "background: transparent; padding: 4px 0; font-size: 15px; }")
+                                        .arg(t.dividerColor.name(), t.secondary.name()));
+            field = m_remark;
+        } else {
+            m_fields[i] = new QLineEdit;
+            m_fields[i]->setMaxLength(i == kNumber ? 32767 : limits[i]);
+            m_fields[i]->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; color: %2; "
+                                                      "background: transparent; padding: 4px 0; font-size: 15px; }")
+                                           .arg(t.dividerColor.name(), t.secondary.name()));
+            field = m_fields[i];
+        }
+        field->setObjectName(QStringList{"cardName", "cardNumber", "cardOwner", "cardRemark"}[i]);
         m_errors[i] = new QLabel;
         m_errors[i]->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(t.errorColor.name()));
         m_errors[i]->hide();
         bc->addWidget(m_labels[i]);
-        bc->addWidget(m_fields[i]);
+        bc->addWidget(field);
         bc->addWidget(m_errors[i]);
         form->addWidget(box);
     }
@@ -173,7 +185,7 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
         number->setCursorPosition(pos);
     });
     for (int i = 0; i < 3; ++i) {
-        QLineEdit *next = m_fields[i + 1];
+        QWidget *next = i + 1 < 3 ? static_cast<QWidget *>(m_fields[i + 1]) : m_remark;
         connect(m_fields[i], &QLineEdit::returnPressed, next, [next] { next->setFocus(); });
     }
     form->addSpacing(24);
@@ -205,7 +217,7 @@ void CardSubmit::onStart()
         self->m_fields[kName]->setText(c.bank.value_or(QString()));
         self->m_fields[kNumber]->setText(c.cardno.value_or(QString()));
         self->m_fields[kOwner]->setText(c.owner.value_or(QString()));
-        self->m_fields[kRemark]->setText(c.remark.value_or(QString()));
+        self->m_remark->setText(c.remark.value_or(QString()));
     });
 }
 
@@ -266,7 +278,7 @@ QStringList CardSubmit::errors() const
 
 bool CardSubmit::validate()
 {
-    const auto trimmed = [this](int i) { return m_fields[i]->text().trimmed(); };
+    const auto trimmed = [this](int i) { return (i == kRemark ? m_remark->text() : m_fields[i]->text()).trimmed(); };
     QString msg[4];
     if (trimmed(kName).isEmpty())
         msg[kName] = QStringLiteral("名称不能为空");
@@ -286,7 +298,10 @@ bool CardSubmit::validate()
         m_errors[i]->setVisible(!msg[i].isEmpty());
         if (!msg[i].isEmpty()) {
             ok = false;
-            m_fields[i]->setFocus();
+            if (i == kRemark)
+                m_remark->setFocus();
+            else
+                m_fields[i]->setFocus();
         }
     }
     return ok;
@@ -307,7 +322,7 @@ void CardSubmit::_onSave()
     card.bank = m_fields[kName]->text().trimmed();
     card.cardno = m_fields[kNumber]->text().trimmed().remove(QLatin1Char(' '));
     card.owner = m_fields[kOwner]->text().trimmed();
-    card.remark = m_fields[kRemark]->text().trimmed();
+    card.remark = m_remark->text().trimmed();
     card.type = m_type;
     m_submitting = true;
     m_save->setLoading(true);

@@ -8,6 +8,7 @@
 #include <optional>
 
 class QLineEdit;
+class KLTextArea;
 class QLabel;
 class ProcessButton;
 class ListTileWithLongTrailing;
@@ -34,7 +35,10 @@ public:
     qint64 type() const { return m_type; }
     void setType(qint64 type);
     bool isSubmitting() const { return m_submitting; }
+    // The name, number and holder fields (0 to 2).
     QLineEdit *field(int i) const { return m_fields[i]; }
+    // The remark: one line growing to three with its text.
+    KLTextArea *remarkField() const { return m_remark; }
     // The message under each field ("" none), in order name, number, holder, remark.
     QStringList errors() const;
     void _onSave();
@@ -53,7 +57,8 @@ private:
     std::optional<Card> m_card;
     qint64 m_type = 0;
     bool m_submitting = false;
-    QLineEdit *m_fields[4] = {};
+    QLineEdit *m_fields[3] = {};
+    KLTextArea *m_remark = nullptr;
     QLabel *m_labels[4] = {};
     QLabel *m_errors[4] = {};
     ListTileWithLongTrailing *m_typeRow = nullptr;
