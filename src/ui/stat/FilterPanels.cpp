@@ -377,6 +377,13 @@ void MoreFilterPanel::setMinText(const QString &text)
     m_minText = text;
     const QString tt = text.trimmed();
     m_money.min = tt.isEmpty() ? -1 : functions::string2Double(tt);
+    showClearIfNeeded();
+}
+
+void MoreFilterPanel::showClearIfNeeded()
+{
+    if (m_clear)
+        m_clear->setVisible(m_money.min >= 0 || m_money.max > 0);
 }
 
 void MoreFilterPanel::setMaxText(const QString &text)
@@ -384,6 +391,7 @@ void MoreFilterPanel::setMaxText(const QString &text)
     m_maxText = text;
     const QString tt = text.trimmed();
     m_money.max = tt.isEmpty() ? -1 : functions::string2Double(tt);
+    showClearIfNeeded();
 }
 
 void MoreFilterPanel::buildContent(QVBoxLayout *into)
@@ -410,17 +418,19 @@ void MoreFilterPanel::buildContent(QVBoxLayout *into)
     };
     QList<QWidget *> moneyRow{field(S::search_money_min(), m_minText, true), new QLabel(QStringLiteral("-"), this),
                               field(S::search_money_max(), m_maxText, false)};
-    if (m_money.min >= 0 || m_money.max > 0) {
-        auto *clear = new FilterDatePeriodButton(QStringLiteral("×"), false, [this] {
-            m_minText.clear();
-            m_maxText.clear();
-            m_money.clear();
-            rebuild();
-        }, t.hintColor, this);
-        clear->setObjectName(QStringLiteral("clearMoney"));
-        moneyRow << clear;
-    }
+    // Always built, shown only while a bound is set: typing shows it without rebuilding the
+    // fields (which would take the caret away).
+    auto *clear = new FilterDatePeriodButton(QStringLiteral("×"), false, [this] {
+        m_minText.clear();
+        m_maxText.clear();
+        m_money.clear();
+        rebuild();
+    }, t.hintColor, this);
+    clear->setObjectName(QStringLiteral("clearMoney"));
+    m_clear = clear;
+    moneyRow << clear;
     into->addWidget(wrapRow(moneyRow, this, 8));
+    showClearIfNeeded();
     into->addWidget(new OptionGroup(S::export_bill_type(), nullptr, this));
     const QList<QPair<QString, qint64>> types{{S::all(), -1},   {S::spend(), 0},   {S::income(), 1},
                                               {S::tranfser(), 2}, {S::baoxiao(), 5}, {S::refund_title(), 20}};

@@ -133,4 +133,6 @@ private:
     TypesFilter m_types{true};
     BookFilter m_books;
     QString m_minText, m_maxText;
+    QPointer<QWidget> m_clear; // shown while a bound is set; follows typing without a rebuild
+    void showClearIfNeeded();
 };
