@@ -71,6 +71,9 @@ BillSearchWorker::~BillSearchWorker()
         QMutexLocker lock(&m_mutex);
         m_pending.reset();
     }
+    // The connection closes on its own thread before that thread ends: closing it later, while
+    // the GUI thread goes on, would race with the GUI thread's own database work.
+    QMetaObject::invokeMethod(m_runner, [this] { m_connection.reset(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_thread;
@@ -101,7 +104,6 @@ quint64 BillSearchWorker::search(BillSearchQuery query)
 // Worker thread.
 void BillSearchWorker::drain()
 {
-    thread_local std::unique_ptr<ReadConnectionScope> connection;
     for (;;) {
         std::pair<quint64, BillSearchQuery> job;
         {
@@ -113,8 +115,8 @@ void BillSearchWorker::drain()
         }
         std::shared_ptr<RangeBillListSingleGroup> list;
         try {
-            if (!connection)
-                connection = std::make_unique<ReadConnectionScope>();
+            if (!m_connection)
+                m_connection = std::make_unique<ReadConnectionScope>();
             list = job.second.run();
         } catch (const std::exception &e) {
             logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));

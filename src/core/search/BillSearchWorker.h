@@ -13,6 +13,7 @@
 class BookFilter;
 class DateFilter;
 class QThread;
+class ReadConnectionScope;
 class TypesFilter;
 
 // One local search as plain values, so it can cross to the worker thread (the filters of the
@@ -57,6 +58,7 @@ private:
 
     QThread *m_thread;
     QObject *m_runner;
+    std::unique_ptr<ReadConnectionScope> m_connection;  // used on the worker thread only
     QMutex m_mutex;
     std::optional<std::pair<quint64, BillSearchQuery>> m_pending;  // guarded by m_mutex
     quint64 m_latest = 0;

@@ -32,7 +32,11 @@ void SearchPresenterImpl::setKeyword(const QString &text)
 
 void SearchPresenterImpl::setDateFilter(const DateFilter &f)
 {
-    dateFilter.copy(&f, false);
+    // "All dates" has no year and no range, which copy() would leave unchanged.
+    dateFilter.year = f.year;
+    dateFilter.month = f.month;
+    dateFilter.start = f.start;
+    dateFilter.end = f.end;
     loadFromLocal();
 }
 
