@@ -10,6 +10,7 @@
 #include "ui/baoxiao/BxPages.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
+#include "ui/budget/BudgetModule.h"
 #include "ui/currency/CurrencyModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -31,6 +32,7 @@ void installModules()
     baoxiao_module::install();
     refund_module::install();
     currency_module::install();
+    budget_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
