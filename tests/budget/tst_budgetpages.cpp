@@ -16,6 +16,8 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "core/kv/KV.h"
 #include "ui/search/SearchPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
@@ -145,6 +147,30 @@ private slots:
         QVERIFY(!page->serverOffer()->isVisibleTo(page));
     }
 
+    // The phone home's budget card: figures of the month, a tap opens the budget page, and
+    // hiding it is kept per book.
+    void homeBudgetCard()
+    {
+        KV::saveUserBool(QStringLiteral("budget_main_entry_7"), true);
+        auto *list = new MainBillListForMobile;
+        list->resize(400, 800);
+        list->show();
+        QTRY_VERIFY(list->isLoaded());
+        QVERIFY(list->headerKinds().contains(mobile_header::Budget));
+        QVERIFY(list->monthList().budgets.has_value());
+        QCOMPARE(list->monthList().budgets->fullBudget->money.value(), 3000.0);
+        QVERIFY(list->listView()->rowTop(2) - list->listView()->rowTop(1) > 0);  // the card has height
+        recorder().clear();
+        budget_helper::switchBudgetEntry(false);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("可以在 设置 页面重新开启此模块")));
+        QVERIFY(!budget_helper::enableBudgetEntry());
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(8); });
+        QVERIFY(budget_helper::enableBudgetEntry());  // another book still shows its card
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        budget_helper::switchBudgetEntry(true);
+        delete list;
+    }
+
     void render_data() { shots::addWidthThemeRows(); }
     void render()
     {
@@ -171,6 +197,13 @@ private slots:
         QTest::qWait(50);
         QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
         clearPages();
+        auto *list = new MainBillListForMobile;
+        list->resize(width, 700);
+        list->show();
+        QTRY_VERIFY(list->isLoaded());
+        QTest::qWait(50);
+        QVERIFY(shots::save(list, dir, QStringLiteral("home_budget_cards") + shots::suffix(width, dark)));
+        delete list;
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
     }
 };
