@@ -101,6 +101,13 @@ quint64 BillSearchWorker::search(BillSearchQuery query)
     return id;
 }
 
+void BillSearchWorker::disposeLater(std::shared_ptr<RangeBillListSingleGroup> list)
+{
+    if (!list || list.use_count() > 1)
+        return;  // someone else still holds it: it is not freed here anyway
+    QMetaObject::invokeMethod(m_runner, [l = std::move(list)]() mutable { l.reset(); }, Qt::QueuedConnection);
+}
+
 // Worker thread.
 void BillSearchWorker::drain()
 {

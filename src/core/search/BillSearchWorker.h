@@ -47,6 +47,8 @@ public:
     // Queues the search and returns its number. An empty keyword is answered at once (no rows).
     quint64 search(BillSearchQuery query);
     quint64 latest() const { return m_latest; }
+    // Drops a list on the worker thread: freeing thousands of bills would hold the GUI thread.
+    void disposeLater(std::shared_ptr<RangeBillListSingleGroup> list);
 
 signals:
     // On the GUI thread, only for the newest search.

@@ -77,8 +77,10 @@ void SearchPresenterImpl::onGetListFromLocal(quint64 id, const std::shared_ptr<R
     m_waitingLocal = false;
     if (m_fromServer)
         return;  // the user asked the server meanwhile
+    std::shared_ptr<RangeBillListSingleGroup> old = std::move(m_list);
     m_list = list;
     emit changed();
+    m_worker.disposeLater(std::move(old));
 }
 
 qint64 SearchPresenterImpl::nextCursor(bool first) const

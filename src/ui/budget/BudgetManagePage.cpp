@@ -59,6 +59,7 @@ QLabel *titleLabel(const QString &text, QWidget *parent)
     f.setPixelSize(16);
     f.setWeight(QFont::Bold);
     l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::current().textMain.name()));
     return l;
 }
 

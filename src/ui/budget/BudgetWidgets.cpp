@@ -99,6 +99,7 @@ BudgetCategoryWidget::BudgetCategoryWidget(
     auto *col = new QVBoxLayout;
     auto *name = new QLabel(*category.name, box);
     name->setObjectName(QStringLiteral("budgetCategoryName"));
+    name->setStyleSheet(QStringLiteral("color:%1;").arg(t.textMain.name()));
     auto *limit = new QLabel(limitText(*budget), box);
     limit->setObjectName(QStringLiteral("budgetCategoryLimit"));
     limit->setStyleSheet(QStringLiteral("color:%1;").arg(t.hintColor.name()));
