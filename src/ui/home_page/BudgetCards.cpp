@@ -39,7 +39,10 @@ void loadMissingBudgets(MonthBillList &list)
     try {
         DateFilter month;
         month.setMonthFilter(list.year, list.month, false);
-        list.budgets = UserBudgetDao().listByDateFilter(home_hooks::userId(), BudgetManagePresenterImpl::currentBook(), month);
+        // The month's bills are in the list already: only the budget rows are read.
+        const QList<BillPtr> bills = list.dayList.billList;
+        list.budgets = UserBudgetDao().listByDateFilter(home_hooks::userId(), BudgetManagePresenterImpl::currentBook(),
+                                                        month, &bills);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("budgets not read: ") + QString::fromUtf8(e.what()));
     }

@@ -164,7 +164,8 @@ void MainBillListForMobile::rebuild()
 {
     const int n = int(m_list->size());
     const bool logged = home_hooks::isLoggedIn();
-    mobile_cards::loadMissingBudgets(*m_list);
+    if (m_loaded)
+        mobile_cards::loadMissingBudgets(*m_list);
     m_headers.clear();
     if (!logged && n == 0) {
         m_headers << mobile_header::FirstUse;
