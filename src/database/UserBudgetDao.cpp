@@ -36,7 +36,8 @@ double UserBudgetDao::budgetAmount(const Bill &bill)
     return item.spend + item.bxSpend + item.transfee;
 }
 
-BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &book, const DateFilter &filter) const
+BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &book, const DateFilter &filter,
+                                          const QList<BillPtr> *periodBills) const
 {
     const Period p = periodOf(filter);
     const qint64 bookId = book.bookid.value_or(-1);
@@ -52,7 +53,8 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
 
     BookFilter books;
     books.books = {book};
-    const QList<BillPtr> bills = BillDao().listByTimeShared(userId, books, filter, book.config);
+    const QList<BillPtr> bills =
+        periodBills ? *periodBills : BillDao().listByTimeShared(userId, books, filter, book.config);
     const QList<UserBudget> rows =
         listAll(wheres, args, QList<OrderByCol>{{"flag", true}, {"sort", true}, {"createtime", true}});
 

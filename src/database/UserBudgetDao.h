@@ -18,8 +18,10 @@ public:
         return dao_detail::readRow<UserBudget>(row, "user_budget");
     }
 
-    // The budgets of the book and period with their categories and usage.
-    BudgetSet listByDateFilter(const QString &userId, const Book &book, const DateFilter &filter) const;
+    // The budgets of the book and period with their categories and usage. periodBills: the
+    // period's bills when the caller holds them already (they are not read again).
+    BudgetSet listByDateFilter(const QString &userId, const Book &book, const DateFilter &filter,
+                               const QList<BillPtr> *periodBills = nullptr) const;
     // Replaces the stored budgets of the book and period (for the local book -1: the logged-in
     // user's only) by those of the set, and stores their categories.
     bool saveBudgetList(qint64 bookId, const DateFilter &filter, const BudgetSet &set) const;

@@ -2,6 +2,7 @@
 
 #include "core/database/DbError.h"
 #include "core/database/DbSchema.h"
+#include "core/database/ReadConnection.h"
 #include "utils/logger.h"
 
 #include <QDir>
@@ -79,6 +80,9 @@ QString DBProvider::databasePath()
 
 QSqlDatabase DBProvider::database()
 {
+    // A worker thread with a read connection of its own reads through it.
+    if (const QString own = read_connection::ofThisThread(); !own.isEmpty())
+        return QSqlDatabase::database(own, false);
     if (m_open)
         return QSqlDatabase::database(kConnection, false);
     QSqlDatabase opened = initDB();

@@ -11,6 +11,7 @@
 #include "ui/baoxiao/BxPages.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
+#include "ui/budget/BudgetModule.h"
 #include "ui/currency/CurrencyModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/book/BookModule.h"
@@ -35,6 +36,7 @@ void installModules()
     refund_module::install();
     currency_module::install();
     book_module::install();
+    budget_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

@@ -8,6 +8,7 @@
 #include "ui/base/PageEvents.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/home_page/BudgetCards.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/HomeWidgets.h"
@@ -163,6 +164,8 @@ void MainBillListForMobile::rebuild()
 {
     const int n = int(m_list->size());
     const bool logged = home_hooks::isLoggedIn();
+    if (m_loaded)
+        mobile_cards::loadMissingBudgets(*m_list);
     m_headers.clear();
     if (!logged && n == 0) {
         m_headers << mobile_header::FirstUse;
@@ -204,8 +207,12 @@ int MainBillListForMobile::headerHeight(int kind, int width) const
         return 108 + 48 + 108;
     case mobile_header::FirstUse:
         return LoginTipsWidget::panelHeight(width);
+    case mobile_header::Budget:
+        return mobile_cards::budgetHeight(width);
+    case mobile_header::Baoxiao:
+        return mobile_cards::baoxiaoHeight();
     default:
-        // The budget, weekly and reimbursement cards take their place here.
+        // The weekly card takes its place here.
         return 0;
     }
 }
@@ -222,6 +229,12 @@ void MainBillListForMobile::paintHeader(QPainter &p, const QRect &r, int kind) c
         break;
     case mobile_header::FirstUse:
         LoginTipsWidget::paintPanel(p, r);
+        break;
+    case mobile_header::Budget:
+        mobile_cards::paintBudget(p, r, *m_list);
+        break;
+    case mobile_header::Baoxiao:
+        mobile_cards::paintBaoxiao(p, r, m_list->dayList.statSet.baoxiao, m_list->dayList.statSet.notBaoxiao);
         break;
     case mobile_header::Empty: {
         QFont f;
@@ -254,6 +267,15 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
                                                           {{QStringLiteral("year"), int(m_list->year)},
                                                            {QStringLiteral("month"), int(m_list->month)}}));
             }
+        } else if (r.headerKind == mobile_header::Budget) {
+            const QRect area(0, 0, m_view->canvas()->width(), mobile_cards::budgetHeight(m_view->canvas()->width()));
+            QPointer<MainBillListForMobile> self(this);
+            mobile_cards::tapBudget(this, area, pos, *m_list, [self] {
+                if (self)
+                    self->rebuild();
+            });
+        } else if (r.headerKind == mobile_header::Baoxiao) {
+            mobile_cards::tapBaoxiao(this);
         } else if (r.headerKind == mobile_header::LoginTips) {
             home_hooks::openLoginPage(this);
         } else if (r.headerKind == mobile_header::FirstUse) {

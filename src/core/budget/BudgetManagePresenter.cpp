@@ -1,0 +1,158 @@
+#include "core/budget/BudgetManagePresenter.h"
+
+#include "core/SessionHooks.h"
+#include "core/functions.h"
+#include "core/network/api/BookAPI.h"
+#include "database/BillDao.h"
+#include "database/BookDao.h"
+#include "database/UserBudgetDao.h"
+#include "utils/logger.h"
+
+namespace {
+constexpr qint64 kRefreshInterval = 86400000;
+
+std::optional<QString> rangeOf(const Book &book)
+{
+    if (book.config && book.config->range && !book.config->range->isEmpty())
+        return book.config->range;
+    return std::nullopt;
+}
+
+// A filter copy that can outlive the caller's object across a suspension.
+struct FilterCopy {
+    DateFilter f;
+    explicit FilterCopy(const DateFilter &from) { f.copy(&from, false); }
+};
+} // namespace
+
+BudgetManagePresenterImpl::BudgetManagePresenterImpl(BudgetManageView *view, QPointer<QObject> guard)
+    : m_view(view)
+    , m_guard(std::move(guard))
+{
+}
+
+QString BudgetManagePresenterImpl::refreshKey(const DateFilter &filter)
+{
+    return QStringLiteral("budget_refresh_time_") + filter.getValue().value_or(QString());
+}
+
+Book BudgetManagePresenterImpl::currentBook()
+{
+    const qint64 id = session_hooks::currentBookId().value_or(-1);
+    if (id != -1) {
+        try {
+            if (std::optional<Book> b = BookDao().findById(QVariant(id)))
+                return *b;
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("book read failed: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return Book(id);
+}
+
+BudgetSet BudgetManagePresenterImpl::loadDBData(const DateFilter &filter, const Book &book) const
+{
+    return UserBudgetDao().listByDateFilter(session_hooks::userIdOrEmpty(), book, filter);
+}
+
+QCoro::Task<> BudgetManagePresenterImpl::refreshAuto(const DateFilter &filter, const Book &book)
+{
+    const FilterCopy copy(filter);
+    std::optional<BudgetSet> local;
+    try {
+        local = loadDBData(copy.f, book);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("budgets read failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (!alive())
+        co_return;
+    m_view->onGetData(local, false);
+    if (session_hooks::loggedInUserId() && functions::isExpired(refreshKey(copy.f), kRefreshInterval))
+        co_await refreshByUser(copy.f, book);
+}
+
+QCoro::Task<> BudgetManagePresenterImpl::refreshByUser(const DateFilter &filter, const Book &book)
+{
+    const FilterCopy copy(filter);
+    const std::optional<QString> uid = session_hooks::loggedInUserId();
+    if (!uid) {
+        // Nobody to ask: the local budgets are all there is.
+        if (alive())
+            m_view->onGetData(std::nullopt, true);
+        co_return;
+    }
+    const APIResult<BudgetSet> r = co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
+    if (!alive())
+        co_return;
+    if (!r.isSuccess() || !r.data) {
+        m_view->onGetData(std::nullopt, true);
+        co_return;
+    }
+    const BudgetSet set = *r.data;
+    m_view->onGetData(set, true);
+    functions::recordExpire(refreshKey(copy.f));
+    try {
+        UserBudgetDao().saveBudgetList(session_hooks::currentBookId().value_or(-1), copy.f, set);
+        // The reply's bills stand for the whole month only when it sent a list of them: a reply
+        // without one would otherwise empty the month's synchronised bills.
+        const bool billsSent = r.json && r.json->is_object() && r.json->contains("bills")
+            && (*r.json)["bills"].is_array();
+        if (copy.f.isMonthFilter() && billsSent && set.billList) {
+            QList<Bill> bills;
+            for (const BillPtr &b : *set.billList)
+                if (b)
+                    bills.append(*b);
+            BillDao().saveMonthBillList(bills, copy.f, book.config);
+        }
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+    }
+}
+
+QCoro::Task<> BudgetManagePresenterImpl::saveBudget(const BudgetSet &set, const QList<qint64> &deletedIds,
+                                                    const DateFilter &filter)
+{
+    const FilterCopy copy(filter);
+    const Book book = currentBook();
+    const qint64 bookId = book.bookid.value_or(-1);
+    const std::optional<QString> uid = session_hooks::loggedInUserId();
+    if (!uid) {
+        // Logged out the budgets live only here.
+        std::optional<BudgetSet> saved;
+        try {
+            UserBudgetDao().saveBudgetList(bookId, copy.f, set);
+            saved = loadDBData(copy.f, book);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+            functions::toast(QStringLiteral("保存失败"));
+        }
+        if (alive())
+            m_view->onSaveFinished(saved);
+        co_return;
+    }
+    QList<UserBudget> changes;
+    if (set.fullBudget) {
+        changes.append(*set.fullBudget);
+        for (const auto &c : set.cateBudgets)
+            if (c)
+                changes.append(*c);
+    }
+    const APIResult<BudgetSet> r =
+        co_await BudgetAPI().submit(*uid, bookId, copy.f, rangeOf(book), changes, deletedIds);
+    if (!alive())
+        co_return;
+    if (!r.isSuccess() || !r.data) {
+        m_view->onSaveFinished(std::nullopt);
+        co_return;
+    }
+    // The reply carries the server's ids: storing it keeps later edits from making copies.
+    std::optional<BudgetSet> saved;
+    try {
+        UserBudgetDao().saveBudgetList(bookId, copy.f, *r.data);
+        saved = loadDBData(copy.f, book);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+        saved = *r.data;
+    }
+    m_view->onSaveFinished(saved);
+}

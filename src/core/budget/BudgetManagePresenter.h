@@ -1,0 +1,39 @@
+#pragma once
+#include "bean/Book.h"
+#include "bean/budget/budget_set.h"
+#include "bean/filter/DateFilter.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <optional>
+
+// What the budget page hears from its presenter.
+class BudgetManageView {
+public:
+    virtual ~BudgetManageView() = default;
+    virtual void onGetData(const std::optional<BudgetSet> &set, bool fromServer) = 0;
+    virtual void onSaveFinished(const std::optional<BudgetSet> &set) = 0;
+};
+
+// Loads the budgets of a book and period from the local table and from the server, and saves
+// a page's changes. Logged out, everything stays local: nothing is sent.
+class BudgetManagePresenterImpl {
+public:
+    // guard: the page; once it is gone no callback runs.
+    BudgetManagePresenterImpl(BudgetManageView *view, QPointer<QObject> guard);
+
+    QCoro::Task<> refreshByUser(const DateFilter &filter, const Book &book);
+    QCoro::Task<> refreshAuto(const DateFilter &filter, const Book &book);
+    QCoro::Task<> saveBudget(const BudgetSet &set, const QList<qint64> &deletedIds, const DateFilter &filter);
+
+    // "budget_refresh_time_" and the filter's value.
+    static QString refreshKey(const DateFilter &filter);
+    // The current book with its configuration (the local default book -1 when there is none).
+    static Book currentBook();
+
+private:
+    BudgetSet loadDBData(const DateFilter &filter, const Book &book) const;
+    bool alive() const { return !m_guard.isNull(); }
+    BudgetManageView *m_view;
+    QPointer<QObject> m_guard;
+};

@@ -1,0 +1,142 @@
+#include "core/search/BillSearchWorker.h"
+
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "bean/filter/TypesFilter.h"
+#include "core/database/ReadConnection.h"
+#include "database/BillDao.h"
+#include "utils/logger.h"
+
+#include <QMutexLocker>
+#include <QPointer>
+#include <QThread>
+
+BillSearchQuery BillSearchQuery::of(const QString &userId, const QString &keyword, const DateFilter &date,
+                                    const MoneyFilter *money, const TypesFilter *types, const BookFilter &books)
+{
+    BillSearchQuery q;
+    q.userId = userId;
+    q.keyword = keyword;
+    q.year = date.year;
+    q.month = date.month;
+    q.start = date.start;
+    q.end = date.end;
+    if (money)
+        q.money = *money;
+    if (types && types->single && !types->isAll() && !types->types.empty())
+        q.type = *types->types.begin();
+    q.books = books.books;
+    return q;
+}
+
+std::shared_ptr<RangeBillListSingleGroup> BillSearchQuery::run() const
+{
+    auto list = std::make_shared<RangeBillListSingleGroup>();
+    if (keyword.isEmpty())
+        return list;
+    DateFilter date;
+    date.year = year;
+    date.month = month;
+    date.start = start;
+    date.end = end;
+    TypesFilter types(true);
+    if (type)
+        types.add(*type);
+    BookFilter bookFilter;
+    bookFilter.books = books;
+    const QList<Bill> bills =
+        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter);
+    QList<BillPtr> shared;
+    shared.reserve(bills.size());
+    for (const Bill &b : bills)
+        shared.append(std::make_shared<Bill>(b));
+    list->refresh(shared);
+    return list;
+}
+
+BillSearchWorker::BillSearchWorker(QObject *parent)
+    : QObject(parent)
+    , m_thread(new QThread)
+    , m_runner(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("bill-search"));
+    m_runner->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
+    m_thread->start();
+}
+
+BillSearchWorker::~BillSearchWorker()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.reset();
+    }
+    // The connection closes on its own thread before that thread ends: closing it later, while
+    // the GUI thread goes on, would race with the GUI thread's own database work.
+    QMetaObject::invokeMethod(m_runner, [this] { m_connection.reset(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+}
+
+quint64 BillSearchWorker::search(BillSearchQuery query)
+{
+    const quint64 id = ++m_latest;
+    if (query.keyword.isEmpty() || query.books.isEmpty()) {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_pending.reset();
+        }
+        emit finished(id, std::make_shared<RangeBillListSingleGroup>());
+        return id;
+    }
+    bool wake = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        wake = !m_pending;
+        m_pending = std::make_pair(id, std::move(query));
+    }
+    if (wake)
+        QMetaObject::invokeMethod(m_runner, [this] { drain(); }, Qt::QueuedConnection);
+    return id;
+}
+
+void BillSearchWorker::disposeLater(std::shared_ptr<RangeBillListSingleGroup> list)
+{
+    if (!list || list.use_count() > 1)
+        return;  // someone else still holds it: it is not freed here anyway
+    QMetaObject::invokeMethod(m_runner, [l = std::move(list)]() mutable { l.reset(); }, Qt::QueuedConnection);
+}
+
+// Worker thread.
+void BillSearchWorker::drain()
+{
+    for (;;) {
+        std::pair<quint64, BillSearchQuery> job;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (!m_pending)
+                return;
+            job = std::move(*m_pending);
+            m_pending.reset();
+        }
+        std::shared_ptr<RangeBillListSingleGroup> list;
+        try {
+            if (!m_connection)
+                m_connection = std::make_unique<ReadConnectionScope>();
+            list = job.second.run();
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
+            list = std::make_shared<RangeBillListSingleGroup>();
+        }
+        const quint64 id = job.first;
+        QMetaObject::invokeMethod(this, [this, id, list] { deliver(id, list); }, Qt::QueuedConnection);
+    }
+}
+
+void BillSearchWorker::deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list)
+{
+    if (id != m_latest)
+        return;  // a newer search is on its way
+    emit finished(id, std::move(list));
+}

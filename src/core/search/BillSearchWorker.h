@@ -1,0 +1,67 @@
+#pragma once
+#include "bean/Bill.h"
+#include "bean/Book.h"
+#include "bean/billlist/RangeBillListSingleGroup.h"
+#include "bean/filter/MoneyFilter.h"
+
+#include <QDateTime>
+#include <QMutex>
+#include <QObject>
+#include <memory>
+#include <optional>
+
+class BookFilter;
+class DateFilter;
+class QThread;
+class ReadConnectionScope;
+class TypesFilter;
+
+// One local search as plain values, so it can cross to the worker thread (the filters of the
+// page are QObjects and stay on the GUI thread).
+struct BillSearchQuery {
+    QString userId;
+    QString keyword;
+    qint64 year = -1;
+    qint64 month = -1;
+    std::optional<QDateTime> start;
+    std::optional<QDateTime> end;
+    std::optional<MoneyFilter> money;
+    std::optional<qint64> type;  // one chosen type; absent for all types
+    QList<Book> books;
+
+    static BillSearchQuery of(const QString &userId, const QString &keyword, const DateFilter &date,
+                              const MoneyFilter *money, const TypesFilter *types, const BookFilter &books);
+    // Runs BillDao::search on the calling thread's connection and groups the result.
+    std::shared_ptr<RangeBillListSingleGroup> run() const;
+};
+
+// Runs local searches on a thread of its own with a read-only connection, so typing never waits
+// for the database. Only the newest search is answered: a search asked for while another runs
+// replaces any waiting one, and the answer of a search that was overtaken is dropped.
+class BillSearchWorker : public QObject {
+    Q_OBJECT
+public:
+    explicit BillSearchWorker(QObject *parent = nullptr);
+    ~BillSearchWorker() override;
+
+    // Queues the search and returns its number. An empty keyword is answered at once (no rows).
+    quint64 search(BillSearchQuery query);
+    quint64 latest() const { return m_latest; }
+    // Drops a list on the worker thread: freeing thousands of bills would hold the GUI thread.
+    void disposeLater(std::shared_ptr<RangeBillListSingleGroup> list);
+
+signals:
+    // On the GUI thread, only for the newest search.
+    void finished(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list);
+
+private:
+    void drain();
+    void deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list);
+
+    QThread *m_thread;
+    QObject *m_runner;
+    std::unique_ptr<ReadConnectionScope> m_connection;  // used on the worker thread only
+    QMutex m_mutex;
+    std::optional<std::pair<quint64, BillSearchQuery>> m_pending;  // guarded by m_mutex
+    quint64 m_latest = 0;
+};

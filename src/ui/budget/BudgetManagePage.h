@@ -1,0 +1,60 @@
+#pragma once
+#include "core/budget/BudgetEditor.h"
+#include "core/budget/BudgetManagePresenter.h"
+#include "ui/base/BasePage.h"
+
+#include <QPointer>
+
+class KLRefreshButton;
+class ProcessButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// The budgets of the current book for one month or one year: the whole-book card, the category
+// budgets with their rings, the tips, and the save bar while there are unsaved changes.
+class BudgetManagePage : public BasePage, public BudgetManageView {
+    Q_OBJECT
+public:
+    // month below 1: the year's budget.
+    BudgetManagePage(int year, int month, QWidget *parent = nullptr);
+
+    const BudgetEditor &editor() const { return m_editor; }
+    bool isLoaded() const { return m_loaded; }
+    bool isSaving() const { return m_saving; }
+    void onGetData(const std::optional<BudgetSet> &set, bool fromServer) override;
+    void onSaveFinished(const std::optional<BudgetSet> &set) override;
+
+    // What the page's controls do (tests call them as a tap would).
+    void doRefresh();
+    void inputFullBudgetLimit();
+    void applyFullLimit(const QString &text);
+    void chooseCategory();
+    void inputCategoryLimit(const std::shared_ptr<UserBudget> &budget, const Category &category, double old);
+    void applyCategoryLimit(const std::shared_ptr<UserBudget> &budget, const Category &category, double old,
+                            const QString &text);
+    void deleteBudget(const std::shared_ptr<UserBudget> &budget);
+    void startSave();
+    // Another period; with unsaved changes the user is asked first.
+    void changePeriod(int year, int month);
+
+protected:
+    void onStart() override;
+
+private:
+    void rebuild();
+    void finalAddCategory(const Category &category, double value);
+    void loadPeriod(int year, int month);
+    QWidget *buildFullBudget(QWidget *parent);
+    QWidget *buildCategoryTitle(QWidget *parent);
+    QWidget *buildTips(QWidget *parent);
+    BudgetEditor m_editor;
+    BudgetManagePresenterImpl m_presenter;
+    bool m_loaded = false;
+    bool m_saving = false;
+    bool m_userRefresh = false;
+    QVBoxLayout *m_col = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_bar = nullptr;
+    ProcessButton *m_save = nullptr;
+    KLRefreshButton *m_refresh = nullptr;
+};

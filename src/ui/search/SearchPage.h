@@ -1,0 +1,71 @@
+#pragma once
+#include "core/search/SearchPresenter.h"
+#include "ui/base/BasePage.h"
+
+#include <QAbstractButton>
+
+class BillListView;
+class DateFilterPanel;
+class MoreFilterPanel;
+class QLabel;
+class QLineEdit;
+
+// A panel button of the search page: its label and an arrow, in the accent colour while its
+// panel is open or its filter narrows the results.
+class SearchFilterButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SearchFilterButton(QWidget *parent = nullptr);
+    void setState(const QString &label, bool open, bool active);
+    QSize sizeHint() const override { return {160, 44}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    bool m_open = false;
+    bool m_active = false;
+};
+
+// Finds bills by a word of their remark, their category or their amount, within a period, a
+// money range, one type and one book: local results on every keystroke, then the server's
+// pages for a logged-in user.
+class SearchPage : public BasePage {
+    Q_OBJECT
+public:
+    explicit SearchPage(QWidget *parent = nullptr);
+
+    SearchPresenterImpl &presenter() { return m_presenter; }
+    QLineEdit *input() const { return m_input; }
+    BillListView *listView() const { return m_list; }
+    QLabel *serverOffer() const { return m_offer; }
+    // The load-more row is there (server results with more to come).
+    bool hasLoadMoreRow() const;
+    void toggleDatePanel();
+    void toggleMorePanel();
+    DateFilterPanel *datePanel() const { return m_datePanel; }
+    MoreFilterPanel *morePanel() const { return m_morePanel; }
+    void searchServer();
+
+protected:
+    page_events::EventMap initEventBus() override;
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void render();
+    void animatePanels();
+    void onRowClicked(int row, QPoint pos);
+    SearchPresenterImpl m_presenter;
+    QLineEdit *m_input;
+    QLabel *m_offer;
+    QWidget *m_clear;
+    SearchFilterButton *m_dateButton;
+    SearchFilterButton *m_moreButton;
+    BillListView *m_list;
+    QWidget *m_body;
+    QWidget *m_veil;
+    DateFilterPanel *m_datePanel;
+    MoreFilterPanel *m_morePanel;
+    bool m_dateOpen = false;
+    bool m_moreOpen = false;
+};

@@ -1,0 +1,212 @@
+// The budget page and the search page driven as a person would, offscreen: the budget page
+// opened from its page key with the month's figures, a deletion that puts it into edit mode,
+// the search typed into the field with its summary, and screenshots of both at phone, tablet
+// and desktop widths, light and dark, into $KELORA_SCREENSHOT_DIR.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/Clock.h"
+#include "core/SessionHooks.h"
+#include "core/budget/BudgetManagePresenter.h"
+#include "core/functions.h"
+#include "database/TableAccess.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/budget/BudgetManagePage.h"
+#include "ui/budget/BudgetModule.h"
+#include "ui/budget/BudgetWidgets.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "core/kv/KV.h"
+#include "ui/search/SearchPage.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "utils/date_utils.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace editor_fixtures;
+
+namespace {
+qint64 dec(int day, int hour = 12) { return date_utils::toSec(date_utils::localDateTime(2026, 12, day, hour, 0, 0)); }
+
+void seedBudgetsAndBills()
+{
+    seedData();
+    TableAccess::rawExec(QStringLiteral("DELETE FROM user_budget"), {});
+    const QString budget = QStringLiteral("INSERT INTO user_budget (budgetid,userid,bookid,type,typeinfo,flag,cateid,money,"
+                                          "createtime,sort) VALUES (?,'u1',7,1,'2026,12',?,?,?,0,0)");
+    TableAccess::rawExec(budget, {qint64(1), qint64(1), QVariant(), 3000.0});
+    TableAccess::rawExec(budget, {qint64(2), qint64(2), qint64(101), 800.0});
+    TableAccess::rawExec(budget, {qint64(3), qint64(2), qint64(103), 500.0});
+    const QString bill = QStringLiteral("INSERT INTO user_bill (id,userid,bookid,type,remark,money,status,cateid,time,"
+                                        "createtime,updatetime,assetid,extra) VALUES (?,'u1',7,?,?,?,1,?,?,?,?,1,?)");
+    struct B { qint64 id; qint64 type; const char *remark; double money; qint64 cate; int day; const char *extra; };
+    const B bills[] = {{11, 0, "午饭 牛肉面", 32, 1012, 3, "null"},   {12, 0, "早餐 豆浆", 8.5, 1011, 5, "null"},
+                       {13, 0, "地铁", 6, 102, 6, "null"},           {14, 0, "午饭 100% 加辣", 45, 1012, 9, "null"},
+                       {15, 0, "外套", 699, 103, 10, "null"},        {16, 1, "工资", 12000, 201, 10, "null"},
+                       {17, 0, "午饭 同事聚餐", 268, 1012, 12, "{\"flag\":2}"}};
+    for (const B &b : bills)
+        TableAccess::rawExec(bill, {b.id, b.type, QString::fromUtf8(b.remark), b.money, b.cate, dec(b.day), dec(b.day),
+                                    dec(b.day), QString::fromUtf8(b.extra)});
+    DateFilter month;
+    month.setMonthFilter(2026, 12, false);
+    functions::recordExpire(BudgetManagePresenterImpl::refreshKey(month));
+}
+} // namespace
+
+class TestBudgetPages : public QObject {
+    Q_OBJECT
+    QString dir;
+
+    void clearPages()
+    {
+        closeOverlays();
+        while (window()->pageCount() > 1)
+            window()->popPage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    BudgetManagePage *openBudgets()
+    {
+        QWidget *page = home_hooks::makePage(QStringLiteral("budgets"), QStringLiteral("预算管理"),
+                                             {{QStringLiteral("year"), 2026}, {QStringLiteral("month"), 12}});
+        auto *budgets = qobject_cast<BudgetManagePage *>(page);
+        if (budgets)
+            base::gotoPage(window(), budgets);
+        return budgets;
+    }
+    SearchPage *openSearch()
+    {
+        auto *search = qobject_cast<SearchPage *>(home_hooks::makePage(QStringLiteral("search"), QStringLiteral("搜索账单")));
+        if (search)
+            base::gotoPage(window(), search);
+        return search;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
+        setUp();
+        budget_module::install();
+        kit_anim::setEnabledForTest(false);
+        dir = testenv::screenshotDir();
+    }
+    void init()
+    {
+        // The fixture's session: user u1 in book 7 (a theme change rebuilds the window's home,
+        // which may restore another book).
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        seedBudgetsAndBills();
+        resizeWindow(400, 800);
+        clearPages();
+    }
+
+    // The month's budgets with usage from the local bills (the flagged bill not counted).
+    void budgetPageShowsTheMonth()
+    {
+        BudgetManagePage *page = openBudgets();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isLoaded());
+        auto *full = page->findChild<QLabel *>(QStringLiteral("budgetFullText"));
+        QVERIFY(full);
+        QCOMPARE(full->text(), QStringLiteral("总额:3000.00 | 预算内支出:790.50"));
+        const auto rows = page->findChildren<BudgetCategoryWidget *>();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("budgetCategoryLimit"))->text(),
+                 QStringLiteral("总额:800.00 | 4笔支出"));  // the flagged bill counts, for 0
+        auto *save = page->findChild<QWidget *>(QStringLiteral("budgetSaveButton"));
+        QVERIFY(!save->isVisibleTo(page));
+        // Deleting a category budget enters edit mode and offers the save bar.
+        QTest::mouseClick(rows[1]->findChild<KitButton *>(QStringLiteral("budgetDeleteButton")), Qt::LeftButton);
+        QTRY_COMPARE(page->findChildren<BudgetCategoryWidget *>().size(), 1);
+        QVERIFY(page->editor().editing);
+        QCOMPARE(page->editor().deletedIds, QList<qint64>{3});
+        QVERIFY(save->isVisibleTo(page));
+        // Another period with unsaved changes asks first; cancelling keeps the edits.
+        page->changePeriod(2026, 11);
+        QCOMPARE(page->editor().filter.month, qint64(12));
+        QVERIFY(page->editor().editing);
+    }
+
+    void searchPageFindsAsTyped()
+    {
+        SearchPage *page = openSearch();
+        QVERIFY(page);
+        // One character at a time, as an input method commits them.
+        page->input()->insert(QStringLiteral("午"));
+        page->input()->insert(QStringLiteral("饭"));
+        QTRY_COMPARE(page->presenter().billList().billList.size(), 3);
+        QTRY_COMPARE(page->listView()->model()->size(), 4);  // summary and three bills
+        QVERIFY(page->serverOffer()->isVisibleTo(page));      // logged in: the server offer
+        QVERIFY(!page->hasLoadMoreRow());
+        page->input()->clear();
+        QTRY_COMPARE(page->listView()->model()->size(), 0);
+        QVERIFY(!page->serverOffer()->isVisibleTo(page));
+    }
+
+    // The phone home's budget card: figures of the month, a tap opens the budget page, and
+    // hiding it is kept per book.
+    void homeBudgetCard()
+    {
+        KV::saveUserBool(QStringLiteral("budget_main_entry_7"), true);
+        auto *list = new MainBillListForMobile;
+        list->resize(400, 800);
+        list->show();
+        QTRY_VERIFY(list->isLoaded());
+        QVERIFY(list->headerKinds().contains(mobile_header::Budget));
+        QVERIFY(list->monthList().budgets.has_value());
+        QCOMPARE(list->monthList().budgets->fullBudget->money.value(), 3000.0);
+        QVERIFY(list->listView()->rowTop(2) - list->listView()->rowTop(1) > 0);  // the card has height
+        recorder().clear();
+        budget_helper::switchBudgetEntry(false);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("可以在 设置 页面重新开启此模块")));
+        QVERIFY(!budget_helper::enableBudgetEntry());
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(8); });
+        QVERIFY(budget_helper::enableBudgetEntry());  // another book still shows its card
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        budget_helper::switchBudgetEntry(true);
+        delete list;
+    }
+
+    void render_data() { shots::addWidthThemeRows(); }
+    void render()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        if (dir.isEmpty())
+            QSKIP("no screenshot folder");
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width == 1280 ? 800 : (width == 800 ? 1000 : 800));
+        clearPages();
+        BudgetManagePage *budgets = openBudgets();
+        QTRY_VERIFY(budgets->isLoaded());
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("budget_page") + shots::suffix(width, dark)));
+        clearPages();
+        SearchPage *search = openSearch();
+        search->input()->insert(QStringLiteral("午饭"));
+        QTRY_VERIFY(!search->presenter().searching());
+        QCOMPARE(search->presenter().keyword(), QStringLiteral("午饭"));
+        QCOMPARE(search->presenter().bookFilter.books.size(), 1);
+        QCOMPARE(search->presenter().bookFilter.books.first().bookid.value_or(0), qint64(7));
+        QTRY_COMPARE(search->presenter().billList().billList.size(), 3);
+        QTRY_COMPARE(search->listView()->model()->size(), 4);
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
+        clearPages();
+        auto *list = new MainBillListForMobile;
+        list->resize(width, 700);
+        list->show();
+        QTRY_VERIFY(list->isLoaded());
+        QTest::qWait(50);
+        QVERIFY(shots::save(list, dir, QStringLiteral("home_budget_cards") + shots::suffix(width, dark)));
+        delete list;
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestBudgetPages)
+#include "tst_budgetpages.moc"
