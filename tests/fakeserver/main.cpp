@@ -3,6 +3,9 @@
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/BillExtrasHandlers.h"
+#include "fakeserver/BookHandlers.h"
+#include "fakeserver/BudgetSearchHandlers.h"
+#include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/PictureHandlers.h"
 
@@ -27,7 +30,15 @@ int main(int argc, char *argv[])
     AssetHandlers assets(server);
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
+    // Debts and loans (before the accounts, so that a new debt books its first bill) and cards.
+    DebtCardHandlers debts(server, assets);
+    debts.attach();
     assets.attach();
+    // Books with members, invitations and permissions; budgets and the server search.
+    BookHandlers books(server);
+    books.attach();
+    BudgetSearchHandlers budgets(server);
+    budgets.attach();
     // Reimbursement and refunds over the server's bills.
     BillExtrasHandlers extras(server);
     extras.attach();
