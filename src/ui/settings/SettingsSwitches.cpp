@@ -7,6 +7,7 @@
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
 #include "texts/S.h"
+#include "ui/budget/BudgetWidgets.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/settings/SettingsHolders.h"
@@ -61,16 +62,12 @@ void setMoneyColor(bool spendRed)
 }
 
 namespace {
-QString budgetKey() { return QStringLiteral("budget_main_entry_%1").arg(home_hooks::currentBookId()); }
 QString weeklyKey() { return QStringLiteral("main_week_entry_%1").arg(home_hooks::currentBookId()); }
 } // namespace
 
 bool budgetEntry() { return home_page::enableBudgetEntry(); }
 
-void setBudgetEntry(bool value)
-{
-    KV::saveUserBool(budgetKey(), value);
-}
+void setBudgetEntry(bool value) { budget_helper::switchBudgetEntry(value, false); }
 
 int weeklyEntryType() { return int(KV::getUserInt(weeklyKey(), 1).value_or(1)); }
 
