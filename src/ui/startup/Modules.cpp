@@ -11,6 +11,7 @@
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/bill/EditorData.h"
 #include "ui/currency/CurrencyModule.h"
+#include "ui/cycle/CycleModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -31,6 +32,7 @@ void installModules()
     baoxiao_module::install();
     refund_module::install();
     currency_module::install();
+    cycle_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);
