@@ -18,7 +18,10 @@
 #include "fakeserver/PlanHandlers.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/cycle/BillFlagSettingWidget.h"
+#include "ui/cycle/BillMoneyInputDialog.h"
 #include "ui/cycle/CycleModule.h"
+#include "ui/cycle/RepeatTaskRepeatPicker.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentDetailPage.h"
 #include "ui/cycle/InstallmentListPage.h"
@@ -483,6 +486,108 @@ private slots:
         tabs->setTab(0);
         QCOMPARE(tabs->currentTab(), 0);
         QCOMPARE(list->tasks().size(), 4);
+    }
+
+    void flagRowLabels_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("both") << 3 << QStringLiteral("不计收支&预算");
+        QTest::newRow("not counted") << 1 << QStringLiteral("不计入收支");
+        QTest::newRow("not in budgets") << 2 << QStringLiteral("不计入预算");
+        QTest::newRow("none") << 0 << QString();
+    }
+    void flagRowLabels()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, label);
+        BillFlagSettingWidget row(bits, 0, {});
+        QCOMPARE(row.labelText(), label);
+    }
+
+    void moneyDialog()
+    {
+        QList<QPair<double, double>> results;
+        auto record = [&results](double t, double f) { results << qMakePair(t, f); };
+        // Income: the total alone.
+        BillMoneyInputDialog::show(window(), 1, {0, 0}, record);
+        auto *d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QVERIFY(d && !d->showsCoupon() && !d->showsFee());
+        d->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入金额"));
+        QTest::keyClicks(d->totalField(), QStringLiteral("50"));
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(50.0, 0.0));
+        // Spend: a coupon above the total is refused, one below comes back negative.
+        BillMoneyInputDialog::show(window(), 0, {100, -1}, record);
+        d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QCOMPARE(d->couponField()->text(), QStringLiteral("1"));
+        d->couponField()->setText(QStringLiteral("120"));
+        d->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("优惠金额不能大于总金额"));
+        d->couponField()->setText(QStringLiteral("1"));
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(100.0, -1.0));
+        // Transfer: a fee empties the coupon.
+        BillMoneyInputDialog::show(window(), 2, {100, -3}, record);
+        d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QVERIFY(d->showsFee() && d->showsCoupon());
+        QTest::keyClicks(d->feeField(), QStringLiteral("2"));
+        QVERIFY(d->couponField()->text().isEmpty());
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(100.0, 2.0));
+    }
+
+    void periodPicker()
+    {
+        QString type;
+        std::optional<json> values;
+        auto open = [&](const std::optional<RepeatConfig> &rule) {
+            auto *p = new RepeatTaskRepeatPicker(rule, [&](const QString &t, const std::optional<json> &v) {
+                type = t;
+                values = v;
+            });
+            base::showSheet(window(), p, true);
+            return p;
+        };
+        RepeatTaskRepeatPicker *p = open(std::nullopt);
+        QCOMPARE(p->selectedType(), QStringLiteral("month"));
+        p->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择重复周期"));
+        for (int d : {31, 1, 15})
+            p->toggleValue(d);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("month"));
+        QCOMPARE(values->dump(), std::string("[1,15,31]"));
+        p = open(std::nullopt);
+        for (int d = 1; d <= 11; ++d)
+            p->toggleValue(d);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("最多能添加 10 条"));
+        p->selectType(QStringLiteral("week"));
+        for (int d = 1; d <= 7; ++d)
+            p->toggleValue(d);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("day"));
+        QVERIFY(!values);
+        p = open(std::nullopt);
+        p->selectType(QStringLiteral("bystep"));
+        p->_onConfirm();
+        QCOMPARE(values->dump(), std::string("[15]"));
+        p = open(std::nullopt);
+        p->selectType(QStringLiteral("year"));
+        p->addYearDate(3, 15);
+        p->addYearDate(2, 31);
+        p->addYearDate(3, 15);
+        p->_onConfirm();
+        QCOMPARE(values->dump(), std::string("[\"3-15\",\"2-31\"]"));
+        // Switching types keeps the other's values but returns only the selected one.
+        p = open(std::nullopt);
+        p->toggleValue(5);
+        p->selectType(QStringLiteral("week"));
+        p->toggleValue(1);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("week"));
+        QCOMPARE(values->dump(), std::string("[1]"));
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }
