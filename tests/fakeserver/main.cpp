@@ -3,6 +3,7 @@
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/FakeServer.h"
+#include "fakeserver/PlanHandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,6 +27,9 @@ int main(int argc, char *argv[])
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
     assets.attach();
+    // Installment plans and repeating bills, with the bills they book.
+    PlanHandlers plans(server);
+    plans.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
