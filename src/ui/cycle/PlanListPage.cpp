@@ -84,8 +84,11 @@ void PlanListPage::resizeEvent(QResizeEvent *e)
 
 void PlanListPage::startRefresh()
 {
-    if (!m_ready)
+    // Before the first load nothing runs, but the caller's spinner must still stop.
+    if (!m_ready) {
+        delivered();
         return;
+    }
     async::startDetached(runLoad(), "plan list refresh");
 }
 
