@@ -108,8 +108,8 @@ ValueRow::ValueRow(const QString &title, const QString &subtitle, std::function<
     m_value = new QLabel(this);
     m_value->setObjectName(QStringLiteral("value"));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_value->setWordWrap(true);
-    m_value->setMaximumWidth(260);
+    m_value->setWordWrap(false);
+    m_value->setMaximumWidth(280);
     row->addWidget(m_value);
     setValue(std::nullopt);
 }
