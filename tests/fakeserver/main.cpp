@@ -8,6 +8,7 @@
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/PictureHandlers.h"
+#include "fakeserver/PlanHandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -49,6 +50,9 @@ int main(int argc, char *argv[])
         return 1;
     }
     pictures.attach();
+    // Installment plans and repeating bills, with the bills they book.
+    PlanHandlers plans(server);
+    plans.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;

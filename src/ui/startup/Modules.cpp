@@ -13,6 +13,7 @@
 #include "ui/bill/EditorData.h"
 #include "ui/budget/BudgetModule.h"
 #include "ui/currency/CurrencyModule.h"
+#include "ui/cycle/CycleModule.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/book/BookModule.h"
 #include "ui/home_page/HomeHooks.h"
@@ -37,6 +38,7 @@ void installModules()
     currency_module::install();
     book_module::install();
     budget_module::install();
+    cycle_module::install();
 
     const auto startSync = [] { async::startDetached(DataSyncer::instance().startSync(), "sync"); };
     editor_data::setSyncStarter(startSync);

@@ -1,0 +1,137 @@
+#include "ui/cycle/BillMoneyInputDialog.h"
+
+#include "core/functions.h"
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/cycle/CycleViews.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+double readMoney(const QLineEdit *f) { return f ? KLMoneyFormatter::string2Double(f->text().trimmed()) : 0; }
+
+QString startText(double v) { return date_utils::formatMoney(v, -1, QString(), 2, true, false); }
+
+QLineEdit *moneyField(QVBoxLayout *col, const QString &title, const QString &name)
+{
+    OptionEditItem::Options o;
+    o.title = title;
+    o.isMoney = true;
+    o.lengthLimit = 12;
+    o.hintText = date_utils::formatMoney(0.0, -1, QString(), 2, false, false);
+    auto *row = new OptionEditItem(o);
+    row->field()->setObjectName(name);
+    col->addWidget(row);
+    return row->field();
+}
+} // namespace
+
+BillMoneyInputDialog::BillMoneyInputDialog(int billType, QPair<double, double> pair, OnResult onResult, QWidget *parent)
+    : QWidget(parent)
+    , m_type(billType)
+    , m_withCoupon(billType != 1)
+    , m_withFee(billType == 2 || billType == 3)
+    , m_onResult(std::move(onResult))
+{
+    setObjectName(QStringLiteral("BillMoneyInputDialog"));
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(20, 20, 20, 20);
+    col->setSpacing(0);
+    col->addWidget(cycle_views::label(S::money_input_dialog_title(), [](const Theme &t) { return cycle_views::bold(t, 16); }));
+    if (m_withCoupon && m_withFee)
+        col->addWidget(cycle_views::label(S::money_input_dialog_sub_title(), cycle_views::hint));
+    col->addSpacing(12);
+    col->addWidget(cycle_views::divider());
+    m_total = moneyField(col, S::total_amount(), QStringLiteral("totalField"));
+    if (m_withCoupon)
+        m_coupon = moneyField(col, S::coupon(), QStringLiteral("couponField"));
+    if (m_withFee)
+        m_fee = moneyField(col, S::fee(), QStringLiteral("feeField"));
+    const double t = pair.first;
+    const double f = pair.second;
+    if (m_fee && f > 0)
+        m_fee->setText(startText(f));
+    if (m_coupon && f < 0)
+        m_coupon->setText(startText(-f));
+    if (t > 0)
+        m_total->setText(startText(t));
+    if (m_fee && m_coupon) {
+        // Fee and coupon exclude each other.
+        connect(m_fee, &QLineEdit::textEdited, this, [this] {
+            if (readMoney(m_fee) > 0)
+                m_coupon->clear();
+        });
+        connect(m_coupon, &QLineEdit::textEdited, this, [this] {
+            if (readMoney(m_coupon) > 0)
+                m_fee->clear();
+        });
+    }
+    col->addWidget(cycle_views::divider());
+    col->addSpacing(24);
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    KitButton *cancel = KLDialogReact::buildCancelButton(this);
+    buttons->addWidget(cancel, 1);
+    auto *confirm = new KitButton(S::common_confirm());
+    confirm->setObjectName(QStringLiteral("dialogConfirm"));
+    connect(confirm, &KitButton::clicked, this, [this] { _onConfirm(); });
+    buttons->addWidget(confirm, 1);
+    col->addLayout(buttons);
+    QTimer::singleShot(0, m_total, [f = m_total] { f->setFocus(); });
+}
+
+Overlay *BillMoneyInputDialog::show(QWidget *context, int billType, QPair<double, double> pair, OnResult onResult)
+{
+    auto *content = new BillMoneyInputDialog(billType, pair, std::move(onResult));
+    content->setMinimumWidth(300);
+    auto *o = new Overlay(Overlay::Kind::Dialog, content);
+    if (HomeWindow *w = HomeWindow::of(context))
+        w->showOverlay(o);
+    else
+        o->deleteLater();
+    return o;
+}
+
+void BillMoneyInputDialog::_onConfirm()
+{
+    const double t = readMoney(m_total);
+    if (!(t > 0)) {
+        functions::toast(S::alert_no_money());
+        return;
+    }
+    double r = 0;
+    if (m_withFee) {
+        const double f = readMoney(m_fee);
+        if (t < f) {
+            functions::toast(S::bill_fee_can_not_than_total_money());
+            m_fee->setFocus();
+            return;
+        }
+        if (f > 0)
+            r = f;
+    }
+    if (m_withCoupon) {
+        const double c = readMoney(m_coupon);
+        if (t < c) {
+            functions::toast(S::bill_coupon_can_not_than_total_money());
+            m_coupon->setFocus();
+            return;
+        }
+        if (c > 0)
+            r = -c;
+    }
+    OnResult cb = m_onResult;
+    closeOverlayOf(this);
+    if (cb)
+        cb(t, r);
+}

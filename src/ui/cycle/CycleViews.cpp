@@ -1,0 +1,188 @@
+#include "ui/cycle/CycleViews.h"
+
+#include "texts/S.h"
+#include "ui/common/StyledLabel.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/OptionRows.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace cycle_views {
+
+QLabel *label(const QString &text, std::function<TextStyle(const Theme &)> role, QWidget *parent)
+{
+    auto *l = new StyledLabel(text, std::move(role), parent);
+    l->setWordWrap(true);
+    return l;
+}
+
+TextStyle hint(const Theme &t) { return t.bodySmall.withColor(t.hintColor); }
+TextStyle bold(const Theme &t, int size) { return t.bodyMedium.withSize(size).withWeight(700); }
+
+QString statusText(qint64 status, bool task)
+{
+    switch (status) {
+    case 1: return S::status_ing();
+    case -1: return S::status_done();
+    case -3: return S::status_error();
+    case 0:
+        if (task)
+            return S::status_suspend();
+        [[fallthrough]];
+    default: return S::status_none();
+    }
+}
+
+QColor statusColor(qint64 status, bool task)
+{
+    switch (status) {
+    case 1: return QColor(0x25, 0xB8, 0x7A);
+    case -1: return QColor(0x9E, 0x9E, 0x9E);
+    case 0:
+        if (task)
+            return QColor(0xFF, 0x91, 0x38);
+        [[fallthrough]];
+    default: return QColor(0xEB, 0x59, 0x5E);
+    }
+}
+
+QWidget *buildStatusBadge(qint64 status, bool task, QWidget *parent)
+{
+    auto *b = new StatusBadgeWidget(statusText(status, task), statusColor(status, task), parent);
+    b->setObjectName(QStringLiteral("statusBadge"));
+    return b;
+}
+
+TapCard::TapCard(std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 12, 12, 0);
+    auto *inner = new QWidget(this);
+    outer->addWidget(inner);
+    m_body = new QVBoxLayout(inner);
+    m_body->setContentsMargins(12, 12, 12, 12);
+    m_body->setSpacing(0);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void TapCard::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect().adjusted(12, 12, -12, 0)), 8, 8);
+    p.fillPath(path, AppTheme::current().cardColor);
+}
+
+void TapCard::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        m_onTap();
+}
+
+ValueRow::ValueRow(const QString &title, const QString &subtitle, std::function<void()> onTap, QWidget *parent)
+    : QWidget(parent)
+    , m_onTap(std::move(onTap))
+{
+    setMinimumHeight(52);
+    setCursor(Qt::PointingHandCursor);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 6, 16, 6);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = label(title, [](const Theme &t) { return t.bodyMedium; }, this);
+    m_title->setWordWrap(false);
+    titles->addWidget(m_title);
+    m_subtitle = label(subtitle, hint, this);
+    m_subtitle->setVisible(!subtitle.isEmpty());
+    titles->addWidget(m_subtitle);
+    row->addLayout(titles, 1);
+    m_value = new QLabel(this);
+    m_value->setObjectName(QStringLiteral("value"));
+    m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_value->setWordWrap(false);
+    m_value->setMaximumWidth(280);
+    row->addWidget(m_value);
+    setValue(std::nullopt);
+}
+
+void ValueRow::setValue(const std::optional<QString> &value, bool greyWhenEmpty)
+{
+    const Theme &t = AppTheme::current();
+    m_value->setText((value ? *value : S::common_to_select()) + QStringLiteral("  ›"));
+    const QColor c = value ? t.secondary : (greyWhenEmpty ? t.hintColor : t.textMain);
+    m_value->setStyleSheet(QStringLiteral("color:%1").arg(c.name()));
+}
+
+QString ValueRow::valueText() const
+{
+    QString s = m_value->text();
+    s.chop(3);
+    return s;
+}
+
+void ValueRow::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const Theme &t = AppTheme::current();
+    p.fillRect(rect(), t.cardColor);
+    p.fillRect(QRectF(16, height() - 0.5, width() - 16, 0.5), t.dividerColor);
+}
+
+void ValueRow::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (m_onTap && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        m_onTap();
+}
+
+void CardPanel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().cardColor);
+}
+
+QWidget *buildTips(const QStringList &lines, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    w->setObjectName(QStringLiteral("listTips"));
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(12, 12, 12, 96);
+    col->setSpacing(8);
+    for (const QString &line : lines)
+        col->addWidget(label(line, hint, w));
+    return w;
+}
+
+QWidget *moneyCell(const QString &amount, const QString &caption, Qt::Alignment align, QWidget *parent)
+{
+    auto *w = new QWidget(parent);
+    auto *col = new QVBoxLayout(w);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(2);
+    QLabel *a = label(amount, [](const Theme &t) { return bold(t, 16); }, w);
+    QLabel *c = label(caption, hint, w);
+    a->setAlignment(align);
+    c->setAlignment(align);
+    col->addWidget(a);
+    col->addWidget(c);
+    return w;
+}
+
+QWidget *divider(QWidget *parent, int height)
+{
+    auto *line = new QWidget(parent);
+    line->setFixedHeight(height);
+    line->setAutoFillBackground(false);
+    line->setStyleSheet(QStringLiteral("background:%1").arg(AppTheme::current().dividerColor.name(QColor::HexArgb)));
+    return line;
+}
+
+} // namespace cycle_views

@@ -1,0 +1,148 @@
+#include "ui/cycle/PlanListPage.h"
+
+#include "core/async/Detach.h"
+#include "texts/S.h"
+#include "ui/cycle/CycleViews.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+PlanListPage::PlanListPage(std::function<void()> onLoadFinished, QWidget *parent)
+    : QWidget(parent)
+    , m_onLoadFinished(std::move(onLoadFinished))
+{
+    auto *col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea;
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    m_rows = new QVBoxLayout(content);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(0);
+    m_scroll->setWidget(content);
+    m_indicator = new KLRefreshIndicator(m_scroll, [this](std::function<void()> done) {
+        QPointer<PlanListPage> self(this);
+        async::startDetached(
+            [](QPointer<PlanListPage> self, std::function<void()> done) -> QCoro::Task<> {
+                if (self && self->m_ready)
+                    co_await self->runLoad();
+                done();
+            }(self, std::move(done)),
+            "plan list load");
+    });
+    col->addWidget(m_indicator, 1);
+
+    m_floating = new QWidget(this);
+    auto *row = new QHBoxLayout(m_floating);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(12);
+    m_sortButton = new QToolButton(m_floating);
+    m_sortButton->setObjectName(QStringLiteral("sortButton"));
+    m_sortButton->setText(QStringLiteral("⇅"));
+    m_sortButton->setFixedSize(44, 44);
+    m_sortButton->setToolTip(S::installment_sort_title());
+    connect(m_sortButton, &QToolButton::clicked, this, [this] { showSortMenu(); });
+    row->addWidget(m_sortButton);
+    m_addButton = new KitButton(S::common_add_with_plus());
+    m_addButton->setObjectName(QStringLiteral("addButton"));
+    m_addButton->setMinHeight(44);
+    connect(m_addButton, &KitButton::clicked, this, [this] { startAdd(); });
+    row->addWidget(m_addButton, 1);
+    m_sortButton->hide();
+}
+
+void PlanListPage::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (m_started)
+        return;
+    m_started = true;
+    QTimer::singleShot(250, this, [this] {
+        m_ready = true;
+        createPresenter();
+        m_indicator->show();
+    });
+}
+
+void PlanListPage::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    const int h = 44;
+    m_floating->setGeometry(0, height() - h - 16, width(), h);
+    m_floating->raise();
+}
+
+void PlanListPage::startRefresh()
+{
+    // Before the first load nothing runs, but the caller's spinner must still stop.
+    if (!m_ready) {
+        delivered();
+        return;
+    }
+    async::startDetached(runLoad(), "plan list refresh");
+}
+
+void PlanListPage::reloadLocal()
+{
+    if (m_ready)
+        m_indicator->show();
+}
+
+void PlanListPage::delivered()
+{
+    if (m_onLoadFinished)
+        m_onLoadFinished();
+}
+
+void PlanListPage::rebuild()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        if (item->widget())
+            item->widget()->deleteLater();
+        delete item;
+    }
+    m_count = itemCountSafe();
+    for (int i = 0; i < m_count; ++i)
+        m_rows->addWidget(buildItem(i));
+    m_rows->addWidget(cycle_views::buildTips(tips()));
+    m_rows->addStretch(1);
+    m_sortButton->setVisible(m_count >= 4);
+}
+
+int PlanListPage::itemCountSafe() const { return m_ready ? itemCount() : 0; }
+
+void PlanListPage::showSortMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setObjectName(QStringLiteral("sortMenu"));
+    auto *head = new QWidgetAction(menu);
+    auto *box = new QWidget;
+    auto *hl = new QVBoxLayout(box);
+    hl->setContentsMargins(16, 8, 16, 8);
+    hl->addWidget(cycle_views::label(S::installment_sort_title(), [](const Theme &t) { return cycle_views::bold(t, 14); }));
+    hl->addWidget(cycle_views::label(S::installment_sort_subtitle(), cycle_views::hint));
+    head->setDefaultWidget(box);
+    head->setEnabled(false);
+    menu->addAction(head);
+    for (const SortRow &r : sortRows()) {
+        QString text = r.text;
+        if (r.column == currentSortColumn())
+            text += currentSortAsc() ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
+        QAction *a = menu->addAction(text);
+        a->setData(r.column);
+        const qint64 column = r.column;
+        connect(a, &QAction::triggered, this, [this, column] { sortBy(column); });
+    }
+    menu->popup(m_sortButton->mapToGlobal(QPoint(0, -menu->sizeHint().height())));
+}

@@ -1,0 +1,644 @@
+// The plans pages against the fake server: a 12-period plan with interest on a credit card made
+// through the three steps, its preview, the list card, its bills in the detail page and its
+// deletion; a monthly repeating bill saved, paused, resumed and deleted; both lists sorted; the
+// mended refusals; screenshots at three widths.
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "core/cycle/PlanStore.h"
+#include "core/kv/KV.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
+#include "database/BookDao.h"
+#include "database/CategoryDao.h"
+#include "database/InstallmentDao.h"
+#include "database/RepeatTaskDao.h"
+#include "database/TableAccess.h"
+#include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PlanHandlers.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/cycle/BillFlagSettingWidget.h"
+#include "ui/cycle/BillMoneyInputDialog.h"
+#include "ui/cycle/CycleModule.h"
+#include "ui/cycle/RepeatTaskRepeatPicker.h"
+#include "ui/cycle/CycleViews.h"
+#include "ui/cycle/InstallmentDetailPage.h"
+#include "ui/cycle/InstallmentListPage.h"
+#include "ui/cycle/InstallmentPlanBillsSheet.h"
+#include "ui/cycle/InstallmentSubmitPage.h"
+#include "ui/cycle/RepeatTaskListPage.h"
+#include "ui/cycle/RepeatTaskSubmitPage.h"
+#include "ui/cycle/RepeatTaskTabPage.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace editor_fixtures;
+using json = nlohmann::ordered_json;
+
+namespace {
+template<typename T>
+T *top()
+{
+    return qobject_cast<T *>(window()->topPage());
+}
+
+QString labelText(QWidget *w, const char *name)
+{
+    auto *l = w->findChild<QLabel *>(QLatin1String(name));
+    return l ? l->text() : QString();
+}
+
+// Confirms the dialog on top of the window.
+bool confirmDialog()
+{
+    Overlay *o = window()->topOverlay();
+    if (!o)
+        return false;
+    auto *b = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+Installment storedPlan(qint64 id, const char *uid, const char *name, double total, double left, qint64 created,
+                       qint64 status = 1)
+{
+    Installment p = Installment::newInstance();
+    p.dataId = id;
+    p.packId = id;
+    p.userid = QString::fromLatin1(uid);
+    p.name = QString::fromUtf8(name);
+    p.assetid = 4;
+    p.totalMoney = total;
+    p.money = left;
+    p.totalCount = 12;
+    p.count = 1;
+    p.status = status;
+    p.createInSec = created;
+    p.startInSec = created;
+    return p;
+}
+} // namespace
+
+class TestPlans : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    PlanHandlers *plans = nullptr;
+
+    void clearPlans()
+    {
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {});
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_repeattask"), {});
+        plans->plans = json::array();
+        plans->tasks = json::array();
+        plans->bills = json::array();
+        KV::removeKeysWithPrefix(QStringLiteral("u1_installment"));
+        KV::removeKeysWithPrefix(QStringLiteral("u1_repeat"));
+        KV::removeKeysWithPrefix(QStringLiteral("u1_confu_installment"));
+    }
+
+    RepeatTaskTabPage *openPlans(int tab)
+    {
+        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("install_repeat"), QString(), {{QStringLiteral("tab"), tab}}));
+        auto *page = top<RepeatTaskTabPage>();
+        QTest::qWait(400);
+        return page;
+    }
+
+    // The three steps of a 12-period plan of 1,200.00 with 120.00 interest on the credit card,
+    // started two months ago (so three periods are due).
+    InstallmentSubmitPage2 *fillPlan()
+    {
+        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("installment_submit"), QString()));
+        auto *page = top<InstallmentSubmitPage>();
+        if (!page)
+            return nullptr;
+        auto *s0 = qobject_cast<InstallmentSubmitPage0 *>(page->stepPage());
+        s0->nameField()->insert(QStringLiteral("买手机"));
+        s0->setAsset(*AssetDao().findById(qint64(4)));
+        s0->setStart(QDateTime(QDate::currentDate().addMonths(-2), QTime(10, 0)));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTest::qWait(10);
+        auto *s1 = qobject_cast<InstallmentSubmitPage1 *>(page->stepPage());
+        if (!s1)
+            return nullptr;
+        if (s1->remarkField()->text() != QStringLiteral("买手机"))
+            return nullptr;
+        s1->setCategory(*CategoryDao().findById(QVariant(qint64(103))));
+        QTest::mouseClick(s1->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTest::qWait(10);
+        auto *s2 = qobject_cast<InstallmentSubmitPage2 *>(page->stepPage());
+        if (!s2)
+            return nullptr;
+        QTest::keyClicks(s2->totalField(), QStringLiteral("1200"));
+        QTest::keyClicks(s2->countField(), QStringLiteral("12"));
+        QTest::keyClicks(s2->feeField(), QStringLiteral("120"));
+        return s2;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        kit_anim::setEnabledForTest(false);
+        QVERIFY(env.setUp());
+        json user = json::object();
+        user["id"] = "u1";
+        user["name"] = "测试";
+        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
+        setUp();
+        plans = new PlanHandlers(env.server);
+        plans->assetNames[4] = "信用卡";
+        plans->attach();
+        cycle_module::install();
+    }
+    void init()
+    {
+        seedData();
+        clearPlans();
+        recorder().clear();
+        resizeWindow(400, 800);
+    }
+    void cleanup()
+    {
+        closeOverlays();
+        while (window()->popPage()) {}
+    }
+
+    void stepsRefuseMissingInput()
+    {
+        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("installment_submit"), QString()));
+        auto *page = top<InstallmentSubmitPage>();
+        QVERIFY(page);
+        auto *s0 = qobject_cast<InstallmentSubmitPage0 *>(page->stepPage());
+        QTest::keyClicks(s0->nameField(), QStringLiteral("   "));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入名称"));
+        QTest::keyClicks(s0->nameField(), QStringLiteral("x"));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择扣款账户"));
+        s0->setAsset(*AssetDao().findById(qint64(4)));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择开始日期"));
+        QCOMPARE(page->step(), 0);
+        s0->nameField()->setText(QString(30, QLatin1Char('a')));
+        QVERIFY(s0->nameField()->text().size() <= 20);
+    }
+
+    void planStepHintsAndChecks()
+    {
+        InstallmentSubmitPage2 *s2 = fillPlan();
+        QVERIFY(s2);
+        QCOMPARE(s2->moneyTips(), QStringLiteral("每期扣除本金 100.00"));
+        QCOMPARE(s2->feeTips(), QStringLiteral("每期扣除利息 10.00"));
+        s2->countField()->setText(QStringLiteral("3"));
+        s2->totalField()->setText(QStringLiteral("100"));
+        QCOMPARE(s2->moneyTips(), QStringLiteral("首期扣除本金 33.34 ，后续每期扣除本金 33.33"));
+        s2->setLeftType(QStringLiteral("last"));
+        QCOMPARE(s2->moneyTips(), QStringLiteral("每期扣除本金 33.33 ，最后一期扣除本金 33.34"));
+        s2->feeField()->setText(QStringLiteral("10"));
+        s2->setFeeType(QStringLiteral("last"));
+        QCOMPARE(s2->feeTips(), QStringLiteral("从最后一期扣除利息 10.00 ，其它期将再无利息"));
+        // More periods done than the plan has is refused.
+        s2->executedField()->setText(QStringLiteral("4"));
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("已执行期数不能大于总期数"));
+        QVERIFY(!window()->topOverlay());
+        s2->executedField()->clear();
+        s2->countField()->clear();
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入总期数"));
+        QVERIFY(s2->saveButton()->isHidden());
+    }
+
+    void planThroughTheStepsThenListDetailAndDelete()
+    {
+        InstallmentSubmitPage2 *s2 = fillPlan();
+        QVERIFY(s2);
+        // The preview: twelve rows and the totals.
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        auto *sheet = window()->topOverlay()->findChild<InstallmentPlanBillsSheet *>();
+        QVERIFY(sheet);
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->rowCountShown() == 12; }, 2000));
+        // Principal plus interest, under "应还总额".
+        QCOMPARE(labelText(sheet->findChild<QWidget *>(QStringLiteral("totalPay")), ""), QStringLiteral("1320.00"));
+        auto hasCapTip = [](QWidget *w) {
+            for (QLabel *l : w->findChildren<QLabel *>())
+                if (l->text() == QStringLiteral("最多展示120头条预览数据"))
+                    return true;
+            return false;
+        };
+        QVERIFY(!hasCapTip(sheet));
+        closeOverlays();
+        // Save shows one second after the first preview.
+        QVERIFY(s2->saveButton()->isHidden());
+        QVERIFY(QTest::qWaitFor([s2] { return !s2->saveButton()->isHidden(); }, 2000));
+        QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([] { return !top<InstallmentSubmitPage>(); }, 3000));
+
+        const auto sent = env.server.requestsTo(QStringLiteral("installment"), QStringLiteral("submit"));
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent.first().field(QStringLiteral("v")).toStdString());
+        QCOMPARE(v["totalcount"].get<qint64>(), qint64(12));
+        QCOMPARE(v["totalfee"].get<double>(), 120.0);
+        QCOMPARE(v["assetid"].get<qint64>(), qint64(4));
+        QCOMPARE(v["incount"].get<qint64>(), qint64(1));
+        QVERIFY(v["data"]["images"].is_null());
+        QCOMPARE(v["data"]["lefttype"].get<std::string>(), std::string("first"));
+
+        const QList<Installment> stored = InstallmentDao().listAll();
+        QCOMPARE(stored.size(), 1);
+        const qint64 pack = stored.first().packId.value_or(0);
+        QCOMPARE(BillDao().listByPackId(QStringLiteral("u1"), pack).size(), 3);
+        // The bills are on the card.
+        for (const Bill &b : BillDao().listByPackId(QStringLiteral("u1"), pack))
+            QCOMPARE(b.assetid.value_or(0), qint64(4));
+
+        // The list: the card with its progress and next due date.
+        RepeatTaskTabPage *tabs = openPlans(0);
+        QVERIFY(tabs);
+        InstallmentListPage *list = tabs->installmentList();
+        QVERIFY(QTest::qWaitFor([list] { return list->plans().size() == 1; }, 2000));
+        auto *card = list->findChild<InstallmentItemWidget *>();
+        QVERIFY(card);
+        QCOMPARE(labelText(card, "progress"), QStringLiteral("3/12"));
+        const QDate next = QDate::currentDate().addMonths(1);
+        QVERIFY2(labelText(card, "nextDate").endsWith(QStringLiteral("%1-%2-").arg(next.year()).arg(next.month(), 2, 10, QLatin1Char('0')),
+                                                      Qt::CaseInsensitive)
+                     || labelText(card, "nextDate").contains(QStringLiteral("%1-%2-").arg(next.year()).arg(next.month(), 2, 10, QLatin1Char('0'))),
+                 qPrintable(labelText(card, "nextDate")));
+
+        // The detail page lists the plan's bills.
+        QTest::mouseClick(card->findChild<cycle_views::TapCard *>(), Qt::LeftButton);
+        auto *detail = top<InstallmentDetailPage>();
+        QVERIFY(detail);
+        QVERIFY(QTest::qWaitFor([detail] { return detail->bills().size() == 3; }, 2000));
+        QCOMPARE(labelText(detail, "groupTitle"), QStringLiteral("入账记录(3条)"));
+        QVERIFY(labelText(detail, "statusText").contains(QStringLiteral("剩余 9 期")));
+
+        // Deleting the plan keeps its bills.
+        detail->startDelete();
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([] { return !top<InstallmentDetailPage>(); }, 3000));
+        QCOMPARE(InstallmentDao().listAll().size(), 0);
+        QCOMPARE(BillDao().listByPackId(QStringLiteral("u1"), pack).size(), 3);
+        QVERIFY(QTest::qWaitFor([list] { return list->plans().isEmpty(); }, 2000));
+    }
+
+    void previewOfALongPlan()
+    {
+        Installment p = storedPlan(1, "u1", "长", 1000, 1000, QDateTime::currentSecsSinceEpoch());
+        p.totalCount = 150;
+        p.data->lefttype = QStringLiteral("last");
+        auto *sheet = new InstallmentPlanBillsSheet(p);
+        base::showSheet(window(), sheet, true);
+        QVERIFY(QTest::qWaitFor([sheet] { return sheet->rowCountShown() == 120; }, 2000));
+        bool tip = false;
+        for (QLabel *l : sheet->findChildren<QLabel *>())
+            tip = tip || l->text() == QStringLiteral("最多展示120头条预览数据");
+        QVERIFY(tip);
+        // Period 120 carries the truncated share: the remainder belongs to period 150.
+        QCOMPARE(labelText(sheet->rowAt(119), "money"), QStringLiteral("-6.66"));
+    }
+
+    void serverListReplacesOnlyThisUsersRows()
+    {
+        InstallmentDao().saveAll(QList<Installment>{storedPlan(11, "u2", "别人的", 100, 50, 100)});
+        plans->plans.push_back(storedPlan(12, "u1", "我的", 300, 200, 200).toJson());
+        RepeatTaskTabPage *tabs = openPlans(0);
+        InstallmentListPage *list = tabs->installmentList();
+        QVERIFY(QTest::qWaitFor([list] { return list->plans().size() == 1; }, 2000));
+        auto listCalls = [this] { return env.server.requestsTo(QStringLiteral("installment"), QStringLiteral("list")).size(); };
+        const auto before = listCalls();
+        QVERIFY(before >= 1);
+        QCOMPARE(InstallmentDao().listAll().size(), 2);
+        QVERIFY(InstallmentDao().findById(QVariant(qint64(11))));
+        // Within the stamp's two hours the next opening reads only the table.
+        while (window()->popPage()) {}
+        tabs = openPlans(0);
+        QVERIFY(QTest::qWaitFor([tabs] { return tabs->installmentList()->plans().size() == 1; }, 2000));
+        QCOMPARE(listCalls(), before);
+        // A refresh asks the server again; a failure keeps what is shown.
+        plans->failNext = 500;
+        QTest::mouseClick(tabs->refreshButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(tabs->installmentList()->plans().size(), 1);
+        QVERIFY(!tabs->refreshButton()->isRefreshing());
+    }
+
+    void sortInstallments()
+    {
+        QList<Installment> rows;
+        rows << storedPlan(21, "u1", "甲", 300, 100, 400) << storedPlan(22, "u1", "乙", 100, 90, 300)
+             << storedPlan(23, "u1", "丙", 200, 10, 200) << storedPlan(24, "u1", "丁", 400, 50, 100);
+        InstallmentDao().saveAll(rows);
+        functions::recordExpire(plan_store::kInstallmentStamp);
+        RepeatTaskTabPage *tabs = openPlans(0);
+        InstallmentListPage *list = tabs->installmentList();
+        QVERIFY(QTest::qWaitFor([list] { return list->plans().size() == 4; }, 2000));
+        auto names = [list] {
+            QStringList n;
+            for (const Installment &p : list->plans())
+                n << p.name.value_or(QString());
+            return n;
+        };
+        QCOMPARE(names(), QStringList({"甲", "乙", "丙", "丁"}));  // creation time, newest first
+        QVERIFY(list->sortButton()->isVisible());
+        list->presenter()->sortBy(2);  // total principal, keeps the direction
+        QCOMPARE(names(), QStringList({"丁", "甲", "丙", "乙"}));
+        list->presenter()->sortBy(2);  // the same column flips it
+        QCOMPARE(names(), QStringList({"乙", "丙", "甲", "丁"}));
+        QCOMPARE(KV::getUserString(QStringLiteral("installment_sort")).value_or(QString()), QStringLiteral("2,1"));
+        // A stored text that is not a column falls back to the creation time.
+        QCOMPARE(plan_store::installmentOrderColumn(99), QStringLiteral("createtime"));
+        QCOMPARE(plan_store::installmentOrderColumn(-1), QStringLiteral("createtime"));
+        QCOMPARE(plan_store::repeatTaskOrderColumn(7), QStringLiteral("createtime"));
+        // Three plans: no sort button.
+        InstallmentDao().deleteById(QVariant(qint64(24)));
+        list->presenter()->sortBy(2);
+        QVERIFY(!list->sortButton()->isVisible());
+    }
+
+    void repeatingBillSavePauseResumeDelete()
+    {
+        auto *page = new RepeatTaskSubmitPage(std::nullopt);
+        base::gotoPage(window(), page);
+        QVERIFY(page->pauseButton() == nullptr);
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择开始日期"));
+        page->start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        RepeatConfig monthly;
+        monthly.type = QStringLiteral("month");
+        monthly.value = json::array({5});
+        page->rule = monthly;
+        page->book = BookDao().findById(QVariant(qint64(7)));
+        page->setType(0);
+        page->category = CategoryDao().findById(QVariant(qint64(101)));
+        page->fromAsset = AssetDao().findById(qint64(1));
+        page->refresh();
+        // An amount is required.
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入金额"));
+        QVERIFY(env.server.requestsTo(QStringLiteral("repeat_task"), QStringLiteral("submit")).isEmpty());
+        page->pair = {100, -3};
+        page->remarkField()->insert(QStringLiteral(" 房租 "));
+        QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
+        const auto sent = env.server.requestsTo(QStringLiteral("repeat_task"), QStringLiteral("submit"));
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent.first().field(QStringLiteral("v")).toStdString());
+        QCOMPARE(v["data"]["money"].get<double>(), 97.0);
+        QCOMPARE(v["data"]["fee"].get<double>(), -3.0);
+        QCOMPARE(v["data"]["remark"].get<std::string>(), std::string("房租"));
+        QVERIFY(v["data"]["images"].is_null());
+        QCOMPARE(RepeatTaskDao().listAll().size(), 1);
+
+        RepeatTaskTabPage *tabs = openPlans(1);
+        RepeatTaskListPage *list = tabs->repeatTaskList();
+        QVERIFY(QTest::qWaitFor([list] { return list->tasks().size() == 1; }, 2000));
+        auto *card = list->findChild<RepeatTaskItemWidget *>();
+        QVERIFY(card);
+        QCOMPARE(labelText(card, "amount"), QStringLiteral("100.00"));
+        QCOMPARE(labelText(card, "feeBracket"), QStringLiteral("(优惠3.00)"));
+        QVERIFY(labelText(card, "schedule").startsWith(QStringLiteral("每月(5) 永不结束")));
+        QVERIFY(labelText(card, "nextRun").endsWith(QStringLiteral("将再次执行")));
+
+        // Pause (asked first), then resume (not asked).
+        const RepeatTask task = list->tasks().first();
+        auto *editor = new RepeatTaskSubmitPage(task);
+        base::gotoPage(window(), editor);
+        QTest::qWait(300);
+        // Unsaved edits stay out of the stored task.
+        editor->remarkField()->setText(QStringLiteral("改了没保存"));
+        QTest::mouseClick(editor->pauseButton(), Qt::LeftButton);
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([] { return RepeatTaskDao().listAll().value(0).status == 0; }, 3000));
+        QCOMPARE(RepeatTaskDao().listAll().first().data->remark.value_or(QString()), QStringLiteral("房租"));
+        QCOMPARE(editor->pauseButton()->text(), QStringLiteral("已暂停"));
+        QTest::mouseClick(editor->pauseButton(), Qt::LeftButton);
+        QVERIFY(!window()->topOverlay());
+        QVERIFY(QTest::qWaitFor([] { return RepeatTaskDao().listAll().value(0).status == 1; }, 3000));
+        // A failed save leaves the stored task as it was.
+        plans->failNext = 500;
+        editor->pair = {200, 0};
+        QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+        QTest::qWait(300);
+        QCOMPARE(editor->task()->data->money, 97.0);
+        QCOMPARE(RepeatTaskDao().listAll().first().data->money, 97.0);
+        // Delete.
+        QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("deleteAction")), Qt::LeftButton);
+        QVERIFY(confirmDialog());
+        QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
+        QCOMPARE(RepeatTaskDao().listAll().size(), 0);
+        QVERIFY(QTest::qWaitFor([list] { return list->tasks().isEmpty(); }, 2000));
+    }
+
+    void sortRepeatTasks()
+    {
+        QList<RepeatTask> rows;
+        for (int i = 0; i < 4; ++i) {
+            RepeatTask t;
+            t.taskId = 31 + i;
+            t.userId = QStringLiteral("u1");
+            t.createInSec = 100 * (i + 1);
+            t.count = 10 - i * 3 + (i == 2 ? 8 : 0);
+            t.status = 1;
+            t.type = 0;
+            RepeatTaskData d;
+            d.start = QStringLiteral("2026-01-01");
+            RepeatConfig c;
+            c.type = QStringLiteral("day");
+            d.repeat = c;
+            d.money = 10;
+            t.data = d;
+            rows << t;
+        }
+        RepeatTaskDao().saveAll(rows);
+        functions::recordExpire(plan_store::kRepeatTaskStamp);
+        RepeatTaskTabPage *tabs = openPlans(1);
+        RepeatTaskListPage *list = tabs->repeatTaskList();
+        QVERIFY(QTest::qWaitFor([list] { return list->tasks().size() == 4; }, 2000));
+        auto ids = [list] {
+            QList<qint64> n;
+            for (const RepeatTask &t : list->tasks())
+                n << t.taskId.value_or(0);
+            return n;
+        };
+        QCOMPARE(ids(), QList<qint64>({34, 33, 32, 31}));
+        list->presenter()->sortBy(2);  // runs: 10, 7, 12, 1 descending
+        QCOMPARE(ids(), QList<qint64>({33, 31, 32, 34}));
+        list->presenter()->sortBy(2);
+        QCOMPARE(ids(), QList<qint64>({34, 32, 31, 33}));
+        QCOMPARE(KV::getUserString(QStringLiteral("repeattask_sort")).value_or(QString()), QStringLiteral("2,1"));
+        // The tab switch keeps both lists alive.
+        tabs->setTab(0);
+        QCOMPARE(tabs->currentTab(), 0);
+        QCOMPARE(list->tasks().size(), 4);
+    }
+
+    void flagRowLabels_data()
+    {
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("both") << 3 << QStringLiteral("不计收支&预算");
+        QTest::newRow("not counted") << 1 << QStringLiteral("不计入收支");
+        QTest::newRow("not in budgets") << 2 << QStringLiteral("不计入预算");
+        QTest::newRow("none") << 0 << QString();
+    }
+    void flagRowLabels()
+    {
+        QFETCH(int, bits);
+        QFETCH(QString, label);
+        BillFlagSettingWidget row(bits, 0, {});
+        QCOMPARE(row.labelText(), label);
+    }
+
+    void moneyDialog()
+    {
+        QList<QPair<double, double>> results;
+        auto record = [&results](double t, double f) { results << qMakePair(t, f); };
+        // Income: the total alone.
+        BillMoneyInputDialog::show(window(), 1, {0, 0}, record);
+        auto *d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QVERIFY(d && !d->showsCoupon() && !d->showsFee());
+        d->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入金额"));
+        QTest::keyClicks(d->totalField(), QStringLiteral("50"));
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(50.0, 0.0));
+        // Spend: a coupon above the total is refused, one below comes back negative.
+        BillMoneyInputDialog::show(window(), 0, {100, -1}, record);
+        d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QCOMPARE(d->couponField()->text(), QStringLiteral("1"));
+        d->couponField()->setText(QStringLiteral("120"));
+        d->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("优惠金额不能大于总金额"));
+        d->couponField()->setText(QStringLiteral("1"));
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(100.0, -1.0));
+        // Transfer: a fee empties the coupon.
+        BillMoneyInputDialog::show(window(), 2, {100, -3}, record);
+        d = window()->topOverlay()->findChild<BillMoneyInputDialog *>();
+        QVERIFY(d->showsFee() && d->showsCoupon());
+        QTest::keyClicks(d->feeField(), QStringLiteral("2"));
+        QVERIFY(d->couponField()->text().isEmpty());
+        d->_onConfirm();
+        QCOMPARE(results.last(), qMakePair(100.0, 2.0));
+    }
+
+    void periodPicker()
+    {
+        QString type;
+        std::optional<json> values;
+        auto open = [&](const std::optional<RepeatConfig> &rule) {
+            auto *p = new RepeatTaskRepeatPicker(rule, [&](const QString &t, const std::optional<json> &v) {
+                type = t;
+                values = v;
+            });
+            base::showSheet(window(), p, true);
+            return p;
+        };
+        RepeatTaskRepeatPicker *p = open(std::nullopt);
+        QCOMPARE(p->selectedType(), QStringLiteral("month"));
+        p->_onConfirm();
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择重复周期"));
+        for (int d : {31, 1, 15})
+            p->toggleValue(d);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("month"));
+        QCOMPARE(values->dump(), std::string("[1,15,31]"));
+        p = open(std::nullopt);
+        for (int d = 1; d <= 11; ++d)
+            p->toggleValue(d);
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("最多能添加 10 条"));
+        p->selectType(QStringLiteral("week"));
+        for (int d = 1; d <= 7; ++d)
+            p->toggleValue(d);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("day"));
+        QVERIFY(!values);
+        p = open(std::nullopt);
+        p->selectType(QStringLiteral("bystep"));
+        p->_onConfirm();
+        QCOMPARE(values->dump(), std::string("[15]"));
+        p = open(std::nullopt);
+        p->selectType(QStringLiteral("year"));
+        p->addYearDate(3, 15);
+        p->addYearDate(2, 31);
+        p->addYearDate(3, 15);
+        p->_onConfirm();
+        QCOMPARE(values->dump(), std::string("[\"3-15\",\"2-31\"]"));
+        // Switching types keeps the other's values but returns only the selected one.
+        p = open(std::nullopt);
+        p->toggleValue(5);
+        p->selectType(QStringLiteral("week"));
+        p->toggleValue(1);
+        p->_onConfirm();
+        QCOMPARE(type, QStringLiteral("week"));
+        QCOMPARE(values->dump(), std::string("[1]"));
+    }
+
+    void screenshots_data() { shots::addWidthThemeRows(); }
+    void screenshots()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, dark);
+        const QString dirShots = testenv::screenshotDir();
+        if (dirShots.isEmpty())
+            QSKIP("no screenshot folder");
+        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        resizeWindow(width, width >= 1280 ? 800 : 900);
+        QList<Installment> rows;
+        rows << storedPlan(41, "u1", "买手机", 6000, 4500, 400) << storedPlan(42, "u1", "笔记本电脑", 9000, 0, 300, -1);
+        rows[0].fee = 120;
+        rows[0].count = 3;
+        rows[0].startInSec = QDateTime(QDate::currentDate().addMonths(-3), QTime(10, 0)).toSecsSinceEpoch();
+        rows[0].data->asset = QStringLiteral("信用卡");
+        rows[1].count = 12;
+        rows[1].startInSec = QDateTime(QDate::currentDate().addMonths(-14), QTime(9, 0)).toSecsSinceEpoch();
+        InstallmentDao().saveAll(rows);
+        functions::recordExpire(plan_store::kInstallmentStamp);
+        RepeatTaskTabPage *tabs = openPlans(0);
+        QVERIFY(QTest::qWaitFor([tabs] { return tabs->installmentList()->plans().size() == 2; }, 2000));
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("plans_tab") + shots::suffix(width, dark)));
+        while (window()->popPage()) {}
+
+        InstallmentSubmitPage2 *s2 = fillPlan();
+        QVERIFY(s2);
+        s2->executedField()->setText(QStringLiteral("2"));
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("installment_plan_step") + shots::suffix(width, dark)));
+        while (window()->popPage()) {}
+
+        auto *page = new RepeatTaskSubmitPage(std::nullopt);
+        base::gotoPage(window(), page);
+        page->start = QStringLiteral("2026-12-20");
+        RepeatConfig monthly;
+        monthly.type = QStringLiteral("month");
+        monthly.value = json::array({5, 32});
+        page->rule = monthly;
+        page->book = BookDao().findById(QVariant(qint64(7)));
+        page->setType(0);
+        page->category = CategoryDao().findById(QVariant(qint64(101)));
+        page->fromAsset = AssetDao().findById(qint64(1));
+        page->pair = {100, -1};
+        page->refresh();
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_editor") + shots::suffix(width, dark)));
+        ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestPlans)
+#include "tst_plans.moc"

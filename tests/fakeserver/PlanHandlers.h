@@ -1,0 +1,154 @@
+#pragma once
+// Installment plans and repeating bills as the server keeps them: "installment/list", "submit"
+// (stores the plan and books the bills of the periods already due, beyond those executed),
+// "delete"; "repeat_task/list", "submit", "toggle" (flips running/paused and answers with the
+// whole task), "delete"; and "bill/listbypack" over the bills booked here. Kept per user; a
+// test sets failNext to answer the next plan action with that error code.
+#include "core/cycle/installment_utils.h"
+#include "fakeserver/FakeServer.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <map>
+#include <optional>
+
+class PlanHandlers {
+public:
+    using json = nlohmann::ordered_json;
+
+    explicit PlanHandlers(FakeServer &server) : m_server(server) {}
+
+    json plans = json::array();
+    json tasks = json::array();
+    json bills = json::array();                  // booked here, with "packid"
+    std::map<qint64, std::string> assetNames;    // shown in a plan's "data.asset"
+    std::optional<qint64> failNext;
+
+    void attach()
+    {
+        m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+    }
+
+    std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
+    {
+        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const bool mine = r.ctrl == QLatin1String("installment") || r.ctrl == QLatin1String("repeat_task")
+                          || key == QLatin1String("bill/listbypack");
+        if (!mine)
+            return std::nullopt;
+        if (failNext) {
+            FakeServer::Handled h;
+            h.ec = *failNext;
+            h.em = QStringLiteral("失败");
+            failNext.reset();
+            return h;
+        }
+        const std::string uid = r.field(QStringLiteral("uid")).toStdString();
+        FakeServer::Handled h;
+        if (key == QLatin1String("installment/list") || key == QLatin1String("repeat_task/list")) {
+            json list = json::array();
+            for (const json &p : r.ctrl == QLatin1String("installment") ? plans : tasks)
+                if (p.value("userid", std::string()) == uid)
+                    list.push_back(p);
+            h.data["list"] = list;
+        } else if (key == QLatin1String("installment/submit")) {
+            json p = json::parse(r.field(QStringLiteral("v")).toStdString());
+            const qint64 id = 900000000000000000LL + nextId();
+            p["id"] = id;
+            p["packid"] = id;
+            p["userid"] = uid;
+            p["createtime"] = QDateTime::currentSecsSinceEpoch();
+            p["status"] = 1;
+            const auto asset = assetNames.find(p.value("assetid", qint64(-1)));
+            if (asset != assetNames.end())
+                p["data"]["asset"] = asset->second;
+            const json booked = book(p, uid);
+            plans.push_back(p);
+            h.data["install"] = p;
+            h.data["bills"] = booked;
+        } else if (key == QLatin1String("installment/delete")) {
+            erase(plans, r.field(QStringLiteral("did")).toLongLong());
+        } else if (key == QLatin1String("repeat_task/submit")) {
+            json t = json::parse(r.field(QStringLiteral("v")).toStdString());
+            if (!t.contains("id") || !t["id"].is_number_integer()) {
+                const qint64 id = 910000000000000000LL + nextId();
+                t["id"] = id;
+                t["packid"] = id;
+                t["status"] = 1;
+                t["count"] = 0;
+            } else {
+                erase(tasks, t["id"].get<qint64>());
+            }
+            t["userid"] = uid;
+            tasks.push_back(t);
+            h.data["task"] = t;
+            h.data["bills"] = json::array();
+        } else if (key == QLatin1String("repeat_task/toggle")) {
+            const qint64 id = r.field(QStringLiteral("did")).toLongLong();
+            for (json &t : tasks)
+                if (t.value("id", qint64(0)) == id) {
+                    t["status"] = t.value("status", qint64(1)) == 0 ? 1 : 0;
+                    h.data["task"] = t;
+                }
+            h.data["bills"] = json::array();
+        } else if (key == QLatin1String("repeat_task/delete")) {
+            erase(tasks, r.field(QStringLiteral("did")).toLongLong());
+        } else if (key == QLatin1String("bill/listbypack")) {
+            const qint64 pack = r.field(QStringLiteral("did")).toLongLong();
+            json list = json::array();
+            for (const json &b : bills)
+                if (b.value("packid", qint64(0)) == pack && b.value("userid", std::string()) == uid)
+                    list.push_back(b);
+            h.data["list"] = list;
+        }
+        return h;
+    }
+
+private:
+    static void erase(json &list, qint64 id)
+    {
+        json kept = json::array();
+        for (const json &x : list)
+            if (x.value("id", qint64(0)) != id)
+                kept.push_back(x);
+        list = kept;
+    }
+
+    // The bills of the periods due by now (after the executed ones), split as the client shows.
+    json book(json &p, const std::string &uid)
+    {
+        const std::optional<Installment> plan = Installment::fromJson(p);
+        json out = json::array();
+        if (!plan)
+            return out;
+        const QList<Bill> all = installment_utils::generatePlanBills(*plan);
+        const qint64 executed = plan->count.value_or(0);
+        qint64 done = executed;
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (qint64 i = 0; i < all.size(); ++i) {
+            const Bill &b = all[int(i)];
+            if (i < executed || b.time.value_or(0) > now)
+                continue;
+            json j = b.toJson();
+            j["id"] = 800000000000000000LL + nextId();
+            j["userid"] = uid;
+            j["packid"] = p["packid"];
+            j["platform"] = 121;
+            j["assetid"] = p.value("assetid", qint64(-1));
+            out.push_back(j);
+            bills.push_back(j);
+            ++done;
+        }
+        // What is left, in proportion to the periods not yet booked (close enough for a fake).
+        const double total = double(qMax<qint64>(1, plan->totalCount.value_or(1)));
+        const double left = (total - double(done)) / total;
+        p["count"] = done;
+        p["money"] = std::round(plan->totalMoney * left * 100) / 100;
+        p["fee"] = std::round(plan->totalFee * left * 100) / 100;
+        return out;
+    }
+
+    qint64 nextId() { return ++m_ids; }
+    FakeServer &m_server;
+    qint64 m_ids = 0;
+};
