@@ -287,6 +287,23 @@ private slots:
         QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
     }
 
+    void presenterReplyWithoutListKeepsEverything()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        // A success that names no list is no "you have no books": nothing is replaced or dropped.
+        env.server.setCannedReply(QStringLiteral("book/list"), {200, QByteArray(R"({"ec":200,"em":"","data":{}})")});
+        KV::removeUser(QStringLiteral("book_refresh_1"));
+        RecordingView view;
+        p.setView(&view);
+        nettest::run(p.refresh(-1, true));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        for (const auto &call : view.calls)
+            QVERIFY(!call.first.isEmpty());
+        env.server.clearCannedReplies();
+    }
+
     void presenterLoggedOutNeverAsks()
     {
         env.logout();

@@ -60,12 +60,25 @@ public:
     }
 };
 
+// A list whose reply must carry its "list": the answer replaces every stored record (and the
+// books it leaves out count as gone), so a reply without one is a format failure, not "none".
+template<class T>
+class RequiredRecordListParser : public CheckedRecordListParser<T> {
+public:
+    std::optional<QList<T>> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        if (!data.is_object() || !data.contains("list") || !data["list"].is_array())
+            throw TypeError("the reply has no \"list\" array");
+        return CheckedRecordListParser<T>::parseFromJson(data);
+    }
+};
+
 using AssetListParser = RecordListParser<Asset>;
 using AssetTypeWrapperListParser = RecordListParser<AssetTypeWrapper>;
 using BankListParser = RecordListParser<Bank>;
 using BillListParser = CheckedRecordListParser<Bill>;
 using BookMemberListParser = RecordListParser<BookMember>;
-using BookListParser = CheckedRecordListParser<Book>;
+using BookListParser = RequiredRecordListParser<Book>;
 using BookTypeListParser = RecordListParser<BookType>;
 using CardListParser = RecordListParser<Card>;
 using CateIconListParser = RecordListParser<CategoryIcon>;
