@@ -247,7 +247,9 @@ private slots:
     void parsersEdgeCases()
     {
         auto parse = [](const auto &parser, const char *text) { return parser.parseFromJson(json::parse(text)); };
-        QVERIFY(parse(BookListParser(), "{}")->isEmpty());
+        QVERIFY(parse(CardListParser(), "{}")->isEmpty());
+        // The book list replaces every stored book: without its list the reply is a format failure.
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), "{}"));
         QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})")->size(), 2);
         QVERIFY(!parse(CategoryParser(), R"({"name":"x"})"));
         QVERIFY(!parse(BookParser(), "{}"));
