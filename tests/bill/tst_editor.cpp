@@ -695,7 +695,7 @@ private slots:
             BillFlagDialog d(0, 0, [](bool, int) {});
             QVERIFY(d.findChild<QLabel *>(QStringLiteral("flagGuide"))->isHidden());
         }
-        BillFlagDialog::setHelpBaseUrl(site);
+        help_site::setSiteForTest(std::nullopt);
         seams::setUrlOpener({});
         QCOMPARE(opened.size(), 1);
     }

@@ -193,7 +193,7 @@ private slots:
         pictures = new PictureHandlers(env.server);
         QVERIFY(pictures->start());
         pictures->attach();
-        object_upload::setUploadUrlForTest(pictures->uploadUrl());
+        object_upload::setUploadUrl(pictures->uploadUrl());
         base::setConfirmCodeSourceForTest([] { return 4321; });
         book_module::install();
         for (const QString &e : {events::kBookRefreshLocal, events::kBookDelete, events::kBookSwitch,
