@@ -24,6 +24,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLTextArea.h"
 
 #include <QLabel>
 #include <QLineEdit>
