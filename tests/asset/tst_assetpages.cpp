@@ -554,23 +554,6 @@ private slots:
         server->pageSize = 50;
     }
 
-    void phoneHomeRefreshOnTheAssetsTab()
-    {
-        auto *home = new HomePageForMobile;
-        base::gotoPage(window(), home);
-        home->setTab(2);
-        auto *assets = home->findChild<AssetListPage *>();
-        QVERIFY(assets);
-        QTRY_VERIFY(assets->isVisible());
-        env.server.clearRequests();
-        // The bar's refresh on the accounts tab asks the server for the accounts again.
-        QWidget *refresh = nullptr;
-        QTRY_VERIFY((refresh = home->findChild<QWidget *>(QStringLiteral("homeRefresh"))) != nullptr);
-        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
-        QTRY_COMPARE(env.server.requestsTo("asset", "list").size(), 1);
-        popToRoot();
-    }
-
     void addAccountFromTheEditorSheet()
     {
         SubmitBillPage *editor = openEditor();
@@ -598,6 +581,24 @@ private slots:
         QTRY_VERIFY(!guard);
         const qint64 id = server->nextAssetId - 1;
         QCOMPARE(balanceOf(id), 70.0);
+    }
+
+    // Last: the phone home leaves home state behind that the other cases do not expect.
+    void phoneHomeRefreshOnTheAssetsTab()
+    {
+        auto *home = new HomePageForMobile;
+        base::gotoPage(window(), home);
+        home->setTab(2);
+        auto *assets = home->findChild<AssetListPage *>();
+        QVERIFY(assets);
+        QTRY_VERIFY(assets->isVisible());
+        env.server.clearRequests();
+        // The bar's refresh on the accounts tab asks the server for the accounts again.
+        QWidget *refresh = nullptr;
+        QTRY_VERIFY((refresh = home->findChild<QWidget *>(QStringLiteral("homeRefresh"))) != nullptr);
+        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        QTRY_COMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        popToRoot();
     }
 };
 

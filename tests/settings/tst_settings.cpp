@@ -179,10 +179,17 @@ private slots:
         QVERIFY(last("couponRow"));      // the functions card ends here
         QVERIFY(!last("billTimeRow"));
         QVERIFY(!last("multiCurrencyRow"));
-        // Turning multiple currencies on swaps the section's last row; it still closes the card.
+        // Switching multiple currencies swaps the section's last row; either one closes the card.
+        const bool multi = row(page, QStringLiteral("currencyManageRow")) != nullptr;
+        QVERIFY(last(multi ? "currencyManageRow" : "baseCurrencyRow"));
         tap(row(page, QStringLiteral("multiCurrencyRow")));
-        QTRY_VERIFY(row(page, QStringLiteral("currencyManageRow")));
-        QVERIFY(last("currencyManageRow"));
+        const char *swapped = multi ? "baseCurrencyRow" : "currencyManageRow";
+        QTRY_VERIFY(row(page, QString::fromLatin1(swapped)));
+        QVERIFY(last(swapped));
+        tap(row(page, QStringLiteral("multiCurrencyRow")));
+        // Both switches reach the server before the next case looks at its requests.
+        QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("updateconfig")).size(), 2);
+        env->server.clearRequests();
     }
 
     void loggedOut()

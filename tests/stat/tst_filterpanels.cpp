@@ -14,8 +14,17 @@ namespace {
 // Mid-January, so that "last month" falls in December of the year before.
 const QDateTime kNow(QDate(2026, 1, 15), QTime(12, 0));
 
+// Lets a redraw finish: the old content goes, the new one shows (both happen on the event loop).
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
 FilterDatePeriodButton *chip(QWidget *panel, const QString &label)
 {
+    settle();
     for (auto *b : panel->findChildren<FilterDatePeriodButton *>())
         if (b->text() == label && b->isVisible())
             return b;
@@ -77,6 +86,7 @@ private slots:
         owner.setMonthFilter(2024, 6, false);
         DateFilterPanel panel([&](const DateFilter &f) { handed.take(f); }, &owner, false);
         panel.show();
+        settle();
         FilterDatePeriodButton *b = chip(&panel, label);
         QVERIFY2(b, qPrintable(label));
         QVERIFY(!b->isSelected());
@@ -97,13 +107,16 @@ private slots:
         Handed handed;
         DateFilterPanel panel([&](const DateFilter &f) { handed.take(f); }, nullptr, false);
         panel.show();
+        settle();
         QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("customConfirm")));
         // Dates picked in either order; nothing is handed over before "确定".
         const QDateTime later(QDate(2025, 9, 30), QTime(0, 0));
         const QDateTime earlier(QDate(2025, 3, 1), QTime(0, 0));
         panel.pickDate(true, later);
+        settle();
         QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("customConfirm")));
         panel.pickDate(false, earlier);
+        settle();
         QCOMPARE(handed.calls, 0);
         auto *startChip = panel.findChild<FilterDatePeriodButton *>(QStringLiteral("startChip"));
         QVERIFY(startChip && startChip->isSelected());
@@ -122,12 +135,14 @@ private slots:
         Handed handed;
         DateFilterPanel panel([&](const DateFilter &f) { handed.take(f); }, nullptr, false);
         panel.show();
+        settle();
         chip(&panel, QStringLiteral("2025-2026"))->click();
         QCOMPARE(handed.calls, 1);
         QVERIFY(handed.last2);
         // The two-year range is no custom range: a picked end stands alone.
         const QDateTime end(QDate(2025, 5, 31), QTime(0, 0));
         panel.pickDate(false, end);
+        settle();
         QVERIFY(!panel.filter().start);
         QCOMPARE(panel.filter().end, std::optional<QDateTime>(end));
         QCOMPARE(panel.findChild<FilterDatePeriodButton *>(QStringLiteral("startChip"))->text(), S::common_start_date());
@@ -150,6 +165,7 @@ private slots:
             },
             false);
         panel.show();
+        settle();
         QCOMPARE(panel.money().min, -1.0);
         QVERIFY(panel.types().contains(-1));
         QVERIFY(!panel.findChild<QWidget *>(QStringLiteral("clearMoney"))->isVisible());
@@ -165,6 +181,7 @@ private slots:
         QVERIFY(chip(&panel, S::income())->isSelected());
         QVERIFY(!chip(&panel, S::all())->isSelected());
         QCOMPARE(calls, 0);
+        settle();
         panel.findChild<FilterDatePeriodButton *>(QStringLiteral("moreConfirm"))->click();
         QCOMPARE(calls, 1);
         QCOMPARE(min, 12.5);
@@ -173,6 +190,7 @@ private slots:
         QVERIFY(!spend);
         // The clear icon resets both bounds.
         panel.setMaxText(QStringLiteral("50"));
+        settle();
         auto *clear = panel.findChild<QWidget *>(QStringLiteral("clearMoney"));
         QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
         QTRY_COMPARE(panel.money().min, -1.0);
