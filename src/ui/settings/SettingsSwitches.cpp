@@ -9,6 +9,7 @@
 #include "texts/S.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/settings/SettingsHolders.h"
 #include "ui/theme/ThemeHelper.h"
 
@@ -62,7 +63,6 @@ void setMoneyColor(bool spendRed)
 
 namespace {
 QString budgetKey() { return QStringLiteral("budget_main_entry_%1").arg(home_hooks::currentBookId()); }
-QString weeklyKey() { return QStringLiteral("main_week_entry_%1").arg(home_hooks::currentBookId()); }
 } // namespace
 
 bool budgetEntry() { return home_page::enableBudgetEntry(); }
@@ -72,11 +72,13 @@ void setBudgetEntry(bool value)
     KV::saveUserBool(budgetKey(), value);
 }
 
-int weeklyEntryType() { return int(KV::getUserInt(weeklyKey(), 1).value_or(1)); }
+// The home card's value: -1 also while the home shows a month without today.
+int weeklyEntryType() { return weeklyEntryParamProvider()->params().entry; }
 
 void setWeeklyEntryType(int type)
 {
-    KV::saveUserInt(weeklyKey(), type);
+    weeklyEntryParamProvider()->refreshType(type);
+    WeeklyEntryHelper::setWeeklyEntry(home_hooks::currentBookId(), type);
 }
 
 QString themeName()
