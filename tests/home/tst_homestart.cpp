@@ -74,8 +74,8 @@ private slots:
         int monthReads = 0;
         TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &) {
             if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("FROM user_bill"))
-                && sql.contains(QLatin1String("time>=?")))
-                ++monthReads;
+                && sql.contains(QLatin1String("time>=?")) && !sql.contains(QLatin1String("time ASC")))
+                ++monthReads; // the weekly card's read of its own days (oldest first) is not a month read
         });
         HomeWindow w;
         w.setMinimumSize(0, 0);

@@ -10,6 +10,7 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/settings/SettingsHolders.h"
 #include "ui/theme/ThemeHelper.h"
 
@@ -61,19 +62,17 @@ void setMoneyColor(bool spendRed)
     onUpdateSwitch(QStringLiteral("moneycolor"), QStringLiteral("money_color_switch"), spendRed);
 }
 
-namespace {
-QString weeklyKey() { return QStringLiteral("main_week_entry_%1").arg(home_hooks::currentBookId()); }
-} // namespace
-
 bool budgetEntry() { return home_page::enableBudgetEntry(); }
 
 void setBudgetEntry(bool value) { budget_helper::switchBudgetEntry(value, false); }
 
-int weeklyEntryType() { return int(KV::getUserInt(weeklyKey(), 1).value_or(1)); }
+// The home card's value: -1 also while the home shows a month without today.
+int weeklyEntryType() { return weeklyEntryParamProvider()->params().entry; }
 
 void setWeeklyEntryType(int type)
 {
-    KV::saveUserInt(weeklyKey(), type);
+    weeklyEntryParamProvider()->refreshType(type);
+    WeeklyEntryHelper::setWeeklyEntry(home_hooks::currentBookId(), type);
 }
 
 QString themeName()

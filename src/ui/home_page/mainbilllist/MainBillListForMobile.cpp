@@ -12,6 +12,7 @@
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/HomeWidgets.h"
+#include "ui/home_page/weekly/WeeklyEntryWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "utils/logger.h"
 
@@ -76,16 +77,21 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                const auto bill = home_events::billOf(arg);
                if (bill && home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
                    rebuild();
+               if (bill)
+                   weeklyEntryFollow(&WeeklyEntryData::add, *bill);
            }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
                const auto bill = home_events::billOf(arg);
                if (bill && m_list->update(std::make_shared<Bill>(*bill)))
                    rebuild();
+               if (bill)
+                   weeklyEntryFollow(&WeeklyEntryData::update, *bill);
            }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
                const auto bill = home_events::billOf(arg);
                if (!bill)
                    return;
+               weeklyEntryFollow(&WeeklyEntryData::remove, *bill);
                if (home_events::inHomeMonth(*bill) && m_list->remove(std::make_shared<Bill>(*bill))) {
                    rebuild();
                    const DateFilter *f = home_page::homeTimeProvider();
@@ -93,7 +99,10 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                }
            }))
         << qMakePair(QStringLiteral("account.change"),
-                     page_events::Handler([this](const QVariant &arg) { autoRefresh(arg.toBool()); }))
+                     page_events::Handler([this](const QVariant &arg) {
+                         autoRefresh(arg.toBool());
+                         weeklyEntryParamProvider()->refresh();
+                     }))
         << qMakePair(QStringLiteral("category.delete"), page_events::Handler(refreshLocal))
         << qMakePair(QStringLiteral("category.update"), page_events::Handler(refreshLocal))
         << qMakePair(QStringLiteral("bill.main_refresh_local"), page_events::Handler(refreshLocal))
@@ -102,6 +111,7 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
         << qMakePair(QStringLiteral("bill.on_sync_success"), page_events::Handler(refreshLocal))
         << qMakePair(QStringLiteral("book.switch"), page_events::Handler([this](const QVariant &) {
                home_page::resetMonth();
+               weeklyEntryParamProvider()->refresh();
                const DateFilter *f = home_page::homeTimeProvider();
                async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list switch book");
            }))
@@ -111,6 +121,9 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list range");
            }));
     m_events = std::make_unique<page_events::Registration>(map);
+    m_weekly = new WeeklyEntryWidget(this);
+    m_weekly->hide();
+    connect(m_weekly, &WeeklyEntryWidget::changed, this, [this] { m_view->relayout(); });
     rebuild();
 }
 
@@ -152,12 +165,13 @@ QCoro::Task<> MainBillListForMobile::refreshByUser()
 
 void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB)
 {
-    Q_UNUSED(fromDB)
     if (!list)
         return;
     m_loaded = true;
     m_list = list;
     rebuild();
+    if (!fromDB)
+        weeklyEntryParamProvider()->refresh();
 }
 
 void MainBillListForMobile::rebuild()
@@ -211,8 +225,9 @@ int MainBillListForMobile::headerHeight(int kind, int width) const
         return mobile_cards::budgetHeight(width);
     case mobile_header::Baoxiao:
         return mobile_cards::baoxiaoHeight();
+    case mobile_header::Weekly:
+        return WeeklyEntryWidget::heightFor(width);
     default:
-        // The weekly card takes its place here.
         return 0;
     }
 }
@@ -235,6 +250,9 @@ void MainBillListForMobile::paintHeader(QPainter &p, const QRect &r, int kind) c
         break;
     case mobile_header::Baoxiao:
         mobile_cards::paintBaoxiao(p, r, m_list->dayList.statSet.baoxiao, m_list->dayList.statSet.notBaoxiao);
+        break;
+    case mobile_header::Weekly:
+        WeeklyEntryWidget::paintCard(p, r);
         break;
     case mobile_header::Empty: {
         QFont f;
@@ -278,6 +296,8 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
             mobile_cards::tapBaoxiao(this);
         } else if (r.headerKind == mobile_header::LoginTips) {
             home_hooks::openLoginPage(this);
+        } else if (r.headerKind == mobile_header::Weekly) {
+            WeeklyEntryWidget::handleTap(this, QRect(12, 0, m_view->canvas()->width() - 24, 0), pos);
         } else if (r.headerKind == mobile_header::FirstUse) {
             const QRect panel(12, 0, m_view->canvas()->width() - 24, LoginTipsWidget::panelHeight(m_view->canvas()->width() - 24));
             LoginTipsWidget::handleTap(this, panel, pos);

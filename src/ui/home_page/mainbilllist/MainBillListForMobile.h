@@ -8,6 +8,7 @@
 #include <memory>
 
 class BillListView;
+class WeeklyEntryWidget;
 class EventBusRegistration;
 namespace page_events { class Registration; }
 
@@ -61,6 +62,7 @@ private:
     std::unique_ptr<page_events::Registration> m_events;
     BillListView *m_view;
     QList<int> m_headers;
+    WeeklyEntryWidget *m_weekly = nullptr;
     bool m_loaded = false;
     bool m_firstLoadPending = true;
     qint64 m_pausedAt = -1;
