@@ -1,10 +1,12 @@
 #include "core/cycle/repeat_task_utils.h"
 
 #include "core/Clock.h"
+#include "core/balance/BalanceRows.h"
 #include "texts/S.h"
 #include "utils/date_utils.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace repeat_task_utils {
 
@@ -12,17 +14,10 @@ namespace {
 
 std::optional<qint64> readInt(const Json &v)
 {
-    if (v.is_number_integer())
-        return v.get<qint64>();
-    if (v.is_number_float())
-        return qint64(v.get<double>());
-    if (v.is_string()) {
-        bool ok = false;
-        const qint64 n = QString::fromStdString(v.get<std::string>()).trimmed().toLongLong(&ok);
-        if (ok)
-            return n;
-    }
-    return std::nullopt;
+    // The shared reading of a number or numeric text; the sentinel marks "none".
+    constexpr qint64 kNone = std::numeric_limits<qint64>::min();
+    const qint64 n = balance::jsonInt(v, kNone);
+    return n == kNone ? std::nullopt : std::optional<qint64>(n);
 }
 
 QString valueText(const Json &v)
