@@ -80,27 +80,11 @@ ClearBookPage::ClearBookPage(const std::optional<Book> &book, QWidget *parent) :
         if (self)
             self->_showDatePicker(false);
     }, true);
-    auto *tips = new QLabel(S::clear_book_tips());
-    tips->setWordWrap(true);
-    tips->setFont(pixelFont(12));
-    QPalette pal = tips->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    tips->setPalette(pal);
-    tips->setContentsMargins(0, 12, 0, 12);
-    c->addWidget(tips);
-    ProcessButton::Options b;
-    b.text = S::start_clear_book();
-    b.bgColor = AppTheme::current().errorColor;
-    b.textColor = Qt::white;
-    b.roundCorner = 8;
-    b.onPressed = [self] {
-        if (self)
-            self->_showConfirmDialog();
-    };
-    m_button = new ProcessButton(b);
-    m_button->setObjectName(QStringLiteral("startClearButton"));
-    c->addWidget(m_button);
-    c->addStretch(1);
+    m_button = book_pages::addDangerFooter(c, S::clear_book_tips(), S::start_clear_book(),
+                                           QStringLiteral("startClearButton"), [self] {
+                                               if (self)
+                                                   self->_showConfirmDialog();
+                                           });
     col->addWidget(body, 1);
     updateRows();
 }
@@ -212,3 +196,29 @@ QCoro::Task<> ClearBookPage::_startClear()
     emit cleared();
     base::popPage(self);
 }
+
+namespace book_pages {
+ProcessButton *addDangerFooter(QVBoxLayout *column, const QString &warning, const QString &buttonText,
+                               const QString &objectName, std::function<void()> onPressed)
+{
+    auto *tips = new QLabel(warning);
+    tips->setWordWrap(true);
+    tips->setFont(pixelFont(12));
+    QPalette pal = tips->palette();
+    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
+    tips->setPalette(pal);
+    tips->setContentsMargins(0, 12, 0, 12);
+    column->addWidget(tips);
+    ProcessButton::Options b;
+    b.text = buttonText;
+    b.bgColor = AppTheme::current().errorColor;
+    b.textColor = Qt::white;
+    b.roundCorner = 8;
+    b.onPressed = std::move(onPressed);
+    auto *button = new ProcessButton(b);
+    button->setObjectName(objectName);
+    column->addWidget(button);
+    column->addStretch(1);
+    return button;
+}
+} // namespace book_pages

@@ -3,6 +3,7 @@
 #include "ui/base/BasePage.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <QDate>
 #include <optional>
 
@@ -45,3 +46,12 @@ private:
     QLabel *m_endValue = nullptr;
     ProcessButton *m_button = nullptr;
 };
+
+class QVBoxLayout;
+class ProcessButton;
+namespace book_pages {
+// The end of the clear and delete pages: a hint-coloured warning, then the red action button
+// that runs onPressed; the column closes with a stretch.
+ProcessButton *addDangerFooter(QVBoxLayout *column, const QString &warning, const QString &buttonText,
+                               const QString &objectName, std::function<void()> onPressed);
+} // namespace book_pages

@@ -6,6 +6,7 @@
 #include "core/network/api/BookAPI.h"
 #include "database/BookDao.h"
 #include "ui/book/BookListPresenter.h"
+#include "ui/book/ClearBookPage.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/AppTheme.h"
@@ -37,27 +38,11 @@ DeleteBookPage::DeleteBookPage(const Book &book, QWidget *parent) : BasePage(par
     auto *row = new OptionItem(o);
     row->setObjectName(QStringLiteral("deleteBookRow"));
     c->addWidget(row);
-    auto *tips = new QLabel(S::book_delete_alert());
-    tips->setWordWrap(true);
-    tips->setFont(pixelFont(12));
-    QPalette pal = tips->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    tips->setPalette(pal);
-    tips->setContentsMargins(0, 12, 0, 12);
-    c->addWidget(tips);
-    ProcessButton::Options b;
-    b.text = S::book_delete_confirm();
-    b.bgColor = AppTheme::current().errorColor;
-    b.textColor = Qt::white;
-    b.roundCorner = 8;
-    b.onPressed = [self] {
-        if (self)
-            self->confirm();
-    };
-    m_button = new ProcessButton(b);
-    m_button->setObjectName(QStringLiteral("deleteBookButton"));
-    c->addWidget(m_button);
-    c->addStretch(1);
+    m_button = book_pages::addDangerFooter(c, S::book_delete_alert(), S::book_delete_confirm(),
+                                           QStringLiteral("deleteBookButton"), [self] {
+                                               if (self)
+                                                   self->confirm();
+                                           });
     col->addWidget(body, 1);
 }
 

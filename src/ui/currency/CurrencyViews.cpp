@@ -20,11 +20,13 @@
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "utils/date_utils.h"
 #include "utils/Decimal.h"
+#include <QScrollArea>
 #include <QTimer>
 
 #include <QCheckBox>
@@ -80,6 +82,33 @@ QWidget *centredColumn(QWidget *column, int maxWidth)
     h->addWidget(column, 1);
     h->addStretch(0);
     return holder;
+}
+
+QVBoxLayout *scrollColumnPage(QWidget *page, const QString &title, const QMargins &rowMargins,
+                              const std::function<QWidget *(QScrollArea *)> &wrap)
+{
+    auto *col = new QVBoxLayout(page);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto *scroll = new QScrollArea;
+    KLAppBar::Options bar;
+    bar.title = title;
+    bar.scrollToTopTarget = scroll;
+    col->addWidget(new KLAppBar(bar, page));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *content = new QWidget;
+    auto *cl = new QVBoxLayout(content);
+    cl->setContentsMargins(0, 0, 0, 12);
+    auto *inner = new QWidget;
+    auto *rows = new QVBoxLayout(inner);
+    rows->setContentsMargins(rowMargins);
+    rows->setSpacing(0);
+    cl->addWidget(centredColumn(inner));
+    cl->addStretch(1);
+    scroll->setWidget(content);
+    col->addWidget(wrap ? wrap(scroll) : scroll, 1);
+    return rows;
 }
 
 QString priceLine(const Currency &c)

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <functional>
 
+class QScrollArea;
+class QVBoxLayout;
+
 class QLabel;
 class QCheckBox;
 
@@ -36,6 +39,11 @@ QString priceLine(const Currency &c);
 QString plainDecimal(double v);
 // A full-width holder that keeps a column at most maxWidth wide, centred (wide windows).
 QWidget *centredColumn(QWidget *column, int maxWidth = 720);
+// A page's frame: the app bar titled `title` (a tap scrolls to the top) over a scrolling,
+// centred column whose rows go into the returned layout. `wrap` may put the scroll area into
+// another widget (a pull-to-refresh frame) before it takes the page's remaining height.
+QVBoxLayout *scrollColumnPage(QWidget *page, const QString &title, const QMargins &rowMargins,
+                              const std::function<QWidget *(QScrollArea *)> &wrap = {});
 } // namespace currency_views
 
 // A currency with its logo, name, price line and a checkbox; a tap on the row or the box toggles.

@@ -84,27 +84,7 @@ ExportPage::ExportPage(QWidget *parent)
     , m_book(home_hooks::currentBook())
 {
     setObjectName(QStringLiteral("ExportPage"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    KLAppBar::Options bar;
-    bar.title = S::export_title();
-    bar.scrollToTopTarget = scroll;
-    col->addWidget(new KLAppBar(bar, this));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *cl = new QVBoxLayout(content);
-    cl->setContentsMargins(0, 0, 0, 12);
-    auto *inner = new QWidget;
-    m_rows = new QVBoxLayout(inner);
-    m_rows->setContentsMargins(12, 0, 12, 0);
-    m_rows->setSpacing(0);
-    cl->addWidget(currency_views::centredColumn(inner));
-    cl->addStretch(1);
-    scroll->setWidget(content);
-    col->addWidget(scroll, 1);
+    m_rows = currency_views::scrollColumnPage(this, S::export_title(), QMargins(12, 0, 12, 0));
 
     QTimer::singleShot(250, this, [this] {
         try {

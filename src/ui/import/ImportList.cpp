@@ -58,36 +58,20 @@ ImportList::ImportList(QWidget *parent)
     : BasePage(parent)
 {
     setObjectName(QStringLiteral("ImportList"));
-    auto *col = new QVBoxLayout(this);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *scroll = new QScrollArea;
-    KLAppBar::Options bar;
-    bar.title = S::import_record_title();
-    bar.scrollToTopTarget = scroll;
-    col->addWidget(new KLAppBar(bar, this));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *content = new QWidget;
-    auto *cl = new QVBoxLayout(content);
-    cl->setContentsMargins(0, 0, 0, 12);
-    auto *inner = new QWidget;
-    m_rows = new QVBoxLayout(inner);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    cl->addWidget(currency_views::centredColumn(inner));
-    cl->addStretch(1);
-    scroll->setWidget(content);
-    m_indicator = new KLRefreshIndicator(scroll, [this](std::function<void()> done) {
-        async::startDetached(
-            [](QPointer<ImportList> self, std::function<void()> done) -> QCoro::Task<> {
-                if (self)
-                    co_await self->_onRefresh();
-                done();
-            }(QPointer<ImportList>(this), std::move(done)),
-            "import packs");
-    });
-    col->addWidget(m_indicator, 1);
+    // The list pulls to refresh: the scroll area goes into the refresh frame.
+    const auto intoRefreshFrame = [this](QScrollArea *scroll) -> QWidget * {
+        m_indicator = new KLRefreshIndicator(scroll, [this](std::function<void()> done) {
+            async::startDetached(
+                [](QPointer<ImportList> self, std::function<void()> done) -> QCoro::Task<> {
+                    if (self)
+                        co_await self->_onRefresh();
+                    done();
+                }(QPointer<ImportList>(this), std::move(done)),
+                "import packs");
+        });
+        return m_indicator;
+    };
+    m_rows = currency_views::scrollColumnPage(this, S::import_record_title(), QMargins(), intoRefreshFrame);
     m_empty = new StyledLabel(S::import_pack_empty(), [](const Theme &t) { return t.bodySmall.withColor(t.hintColor); }, this);
     m_empty->setObjectName(QStringLiteral("importPackEmpty"));
     m_empty->setAlignment(Qt::AlignCenter);
