@@ -308,14 +308,16 @@ void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<Cu
         return;
     QPointer<AssetListPage> self(this);
     const quint64 no = m_loadNo;
-    auto run = [self, no](CurrencyMap m) -> QCoro::Task<> {
+    // No captures: the lambda is gone when the conversion answers; its arguments live in the
+    // coroutine's frame.
+    auto run = [](QPointer<AssetListPage> self, quint64 no, CurrencyMap m) -> QCoro::Task<> {
         const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(m);
         if (!fresh || !self || self->m_loadNo != no)
             co_return;
         self->stat.currencyMap = *fresh;
         self->m_list->setStat(&self->stat);
     };
-    async::startDetached(run(*stat.currencyMap), "asset prices");
+    async::startDetached(run(self, no, *stat.currencyMap), "asset prices");
 }
 
 void AssetListPage::_onHideAsset(const Asset &asset)
