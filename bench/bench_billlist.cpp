@@ -2,6 +2,7 @@
 // that only sums the amounts. Prints bills per second of both and their ratio.
 #include "bean/billlist/RangeBillListDay.h"
 #include "core/kv/KV.h"
+#include "utils/LocalZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,7 @@ double median(std::vector<double> v)
 
 int main(int argc, char *argv[])
 {
+    local_zone::pinZoneFile();
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     QCoreApplication app(argc, argv);

@@ -16,6 +16,7 @@
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "utils/LocalZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -104,6 +105,7 @@ double bareQueryMs(int rounds, int *rows)
 
 int main(int argc, char **argv)
 {
+    local_zone::pinZoneFile();
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());

@@ -11,6 +11,7 @@
 #include "database/BillDao.h"
 #include "database/UserBudgetDao.h"
 #include "utils/logger.h"
+#include "utils/LocalZone.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -233,6 +234,7 @@ Bill serverBill(qint64 id, qint64 time)
 
 int main(int argc, char **argv)
 {
+    local_zone::pinZoneFile();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     const int rounds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 15;

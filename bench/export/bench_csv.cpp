@@ -5,6 +5,7 @@
 //   build-bench/bench/export/bench_csv [bills]
 #include "bean/Bill.h"
 #include "core/export/CsvExporter.h"
+#include "utils/LocalZone.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -84,6 +85,7 @@ double bestOf(int runs, F f)
 
 int main(int argc, char *argv[])
 {
+    local_zone::pinZoneFile();
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     QTemporaryDir dir;

@@ -16,6 +16,7 @@
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "utils/LocalZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -116,6 +117,7 @@ double bareQueryMs(int rounds)
 
 int main(int argc, char **argv)
 {
+    local_zone::pinZoneFile();
     QTemporaryDir dir;
     qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
@@ -168,6 +170,8 @@ int main(int argc, char **argv)
         QTimer::singleShot(20000, &loop, &QEventLoop::quit);
         if (!done)
             loop.exec();
+        if (qEnvironmentVariableIsSet("KELORA_BENCH_VERBOSE"))
+            std::printf("run %d: %.2f ms\n", r + 1, t.nsecsElapsed() / 1e6);
         firstPaintMs += t.nsecsElapsed() / 1e6;
         if (r + 1 < runs)
             w.popPage();

@@ -10,6 +10,7 @@
 #include "core/search/SearchPresenter.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "utils/logger.h"
+#include "utils/LocalZone.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -139,6 +140,7 @@ void run(const char *label, SearchPresenterImpl &p, BillListView &view, const QS
 
 int main(int argc, char **argv)
 {
+    local_zone::pinZoneFile();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     QTemporaryDir home;

@@ -9,6 +9,7 @@
 #include "core/database/DBProvider.h"
 #include "core/database/SqliteAdapter.h"
 #include "core/stat/LocalStatHelper.h"
+#include "utils/LocalZone.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -142,6 +143,7 @@ double best(int rounds, const std::function<void()> &f)
 
 int main(int argc, char **argv)
 {
+    local_zone::pinZoneFile();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;

@@ -103,13 +103,9 @@ std::shared_ptr<WeeklyEntryData> loadData(int value, qint64 bookId)
     dates.setTimeRangeFilter(range->first, range->second, false);
     BillDao::ListOptions o;
     o.order = QStringLiteral(" time ASC");
-    const QList<Bill> bills = BillDao().listByTime(home_hooks::userId(), books, dates, std::nullopt, o);
-    QList<BillPtr> shared;
-    shared.reserve(bills.size());
-    for (const Bill &b : bills)
-        shared << std::make_shared<Bill>(b);
+    const QList<BillPtr> bills = BillDao().listByTimeShared(home_hooks::userId(), books, dates, std::nullopt, o);
     auto data = std::make_shared<WeeklyEntryData>();
-    data->refresh(value, shared);
+    data->refresh(value, bills);
     return data;
 }
 
