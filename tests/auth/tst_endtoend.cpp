@@ -18,7 +18,6 @@
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
-#include "ui/account/LoginModule.h"
 #include "ui/account/LoginPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomeHooks.h"

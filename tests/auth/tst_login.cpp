@@ -12,7 +12,6 @@
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
-#include "ui/account/LoginModule.h"
 #include "ui/account/LoginPage.h"
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/RegisterVerifyPage.h"
@@ -474,7 +473,6 @@ private slots:
 
     void homeSwitchesFromTipsToBills()
     {
-        login_module::install();
         win->resize(1280, 800);
         auto *home = new HomePage;
         win->pushPage(home);

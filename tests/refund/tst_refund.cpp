@@ -83,11 +83,6 @@ private slots:
         setUp();
         handlers = new BillExtrasHandlers(env.server);
         handlers->attach();
-        refund_module::install();
-        home_hooks::setBillDeleter([](const Bill &bill) {
-            balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
-            return true;
-        });
     }
     void init()
     {

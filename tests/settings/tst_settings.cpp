@@ -57,7 +57,8 @@ private:
     {
         auto *page = qobject_cast<SettingsPage *>(home_hooks::makePage(QStringLiteral("settings"), QString()));
         win->pushPage(page);
-        QTest::qWaitFor([page] { return page->isLoaded(); }, 3000);
+        if (!QTest::qWaitFor([page] { return page->isLoaded(); }, 3000))
+            qWarning("settings page did not finish loading");
         return page;
     }
 

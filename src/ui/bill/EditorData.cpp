@@ -2,11 +2,14 @@
 
 #include "core/Guarded.h"
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
+#include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/TableAccess.h"
+#include "platform/WidgetKit.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -101,9 +104,9 @@ void startSync()
     if (syncStarter())
         syncStarter()();
     else
-        logger::d(QStringLiteral("editor: no synchroniser installed"));
+        async::startDetached(DataSyncer::instance().startSync(), "sync after save");
 }
 
-void refreshWidgetKit() {}
+void refreshWidgetKit() { async::startDetached(widget_kit::refreshWidgetKit(), "widget kit"); }
 
 } // namespace editor_data

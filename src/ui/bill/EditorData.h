@@ -33,10 +33,10 @@ qint64 findLastBillByCategory(const QString &userId, const Category &category);
 // none when there is none.
 std::optional<qint64> findLastBillTimeOfDay(const QString &userId, qint64 start);
 
-// The synchroniser's start, installed by the session; started, never awaited.
+// Starts the synchroniser without waiting; a test may put its own starter in its place.
 void setSyncStarter(std::function<void()> starter);
 void startSync();
-// The home-screen widget data: Linux desktops have no such widgets, so this does nothing.
+// Refreshes the home-screen widget data.
 void refreshWidgetKit();
 
 } // namespace editor_data

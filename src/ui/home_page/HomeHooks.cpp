@@ -3,11 +3,18 @@
 #include "account/LoginTokenRefresher.h"
 #include "book/BookManager.h"
 #include "core/SessionHooks.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceRows.h"
 #include "core/async/Detach.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
+#include "platform/WidgetKit.h"
+#include "ui/account/LoginPage.h"
+#include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/bill/SubmitBillPage.h"
+#include "ui/refund/RefundSubmitPage.h"
 #include "ui/widget/SmallViews.h"
 #include "utils/logger.h"
 
@@ -22,7 +29,6 @@ struct Hooks {
     std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> refund;
     std::function<bool(const Bill &)> deleter;
     std::function<void()> sync;
-    std::function<void()> widget;
     std::function<void(QWidget *)> login;
     std::function<bool()> tokenMissing;
     TokenRefreshRunner tokenRunner;
@@ -88,10 +94,15 @@ void setBillEditorOpener(std::function<void(QWidget *, const EditorArgs &)> open
 }
 void openBillEditor(QWidget *context, const EditorArgs &args)
 {
-    if (hooks().editor)
+    if (hooks().editor) {
         hooks().editor(context, args);
-    else
-        base::gotoPage(context, makePage(QStringLiteral("bill_editor"), QStringLiteral("记一笔")));
+        return;
+    }
+    SubmitBillArgs editorArgs;
+    editorArgs.initType = args.initType;
+    editorArgs.editBill = args.editBill;
+    editorArgs.billTime = args.billTime;
+    SubmitBillPage::open(context, std::move(editorArgs));
 }
 
 void setDebtEditorOpener(std::function<void(QWidget *, const Bill &)> opener) { hooks().debt = std::move(opener); }
@@ -99,6 +110,8 @@ void openDebtEditor(QWidget *context, const Bill &bill)
 {
     if (hooks().debt)
         hooks().debt(context, bill);
+    else
+        base::gotoPage(context, new AppendDebtPage(bill));
 }
 
 void setRefundEditorOpener(std::function<void(QWidget *, const Bill &, const std::optional<Bill> &, bool)> opener)
@@ -109,8 +122,10 @@ void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bi
 {
     if (hooks().refund)
         hooks().refund(context, bill, source, isNew);
+    else if (isNew)
+        RefundSubmitPage::newRefund(context, bill);
     else
-        base::gotoPage(context, makePage(QStringLiteral("refund_editor"), QStringLiteral("退款")));
+        RefundSubmitPage::editRefund(context, bill, source);
 }
 
 void setBillDeleter(std::function<bool(const Bill &)> deleter) { hooks().deleter = std::move(deleter); }
@@ -118,9 +133,14 @@ bool deleteBill(const Bill &bill)
 {
     if (hooks().deleter)
         return hooks().deleter(bill);
-    Bill marked = bill;
-    marked.status = 0;
-    return BillDao().update(marked);
+    // Deleting undoes the bill's effect on its accounts in the same step.
+    try {
+        balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
+        return true;
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("delete bill failed: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
 }
 
 void setSyncStarter(std::function<void()> start) { hooks().sync = std::move(start); }
@@ -132,12 +152,7 @@ void startSync()
         async::startDetached(DataSyncer::instance().startSync(), "sync after delete");
 }
 
-void setWidgetRefresher(std::function<void()> refresh) { hooks().widget = std::move(refresh); }
-void refreshWidgetKit()
-{
-    if (hooks().widget)
-        hooks().widget();
-}
+void refreshWidgetKit() { async::startDetached(widget_kit::refreshWidgetKit(), "widget kit"); }
 
 void setLoginPageOpener(std::function<void(QWidget *)> opener) { hooks().login = std::move(opener); }
 void openLoginPage(QWidget *context)
@@ -145,7 +160,7 @@ void openLoginPage(QWidget *context)
     if (hooks().login)
         hooks().login(context);
     else
-        base::gotoPage(context, makePage(QStringLiteral("login"), QStringLiteral("登录")));
+        LoginPage::open(context);
 }
 
 void setPageFactory(const QString &name, PageFactory factory) { hooks().pages.insert(name, std::move(factory)); }

@@ -48,12 +48,11 @@ void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bi
 void setBillDeleter(std::function<bool(const Bill &bill)> deleter);
 bool deleteBill(const Bill &bill);
 
-// Starts the bill synchroniser without waiting.
+// Starts the bill synchroniser without waiting; a test may put its own starter in its place.
 void setSyncStarter(std::function<void()> start);
 void startSync();
 
 // Refreshes the home-screen widget data (no such widgets on desktop systems).
-void setWidgetRefresher(std::function<void()> refresh);
 void refreshWidgetKit();
 
 // The login page (built by the login screens).

@@ -546,15 +546,3 @@ RefundSubmitPage *RefundSubmitPage::editRefund(QWidget *context, const Bill &ref
     return page;
 }
 
-namespace refund_module {
-void install()
-{
-    home_hooks::setRefundEditorOpener(
-        [](QWidget *context, const Bill &bill, const std::optional<Bill> &source, bool isNew) {
-            if (isNew)
-                RefundSubmitPage::newRefund(context, bill);
-            else
-                RefundSubmitPage::editRefund(context, bill, source);
-        });
-}
-} // namespace refund_module

@@ -88,8 +88,3 @@ private:
     ImagePanelWidget *m_panel = nullptr;
     ProcessButton *m_saveButton = nullptr;
 };
-
-namespace refund_module {
-// Installs the refund editor where bill rows and the preview sheet open it.
-void install();
-} // namespace refund_module

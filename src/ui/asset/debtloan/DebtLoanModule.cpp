@@ -18,9 +18,6 @@ void install()
         return new DebtLoanHomePage(stype, args.value(QStringLiteral("status"), 0).toLongLong() == 1 ? 1 : 0);
     });
     home_hooks::setPageFactory(QStringLiteral("cards"), [](const QVariantMap &) { return new CardManage; });
-    home_hooks::setDebtEditorOpener([](QWidget *context, const Bill &bill) {
-        base::gotoPage(context, new AppendDebtPage(bill));
-    });
     AssetHelper::setDebtEditOpener([](QWidget *context, const Asset &asset) {
         base::gotoPage(context, new SubmitLoanPage(asset));
     });
