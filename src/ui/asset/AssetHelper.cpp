@@ -7,6 +7,8 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/AssetDao.h"
 #include "texts/S.h"
+#include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
+#include "ui/asset/debtloan/submit/SubmitLoanPage.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
 #include "ui/asset/submit/SubmitAssetCommonWidget.h"
@@ -21,17 +23,6 @@
 #include <QPointer>
 
 namespace {
-std::function<void(QWidget *, const Asset &)> &debtEdit()
-{
-    static std::function<void(QWidget *, const Asset &)> f;
-    return f;
-}
-std::function<void(QWidget *, const Asset &)> &debtDetail()
-{
-    static std::function<void(QWidget *, const Asset &)> f;
-    return f;
-}
-
 QCoro::Task<> doDelete(Asset asset, std::function<void()> successCallback)
 {
     const QString uid = home_hooks::userId();
@@ -54,12 +45,6 @@ QCoro::Task<> doDelete(Asset asset, std::function<void()> successCallback)
         successCallback();
 }
 } // namespace
-
-void AssetHelper::setDebtEditOpener(std::function<void(QWidget *, const Asset &)> opener) { debtEdit() = std::move(opener); }
-void AssetHelper::setDebtDetailOpener(std::function<void(QWidget *, const Asset &)> opener)
-{
-    debtDetail() = std::move(opener);
-}
 
 void AssetHelper::addAsset(QWidget *context)
 {
@@ -90,8 +75,8 @@ void AssetHelper::gotoEdit(QWidget *context, const Asset &asset)
     const qint64 type = asset.type.value_or(0);
     if (type >= 1 && type <= 4)
         base::gotoPage(context, new SubmitAssetCommonWidget(asset));
-    else if (type == 5 && debtEdit())
-        debtEdit()(context, asset);
+    else if (type == 5)
+        base::gotoPage(context, new SubmitLoanPage(asset));
 }
 
 void AssetHelper::openDetail(QWidget *context, const Asset &asset)
@@ -101,8 +86,8 @@ void AssetHelper::openDetail(QWidget *context, const Asset &asset)
         base::gotoPage(context, new CreditAssetDetailPage(asset));
     else if (type == 1 || type == 3 || type == 4)
         base::gotoPage(context, new CommonAssetDetailPage(asset));
-    else if (type == 5 && debtDetail())
-        debtDetail()(context, asset);
+    else if (type == 5)
+        base::gotoPage(context, new DebtAssetDetailPage(asset));
 }
 
 void AssetHelper::deleteAsset(QWidget *context, const Asset &asset, std::function<void()> successCallback)

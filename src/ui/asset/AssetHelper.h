@@ -31,10 +31,6 @@ public:
     // The row actions every asset list shares: open, edit, delete.
     static AssetListView::Actions listActions(QWidget *context);
 
-    // Debts and loans bring their own editor and detail page.
-    static void setDebtEditOpener(std::function<void(QWidget *, const Asset &)> opener);
-    static void setDebtDetailOpener(std::function<void(QWidget *, const Asset &)> opener);
-
     // The asset carried by an event: an Asset, or the stored row as a map.
     static std::optional<Asset> assetOfEvent(const QVariant &arg);
 };

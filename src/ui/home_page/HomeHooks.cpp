@@ -178,7 +178,7 @@ QWidget *makePage(const QString &name, const QString &title, const QVariantMap &
 }
 
 void setTokenMissingSource(std::function<bool()> source) { hooks().tokenMissing = std::move(source); }
-bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : false; }
+bool tokenMissing() { return hooks().tokenMissing ? hooks().tokenMissing() : LoginTokenRefresher::needRefresh(); }
 
 void setTokenRefreshRunner(TokenRefreshRunner runner) { hooks().tokenRunner = std::move(runner); }
 

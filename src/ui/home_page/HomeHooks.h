@@ -66,8 +66,8 @@ using PageFactory = std::function<QWidget *(const QVariantMap &args)>;
 void setPageFactory(const QString &name, PageFactory factory);
 QWidget *makePage(const QString &name, const QString &title, const QVariantMap &args = {});
 
-// A logged-in user without a login token sees only the token-refresh view. Start-up installs
-// LoginTokenRefresher::needRefresh; the stand-in reports no missing token.
+// A logged-in user without a login token sees only the token-refresh view
+// (LoginTokenRefresher::needRefresh; a test may put its own source in its place).
 void setTokenMissingSource(std::function<bool()> source);
 bool tokenMissing();
 // Starts one attempt of the token refresher (not awaited); tests put in a scripted refresher.

@@ -1,13 +1,11 @@
 #include "ui/startup/Modules.h"
 
-#include "account/LoginTokenRefresher.h"
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/debtloan/DebtLoanModule.h"
 #include "ui/baoxiao/BxPages.h"
 #include "ui/budget/BudgetModule.h"
 #include "ui/currency/CurrencyModule.h"
 #include "ui/cycle/CycleModule.h"
-#include "ui/bill/SubmitBillPage.h"
 #include "ui/book/BookModule.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -30,15 +28,12 @@ void installModules()
     budget_module::install();
     cycle_module::install();
 
-    home_hooks::setTokenMissingSource(&LoginTokenRefresher::needRefresh);
-
     // The root screen's home runs the start-up chores once it is shown.
     root_hooks::setHomePageFactory([] {
         auto *home = new HomePage;
         HomeChores::attach(home);
         return home;
     });
-    root_hooks::setBillEditorOpener([](QWidget *context) { SubmitBillPage::open(context); });
 }
 
 } // namespace startup

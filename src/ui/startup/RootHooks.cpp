@@ -4,7 +4,7 @@
 #include "ui/auth/LocalAuthPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
-#include "ui/startup/PlaceholderPages.h"
+#include "ui/bill/SubmitBillPage.h"
 
 namespace root_hooks {
 namespace {
@@ -38,6 +38,6 @@ void openBillEditor(QWidget *context)
     if (g_billEditor)
         g_billEditor(context);
     else
-        base::gotoPage(context, new PlaceholderBillEditorPage);
+        SubmitBillPage::open(context);
 }
 } // namespace root_hooks

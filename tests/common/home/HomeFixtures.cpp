@@ -58,6 +58,9 @@ void freshSession(bool loggedIn)
         session_hooks::setUserIdSource([] { return std::optional<QString>(); });
     session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
     home_hooks::resetForTest();
+    // The fixture's session holds a valid login token: the home shows its pages, not the
+    // token-refresh view.
+    home_hooks::setTokenMissingSource([] { return false; });
     home_hooks::setCurrentBookSource([] {
         Book b(-1);
         b.name = QStringLiteral("日常账本");

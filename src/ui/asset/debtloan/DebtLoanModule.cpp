@@ -18,12 +18,6 @@ void install()
         return new DebtLoanHomePage(stype, args.value(QStringLiteral("status"), 0).toLongLong() == 1 ? 1 : 0);
     });
     home_hooks::setPageFactory(QStringLiteral("cards"), [](const QVariantMap &) { return new CardManage; });
-    AssetHelper::setDebtEditOpener([](QWidget *context, const Asset &asset) {
-        base::gotoPage(context, new SubmitLoanPage(asset));
-    });
-    AssetHelper::setDebtDetailOpener([](QWidget *context, const Asset &asset) {
-        base::gotoPage(context, new DebtAssetDetailPage(asset));
-    });
 }
 
 } // namespace debtloan_module
