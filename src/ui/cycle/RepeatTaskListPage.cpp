@@ -6,6 +6,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
+#include "ui/category/CategoryItem.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/RepeatTaskDetailPage.h"
 #include "ui/cycle/RepeatTaskSubmitPage.h"
@@ -62,14 +63,20 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    QString symbol = type == 2 ? QStringLiteral("⇄") : type == 3 ? QStringLiteral("▭")
-                                                                 : (category && category->name && !category->name->isEmpty()
-                                                                        ? category->name->left(1)
-                                                                        : QStringLiteral("·"));
-    QLabel *icon = cycle_views::label(symbol, [](const Theme &t) { return t.bodySmall.withColor(Qt::white); });
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(28, 28);
-    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:14px").arg(AppTheme::current().hintColor.name()));
+    // Transfers and repayments show their symbol; other tasks their category's icon.
+    QWidget *icon;
+    if (type == 2 || type == 3) {
+        auto *symbol = new cycle_views::KitIconButton(type == 2 ? QStringLiteral("assets/icons/ic_transfer.svg")
+                                                                : QStringLiteral("assets/icons/ic_credit_card.svg"),
+                                                      18, QSize(28, 28));
+        symbol->setCircle(AppTheme::current().hintColor);
+        symbol->setIconColor(Qt::white);
+        symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
+        icon = symbol;
+    } else {
+        icon = new CategoryIconView(category ? category->name : std::nullopt, category ? category->icon : std::nullopt, 28);
+    }
+    icon->setObjectName(QStringLiteral("taskIcon"));
     top->addWidget(icon, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
@@ -135,10 +142,10 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
         lines->addWidget(n);
     }
     bottom->addLayout(lines, 1);
-    auto *detail = new KitButton(QStringLiteral("☰"), KitButton::Kind::Outlined);
+    auto *detail = new cycle_views::KitIconButton(QStringLiteral("assets/icons/ic_menu.svg"), 20, QSize(40, 28));
+    detail->setOutlined(true);
     detail->setObjectName(QStringLiteral("detailButton"));
-    detail->setMinimumSize(32, 28);
-    connect(detail, &KitButton::clicked, this, [self, task] {
+    connect(detail, &QAbstractButton::clicked, this, [self, task] {
         if (self)
             base::gotoPage(self, new RepeatTaskDetailPage(task));
     });

@@ -2,6 +2,7 @@
 
 #include "core/functions.h"
 #include "core/vibrate/vibrate.h"
+#include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/cycle/CycleViews.h"
@@ -94,8 +95,6 @@ void RepeatTaskRepeatPicker::selectType(const QString &type)
 {
     vibrate::vibrate_click();
     m_type = type;
-    if (type == QLatin1String("bystep") && (!m_values.contains(type) || m_values.value(type).empty()))
-        m_values[type] = Json::array({15});
     rebuild();
 }
 
@@ -187,8 +186,20 @@ void RepeatTaskRepeatPicker::rebuild()
         hint = S::repeattask_repeat_bystep_hint();
     col->addWidget(cycle_views::label(hint, cycle_views::hint));
 
+    // The step body starts at 15 days whenever it has nothing yet, however the sheet was opened.
+    if (m_type == QLatin1String("bystep") && (!m_values.contains(m_type) || m_values.value(m_type).empty()))
+        m_values[m_type] = Json::array({15});
     const QList<qint64> chosen = intList();
-    if (m_type == QLatin1String("week")) {
+    if (m_type == QLatin1String("day")) {
+        // One blank chip that is never selected: every day needs no choice.
+        KitButton *b = chip(QString(), false, host);
+        b->setObjectName(QStringLiteral("dayChip"));
+        b->setMinimumWidth(48);
+        auto *row = new QHBoxLayout;
+        row->addWidget(b);
+        row->addStretch(1);
+        col->addLayout(row);
+    } else if (m_type == QLatin1String("week")) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         static const char *const names[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
@@ -213,11 +224,13 @@ void RepeatTaskRepeatPicker::rebuild()
     } else if (m_type == QLatin1String("year")) {
         const Json arr = m_values.value(QStringLiteral("year"), Json::array());
         if (!arr.empty()) {
+            const int perRow = Responsive::isMobile(this) ? 3 : 4;
             auto *grid = new QGridLayout;
             int i = 0;
             for (const Json &v : arr) {
                 const QString text = QString::fromStdString(v.is_string() ? v.get<std::string>() : v.dump());
                 KitButton *b = chip(QStringLiteral("    ") + text + QStringLiteral("    "), true, host);
+                b->setObjectName(QStringLiteral("year_") + text);
                 connect(b, &KitButton::clicked, this, [this, text] {
                     Json next = Json::array();
                     for (const Json &x : m_values.value(QStringLiteral("year")))
@@ -226,7 +239,7 @@ void RepeatTaskRepeatPicker::rebuild()
                     m_values[QStringLiteral("year")] = next;
                     rebuild();
                 });
-                grid->addWidget(b, i / 4, i % 4);
+                grid->addWidget(b, i / perRow, i % perRow);
                 ++i;
             }
             col->addLayout(grid);
