@@ -119,7 +119,10 @@ BillMoneyInputDialog::BillMoneyInputDialog(int billType, QPair<double, double> p
     KitButton *cancel = KLDialogReact::buildCancelButton(this);
     cancel->setObjectName(QStringLiteral("dialogCancel"));
     buttons->addWidget(cancel, 1);
-    auto *confirm = new KitButton(S::common_confirm());
+    const QColor accent = AppTheme::current().secondary;
+    QColor tint = accent;
+    tint.setAlphaF(0.2);
+    KitButton *confirm = KLDialogReact::buildActionButton(S::common_confirm(), tint, accent);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
     connect(confirm, &KitButton::clicked, this, [this] { _onConfirm(); });
     buttons->addWidget(confirm, 1);

@@ -151,6 +151,7 @@ void RepeatTaskRepeatPicker::rebuild()
         }
         delete item;
     }
+    m_monthCells.clear();
     auto *host = new QWidget;
     auto *col = new QVBoxLayout(host);
     col->setContentsMargins(0, 8, 0, 0);
@@ -218,6 +219,7 @@ void RepeatTaskRepeatPicker::rebuild()
             b->setObjectName(QStringLiteral("month_%1").arg(d));
             connect(b, &KitButton::clicked, this, [this, d] { toggleValue(d); });
             grid->addWidget(b, (d - 1) / 7, (d - 1) % 7);
+            m_monthCells << b;
         }
         col->addLayout(grid);
         col->addWidget(cycle_views::label(S::repeattask_repeat_month_hint2(), cycle_views::hint));
@@ -272,6 +274,25 @@ void RepeatTaskRepeatPicker::rebuild()
         col->addLayout(row);
     }
     m_body->addWidget(host);
+    sizeMonthCells();
+}
+
+void RepeatTaskRepeatPicker::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    sizeMonthCells();
+}
+
+void RepeatTaskRepeatPicker::sizeMonthCells()
+{
+    if (m_monthCells.isEmpty())
+        return;
+    const QMargins m = layout()->contentsMargins();
+    const int cell = (width() - m.left() - m.right() - 6 * 2) / 7;
+    const int h = qMax(28, int(cell / (device_layout::isLandscapeScreen(this) ? 2.0 : 1.2)));
+    for (const QPointer<QWidget> &c : m_monthCells)
+        if (c)
+            c->setFixedHeight(h);
 }
 
 void RepeatTaskRepeatPicker::_onConfirm()
