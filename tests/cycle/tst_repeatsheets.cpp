@@ -5,11 +5,15 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/cycle/PlanStore.h"
 #include "core/cycle/repeat_task_utils.h"
+#include "core/functions.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
+#include "database/RepeatTaskDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PlanHandlers.h"
 #include "ui/base/HomeWindow.h"
@@ -19,6 +23,7 @@
 #include "ui/cycle/BillMoneyInputDialog.h"
 #include "ui/cycle/CycleModule.h"
 #include "ui/cycle/CycleViews.h"
+#include "ui/cycle/RepeatTaskListPage.h"
 #include "ui/cycle/RepeatTaskRepeatPicker.h"
 #include "ui/cycle/RepeatTaskSubmitPage.h"
 #include "ui/cycle/RepeatTaskTabPage.h"
@@ -517,6 +522,45 @@ private slots:
         QTest::qWait(50);
         QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_period_picker") + shots::suffix(width, dark)));
         closeOverlays();
+        while (window()->popPage()) {}
+
+        // The list: a spend with its category's icon, a transfer and a repayment with their
+        // symbols, an income; four tasks bring the sort button.
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_repeattask"), {});
+        QList<RepeatTask> rows;
+        const QList<qint64> types{0, 2, 3, 1};
+        for (int i = 0; i < types.size(); ++i) {
+            RepeatTask t;
+            t.taskId = 51 + i;
+            t.userId = QStringLiteral("u1");
+            t.createInSec = 100 * (i + 1);
+            t.count = i * 2;
+            t.status = i == 3 ? 0 : 1;
+            t.type = types[i];
+            RepeatTaskData d;
+            d.start = QStringLiteral("2026-01-05");
+            RepeatConfig c;
+            c.type = QStringLiteral("month");
+            c.value = json::array({5});
+            d.repeat = c;
+            d.money = 100 + i;
+            d.fee = i == 1 ? 2 : 0;
+            if (types[i] == 0)
+                d.category = CategoryDao().findById(QVariant(qint64(101)));
+            if (types[i] == 1)
+                d.category = CategoryDao().findById(QVariant(qint64(201)));
+            d.remark = i == 0 ? std::optional<QString>(QStringLiteral("房租")) : std::nullopt;
+            t.data = d;
+            rows << t;
+        }
+        RepeatTaskDao().saveAll(rows);
+        functions::recordExpire(plan_store::kRepeatTaskStamp);
+        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("install_repeat"), QString(), {{QStringLiteral("tab"), 1}}));
+        auto *tabs = qobject_cast<RepeatTaskTabPage *>(window()->topPage());
+        QVERIFY(tabs);
+        QVERIFY(QTest::qWaitFor([tabs] { return tabs->repeatTaskList()->tasks().size() == 4; }, 2000));
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_list_icons") + shots::suffix(width, dark)));
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
     }
 };

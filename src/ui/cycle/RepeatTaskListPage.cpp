@@ -12,10 +12,12 @@
 #include "ui/cycle/RepeatTaskSubmitPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "utils/date_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 QPair<QString, QString> RepeatTaskItemWidget::amountTexts(const RepeatTask &task)
@@ -44,6 +46,45 @@ QString RepeatTaskItemWidget::nextRunText(const RepeatTask &task, const QDateTim
            + S::repeattast_next_time_suffix();
 }
 
+namespace {
+// The task's round icon, 28 across on the hint colour with a white symbol: transfers and
+// repayments their own symbol, other tasks their category's icon (or its first character).
+class TaskIcon : public QWidget {
+public:
+    TaskIcon(qint64 type, const std::optional<Category> &category)
+        : m_type(type)
+        , m_category(category)
+    {
+        setFixedSize(28, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::current().hintColor);
+        const QRectF box(0, 0, 28, 28);
+        p.drawEllipse(box);
+        if (m_type == 2 || m_type == 3) {
+            const QString asset = m_type == 2 ? QStringLiteral("assets/icons/ic_transfer.svg")
+                                              : QStringLiteral("assets/icons/ic_credit_card.svg");
+            const QPixmap pm = kit_icons::tinted(asset, QSize(18, 18), Qt::white, devicePixelRatioF());
+            p.drawPixmap(QPointF(5, 5), pm);
+            return;
+        }
+        // Drawn as a selected icon in white, without the category's own background.
+        category_item::paintCategoryIcon(p, box, this, m_category ? m_category->name : std::nullopt,
+                                         m_category ? m_category->icon : std::nullopt, true, Qt::white, false);
+    }
+
+private:
+    qint64 m_type;
+    std::optional<Category> m_category;
+};
+} // namespace
+
 RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *parent)
     : QWidget(parent)
 {
@@ -63,19 +104,7 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    // Transfers and repayments show their symbol; other tasks their category's icon.
-    QWidget *icon;
-    if (type == 2 || type == 3) {
-        auto *symbol = new cycle_views::KitIconButton(type == 2 ? QStringLiteral("assets/icons/ic_transfer.svg")
-                                                                : QStringLiteral("assets/icons/ic_credit_card.svg"),
-                                                      18, QSize(28, 28));
-        symbol->setCircle(AppTheme::current().hintColor);
-        symbol->setIconColor(Qt::white);
-        symbol->setAttribute(Qt::WA_TransparentForMouseEvents);
-        icon = symbol;
-    } else {
-        icon = new CategoryIconView(category ? category->name : std::nullopt, category ? category->icon : std::nullopt, 28);
-    }
+    auto *icon = new TaskIcon(type, category);
     icon->setObjectName(QStringLiteral("taskIcon"));
     top->addWidget(icon, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
