@@ -183,22 +183,13 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
 }
 
 RepeatTaskListPage::RepeatTaskListPage(std::function<void()> onLoadFinished, QWidget *parent)
-    : PlanListPage(std::move(onLoadFinished), parent)
+    : TypedPlanListPage<RepeatTask>(std::move(onLoadFinished), parent, QStringLiteral("repeattask_refresh_loc"), 3)
 {
     setObjectName(QStringLiteral("RepeatTaskListPage"));
-    QPointer<RepeatTaskListPage> self(this);
-    m_eventHandle = EventBus::instance().addListener(QStringLiteral("repeattask_refresh_loc"), [self](const QVariant &) {
-        if (self && self->m_presenter) {
-            self->m_presenter->refreshLocal();
-            self->reloadLocal();
-        }
-    });
     rebuild();
 }
 
-RepeatTaskListPage::~RepeatTaskListPage() { EventBus::instance().removeListener(m_eventHandle); }
-
-void RepeatTaskListPage::createPresenter()
+PlanListPresenter<RepeatTask>::Hooks RepeatTaskListPage::presenterHooks() const
 {
     PlanListPresenter<RepeatTask>::Hooks h;
     h.sortKey = plan_store::kRepeatTaskSortKey;
@@ -206,31 +197,12 @@ void RepeatTaskListPage::createPresenter()
     h.listLocal = &plan_store::listRepeatTasks;
     h.replaceLocal = &plan_store::replaceRepeatTasks;
     h.request = [](const QString &uid, const SortFilter &sort) { return RepeatTaskAPI().list(uid, sort); };
-    QPointer<RepeatTaskListPage> self(this);
-    m_presenter = std::make_unique<PlanListPresenter<RepeatTask>>(h, [self](const std::optional<QList<RepeatTask>> &list) {
-        if (self)
-            self->onGetList(list);
-    });
-}
-
-QCoro::Task<> RepeatTaskListPage::runLoad()
-{
-    if (m_presenter)
-        co_await m_presenter->loadList();
-}
-
-void RepeatTaskListPage::onGetList(const std::optional<QList<RepeatTask>> &list)
-{
-    if (list) {
-        m_tasks = *list;
-        rebuild();
-    }
-    delivered();
+    return h;
 }
 
 void RepeatTaskListPage::startAdd() { base::gotoPage(this, new RepeatTaskSubmitPage(std::nullopt)); }
 
-QWidget *RepeatTaskListPage::buildItem(int index) { return new RepeatTaskItemWidget(m_tasks.at(index)); }
+QWidget *RepeatTaskListPage::buildItem(int index) { return new RepeatTaskItemWidget(m_items.at(index)); }
 
 QStringList RepeatTaskListPage::tips() const { return {S::repeattask_tips_1(), S::repeattask_tips_2(), S::repeattask_tips_3()}; }
 
@@ -238,18 +210,4 @@ QList<PlanListPage::SortRow> RepeatTaskListPage::sortRows() const
 {
     return {{S::repeattast_sort_time(), 0}, {S::repeattast_sort_status(), 1}, {S::repeattast_sort_count(), 2},
             {S::repeattast_sort_type(), 3}};
-}
-
-qint64 RepeatTaskListPage::currentSortColumn() const
-{
-    const qint64 c = m_presenter ? m_presenter->sortFilter().column : 0;
-    return c >= 0 && c <= 3 ? c : 0;
-}
-
-bool RepeatTaskListPage::currentSortAsc() const { return m_presenter && m_presenter->sortFilter().ascSort; }
-
-void RepeatTaskListPage::sortBy(qint64 column)
-{
-    if (m_presenter)
-        m_presenter->sortBy(column);
 }
