@@ -32,7 +32,9 @@
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/TimeWheel.h"
+#include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/picker/WheelColumn.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
@@ -71,6 +73,19 @@ bool tapTop(const QString &name)
 {
     Overlay *o = window()->topOverlay();
     return o && tap(o->findChild<QWidget *>(name));
+}
+
+// A tap on row i of the option sheet on top.
+bool tapOption(int i)
+{
+    Overlay *o = window()->topOverlay();
+    auto *sheet = o ? o->findChild<ListSheetBase *>() : nullptr;
+    if (!sheet || !QTest::qWaitFor([sheet, i] { return sheet->rowCountShown() > i; }, 2000))
+        return false;
+    QWidget *row = sheet->rowAt(i);
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QCoreApplication::processEvents();
+    return true;
 }
 
 // A tap on the dimmed area beside the sheet or dialog.
@@ -429,6 +444,81 @@ private slots:
                      page->toAsset->name.value_or(QString()) + QStringLiteral("(+") + money(98, code) + QLatin1Char(')'));
     }
 
+    void newFormAndItsRefusals()
+    {
+        RepeatTaskSubmitPage *page = openEditor();
+        for (const char *name : {"ruleRow", "bookRow", "typeRow", "fromRow"})
+            QCOMPARE(page->row(QLatin1String(name))->valueText(), QStringLiteral("请选择"));
+        QCOMPARE(page->row(QStringLiteral("startRow"))->valueText(), QStringLiteral("请选择"));
+        QCOMPARE(page->row(QStringLiteral("fromRow"))->titleLabel()->text(), QStringLiteral("扣款账户"));
+        QVERIFY(!page->pauseButton());
+        QVERIFY(!page->findChild<QWidget *>(QStringLiteral("deleteAction")));
+        // The type needs a book first.
+        QVERIFY(tap(page->row(QStringLiteral("typeRow"))));
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请先选择账本"));
+        QVERIFY(!window()->topOverlay());
+
+        // A transfer with a fee, switched to a spend: the receiving account and the fee go.
+        page->book = BookDao().findById(QVariant(qint64(7)));
+        page->setType(2);
+        page->fromAsset = AssetDao().findById(qint64(1));
+        page->toAsset = AssetDao().findById(qint64(2));
+        page->pair = {100, 5};
+        page->refresh();
+        QCOMPARE(page->row(QStringLiteral("fromRow"))->titleLabel()->text(), QStringLiteral("转出账户"));
+        QVERIFY(tap(page->row(QStringLiteral("typeRow"))));
+        QVERIFY(tapOption(0));  // 支出
+        QTest::qWait(20);
+        QCOMPARE(page->billType, qint64(0));
+        QVERIFY(!page->toAsset);
+        QCOMPARE(page->pair, qMakePair(100.0, 0.0));
+        QVERIFY(!page->row(QStringLiteral("toRow"))->isVisible());
+        closeOverlays();  // the category sheet that opens at once
+        page->setType(2);
+        page->pair = {100, -3};
+        page->setType(5);
+        QCOMPARE(page->pair, qMakePair(100.0, -3.0));
+
+        // The end: a count of 0, -5 or letters is refused, 12 is taken.
+        for (const QString &text : {QStringLiteral("0"), QStringLiteral("-5"), QStringLiteral("abc"), QStringLiteral("12")}) {
+            recorder().clear();
+            QVERIFY(tap(page->row(QStringLiteral("endRow"))));
+            QVERIFY(tapOption(2));  // 设置执行次数
+            QTest::qWait(20);
+            auto *field = onTop<KLTextArea>(QStringLiteral("dialogField"));
+            QVERIFY(field);
+            // Typed; what the digits-only field refuses is pasted in as it stands.
+            QTest::keyClicks(field, text);
+            if (field->text() != text)
+                field->setText(text);
+            QVERIFY(tapTop(QStringLiteral("dialogConfirm")));
+            QTest::qWait(20);
+            if (text == QLatin1String("12"))
+                break;
+            QCOMPARE(recorder().toasts.value(0), QStringLiteral("请输入结束次数"));
+            QCOMPARE(page->row(QStringLiteral("endRow"))->valueText(), QStringLiteral("永不结束"));
+            closeOverlays();
+        }
+        QVERIFY(recorder().toasts.isEmpty());
+        QCOMPARE(page->row(QStringLiteral("endRow"))->valueText(), QStringLiteral("执行 12 次后结束"));
+    }
+
+    void storedTimeIsNormalised_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short parts") << QStringLiteral("9:5") << QStringLiteral("09:05");
+        QTest::newRow("no colon") << QStringLiteral("0930") << QStringLiteral("0930");
+        QTest::newRow("not numbers") << QStringLiteral("a:b") << QStringLiteral("a:b");
+        QTest::newRow("already two digits") << QStringLiteral("21:30") << QStringLiteral("21:30");
+    }
+    void storedTimeIsNormalised()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        QCOMPARE(RepeatTaskSubmitPage::_parseDateTime(stored), shown);
+    }
+
     void timeWheelSheet()
     {
         UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 1);
@@ -521,6 +611,17 @@ private slots:
         QVERIFY(openPicker(page));
         QTest::qWait(50);
         QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_period_picker") + shots::suffix(width, dark)));
+        QVERIFY(tapTop(QStringLiteral("type_year")));
+        for (const auto &[m, d] : {std::pair{1, 1}, std::pair{2, 29}, std::pair{5, 20}, std::pair{12, 31}}) {
+            onTop<WheelColumn>(QStringLiteral("yearMonth"))->setValue(m);
+            onTop<WheelColumn>(QStringLiteral("yearDay"))->setValue(d);
+            QVERIFY(tapTop(QStringLiteral("yearAdd")));
+        }
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_period_year") + shots::suffix(width, dark)));
+        QVERIFY(tapTop(QStringLiteral("type_bystep")));
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dirShots, QStringLiteral("repeat_period_step") + shots::suffix(width, dark)));
         closeOverlays();
         while (window()->popPage()) {}
 

@@ -19,6 +19,14 @@
 namespace {
 constexpr int kMaxDates = 10;
 
+// The wheels of the year and step bodies: 30 px items in a 120 px column, plain numbers.
+void shapeWheel(WheelColumn *w)
+{
+    w->setRowHeight(30);
+    w->setZeroPadded(false);
+    w->setFixedHeight(120);
+}
+
 KitButton *chip(const QString &text, bool selected, QWidget *parent)
 {
     const Theme &t = AppTheme::current();
@@ -246,14 +254,17 @@ void RepeatTaskRepeatPicker::rebuild()
             }
             col->addLayout(grid);
         }
+        col->addSpacing(4);  // 12 with the column's own spacing
         auto *row = new QHBoxLayout;
         auto *month = new WheelColumn(1, 12, m_month, host);
         month->setObjectName(QStringLiteral("yearMonth"));
+        shapeWheel(month);
         connect(month, &WheelColumn::valueChanged, this, [this](int v) { m_month = v; });
         row->addWidget(month);
         row->addWidget(cycle_views::label(QStringLiteral("月"), [](const Theme &t) { return t.bodyMedium; }));
         auto *day = new WheelColumn(1, 31, m_day, host);
         day->setObjectName(QStringLiteral("yearDay"));
+        shapeWheel(day);
         connect(day, &WheelColumn::valueChanged, this, [this](int v) { m_day = v; });
         row->addWidget(day);
         row->addWidget(cycle_views::label(QStringLiteral("日"), [](const Theme &t) { return t.bodyMedium; }));
@@ -267,6 +278,8 @@ void RepeatTaskRepeatPicker::rebuild()
         row->addWidget(cycle_views::label(QStringLiteral("每"), [](const Theme &t) { return t.bodyMedium; }));
         auto *wheel = new WheelColumn(1, 150, chosen.isEmpty() ? 15 : int(chosen.first()), host);
         wheel->setObjectName(QStringLiteral("stepWheel"));
+        shapeWheel(wheel);
+        wheel->setFixedWidth(120);
         connect(wheel, &WheelColumn::valueChanged, this, [this](int v) { setStep(v); });
         row->addWidget(wheel);
         row->addWidget(cycle_views::label(QStringLiteral("天"), [](const Theme &t) { return t.bodyMedium; }));
