@@ -2,8 +2,10 @@
 
 #include "texts/S.h"
 #include "ui/billflag/BillFlagDialog.h"
+#include "ui/common/Decorations.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/OptionRows.h"
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QHBoxLayout>
@@ -21,13 +23,10 @@ BillFlagSettingWidget::BillFlagSettingWidget(int bits, int billType, OnResult on
     setObjectName(QStringLiteral("billFlagRow"));
     setMinimumHeight(48);
     setCursor(Qt::PointingHandCursor);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 0, 16, 0);
-    row->addWidget(cycle_views::label(S::bill_flag_title(), [](const Theme &t) { return t.bodyMedium; }), 1);
-    m_label = cycle_views::label(QString(), [](const Theme &t) { return t.bodyMedium.withColor(t.hintColor); });
-    m_label->setObjectName(QStringLiteral("billFlagLabel"));
-    row->addWidget(m_label);
-    row->addWidget(cycle_views::label(QStringLiteral("›"), [](const Theme &t) { return t.bodyMedium.withColor(t.hintColor); }));
+    m_row = new QHBoxLayout(this);
+    m_row->setContentsMargins(16, 0, 16, 0);
+    m_row->addWidget(cycle_views::label(S::bill_flag_title(), [](const Theme &t) { return t.bodyMedium; }), 1);
+    m_row->addWidget(new ArrowIndicator(this));
     refresh();
 }
 
@@ -42,12 +41,20 @@ QString BillFlagSettingWidget::labelFor(int bits)
     return QString();
 }
 
-QString BillFlagSettingWidget::labelText() const { return m_label->text(); }
+QString BillFlagSettingWidget::labelText() const { return m_label ? m_label->property("text").toString() : QString(); }
 
 void BillFlagSettingWidget::refresh()
 {
-    m_label->setText(labelFor(m_bits));
-    m_label->setVisible(!m_label->text().isEmpty());
+    delete m_label;
+    m_label = nullptr;
+    const QString text = labelFor(m_bits);
+    if (text.isEmpty())
+        return;
+    m_label = new KLLabelWidget(text, true, this);
+    m_label->setObjectName(QStringLiteral("billFlagLabel"));
+    m_label->setProperty("text", text);
+    // Before the arrow.
+    m_row->insertWidget(m_row->count() - 1, m_label);
 }
 
 void BillFlagSettingWidget::openDialog()

@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <functional>
 
-class QLabel;
+class QHBoxLayout;
 
 // The "账单标记" row of the plan and repeat editors: shows the flag bits and opens the bill flag
 // dialog; the callback gets what the dialog returns (switch state, bits).
@@ -25,5 +25,6 @@ private:
     int m_bits;
     int m_billType;
     OnResult m_onResult;
-    QLabel *m_label;
+    QHBoxLayout *m_row;
+    QWidget *m_label = nullptr; // the flag chip; none for no flags
 };

@@ -1,13 +1,18 @@
 #include "ui/cycle/BillMoneyInputDialog.h"
 
+#include "core/HelpSite.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/cycle/CycleViews.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
@@ -47,9 +52,25 @@ BillMoneyInputDialog::BillMoneyInputDialog(int billType, QPair<double, double> p
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(20, 20, 20, 20);
     col->setSpacing(0);
-    col->addWidget(cycle_views::label(S::money_input_dialog_title(), [](const Theme &t) { return cycle_views::bold(t, 16); }));
-    if (m_withCoupon && m_withFee)
-        col->addWidget(cycle_views::label(S::money_input_dialog_sub_title(), cycle_views::hint));
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(0, 0, 0, 0);
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(cycle_views::label(S::money_input_dialog_title(), [](const Theme &t) { return cycle_views::bold(t, 16); }));
+    if (m_withCoupon && m_withFee) {
+        QLabel *sub = cycle_views::label(S::money_input_dialog_sub_title(), cycle_views::hint);
+        sub->setObjectName(QStringLiteral("moneyDialogSubtitle"));
+        titles->addWidget(sub);
+    }
+    header->addLayout(titles, 1);
+    KLAppBar::BarAction help;
+    help.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
+    help.iconColor = AppTheme::current().hintColor;
+    help.tooltips = S::common_tips();
+    m_tips = KLAppBar::buildSimpleBarAction([this] { showTipsSheet(); }, help);
+    m_tips->setObjectName(QStringLiteral("moneyTipsButton"));
+    header->addWidget(m_tips, 0, Qt::AlignTop);
+    col->addLayout(header);
     col->addSpacing(12);
     col->addWidget(cycle_views::divider());
     m_total = moneyField(col, S::total_amount(), QStringLiteral("totalField"));
@@ -65,6 +86,21 @@ BillMoneyInputDialog::BillMoneyInputDialog(int billType, QPair<double, double> p
         m_coupon->setText(startText(-f));
     if (t > 0)
         m_total->setText(startText(t));
+    // The keyboard's action: "next" to the following field, "done" on the last one.
+    QList<QLineEdit *> order{m_total};
+    if (m_coupon)
+        order << m_coupon;
+    if (m_fee)
+        order << m_fee;
+    for (int i = 0; i < order.size(); ++i) {
+        QLineEdit *next = i + 1 < order.size() ? order[i + 1] : nullptr;
+        connect(order[i], &QLineEdit::returnPressed, this, [f = order[i], next] {
+            if (next)
+                next->setFocus();
+            else
+                f->clearFocus();
+        });
+    }
     if (m_fee && m_coupon) {
         // Fee and coupon exclude each other.
         connect(m_fee, &QLineEdit::textEdited, this, [this] {
@@ -81,8 +117,12 @@ BillMoneyInputDialog::BillMoneyInputDialog(int billType, QPair<double, double> p
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(12);
     KitButton *cancel = KLDialogReact::buildCancelButton(this);
+    cancel->setObjectName(QStringLiteral("dialogCancel"));
     buttons->addWidget(cancel, 1);
-    auto *confirm = new KitButton(S::common_confirm());
+    const QColor accent = AppTheme::current().secondary;
+    QColor tint = accent;
+    tint.setAlphaF(0.2);
+    KitButton *confirm = KLDialogReact::buildActionButton(S::common_confirm(), tint, accent);
     confirm->setObjectName(QStringLiteral("dialogConfirm"));
     connect(confirm, &KitButton::clicked, this, [this] { _onConfirm(); });
     buttons->addWidget(confirm, 1);
@@ -134,4 +174,23 @@ void BillMoneyInputDialog::_onConfirm()
     closeOverlayOf(this);
     if (cb)
         cb(t, r);
+}
+
+void BillMoneyInputDialog::showTipsSheet()
+{
+    auto icon = [](const char *file) { return help_site::url(QStringLiteral("/res/") + QLatin1String(file)); };
+    const bool transfer = m_type == 2 || m_type == 3;
+    const QString nl(QLatin1Char('\n'));
+    BaseTipsListSheet::Buttons b;
+    b.confirmText = S::common_i_see();
+    b.onConfirm = [](BaseTipsListSheet *sheet) { closeOverlayOf(sheet); };
+    auto *sheet = new TileTipsListSheet(
+        S::common_tips(),
+        {TileItem{S::fee(), S::fee_for_transfer_hint() + nl + S::fee_for_transfer_eg(), icon("ic_fee.svg")},
+         TileItem{S::coupon(),
+                  transfer ? S::coupon_hint_transfer() + nl + S::coupon_eg_2() : S::coupon_hint_spend() + nl + S::coupon_eg_1(),
+                  icon("ic_coupon.svg")}},
+        b);
+    sheet->setObjectName(QStringLiteral("moneyTipsSheet"));
+    base::showSheet(this, sheet);
 }

@@ -21,6 +21,9 @@ public:
     bool showsCoupon() const { return m_withCoupon; }
     bool showsFee() const { return m_withFee; }
     void _onConfirm();
+    // The sheet explaining fee and coupon, with the coupon example of the dialog's bill type.
+    void showTipsSheet();
+    QWidget *tipsButton() const { return m_tips; }
 
 private:
     int m_type;
@@ -30,4 +33,5 @@ private:
     QLineEdit *m_total;
     QLineEdit *m_coupon = nullptr;
     QLineEdit *m_fee = nullptr;
+    QWidget *m_tips = nullptr;
 };

@@ -1,8 +1,10 @@
 #include "ui/cycle/CycleViews.h"
 
 #include "texts/S.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/OptionRows.h"
 
 #include <QMouseEvent>
@@ -10,6 +12,7 @@
 #include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace cycle_views {
@@ -109,24 +112,51 @@ ValueRow::ValueRow(const QString &title, const QString &subtitle, std::function<
     m_value->setObjectName(QStringLiteral("value"));
     m_value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_value->setWordWrap(false);
-    m_value->setMaximumWidth(280);
+    m_value->setMaximumWidth(kValueWidth);
+    m_value->setTextFormat(Qt::PlainText);
     row->addWidget(m_value);
+    m_trailing = new ArrowIndicator(this);
+    row->addWidget(m_trailing);
     setValue(std::nullopt);
 }
 
 void ValueRow::setValue(const std::optional<QString> &value, bool greyWhenEmpty)
 {
     const Theme &t = AppTheme::current();
-    m_value->setText((value ? *value : S::common_to_select()) + QStringLiteral("  ›"));
+    m_value->setTextFormat(Qt::PlainText);
+    m_value->setText(value ? *value : S::common_to_select());
     const QColor c = value ? t.secondary : (greyWhenEmpty ? t.hintColor : t.textMain);
     m_value->setStyleSheet(QStringLiteral("color:%1").arg(c.name()));
 }
 
+void ValueRow::setValue(const QString &value, const QString &tail, const QColor &tailColor)
+{
+    const Theme &t = AppTheme::current();
+    const QFontMetrics fm(m_value->font());
+    const QString shown = fm.elidedText(value, Qt::ElideRight, qMax(24, kValueWidth - fm.horizontalAdvance(tail) - 4));
+    m_value->setTextFormat(Qt::RichText);
+    m_value->setText(shown.toHtmlEscaped() + QStringLiteral("<span style=\"color:%1\">%2</span>")
+                                                  .arg(tailColor.name(), tail.toHtmlEscaped()));
+    m_value->setStyleSheet(QStringLiteral("color:%1").arg(t.secondary.name()));
+}
+
 QString ValueRow::valueText() const
 {
-    QString s = m_value->text();
-    s.chop(3);
-    return s;
+    if (m_value->textFormat() != Qt::RichText)
+        return m_value->text();
+    QTextDocument doc;
+    doc.setHtml(m_value->text());
+    return doc.toPlainText();
+}
+
+void ValueRow::setTrailing(QWidget *w)
+{
+    auto *row = static_cast<QHBoxLayout *>(layout());
+    row->replaceWidget(m_trailing, w);
+    delete m_trailing;
+    m_trailing = w;
+    w->setParent(this);
+    w->show();
 }
 
 void ValueRow::paintEvent(QPaintEvent *)
@@ -174,6 +204,60 @@ QWidget *moneyCell(const QString &amount, const QString &caption, Qt::Alignment 
     col->addWidget(a);
     col->addWidget(c);
     return w;
+}
+
+KitIconButton::KitIconButton(const QString &asset, int iconSize, const QSize &size, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_asset(asset)
+    , m_iconSize(iconSize)
+    , m_size(size)
+{
+    setProperty("iconAsset", asset);
+    setMinimumSize(size);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
+}
+
+void KitIconButton::setIconColor(const QColor &c)
+{
+    m_color = c;
+    update();
+}
+
+void KitIconButton::setCircle(const QColor &c)
+{
+    m_circle = c;
+    update();
+}
+
+void KitIconButton::setOutlined(bool on)
+{
+    m_outlined = on;
+    update();
+}
+
+void KitIconButton::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    if (m_circle.isValid()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_circle);
+        const qreal d = qMin(box.width(), box.height());
+        p.drawEllipse(QRectF(box.center().x() - d / 2, box.center().y() - d / 2, d, d));
+    }
+    if (m_outlined) {
+        p.setPen(QPen(isDown() ? t.secondary : t.dividerColor, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box, 6, 6);
+    }
+    const QPixmap pm = kit_icons::tinted(m_asset, QSize(m_iconSize, m_iconSize), m_color.isValid() ? m_color : t.hintColor,
+                                         devicePixelRatioF());
+    if (!pm.isNull())
+        p.drawPixmap(QPointF((width() - m_iconSize) / 2.0, (height() - m_iconSize) / 2.0), pm);
 }
 
 QWidget *divider(QWidget *parent, int height)

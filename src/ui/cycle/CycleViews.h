@@ -1,6 +1,7 @@
 #pragma once
 #include "ui/theme/Theme.h"
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -45,11 +46,17 @@ class ValueRow : public QWidget {
     Q_OBJECT
 public:
     ValueRow(const QString &title, const QString &subtitle, std::function<void()> onTap, QWidget *parent = nullptr);
+    static constexpr int kValueWidth = 280;
     QLabel *titleLabel() const { return m_title; }
     QLabel *subtitleLabel() const { return m_subtitle; }
     // A chosen value in the secondary colour, or "请选择" greyed.
     void setValue(const std::optional<QString> &value, bool greyWhenEmpty = true);
+    // A chosen value followed by a part in its own colour; the value is cut with an ellipsis
+    // when the two do not fit.
+    void setValue(const QString &value, const QString &tail, const QColor &tailColor);
     QString valueText() const;
+    // Replaces the arrow at the end (e.g. by a picture count); the row owns it.
+    void setTrailing(QWidget *w);
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -60,6 +67,7 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     QLabel *m_value;
+    QWidget *m_trailing;
 };
 
 // A plain panel on the card colour (form rows).
@@ -77,6 +85,29 @@ QWidget *buildTips(const QStringList &lines, QWidget *parent = nullptr);
 
 // An amount over its caption.
 QWidget *moneyCell(const QString &amount, const QString &caption, Qt::Alignment align, QWidget *parent = nullptr);
+
+// A packaged icon (assets/icons/…svg) tinted in one colour (the hint colour unless set): with a
+// circle colour on a filled circle, outlined inside a rounded frame. Clicks like a button.
+class KitIconButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    KitIconButton(const QString &asset, int iconSize, const QSize &size, QWidget *parent = nullptr);
+    void setIconColor(const QColor &c);
+    void setCircle(const QColor &c);
+    void setOutlined(bool on);
+    QString asset() const { return m_asset; }
+    QSize sizeHint() const override { return m_size; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_asset;
+    int m_iconSize;
+    QSize m_size;
+    QColor m_color, m_circle;
+    bool m_outlined = false;
+};
 
 // A thin line in the divider colour.
 QWidget *divider(QWidget *parent = nullptr, int height = 1);

@@ -8,6 +8,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -90,10 +91,13 @@ QList<QWidget *> InstallmentDetailPage::headRows()
     }
     row->addLayout(statusBox, 1);
     QLabel *progress = cycle_views::label(QString::number(m_plan.count.value_or(0)) + QLatin1Char('/')
-                                              + QString::number(m_plan.totalCount.value_or(0)) + QStringLiteral("  ›"),
+                                              + QString::number(m_plan.totalCount.value_or(0)),
                                           [color](const Theme &t) { return cycle_views::bold(t, 14).withColor(color); });
     progress->setObjectName(QStringLiteral("progress"));
     row->addWidget(progress);
+    auto *arrow = new ArrowIndicator;
+    arrow->setColor(color);
+    row->addWidget(arrow);
     planRow->body()->addLayout(row);
     return {header, planRow};
 }

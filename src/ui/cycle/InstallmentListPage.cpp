@@ -99,22 +99,13 @@ InstallmentItemWidget::InstallmentItemWidget(const Installment &plan, QWidget *p
 }
 
 InstallmentListPage::InstallmentListPage(std::function<void()> onLoadFinished, QWidget *parent)
-    : PlanListPage(std::move(onLoadFinished), parent)
+    : TypedPlanListPage<Installment>(std::move(onLoadFinished), parent, QStringLiteral("install_refresh_loc"), 4)
 {
     setObjectName(QStringLiteral("InstallmentListPage"));
-    QPointer<InstallmentListPage> self(this);
-    m_eventHandle = EventBus::instance().addListener(QStringLiteral("install_refresh_loc"), [self](const QVariant &) {
-        if (self && self->m_presenter) {
-            self->m_presenter->refreshLocal();
-            self->reloadLocal();
-        }
-    });
     rebuild();
 }
 
-InstallmentListPage::~InstallmentListPage() { EventBus::instance().removeListener(m_eventHandle); }
-
-void InstallmentListPage::createPresenter()
+PlanListPresenter<Installment>::Hooks InstallmentListPage::presenterHooks() const
 {
     PlanListPresenter<Installment>::Hooks h;
     h.sortKey = plan_store::kInstallmentSortKey;
@@ -122,31 +113,12 @@ void InstallmentListPage::createPresenter()
     h.listLocal = &plan_store::listInstallments;
     h.replaceLocal = &plan_store::replaceInstallments;
     h.request = [](const QString &uid, const SortFilter &sort) { return InstallmentAPI().list(uid, sort); };
-    QPointer<InstallmentListPage> self(this);
-    m_presenter = std::make_unique<PlanListPresenter<Installment>>(h, [self](const std::optional<QList<Installment>> &list) {
-        if (self)
-            self->onGetList(list);
-    });
-}
-
-QCoro::Task<> InstallmentListPage::runLoad()
-{
-    if (m_presenter)
-        co_await m_presenter->loadList();
-}
-
-void InstallmentListPage::onGetList(const std::optional<QList<Installment>> &list)
-{
-    if (list) {
-        m_plans = *list;
-        rebuild();
-    }
-    delivered();
+    return h;
 }
 
 void InstallmentListPage::startAdd() { base::gotoPage(this, new InstallmentSubmitPage); }
 
-QWidget *InstallmentListPage::buildItem(int index) { return new InstallmentItemWidget(m_plans.at(index)); }
+QWidget *InstallmentListPage::buildItem(int index) { return new InstallmentItemWidget(m_items.at(index)); }
 
 QStringList InstallmentListPage::tips() const
 {
@@ -160,18 +132,4 @@ QList<PlanListPage::SortRow> InstallmentListPage::sortRows() const
             {S::installment_sort_status(), 1},
             {S::installment_sort_total_money(), 2},
             {S::installment_sort_money(), 3}};
-}
-
-qint64 InstallmentListPage::currentSortColumn() const
-{
-    const qint64 c = m_presenter ? m_presenter->sortFilter().column : 0;
-    return c >= 0 && c <= 4 ? c : 0;
-}
-
-bool InstallmentListPage::currentSortAsc() const { return m_presenter && m_presenter->sortFilter().ascSort; }
-
-void InstallmentListPage::sortBy(qint64 column)
-{
-    if (m_presenter)
-        m_presenter->sortBy(column);
 }

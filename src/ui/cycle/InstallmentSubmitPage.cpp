@@ -14,6 +14,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/ChooseBookSheet.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
+#include "ui/common/Decorations.h"
 #include "ui/cycle/BillFlagSettingWidget.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
@@ -54,14 +55,14 @@ QLabel *valueLabel(QWidget *parent)
 void showChoice(QLabel *l, const std::optional<QString> &value)
 {
     const Theme &t = AppTheme::current();
-    l->setText((value ? *value : S::common_to_select()) + QStringLiteral("  ›"));
+    l->setText(value ? *value : S::common_to_select());
     l->setStyleSheet(QStringLiteral("color:%1").arg((value ? t.secondary : t.hintColor).name()));
 }
 
 // A tappable row on the card colour: title over a wrapping subtitle, the value at the end.
 class PickRow : public cycle_views::CardPanel {
 public:
-    PickRow(const QString &title, const QString &subtitle, QWidget *trailing, std::function<void()> onTap)
+    PickRow(const QString &title, const QString &subtitle, QWidget *trailing, std::function<void()> onTap, bool arrow)
         : m_onTap(std::move(onTap))
     {
         setMinimumHeight(52);
@@ -76,6 +77,8 @@ public:
             titles->addWidget(cycle_views::label(subtitle, cycle_views::hint, this));
         row->addLayout(titles, 1);
         row->addWidget(trailing);
+        if (m_onTap && arrow)
+            row->addWidget(new ArrowIndicator(this));
     }
 
 protected:
@@ -89,10 +92,11 @@ private:
     std::function<void()> m_onTap;
 };
 
+// A row that opens something ends in an arrow unless its value draws its own (arrow false).
 QWidget *pickRow(const QString &title, const QString &subtitle, QWidget *value, std::function<void()> onTap,
-                 const QString &name)
+                 const QString &name, bool arrow = true)
 {
-    auto *row = new PickRow(title, subtitle, value, std::move(onTap));
+    auto *row = new PickRow(title, subtitle, value, std::move(onTap), arrow);
     row->setObjectName(name);
     return row;
 }
@@ -348,18 +352,19 @@ InstallmentSubmitPage1::InstallmentSubmitPage1(OnNext onNext, const QString &ini
     if (!initialRemark.isEmpty())
         m_remark->setText(initialRemark);
     col->addWidget(remarkRow);
-    m_imageIndicator = valueLabel(this);
+    m_imageIndicator = new ImageIndicator(this);
     col->addWidget(pickRow(S::bill_image_title(), QString(), m_imageIndicator,
                            [this] {
                                setFocus();
                                m_panel->setVisible(!m_panel->isVisible());
                                refresh();
                            },
-                           QStringLiteral("imageRow")));
+                           QStringLiteral("imageRow"), false));
     // Built even while hidden: its pictures and uploads go on.
     m_panel = new ImagePanelWidget({}, this);
     m_panel->setObjectName(QStringLiteral("imagePanel"));
     m_panel->hide();
+    connect(m_panel, &ImagePanelWidget::imagesChanged, this, [this] { refresh(); });
     col->addWidget(m_panel);
     KitButton *next = nextButton(this);
     connect(next, &KitButton::clicked, this, [this] { this->next(); });
@@ -371,8 +376,7 @@ InstallmentSubmitPage1::InstallmentSubmitPage1(OnNext onNext, const QString &ini
 void InstallmentSubmitPage1::refresh()
 {
     showChoice(m_categoryLabel, m_category ? m_category->name : std::nullopt);
-    m_imageIndicator->setText(QString::number(m_panel->images().size()) + (m_panel->isVisible() ? QStringLiteral(" ⌄")
-                                                                                                  : QStringLiteral(" ›")));
+    m_imageIndicator->setState(m_panel, m_panel->isVisible());
 }
 
 void InstallmentSubmitPage1::chooseCategory()
@@ -578,8 +582,8 @@ void InstallmentSubmitPage2::refresh()
     m_moneyTips->setVisible(!m_moneyTips->text().isEmpty());
     m_feeTips->setText(buildFeeTips(readMoney(m_fee), count, feeType, left));
     m_feeTips->setVisible(!m_feeTips->text().isEmpty());
-    m_feeTypeLabel->setText(feeTypeLabel(feeType) + QStringLiteral("  ›"));
-    m_leftTypeLabel->setText(leftTypeLabel(left) + QStringLiteral("  ›"));
+    m_feeTypeLabel->setText(feeTypeLabel(feeType));
+    m_leftTypeLabel->setText(leftTypeLabel(left));
     m_saveButton->setVisible(!m_saveHidden);
     m_saveButton->setLoading(m_saving);
 }

@@ -18,6 +18,7 @@ class QVBoxLayout;
 class KitButton;
 class KLSwitchWidget;
 class ImagePanelWidget;
+class ImageIndicator;
 class BillFlagSettingWidget;
 
 namespace installment_submit {
@@ -67,7 +68,7 @@ private:
     OnNext m_onNext;
     QLineEdit *m_remark;
     QLabel *m_categoryLabel;
-    QLabel *m_imageIndicator;
+    ImageIndicator *m_imageIndicator;
     ImagePanelWidget *m_panel;
     BillFlagSettingWidget *m_flagRow = nullptr;
     std::optional<Category> m_category;

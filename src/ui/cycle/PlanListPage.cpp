@@ -5,6 +5,7 @@
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QHBoxLayout>
@@ -12,7 +13,6 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 
@@ -46,12 +46,13 @@ PlanListPage::PlanListPage(std::function<void()> onLoadFinished, QWidget *parent
     auto *row = new QHBoxLayout(m_floating);
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(12);
-    m_sortButton = new QToolButton(m_floating);
+    auto *sort = new cycle_views::KitIconButton(QStringLiteral("assets/icons/ic_sort.svg"), 22, QSize(44, 44), m_floating);
+    sort->setCircle(AppTheme::current().cardColor);
+    sort->setIconColor(AppTheme::current().textMain);
+    m_sortButton = sort;
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
-    m_sortButton->setText(QStringLiteral("⇅"));
-    m_sortButton->setFixedSize(44, 44);
     m_sortButton->setToolTip(S::installment_sort_title());
-    connect(m_sortButton, &QToolButton::clicked, this, [this] { showSortMenu(); });
+    connect(m_sortButton, &QAbstractButton::clicked, this, [this] { showSortMenu(); });
     row->addWidget(m_sortButton);
     m_addButton = new KitButton(S::common_add_with_plus());
     m_addButton->setObjectName(QStringLiteral("addButton"));
@@ -136,10 +137,19 @@ void PlanListPage::showSortMenu()
     head->setEnabled(false);
     menu->addAction(head);
     for (const SortRow &r : sortRows()) {
-        QString text = r.text;
-        if (r.column == currentSortColumn())
-            text += currentSortAsc() ? QStringLiteral(" ↑") : QStringLiteral(" ↓");
-        QAction *a = menu->addAction(text);
+        QAction *a = menu->addAction(r.text);
+        if (r.column == currentSortColumn()) {
+            QPixmap arrow = kit_icons::tinted(QStringLiteral("assets/icons/ic_arrow_up.svg"), QSize(16, 16),
+                                              AppTheme::current().secondary, devicePixelRatioF());
+            if (!currentSortAsc())
+            {
+                const qreal dpr = arrow.devicePixelRatio();
+                arrow = arrow.transformed(QTransform().rotate(180));
+                arrow.setDevicePixelRatio(dpr);
+            }
+            a->setIcon(QIcon(arrow));
+            a->setProperty("ascending", currentSortAsc());
+        }
         a->setData(r.column);
         const qint64 column = r.column;
         connect(a, &QAction::triggered, this, [this, column] { sortBy(column); });

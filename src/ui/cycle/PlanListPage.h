@@ -6,7 +6,7 @@
 
 class QScrollArea;
 class QVBoxLayout;
-class QToolButton;
+class QAbstractButton;
 class KLRefreshIndicator;
 class KitButton;
 
@@ -23,7 +23,7 @@ public:
     virtual void startAdd() = 0;
     bool isReady() const { return m_ready; }
     int rowCount() const { return m_count; }
-    QToolButton *sortButton() const { return m_sortButton; }
+    QAbstractButton *sortButton() const { return m_sortButton; }
     // The menu rows: text, column, whether current and the direction.
     struct SortRow {
         QString text;
@@ -56,7 +56,7 @@ private:
     QScrollArea *m_scroll;
     QVBoxLayout *m_rows;
     KLRefreshIndicator *m_indicator;
-    QToolButton *m_sortButton;
+    QAbstractButton *m_sortButton;
     KitButton *m_addButton;
     QWidget *m_floating;
     bool m_started = false;

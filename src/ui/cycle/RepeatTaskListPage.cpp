@@ -6,15 +6,18 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
+#include "ui/category/CategoryItem.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/RepeatTaskDetailPage.h"
 #include "ui/cycle/RepeatTaskSubmitPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "utils/date_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 QPair<QString, QString> RepeatTaskItemWidget::amountTexts(const RepeatTask &task)
@@ -43,6 +46,45 @@ QString RepeatTaskItemWidget::nextRunText(const RepeatTask &task, const QDateTim
            + S::repeattast_next_time_suffix();
 }
 
+namespace {
+// The task's round icon, 28 across on the hint colour with a white symbol: transfers and
+// repayments their own symbol, other tasks their category's icon (or its first character).
+class TaskIcon : public QWidget {
+public:
+    TaskIcon(qint64 type, const std::optional<Category> &category)
+        : m_type(type)
+        , m_category(category)
+    {
+        setFixedSize(28, 28);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(AppTheme::current().hintColor);
+        const QRectF box(0, 0, 28, 28);
+        p.drawEllipse(box);
+        if (m_type == 2 || m_type == 3) {
+            const QString asset = m_type == 2 ? QStringLiteral("assets/icons/ic_transfer.svg")
+                                              : QStringLiteral("assets/icons/ic_credit_card.svg");
+            const QPixmap pm = kit_icons::tinted(asset, QSize(18, 18), Qt::white, devicePixelRatioF());
+            p.drawPixmap(QPointF(5, 5), pm);
+            return;
+        }
+        // Drawn as a selected icon in white, without the category's own background.
+        category_item::paintCategoryIcon(p, box, this, m_category ? m_category->name : std::nullopt,
+                                         m_category ? m_category->icon : std::nullopt, true, Qt::white, false);
+    }
+
+private:
+    qint64 m_type;
+    std::optional<Category> m_category;
+};
+} // namespace
+
 RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *parent)
     : QWidget(parent)
 {
@@ -62,14 +104,8 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
 
     auto *top = new QHBoxLayout;
     top->setSpacing(8);
-    QString symbol = type == 2 ? QStringLiteral("⇄") : type == 3 ? QStringLiteral("▭")
-                                                                 : (category && category->name && !category->name->isEmpty()
-                                                                        ? category->name->left(1)
-                                                                        : QStringLiteral("·"));
-    QLabel *icon = cycle_views::label(symbol, [](const Theme &t) { return t.bodySmall.withColor(Qt::white); });
-    icon->setAlignment(Qt::AlignCenter);
-    icon->setFixedSize(28, 28);
-    icon->setStyleSheet(QStringLiteral("background:%1;border-radius:14px").arg(AppTheme::current().hintColor.name()));
+    auto *icon = new TaskIcon(type, category);
+    icon->setObjectName(QStringLiteral("taskIcon"));
     top->addWidget(icon, 0, Qt::AlignTop);
     auto *names = new QVBoxLayout;
     names->setSpacing(2);
@@ -135,10 +171,10 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
         lines->addWidget(n);
     }
     bottom->addLayout(lines, 1);
-    auto *detail = new KitButton(QStringLiteral("☰"), KitButton::Kind::Outlined);
+    auto *detail = new cycle_views::KitIconButton(QStringLiteral("assets/icons/ic_menu.svg"), 20, QSize(40, 28));
+    detail->setOutlined(true);
     detail->setObjectName(QStringLiteral("detailButton"));
-    detail->setMinimumSize(32, 28);
-    connect(detail, &KitButton::clicked, this, [self, task] {
+    connect(detail, &QAbstractButton::clicked, this, [self, task] {
         if (self)
             base::gotoPage(self, new RepeatTaskDetailPage(task));
     });
@@ -147,22 +183,13 @@ RepeatTaskItemWidget::RepeatTaskItemWidget(const RepeatTask &task, QWidget *pare
 }
 
 RepeatTaskListPage::RepeatTaskListPage(std::function<void()> onLoadFinished, QWidget *parent)
-    : PlanListPage(std::move(onLoadFinished), parent)
+    : TypedPlanListPage<RepeatTask>(std::move(onLoadFinished), parent, QStringLiteral("repeattask_refresh_loc"), 3)
 {
     setObjectName(QStringLiteral("RepeatTaskListPage"));
-    QPointer<RepeatTaskListPage> self(this);
-    m_eventHandle = EventBus::instance().addListener(QStringLiteral("repeattask_refresh_loc"), [self](const QVariant &) {
-        if (self && self->m_presenter) {
-            self->m_presenter->refreshLocal();
-            self->reloadLocal();
-        }
-    });
     rebuild();
 }
 
-RepeatTaskListPage::~RepeatTaskListPage() { EventBus::instance().removeListener(m_eventHandle); }
-
-void RepeatTaskListPage::createPresenter()
+PlanListPresenter<RepeatTask>::Hooks RepeatTaskListPage::presenterHooks() const
 {
     PlanListPresenter<RepeatTask>::Hooks h;
     h.sortKey = plan_store::kRepeatTaskSortKey;
@@ -170,31 +197,12 @@ void RepeatTaskListPage::createPresenter()
     h.listLocal = &plan_store::listRepeatTasks;
     h.replaceLocal = &plan_store::replaceRepeatTasks;
     h.request = [](const QString &uid, const SortFilter &sort) { return RepeatTaskAPI().list(uid, sort); };
-    QPointer<RepeatTaskListPage> self(this);
-    m_presenter = std::make_unique<PlanListPresenter<RepeatTask>>(h, [self](const std::optional<QList<RepeatTask>> &list) {
-        if (self)
-            self->onGetList(list);
-    });
-}
-
-QCoro::Task<> RepeatTaskListPage::runLoad()
-{
-    if (m_presenter)
-        co_await m_presenter->loadList();
-}
-
-void RepeatTaskListPage::onGetList(const std::optional<QList<RepeatTask>> &list)
-{
-    if (list) {
-        m_tasks = *list;
-        rebuild();
-    }
-    delivered();
+    return h;
 }
 
 void RepeatTaskListPage::startAdd() { base::gotoPage(this, new RepeatTaskSubmitPage(std::nullopt)); }
 
-QWidget *RepeatTaskListPage::buildItem(int index) { return new RepeatTaskItemWidget(m_tasks.at(index)); }
+QWidget *RepeatTaskListPage::buildItem(int index) { return new RepeatTaskItemWidget(m_items.at(index)); }
 
 QStringList RepeatTaskListPage::tips() const { return {S::repeattask_tips_1(), S::repeattask_tips_2(), S::repeattask_tips_3()}; }
 
@@ -202,18 +210,4 @@ QList<PlanListPage::SortRow> RepeatTaskListPage::sortRows() const
 {
     return {{S::repeattast_sort_time(), 0}, {S::repeattast_sort_status(), 1}, {S::repeattast_sort_count(), 2},
             {S::repeattast_sort_type(), 3}};
-}
-
-qint64 RepeatTaskListPage::currentSortColumn() const
-{
-    const qint64 c = m_presenter ? m_presenter->sortFilter().column : 0;
-    return c >= 0 && c <= 3 ? c : 0;
-}
-
-bool RepeatTaskListPage::currentSortAsc() const { return m_presenter && m_presenter->sortFilter().ascSort; }
-
-void RepeatTaskListPage::sortBy(qint64 column)
-{
-    if (m_presenter)
-        m_presenter->sortBy(column);
 }

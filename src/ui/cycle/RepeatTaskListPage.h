@@ -1,37 +1,21 @@
 #pragma once
 #include "bean/RepeatTask.h"
-#include "ui/cycle/PlanListPage.h"
-#include "ui/cycle/PlanListPresenter.h"
-
-#include <memory>
+#include "ui/cycle/TypedPlanListPage.h"
 
 // Tab 1 of the plans page: one card per repeating bill with its amount, runs, schedule and
 // next run; reloads when a task is saved, paused, resumed or deleted.
-class RepeatTaskListPage : public PlanListPage {
+class RepeatTaskListPage : public TypedPlanListPage<RepeatTask> {
     Q_OBJECT
 public:
     explicit RepeatTaskListPage(std::function<void()> onLoadFinished = {}, QWidget *parent = nullptr);
-    ~RepeatTaskListPage() override;
     void startAdd() override;
-    const QList<RepeatTask> &tasks() const { return m_tasks; }
-    PlanListPresenter<RepeatTask> *presenter() const { return m_presenter.get(); }
-    void onGetList(const std::optional<QList<RepeatTask>> &list);
+    const QList<RepeatTask> &tasks() const { return m_items; }
 
 protected:
-    void createPresenter() override;
-    QCoro::Task<> runLoad() override;
-    int itemCount() const override { return int(m_tasks.size()); }
+    PlanListPresenter<RepeatTask>::Hooks presenterHooks() const override;
     QWidget *buildItem(int index) override;
     QStringList tips() const override;
     QList<SortRow> sortRows() const override;
-    qint64 currentSortColumn() const override;
-    bool currentSortAsc() const override;
-    void sortBy(qint64 column) override;
-
-private:
-    QList<RepeatTask> m_tasks;
-    std::unique_ptr<PlanListPresenter<RepeatTask>> m_presenter;
-    quint64 m_eventHandle = 0;
 };
 
 // The card of one task. Exposed texts for the list's tests.

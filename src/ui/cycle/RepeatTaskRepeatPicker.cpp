@@ -2,6 +2,7 @@
 
 #include "core/functions.h"
 #include "core/vibrate/vibrate.h"
+#include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/cycle/CycleViews.h"
@@ -17,6 +18,14 @@
 
 namespace {
 constexpr int kMaxDates = 10;
+
+// The wheels of the year and step bodies: 30 px items in a 120 px column, plain numbers.
+void shapeWheel(WheelColumn *w)
+{
+    w->setRowHeight(30);
+    w->setZeroPadded(false);
+    w->setFixedHeight(120);
+}
 
 KitButton *chip(const QString &text, bool selected, QWidget *parent)
 {
@@ -94,8 +103,6 @@ void RepeatTaskRepeatPicker::selectType(const QString &type)
 {
     vibrate::vibrate_click();
     m_type = type;
-    if (type == QLatin1String("bystep") && (!m_values.contains(type) || m_values.value(type).empty()))
-        m_values[type] = Json::array({15});
     rebuild();
 }
 
@@ -152,6 +159,7 @@ void RepeatTaskRepeatPicker::rebuild()
         }
         delete item;
     }
+    m_monthCells.clear();
     auto *host = new QWidget;
     auto *col = new QVBoxLayout(host);
     col->setContentsMargins(0, 8, 0, 0);
@@ -187,8 +195,20 @@ void RepeatTaskRepeatPicker::rebuild()
         hint = S::repeattask_repeat_bystep_hint();
     col->addWidget(cycle_views::label(hint, cycle_views::hint));
 
+    // The step body starts at 15 days whenever it has nothing yet, however the sheet was opened.
+    if (m_type == QLatin1String("bystep") && (!m_values.contains(m_type) || m_values.value(m_type).empty()))
+        m_values[m_type] = Json::array({15});
     const QList<qint64> chosen = intList();
-    if (m_type == QLatin1String("week")) {
+    if (m_type == QLatin1String("day")) {
+        // One blank chip that is never selected: every day needs no choice.
+        KitButton *b = chip(QString(), false, host);
+        b->setObjectName(QStringLiteral("dayChip"));
+        b->setMinimumWidth(48);
+        auto *row = new QHBoxLayout;
+        row->addWidget(b);
+        row->addStretch(1);
+        col->addLayout(row);
+    } else if (m_type == QLatin1String("week")) {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         static const char *const names[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
@@ -207,17 +227,20 @@ void RepeatTaskRepeatPicker::rebuild()
             b->setObjectName(QStringLiteral("month_%1").arg(d));
             connect(b, &KitButton::clicked, this, [this, d] { toggleValue(d); });
             grid->addWidget(b, (d - 1) / 7, (d - 1) % 7);
+            m_monthCells << b;
         }
         col->addLayout(grid);
         col->addWidget(cycle_views::label(S::repeattask_repeat_month_hint2(), cycle_views::hint));
     } else if (m_type == QLatin1String("year")) {
         const Json arr = m_values.value(QStringLiteral("year"), Json::array());
         if (!arr.empty()) {
+            const int perRow = Responsive::isMobile(this) ? 3 : 4;
             auto *grid = new QGridLayout;
             int i = 0;
             for (const Json &v : arr) {
                 const QString text = QString::fromStdString(v.is_string() ? v.get<std::string>() : v.dump());
                 KitButton *b = chip(QStringLiteral("    ") + text + QStringLiteral("    "), true, host);
+                b->setObjectName(QStringLiteral("year_") + text);
                 connect(b, &KitButton::clicked, this, [this, text] {
                     Json next = Json::array();
                     for (const Json &x : m_values.value(QStringLiteral("year")))
@@ -226,19 +249,22 @@ void RepeatTaskRepeatPicker::rebuild()
                     m_values[QStringLiteral("year")] = next;
                     rebuild();
                 });
-                grid->addWidget(b, i / 4, i % 4);
+                grid->addWidget(b, i / perRow, i % perRow);
                 ++i;
             }
             col->addLayout(grid);
         }
+        col->addSpacing(4);  // 12 with the column's own spacing
         auto *row = new QHBoxLayout;
         auto *month = new WheelColumn(1, 12, m_month, host);
         month->setObjectName(QStringLiteral("yearMonth"));
+        shapeWheel(month);
         connect(month, &WheelColumn::valueChanged, this, [this](int v) { m_month = v; });
         row->addWidget(month);
         row->addWidget(cycle_views::label(QStringLiteral("月"), [](const Theme &t) { return t.bodyMedium; }));
         auto *day = new WheelColumn(1, 31, m_day, host);
         day->setObjectName(QStringLiteral("yearDay"));
+        shapeWheel(day);
         connect(day, &WheelColumn::valueChanged, this, [this](int v) { m_day = v; });
         row->addWidget(day);
         row->addWidget(cycle_views::label(QStringLiteral("日"), [](const Theme &t) { return t.bodyMedium; }));
@@ -252,6 +278,8 @@ void RepeatTaskRepeatPicker::rebuild()
         row->addWidget(cycle_views::label(QStringLiteral("每"), [](const Theme &t) { return t.bodyMedium; }));
         auto *wheel = new WheelColumn(1, 150, chosen.isEmpty() ? 15 : int(chosen.first()), host);
         wheel->setObjectName(QStringLiteral("stepWheel"));
+        shapeWheel(wheel);
+        wheel->setFixedWidth(120);
         connect(wheel, &WheelColumn::valueChanged, this, [this](int v) { setStep(v); });
         row->addWidget(wheel);
         row->addWidget(cycle_views::label(QStringLiteral("天"), [](const Theme &t) { return t.bodyMedium; }));
@@ -259,6 +287,25 @@ void RepeatTaskRepeatPicker::rebuild()
         col->addLayout(row);
     }
     m_body->addWidget(host);
+    sizeMonthCells();
+}
+
+void RepeatTaskRepeatPicker::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    sizeMonthCells();
+}
+
+void RepeatTaskRepeatPicker::sizeMonthCells()
+{
+    if (m_monthCells.isEmpty())
+        return;
+    const QMargins m = layout()->contentsMargins();
+    const int cell = (width() - m.left() - m.right() - 6 * 2) / 7;
+    const int h = qMax(28, int(cell / (device_layout::isLandscapeScreen(this) ? 2.0 : 1.2)));
+    for (const QPointer<QWidget> &c : m_monthCells)
+        if (c)
+            c->setFixedHeight(h);
 }
 
 void RepeatTaskRepeatPicker::_onConfirm()

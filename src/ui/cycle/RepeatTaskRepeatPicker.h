@@ -2,6 +2,7 @@
 #include "bean/RepeatConfig.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -27,8 +28,13 @@ public:
     std::optional<Json> values() const;
     void _onConfirm();
 
+protected:
+    void resizeEvent(QResizeEvent *e) override;
+
 private:
     void rebuild();
+    // Month cells are twice as wide as high in landscape windows, 1.2 times otherwise.
+    void sizeMonthCells();
     QList<qint64> intList() const;
     OnConfirm m_onConfirm;
     QString m_type;
@@ -36,4 +42,5 @@ private:
     int m_month = 1;
     int m_day = 1;
     QVBoxLayout *m_body;
+    QList<QPointer<QWidget>> m_monthCells;
 };

@@ -31,7 +31,7 @@
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/picker/DatePickerWidget.h"
-#include "ui/widget/picker/WheelColumn.h"
+#include "ui/widget/picker/TimeWheel.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
@@ -200,6 +200,9 @@ void RepeatTaskSubmitPage::build()
                                                                      : std::nullopt));
     m_panel->setObjectName(QStringLiteral("imagePanel"));
     m_panel->hide();
+    m_imageIndicator = new ImageIndicator;
+    m_imageRow->setTrailing(m_imageIndicator);
+    connect(m_panel, &ImagePanelWidget::imagesChanged, this, [this] { m_imageIndicator->setState(m_panel, m_panel->isVisible()); });
     m_form->addWidget(m_panel);
 
     auto *buttons = new QHBoxLayout;
@@ -260,6 +263,15 @@ QString RepeatTaskSubmitPage::getMoneyHintText(qint64 type, QPair<double, double
     return QString();
 }
 
+QString RepeatTaskSubmitPage::getMultipleCurrencyHint(const std::optional<Asset> &from, const std::optional<Asset> &to)
+{
+    // Asset::currency() already reads an account without a currency as the base one.
+    const QString base = UserApiConfigs::getBaseCurrency();
+    const QString in = to ? to->currency() : base;
+    const QString out = from ? from->currency() : base;
+    return in != base || out != base ? S::repeattask_multiple_currency_hint() : QString();
+}
+
 void RepeatTaskSubmitPage::refresh()
 {
     m_startRow->setValue(start, false);
@@ -279,27 +291,35 @@ void RepeatTaskSubmitPage::refresh()
                                                             : S::repeattask_from_account());
     const QString sign = moneySign(fromAsset);
     const QPair<double, double> amounts = getMoneyForAsset(billType, pair);
-    auto accountText = [&](const std::optional<Asset> &a, double amount, bool plus) -> std::optional<QString> {
-        if (!a)
-            return std::nullopt;
-        QString s = a->name.value_or(QString());
-        if (amount != 0)
-            s += QLatin1Char('(') + QString(plus ? QStringLiteral("+") : QStringLiteral("-"))
-                 + date_utils::formatMoney(amount, -1, sign) + QLatin1Char(')');
-        return s;
+    // The account's name, then its amount in the colour of incoming or outgoing money.
+    auto showAccount = [&](cycle_views::ValueRow *row, const std::optional<Asset> &a, double amount, bool plus) {
+        if (!a || amount == 0) {
+            row->setValue(a ? a->name : std::nullopt);
+            return;
+        }
+        const QString tail = QLatin1Char('(') + QString(plus ? QStringLiteral("+") : QStringLiteral("-"))
+                             + date_utils::formatMoney(amount, -1, sign) + QLatin1Char(')');
+        row->setValue(a->name.value_or(QString()), tail, base::getBillColor(plus ? 1 : 0));
     };
-    m_fromRow->setValue(accountText(fromAsset, amounts.first, billType == 1));
+    showAccount(m_fromRow, fromAsset, amounts.first, billType == 1);
     m_toRow->setVisible(isTransfer(billType));
-    m_toRow->setValue(accountText(toAsset, amounts.second, true));
+    showAccount(m_toRow, toAsset, amounts.second, true);
     m_moneyRow->setValue(date_utils::formatMoney(pair.first, -1, sign));
-    const QString hint = getMoneyHintText(billType, pair, sign);
+    QString hint = getMoneyHintText(billType, pair, sign);
+    // The rate warning only ever sits under a fee or coupon line.
+    if (!hint.isEmpty()) {
+        const QString currencyHint = getMultipleCurrencyHint(fromAsset, isTransfer(billType) ? toAsset : std::nullopt);
+        if (!currencyHint.isEmpty())
+            hint += QLatin1Char('\n') + currencyHint;
+    }
     m_moneyHint->setText(hint);
     m_moneyHint->setVisible(!hint.isEmpty());
     m_timeRow->setVisible(m_timeRowShown);
     m_timeRow->setValue(time);
     if (m_flagRow)
         m_flagRow->setVisible(UserApiConfigs::isBillFlagOpen());
-    m_imageRow->setValue(QString::number(m_panel->images().size()) + (m_panel->isVisible() ? QStringLiteral(" ⌄") : QString()));
+    m_imageRow->setValue(QString());
+    m_imageIndicator->setState(m_panel, m_panel->isVisible());
     m_save->setLoading(m_saving);
     if (m_pause) {
         const bool paused = m_task && m_task->status.value_or(1) == 0;
@@ -513,26 +533,26 @@ void RepeatTaskSubmitPage::chooseMoney()
 void RepeatTaskSubmitPage::chooseTime()
 {
     auto *box = new QWidget;
+    box->setObjectName(QStringLiteral("timeSheet"));
     auto *col = new QVBoxLayout(box);
-    auto *wheels = new QHBoxLayout;
-    const QTime now = QTime::currentTime();
-    auto *h = new WheelColumn(0, 23, now.hour(), box);
-    auto *m = new WheelColumn(0, 59, now.minute(), box);
-    wheels->addWidget(h);
-    wheels->addWidget(m);
-    col->addLayout(wheels);
+    col->setContentsMargins(16, 16, 16, 16);
+    auto *wheel = new TimeWheel(QTime::currentTime(), box);
+    col->addWidget(wheel);
     auto *ok = new KitButton(S::common_confirm(), KitButton::Kind::Filled, box);
+    ok->setObjectName(QStringLiteral("timeConfirm"));
+    ok->setMinHeight(44);
     col->addWidget(ok);
     QPointer<RepeatTaskSubmitPage> self(this);
-    auto store = [self, h, m] {
-        if (self)
-            self->time = date_utils::twoDigits(h->value()) + QLatin1Char(':') + date_utils::twoDigits(m->value());
-    };
-    connect(h, &WheelColumn::valueChanged, box, store);
-    connect(m, &WheelColumn::valueChanged, box, store);
-    connect(ok, &KitButton::clicked, box, [self, box, store] {
+    // Every turn counts at once, so a sheet swiped away keeps the last time turned to.
+    connect(wheel, &TimeWheel::timeChanged, box, [self, wheel] {
+        if (!self)
+            return;
+        self->time = wheel->text();
+        self->refresh();
+    });
+    connect(ok, &KitButton::clicked, box, [self, box, wheel] {
         if (self && !self->time)
-            store();
+            self->time = wheel->text();
         closeOverlayOf(box);
         if (self)
             self->refresh();

@@ -14,6 +14,7 @@ class QLineEdit;
 class QVBoxLayout;
 class KitButton;
 class ImagePanelWidget;
+class ImageIndicator;
 namespace cycle_views {
 class ValueRow;
 }
@@ -61,6 +62,9 @@ public:
     // (deducting amount, receiving amount) of the pair for the type.
     static QPair<double, double> getMoneyForAsset(qint64 type, QPair<double, double> pair);
     static QString getMoneyHintText(qint64 type, QPair<double, double> pair, const QString &sign);
+    // The warning that the rate is taken when the bills are made: when the receiving account (or
+    // else the deducting one) is kept in a currency other than the base one. Empty otherwise.
+    static QString getMultipleCurrencyHint(const std::optional<Asset> &from, const std::optional<Asset> &to);
 
 private:
     void build();
@@ -85,6 +89,7 @@ private:
                           *m_typeRow = nullptr, *m_fromRow = nullptr, *m_toRow = nullptr, *m_moneyRow = nullptr,
                           *m_timeRow = nullptr, *m_imageRow = nullptr;
     QLabel *m_moneyHint = nullptr;
+    ImageIndicator *m_imageIndicator = nullptr;
     QWidget *m_flagRow = nullptr;
     bool m_timeRowShown = false;
     bool m_saving = false;

@@ -47,6 +47,9 @@ RepeatTaskTabPage::RepeatTaskTabPage(int initialTab, QWidget *parent)
     });
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     bar.actions << m_refresh;
+    KLAppBar::BarAction helpIcon;
+    helpIcon.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
+    helpIcon.tooltips = S::common_help();
     QWidget *help = KLAppBar::buildSimpleBarAction(
         [self] {
             if (!self)
@@ -56,7 +59,7 @@ RepeatTaskTabPage::RepeatTaskTabPage(int initialTab, QWidget *parent)
             else
                 base::openWebPage(self, S::repeattask_list_title(), ApiConfigs::getRepeatTaskGuideUrl());
         },
-        KIcon::None, QStringLiteral("?"), S::common_help());
+        helpIcon);
     help->setObjectName(QStringLiteral("helpButton"));
     bar.actions << help;
     col->addWidget(new KLAppBar(bar, this));

@@ -9,6 +9,7 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/picker/TimeWheel.h"
 #include "ui/widget/picker/WheelColumn.h"
 
 #include <QCalendarWidget>
@@ -147,18 +148,11 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &d) { chooseDay(d); });
     m_stack->addWidget(m_calendar);
 
-    m_timePage = new QWidget(stackHost);
-    auto *wheels = new QHBoxLayout(m_timePage);
-    wheels->addStretch(1);
-    m_hour = new WheelColumn(0, 23, m_selected.time().hour(), m_timePage);
-    m_minute = new WheelColumn(0, 59, m_selected.time().minute(), m_timePage);
-    auto *colon = new StyledLabel(QStringLiteral(":"), [](const Theme &th) { return th.bodyMedium.withSize(20); }, m_timePage);
-    wheels->addWidget(m_hour);
-    wheels->addWidget(colon);
-    wheels->addWidget(m_minute);
-    wheels->addStretch(1);
-    connect(m_hour, &WheelColumn::valueChanged, this, [this](int h) { setTimeOfDay(h, m_minute->value()); });
-    connect(m_minute, &WheelColumn::valueChanged, this, [this](int m) { setTimeOfDay(m_hour->value(), m); });
+    auto *wheel = new TimeWheel(m_selected.time(), stackHost);
+    m_timePage = wheel;
+    m_hour = wheel->hourColumn();
+    m_minute = wheel->minuteColumn();
+    connect(wheel, &TimeWheel::timeChanged, this, [this](int h, int m) { setTimeOfDay(h, m); });
     m_stack->addWidget(m_timePage);
     col->addWidget(stackHost, 1);
 

@@ -37,6 +37,19 @@ void WheelColumn::setFloor(int floor)
 
 void WheelColumn::step(int delta) { setValue(m_value + delta); }
 
+void WheelColumn::setRowHeight(int px)
+{
+    m_row = qMax(12, px);
+    updateGeometry();
+    update();
+}
+
+void WheelColumn::setZeroPadded(bool on)
+{
+    m_zeroPadded = on;
+    update();
+}
+
 void WheelColumn::paintEvent(QPaintEvent *)
 {
     const Theme &t = AppTheme::current();
@@ -47,19 +60,19 @@ void WheelColumn::paintEvent(QPaintEvent *)
     band.setAlphaF(0.06);
     p.setPen(Qt::NoPen);
     p.setBrush(band);
-    p.drawRoundedRect(QRectF(2, mid - kRow / 2.0, width() - 4, kRow), 8, 8);
+    p.drawRoundedRect(QRectF(2, mid - m_row / 2.0, width() - 4, m_row), 8, 8);
     QFont f = font();
     for (int off = -3; off <= 3; ++off) {
         const int v = m_value + off;
         if (v < m_min || v > m_max)
             continue;
-        const qreal y = mid + off * kRow - kRow / 2.0;
+        const qreal y = mid + off * m_row - m_row / 2.0;
         f.setPixelSize(off == 0 ? 20 : 17);
         p.setFont(f);
         QColor c = (v < m_floor) ? t.disabledColor : t.textMain;
         c.setAlphaF(c.alphaF() * (off == 0 ? 1.0 : qMax(0.15, 0.55 - 0.15 * qAbs(off))));
         p.setPen(c);
-        p.drawText(QRectF(0, y, width(), kRow), Qt::AlignCenter, QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')));
+        p.drawText(QRectF(0, y, width(), m_row), Qt::AlignCenter, QStringLiteral("%1").arg(v, m_zeroPadded ? 2 : 0, 10, QLatin1Char('0')));
     }
 }
 
@@ -87,17 +100,17 @@ void WheelColumn::mouseMoveEvent(QMouseEvent *e)
     const int dy = int(e->position().y()) - m_pressY;
     m_pressY = int(e->position().y());
     m_dragAccum += dy;
-    while (qAbs(m_dragAccum) >= kRow / 2) {
+    while (qAbs(m_dragAccum) >= m_row / 2) {
         m_dragged = true;
         step(m_dragAccum > 0 ? -1 : 1);
-        m_dragAccum += m_dragAccum > 0 ? -kRow / 2 : kRow / 2;
+        m_dragAccum += m_dragAccum > 0 ? -m_row / 2 : m_row / 2;
     }
 }
 
 void WheelColumn::mouseReleaseEvent(QMouseEvent *e)
 {
     if (!m_dragged) {
-        const int off = qRound((e->position().y() - height() / 2.0) / kRow);
+        const int off = qRound((e->position().y() - height() / 2.0) / m_row);
         if (off != 0)
             step(off);
     }

@@ -11,7 +11,11 @@ public:
     void setValue(int v);
     // Values below this cannot be settled on (the earliest allowed moment).
     void setFloor(int floor);
-    QSize sizeHint() const override { return {72, 5 * kRow}; }
+    // The height of one item (kRow unless set); the column shows five items by default.
+    void setRowHeight(int px);
+    // Labels with a leading zero below 10 (the default, as on a clock), or plain numbers.
+    void setZeroPadded(bool on);
+    QSize sizeHint() const override { return {72, 5 * m_row}; }
     static constexpr int kRow = 40;
 
 signals:
@@ -28,6 +32,8 @@ protected:
 private:
     void step(int delta);
     int m_min, m_max, m_value, m_floor;
+    int m_row = kRow;
+    bool m_zeroPadded = true;
     int m_pressY = -1;
     int m_dragAccum = 0;
     bool m_dragged = false;
