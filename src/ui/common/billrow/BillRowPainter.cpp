@@ -37,11 +37,16 @@ int drawText(QPainter &p, int x, int baselineY, int maxW, const QString &text, c
     if (maxW <= 0 || text.isEmpty())
         return 0;
     QFontMetrics fm(f);
-    const QString s = fm.elidedText(text, Qt::ElideRight, maxW);
+    // Most texts fit: measure once and elide only those that do not (each measure shapes the text).
+    int w = fm.horizontalAdvance(text);
+    QString s = text;
+    if (w > maxW) {
+        s = fm.elidedText(text, Qt::ElideRight, maxW);
+        w = fm.horizontalAdvance(s);
+    }
     p.setFont(f);
     p.setPen(c);
     p.drawText(x, baselineY, s);
-    const int w = fm.horizontalAdvance(s);
     if (strike) {
         p.setPen(QPen(c, 1.5));
         const int y = baselineY - fm.ascent() / 2 + 1;
@@ -58,15 +63,17 @@ int runsWidth(const QList<TextRun> &runs)
     return w;
 }
 
-void drawRunsRight(QPainter &p, int right, int baselineY, const QList<TextRun> &runs)
+// Draws the runs ending at right, given their total width from runsWidth.
+void drawRunsRight(QPainter &p, int right, int baselineY, const QList<TextRun> &runs, int totalWidth)
 {
-    int x = right - runsWidth(runs);
+    int x = right - totalWidth;
     for (const TextRun &r : runs) {
         const QFont f = fontOf(r.size, r.weight);
         p.setFont(f);
         p.setPen(r.color);
+        const int w = QFontMetrics(f).horizontalAdvance(r.text);
         p.drawText(x, baselineY, r.text);
-        x += QFontMetrics(f).horizontalAdvance(r.text);
+        x += w;
     }
 }
 
@@ -255,7 +262,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         moneyBaseline = r.top() + contentH / 2 + 6;
     if (!hasSecond && hasDetail)
         moneyBaseline = line1;
-    drawRunsRight(p, right, moneyBaseline, runs.first);
+    drawRunsRight(p, right, moneyBaseline, runs.first, moneyW);
 
     // Title.
     const int titleBaseline = (hasSecond ? line1 : (hasDetail ? r.top() + contentH / 2 + 5 : line1));
