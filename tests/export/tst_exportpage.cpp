@@ -11,10 +11,12 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/export/ExportPage.h"
+#include "ui/stat/FilterPanels.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -163,6 +165,78 @@ private slots:
         QCOMPARE(flts["assets"].get<std::string>(), std::string("5"));
     }
 
+    // A range picked in the shared date panel and one type from the type sheet: the request
+    // carries both and only those bills reach the file.
+    void filteredRangeThroughThePanels()
+    {
+        handlers->exportBills = json::array();
+        for (int d = 1; d <= 7; ++d)
+            handlers->exportBills.push_back(ImportExportHandlers::bill(
+                180000000000000000 + d, d % 2, d, QDateTime(QDate(2026, 3, d), QTime(12, 0)).toSecsSinceEpoch(), "x"));
+        ExportPage *page = openPage();
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        QVERIFY(win->topOverlay());
+        auto *panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->findChild<QAbstractButton *>(QStringLiteral("customConfirm")));
+        panel->pickDate(true, QDateTime(QDate(2026, 3, 2), QTime()));
+        panel->pickDate(false, QDateTime(QDate(2026, 3, 5), QTime()));
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("Please select")); // nothing before "确定"
+        QAbstractButton *ok = nullptr;
+        QTRY_VERIFY((ok = panel->findChild<QAbstractButton *>(QStringLiteral("customConfirm"))));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("2026-03-02 ~ 2026-03-05"));
+
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        auto *sheet = qobject_cast<ExportBillTypeSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("type_0")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("type_0")), Qt::LeftButton);
+        sheet->_onCallback();
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("支出"));
+
+        start(page);
+        QTRY_VERIFY(page->filePath().has_value());
+        const auto reqs = env.server.requestsTo("export", "fetchlist");
+        QVERIFY(!reqs.isEmpty());
+        const json flts = json::parse(reqs.first().field(QStringLiteral("flts")).toStdString());
+        const qint64 from = QDateTime(QDate(2026, 3, 2), QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 to = QDateTime(QDate(2026, 3, 6), QTime(0, 0)).toSecsSinceEpoch() - 1;
+        QCOMPARE(QString::fromStdString(flts["date"].get<std::string>()), QStringLiteral("%1,%2").arg(from).arg(to));
+        QCOMPARE(flts["types"].get<std::string>(), std::string("0"));
+        QCOMPARE(page->exportedCount(), 2);
+        QFile f(*page->filePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QList<QByteArray> rows = f.readAll().split('\n');
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.at(1).startsWith("kl180000000000000002,"));
+        QVERIFY(rows.at(2).startsWith("kl180000000000000004,"));
+    }
+
+    // A period chip of the panel hands its range over at once and closes the sheet.
+    void periodChipClosesTheSheet()
+    {
+        ExportPage *page = openPage();
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        auto *panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel);
+        QAbstractButton *chip = nullptr;
+        for (auto *b : panel->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("今年"))
+                chip = b;
+        QVERIFY(chip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("今年"));
+        // Opened again, the panel starts from the page's range.
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel && panel->filter().isThisYear());
+    }
+
     void failedPageAbortsWithoutFile()
     {
         handlers->failPage = 1;
@@ -229,6 +303,20 @@ private slots:
         base::gotoPage(w, page);
         QTRY_VERIFY(page->isLoaded());
         QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_page") + shots::suffix(width, dark)));
+        // The date panel and the type sheet, open over the page.
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_datepanel") + shots::suffix(width, dark)));
+        w->topOverlay()->dismiss();
+        QTRY_VERIFY(!w->topOverlay());
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        auto *sheet = qobject_cast<ExportBillTypeSheet *>(w->topOverlay()->content());
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("type_0")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("type_0")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_typesheet") + shots::suffix(width, dark)));
+        w->topOverlay()->dismiss();
+        QTRY_VERIFY(!w->topOverlay());
         auto *button = page->findChild<ProcessButton *>(QStringLiteral("exportStart"));
         QTest::mouseClick(button->button(), Qt::LeftButton);
         QTRY_VERIFY(page->filePath().has_value());

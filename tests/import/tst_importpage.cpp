@@ -7,14 +7,17 @@
 #include "core/network/ObjectUpload.h"
 #include "fakeserver/ImportExportHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/import/ImportPage.h"
 #include "ui/import/ImportPreviewPage.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
@@ -23,6 +26,7 @@ class TestImportPage : public QObject {
     Q_OBJECT
     nettest::Env env;
     ImportExportHandlers *handlers = nullptr;
+    PictureHandlers *storage = nullptr;
     HomeWindow *win = nullptr;
     QTemporaryDir files;
     QString path;
@@ -77,8 +81,10 @@ private slots:
         kit_anim::setEnabledForTest(false);
         handlers = new ImportExportHandlers(env.server);
         handlers->attach();
-        QVERIFY(handlers->startStorage());
-        object_upload::setUploadUrl(handlers->uploadUrl());
+        storage = new PictureHandlers(env.server);
+        QVERIFY(storage->start());
+        storage->attach();
+        object_upload::setUploadUrl(storage->uploadUrl());
         path = files.filePath(QStringLiteral("alipay_2026.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -94,11 +100,15 @@ private slots:
         closeAll();
         delete win;
         delete handlers;
+        delete storage;
     }
     void init()
     {
         handlers->nextPack = pack();
         handlers->repeatNext = false;
+        storage->failTokens = false;
+        storage->failNextUploads = 0;
+        storage->holdUploads = false;
         env.server.clearRequests();
         env.toasts.clear();
     }
@@ -130,7 +140,7 @@ private slots:
         QVERIFY(!submit.first().hasField(QStringLiteral("assetid")));
         const QString key = submit.first().field(QStringLiteral("v"));
         QVERIFY(key.startsWith(QStringLiteral("importfile/u1_")));
-        QCOMPARE(handlers->stored.value(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
+        QCOMPARE(storage->object(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
         QVERIFY(!page->isBusy());
         QVERIFY(!page->chosenFile());
 
@@ -168,27 +178,65 @@ private slots:
         QVERIFY(!env.toasts.contains(QStringLiteral("重复导入")));
     }
 
-    void failedUploadKeepsTheFile()
+    // A failed token or upload ends the run idle with the file and the source kept.
+    void failedRunKeepsTheFile_data()
     {
-        handlers->failUpload = true;
+        QTest::addColumn<bool>("tokenFails");
+        QTest::newRow("token") << true;
+        QTest::newRow("upload") << false;
+    }
+    void failedRunKeepsTheFile()
+    {
+        QFETCH(bool, tokenFails);
+        storage->failTokens = tokenFails;
+        storage->failNextUploads = tokenFails ? 0 : 1;
         ImportPage *page = openWithFile();
         page->startImport();
+        QVERIFY(page->isBusy());
         QTRY_VERIFY(!page->isBusy());
-        handlers->failUpload = false;
         QVERIFY(env.toasts.contains(QStringLiteral("上传失败，请退出页面重试")));
         QVERIFY(page->chosenFile());
         QVERIFY(page->chosenPlatform());
         QVERIFY(env.server.requestsTo("import", "submitfile").isEmpty());
+        auto *button = page->findChild<ProcessButton *>(QStringLiteral("importStart"));
+        QVERIFY(button && !button->button()->isLoading());
     }
 
-    void pageGoneMidRun()
+    // The upload still out while the page is closed: the run ends without touching the page,
+    // sends nothing more and pushes no preview. The page opened again starts idle and imports.
+    void pageClosedMidUpload()
     {
+        storage->holdUploads = true;
         ImportPage *page = openWithFile();
+        QPointer<ImportPage> gone(page);
         page->startImport();
+        QTRY_COMPARE(storage->heldCount(), 1);
+        QVERIFY(page->isBusy());
         win->popPage();
-        QTRY_COMPARE(env.server.requestsTo("common", "uploadtoken").size(), 1);
+        QTRY_VERIFY(!gone);
+        storage->release();
         QTest::qWait(300);
+        QVERIFY(env.server.requestsTo("import", "submitfile").isEmpty());
         QVERIFY(!qobject_cast<ImportPreviewPage *>(win->topPage()));
+
+        ImportPage *again = openWithFile();
+        QVERIFY(!again->isBusy());
+        again->startImport();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        QVERIFY(!again->isBusy());
+    }
+
+    // The preview closed while its answer is out: nothing touches it afterwards.
+    void previewClosedMidAnswer()
+    {
+        auto *preview = new ImportPreviewPage(ImportPack::fromJson(pack()));
+        base::gotoPage(win, preview);
+        QPointer<ImportPreviewPage> gone(preview);
+        preview->confirmResult(false);
+        win->popPage();
+        QTRY_VERIFY(!gone);
+        QTRY_COMPARE(env.server.requestsTo("import", "confirmresult").size(), 1);
+        QTest::qWait(200);
     }
 
     void previewScreenshots_data() { shots::addWidthThemeRows(); }
