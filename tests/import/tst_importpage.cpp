@@ -129,6 +129,7 @@ private slots:
         ImportPage *page = openWithFile();
         page->startImport();
         QVERIFY(page->isBusy());
+        QVERIFY(page->findChild<ProcessButton *>(QStringLiteral("importStart"))->button()->isLoading());
         page->startImport(); // a second start while one runs does nothing
         QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
         QCOMPARE(env.server.requestsTo("common", "uploadtoken").first().field(QStringLiteral("dt")), QStringLiteral("3"));
@@ -143,6 +144,8 @@ private slots:
         QCOMPARE(storage->object(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
         QVERIFY(!page->isBusy());
         QVERIFY(!page->chosenFile());
+        // The upload's progress: one toast once every byte is out, the button spinning until the answer.
+        QCOMPARE(env.toasts.count(QStringLiteral("上传成功，正在处理中...")), 1);
 
         auto *preview = qobject_cast<ImportPreviewPage *>(win->topPage());
         QStringList rows;
