@@ -6,7 +6,7 @@
 #include "bean/filter/DateFilter.h"
 #include "core/Clock.h"
 #include "core/kv/KV.h"
-#include "fakeserver/ImportExportHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -23,11 +23,8 @@
 
 using json = nlohmann::ordered_json;
 
-class TestExportPage : public QObject {
+class TestExportPage : public QObject, public ImportExportFixture {
     Q_OBJECT
-    nettest::Env env;
-    ImportExportHandlers *handlers = nullptr;
-    HomeWindow *win = nullptr;
     QString downloads;
     QStringList opened;
 
@@ -37,14 +34,6 @@ class TestExportPage : public QObject {
         base::gotoPage(win, page);
         [&] { QTRY_VERIFY(page->isLoaded()); }();
         return page;
-    }
-    void closeAll()
-    {
-        while (win->topOverlay())
-            win->topOverlay()->dismiss();
-        while (win->popPage()) {
-        }
-        QCoreApplication::processEvents();
     }
     QList<qint64> pagesAsked()
     {
@@ -59,6 +48,12 @@ class TestExportPage : public QObject {
         QVERIFY(button);
         QTest::mouseClick(button->button(), Qt::LeftButton);
     }
+    // The written file's lines (the last one has no line end).
+    static QList<QByteArray> fileRows(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    }
     QString rowValue(ExportPage *page, const char *name)
     {
         auto *l = page->findChild<QLabel *>(QLatin1String(name));
@@ -68,29 +63,17 @@ class TestExportPage : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
-        kit_anim::setEnabledForTest(false);
-        handlers = new ImportExportHandlers(env.server);
-        handlers->attach();
+        QVERIFY(setUpFixture());
         downloads = QDir::home().filePath(QStringLiteral("Dl"));
         QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
         QVERIFY(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n");
         dirs.close();
         ExportPage::setFileOpenerForTest([this](const QString &p) { opened << p; });
-        win = shots::window(400, 800, false);
-        HomeWindow::setMain(win);
-        win->pushPage(new QWidget);
     }
     void cleanupTestCase()
     {
-        closeAll();
-        delete win;
-        delete handlers;
+        tearDownFixture();
     }
     void init()
     {
@@ -121,9 +104,7 @@ private slots:
         QCOMPARE(page->exportedCount(), 7);
         QVERIFY(env.toasts.contains(QStringLiteral("导出完成！")));
         QVERIFY(page->filePath()->startsWith(downloads + QStringLiteral("/Kelora_")));
-        QFile f(*page->filePath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> rows = f.readAll().split('\n');
+        const QList<QByteArray> rows = fileRows(*page->filePath());
         QCOMPARE(rows.size(), 8);
         QVERIFY(rows.at(1).startsWith("kl170000000000000000,"));
         QVERIFY(rows.at(4).contains("\"a,b\""));
@@ -208,9 +189,7 @@ private slots:
         QCOMPARE(QString::fromStdString(flts["date"].get<std::string>()), QStringLiteral("%1,%2").arg(from).arg(to));
         QCOMPARE(flts["types"].get<std::string>(), std::string("0"));
         QCOMPARE(page->exportedCount(), 2);
-        QFile f(*page->filePath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> rows = f.readAll().split('\n');
+        const QList<QByteArray> rows = fileRows(*page->filePath());
         QCOMPARE(rows.size(), 3);
         QVERIFY(rows.at(1).startsWith("kl180000000000000002,"));
         QVERIFY(rows.at(2).startsWith("kl180000000000000004,"));

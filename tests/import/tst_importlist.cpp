@@ -6,7 +6,7 @@
 #include "bean/Bill.h"
 #include "core/eventbus/EventBus.h"
 #include "database/BillDao.h"
-#include "fakeserver/ImportExportHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -18,11 +18,8 @@
 
 using json = nlohmann::ordered_json;
 
-class TestImportList : public QObject {
+class TestImportList : public QObject, public ImportExportFixture {
     Q_OBJECT
-    nettest::Env env;
-    ImportExportHandlers *handlers = nullptr;
-    HomeWindow *win = nullptr;
 
     static json pack(qint64 id, const char *name, qint64 count)
     {
@@ -61,25 +58,12 @@ class TestImportList : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
-        kit_anim::setEnabledForTest(false);
-        handlers = new ImportExportHandlers(env.server);
-        handlers->attach();
+        QVERIFY(setUpFixture());
         base::setConfirmCodeSourceForTest([] { return 4321; });
-        win = shots::window(400, 800, false);
-        HomeWindow::setMain(win);
-        win->pushPage(new QWidget);
     }
     void cleanupTestCase()
     {
-        while (win->topOverlay())
-            win->topOverlay()->dismiss();
-        delete win;
-        delete handlers;
+        tearDownFixture();
     }
 
     void deletePackAndItsLocalBills()

@@ -5,7 +5,7 @@
 
 #include "core/eventbus/EventBus.h"
 #include "core/network/ObjectUpload.h"
-#include "fakeserver/ImportExportHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
 #include "ui/base/HomeWindow.h"
@@ -22,12 +22,9 @@
 
 using json = nlohmann::ordered_json;
 
-class TestImportPage : public QObject {
+class TestImportPage : public QObject, public ImportExportFixture {
     Q_OBJECT
-    nettest::Env env;
-    ImportExportHandlers *handlers = nullptr;
     PictureHandlers *storage = nullptr;
-    HomeWindow *win = nullptr;
     QTemporaryDir files;
     QString path;
 
@@ -61,26 +58,11 @@ class TestImportPage : public QObject {
         page->choosePlatform(alipay);
         return page;
     }
-    void closeAll()
-    {
-        while (win->topOverlay())
-            win->topOverlay()->dismiss();
-        while (win->popPage()) {
-        }
-        QCoreApplication::processEvents();
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
-        kit_anim::setEnabledForTest(false);
-        handlers = new ImportExportHandlers(env.server);
-        handlers->attach();
+        QVERIFY(setUpFixture());
         storage = new PictureHandlers(env.server);
         QVERIFY(storage->start());
         storage->attach();
@@ -91,15 +73,10 @@ private slots:
         f.write("时间,金额\r\n2026-12-14,12.5");
         f.close();
         ImportPage::setFilePickerForTest([this](QWidget *) { return std::optional<QString>(path); });
-        win = shots::window(400, 800, false);
-        HomeWindow::setMain(win);
-        win->pushPage(new QWidget);
     }
     void cleanupTestCase()
     {
-        closeAll();
-        delete win;
-        delete handlers;
+        tearDownFixture();
         delete storage;
     }
     void init()
