@@ -6,26 +6,25 @@
 #include "bean/filter/DateFilter.h"
 #include "core/Clock.h"
 #include "core/kv/KV.h"
-#include "fakeserver/ImportExportHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/export/ExportPage.h"
+#include "ui/stat/FilterPanels.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 
 using json = nlohmann::ordered_json;
 
-class TestExportPage : public QObject {
+class TestExportPage : public QObject, public ImportExportFixture {
     Q_OBJECT
-    nettest::Env env;
-    ImportExportHandlers *handlers = nullptr;
-    HomeWindow *win = nullptr;
     QString downloads;
     QStringList opened;
 
@@ -35,14 +34,6 @@ class TestExportPage : public QObject {
         base::gotoPage(win, page);
         [&] { QTRY_VERIFY(page->isLoaded()); }();
         return page;
-    }
-    void closeAll()
-    {
-        while (win->topOverlay())
-            win->topOverlay()->dismiss();
-        while (win->popPage()) {
-        }
-        QCoreApplication::processEvents();
     }
     QList<qint64> pagesAsked()
     {
@@ -57,6 +48,12 @@ class TestExportPage : public QObject {
         QVERIFY(button);
         QTest::mouseClick(button->button(), Qt::LeftButton);
     }
+    // The written file's lines (the last one has no line end).
+    static QList<QByteArray> fileRows(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+    }
     QString rowValue(ExportPage *page, const char *name)
     {
         auto *l = page->findChild<QLabel *>(QLatin1String(name));
@@ -66,29 +63,17 @@ class TestExportPage : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
-        kit_anim::setEnabledForTest(false);
-        handlers = new ImportExportHandlers(env.server);
-        handlers->attach();
+        QVERIFY(setUpFixture());
         downloads = QDir::home().filePath(QStringLiteral("Dl"));
         QFile dirs(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs"));
         QVERIFY(dirs.open(QIODevice::WriteOnly));
         dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/Dl\"\n");
         dirs.close();
         ExportPage::setFileOpenerForTest([this](const QString &p) { opened << p; });
-        win = shots::window(400, 800, false);
-        HomeWindow::setMain(win);
-        win->pushPage(new QWidget);
     }
     void cleanupTestCase()
     {
-        closeAll();
-        delete win;
-        delete handlers;
+        tearDownFixture();
     }
     void init()
     {
@@ -119,9 +104,7 @@ private slots:
         QCOMPARE(page->exportedCount(), 7);
         QVERIFY(env.toasts.contains(QStringLiteral("导出完成！")));
         QVERIFY(page->filePath()->startsWith(downloads + QStringLiteral("/Kelora_")));
-        QFile f(*page->filePath());
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QList<QByteArray> rows = f.readAll().split('\n');
+        const QList<QByteArray> rows = fileRows(*page->filePath());
         QCOMPARE(rows.size(), 8);
         QVERIFY(rows.at(1).startsWith("kl170000000000000000,"));
         QVERIFY(rows.at(4).contains("\"a,b\""));
@@ -161,6 +144,76 @@ private slots:
             keys << QString::fromStdString(it.key());
         QCOMPARE(keys, (QStringList{"year", "types", "assets"}));
         QCOMPARE(flts["assets"].get<std::string>(), std::string("5"));
+    }
+
+    // A range picked in the shared date panel and one type from the type sheet: the request
+    // carries both and only those bills reach the file.
+    void filteredRangeThroughThePanels()
+    {
+        handlers->exportBills = json::array();
+        for (int d = 1; d <= 7; ++d)
+            handlers->exportBills.push_back(ImportExportHandlers::bill(
+                180000000000000000 + d, d % 2, d, QDateTime(QDate(2026, 3, d), QTime(12, 0)).toSecsSinceEpoch(), "x"));
+        ExportPage *page = openPage();
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        QVERIFY(win->topOverlay());
+        auto *panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!panel->findChild<QAbstractButton *>(QStringLiteral("customConfirm")));
+        panel->pickDate(true, QDateTime(QDate(2026, 3, 2), QTime()));
+        panel->pickDate(false, QDateTime(QDate(2026, 3, 5), QTime()));
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("Please select")); // nothing before "确定"
+        QAbstractButton *ok = nullptr;
+        QTRY_VERIFY((ok = panel->findChild<QAbstractButton *>(QStringLiteral("customConfirm"))));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("2026-03-02 ~ 2026-03-05"));
+
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        auto *sheet = qobject_cast<ExportBillTypeSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("type_0")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("type_0")), Qt::LeftButton);
+        sheet->_onCallback();
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("支出"));
+
+        start(page);
+        QTRY_VERIFY(page->filePath().has_value());
+        const auto reqs = env.server.requestsTo("export", "fetchlist");
+        QVERIFY(!reqs.isEmpty());
+        const json flts = json::parse(reqs.first().field(QStringLiteral("flts")).toStdString());
+        const qint64 from = QDateTime(QDate(2026, 3, 2), QTime(0, 0)).toSecsSinceEpoch();
+        const qint64 to = QDateTime(QDate(2026, 3, 6), QTime(0, 0)).toSecsSinceEpoch() - 1;
+        QCOMPARE(QString::fromStdString(flts["date"].get<std::string>()), QStringLiteral("%1,%2").arg(from).arg(to));
+        QCOMPARE(flts["types"].get<std::string>(), std::string("0"));
+        QCOMPARE(page->exportedCount(), 2);
+        const QList<QByteArray> rows = fileRows(*page->filePath());
+        QCOMPARE(rows.size(), 3);
+        QVERIFY(rows.at(1).startsWith("kl180000000000000002,"));
+        QVERIFY(rows.at(2).startsWith("kl180000000000000004,"));
+    }
+
+    // A period chip of the panel hands its range over at once and closes the sheet.
+    void periodChipClosesTheSheet()
+    {
+        ExportPage *page = openPage();
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        auto *panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel);
+        QAbstractButton *chip = nullptr;
+        for (auto *b : panel->findChildren<QAbstractButton *>())
+            if (b->text() == QStringLiteral("今年"))
+                chip = b;
+        QVERIFY(chip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(rowValue(page, "exportDateValue"), QStringLiteral("今年"));
+        // Opened again, the panel starts from the page's range.
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        panel = qobject_cast<DateFilterPanel *>(win->topOverlay()->content());
+        QVERIFY(panel && panel->filter().isThisYear());
     }
 
     void failedPageAbortsWithoutFile()
@@ -229,6 +282,20 @@ private slots:
         base::gotoPage(w, page);
         QTRY_VERIFY(page->isLoaded());
         QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_page") + shots::suffix(width, dark)));
+        // The date panel and the type sheet, open over the page.
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportDate")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_datepanel") + shots::suffix(width, dark)));
+        w->topOverlay()->dismiss();
+        QTRY_VERIFY(!w->topOverlay());
+        QTest::mouseClick(page->findChild<OptionItem *>(QStringLiteral("exportTypes")), Qt::LeftButton);
+        auto *sheet = qobject_cast<ExportBillTypeSheet *>(w->topOverlay()->content());
+        QTRY_VERIFY(sheet->findChild<QWidget *>(QStringLiteral("type_0")));
+        QTest::mouseClick(sheet->findChild<QWidget *>(QStringLiteral("type_0")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_typesheet") + shots::suffix(width, dark)));
+        w->topOverlay()->dismiss();
+        QTRY_VERIFY(!w->topOverlay());
         auto *button = page->findChild<ProcessButton *>(QStringLiteral("exportStart"));
         QTest::mouseClick(button->button(), Qt::LeftButton);
         QTRY_VERIFY(page->filePath().has_value());

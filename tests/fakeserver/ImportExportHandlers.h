@@ -1,20 +1,16 @@
 #pragma once
-// The export pages, the import actions and a local object storage, kept by the test.
+// The export pages and the import actions, kept by the test.
 // - "export"/"fetchlist": the bills of exportBills, pageSize a page, "hasmore" 1 while more
 //   follow; failPage answers that page with an error; endless keeps "hasmore" 1 for ever (pages
-//   past the bills are empty).
+//   past the bills are empty); a "date" range or "types" list in "flts" narrows the bills.
 // - "import"/"platforms", "packs", "deletepack", "submitfile", "confirmresult": platforms and
 //   packs are lists the test sets; submitfile answers nextPack (or the repeat answer 8888 with
 //   the inner code 8001 when repeatNext is set); confirmresult answers confirmCates.
-// - The object storage: a form upload (token, key, file) to uploadUrl() answers {"key": key}
-//   and keeps the file's bytes; failUpload answers 500.
+// The import file goes up to the shared object storage of PictureHandlers.
 // attach() puts the actions in front of the server's own handling.
 #include "fakeserver/FakeServer.h"
 
-#include <QHash>
-#include <QHttpServer>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
+#include <climits>
 #include <optional>
 
 class ImportExportHandlers {
@@ -35,29 +31,6 @@ public:
     std::optional<QString> error8888Text; // the "em" of a code-8888 answer instead of the repeat one
     json confirmCates = json::array();
     std::optional<qint64> failNextConfirm;
-
-    // Object storage
-    bool failUpload = false;
-    QHash<QString, QByteArray> stored; // key -> bytes
-    QList<QByteArray> uploadBodies;    // every upload's raw form body
-
-    bool startStorage()
-    {
-        m_storage.route(QStringLiteral("/"), [this](const QHttpServerRequest &req, QHttpServerResponder &&r) {
-            uploadBodies << req.body();
-            if (failUpload) {
-                r.write(QByteArray("{}"), "application/json", QHttpServerResponder::StatusCode::InternalServerError);
-                return;
-            }
-            const QString key = formField(req.body(), "key");
-            stored.insert(key, formFile(req.body()));
-            r.write(QByteArray(json({{"key", key.toStdString()}, {"hash", "h"}}).dump().c_str()), "application/json",
-                    QHttpServerResponder::StatusCode::Ok);
-        });
-        m_storagePort = m_storage.listen(QHostAddress::LocalHost, 0);
-        return m_storagePort != 0;
-    }
-    QString uploadUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_storagePort); }
 
     void attach()
     {
@@ -86,11 +59,12 @@ public:
             const qint64 page = r.field(QStringLiteral("page")).toLongLong();
             if (failPage && *failPage == page)
                 return error(500, QStringLiteral("出错了"));
+            const json bills = filtered(r.field(QStringLiteral("flts")));
             json list = json::array();
-            for (qint64 i = page * pageSize; i < qint64(exportBills.size()) && i < (page + 1) * pageSize; ++i)
-                list.push_back(exportBills[size_t(i)]);
+            for (qint64 i = page * pageSize; i < qint64(bills.size()) && i < (page + 1) * pageSize; ++i)
+                list.push_back(bills[size_t(i)]);
             h.data["list"] = list;
-            h.data["hasmore"] = endless || (page + 1) * pageSize < qint64(exportBills.size()) ? 1 : 0;
+            h.data["hasmore"] = endless || (page + 1) * pageSize < qint64(bills.size()) ? 1 : 0;
             return h;
         }
         if (key == QLatin1String("import/platforms") || key == QLatin1String("import/packs")) {
@@ -129,6 +103,35 @@ public:
     }
 
 private:
+    // exportBills narrowed by the "date" range (seconds "start,end") and the "types" list of flts.
+    json filtered(const QString &flts) const
+    {
+        if (flts.isEmpty())
+            return exportBills;
+        const json f = json::parse(flts.toStdString());
+        qint64 from = LLONG_MIN, to = LLONG_MAX;
+        if (f.contains("date")) {
+            const QStringList range = QString::fromStdString(f["date"].get<std::string>()).split(QLatin1Char(','));
+            if (range.size() == 2) {
+                from = range.at(0).toLongLong();
+                to = range.at(1).toLongLong();
+            }
+        }
+        QList<qint64> types;
+        if (f.contains("types"))
+            for (const QString &t : QString::fromStdString(f["types"].get<std::string>()).split(QLatin1Char(',')))
+                types << t.toLongLong();
+        json out = json::array();
+        for (const json &b : exportBills) {
+            const qint64 time = b.value("time", qint64(0));
+            if (time < from || time > to)
+                continue;
+            if (!types.isEmpty() && !types.contains(-1) && !types.contains(b.value("type", qint64(0))))
+                continue;
+            out.push_back(b);
+        }
+        return out;
+    }
     static std::optional<FakeServer::Handled> error(qint64 code, const QString &em)
     {
         FakeServer::Handled h;
@@ -136,27 +139,5 @@ private:
         h.em = em;
         return h;
     }
-    // The value of a plain field of a multipart form.
-    static QString formField(const QByteArray &body, const char *name)
-    {
-        const QByteArray marker = QByteArray("name=\"") + name + "\"\r\n\r\n";
-        const qsizetype at = body.indexOf(marker);
-        if (at < 0)
-            return QString();
-        const qsizetype start = at + marker.size();
-        return QString::fromUtf8(body.mid(start, body.indexOf("\r\n", start) - start));
-    }
-    static QByteArray formFile(const QByteArray &body)
-    {
-        const qsizetype at = body.indexOf("name=\"file\"");
-        if (at < 0)
-            return QByteArray();
-        const qsizetype start = body.indexOf("\r\n\r\n", at) + 4;
-        const qsizetype end = body.indexOf("\r\n--", start);
-        return body.mid(start, end - start);
-    }
-
     FakeServer &m_server;
-    QHttpServer m_storage;
-    quint16 m_storagePort = 0;
 };

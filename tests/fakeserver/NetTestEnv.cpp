@@ -45,6 +45,14 @@ void Env::loginAs(const QString &userId, const std::optional<QString> &tok)
     token = tok;
 }
 
+void Env::loginNewUser(const QString &userId)
+{
+    nlohmann::ordered_json user = nlohmann::ordered_json::object();
+    user["id"] = userId.toStdString();
+    user["name"] = "测试";
+    loginAs(userId, server.addUser(user, userId + QStringLiteral("@example.com"), QStringLiteral("123456")));
+}
+
 void Env::logout()
 {
     uid.clear();

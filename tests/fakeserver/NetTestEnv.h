@@ -22,6 +22,8 @@ struct Env {
     void pointAtServer();
     void pointAt(const QString &host);
     void loginAs(const QString &userId, const std::optional<QString> &tok);
+    // Adds the user (named "测试", <id>@example.com) to the server and logs the pipeline in as it.
+    void loginNewUser(const QString &userId = QStringLiteral("u1"));
     void logout();
     // Logs a user of the fake server in through the real session (secrets kept in memory),
     // so the requests carry the session's user and token. False when the session refuses.

@@ -1,6 +1,7 @@
 #pragma once
-// Object storage for pictures next to the fake server: "common/uploadtoken" hands out a token per
-// user, the form upload at uploadUrl() checks it and keeps the file's bytes under the form's key,
+// Object storage next to the fake server, for every upload (pictures, import files):
+// "common/uploadtoken" hands out a token per user, the form upload at uploadUrl() checks it and
+// keeps the file's bytes under the form's key,
 // and the image host at imageHost() serves them back ("<key>!webporigin" and "<key>!webpsmall240"
 // both answer the stored bytes). attach() puts the token action in front of the server's own.
 #include "fakeserver/FakeServer.h"

@@ -5,25 +5,26 @@
 
 #include "core/eventbus/EventBus.h"
 #include "core/network/ObjectUpload.h"
-#include "fakeserver/ImportExportHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PictureHandlers.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/import/ImportPage.h"
 #include "ui/import/ImportPreviewPage.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
 
-class TestImportPage : public QObject {
+class TestImportPage : public QObject, public ImportExportFixture {
     Q_OBJECT
-    nettest::Env env;
-    ImportExportHandlers *handlers = nullptr;
-    HomeWindow *win = nullptr;
+    PictureHandlers *storage = nullptr;
     QTemporaryDir files;
     QString path;
 
@@ -57,48 +58,34 @@ class TestImportPage : public QObject {
         page->choosePlatform(alipay);
         return page;
     }
-    void closeAll()
-    {
-        while (win->topOverlay())
-            win->topOverlay()->dismiss();
-        while (win->popPage()) {
-        }
-        QCoreApplication::processEvents();
-    }
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
-        kit_anim::setEnabledForTest(false);
-        handlers = new ImportExportHandlers(env.server);
-        handlers->attach();
-        QVERIFY(handlers->startStorage());
-        object_upload::setUploadUrl(handlers->uploadUrl());
+        QVERIFY(setUpFixture());
+        storage = new PictureHandlers(env.server);
+        QVERIFY(storage->start());
+        storage->attach();
+        object_upload::setUploadUrl(storage->uploadUrl());
         path = files.filePath(QStringLiteral("alipay_2026.csv"));
         QFile f(path);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("时间,金额\r\n2026-12-14,12.5");
         f.close();
         ImportPage::setFilePickerForTest([this](QWidget *) { return std::optional<QString>(path); });
-        win = shots::window(400, 800, false);
-        HomeWindow::setMain(win);
-        win->pushPage(new QWidget);
     }
     void cleanupTestCase()
     {
-        closeAll();
-        delete win;
-        delete handlers;
+        tearDownFixture();
+        delete storage;
     }
     void init()
     {
         handlers->nextPack = pack();
         handlers->repeatNext = false;
+        storage->failTokens = false;
+        storage->failNextUploads = 0;
+        storage->holdUploads = false;
         env.server.clearRequests();
         env.toasts.clear();
     }
@@ -119,6 +106,7 @@ private slots:
         ImportPage *page = openWithFile();
         page->startImport();
         QVERIFY(page->isBusy());
+        QVERIFY(page->findChild<ProcessButton *>(QStringLiteral("importStart"))->button()->isLoading());
         page->startImport(); // a second start while one runs does nothing
         QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
         QCOMPARE(env.server.requestsTo("common", "uploadtoken").first().field(QStringLiteral("dt")), QStringLiteral("3"));
@@ -130,9 +118,11 @@ private slots:
         QVERIFY(!submit.first().hasField(QStringLiteral("assetid")));
         const QString key = submit.first().field(QStringLiteral("v"));
         QVERIFY(key.startsWith(QStringLiteral("importfile/u1_")));
-        QCOMPARE(handlers->stored.value(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
+        QCOMPARE(storage->object(key), QByteArray("时间,金额\r\n2026-12-14,12.5"));
         QVERIFY(!page->isBusy());
         QVERIFY(!page->chosenFile());
+        // The upload's progress: one toast once every byte is out, the button spinning until the answer.
+        QCOMPARE(env.toasts.count(QStringLiteral("上传成功，正在处理中...")), 1);
 
         auto *preview = qobject_cast<ImportPreviewPage *>(win->topPage());
         QStringList rows;
@@ -168,27 +158,65 @@ private slots:
         QVERIFY(!env.toasts.contains(QStringLiteral("重复导入")));
     }
 
-    void failedUploadKeepsTheFile()
+    // A failed token or upload ends the run idle with the file and the source kept.
+    void failedRunKeepsTheFile_data()
     {
-        handlers->failUpload = true;
+        QTest::addColumn<bool>("tokenFails");
+        QTest::newRow("token") << true;
+        QTest::newRow("upload") << false;
+    }
+    void failedRunKeepsTheFile()
+    {
+        QFETCH(bool, tokenFails);
+        storage->failTokens = tokenFails;
+        storage->failNextUploads = tokenFails ? 0 : 1;
         ImportPage *page = openWithFile();
         page->startImport();
+        QVERIFY(page->isBusy());
         QTRY_VERIFY(!page->isBusy());
-        handlers->failUpload = false;
         QVERIFY(env.toasts.contains(QStringLiteral("上传失败，请退出页面重试")));
         QVERIFY(page->chosenFile());
         QVERIFY(page->chosenPlatform());
         QVERIFY(env.server.requestsTo("import", "submitfile").isEmpty());
+        auto *button = page->findChild<ProcessButton *>(QStringLiteral("importStart"));
+        QVERIFY(button && !button->button()->isLoading());
     }
 
-    void pageGoneMidRun()
+    // The upload still out while the page is closed: the run ends without touching the page,
+    // sends nothing more and pushes no preview. The page opened again starts idle and imports.
+    void pageClosedMidUpload()
     {
+        storage->holdUploads = true;
         ImportPage *page = openWithFile();
+        QPointer<ImportPage> gone(page);
         page->startImport();
+        QTRY_COMPARE(storage->heldCount(), 1);
+        QVERIFY(page->isBusy());
         win->popPage();
-        QTRY_COMPARE(env.server.requestsTo("common", "uploadtoken").size(), 1);
+        QTRY_VERIFY(!gone);
+        storage->release();
         QTest::qWait(300);
+        QVERIFY(env.server.requestsTo("import", "submitfile").isEmpty());
         QVERIFY(!qobject_cast<ImportPreviewPage *>(win->topPage()));
+
+        ImportPage *again = openWithFile();
+        QVERIFY(!again->isBusy());
+        again->startImport();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        QVERIFY(!again->isBusy());
+    }
+
+    // The preview closed while its answer is out: nothing touches it afterwards.
+    void previewClosedMidAnswer()
+    {
+        auto *preview = new ImportPreviewPage(ImportPack::fromJson(pack()));
+        base::gotoPage(win, preview);
+        QPointer<ImportPreviewPage> gone(preview);
+        preview->confirmResult(false);
+        win->popPage();
+        QTRY_VERIFY(!gone);
+        QTRY_COMPARE(env.server.requestsTo("import", "confirmresult").size(), 1);
+        QTest::qWait(200);
     }
 
     void previewScreenshots_data() { shots::addWidthThemeRows(); }

@@ -20,6 +20,7 @@
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/stat/FilterPanels.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -238,12 +239,9 @@ QString ExportPage::_getExportDateName() const
     if (!m_dateFilter)
         return S::common_to_select();
     const DateFilter &f = *m_dateFilter;
-    if (f.start && f.end) {
-        const int y = QDate::currentDate().year();
-        const bool wide = f.start->date() == QDate(y - 1, 1, 1) && f.end->date() == QDate(y + 1, 12, 31);
-        if (!wide)
-            return date_utils::format2Date(*f.start) + QStringLiteral(" ~ ") + date_utils::format2Date(*f.end);
-    }
+    // The date panel's last-two-years choice keeps its own title; other ranges show their days.
+    if (f.start && f.end && !f.isLast2Year())
+        return date_utils::format2Date(*f.start) + QStringLiteral(" ~ ") + date_utils::format2Date(*f.end);
     return DateFilter::getTitle(this, f);
 }
 
@@ -283,58 +281,21 @@ void ExportPage::setAccount(const Asset &asset)
 
 void ExportPage::_chooseDateRange()
 {
-    // The range choices: the usual spans, or two picked days.
-    const QStringList labels = {S::date_filter_this_month(), S::date_filter_last_month(), S::date_filter_this_year(),
-                                S::date_filter_last_year(), S::all(), S::date_title_custom()};
+    // The statistics date panel, shown plainly in a sheet; a chosen range closes it.
     QPointer<ExportPage> self(this);
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new SimpleOptionListSheet(labels, S::export_date_range(), [self, sheetRef](int i, const QString &) {
-        if (*sheetRef)
-            closeOverlayOf(*sheetRef);
-        if (!self)
-            return;
-        DateFilter f;
-        const QDate today = QDate::currentDate();
-        switch (i) {
-        case 0:
-            f.setMonthFilter(today.year(), today.month(), false);
-            break;
-        case 1: {
-            const QDate last = today.addMonths(-1);
-            f.setMonthFilter(last.year(), last.month(), false);
-            break;
-        }
-        case 2:
-            f.setYearFilter(today.year(), false);
-            break;
-        case 3:
-            f.setYearFilter(today.year() - 1, false);
-            break;
-        case 4:
-            break;
-        default:
-            date_utils::showCupertinoDatePicker(self, QDateTime(today.addMonths(-1), QTime()), [self](const QDateTime &start) {
-                if (!self)
-                    return;
-                date_utils::showCupertinoDatePicker(self, QDateTime(QDate::currentDate(), QTime()), [self, start](const QDateTime &end) {
-                    if (!self)
-                        return;
-                    if (end.date() < start.date()) {
-                        functions::toast(QStringLiteral("结束日期不能早于开始日期"));
-                        return;
-                    }
-                    DateFilter range;
-                    range.setTimeRangeFilter(QDateTime(start.date(), QTime(0, 0)), QDateTime(end.date(), QTime(23, 59, 59)), false);
-                    self->setDateFilter(&range);
-                });
-            });
-            return;
-        }
-        self->setDateFilter(&f);
-    });
-    *sheetRef = sheet;
-    sheet->setObjectName(QStringLiteral("exportDateSheet"));
-    base::showSheet(this, sheet);
+    auto *panel = new DateFilterPanel(
+        [self, sheetRef](const DateFilter &f) {
+            if (self)
+                self->setDateFilter(&f);
+            if (*sheetRef)
+                closeOverlayOf(*sheetRef);
+        },
+        m_dateFilter, false);
+    *sheetRef = panel;
+    panel->setObjectName(QStringLiteral("exportDatePanel"));
+    panel->setOpen(true);
+    base::showSheet(this, panel);
 }
 
 void ExportPage::_chooseBillType()

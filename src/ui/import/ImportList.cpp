@@ -123,7 +123,13 @@ QCoro::Task<> ImportList::_onDelete(ImportPack pack)
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, false);
     const QString uid = session_hooks::userIdOrEmpty();
     const qint64 packId = pack.id.value_or(0);
-    const auto res = co_await ImportAPI().deletePack(uid, packId);
+    APIResult<NoData> res;
+    try {
+        res = co_await ImportAPI().deletePack(uid, packId);
+    } catch (const std::exception &e) {
+        // The loading box must not stay over the page.
+        logger::d(QStringLiteral("import pack not deleted: ") + QString::fromUtf8(e.what()));
+    }
     if (loading)
         loading->dismiss();
     if (res.ec != 200)

@@ -88,8 +88,12 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
     auto *il = new QVBoxLayout(inner);
     il->setContentsMargins(12, 0, 12, 96);
     il->setSpacing(0);
-    for (const HeaderItem &item : headerItems())
-        il->addWidget(_buildHeaderItem(item));
+    const QList<HeaderItem> header = headerItems();
+    for (int i = 0; i < header.size(); ++i) {
+        // A row closes its card (rounded bottom) when a heading or the end follows it.
+        const bool last = i + 1 == header.size() ? m_pack->billList.isEmpty() : header.at(i + 1).isGroup;
+        il->addWidget(_buildHeaderItem(header.at(i), last));
+    }
     int index = 0;
     for (const ImportBill &b : m_pack->billList) {
         Bill bill = b;
@@ -107,6 +111,13 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
         row->setObjectName(QStringLiteral("importBill"));
         il->addWidget(row);
     }
+    if (!m_pack->billList.isEmpty()) {
+        // The bill card's rounded foot.
+        auto *foot = new CardBox;
+        foot->setCorners(base::buildRoundCorner(false, true));
+        foot->setFixedHeight(8);
+        il->addWidget(foot);
+    }
     cl->addWidget(currency_views::centredColumn(inner));
     cl->addStretch(1);
     scroll->setWidget(content);
@@ -114,7 +125,11 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
 
     auto *barWidget = new BottomBar(this);
     barWidget->setObjectName(QStringLiteral("importPreviewBar"));
-    auto *h = new QHBoxLayout(barWidget);
+    auto *bl = new QVBoxLayout(barWidget);
+    bl->setContentsMargins(0, 0, 0, 0);
+    // The buttons line up with the list's column on wide windows.
+    auto *buttons = new QWidget;
+    auto *h = new QHBoxLayout(buttons);
     h->setContentsMargins(12, 12, 12, DeviceUtils::isPCDevice() ? 12 : 0);
     h->setSpacing(12);
     const Theme &t = AppTheme::current();
@@ -123,15 +138,16 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
     cancel.bgColor = t.cardColor;
     cancel.textColor = t.hintColor;
     cancel.onPressed = [this] { confirmResult(false); };
-    m_cancel = new ProcessButton(cancel, barWidget);
+    m_cancel = new ProcessButton(cancel, buttons);
     m_cancel->setObjectName(QStringLiteral("importCancel"));
     ProcessButton::Options confirm;
     confirm.text = S::import_preview_btn_confirm();
     confirm.onPressed = [this] { confirmResult(true); };
-    m_confirm = new ProcessButton(confirm, barWidget);
+    m_confirm = new ProcessButton(confirm, buttons);
     m_confirm->setObjectName(QStringLiteral("importConfirm"));
     h->addWidget(m_cancel, 1);
     h->addWidget(m_confirm, 1);
+    bl->addWidget(currency_views::centredColumn(buttons));
     col->addWidget(barWidget);
 }
 
@@ -166,7 +182,7 @@ QList<ImportPreviewPage::HeaderItem> ImportPreviewPage::headerItems()
     return items;
 }
 
-QWidget *ImportPreviewPage::_buildHeaderItem(const HeaderItem &item)
+QWidget *ImportPreviewPage::_buildHeaderItem(const HeaderItem &item, bool lastInGroup)
 {
     if (item.isGroup) {
         auto *w = new CardBox;
@@ -202,6 +218,7 @@ QWidget *ImportPreviewPage::_buildHeaderItem(const HeaderItem &item)
     o.title = item.title;
     o.trailingWidget = trailing;
     o.onTap = item.action;
+    o.lastInGroup = lastInGroup;
     auto *row = new OptionItem(o);
     row->setObjectName(QStringLiteral("importHeader"));
     return row;
@@ -225,7 +242,13 @@ void ImportPreviewPage::confirmResult(bool confirm)
 QCoro::Task<> ImportPreviewPage::sendAnswer(bool confirm)
 {
     QPointer<ImportPreviewPage> self(this);
-    const auto res = co_await ImportAPI().confirmResult(session_hooks::userIdOrEmpty(), m_pack->id.value_or(0), confirm);
+    APIResult<ImportResult> res;
+    try {
+        res = co_await ImportAPI().confirmResult(session_hooks::userIdOrEmpty(), m_pack->id.value_or(0), confirm);
+    } catch (const std::exception &e) {
+        // A thrown request must not leave both buttons dead.
+        logger::d(QStringLiteral("import answer failed: ") + QString::fromUtf8(e.what()));
+    }
     if (res.ec == 200) {
         if (res.data && !res.data->cates.isEmpty()) {
             try {

@@ -30,7 +30,7 @@ public:
 
 private:
     QCoro::Task<> sendAnswer(bool confirm);
-    QWidget *_buildHeaderItem(const HeaderItem &item);
+    QWidget *_buildHeaderItem(const HeaderItem &item, bool lastInGroup = false);
     void showNames(const QString &title, const QStringList &names);
 
     std::optional<ImportPack> m_pack;

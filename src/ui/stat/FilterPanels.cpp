@@ -127,6 +127,9 @@ void BaseFilterPanel::setOpen(bool open)
 {
     if (!m_animated) {
         m_open = open;
+        // Built now, so a sheet that holds the panel measures its content.
+        if (!m_content)
+            rebuild();
         show();
         return;
     }
@@ -165,6 +168,9 @@ void BaseFilterPanel::setOpen(bool open)
 
 void BaseFilterPanel::paintEvent(QPaintEvent *)
 {
+    // Shown plainly, the panel sits in a sheet whose own card (rounded top) is its card.
+    if (!m_animated)
+        return;
     const Theme &t = AppTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -205,7 +211,7 @@ QWidget *BaseFilterPanel::customRow(const DateFilter &filter, bool customSelecte
         });
         return b;
     };
-    auto *dash = new QLabel(QStringLiteral("-"), this);
+    auto *dash = new StyledLabel(QStringLiteral("-"), roles::bodyMedium, this);
     QList<QWidget *> items{chip(true), dash, chip(false)};
     if (confirmShown) {
         auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, onConfirm, {}, this);

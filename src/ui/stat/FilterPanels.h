@@ -18,7 +18,7 @@ class QVBoxLayout;
 //
 // Use: make the panel a child of the page (over the content, at the top), call setOpen(true/false)
 // to slide it in and out (250 ms, or at once when the kit's animations are off), or make it with
-// animated = false to show it plainly inside another view (a sheet). Each panel works on its own
+// animated = false to show it plainly inside another view (a sheet, whose card it then uses). Each panel works on its own
 // copy of the filters: the owner's objects change only through the callback, which receives the
 // panel's filter as a const reference (copy it to keep it).
 
