@@ -326,7 +326,7 @@ private slots:
         QVERIFY(!findShown<BookMemberForChoose>(list, QStringLiteral("memberCell_u1"))->isChecked());
         QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
         QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
-        QVERIFY(findShown(page, QStringLiteral("memberPieCard")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("memberPieCard")));
         QCOMPARE(page->statistics().totalspend.value_or(0), kMine + kOthers);
         // The first opening asks the server once (no stamp yet); let that answer land first.
         QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(), 1);
@@ -363,7 +363,7 @@ private slots:
                 QVERIFY(cell);
                 QCOMPARE(cell->isChecked(), s.chosen.contains(QLatin1String(uid)));
             }
-            QCOMPARE(bool(findShown(page, QStringLiteral("memberPieCard"))), s.rows.size() >= 2);
+            QTRY_COMPARE(bool(findShown(page, QStringLiteral("memberPieCard"))), s.rows.size() >= 2);
         }
         delete w;
     }
@@ -453,6 +453,14 @@ private slots:
         StatFilters filters;
         BillStatFilterList list(&filters, true);
         QVERIFY(!list.findChild<QWidget *>(QStringLiteral("bookMemberFilterList")));
+        // The one chosen book alone: one column, ratio 3 (4 in landscape).
+        list.show();
+        QTest::qWait(20);
+        auto *grid = findShown<BookGrid>(&list, QStringLiteral("statBookGrid"));
+        QVERIFY(grid);
+        QCOMPARE(grid->columns(), 1);
+        QVERIFY(grid->ratio() == 3.0 || grid->ratio() == 4.0);
+        QCOMPARE(grid->cells().size(), 1);
         login("u1");
     }
 
