@@ -268,7 +268,7 @@ QWidget *BillStatFilterList::buildTimePanel()
         return b;
     };
     row->addWidget(chip(true));
-    row->addWidget(new QLabel(QStringLiteral("-"), c));
+    row->addWidget(new StyledLabel(QStringLiteral("-"), roles::bodyMedium, c));
     row->addWidget(chip(false));
     if (m_wide && m_panelDate.start && m_panelDate.end) {
         auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, [this] {
