@@ -78,6 +78,7 @@ public:
     QString addUser(const json &user, const QString &account, const QString &password);
     QString tokenOf(const QString &uid) const;
     void setToken(const QString &uid, const QString &token);
+    const json &users() const { return _users; } // uid -> {"user", "account", "pwd", "token"}
     json &bills() { return _bills; } // id text -> bill object
     json &books() { return _books; }
     json &members() { return _members; } // book id text -> [member uid]

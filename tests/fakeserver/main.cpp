@@ -9,6 +9,7 @@
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/PictureHandlers.h"
 #include "fakeserver/PlanHandlers.h"
+#include "fakeserver/SharedBillHandlers.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
         port = quint16(args.at(i + 1).toUInt());
     FakeServer server;
     server.seedDemo();
+    // Bills of shared books name their recorder; first, so it runs before any bill list is answered.
+    SharedBillHandlers sharedBills(server);
+    sharedBills.attach();
     // Registration, codes, sign-in and password setting, with the demo account among them.
     AuthHandlers auth(server);
     auth.adoptDemo();

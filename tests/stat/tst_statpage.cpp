@@ -3,6 +3,7 @@
 #include "book/BookManager.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
 #include "database/CategoryDao.h"
@@ -13,6 +14,7 @@
 #include "ui/stat/CategoryStatPage.h"
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
+#include "ui/stat/StatCharts.h"
 #include "ui/stat/StatModule.h"
 #include "ui/stat/StatSheets.h"
 #include "ui/widget/KitAnimations.h"
@@ -22,20 +24,8 @@
 
 namespace {
 
-template<typename T = QWidget>
-T *find(QWidget *root, const QString &name)
-{
-    for (T *w : root->findChildren<T *>(name))
-        if (w->isVisibleTo(root))
-            return w;
-    return nullptr;
-}
-
-void click(QWidget *w)
-{
-    QVERIFY(w);
-    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
-}
+using testui::findShown;
+using testui::tap;
 
 } // namespace
 
@@ -100,18 +90,18 @@ private slots:
         HomeWindow *w = shots::window(width, 820, false);
         BillStatPage *page = open(w);
         QCOMPARE(page->isNarrow(), narrow);
-        QVERIFY(find(page, QStringLiteral("statTopItems")));
-        QCOMPARE(bool(find(page, QStringLiteral("statFilterButton"))), narrow);
-        QWidget *wide = find(page, QStringLiteral("statFilterListWide"));
+        QVERIFY(findShown(page, QStringLiteral("statTopItems")));
+        QCOMPARE(bool(findShown(page, QStringLiteral("statFilterButton"))), narrow);
+        QWidget *wide = findShown(page, QStringLiteral("statFilterListWide"));
         QCOMPARE(bool(wide), !narrow);
         if (wide) {
-            QVERIFY(find(wide, QStringLiteral("statFilterTimePanel")));
-            QVERIFY(find(wide, QStringLiteral("timeChip0")));
-            QVERIFY(find(wide, QStringLiteral("statFilterBookList")));
+            QVERIFY(findShown(wide, QStringLiteral("statFilterTimePanel")));
+            QVERIFY(findShown(wide, QStringLiteral("timeChip0")));
+            QVERIFY(findShown(wide, QStringLiteral("statFilterBookList")));
         }
-        QVERIFY(find(page, QStringLiteral("dailyChartCard")));
-        QVERIFY(find(page, QStringLiteral("categoryPieCard")));
-        QVERIFY(find(page, QStringLiteral("categoryStatRow")));
+        QVERIFY(findShown(page, QStringLiteral("dailyChartCard")));
+        QVERIFY(findShown(page, QStringLiteral("categoryPieCard")));
+        QVERIFY(findShown(page, QStringLiteral("categoryStatRow")));
         delete w;
     }
 
@@ -121,20 +111,20 @@ private slots:
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = open(w);
         const int before = page->filters()->refreshCount;
-        click(find<QAbstractButton>(page, QStringLiteral("timeChip2")));  // this year
+        tap(findShown<QAbstractButton>(page, QStringLiteral("timeChip2")));  // this year
         QVERIFY(page->filters()->date.isYearFilter());
         QCOMPARE(page->filters()->refreshCount, before + 1);
-        QTRY_VERIFY(find(page, QStringLiteral("monthChartCard")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("monthChartCard")));
         auto *list = page->findChild<BillStatFilterList *>(QStringLiteral("statFilterListWide"));
         QVERIFY(list);
         list->panelFilter().setTimeRangeFilter(QDateTime(QDate(2024, 5, 1), QTime()), QDateTime(QDate(2024, 5, 15), QTime()),
                                                false);
         list->rebuild();
-        QTRY_VERIFY(find(page, QStringLiteral("customConfirm")));
-        click(find<QAbstractButton>(page, QStringLiteral("customConfirm")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("customConfirm")));
+        tap(findShown<QAbstractButton>(page, QStringLiteral("customConfirm")));
         QVERIFY(page->filters()->date.start && page->filters()->date.end);
         QCOMPARE(page->filters()->date.start->date(), QDate(2024, 5, 1));
-        QTRY_VERIFY(find(page, QStringLiteral("dailyChartCard")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("dailyChartCard")));
         delete w;
     }
 
@@ -143,10 +133,10 @@ private slots:
     {
         HomeWindow *w = shots::window(400, 820, false);
         BillStatPage *page = open(w);
-        click(find(page, QStringLiteral("titleNext")));
+        tap(findShown(page, QStringLiteral("titleNext")));
         QCOMPARE(page->filters()->date.month, 6);
-        click(find(page, QStringLiteral("titlePrev")));
-        click(find(page, QStringLiteral("titlePrev")));
+        tap(findShown(page, QStringLiteral("titlePrev")));
+        tap(findShown(page, QStringLiteral("titlePrev")));
         QCOMPARE(page->filters()->date.month, 4);
         StatFilterPageForMobile filterPage(page->filters(), [page](const DateFilter *d, const BookFilter *b,
                                                                     const BookMemberFilter *m) {
@@ -171,9 +161,9 @@ private slots:
         auto *card = page->findChild<stat_cards::ChartWrapper *>(QStringLiteral("dailyChartCard"));
         QVERIFY(card);
         QCOMPARE(card->mode(), 0);
-        QTRY_VERIFY(find(card, QStringLiteral("dailyLineChart")));
+        QTRY_VERIFY(findShown(card, QStringLiteral("dailyLineChart")));
         card->toggleMode();
-        QTRY_VERIFY(find(card, QStringLiteral("dailyBarChart")));
+        QTRY_VERIFY(findShown(card, QStringLiteral("dailyBarChart")));
         QCOMPARE(KV::getSysInt(QStringLiteral("stat_chart_mode")).value_or(-1), 1);
         card->onSwitchType(1);
         QCOMPARE(card->type(), 1);
@@ -189,12 +179,39 @@ private slots:
     {
         HomeWindow *w = shots::window(800, 820, false);
         BillStatPage *page = open(w);
-        QWidget *row = find(page, QStringLiteral("categoryStatRow"));
+        QWidget *row = findShown(page, QStringLiteral("categoryStatRow"));
         QVERIFY(row);
-        click(row);
+        tap(row);
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billListByCategorySheet"))
                     || w->findChild<QWidget *>(QStringLiteral("subCateStatListSheet")));
         delete w;
+    }
+
+    // The smoothed line goes through every point and never leaves the range of two neighbours:
+    // no dip below a day of 0 next to a peak, no bump above it.
+    void smoothLineStaysBetweenNeighbours_data()
+    {
+        QTest::addColumn<QList<double>>("values");
+        QTest::newRow("single peak") << QList<double>{0, 0, 0, 40, 0, 0, 0};
+        QTest::newRow("steps") << QList<double>{0, 10, 10, 30, 5, 5, 60};
+        QTest::newRow("negative balance") << QList<double>{-20, 15, -3, 0, 80};
+    }
+    void smoothLineStaysBetweenNeighbours()
+    {
+        QFETCH(QList<double>, values);
+        QList<QPointF> points;
+        for (int i = 0; i < values.size(); ++i)
+            points << QPointF(i + 1, values[i]);
+        const QList<QPointF> curve = stat_charts::monotoneCurve(points, 8);
+        QCOMPARE(curve.size(), (values.size() - 1) * 8 + 1);
+        for (int i = 0; i < values.size(); ++i)
+            QCOMPARE(curve[i * 8].y(), values[i]);
+        for (const QPointF &p : curve) {
+            const int i = std::min(int(p.x()) - 1, int(values.size()) - 2);
+            QVERIFY2(p.y() >= std::min(values[i], values[i + 1]) - 1e-9 && p.y() <= std::max(values[i], values[i + 1]) + 1e-9,
+                     qPrintable(QStringLiteral("x %1 y %2").arg(p.x()).arg(p.y())));
+        }
+        QCOMPARE(stat_charts::monotoneCurve(points.mid(0, 2)).size(), 2);
     }
 
     void shareTexts_data()
@@ -224,12 +241,12 @@ private slots:
         DateFilter may;
         may.setMonthFilter(homefix::kYear, homefix::kMonth, false);
         page->setDateFilter(may);
-        QTRY_VERIFY(find(page, QStringLiteral("categoryStatCard")));
-        QTRY_VERIFY(find(page, QStringLiteral("categoryDayBars")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("categoryStatCard")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("categoryDayBars")));
         DateFilter empty;
         empty.setYearFilter(2019, false);
         page->setDateFilter(empty);
-        QTRY_VERIFY(find(page, QStringLiteral("noBillData")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("noBillData")));
         page->togglePanel();
         QVERIFY(page->isPanelOpen());
         delete w;

@@ -22,7 +22,6 @@
 #include "ui/book/ClearBookPage.h"
 #include "ui/book/DeleteBookPage.h"
 #include "ui/category/CategoryManagePage.h"
-#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -126,23 +125,7 @@ protected:
         const Theme &t = AppTheme::current();
         p.fillRect(rect(), t.cardColor);
         const int s = Configs::isIpad ? 56 : 42;
-        const QRectF box(16, (height() - s) / 2.0, s, s);
-        QPainterPath circle;
-        circle.addEllipse(box);
-        p.fillPath(circle, QColor(0xE0, 0xE0, 0xE0));
-        const QUrl url(m_member.avatar.value_or(QString()));
-        if (NetImageLoader::isAllowedUrl(url)) {
-            const int px = int(s * devicePixelRatioF());
-            const QPixmap pm = NetImageLoader::instance()->pixmap(url, QSize(px, px), NetImageLoader::Fit::Cover);
-            if (!pm.isNull()) {
-                p.save();
-                p.setClipPath(circle);
-                p.drawPixmap(box, pm, QRectF(pm.rect()));
-                p.restore();
-            } else {
-                NetImageLoader::instance()->repaintWhenReady(url, this);
-            }
-        }
+        book_glyphs::paintAvatar(p, this, QRectF(16, (height() - s) / 2.0, s, s), m_member.avatar);
     }
 
 private:

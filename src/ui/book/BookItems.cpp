@@ -5,7 +5,9 @@
 #include "core/functions.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/account/avatar/RandomAvatarGenerator.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/Icons.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/theme/AppTheme.h"
 
@@ -124,6 +126,27 @@ void paintCover(QPainter &p, QWidget *w, const QRectF &box, qreal radius, const 
     p.restore();
 }
 
+void paintAvatar(QPainter &p, QWidget *w, const QRectF &circle, const std::optional<QString> &avatar)
+{
+    QPainterPath path;
+    path.addEllipse(circle);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(path, QColor(0xE0, 0xE0, 0xE0));
+    const QUrl url = RandomAvatarGenerator::loadUrl(avatar.value_or(QString()));
+    if (NetImageLoader::isAllowedUrl(url)) {
+        const int px = qMax(1, int(circle.width() * Responsive::devicePixelRatio(w)));
+        const QPixmap pm = NetImageLoader::instance()->pixmap(url, QSize(px, px), NetImageLoader::Fit::Cover);
+        if (!pm.isNull()) {
+            p.setClipPath(path);
+            p.drawPixmap(circle, pm, QRectF(pm.rect()));
+        } else {
+            NetImageLoader::instance()->repaintWhenReady(url, w);
+        }
+    }
+    p.restore();
+}
+
 } // namespace book_glyphs
 
 // ---- BookItemWidget
@@ -173,41 +196,51 @@ void BookItemWidget::paintEvent(QPaintEvent *)
     const QColor veil = pure ? QColor(0, 0, 0, 0x10) : QColor(0, 0, 0, 0x50);
     p.fillPath(path, veil);
     const QColor itemColor = pure ? t.bodyLarge.color : QColor(Qt::white);
-    // Name, and the member count of a shared book under it.
+    // Sizes follow the cell, so the small cells of a narrow filter column stay readable; a
+    // phone-sized cell gets the full sizes.
+    const int h = height();
+    const int pad = qMin(inset(), qMax(4, h / 6));
+    const int checkSize = qBound(14, int(h * 0.55), 22);
+    const int iconSize = qBound(10, int(h * 0.3), 16);
+    // Name, and the member count of a shared book under it, centred in the room the check mark
+    // and the corner button leave.
+    const bool checkBeside = m_o.isChecked && m_o.checkCentered;
+    const qreal side = !checkBeside && m_o.onMoreClick ? 12 : 0;
+    const qreal right = checkBeside ? checkSize + 4 : 0;
+    const QRectF nameArea(pad + side, 0, qMax<qreal>(1, width() - 2 * (pad + side) - right), h);
     const QString name = m_o.book.name.value_or(QString());
-    QFont nf = pixelFont(16, 600);
+    QFont nf = pixelFont(qBound(11, int(h * 0.4), 16), 600);
     const QFontMetrics fm(nf);
-    const QString shown = fm.elidedText(name, Qt::ElideRight, width() - 2 * inset() - 24);
+    const QString shown = fm.elidedText(name, Qt::ElideRight, int(nameArea.width()));
     p.setFont(nf);
     p.setPen(itemColor);
     const QString count = memberCountText();
     if (count.isEmpty()) {
-        p.drawText(box, Qt::AlignCenter, shown);
+        p.drawText(nameArea, Qt::AlignCenter, shown);
     } else {
-        const qreal cy = box.center().y();
-        p.drawText(QRectF(0, cy - fm.height() - 1, width(), fm.height()), Qt::AlignCenter, shown);
-        QFont cf = pixelFont(12);
+        const qreal top = (h - (fm.height() + 2 + iconSize)) / 2.0;
+        p.drawText(QRectF(nameArea.left(), top, nameArea.width(), fm.height()), Qt::AlignCenter, shown);
+        QFont cf = pixelFont(qBound(9, iconSize * 3 / 4, 12));
         const int cw = QFontMetrics(cf).horizontalAdvance(count);
-        const qreal rowW = 16 + 2 + cw;
-        const qreal x = box.center().x() - rowW / 2;
-        book_glyphs::people(p, QRectF(x, cy + 3, 16, 16), itemColor);
+        const qreal rowW = iconSize + 2 + cw;
+        const qreal x = nameArea.center().x() - rowW / 2;
+        const qreal y = top + fm.height() + 2;
+        book_glyphs::people(p, QRectF(x, y, iconSize, iconSize), itemColor);
         p.setFont(cf);
         p.setPen(itemColor);
-        p.drawText(QRectF(x + 18, cy + 3, cw + 2, 16), Qt::AlignVCenter | Qt::AlignLeft, count);
+        p.drawText(QRectF(x + iconSize + 2, y, cw + 2, iconSize), Qt::AlignVCenter | Qt::AlignLeft, count);
     }
     if (m_o.isChecked)
         p.fillPath(path, veil);
     if (m_o.onMoreClick) {
         QColor c = itemColor;
         c.setAlphaF(0.8);
-        const int pad = inset();
-        book_glyphs::moreVert(p, QRectF(width() - pad - 20, pad, 20, 20), c);
+        book_glyphs::moreVert(p, QRectF(width() - inset() - 20, inset(), 20, 20), c);
     }
     if (m_o.isChecked) {
-        const int pad = inset();
-        const int s = 22;
-        const QRectF r = m_o.checkCentered ? QRectF(width() - pad - s, (height() - s) / 2.0, s, s)
-                                           : QRectF(width() - pad - s, height() - pad - s, s, s);
+        const int sz = checkSize;
+        const QRectF r = m_o.checkCentered ? QRectF(width() - pad - sz, (h - sz) / 2.0, sz, sz)
+                                           : QRectF(width() - pad - sz, h - pad - sz, sz, sz);
         book_glyphs::checkCircle(p, r, itemColor);
     }
 }
@@ -309,6 +342,63 @@ void BookItemForChooseWidget::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         _onChoose();
+}
+
+// ---- BookMemberForChoose
+
+BookMemberForChoose::BookMemberForChoose(const BookMember &member, bool isChecked, std::function<void()> onTap,
+                                         QWidget *parent)
+    : QWidget(parent)
+    , m_member(member)
+    , m_checked(isChecked)
+    , m_onTap(std::move(onTap))
+{
+    setObjectName(QStringLiteral("memberCell_") + member.id.value_or(QString()));
+    setAccessibleName(member.name.value_or(QString()));
+    setCursor(Qt::PointingHandCursor);
+}
+
+QRectF BookMemberForChoose::avatarRect() const
+{
+    // Narrow grids (five columns on a phone) get a smaller circle rather than a clipped one.
+    const qreal d = qMin<qreal>(kAvatar, width());
+    return QRectF((width() - d) / 2.0, 0, d, d);
+}
+
+QSize BookMemberForChoose::sizeHint() const
+{
+    return {kAvatar, kAvatar + 2 + QFontMetrics(AppTheme::current().bodySmall.font()).height()};
+}
+
+void BookMemberForChoose::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const Theme &t = AppTheme::current();
+    const QRectF circle = avatarRect();
+    book_glyphs::paintAvatar(p, this, circle, m_member.avatar);
+    if (m_checked) {
+        QPainterPath path;
+        path.addEllipse(circle);
+        p.fillPath(path, QColor(0, 0, 0, 0xA0));
+        const qreal s = circle.width() * 0.45;
+        icons::paint(p, QRectF(circle.center().x() - s / 2, circle.center().y() - s / 2, s, s), KIcon::Check,
+                     QColor(Qt::white), 2.0);
+    }
+    QFont f = t.bodySmall.font();
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(t.bodySmall.color);
+    const QFontMetrics fm(f);
+    const QRectF nameBox(0, circle.bottom() + 2, width(), fm.height());
+    p.drawText(nameBox, Qt::AlignHCenter | Qt::AlignTop,
+               fm.elidedText(m_member.name.value_or(QString()), Qt::ElideRight, width()));
+}
+
+void BookMemberForChoose::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+        m_onTap();
 }
 
 // ---- BookGrid

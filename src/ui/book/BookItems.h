@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/Book.h"
+#include "bean/BookMember.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -16,6 +17,9 @@ void eyeOff(QPainter &p, const QRectF &box, const QColor &c);
 void help(QPainter &p, const QRectF &box, const QColor &c);
 // A book's cover (or its plain colour) filling the rounded box, loaded through the network cache.
 void paintCover(QPainter &p, QWidget *w, const QRectF &box, qreal radius, const Book &book);
+// A member's avatar in a light grey circle, loaded through the network cache at the circle's
+// pixel size; the grey circle alone while it loads or when there is none.
+void paintAvatar(QPainter &p, QWidget *w, const QRectF &circle, const std::optional<QString> &avatar);
 } // namespace book_glyphs
 
 // The cell of one book in a grid: cover or plain colour, name, member count of a shared book, a
@@ -69,6 +73,30 @@ private:
     Book m_book;
     bool m_checked;
     std::function<void(const Book &)> m_onChoose;
+};
+
+// The cell of one member in the statistics member filter: a round avatar (at most 64 across) with
+// the name under it, darkened with a check mark when chosen. The whole cell is tappable.
+class BookMemberForChoose : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kAvatar = 64;
+    BookMemberForChoose(const BookMember &member, bool isChecked, std::function<void()> onTap = {},
+                        QWidget *parent = nullptr);
+    const BookMember &member() const { return m_member; }
+    bool isChecked() const { return m_checked; }
+    // Where the avatar circle sits in a cell of the current size.
+    QRectF avatarRect() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    BookMember m_member;
+    bool m_checked;
+    std::function<void()> m_onTap;
 };
 
 // A grid of book cells: the column count and the cell ratio come from the caller, 12 px apart

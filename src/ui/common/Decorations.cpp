@@ -173,9 +173,20 @@ void ArrowIndicator::setColor(const QColor &c)
     update();
 }
 
+void ArrowIndicator::setPointingDown(bool down)
+{
+    m_down = down;
+    update();
+}
+
 void ArrowIndicator::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    if (m_down) {
+        p.translate(10, 10);
+        p.rotate(90);
+        p.translate(-10, -10);
+    }
     icons::paint(p, QRectF(0, 0, 20, 20), KIcon::ChevronRight, m_color.isValid() ? m_color : AppTheme::current().hintColor);
 }
 

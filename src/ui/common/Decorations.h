@@ -70,6 +70,9 @@ class ArrowIndicator : public QWidget {
 public:
     explicit ArrowIndicator(QWidget *parent = nullptr);
     void setColor(const QColor &c);
+    // Turned a quarter to point down (an expanded section).
+    void setPointingDown(bool down);
+    bool isPointingDown() const { return m_down; }
     QSize sizeHint() const override { return {20, 20}; }
 
 protected:
@@ -77,6 +80,7 @@ protected:
 
 private:
     QColor m_color;
+    bool m_down = false;
 };
 
 // Thin progress bar: 4 px, rounded ends, track in the hint colour at 15 %.

@@ -11,7 +11,7 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
-#include "ui/bill/ChooseBookSheet.h"
+#include "ui/book/BookItems.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
@@ -76,7 +76,24 @@ QWidget *boldTitle(const QString &text, QWidget *parent)
     return l;
 }
 
-QString checkedName(const QString &name, bool checked) { return (checked ? QStringLiteral("✓ ") : QString()) + name; }
+// A plain box that calls back when tapped (the book block's header row).
+class TapArea : public QWidget {
+public:
+    TapArea(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
 
 } // namespace
 
@@ -100,6 +117,20 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
     m_col->setContentsMargins(0, 12, 0, 64);
     m_col->setSpacing(12);
     rebuild();
+    // Beside the statistics the blocks show the statistics filters, whoever changed them.
+    if (filters && isWide)
+        connect(filters, &StatFilters::refreshRequested, this, [this] {
+            if (m_filters)
+                m_members.copy(m_filters->members, false);
+            rebuild();
+        });
+    // The books arrive after the first frame: the stored list, then the server's when it is old.
+    m_bookPresenter.setView(this);
+    QPointer<BillStatFilterList> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            async::startDetached(self->m_bookPresenter.refresh(-1, false), "statistics book list");
+    });
 }
 
 const DateFilter &BillStatFilterList::getDateFilter() const
@@ -110,12 +141,16 @@ const DateFilter &BillStatFilterList::getDateFilter() const
 void BillStatFilterList::rebuild()
 {
     while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
+        if (it->widget()) {
+            // Hidden at once: the old blocks stay children until the event loop deletes them.
+            it->widget()->hide();
             it->widget()->deleteLater();
+        }
         delete it;
     }
     m_col->addWidget(buildTimePanel());
-    m_col->addWidget(buildBookBlock());
+    if (QWidget *books = buildBookBlock())
+        m_col->addWidget(books);
     if (QWidget *members = buildMemberBlock())
         m_col->addWidget(members);
     m_col->addStretch(1);
@@ -233,7 +268,7 @@ QWidget *BillStatFilterList::buildTimePanel()
         return b;
     };
     row->addWidget(chip(true));
-    row->addWidget(new QLabel(QStringLiteral("-"), c));
+    row->addWidget(new StyledLabel(QStringLiteral("-"), roles::bodyMedium, c));
     row->addWidget(chip(false));
     if (m_wide && m_panelDate.start && m_panelDate.end) {
         auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, [this] {
@@ -252,10 +287,22 @@ QWidget *BillStatFilterList::buildTimePanel()
     return c;
 }
 
+void BillStatFilterList::onGetList(const QList<Book> &list, bool)
+{
+    m_offeredBooks = list;
+    rebuild();
+}
+
+void BillStatFilterList::_toggleBookList()
+{
+    m_booksExpanded = !m_booksExpanded;
+    rebuild();
+}
+
 QWidget *BillStatFilterList::buildBookBlock()
 {
-    QList<Book> books = choose_book_sheet::listBooks(session_hooks::userIdOrEmpty(), -1);
-    // Books not stored locally (the local default book) are still offered when they are chosen.
+    QList<Book> books = m_offeredBooks;
+    // A chosen book the list does not hold (the local default book) is still offered.
     for (const Book &b : m_books.books) {
         bool listed = false;
         for (const Book &o : books)
@@ -263,79 +310,110 @@ QWidget *BillStatFilterList::buildBookBlock()
         if (!listed)
             books.prepend(b);
     }
+    if (books.isEmpty())
+        return nullptr;
     QVBoxLayout *l = nullptr;
     QWidget *c = card(this, &l);
     c->setObjectName(QStringLiteral("statFilterBookList"));
-    auto *header = new QHBoxLayout;
+    l->setSpacing(12);
+    auto *header = new TapArea([this] { _toggleBookList(); }, c);
+    header->setObjectName(QStringLiteral("bookListHeader"));
+    auto *hl = new QHBoxLayout(header);
+    hl->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
-    titles->addWidget(boldTitle(S::title_choose_book(), c));
-    titles->addWidget(new StyledLabel(S::hint_choose_book_more(), roles::bodySmall, c));
-    header->addLayout(titles, 1);
-    if (m_wide && m_bookChanged) {
+    titles->setSpacing(2);
+    titles->addWidget(boldTitle(S::title_choose_book(), header));
+    titles->addWidget(new StyledLabel(S::hint_choose_book_more(), roles::bodySmall, header));
+    hl->addLayout(titles, 1);
+    if (m_booksExpanded && m_wide && m_bookChanged) {
         auto *ok = new FilterDatePeriodButton(S::common_confirm(), true, [this] {
             if (!m_filters)
                 return;
             m_filters->books.copy(m_books);
             m_filters->bump();
-        }, {}, c);
+        }, {}, header);
         ok->setObjectName(QStringLiteral("bookConfirm"));
-        header->addWidget(ok);
+        hl->addWidget(ok);
     }
-    l->addLayout(header);
-    const int cols = std::min<int>(2, std::max<qsizetype>(1, books.size()));
-    auto *grid = new QGridLayout;
-    grid->setSpacing(12);
-    for (int i = 0; i < books.size(); ++i) {
-        const Book b = books[i];
-        const bool checked = m_books.contains(b.bookid.value_or(-1));
-        auto *cell = new FilterDatePeriodButton(checkedName(b.name.value_or(QString()), checked), checked, [this, b] {
-            if (m_books.books.size() == 1 && m_books.contains(b.bookid.value_or(-1)))
+    auto *arrow = new ArrowIndicator(header);
+    arrow->setObjectName(QStringLiteral("bookListArrow"));
+    arrow->setPointingDown(m_booksExpanded);
+    hl->addWidget(arrow);
+    l->addWidget(header);
+    if (!m_booksExpanded)
+        return c;
+    const int cols = std::min<int>(2, int(books.size()));
+    QList<QWidget *> cells;
+    for (const Book &b : books) {
+        BookItemWidget::Options o;
+        o.book = b;
+        o.isChecked = m_books.contains(b.bookid.value_or(-1));
+        o.onClick = [this](const Book &book) {
+            if (m_books.books.size() == 1 && m_books.contains(book.bookid.value_or(-1)))
                 return;  // at least one book stays chosen
-            m_books.toggle(b);
+            m_books.toggle(book);
             m_bookChanged = true;
             rebuild();
-        }, {}, c);
-        cell->setObjectName(QStringLiteral("bookCell_%1").arg(b.bookid.value_or(-1)));
-        grid->addWidget(cell, i / cols, i % cols);
+        };
+        o.checkCentered = true;
+        o.alwaysClickable = true;
+        cells << new BookItemWidget(o);
     }
-    l->addLayout(grid);
+    auto *grid = new BookGrid(c);
+    grid->setObjectName(QStringLiteral("statBookGrid"));
+    grid->setCells(cells, cols, std::max(Book::getBookRatio(this, cols), 3.0));
+    l->addWidget(grid);
     return c;
+}
+
+QList<BookMember> BillStatFilterList::_loadMemberList() const
+{
+    QList<BookMember> offered;
+    QSet<QString> seen;
+    try {
+        for (const Book &b : m_books.books)
+            for (const BookMember &m : BookMemberDao().listByBook(b.bookid))
+                if (m.id && !seen.contains(*m.id)) {
+                    seen.insert(*m.id);
+                    offered << m;
+                }
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("book members unreadable: ") + QString::fromUtf8(e.what()));
+    }
+    return offered;
+}
+
+void BillStatFilterList::_onChooseUser(const BookMember &member)
+{
+    m_members.toggle(member);
+    if (m_wide && m_filters) {
+        m_filters->members.copy(m_members, false);
+        m_filters->bump();
+    }
+    rebuild();
 }
 
 QWidget *BillStatFilterList::buildMemberBlock()
 {
     if (!session_hooks::loggedInUserId())
         return nullptr;
-    QList<BookMember> offered;
-    QSet<QString> seen;
-    for (const Book &b : m_books.books)
-        for (const BookMember &m : BookMemberDao().listByBook(b.bookid))
-            if (m.id && !seen.contains(*m.id)) {
-                seen.insert(*m.id);
-                offered << m;
-            }
+    const QList<BookMember> offered = _loadMemberList();
     QVBoxLayout *l = nullptr;
     QWidget *c = card(this, &l);
     c->setObjectName(QStringLiteral("bookMemberFilterList"));
+    l->setSpacing(2);
     l->addWidget(boldTitle(S::book_member_title(), c));
     l->addWidget(new StyledLabel(S::member_filter_hint(), roles::bodySmall, c));
-    auto *grid = new QGridLayout;
-    grid->setSpacing(12);
-    for (int i = 0; i < offered.size(); ++i) {
-        const BookMember m = offered[i];
-        const bool checked = m_members.contains2(m);
-        auto *cell = new FilterDatePeriodButton(checkedName(m.name.value_or(QString()), checked), checked, [this, m] {
-            m_members.toggle(m);
-            if (m_wide && m_filters) {
-                m_filters->members.copy(m_members, false);
-                m_filters->bump();
-            }
-            rebuild();
-        }, {}, c);
-        cell->setObjectName(QStringLiteral("memberCell_") + m.id.value_or(QString()));
-        grid->addWidget(cell, i / 3, i % 3);
-    }
-    l->addLayout(grid);
+    if (offered.isEmpty())
+        return c;
+    l->addSpacing(10);
+    QList<QWidget *> cells;
+    for (const BookMember &m : offered)
+        cells << new BookMemberForChoose(m, m_members.contains2(m), [this, m] { _onChooseUser(m); });
+    auto *grid = new BookGrid(c);
+    grid->setObjectName(QStringLiteral("statMemberGrid"));
+    grid->setCells(cells, 5, 0.5);
+    l->addWidget(grid);
     return c;
 }
 
@@ -426,7 +504,19 @@ void BillStatPage::refresh(bool force)
 
 void BillStatPage::onFilterChanged()
 {
-    buildFrame();
+    // Only the title bar follows the filters; the filter column beside the statistics stays as
+    // it is (its scroll position, folded book grid and confirm chip), the list follows the data.
+    if (m_appBar && m_frame) {
+        KLAppBar *bar = buildAppBar();
+        if (QLayout *col = m_frame->layout())
+            delete col->replaceWidget(m_appBar, bar);
+        m_appBar->hide();
+        m_appBar->deleteLater();
+        m_appBar = bar;
+        bar->show();
+    } else {
+        buildFrame();
+    }
     refresh(m_filters->forceRule());
 }
 
@@ -542,17 +632,8 @@ QWidget *BillStatPage::buildTitle()
     return box;
 }
 
-void BillStatPage::buildFrame()
+KLAppBar *BillStatPage::buildAppBar()
 {
-    m_layoutClass = (isNarrow() ? 0 : 1) + (Responsive::isDesktop(this) ? 2 : 0) + (Responsive::isMobile(this) ? 4 : 0);
-    if (m_frame) {
-        layout()->removeWidget(m_frame);
-        m_frame->deleteLater();
-    }
-    m_frame = new QWidget(this);
-    auto *col = new QVBoxLayout(m_frame);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
     const bool narrow = isNarrow();
     KLAppBar::Options o;
     o.titleWidget = buildTitle();
@@ -586,7 +667,23 @@ void BillStatPage::buildFrame()
         filterButton->setObjectName(QStringLiteral("statFilterButton"));
         o.actions << filterButton;
     }
-    col->addWidget(new KLAppBar(o, m_frame));
+    return new KLAppBar(o, m_frame);
+}
+
+void BillStatPage::buildFrame()
+{
+    m_layoutClass = (isNarrow() ? 0 : 1) + (Responsive::isDesktop(this) ? 2 : 0) + (Responsive::isMobile(this) ? 4 : 0);
+    if (m_frame) {
+        layout()->removeWidget(m_frame);
+        m_frame->deleteLater();
+    }
+    m_frame = new QWidget(this);
+    auto *col = new QVBoxLayout(m_frame);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    const bool narrow = isNarrow();
+    m_appBar = buildAppBar();
+    col->addWidget(m_appBar);
     auto *body = new QHBoxLayout;
     body->setContentsMargins(12, 0, 12, 0);
     body->setSpacing(12);

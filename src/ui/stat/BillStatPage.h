@@ -4,9 +4,11 @@
 #include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "ui/base/BasePage.h"
+#include "ui/book/BookListPresenter.h"
 
 #include <QPointer>
 
+class KLAppBar;
 class KLRefreshButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -33,10 +35,17 @@ signals:
 
 // Time, book and member choice of the statistics. Wide: beside the statistics, choices apply at
 // once (books on their confirm chip). Narrow: on the filter page, applied by its confirm.
-class BillStatFilterList : public QWidget {
+class BillStatFilterList : public QWidget, public BookListView {
     Q_OBJECT
 public:
     BillStatFilterList(StatFilters *filters, bool isWide, QWidget *parent = nullptr);
+    // The books offered by the book block, shown and hidden ones, in the book list's order.
+    void onGetList(const QList<Book> &list, bool isFinal) override;
+    bool booksExpanded() const { return m_booksExpanded; }
+    void _toggleBookList();
+    // The members of the working book filter's books, each once, in the order of the books.
+    QList<BookMember> _loadMemberList() const;
+    void _onChooseUser(const BookMember &member);
     const DateFilter &getDateFilter() const;
     const BookFilter &getBookFilter() const { return m_books; }
     const BookMemberFilter &getMemberFilter() const { return m_members; }
@@ -57,6 +66,8 @@ private:
     BookMemberFilter m_members;
     bool m_bookChanged = false;
     bool m_booksExpanded = true;
+    QList<Book> m_offeredBooks;
+    BookListPresenterImpl m_bookPresenter;
     QVBoxLayout *m_col = nullptr;
 };
 
@@ -100,6 +111,7 @@ protected:
 
 private:
     void buildFrame();
+    KLAppBar *buildAppBar();
     void rebuildList();
     void onFilterChanged();
     QWidget *buildSummary();
@@ -115,4 +127,5 @@ private:
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
     QPointer<KLRefreshButton> m_refreshButton;
+    QPointer<KLAppBar> m_appBar;
 };

@@ -8,6 +8,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "utils/date_utils.h"
 
+#include <QAreaSeries>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -19,7 +20,7 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
-#include <QSplineSeries>
+#include <QScatterSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <cmath>
@@ -45,6 +46,40 @@ QColor alpha(QColor c, double a)
 {
     c.setAlphaF(float(a));
     return c;
+}
+
+// One line of a line chart: the smoothed stroke, the area under it at 20 % and a dot on every
+// point that is not 0. Returned unattached, for the caller's axes; hovered reports on the line
+// and the dots.
+QList<QAbstractSeries *> addSmoothLine(QChart *chart, const QList<QPointF> &points, const QColor &c, qreal width,
+                                       const std::function<void(const QPointF &, bool)> &hovered)
+{
+    const QList<QPointF> curve = monotoneCurve(points);
+    auto *area = new QAreaSeries;
+    auto *upper = new QLineSeries(area);
+    upper->append(curve);
+    area->setUpperSeries(upper);
+    area->setPen(Qt::NoPen);
+    area->setBrush(alpha(c, 0.2));
+    chart->addSeries(area);
+    auto *line = new QLineSeries;
+    QPen pen(c);
+    pen.setWidthF(width);
+    line->setPen(pen);
+    line->append(curve);
+    chart->addSeries(line);
+    auto *dots = new QScatterSeries;
+    dots->setMarkerShape(QScatterSeries::MarkerShapeCircle);
+    dots->setMarkerSize(2 * (width + 1));
+    dots->setColor(c);
+    dots->setBorderColor(Qt::transparent);
+    for (const QPointF &pt : points)
+        if (pt.y() != 0)
+            dots->append(pt);
+    chart->addSeries(dots);
+    for (QXYSeries *xy : {static_cast<QXYSeries *>(line), static_cast<QXYSeries *>(dots)})
+        QObject::connect(xy, &QXYSeries::hovered, xy, hovered);
+    return {area, line, dots};
 }
 
 QChart *newChart()
@@ -193,6 +228,51 @@ AspectChartView::AspectChartView(QChart *chart, double ratio, QWidget *parent)
 int AspectChartView::heightForWidth(int w) const { return std::max(120, int(w / m_ratio)); }
 QSize AspectChartView::sizeHint() const { return {400, heightForWidth(400)}; }
 
+QList<QPointF> monotoneCurve(const QList<QPointF> &points, int steps)
+{
+    const qsizetype n = points.size();
+    if (n < 3 || steps < 1)
+        return points;
+    // Secant slopes, then tangents limited so that every piece stays monotone (Fritsch-Carlson).
+    QList<double> d(n - 1), m(n);
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const double dx = points[i + 1].x() - points[i].x();
+        d[i] = dx > 0 ? (points[i + 1].y() - points[i].y()) / dx : 0;
+    }
+    m[0] = d[0];
+    m[n - 1] = d[n - 2];
+    for (qsizetype i = 1; i + 1 < n; ++i)
+        m[i] = d[i - 1] * d[i] <= 0 ? 0 : (d[i - 1] + d[i]) / 2;
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        if (d[i] == 0) {
+            m[i] = 0;
+            m[i + 1] = 0;
+            continue;
+        }
+        const double a = m[i] / d[i], b = m[i + 1] / d[i];
+        const double s = a * a + b * b;
+        if (s > 9) {
+            const double t = 3 / std::sqrt(s);
+            m[i] = t * a * d[i];
+            m[i + 1] = t * b * d[i];
+        }
+    }
+    QList<QPointF> out;
+    out.reserve(int((n - 1) * steps + 1));
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QPointF p0 = points[i], p1 = points[i + 1];
+        const double h = p1.x() - p0.x();
+        for (int k = 0; k < steps; ++k) {
+            const double t = double(k) / steps, t2 = t * t, t3 = t2 * t;
+            const double y = (2 * t3 - 3 * t2 + 1) * p0.y() + (t3 - 2 * t2 + t) * h * m[i]
+                + (-2 * t3 + 3 * t2) * p1.y() + (t3 - t2) * h * m[i + 1];
+            out.append(QPointF(p0.x() + t * h, y));
+        }
+    }
+    out.append(points.last());
+    return out;
+}
+
 QString shareLabel(const QString &name, double value, double total)
 {
     const double share = total > 0 ? value * 100 / total : 0;
@@ -329,7 +409,8 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             labels << (l.isEmpty() ? blank(i) : l + QString(i, QChar(0x200B)));
         }
         chart->addSeries(series);
-        QCategoryAxis *x = indexAxis(labels, labelStep(context, int(slotList.size())));
+        // A label every two days, as the line chart (every fifth on narrow windows).
+        QCategoryAxis *x = indexAxis(labels, std::max(2, labelStep(context, int(slotList.size()))));
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
@@ -343,22 +424,17 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
         if (a.top > 0)
             a.interval = a.top / 5;
         auto addLine = [&](bool spend, const QColor &c) {
-            auto *line = new QSplineSeries;
-            QPen pen(c);
-            pen.setWidthF(1.5);
-            line->setPen(pen);
+            QList<QPointF> points;
             for (int i = 0; i < slotList.size(); ++i)
-                line->append(i, spend ? slotList[i].spend : slotList[i].income);
-            chart->addSeries(line);
-            QObject::connect(line, &QXYSeries::hovered, line, [tooltip](const QPointF &p, bool on) {
+                points.append(QPointF(i, spend ? slotList[i].spend : slotList[i].income));
+            return addSmoothLine(chart, points, c, 1.5, [tooltip](const QPointF &p, bool on) {
                 if (on)
                     QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x()))));
                 else
                     QToolTip::hideText();
             });
-            return line;
         };
-        QList<QXYSeries *> lines;
+        QList<QAbstractSeries *> lines;
         if (withSpend)
             lines << addLine(true, spendC);
         if (withIncome)
@@ -372,7 +448,7 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
         chart->addAxis(x, Qt::AlignBottom);
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
-        for (QXYSeries *l : lines) {
+        for (QAbstractSeries *l : lines) {
             l->attachAxis(x);
             l->attachAxis(y);
         }
@@ -468,22 +544,19 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
         for (int s : series) {
-            auto *line = new QSplineSeries;
-            QPen pen(colorOf(s));
-            pen.setWidthF(1.5);
-            line->setPen(pen);
-            line->setPointsVisible(true);
+            QList<QPointF> points;
             for (int m = 1; m <= 12; ++m)
-                line->append(m, valueOf(m, s));
-            chart->addSeries(line);
-            line->attachAxis(x);
-            line->attachAxis(y);
-            QObject::connect(line, &QXYSeries::hovered, line, [tooltip](const QPointF &p, bool on) {
+                points.append(QPointF(m, valueOf(m, s)));
+            const auto parts = addSmoothLine(chart, points, colorOf(s), 1.5, [tooltip](const QPointF &p, bool on) {
                 if (on)
                     QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x())) - 1));
                 else
                     QToolTip::hideText();
             });
+            for (QAbstractSeries *part : parts) {
+                part->attachAxis(x);
+                part->attachAxis(y);
+            }
         }
     }
     auto *view = new AspectChartView(chart, base::getChartRatio(context));

@@ -78,6 +78,12 @@ QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_p
 QWidget *buildMemberPieChart(QWidget *context, const std::vector<std::shared_ptr<MemberStat>> &members, double total,
                              int kind);
 
+// The points of a smooth curve through the given points (x increasing): a monotone cubic between
+// each two neighbours, sampled `steps` times, so the curve never leaves the range of its two end
+// points (no dip below a day of 0, no peak above the largest day). Fewer than three points are
+// returned as they are.
+QList<QPointF> monotoneCurve(const QList<QPointF> &points, int steps = 8);
+
 // "名称 35.20%": the share of value in total with two decimals; 0.00% when total is not above 0.
 QString shareLabel(const QString &name, double value, double total);
 

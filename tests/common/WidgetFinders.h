@@ -1,0 +1,27 @@
+#pragma once
+// Finding and tapping widgets as a person sees them, for widget tests.
+#include <QCoreApplication>
+#include <QTest>
+#include <QWidget>
+
+namespace testui {
+
+// The first descendant of that name (and type) that is shown within root; null when none is.
+template<typename T = QWidget>
+T *findShown(QWidget *root, const QString &name)
+{
+    for (T *w : root->findChildren<T *>(name))
+        if (w->isVisibleTo(root))
+            return w;
+    return nullptr;
+}
+
+// A left click in the middle of the widget; the events it posts are handled before returning.
+inline void tap(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    QCoreApplication::processEvents();
+}
+
+} // namespace testui
