@@ -21,6 +21,7 @@
 #include "ui/search/SearchPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "utils/date_utils.h"
 
@@ -195,6 +196,14 @@ private slots:
         QTRY_COMPARE(search->presenter().billList().billList.size(), 3);
         QTRY_COMPARE(search->listView()->model()->size(), 4);
         QTest::qWait(50);
+        // The title is centred except on phone windows.
+        QLabel *title = nullptr;
+        for (auto *l : search->appBar()->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("搜索账单"))
+                title = l;
+        QVERIFY(title);
+        QCOMPARE(bool(title->alignment() & Qt::AlignHCenter), width != 400);
+        QVERIFY(std::abs(title->geometry().center().x() - search->appBar()->width() / 2) <= (width != 400 ? 2 : 10000));
         QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
         clearPages();
         auto *list = new MainBillListForMobile;

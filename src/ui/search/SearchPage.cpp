@@ -112,12 +112,7 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    KLAppBar::Options o;
-    o.title = S::search_title();
-    o.withDivider = false;
-    o.centerTitle = !Responsive::isMobile(Responsive::windowSize(this));
-    o.onTap = [this] { m_list->scrollToTop(); };
-    outer->addWidget(new KLAppBar(o, this));
+    placeAppBar();
 
     auto *entries = new QWidget(this);
     entries->setObjectName(QStringLiteral("searchPanelEntries"));
@@ -341,9 +336,41 @@ void SearchPage::animatePanels()
     m_morePanel->setOpen(m_moreOpen);
 }
 
+void SearchPage::placeAppBar()
+{
+    const bool centred = !Responsive::isMobile(Responsive::windowSize(this));
+    if (m_bar && centred == m_barCentred)
+        return;
+    KLAppBar::Options o;
+    o.title = S::search_title();
+    o.withDivider = false;
+    o.centerTitle = centred;
+    o.onTap = [this] { m_list->scrollToTop(); };
+    auto *bar = new KLAppBar(o, this);
+    bar->setObjectName(QStringLiteral("searchAppBar"));
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    if (m_bar) {
+        outer->replaceWidget(m_bar, bar);
+        m_bar->deleteLater();
+        bar->show();
+    } else {
+        outer->addWidget(bar);
+    }
+    m_bar = bar;
+    m_barCentred = centred;
+}
+
+void SearchPage::showEvent(QShowEvent *e)
+{
+    BasePage::showEvent(e);
+    placeAppBar();
+}
+
 void SearchPage::resizeEvent(QResizeEvent *e)
 {
     BasePage::resizeEvent(e);
+    if (isVisible())
+        placeAppBar();
     m_veil->setGeometry(m_body->rect());
     m_datePanel->setGeometry(0, 0, m_body->width(), m_datePanel->sizeHint().height());
     m_morePanel->setGeometry(0, 0, m_body->width(), m_morePanel->sizeHint().height());

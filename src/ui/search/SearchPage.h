@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 
 class BillListView;
+class KLAppBar;
 class DateFilterPanel;
 class MoreFilterPanel;
 class QLabel;
@@ -46,16 +47,23 @@ public:
     DateFilterPanel *datePanel() const { return m_datePanel; }
     MoreFilterPanel *morePanel() const { return m_morePanel; }
     void searchServer();
+    KLAppBar *appBar() const { return m_bar; }
 
 protected:
     page_events::EventMap initEventBus() override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
+    // The bar's title is centred except on phone windows; the window is known once the page is
+    // shown, and may change class on a resize.
+    void placeAppBar();
     void render();
     void animatePanels();
     void onRowClicked(int row, QPoint pos);
     SearchPresenterImpl m_presenter;
+    KLAppBar *m_bar = nullptr;
+    bool m_barCentred = false;
     QLineEdit *m_input;
     QLabel *m_offer;
     QWidget *m_clear;
