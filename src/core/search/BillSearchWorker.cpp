@@ -129,7 +129,8 @@ void BillSearchWorker::drain()
             auto first = runOnThread(query);
             query.limit = -1;
             const bool all = first->billList.size() < kFirstPage;
-            QMetaObject::invokeMethod(this, [this, id, first, all] { deliver(id, first, all); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id, first = std::move(first), all]() mutable { deliver(id, std::move(first), all); }, Qt::QueuedConnection);
             if (all)
                 continue;
             QMutexLocker lock(&m_mutex);
@@ -137,7 +138,8 @@ void BillSearchWorker::drain()
                 continue;  // overtaken: the rest is never read
         }
         auto list = runOnThread(query);
-        QMetaObject::invokeMethod(this, [this, id, list] { deliver(id, list, true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, id, list = std::move(list)]() mutable { deliver(id, std::move(list), true); }, Qt::QueuedConnection);
     }
 }
 
@@ -156,7 +158,8 @@ std::shared_ptr<RangeBillListSingleGroup> BillSearchWorker::runOnThread(const Bi
 
 void BillSearchWorker::deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete)
 {
-    if (id != m_latest)
-        return;  // a newer search is on its way
-    emit finished(id, std::move(list), complete);
+    // A list nobody kept (overtaken, or not wanted) is freed on the worker thread, not here.
+    if (id == m_latest)
+        emit finished(id, list, complete);
+    disposeLater(std::move(list));
 }
