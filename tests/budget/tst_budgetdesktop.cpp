@@ -28,7 +28,11 @@
 #include "utils/date_utils.h"
 
 #include <QAbstractButton>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChartView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 
 using namespace testbills;
@@ -148,6 +152,31 @@ private slots:
         QVERIFY(chart);
         QCOMPARE(chart->property("touchedGroup").toInt(), -1);
         QCOMPARE(chart->maximumHeight(), 200);
+        // Pointing at the second group's spend bar touches that group; leaving the bars untouches it.
+        auto *view = qobject_cast<QChartView *>(chart);
+        QVERIFY(view);
+        auto *bars = qobject_cast<QBarSeries *>(view->chart()->series().value(0));
+        QVERIFY(bars);
+        QCOMPARE(bars->barSets().size(), 2);
+        QCOMPARE(bars->barSets()[0]->at(1), 699.0);
+        QCOMPARE(bars->barSets()[1]->at(1), 500.0);
+        auto *column = w->findChild<MainDashBoardPage *>()->findChild<QScrollArea *>();
+        column->ensureWidgetVisible(chart);
+        QTest::qWait(50);
+        const QPointF inChart = view->chart()->mapToPosition(QPointF(1, 300), bars) - QPointF(4, 0);
+        const QPoint at = view->mapFromScene(view->chart()->mapToScene(inChart));
+        auto move = [&](QPoint pos) {
+            QMouseEvent e(QEvent::MouseMove, pos, view->viewport()->mapToGlobal(pos), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &e);
+        };
+        move(at - QPoint(0, 40));
+        move(at);
+        QTRY_COMPARE(chart->property("touchedGroup").toInt(), 1);
+        QVERIFY(bars->barSets()[0]->isBarSelected(1) && bars->barSets()[1]->isBarSelected(1));
+        QVERIFY(!bars->barSets()[0]->isBarSelected(0));
+        move(QPoint(2, 2));
+        QTRY_COMPARE(chart->property("touchedGroup").toInt(), -1);
+        QCOMPARE(budget_figures::chartTooltip(699, 500), QStringLiteral("支出 699.00\n预算 500.00\n超额 199.00"));
 
         auto *table = w->findChild<BudgetCategoryListTableWidget *>();
         QVERIFY(table);
