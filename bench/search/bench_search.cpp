@@ -1,7 +1,8 @@
 // Types keywords one character at a time into the bill search over a generated ledger of
 // 100,000 bills in one book (ten years, 14 categories) and reports, per keystroke, the longest
 // time the GUI thread was held (the keystroke itself, then each pass of the event loop until
-// the results are in the list view) and the time until the results show.
+// the results are in the list view), the time until the results show, and the time until every
+// match is read.
 // Usage: QT_QPA_PLATFORM=offscreen bench_search
 #include "bean/Book.h"
 #include "core/SessionHooks.h"
@@ -9,6 +10,7 @@
 #include "core/database/SqliteAdapter.h"
 #include "core/search/SearchPresenter.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/search/SearchPage.h"
 #include "utils/logger.h"
 #include "utils/LocalZone.h"
 
@@ -76,8 +78,9 @@ void fillLedger()
 
 struct Keystroke {
     QString text;
-    double blockMs = 0;   // longest single hold of the GUI thread
-    double resultMs = 0;  // until the list view holds the results
+    double blockMs = 0;     // longest single hold of the GUI thread
+    double resultMs = 0;    // until the list view holds the first results
+    double completeMs = 0;  // until every match is read (the summary's totals)
     int rows = 0;
 };
 
@@ -87,10 +90,11 @@ QList<Keystroke> typeKeyword(SearchPresenterImpl &p, BillListView &view, const Q
     QList<Keystroke> out;
     int shown = 0;
     double applyMs = 0;
+    // As the search page does: the summary and the first page of rows.
     QObject::connect(&p, &SearchPresenterImpl::changed, &view, [&] {
         QElapsedTimer t;
         t.start();
-        view.model()->setRows(BillListModel::rowsOf(p.billList()));
+        view.model()->setRows(SearchPage::rowsFor(p, SearchPage::kRowPage, false));
         ++shown;
         applyMs = t.nsecsElapsed() / 1e6;
     });
@@ -112,6 +116,14 @@ QList<Keystroke> typeKeyword(SearchPresenterImpl &p, BillListView &view, const Q
                 QThread::usleep(200);
         }
         k.resultMs = total.nsecsElapsed() / 1e6;
+        while (p.searching()) {
+            hold.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            k.blockMs = std::max(k.blockMs, hold.nsecsElapsed() / 1e6);
+            if (p.searching())
+                QThread::usleep(200);
+        }
+        k.completeMs = total.nsecsElapsed() / 1e6;
         k.rows = int(p.billList().billList.size());
         out << k;
     }
@@ -123,12 +135,13 @@ QList<Keystroke> typeKeyword(SearchPresenterImpl &p, BillListView &view, const Q
 void run(const char *label, SearchPresenterImpl &p, BillListView &view, const QStringList &keywords)
 {
     std::printf("%s\n", label);
-    std::printf("  %-10s %8s %12s %12s\n", "typed", "results", "GUI hold ms", "shown in ms");
+    std::printf("  %-10s %8s %12s %12s %12s\n", "typed", "results", "GUI hold ms", "shown in ms", "all read ms");
     double worstHold = 0;
     double worstShow = 0;
     for (const QString &kw : keywords) {
         for (const Keystroke &k : typeKeyword(p, view, kw)) {
-            std::printf("  %-10s %8d %12.2f %12.2f\n", qPrintable(k.text), k.rows, k.blockMs, k.resultMs);
+            std::printf("  %-10s %8d %12.2f %12.2f %12.2f\n", qPrintable(k.text), k.rows, k.blockMs, k.resultMs,
+                        k.completeMs);
             worstHold = std::max(worstHold, k.blockMs);
             worstShow = std::max(worstShow, k.resultMs);
         }
@@ -158,6 +171,22 @@ int main(int argc, char **argv)
     BillListView view;
     view.resize(400, 800);
     view.show();
+    {
+        // The program paints bill rows on its home before the search page can be opened; the
+        // first paint of a row in a process loads fonts and glyphs once, and is timed here apart.
+        SearchPresenterImpl warm;
+        warm.setDateFilter(DateFilter());
+        warm.setKeyword(QStringLiteral("午饭1"));
+        while (warm.searching())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QElapsedTimer t;
+        t.start();
+        view.model()->setRows(SearchPage::rowsFor(warm, SearchPage::kRowPage, false));
+        view.repaint();
+        QCoreApplication::processEvents();
+        std::printf("first paint of bill rows in the process (once, as on the home): %.2f ms\n\n", t.nsecsElapsed() / 1e6);
+        view.model()->setRows({});
+    }
     const QStringList keywords = {QStringLiteral("午饭12"), QStringLiteral("35.5"), QStringLiteral("超市类"),
                                   QStringLiteral("a%_b")};
     {

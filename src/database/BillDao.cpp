@@ -453,7 +453,7 @@ QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reim
 
 QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
                             const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
-                            const BookFilter &bookFilter) const
+                            const BookFilter &bookFilter, int limit) const
 {
     if (keyword.isEmpty() || bookFilter.books.isEmpty())
         return {};
@@ -516,5 +516,5 @@ QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const
     }
     keywordCondition += QLatin1Char(')');
     wheres << keywordCondition;
-    return queryBills(wheres, args, kTimeDesc, true);
+    return queryBills(wheres, args, kTimeDesc, true, {}, limit);
 }

@@ -99,9 +99,10 @@ public:
     QList<Bill> listByPackId(const QString &userId, qint64 packId) const;
     QList<Bill> listByAsset(const QString &userId, qint64 assetId) const;
     QList<Bill> loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const;
+    // limit >= 0: only the newest `limit` matches.
     QList<Bill> search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
                        const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
-                       const BookFilter &bookFilter) const;
+                       const BookFilter &bookFilter, int limit = -1) const;
 
     QList<Bill> _listFromDB(const DbRows &rows, bool loadCategory,
                             const std::function<bool(const Bill &)> &filter = {}) const;

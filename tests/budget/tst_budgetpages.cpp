@@ -21,6 +21,7 @@
 #include "ui/search/SearchPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "utils/date_utils.h"
 
@@ -147,6 +148,30 @@ private slots:
         QVERIFY(!page->serverOffer()->isVisibleTo(page));
     }
 
+    // Thousands of matches: the list holds a page of rows and grows as it reaches its end.
+    void searchListGrowsAPageAtATime()
+    {
+        const QString bill = QStringLiteral("INSERT INTO user_bill (id,userid,bookid,type,remark,money,status,cateid,time,"
+                                            "createtime,updatetime,assetid,extra) VALUES (?,'u1',7,0,?,1,1,1012,?,?,?,1,'null')");
+        const int n = 2 * SearchPage::kRowPage + 50;
+        for (int i = 0; i < n; ++i)
+            TableAccess::rawExec(bill, {qint64(5000 + i), QStringLiteral("咖啡 %1").arg(i), dec(1, 8) + i, dec(1, 8) + i,
+                                        dec(1, 8) + i});
+        SearchPage *page = openSearch();
+        page->input()->insert(QStringLiteral("咖啡"));
+        QTRY_VERIFY(!page->presenter().searching());
+        QCOMPARE(page->presenter().billList().billList.size(), n);
+        QTRY_COMPARE(page->listView()->model()->size(), 1 + SearchPage::kRowPage);
+        page->showMore();
+        QCOMPARE(page->listView()->model()->size(), 1 + 2 * SearchPage::kRowPage);
+        page->showMore();
+        QCOMPARE(page->listView()->model()->size(), 1 + n);
+        // Another keyword starts from its top again.
+        page->input()->insert(QStringLiteral(" 4"));
+        QTRY_VERIFY(!page->presenter().searching());
+        QVERIFY(page->presenter().billList().billList.size() < qsizetype(n));
+    }
+
     // The phone home's budget card: figures of the month, a tap opens the budget page, and
     // hiding it is kept per book.
     void homeBudgetCard()
@@ -195,6 +220,14 @@ private slots:
         QTRY_COMPARE(search->presenter().billList().billList.size(), 3);
         QTRY_COMPARE(search->listView()->model()->size(), 4);
         QTest::qWait(50);
+        // The title is centred except on phone windows.
+        QLabel *title = nullptr;
+        for (auto *l : search->appBar()->findChildren<QLabel *>())
+            if (l->text() == QStringLiteral("搜索账单"))
+                title = l;
+        QVERIFY(title);
+        QCOMPARE(bool(title->alignment() & Qt::AlignHCenter), width != 400);
+        QVERIFY(std::abs(title->geometry().center().x() - search->appBar()->width() / 2) <= (width != 400 ? 2 : 10000));
         QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
         clearPages();
         auto *list = new MainBillListForMobile;

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <set>
 
 using json = nlohmann::ordered_json;
 
@@ -338,6 +339,47 @@ json FakeServer::userFromRequest(const Request &r) const
     return it == _users.end() ? json() : (*it)["user"];
 }
 
+namespace {
+// The server counts the month's spend bills into its budgets: a category budget its category's
+// bills, the whole budget all of them (and, apart, those of budgeted categories). Bills flagged
+// out of budgets (flag bit 2) count nothing.
+FakeServer::json withBudgetUsage(FakeServer::json budgets, const FakeServer::json &bills)
+{
+    std::set<qint64> budgeted;
+    using json = FakeServer::json;
+    for (const json &b : budgets)
+        if (b.value("flag", qint64(0)) == 2)
+            budgeted.insert(b.value("cateid", qint64(0)));
+    for (json &b : budgets) {
+        const bool whole = b.value("flag", qint64(0)) == 1;
+        double used = 0, cateUsed = 0;
+        qint64 count = 0;
+        for (const json &bill : bills) {
+            json extra = bill.contains("extra") ? bill["extra"] : json();
+            if (extra.is_string())
+                extra = json::parse(extra.get<std::string>(), nullptr, false);
+            const qint64 flag = extra.is_object() ? extra.value("flag", qint64(0)) : 0;
+            const bool spend = bill.contains("type") && bill["type"].is_number_integer() && bill["type"].get<qint64>() == 0;
+            if (!spend || (flag & 2) != 0)
+                continue;
+            const qint64 cate = bill.contains("cateid") && bill["cateid"].is_number_integer() ? bill["cateid"].get<qint64>() : 0;
+            const double money = bill.contains("money") && bill["money"].is_number() ? bill["money"].get<double>() : 0.0;
+            if (whole || cate == b.value("cateid", qint64(0))) {
+                used += money;
+                ++count;
+            }
+            if (whole && budgeted.count(cate))
+                cateUsed += money;
+        }
+        b["used"] = used;
+        b["totalCateUsed"] = cateUsed;
+        b["count"] = count;
+    }
+    return budgets;
+}
+
+} // namespace
+
 json FakeServer::listBills(const QString &uid, std::function<bool(const json &)> pred) const
 {
     json list = json::array();
@@ -587,7 +629,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
                 if (b.value("bookid", qint64(-1)) == bookId && b.value("type", qint64(0)) == 1
                     && b.value("typeinfo", std::string()) == period)
                     budgets.push_back(b);
-            d["budgets"] = budgets;
+            d["budgets"] = withBudgetUsage(budgets, d["list"]);
         }
         return d;
     }

@@ -156,6 +156,29 @@ private slots:
             QCOMPARE(ids, QList<qint64>{3});
     }
 
+    // Many matches: the newest first page shows at once, still searching, then all of them.
+    void manyMatchesComeInTwoAnswers()
+    {
+        const int y = QDate::currentDate().year();
+        QList<Bill> many;
+        const int n = BillSearchWorker::kFirstPage + 150;
+        for (int i = 0; i < n; ++i)
+            many << bill(1000 + i, QStringLiteral("咖啡 %1").arg(i), at(y, 1, 1, 8) + i * 60);
+        BillDao().saveAll(many);
+        SearchPresenterImpl p;
+        QList<std::pair<int, bool>> answers;  // (bills, still searching)
+        connect(&p, &SearchPresenterImpl::changed, this,
+                [&] { answers << std::make_pair(int(p.billList().billList.size()), p.searching()); });
+        p.setKeyword(QStringLiteral("咖啡"));
+        QTRY_VERIFY(!p.searching());
+        QCOMPARE(answers.size(), 2);
+        QCOMPARE(answers[0], std::make_pair(int(BillSearchWorker::kFirstPage), true));
+        QCOMPARE(answers[1], std::make_pair(n, false));
+        // The first page is the newest of them.
+        QCOMPARE(p.billList().billList.first()->id.value_or(0), qint64(1000 + n - 1));
+        QCOMPARE(p.billList().statSet.spend, 10.0 * n);
+    }
+
     // Local results first, then the server's pages appended with their cursor; bills that
     // share the cursor's second come again on the next page and are shown once.
     void serverPages()

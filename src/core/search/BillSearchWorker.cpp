@@ -45,7 +45,7 @@ std::shared_ptr<RangeBillListSingleGroup> BillSearchQuery::run() const
     BookFilter bookFilter;
     bookFilter.books = books;
     const QList<Bill> bills =
-        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter);
+        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter, limit);
     QList<BillPtr> shared;
     shared.reserve(bills.size());
     for (const Bill &b : bills)
@@ -87,7 +87,7 @@ quint64 BillSearchWorker::search(BillSearchQuery query)
             QMutexLocker lock(&m_mutex);
             m_pending.reset();
         }
-        emit finished(id, std::make_shared<RangeBillListSingleGroup>());
+        emit finished(id, std::make_shared<RangeBillListSingleGroup>(), true);
         return id;
     }
     bool wake = false;
@@ -120,23 +120,46 @@ void BillSearchWorker::drain()
             job = std::move(*m_pending);
             m_pending.reset();
         }
-        std::shared_ptr<RangeBillListSingleGroup> list;
-        try {
-            if (!m_connection)
-                m_connection = std::make_unique<ReadConnectionScope>();
-            list = job.second.run();
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
-            list = std::make_shared<RangeBillListSingleGroup>();
-        }
         const quint64 id = job.first;
-        QMetaObject::invokeMethod(this, [this, id, list] { deliver(id, list); }, Qt::QueuedConnection);
+        BillSearchQuery query = std::move(job.second);
+        // The newest matches first: on a large ledger reading and grouping every match of a
+        // short keyword takes far longer than a frame, and the list shows only its top anyway.
+        if (query.limit < 0) {
+            query.limit = kFirstPage;
+            auto first = runOnThread(query);
+            query.limit = -1;
+            const bool all = first->billList.size() < kFirstPage;
+            QMetaObject::invokeMethod(
+                this, [this, id, first = std::move(first), all]() mutable { deliver(id, std::move(first), all); }, Qt::QueuedConnection);
+            if (all)
+                continue;
+            QMutexLocker lock(&m_mutex);
+            if (m_pending)
+                continue;  // overtaken: the rest is never read
+        }
+        auto list = runOnThread(query);
+        QMetaObject::invokeMethod(
+            this, [this, id, list = std::move(list)]() mutable { deliver(id, std::move(list), true); }, Qt::QueuedConnection);
     }
 }
 
-void BillSearchWorker::deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list)
+// Worker thread.
+std::shared_ptr<RangeBillListSingleGroup> BillSearchWorker::runOnThread(const BillSearchQuery &query)
 {
-    if (id != m_latest)
-        return;  // a newer search is on its way
-    emit finished(id, std::move(list));
+    try {
+        if (!m_connection)
+            m_connection = std::make_unique<ReadConnectionScope>();
+        return query.run();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
+        return std::make_shared<RangeBillListSingleGroup>();
+    }
+}
+
+void BillSearchWorker::deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete)
+{
+    // A list nobody kept (overtaken, or not wanted) is freed on the worker thread, not here.
+    if (id == m_latest)
+        emit finished(id, list, complete);
+    disposeLater(std::move(list));
 }

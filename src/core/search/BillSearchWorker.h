@@ -28,6 +28,7 @@ struct BillSearchQuery {
     std::optional<MoneyFilter> money;
     std::optional<qint64> type;  // one chosen type; absent for all types
     QList<Book> books;
+    int limit = -1;  // >= 0: the newest matches only
 
     static BillSearchQuery of(const QString &userId, const QString &keyword, const DateFilter &date,
                               const MoneyFilter *money, const TypesFilter *types, const BookFilter &books);
@@ -37,7 +38,9 @@ struct BillSearchQuery {
 
 // Runs local searches on a thread of its own with a read-only connection, so typing never waits
 // for the database. Only the newest search is answered: a search asked for while another runs
-// replaces any waiting one, and the answer of a search that was overtaken is dropped.
+// replaces any waiting one, and the answer of a search that was overtaken is dropped. A search
+// of many matches is answered twice: its newest matches first, at once, then all of them (not
+// read at all when a newer search came meanwhile).
 class BillSearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -46,17 +49,21 @@ public:
 
     // Queues the search and returns its number. An empty keyword is answered at once (no rows).
     quint64 search(BillSearchQuery query);
+    // The size of the first answer of a search.
+    static constexpr int kFirstPage = 200;
     quint64 latest() const { return m_latest; }
     // Drops a list on the worker thread: freeing thousands of bills would hold the GUI thread.
     void disposeLater(std::shared_ptr<RangeBillListSingleGroup> list);
 
 signals:
-    // On the GUI thread, only for the newest search.
-    void finished(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list);
+    // On the GUI thread, only for the newest search; complete false: its newest matches, all
+    // of them follow.
+    void finished(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete);
 
 private:
     void drain();
-    void deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list);
+    void deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete);
+    std::shared_ptr<RangeBillListSingleGroup> runOnThread(const BillSearchQuery &query);
 
     QThread *m_thread;
     QObject *m_runner;

@@ -21,7 +21,9 @@ SearchPresenterImpl::SearchPresenterImpl(QObject *parent)
     dateFilter.setYearFilter(QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date().year(), false);
     bookFilter.books = {Book(session_hooks::currentBookId().value_or(-1))};
     connect(&m_worker, &BillSearchWorker::finished, this,
-            [this](quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list) { onGetListFromLocal(id, list); });
+            [this](quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list, bool complete) {
+                onGetListFromLocal(id, list, complete);
+            });
 }
 
 void SearchPresenterImpl::setKeyword(const QString &text)
@@ -70,11 +72,13 @@ void SearchPresenterImpl::loadFromLocal()
                                         bookFilter));
 }
 
-void SearchPresenterImpl::onGetListFromLocal(quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list)
+void SearchPresenterImpl::onGetListFromLocal(quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list,
+                                             bool complete)
 {
     if (id != m_worker.latest() || !list)
         return;
-    m_waitingLocal = false;
+    if (complete)
+        m_waitingLocal = false;
     if (m_fromServer)
         return;  // the user asked the server meanwhile
     std::shared_ptr<RangeBillListSingleGroup> old = std::move(m_list);

@@ -46,7 +46,7 @@ public:
     bool hasMore() const { return m_hasMore; }
     bool loadingMore() const { return m_loadingMore; }
     int pageCount() const { return m_pageCount; }
-    // A local search is on its way.
+    // A local search is on its way (or has answered with its newest matches only).
     bool searching() const { return m_waitingLocal; }
 
     // The time cursor of a server page: now in ms for the first, else the last bill's second.
@@ -54,8 +54,9 @@ public:
     // Summary of the loaded totals: spend, income, reimbursable, transfer and repayment parts.
     static QString summaryText(const StatSet &set);
 
-    // The worker's answer (public for tests that feed results directly).
-    void onGetListFromLocal(quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list);
+    // The worker's answer (public for tests that feed results directly); complete false: the
+    // newest matches, shown while the rest is read.
+    void onGetListFromLocal(quint64 id, const std::shared_ptr<RangeBillListSingleGroup> &list, bool complete = true);
     // One server page; ok false: the request failed.
     void onGetListFromServer(const QList<Bill> &bills, bool hasMore, bool ok);
 

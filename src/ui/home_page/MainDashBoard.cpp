@@ -5,11 +5,13 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "book/BookManager.h"
+#include "core/Clock.h"
 #include "core/stat/LocalStatHelper.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/home_page/BudgetDashBoards.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/stat/StatCharts.h"
@@ -169,8 +171,30 @@ void MainDashBoardPage::rebuild()
     }
     m_col->addWidget(buildDailyCard(host));
     m_col->addWidget(buildPieCard(host));
+    addBudgetCards(host);
     m_col->addSpacing(64);
     m_col->addStretch(1);
+}
+
+void MainDashBoardPage::addBudgetCards(QWidget *parent)
+{
+    // The rings, the chart and the table read as one card: top, middle and bottom.
+    const MonthBillList &list = m_data->list();
+    QWidget *parts[] = {budget_dashboards::buildEntry(list, kclock::nowSec(), parent),
+                        budget_dashboards::buildCompareChart(list, parent), budget_dashboards::buildTable(list, parent)};
+    if (!parts[0] && !parts[1] && !parts[2])
+        return;
+    auto *group = new QWidget(parent);
+    group->setObjectName(QStringLiteral("budgetDashBoards"));
+    auto *l = new QVBoxLayout(group);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(0);
+    for (QWidget *w : parts)
+        if (w) {
+            w->setParent(group);
+            l->addWidget(w);
+        }
+    m_col->addWidget(group);
 }
 
 QWidget *MainDashBoardPage::buildTiles(QWidget *parent)

@@ -6,8 +6,9 @@ class HomePageData;
 class QVBoxLayout;
 
 // The desktop home's dashboard column for the month it shows: three summary tiles, the daily
-// spend bars with the largest and smallest bill, and the category pie with its top five. All
-// figures come from the month list of the home's data holder and follow its changes.
+// spend bars with the largest and smallest bill, the category pie with its top five, and the
+// budget rings, chart and table. All figures come from the month list of the home's data
+// holder and follow its changes.
 class MainDashBoardPage : public QWidget {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ private:
     QWidget *buildTiles(QWidget *parent);
     QWidget *buildDailyCard(QWidget *parent);
     QWidget *buildPieCard(QWidget *parent);
+    void addBudgetCards(QWidget *parent);
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
     int m_pieType = 0;

@@ -112,12 +112,7 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    KLAppBar::Options o;
-    o.title = S::search_title();
-    o.withDivider = false;
-    o.centerTitle = !Responsive::isMobile(Responsive::windowSize(this));
-    o.onTap = [this] { m_list->scrollToTop(); };
-    outer->addWidget(new KLAppBar(o, this));
+    placeAppBar();
 
     auto *entries = new QWidget(this);
     entries->setObjectName(QStringLiteral("searchPanelEntries"));
@@ -217,8 +212,8 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     };
     connect(m_list, &BillListView::rowClicked, this, &SearchPage::onRowClicked);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (v > 0 && v >= m_list->verticalScrollBar()->maximum() && m_presenter.canLoadMore())
-            async::startDetached(m_presenter.loadFromServer(false), "search next page");
+        if (v > 0 && v >= m_list->verticalScrollBar()->maximum())
+            showMore();
     });
 
     m_veil = new SearchVeil([this] {
@@ -264,29 +259,50 @@ void SearchPage::render()
     m_dateButton->setState(DateFilter::getTitle(this, m_presenter.dateFilter), m_dateOpen, false);
     m_moreButton->setState(QStringLiteral("筛选"), m_moreOpen, m_presenter.moreFilterActive());
 
+    if (m_shownList != &m_presenter.billList()) {
+        m_shownList = &m_presenter.billList();  // other results: from their top again
+        m_shownBills = kRowPage;
+    }
+    m_list->model()->setRows(rowsFor(m_presenter, m_shownBills, hasLoadMoreRow()));
+}
+
+QList<BillListRow> SearchPage::rowsFor(const SearchPresenterImpl &presenter, int shownBills, bool loadMoreRow)
+{
     QList<BillListRow> rows;
-    const auto &bills = m_presenter.billList().billList;
+    const auto &bills = presenter.billList().billList;
+    const int shown = std::min(shownBills, int(bills.size()));
+    rows.reserve(shown + 2);
     if (!bills.isEmpty()) {
         BillListRow summary;
         summary.kind = BillListRow::Header;
         summary.headerKind = Summary;
         rows << summary;
-        int index = 0;
-        for (const BillPtr &b : bills) {
+        for (int i = 0; i < shown; ++i) {
             BillListRow r;
             r.kind = BillListRow::BillRow;
-            r.bill = b;
-            r.listIndex = ++index;
+            r.bill = bills[i];
+            r.listIndex = i + 1;
             rows << r;
         }
     }
-    if (hasLoadMoreRow()) {
+    // The server's next page comes after every local row.
+    if (loadMoreRow && shown == bills.size()) {
         BillListRow more;
         more.kind = BillListRow::Header;
         more.headerKind = LoadMore;
         rows << more;
     }
-    m_list->model()->setRows(std::move(rows));
+    return rows;
+}
+
+void SearchPage::showMore()
+{
+    if (m_shownBills < m_presenter.billList().billList.size()) {
+        m_shownBills += kRowPage;
+        render();
+    } else if (m_presenter.canLoadMore()) {
+        async::startDetached(m_presenter.loadFromServer(false), "search next page");
+    }
 }
 
 void SearchPage::onRowClicked(int row, QPoint)
@@ -341,9 +357,41 @@ void SearchPage::animatePanels()
     m_morePanel->setOpen(m_moreOpen);
 }
 
+void SearchPage::placeAppBar()
+{
+    const bool centred = !Responsive::isMobile(Responsive::windowSize(this));
+    if (m_bar && centred == m_barCentred)
+        return;
+    KLAppBar::Options o;
+    o.title = S::search_title();
+    o.withDivider = false;
+    o.centerTitle = centred;
+    o.onTap = [this] { m_list->scrollToTop(); };
+    auto *bar = new KLAppBar(o, this);
+    bar->setObjectName(QStringLiteral("searchAppBar"));
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    if (m_bar) {
+        outer->replaceWidget(m_bar, bar);
+        m_bar->deleteLater();
+        bar->show();
+    } else {
+        outer->addWidget(bar);
+    }
+    m_bar = bar;
+    m_barCentred = centred;
+}
+
+void SearchPage::showEvent(QShowEvent *e)
+{
+    BasePage::showEvent(e);
+    placeAppBar();
+}
+
 void SearchPage::resizeEvent(QResizeEvent *e)
 {
     BasePage::resizeEvent(e);
+    if (isVisible())
+        placeAppBar();
     m_veil->setGeometry(m_body->rect());
     m_datePanel->setGeometry(0, 0, m_body->width(), m_datePanel->sizeHint().height());
     m_morePanel->setGeometry(0, 0, m_body->width(), m_morePanel->sizeHint().height());

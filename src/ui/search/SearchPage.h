@@ -1,10 +1,12 @@
 #pragma once
 #include "core/search/SearchPresenter.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/base/BasePage.h"
 
 #include <QAbstractButton>
 
 class BillListView;
+class KLAppBar;
 class DateFilterPanel;
 class MoreFilterPanel;
 class QLabel;
@@ -46,16 +48,33 @@ public:
     DateFilterPanel *datePanel() const { return m_datePanel; }
     MoreFilterPanel *morePanel() const { return m_morePanel; }
     void searchServer();
+    KLAppBar *appBar() const { return m_bar; }
+    // The list shows the results a page of rows at a time, more as it is scrolled to its end: a
+    // short keyword on a large ledger matches tens of thousands of bills.
+    static constexpr int kRowPage = 200;
+    // The rows of the results: the summary, the first `shownBills` bills, and the load-more row.
+    static QList<BillListRow> rowsFor(const SearchPresenterImpl &presenter, int shownBills, bool loadMoreRow);
+    int shownBills() const { return m_shownBills; }
+    // The list reached its end: more of the results, or the server's next page.
+    void showMore();
 
 protected:
     page_events::EventMap initEventBus() override;
     void resizeEvent(QResizeEvent *) override;
+    void showEvent(QShowEvent *) override;
 
 private:
+    // The bar's title is centred except on phone windows; the window is known once the page is
+    // shown, and may change class on a resize.
+    void placeAppBar();
     void render();
     void animatePanels();
     void onRowClicked(int row, QPoint pos);
     SearchPresenterImpl m_presenter;
+    KLAppBar *m_bar = nullptr;
+    int m_shownBills = kRowPage;
+    const void *m_shownList = nullptr;  // the results the shown rows belong to
+    bool m_barCentred = false;
     QLineEdit *m_input;
     QLabel *m_offer;
     QWidget *m_clear;

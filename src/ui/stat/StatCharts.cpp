@@ -22,6 +22,7 @@
 #include <QPieSeries>
 #include <QScatterSeries>
 #include <QToolTip>
+#include <QPointer>
 #include <QValueAxis>
 #include <cmath>
 
@@ -625,6 +626,78 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
     });
     auto *view = new AspectChartView(chart, byMonth ? base::getChartRatio(context) : 1.7);
     view->setObjectName(byMonth ? QStringLiteral("categoryMonthBars") : QStringLiteral("categoryDayBars"));
+    return view;
+}
+
+QWidget *buildGroupedBars(QWidget *context, const QStringList &labels, const QList<BarSeriesSpec> &series,
+                          const Axis &axis, std::function<QString(int)> tooltip, double ratio, int maxHeight)
+{
+    if (labels.isEmpty() || series.isEmpty()) {
+        auto *none = new QWidget;
+        none->setFixedSize(0, 0);
+        return none;
+    }
+    const Theme &t = AppTheme::current();
+    QChart *chart = newChart();
+    auto *bars = new QBarSeries;
+    for (const BarSeriesSpec &spec : series) {
+        auto *set = new QBarSet(QString());
+        set->setColor(spec.color);
+        set->setSelectedColor(spec.touched);
+        // The card-coloured outline keeps the bars of a group apart.
+        set->setPen(QPen(t.cardColor, 2));
+        for (double v : spec.values)
+            set->append(v);
+        bars->append(set);
+    }
+    chart->addSeries(bars);
+    QStringList axisLabels;
+    for (int i = 0; i < labels.size(); ++i)
+        axisLabels << (labels[i].isEmpty() ? blank(i) : labels[i]);
+    QCategoryAxis *x = indexAxis(axisLabels, 1);
+    x->setLabelsColor(t.textMain);
+    chart->addAxis(x, Qt::AlignBottom);
+    bars->attachAxis(x);
+    QAbstractAxis *y = leftAxis(axis);
+    y->setLabelsColor(t.textMain);
+    QPen grid(alpha(t.textMain, 0.4));
+    grid.setWidthF(0.4);
+    y->setGridLinePen(grid);
+    y->setLinePen(grid);
+    x->setLinePen(grid);
+    chart->addAxis(y, Qt::AlignLeft);
+    bars->attachAxis(y);
+    auto *view = new AspectChartView(chart, ratio);
+    if (maxHeight > 0)
+        view->setMaximumHeight(maxHeight);
+    view->setProperty("touchedGroup", -1);
+    // Two bars of 8 px per group whatever the width.
+    const auto fitBars = [bars, chart, n = int(labels.size()), k = int(series.size())] {
+        const double slot = chart->plotArea().width() / n;
+        if (slot > 0)
+            bars->setBarWidth(std::clamp((10.0 * k) / slot, 0.05, 0.9));
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, bars, fitBars);
+    fitBars();
+    QPointer<QWidget> guard(view);
+    QObject::connect(bars, &QBarSeries::hovered, bars, [guard, bars, tooltip](bool on, int index, QBarSet *) {
+        if (!guard)
+            return;
+        const int touched = on ? index : -1;
+        if (guard->property("touchedGroup").toInt() == touched)
+            return;
+        guard->setProperty("touchedGroup", touched);
+        for (QBarSet *set : bars->barSets()) {
+            set->deselectAllBars();
+            if (touched >= 0)
+                set->selectBar(touched);
+        }
+        if (touched >= 0 && tooltip)
+            QToolTip::showText(QCursor::pos(), tooltip(touched));
+        else
+            QToolTip::hideText();
+    });
+    view->setObjectName(QStringLiteral("groupedBars"));
     return view;
 }
 

@@ -6,6 +6,7 @@
 #include <QChartView>
 #include <QColor>
 #include <QList>
+#include <functional>
 #include <optional>
 
 // Chart types of the statistics: 0 spend, 1 income, -1 spend and income side by side, -2 balance.
@@ -68,6 +69,17 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
 // values: day of month (1..31) or month (1..12) -> amount.
 QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, int slotList, int categoryType,
                            bool byMonth, int year, int month);
+
+// Grouped bars: one group per label, one bar per series (in series order, 2 px apart). Hovering
+// a group draws it in the series' touched colours, shows tooltip(group) and sets the view's
+// "touchedGroup" property (-1 when the pointer leaves every group). maxHeight <= 0: unbounded.
+struct BarSeriesSpec {
+    QColor color;
+    QColor touched;
+    QList<double> values;
+};
+QWidget *buildGroupedBars(QWidget *context, const QStringList &labels, const QList<BarSeriesSpec> &series,
+                          const Axis &axis, std::function<QString(int)> tooltip, double ratio, int maxHeight = 0);
 
 // The category pie: one slice per stat in list order; shares of `total` (0 when total is 0);
 // an empty list is a full grey ring. withTotal: the total in the middle.
