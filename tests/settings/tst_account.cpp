@@ -87,7 +87,8 @@ private:
     {
         auto *page = new AccountInfoPage;
         base::gotoPage(win, page);
-        QTest::qWaitFor([page] { return page->isReady(); }, 3000);
+        if (!QTest::qWaitFor([page] { return page->isReady(); }, 3000))
+            qWarning("account page did not become ready");
         return page;
     }
 

@@ -629,7 +629,7 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
     return view;
 }
 
-QWidget *buildGroupedBars(QWidget *context, const QStringList &labels, const QList<BarSeriesSpec> &series,
+QWidget *buildGroupedBars(QWidget * /*context*/, const QStringList &labels, const QList<BarSeriesSpec> &series,
                           const Axis &axis, std::function<QString(int)> tooltip, double ratio, int maxHeight)
 {
     if (labels.isEmpty() || series.isEmpty()) {
