@@ -5,7 +5,9 @@
 //   past the bills are empty); a "date" range or "types" list in "flts" narrows the bills.
 // - "import"/"platforms", "packs", "deletepack", "submitfile", "confirmresult": platforms and
 //   packs are lists the test sets; submitfile answers nextPack (or the repeat answer 8888 with
-//   the inner code 8001 when repeatNext is set); confirmresult answers confirmCates.
+//   the inner code 8001 when repeatNext is set); confirmresult answers confirmCates, and an
+//   import answer ("v" 1) books the pack's listed bills into the server's bills, in the book the
+//   file was sent for.
 // The import file goes up to the shared object storage of PictureHandlers.
 // attach() puts the actions in front of the server's own handling.
 #include "fakeserver/FakeServer.h"
@@ -88,6 +90,12 @@ public:
                 return error(8888, QString::fromStdString(json({{"code", 8001}, {"msg", "重复导入"}}).dump()));
             }
             h.data["pack"] = nextPack;
+            m_pendingBills = nextPack.value("billlist", json::array());
+            for (json &b : m_pendingBills) {
+                b["bookid"] = r.field(QStringLiteral("bookid")).toLongLong();
+                b["userid"] = r.field(QStringLiteral("uid")).toStdString();
+                b["status"] = 1;
+            }
             return h;
         }
         if (key == QLatin1String("import/confirmresult")) {
@@ -96,6 +104,10 @@ public:
                 failNextConfirm.reset();
                 return error(code, QStringLiteral("确认失败"));
             }
+            if (r.field(QStringLiteral("v")) == QLatin1String("1"))
+                for (const json &b : m_pendingBills)
+                    m_server.bills()[std::to_string(b.value("id", qint64(0)))] = b;
+            m_pendingBills = json::array();
             h.data["cates"] = confirmCates;
             return h;
         }
@@ -103,6 +115,7 @@ public:
     }
 
 private:
+    json m_pendingBills = json::array();
     // exportBills narrowed by the "date" range (seconds "start,end") and the "types" list of flts.
     json filtered(const QString &flts) const
     {

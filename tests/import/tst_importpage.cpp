@@ -10,6 +10,8 @@
 #include "fakeserver/PictureHandlers.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/import/ImportPage.h"
 #include "ui/import/ImportPreviewPage.h"
 #include "ui/widget/KitAnimations.h"
@@ -144,6 +146,19 @@ private slots:
         QCOMPARE(answers.first().field(QStringLiteral("did")), QStringLiteral("321"));
         QCOMPARE(events, (QStringList{"bill", "asset"}));
         EventBus::instance().removeOwner(this);
+
+        // The booked bills come to the home's month list with the server's month.
+        home_page::homeTimeProvider()->setMonthFilter(2025, 12);
+        auto *list = new MainBillListForMobile;
+        base::gotoPage(win, list);
+        QTRY_VERIFY(list->isLoaded());
+        QTRY_COMPARE(list->monthList().dayList.billList.size(), 2);
+        QStringList remarks;
+        for (const BillPtr &b : list->monthList().dayList.billList)
+            remarks << b->remark.value_or(QString());
+        remarks.sort();
+        QCOMPARE(remarks, (QStringList{"奶茶", "红包"}));
+        QVERIFY(env.server.requestsTo("bill", "list").size() >= 1);
     }
 
     void repeatAnswerShowsTips()
