@@ -102,10 +102,7 @@ private slots:
     {
         kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         setUp();
         QVERIFY(env.sessionLogin(QStringLiteral("u1")));
         kit_anim::setEnabledForTest(false);

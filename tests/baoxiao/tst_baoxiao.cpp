@@ -99,10 +99,7 @@ private slots:
     {
         kit_anim::setEnabledForTest(false);
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        env.addTestUser();
         QVERIFY(env.sessionLogin(QStringLiteral("u1")));
         setUp();
         json cfg;

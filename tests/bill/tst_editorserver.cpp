@@ -67,10 +67,7 @@ private slots:
         nowMs = date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000;
         kclock::setSource([this] { return nowMs; });
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         setUp();
         kit_anim::setEnabledForTest(false);
         handlers = new EditorHandlers(env.server);

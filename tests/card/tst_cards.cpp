@@ -116,10 +116,7 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         setUp();
         QVERIFY(env.sessionLogin(QStringLiteral("u1")));
         kit_anim::setEnabledForTest(false);

@@ -162,11 +162,7 @@ private slots:
     {
         kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"),
-                    env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         setUp();
         session_hooks::setUserIdSource([this] {
             return loggedIn.isEmpty() ? std::nullopt : std::optional<QString>(loggedIn);

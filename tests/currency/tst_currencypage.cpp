@@ -76,10 +76,7 @@ private slots:
         nowMs = 1765700000000;
         kclock::setSource([this] { return nowMs; });
         QVERIFY(env.setUp());
-        json user = json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         kit_anim::setEnabledForTest(false);
         handlers = new EditorHandlers(env.server);
         handlers->attach();

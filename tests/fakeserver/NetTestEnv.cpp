@@ -45,13 +45,15 @@ void Env::loginAs(const QString &userId, const std::optional<QString> &tok)
     token = tok;
 }
 
-void Env::loginNewUser(const QString &userId)
+QString Env::addTestUser(const QString &userId)
 {
     nlohmann::ordered_json user = nlohmann::ordered_json::object();
     user["id"] = userId.toStdString();
     user["name"] = "测试";
-    loginAs(userId, server.addUser(user, userId + QStringLiteral("@example.com"), QStringLiteral("123456")));
+    return server.addUser(user, userId + QStringLiteral("@example.com"), QStringLiteral("123456"));
 }
+
+void Env::loginNewUser(const QString &userId) { loginAs(userId, addTestUser(userId)); }
 
 void Env::logout()
 {

@@ -22,7 +22,9 @@ struct Env {
     void pointAtServer();
     void pointAt(const QString &host);
     void loginAs(const QString &userId, const std::optional<QString> &tok);
-    // Adds the user (named "测试", <id>@example.com) to the server and logs the pipeline in as it.
+    // Adds the user (named "测试", <id>@example.com, password 123456) to the server; its token.
+    QString addTestUser(const QString &userId = QStringLiteral("u1"));
+    // Adds that user and logs the pipeline in as it.
     void loginNewUser(const QString &userId = QStringLiteral("u1"));
     void logout();
     // Logs a user of the fake server in through the real session (secrets kept in memory),

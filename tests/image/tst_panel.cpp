@@ -67,10 +67,7 @@ private slots:
     {
         kit_anim::setEnabledForTest(false);
         QVERIFY(env.setUp());
-        nlohmann::ordered_json user = nlohmann::ordered_json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456"));
+        env.addTestUser();
         QVERIFY(env.sessionLogin(QStringLiteral("u1")));
         setUp();
         nlohmann::ordered_json cfg;

@@ -80,10 +80,7 @@ private slots:
     {
         kclock::setSource([this] { return nowMs; });
         QVERIFY(env.setUp());
-        nlohmann::ordered_json user = nlohmann::ordered_json::object();
-        user["id"] = "u1";
-        user["name"] = "测试";
-        env.loginAs(QStringLiteral("u1"), env.server.addUser(user, QStringLiteral("u1@example.com"), QStringLiteral("123456")));
+        env.loginNewUser();
         pics = new PictureHandlers(env.server);
         QVERIFY(pics->start());
         pics->attach();
