@@ -154,6 +154,7 @@ int main(int argc, char **argv)
 
     const int runs = qEnvironmentVariableIsSet("KELORA_BENCH_RUNS") ? qEnvironmentVariableIntValue("KELORA_BENCH_RUNS") : 5;
     double firstPaintMs = 0;
+    double firstOpenMs = 0;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
@@ -172,6 +173,8 @@ int main(int argc, char **argv)
             loop.exec();
         if (qEnvironmentVariableIsSet("KELORA_BENCH_VERBOSE"))
             std::printf("run %d: %.2f ms\n", r + 1, t.nsecsElapsed() / 1e6);
+        if (r == 0)
+            firstOpenMs = t.nsecsElapsed() / 1e6;
         firstPaintMs += t.nsecsElapsed() / 1e6;
         if (r + 1 < runs)
             w.popPage();
@@ -197,6 +200,12 @@ int main(int argc, char **argv)
     std::printf("bare SQL read of the month's rows:        %8.2f ms\n", bare);
     std::printf("month list request to first painted rows: %8.2f ms (mean of %d)\n", firstPaintMs, runs);
     std::printf("ratio (home / bare SQL):                  %8.2f\n", firstPaintMs / bare);
+    // The first open also pays the process's one-time text set-up (font engines, glyph caches).
+    if (runs > 1) {
+        const double laterMs = (firstPaintMs * runs - firstOpenMs) / (runs - 1);
+        std::printf("first open: %.2f ms (ratio %.2f); later opens: %.2f ms (ratio %.2f)\n", firstOpenMs,
+                    firstOpenMs / bare, laterMs, laterMs / bare);
+    }
     std::printf("scrolling: %d frames, %.2f ms per frame, at most %d rows painted per frame\n", frames, frameMs, maxRows);
     return 0;
 }

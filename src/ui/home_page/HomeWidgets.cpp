@@ -18,12 +18,49 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QtMath>
 
 namespace {
 QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
 } // namespace
 
 namespace main_header {
+
+namespace {
+// The soft accent gradient with two light circles that stands in for a cover, under the dimming
+// layer. It is the same for every paint of a size and theme, so it is drawn once.
+QPixmap standInCover(const QSize &size, bool dark, qreal dpr)
+{
+    static QPixmap cached;
+    static QSize cachedSize;
+    static bool cachedDark = false;
+    if (!cached.isNull() && cachedSize == size && cachedDark == dark && cached.devicePixelRatio() == dpr)
+        return cached;
+    QPixmap pm(QSize(qCeil(size.width() * dpr), qCeil(size.height() * dpr)));
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect r(QPoint(0, 0), size);
+    const QPainterPath card = base::roundedPath(QRectF(r), base::buildRoundCorner(false, false, false, false, 12));
+    QLinearGradient g(r.topLeft(), r.bottomRight());
+    g.setColorAt(0, dark ? QColor(0x1F, 0x4E, 0x8C) : QColor(0x4A, 0x9D, 0xFF));
+    g.setColorAt(1, dark ? QColor(0x2B, 0x2F, 0x6E) : QColor(0x6C, 0x63, 0xF0));
+    p.fillPath(card, g);
+    p.setClipPath(card);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 26));
+    p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.1), r.height() * 0.7, r.height() * 0.7);
+    p.setBrush(QColor(255, 255, 255, 18));
+    p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.bottom() + r.height() * 0.2), r.height() * 0.6, r.height() * 0.6);
+    p.fillPath(card, QColor(0, 0, 0, dark ? 50 : 20));
+    p.end();
+    cached = pm;
+    cachedSize = size;
+    cachedDark = dark;
+    return cached;
+}
+} // namespace
 
 int heightFor(int width) { return qRound(width / kRatio); }
 
@@ -63,10 +100,6 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview,
     const bool plain = shown && (*shown == QLatin1String("-") || *shown == QLatin1String("--"));
     const bool picture = !plain;
     if (picture) {
-        QLinearGradient g(r.topLeft(), r.bottomRight());
-        g.setColorAt(0, t.dark ? QColor(0x1F, 0x4E, 0x8C) : QColor(0x4A, 0x9D, 0xFF));
-        g.setColorAt(1, t.dark ? QColor(0x2B, 0x2F, 0x6E) : QColor(0x6C, 0x63, 0xF0));
-        p.fillPath(card, g);
         p.setClipPath(card);
         QPixmap pm;
         if (shown && !shown->isEmpty()) {
@@ -81,14 +114,11 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview,
         }
         if (!pm.isNull()) {
             p.drawPixmap(QRectF(r), pm, QRectF(pm.rect()));
+            p.fillPath(card, QColor(0, 0, 0, t.dark ? 50 : 20));
         } else {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(255, 255, 255, 26));
-            p.drawEllipse(QPointF(r.right() - r.width() * 0.12, r.top() + r.height() * 0.1), r.height() * 0.7, r.height() * 0.7);
-            p.setBrush(QColor(255, 255, 255, 18));
-            p.drawEllipse(QPointF(r.left() + r.width() * 0.3, r.bottom() + r.height() * 0.2), r.height() * 0.6, r.height() * 0.6);
+            const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+            p.drawPixmap(r.topLeft(), standInCover(r.size(), t.dark, dpr));
         }
-        p.fillPath(card, FontConfigs::getImageOverlay(t).lighter(100).isValid() ? QColor(0, 0, 0, t.dark ? 50 : 20) : Qt::transparent);
     } else {
         p.fillPath(card, t.cardColor);
     }

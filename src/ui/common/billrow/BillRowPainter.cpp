@@ -204,8 +204,11 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const bool last = bill && bill->lastInGroup;
-    const QPainterPath bg = base::roundedPath(QRectF(r), last ? base::buildRoundCorner(false, true) : base::CornerRadii{});
-    p.fillPath(bg, t.cardColor);
+    // Only a group's last row has round corners; a plain rectangle fills much faster than a path.
+    if (last)
+        p.fillPath(base::roundedPath(QRectF(r), base::buildRoundCorner(false, true)), t.cardColor);
+    else
+        p.fillRect(r, t.cardColor);
     if (o.withDivider) {
         p.setPen(QPen(t.dividerColor, 0.5));
         p.drawLine(QPointF(r.left() + kPad, r.top() + 0.25), QPointF(r.right() - kPad, r.top() + 0.25));
