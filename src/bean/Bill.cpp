@@ -1,4 +1,5 @@
 #include "bean/Bill.h"
+#include "bean/BillFields.h"
 
 #include "bean/Asset.h"
 #include "core/Clock.h"
@@ -30,44 +31,35 @@ Bill Bill::newInstance(const std::optional<QString> &userId, qint64 type, const 
     return b;
 }
 
+namespace {
+// A JSON map as a bill source.
+struct JsonBillFields {
+    const Json &m;
+    std::optional<qint64> integer(bill_fields::Col c) const { return optInt(m, bill_fields::kNames[c]); }
+    std::optional<qint64> integerOrText(bill_fields::Col c) const { return optIntOrText(m, bill_fields::kNames[c]); }
+    std::optional<double> number(bill_fields::Col c) const { return optNum(m, bill_fields::kNames[c]); }
+    std::optional<QString> text(bill_fields::Col c) const { return optStr(m, bill_fields::kNames[c]); }
+    std::optional<Json> extra() const { return string_to_map(value(m, "extra")); }
+    std::optional<QList<QString>> images() const { return BillExtra::parseJsonImages(m); }
+    std::optional<Category> category() const
+    {
+        const Json *c = value(m, "category");
+        if (!c)
+            return std::nullopt;
+        if (!c->is_object())
+            throw TypeError("\"category\": expected a map");
+        return Category::fromJson(*c);
+    }
+};
+} // namespace
+
 std::optional<Bill> Bill::fromJson(const Json &m)
 {
     if (m.is_null())
         return std::nullopt;
     if (!m.is_object())
         throw TypeError(std::string("bill: expected a map, got ") + m.type_name());
-    Bill b;
-    if (auto e = string_to_map(value(m, "extra")))
-        b.extra = BillExtra::fromJson(*e);
-    b.bookId = optIntOrText(m, "bookid").value_or(-1);
-    b.id = optInt(m, "id");
-    b.type = optInt(m, "type");
-    b.status = optInt(m, "status");
-    b.cateid = optInt(m, "cateid");
-    b.time = optInt(m, "time");
-    b.createtime = optInt(m, "createtime");
-    b.updatetime = optInt(m, "updatetime");
-    b.assetid = optInt(m, "assetid");
-    b.fromid = optInt(m, "fromid");
-    b.targetid = optInt(m, "targetid");
-    b.money = optNum(m, "money");
-    b.userid = optStr(m, "userid");
-    b.remark = optStr(m, "remark");
-    b.descinfo = optStr(m, "descinfo");
-    b.fromact = optStr(m, "fromact");
-    b.targetact = optStr(m, "targetact");
-    b.userName = optStr(m, "username");
-    b.bookName = optStr(m, "bookname");
-    if (const Json *c = value(m, "category")) {
-        if (!c->is_object())
-            throw TypeError("\"category\": expected a map");
-        b.category = Category::fromJson(*c);
-    }
-    b.packId = optInt(m, "packid").value_or(-1);
-    b.platform = optInt(m, "platform").value_or(0);
-    b.images = BillExtra::parseJsonImages(m);
-    b.lastInGroup = false;
-    return b;
+    return bill_fields::read(JsonBillFields{m});
 }
 
 Json Bill::toMap() const

@@ -1,6 +1,7 @@
 #include "database/BillDao.h"
 
 #include "bean/Asset.h"
+#include "bean/BillFields.h"
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/BookMemberFilter.h"
@@ -15,6 +16,9 @@
 
 #include <QDateTime>
 #include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <array>
 
 namespace {
 
@@ -285,7 +289,7 @@ DbRows BillDao::queryRows(const QStringList &conditions, const QVariantList &arg
 QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                                 bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
-    return _listFromDB(queryRows(conditions, args, order, limit), loadCategory, filter);
+    return queryBillsAs<QList<Bill>>(conditions, args, order, loadCategory, filter, limit);
 }
 
 QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
@@ -293,6 +297,66 @@ QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
 {
     return readBills<QList<Bill>>(rows, loadCategory, filter);
 }
+
+namespace {
+// A stored row of user_bill, read column by column from the statement.
+struct SqlBillFields {
+    const QSqlQuery &q;
+    const std::array<int, bill_fields::ColCount> &column;
+
+    QVariant cell(bill_fields::Col c) const { return column[c] < 0 ? QVariant() : q.value(column[c]); }
+    std::optional<qint64> integer(bill_fields::Col c) const
+    {
+        const QVariant v = cell(c);
+        if (v.isNull())
+            return std::nullopt;
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            return v.toLongLong();
+        return json_utils::asInt(TableAccess::cellToJson(v, false), bill_fields::kNames[c]);
+    }
+    std::optional<qint64> integerOrText(bill_fields::Col c) const
+    {
+        const QVariant v = cell(c);
+        if (v.typeId() == QMetaType::QString)
+            return json_utils::parseIntText(v.toString());
+        return integer(c);
+    }
+    std::optional<double> number(bill_fields::Col c) const
+    {
+        const QVariant v = cell(c);
+        if (v.isNull())
+            return std::nullopt;
+        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
+            return v.toDouble();
+        return json_utils::asNum(TableAccess::cellToJson(v, true), bill_fields::kNames[c]);
+    }
+    std::optional<QString> text(bill_fields::Col c) const
+    {
+        const QVariant v = cell(c);
+        if (v.isNull())
+            return std::nullopt;
+        if (v.typeId() == QMetaType::QString)
+            return v.toString();
+        return json_utils::asStr(TableAccess::cellToJson(v, false), bill_fields::kNames[c]);
+    }
+    std::optional<Json> extra() const
+    {
+        const Json cellJson = TableAccess::cellToJson(cell(bill_fields::Extra), false);
+        return json_utils::string_to_map(&cellJson);
+    }
+    std::optional<QList<QString>> images() const
+    {
+        // As in a row map: the column present gives a list, empty when the cell is null.
+        if (column[bill_fields::Images] < 0)
+            return std::nullopt;
+        const QVariant v = cell(bill_fields::Images);
+        if (v.isNull())
+            return QList<QString>();
+        return BillExtra::parseJsonImages(Json{{"images", TableAccess::cellToJson(v, false)}});
+    }
+    std::optional<Category> category() const { return std::nullopt; }
+};
+} // namespace
 
 template<typename Out>
 Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::function<bool(const Bill &)> &filter) const
@@ -309,8 +373,44 @@ Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::functio
             continue;
         put(bills, std::move(*b));
     }
-    if (!loadCategory)
-        return bills;
+    if (loadCategory)
+        attachCategories(bills);
+    return bills;
+}
+
+template<typename Out>
+Out BillDao::queryBillsAs(const QStringList &conditions, const QVariantList &args, const QString &order,
+                          bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
+{
+    // Rows go straight from the statement into records, without a map of every row.
+    Out bills;
+    std::array<int, bill_fields::ColCount> column;
+    bool mapped = false;
+    access().queryEach(TableAccess::generateWhereAndSQL(conditions, false), args, QLatin1Char(' ') + order, limit,
+                       [&](const QSqlQuery &q) {
+                           if (!mapped) {
+                               const QSqlRecord rec = q.record();
+                               for (int c = 0; c < bill_fields::ColCount; ++c)
+                                   column[size_t(c)] = rec.indexOf(QLatin1String(bill_fields::kNames[c]));
+                               mapped = true;
+                           }
+                           try {
+                               Bill b = bill_fields::read(SqlBillFields{q, column});
+                               if (filter && !filter(b))
+                                   return;
+                               put(bills, std::move(b));
+                           } catch (const std::exception &e) {
+                               logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+                           }
+                       });
+    if (loadCategory)
+        attachCategories(bills);
+    return bills;
+}
+
+template<typename Out>
+void BillDao::attachCategories(Out &bills) const
+{
     // Each distinct category is read once per call, all of them in one statement.
     QList<qint64> ids;
     QSet<qint64> wanted;
@@ -322,7 +422,7 @@ Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::functio
         }
     }
     if (ids.isEmpty())
-        return bills;
+        return;
     const QHash<qint64, Category> categories = CategoryDao().findByIds(ids);
     for (auto &item : bills) {
         Bill &b = billOf(item);
@@ -330,7 +430,6 @@ Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::functio
         if (it != categories.constEnd())
             b.category = *it;
     }
-    return bills;
 }
 
 template<typename Out>
@@ -356,8 +455,8 @@ Out BillDao::listByTimeAs(const QString &userId, const BookFilter &bookFilter, c
                 args << *options.memberId;
             }
         }
-        Out bills = readBills<Out>(queryRows(wheres, args, options.order.value_or(kTimeDesc)), options.loadCategory,
-                                   options.filter);
+        Out bills = queryBillsAs<Out>(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory,
+                                      options.filter, -1);
         if (result.isEmpty())
             result = std::move(bills);
         else

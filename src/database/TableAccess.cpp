@@ -238,6 +238,25 @@ DbRows TableAccess::query(const std::optional<QString> &where, const QVariantLis
     return readRows(q, m_table);
 }
 
+void TableAccess::queryEach(const std::optional<QString> &where, const QVariantList &args,
+                            const std::optional<QString> &orderBy, int limit,
+                            const std::function<void(const QSqlQuery &row)> &visit) const
+{
+    QSqlDatabase db = connection();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    prepareOrThrow(q, selectSql(m_table, QStringLiteral("*"), where, orderBy, limit));
+    bindAll(q, args);
+    execOrThrow(q);
+    while (q.next())
+        visit(q);
+}
+
+nlohmann::ordered_json TableAccess::cellToJson(const QVariant &value, bool asDouble)
+{
+    return fromVariant(value, asDouble);
+}
+
 std::optional<DbRow> TableAccess::findRow(const QVariant &key) const
 {
     if (key.isNull())

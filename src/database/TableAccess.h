@@ -11,6 +11,8 @@
 #include <optional>
 #include <vector>
 
+class QSqlQuery;
+
 // A table row as the records read and write it: column name to value, in column order.
 using DbRow = nlohmann::ordered_json;
 using DbRows = std::vector<DbRow>;
@@ -35,6 +37,11 @@ public:
     DbRows query(const std::optional<QString> &where, const QVariantList &args,
                  const std::optional<QString> &orderBy = std::nullopt, int limit = -1,
                  const QString &columns = QStringLiteral("*")) const;
+    // The same select, handing each row to the visitor as the statement's current row: for
+    // readers that take the columns they need without building a map of every row.
+    void queryEach(const std::optional<QString> &where, const QVariantList &args,
+                   const std::optional<QString> &orderBy, int limit,
+                   const std::function<void(const QSqlQuery &row)> &visit) const;
     std::optional<DbRow> findRow(const QVariant &key) const;
     int deleteWhere(const std::optional<QString> &where, const QVariantList &args) const;
     // Plain INSERT (no conflict clause). Returns the row id the database reports.
@@ -59,6 +66,8 @@ public:
     static int rawExec(const QString &sql, const QVariantList &args);
 
     static QVariant toVariant(const nlohmann::ordered_json &value);
+    // A stored value as a row map holds it (numbers of NUMBER/REAL columns as doubles).
+    static nlohmann::ordered_json cellToJson(const QVariant &value, bool asDouble);
 
     // Tests: sees every statement with its bound values just before it runs (the query-plan
     // check replays them). Empty: nothing is called.

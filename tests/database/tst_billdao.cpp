@@ -14,6 +14,7 @@
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace testbills;
@@ -72,6 +73,53 @@ private slots:
     void init()
     {
         dbfixtures::freshDatabaseAs(QStringLiteral("u1"), -1);
+    }
+
+    // Lists read stored rows column by column; a single bill is read through its row map. Both
+    // must give the same bill, and reject the same rows.
+    void listReadingMatchesRowReading_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("cell");
+        QTest::newRow("plain") << QString() << QVariant();
+        QTest::newRow("pictures") << QStringLiteral("images") << QVariant(QStringLiteral("[\"a.jpg\",\"b.jpg\"]"));
+        QTest::newRow("pictures not a list") << QStringLiteral("images") << QVariant(QStringLiteral("{}"));
+        QTest::newRow("pictures not JSON") << QStringLiteral("images") << QVariant(QStringLiteral("[a"));
+        QTest::newRow("extra") << QStringLiteral("extra") << QVariant(QStringLiteral("{\"fee\":2.5,\"flag\":1}"));
+        QTest::newRow("extra not JSON") << QStringLiteral("extra") << QVariant(QStringLiteral("{"));
+        QTest::newRow("whole money") << QStringLiteral("money") << QVariant(qint64(12));
+        QTest::newRow("no creation time") << QStringLiteral("createtime") << QVariant(QMetaType(QMetaType::LongLong));
+        QTest::newRow("category not a number") << QStringLiteral("cateid") << QVariant(QStringLiteral("abc"));
+        QTest::newRow("no remark") << QStringLiteral("remark") << QVariant(QMetaType(QMetaType::QString));
+        QTest::newRow("no pack") << QStringLiteral("packid") << QVariant(QMetaType(QMetaType::LongLong));
+    }
+    void listReadingMatchesRowReading()
+    {
+        QFETCH(QString, column);
+        QFETCH(QVariant, cell);
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.prepare(QStringLiteral(
+            "INSERT INTO user_bill (id, userid, type, remark, money, status, cateid, time, createtime, updatetime, "
+            "assetid, fromid, targetid, descinfo, extra, fromact, targetact, packid, bookid, images, platform, "
+            "username, bookname) VALUES (900000000000000001, 'u1', 2, '午饭', 32.5, 1, 7, ?, ?, ?, 3, 3, 4, 'd', "
+            "NULL, '现金', '银行卡', 5, -1, NULL, 1, '甲', '日常')")));
+        q.addBindValue(kMay10);
+        q.addBindValue(kMay10 - 60);
+        q.addBindValue(kMay10 + 60);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+        if (!column.isEmpty()) {
+            QSqlQuery u(DBProvider::db().database());
+            QVERIFY(u.prepare(QStringLiteral("UPDATE user_bill SET %1=?").arg(column)));
+            u.addBindValue(cell);
+            QVERIFY2(u.exec(), qPrintable(u.lastError().text()));
+        }
+        const std::optional<Bill> byRow = BillDao().findById(qint64(900000000000000001));
+        BookFilter books;
+        books.books << Book(-1);
+        const QList<Bill> listed = BillDao().listByDay(QStringLiteral("u1"), may, books, false);
+        QCOMPARE(listed.size(), byRow ? 1 : 0);
+        if (byRow)
+            QCOMPARE(QString::fromStdString(listed.first().toJson().dump()), QString::fromStdString(byRow->toJson().dump()));
     }
 
     void monthClear_data()
