@@ -22,7 +22,7 @@ namespace budget_dashboards {
 
 namespace {
 
-QString money(double v) { return date_utils::formatMoney(v); }
+QString plainMoney(double v) { return date_utils::formatMoney(v); }
 
 // The kit's round icon button showing a gear: eight teeth around a ring, and the hub.
 class GearButton : public IconButton {
@@ -94,13 +94,13 @@ QWidget *buildEntry(const MonthBillList &list, qint64 nowSec, QWidget *parent)
     rings->addStretch(1);
     if (f.currentMonth) {
         rings->addWidget(ringColumn(card, f.todaySpend, f.perDay, 72, 8, S::budget_today_left(), S::budget_today_overflow(),
-                                    S::budget_left_average() + QLatin1Char(' ') + money(f.perDay),
+                                    S::budget_left_average() + QLatin1Char(' ') + plainMoney(f.perDay),
                                     QStringLiteral("budgetTodayRing")),
                          0, Qt::AlignBottom);
         rings->addStretch(1);
     }
     rings->addWidget(ringColumn(card, f.used, f.budget, 96, 12, S::budget_month_left(), S::budget_month_overflow(),
-                                S::budget_total() + QLatin1Char(' ') + money(f.budget), QStringLiteral("budgetMonthRing")),
+                                S::budget_total() + QLatin1Char(' ') + plainMoney(f.budget), QStringLiteral("budgetMonthRing")),
                      0, Qt::AlignBottom);
     rings->addStretch(1);
     grid->addLayout(rings, 0, 0);
@@ -170,9 +170,9 @@ QWidget *buildTable(const MonthBillList &list, QWidget *parent)
         const double diff = amount - b.used;
         return BudgetCategoryListTableWidget::Row{Cell{name, Qt::AlignCenter},
                                                   Cell{QString::number(b.count), right},
-                                                  Cell{money(amount), right},
-                                                  Cell{money(b.used), right},
-                                                  Cell{money(diff), right, !(diff > 0)}};
+                                                  Cell{plainMoney(amount), right},
+                                                  Cell{plainMoney(b.used), right},
+                                                  Cell{plainMoney(diff), right, !(diff > 0)}};
     };
     QList<BudgetCategoryListTableWidget::Row> rows;
     for (const auto &b : list.budgets->cateBudgets) {

@@ -11,6 +11,7 @@
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
+#include "utils/money/CommonMoney.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -21,7 +22,7 @@
 #include <QtMath>
 
 namespace {
-QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
+using common_money::money;
 } // namespace
 
 namespace main_header {

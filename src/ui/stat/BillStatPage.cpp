@@ -27,6 +27,7 @@
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
+#include "utils/money/CommonMoney.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -57,7 +58,7 @@ bool StatFilters::forceRule() const
 
 namespace {
 
-QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
+using common_money::money;
 
 QWidget *card(QWidget *parent, QVBoxLayout **inner, const base::CornerRadii &corners = base::buildRoundCorner())
 {

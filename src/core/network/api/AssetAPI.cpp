@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 const QString kAsset = QStringLiteral("asset");
-QString dump(const Json &j) { return QString::fromStdString(j.dump()); }
+using json_utils::dump;
 QString idsText(const QList<qint64> &ids)
 {
     Json a = Json::array();

@@ -9,7 +9,7 @@ using Json = nlohmann::ordered_json;
 namespace {
 const QString kBook = QStringLiteral("book");
 const QString kCate = QStringLiteral("category");
-QString dump(const Json &j) { return QString::fromStdString(j.dump()); }
+using json_utils::dump;
 } // namespace
 
 QCoro::Task<APIResult<QList<Book>>> BookAPI::list(const QString &uid, qint64 visibility)

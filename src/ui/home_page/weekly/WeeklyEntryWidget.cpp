@@ -11,6 +11,7 @@
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
+#include "utils/money/CommonMoney.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -39,7 +40,7 @@ double niceNum(double x, bool round)
     return nf * std::pow(10, e);
 }
 
-QString money(double v) { return date_utils::formatMoney(v, -1, CurrencyHelper::getCommonCurrencySign()); }
+using common_money::money;
 
 double rangeTotal(const WeeklyEntryData &d)
 {
