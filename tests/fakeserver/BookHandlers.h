@@ -82,13 +82,13 @@ public:
         const QString act = r.act;
         calls[act] += 1;
         if (failNext.contains(act))
-            return error(failNext.take(act), QStringLiteral("服务器出错了"));
+            return FakeServer::Handled::failure(failNext.take(act), QStringLiteral("服务器出错了"));
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         const qint64 bookId = num(r.field(QStringLiteral("bookid")), -1);
         if (clear) {
             json *b = find(bookId);
             if (!b || (*b)["userid"] != uid)
-                return error(1003, QStringLiteral("只有账本拥有者才能清除账单"));
+                return FakeServer::Handled::failure(1003, QStringLiteral("只有账本拥有者才能清除账单"));
             const qint64 start = num(r.field(QStringLiteral("start")), 0), end = num(r.field(QStringLiteral("end")), 0);
             json &bills = m_server.bills();
             for (auto it = bills.begin(); it != bills.end();) {
@@ -98,7 +98,7 @@ public:
                 else
                     ++it;
             }
-            return answer(json::object());
+            return FakeServer::Handled::ok(json::object());
         }
         if (act == QLatin1String("list")) {
             const qint64 t = num(r.field(QStringLiteral("t")), -1);
@@ -116,14 +116,14 @@ public:
                 out["membercount"] = qint64(membersOf(id).size());
                 list.push_back(out);
             }
-            return listAnswer(list);
+            return FakeServer::Handled::list(list);
         }
         if (act == QLatin1String("delete")) {
             json *b = find(bookId);
             if (!b)
-                return error(1004, QStringLiteral("账本不存在"));
+                return FakeServer::Handled::failure(1004, QStringLiteral("账本不存在"));
             if ((*b)["userid"] != uid)
-                return error(1003, QStringLiteral("不能删除他人账本"));
+                return FakeServer::Handled::failure(1003, QStringLiteral("不能删除他人账本"));
             json &books = m_server.books();
             for (auto it = books.begin(); it != books.end(); ++it)
                 if (it->value("bookid", qint64(0)) == bookId) {
@@ -131,47 +131,47 @@ public:
                     break;
                 }
             m_server.members().erase(std::to_string(bookId));
-            return answer(json::object());
+            return FakeServer::Handled::ok(json::object());
         }
         if (act == QLatin1String("visible")) {
             json *b = find(bookId);
             if (!b || (*b)["userid"] != uid)
-                return error(1003, QStringLiteral("无权限"));
+                return FakeServer::Handled::failure(1003, QStringLiteral("无权限"));
             (*b)["visible"] = b->value("visible", qint64(1)) == 1 ? 0 : 1;
-            return answer(json::object());
+            return FakeServer::Handled::ok(json::object());
         }
         if (act == QLatin1String("quit")) {
             json *b = find(bookId);
             const std::string who = r.field(QStringLiteral("v")).toStdString();
             if (!b)
-                return error(1004, QStringLiteral("账本不存在"));
+                return FakeServer::Handled::failure(1004, QStringLiteral("账本不存在"));
             const bool owner = (*b)["userid"] == uid;
             if (who == (*b)["userid"].get<std::string>() || (!owner && who != uid) || !isMember(bookId, who))
-                return error(1003, QStringLiteral("无权限"));
+                return FakeServer::Handled::failure(1003, QStringLiteral("无权限"));
             json &list = membersOf(bookId);
             for (auto it = list.begin(); it != list.end(); ++it)
                 if (*it == who) {
                     list.erase(it);
                     break;
                 }
-            return answer(json::object());
+            return FakeServer::Handled::ok(json::object());
         }
         if (act == QLatin1String("invitecode")) {
             json *b = find(bookId);
             if (!b || (*b)["userid"] != uid)
-                return error(1003, QStringLiteral("只有账本创建者才能邀请成员"));
+                return FakeServer::Handled::failure(1003, QStringLiteral("只有账本创建者才能邀请成员"));
             const QString code = QString::number(++nextCode);
             codes.insert(code, Code{bookId, kclock::nowMs()});
             json d = json::object();
             d["v"] = code.toStdString();
-            return answer(d);
+            return FakeServer::Handled::ok(d);
         }
         if (act == QLatin1String("infobycode") || act == QLatin1String("addbycode")) {
             const QString code = r.field(QStringLiteral("v"));
             const auto it = codes.constFind(code);
             json *b = it == codes.constEnd() || kclock::nowMs() - it->madeMs > kCodeLifeMs ? nullptr : find(it->bookId);
             if (!b)
-                return error(1005, QStringLiteral("邀请码无效"));
+                return FakeServer::Handled::failure(1005, QStringLiteral("邀请码无效"));
             json out = *b;
             if (act == QLatin1String("addbycode")) {
                 if (!isMember(it->bookId, uid) && (*b)["userid"] != uid)
@@ -181,7 +181,7 @@ public:
             out["membercount"] = qint64(membersOf(it->bookId).size());
             json d = json::object();
             d["v"] = out;
-            return answer(d);
+            return FakeServer::Handled::ok(d);
         }
         return std::nullopt;
     }
@@ -192,26 +192,6 @@ private:
         bool ok = false;
         const qint64 v = s.toLongLong(&ok);
         return ok ? v : def;
-    }
-    static std::optional<FakeServer::Handled> answer(const json &data)
-    {
-        FakeServer::Handled h;
-        h.data = data;
-        return h;
-    }
-    static std::optional<FakeServer::Handled> error(qint64 ec, const QString &em)
-    {
-        FakeServer::Handled h;
-        h.ec = ec;
-        h.em = em;
-        return h;
-    }
-    static std::optional<FakeServer::Handled> listAnswer(const json &list)
-    {
-        FakeServer::Handled h;
-        h.data["list"] = list;
-        h.data["hasmore"] = 0;
-        return h;
     }
 
     FakeServer &m_server;

@@ -92,19 +92,19 @@ public:
                     continue;
                 list.push_back(c);
             }
-            return listAnswer(list);
+            return FakeServer::Handled::list(list);
         }
         if (act == QLatin1String("submitv2")) {
             const QString name = r.field(QStringLiteral("v"));
             if (name.trimmed().isEmpty() || name.size() > 20)
-                return error(1201, QStringLiteral("分类名称需为1到20个字"));
+                return FakeServer::Handled::failure(1201, QStringLiteral("分类名称需为1到20个字"));
             if (did > 0) {
                 json *c = find(did);
                 if (!c)
-                    return error(1202, QStringLiteral("分类不存在"));
+                    return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
                 (*c)["name"] = name.toStdString();
                 (*c)["icon"] = r.field(QStringLiteral("icon")).toStdString();
-                return answer(*c);
+                return FakeServer::Handled::ok(*c);
             }
             const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
             qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
@@ -113,12 +113,12 @@ public:
                 // A child goes to its parent's book and type, whatever the request names.
                 json *p = find(parent);
                 if (!p)
-                    return error(1205, QStringLiteral("一级分类不正确"));
+                    return FakeServer::Handled::failure(1205, QStringLiteral("一级分类不正确"));
                 bookId = p->value("bookid", bookId);
                 type = p->value("type", type);
             }
             json c = create(name.toStdString(), r.field(QStringLiteral("icon")).toStdString(), type, bookId, uid, parent);
-            return answer(c);
+            return FakeServer::Handled::ok(c);
         }
         if (act == QLatin1String("submitmultiple")) {
             const json items = json::parse(r.field(QStringLiteral("v")).toStdString());
@@ -170,10 +170,10 @@ public:
         if (act == QLatin1String("delete")) {
             json *c = find(did);
             if (!c)
-                return error(1202, QStringLiteral("分类不存在"));
+                return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
             for (const json &other : categories)
                 if (other.value("parentid", qint64(-1)) == did)
-                    return error(1203, QStringLiteral("此分类下有二级分类"));
+                    return FakeServer::Handled::failure(1203, QStringLiteral("此分类下有二级分类"));
             const qint64 target = r.hasField(QStringLiteral("newcateid")) ? toInt(r.field(QStringLiteral("newcateid")), -1)
                                                                           : -1;
             for (json &b : m_server.bills())
@@ -189,23 +189,23 @@ public:
         if (act == QLatin1String("changelevel") || act == QLatin1String("movesubcate")) {
             json *c = find(did);
             if (!c)
-                return error(1202, QStringLiteral("分类不存在"));
+                return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
             const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
             if (act == QLatin1String("movesubcate") && (parent < 1 || c->value("level", qint64(1)) != 2))
-                return error(1204, QStringLiteral("只能移动二级分类"));
+                return FakeServer::Handled::failure(1204, QStringLiteral("只能移动二级分类"));
             if (parent > 0) {
                 if (parent == did || !find(parent) || find(parent)->value("level", qint64(1)) != 1)
-                    return error(1205, QStringLiteral("一级分类不正确"));
+                    return FakeServer::Handled::failure(1205, QStringLiteral("一级分类不正确"));
                 for (const json &other : categories)
                     if (other.value("parentid", qint64(-1)) == did)
-                        return error(1203, QStringLiteral("此分类下有二级分类"));
+                        return FakeServer::Handled::failure(1203, QStringLiteral("此分类下有二级分类"));
             }
             (*c)["parentid"] = parent > 0 ? parent : -1;
             (*c)["level"] = parent > 0 ? 2 : 1;
-            return answer(*c);
+            return FakeServer::Handled::ok(*c);
         }
         if (act == QLatin1String("iconlist"))
-            return listAnswer(icons);
+            return FakeServer::Handled::list(icons);
         return std::nullopt;
     }
 
@@ -236,26 +236,6 @@ private:
         bool ok = false;
         const qint64 v = s.toLongLong(&ok);
         return ok ? v : def;
-    }
-    static std::optional<FakeServer::Handled> answer(const json &data)
-    {
-        FakeServer::Handled h;
-        h.data = data;
-        return h;
-    }
-    static std::optional<FakeServer::Handled> error(qint64 ec, const QString &em)
-    {
-        FakeServer::Handled h;
-        h.ec = ec;
-        h.em = em;
-        return h;
-    }
-    static std::optional<FakeServer::Handled> listAnswer(const json &list)
-    {
-        FakeServer::Handled h;
-        h.data["list"] = list;
-        h.data["hasmore"] = 0;
-        return h;
     }
 
     FakeServer &m_server;

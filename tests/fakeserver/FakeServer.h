@@ -65,6 +65,28 @@ public:
         qint64 ec = 200;
         QString em;
         nlohmann::ordered_json data = nlohmann::ordered_json::object();
+
+        // The usual answers of a handler: data, an error, or one complete page of a list.
+        static std::optional<Handled> ok(const nlohmann::ordered_json &data)
+        {
+            Handled h;
+            h.data = data;
+            return h;
+        }
+        static std::optional<Handled> failure(qint64 ec, const QString &em)
+        {
+            Handled h;
+            h.ec = ec;
+            h.em = em;
+            return h;
+        }
+        static std::optional<Handled> list(const nlohmann::ordered_json &items)
+        {
+            Handled h;
+            h.data["list"] = items;
+            h.data["hasmore"] = 0;
+            return h;
+        }
     };
     using Handler = std::function<std::optional<Handled>(const Request &)>;
     void addHandler(Handler handler) { _handlers.push_back(std::move(handler)); }

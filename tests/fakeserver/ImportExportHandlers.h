@@ -60,7 +60,7 @@ public:
         if (key == QLatin1String("export/fetchlist")) {
             const qint64 page = r.field(QStringLiteral("page")).toLongLong();
             if (failPage && *failPage == page)
-                return error(500, QStringLiteral("出错了"));
+                return FakeServer::Handled::failure(500, QStringLiteral("出错了"));
             const json bills = filtered(r.field(QStringLiteral("flts")));
             json list = json::array();
             for (qint64 i = page * pageSize; i < qint64(bills.size()) && i < (page + 1) * pageSize; ++i)
@@ -84,10 +84,10 @@ public:
         }
         if (key == QLatin1String("import/submitfile")) {
             if (error8888Text)
-                return error(8888, *error8888Text);
+                return FakeServer::Handled::failure(8888, *error8888Text);
             if (repeatNext) {
                 repeatNext = false;
-                return error(8888, QString::fromStdString(json({{"code", 8001}, {"msg", "重复导入"}}).dump()));
+                return FakeServer::Handled::failure(8888, QString::fromStdString(json({{"code", 8001}, {"msg", "重复导入"}}).dump()));
             }
             h.data["pack"] = nextPack;
             m_pendingBills = nextPack.value("billlist", json::array());
@@ -102,7 +102,7 @@ public:
             if (failNextConfirm) {
                 const qint64 code = *failNextConfirm;
                 failNextConfirm.reset();
-                return error(code, QStringLiteral("确认失败"));
+                return FakeServer::Handled::failure(code, QStringLiteral("确认失败"));
             }
             if (r.field(QStringLiteral("v")) == QLatin1String("1"))
                 for (const json &b : m_pendingBills)
@@ -144,13 +144,6 @@ private:
             out.push_back(b);
         }
         return out;
-    }
-    static std::optional<FakeServer::Handled> error(qint64 code, const QString &em)
-    {
-        FakeServer::Handled h;
-        h.ec = code;
-        h.em = em;
-        return h;
     }
     FakeServer &m_server;
 };
