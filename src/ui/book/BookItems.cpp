@@ -1,4 +1,5 @@
 #include "ui/book/BookItems.h"
+#include "ui/common/billrow/BillRowPainter.h"
 
 #include "book/BookManager.h"
 #include "core/Configs.h"
@@ -16,22 +17,6 @@
 #include <QPainterPath>
 
 namespace book_glyphs {
-
-void people(QPainter &p, const QRectF &b, const QColor &c)
-{
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-    const qreal s = b.width();
-    p.drawEllipse(QPointF(b.left() + s * 0.38, b.top() + s * 0.32), s * 0.17, s * 0.17);
-    p.drawEllipse(QPointF(b.left() + s * 0.70, b.top() + s * 0.36), s * 0.13, s * 0.13);
-    QPainterPath body;
-    body.addRoundedRect(QRectF(b.left() + s * 0.10, b.top() + s * 0.56, s * 0.56, s * 0.34), s * 0.14, s * 0.14);
-    body.addRoundedRect(QRectF(b.left() + s * 0.56, b.top() + s * 0.58, s * 0.36, s * 0.28), s * 0.12, s * 0.12);
-    p.drawPath(body.simplified());
-    p.restore();
-}
 
 void moreVert(QPainter &p, const QRectF &b, const QColor &c)
 {
@@ -225,7 +210,7 @@ void BookItemWidget::paintEvent(QPaintEvent *)
         const qreal rowW = iconSize + 2 + cw;
         const qreal x = nameArea.center().x() - rowW / 2;
         const qreal y = top + fm.height() + 2;
-        book_glyphs::people(p, QRectF(x, y, iconSize, iconSize), itemColor);
+        bill_item::paintPeopleIcon(p, QRectF(x, y, iconSize, iconSize), itemColor);
         p.setFont(cf);
         p.setPen(itemColor);
         p.drawText(QRectF(x + iconSize + 2, y, cw + 2, iconSize), Qt::AlignVCenter | Qt::AlignLeft, count);

@@ -10,7 +10,6 @@ class QPainter;
 
 // Small symbols of the book screens, drawn in the given colour.
 namespace book_glyphs {
-void people(QPainter &p, const QRectF &box, const QColor &c);
 void moreVert(QPainter &p, const QRectF &box, const QColor &c);
 void checkCircle(QPainter &p, const QRectF &box, const QColor &c);
 void eyeOff(QPainter &p, const QRectF &box, const QColor &c);

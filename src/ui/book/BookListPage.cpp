@@ -22,6 +22,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/SmallViews.h"
+#include "ui/common/HiddenListEmpty.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "responsive/Responsive.h"
@@ -36,43 +37,6 @@
 #include <QVBoxLayout>
 #include <memory>
 
-namespace {
-// "暂无隐藏账本" and the link under it; a tap on either opens the guide.
-class EmptyHiddenBooks : public QWidget {
-public:
-    explicit EmptyHiddenBooks(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("hiddenBooksEmpty"));
-        setCursor(Qt::PointingHandCursor);
-        const Theme &t = AppTheme::current();
-        auto *col = new QVBoxLayout(this);
-        col->setSpacing(12);
-        col->addStretch(1);
-        const QList<QPair<QString, QColor>> lines{{QStringLiteral("暂无隐藏账本"), t.hintColor},
-                                                  {QStringLiteral("什么是隐藏账本？"), t.secondary}};
-        for (const auto &line : lines) {
-            auto *l = new QLabel(line.first);
-            l->setAlignment(Qt::AlignCenter);
-            l->setFont(pixelFont(14));
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, line.second);
-            l->setPalette(pal);
-            col->addWidget(l);
-        }
-        col->addStretch(2);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-} // namespace
 
 BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), m_visible(visible)
 {
@@ -141,10 +105,11 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
     }
     cc->addWidget(new KLAppBar(bar, m_content));
     cc->addWidget(m_scroll, 1);
-    m_emptyHidden = new EmptyHiddenBooks([self] {
-        if (self)
-            self->openGuide();
-    });
+    m_emptyHidden = new HiddenListEmpty(QStringLiteral("hiddenBooksEmpty"), QStringLiteral("暂无隐藏账本"),
+                                        QStringLiteral("什么是隐藏账本？"), AppTheme::current().secondary, [self] {
+                                            if (self)
+                                                self->openGuide();
+                                        });
     m_emptyHidden->hide();
     cc->addWidget(m_emptyHidden, 1);
     m_stack->addWidget(m_content);

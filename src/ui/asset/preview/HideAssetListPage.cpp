@@ -17,6 +17,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/common/HiddenListEmpty.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
@@ -26,39 +27,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-class EmptyHidden : public QWidget {
-public:
-    explicit EmptyHidden(std::function<void()> onTap) : m_onTap(std::move(onTap))
-    {
-        setObjectName(QStringLiteral("hiddenAssetsEmpty"));
-        setCursor(Qt::PointingHandCursor);
-        const Theme &t = AppTheme::current();
-        auto *col = new QVBoxLayout(this);
-        col->addStretch(1);
-        for (const QString &text : {QStringLiteral("暂无隐藏资产"), QStringLiteral("<u>什么是隐藏资产？</u>")}) {
-            auto *l = new QLabel(text);
-            l->setAlignment(Qt::AlignCenter);
-            l->setFont(pixelFont(14));
-            QPalette pal = l->palette();
-            pal.setColor(QPalette::WindowText, t.hintColor);
-            l->setPalette(pal);
-            col->addWidget(l);
-        }
-        col->addStretch(2);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-} // namespace
 
 HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
 {
@@ -106,10 +74,11 @@ HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
     auto *host = new QWidget(this);
     m_stack = new QStackedLayout(host);
     m_stack->addWidget(m_list);
-    m_empty = new EmptyHidden([self] {
-        if (self)
-            self->_openGuide();
-    });
+    m_empty = new HiddenListEmpty(QStringLiteral("hiddenAssetsEmpty"), QStringLiteral("暂无隐藏资产"),
+                                  QStringLiteral("<u>什么是隐藏资产？</u>"), AppTheme::current().hintColor, [self] {
+                                      if (self)
+                                          self->_openGuide();
+                                  });
     m_stack->addWidget(m_empty);
     col->addWidget(host, 1);
     m_list->setStat(&stat);

@@ -77,7 +77,9 @@ void drawRunsRight(QPainter &p, int right, int baselineY, const QList<TextRun> &
     }
 }
 
-void drawPeopleIcon(QPainter &p, const QRectF &box, const QColor &c)
+} // namespace
+
+void paintPeopleIcon(QPainter &p, const QRectF &box, const QColor &c)
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -92,7 +94,6 @@ void drawPeopleIcon(QPainter &p, const QRectF &box, const QColor &c)
     p.drawPath(body.simplified());
     p.restore();
 }
-} // namespace
 
 QString flagLabelShort(const Bill &bill)
 {
@@ -317,7 +318,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         sx += kRowThumbSize + 4;
     }
     if (second.otherMember) {
-        drawPeopleIcon(p, QRectF(sx, line2 - 11, 14, 14), t.hintColor);
+        paintPeopleIcon(p, QRectF(sx, line2 - 11, 14, 14), t.hintColor);
         sx += 14 + 4;
     }
     int detailW = 0;

@@ -49,6 +49,8 @@ void paintBillImage(QPainter &p, const QRectF &box, qreal radius, const QString 
 // marginRight of space after it; with onTap it is tappable.
 QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marginRight = 2,
                             std::function<void()> onTap = {});
+// Two people: a bill recorded by another member, and the member count of a shared book.
+void paintPeopleIcon(QPainter &p, const QRectF &box, const QColor &c);
 QString flagLabelShort(const Bill &bill);
 
 int billRowHeight(const Bill *bill, const RowOptions &o);
