@@ -19,8 +19,14 @@ QString screenshotDir();
 void setUserId(std::function<QString()> source);
 } // namespace testenv
 
+// A test compiled into the shared test program names its entry point through this macro; the
+// program's own main picks the test by name.
+#ifndef KELORA_TEST_ENTRY
+#define KELORA_TEST_ENTRY main
+#endif
+
 #define KELORA_TEST_MAIN_IMPL(AppClass, TestObject)                                            \
-    int main(int argc, char *argv[])                                                           \
+    int KELORA_TEST_ENTRY(int argc, char *argv[])                                              \
     {                                                                                          \
         QTemporaryDir *folders = testenv::prepareFolders();                                    \
         AppClass app(argc, argv);                                                              \
