@@ -16,6 +16,7 @@
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/theme/FontWarmup.h"
 #include "utils/LocalZone.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -146,6 +148,16 @@ int main(int argc, char **argv)
 
     const double bare = bareQueryMs(5);
 
+    // Start-up loads the fonts of the first frame on another thread before the home exists; so
+    // does the benchmark (waiting for it here), unless KELORA_BENCH_NO_WARMUP is set.
+    QElapsedTimer warmTimer;
+    warmTimer.start();
+    if (!qEnvironmentVariableIsSet("KELORA_BENCH_NO_WARMUP")) {
+        font_warmup::start();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    const double warmMs = warmTimer.nsecsElapsed() / 1e6;
+
     HomeWindow w;
     w.setMinimumSize(0, 0);
     w.resize(400, 800);
@@ -197,10 +209,12 @@ int main(int argc, char **argv)
     }
     const double frameMs = st.nsecsElapsed() / 1e6 / qMax(1, frames);
 
+    std::printf("start-up font loading (other thread):      %8.2f ms\n", warmMs);
     std::printf("bare SQL read of the month's rows:        %8.2f ms\n", bare);
     std::printf("month list request to first painted rows: %8.2f ms (mean of %d)\n", firstPaintMs, runs);
     std::printf("ratio (home / bare SQL):                  %8.2f\n", firstPaintMs / bare);
-    // The first open also pays the process's one-time text set-up (font engines, glyph caches).
+    // The first open also pays the process's one-time costs the start-up does not take (glyph
+    // images, the first statements, fresh memory).
     if (runs > 1) {
         const double laterMs = (firstPaintMs * runs - firstOpenMs) / (runs - 1);
         std::printf("first open: %.2f ms (ratio %.2f); later opens: %.2f ms (ratio %.2f)\n", firstOpenMs,

@@ -22,6 +22,7 @@
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/QuitSignals.h"
+#include "ui/theme/FontWarmup.h"
 #include "ui/widget/ToastLayer.h"
 #include "utils/logger.h"
 
@@ -239,6 +240,7 @@ QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
 
 int runApplication(QApplication &app)
 {
+    font_warmup::start();
     if (auto failure = prepare()) {
         reportFailure(*failure);
         return 2;

@@ -21,15 +21,6 @@ namespace bill_item {
 namespace {
 constexpr int kPad = 16;
 
-QFont fontOf(int px, int weight = 0)
-{
-    QFont f;
-    f.setPixelSize(px);
-    if (weight > 0)
-        f.setWeight(QFont::Weight(weight));
-    return f;
-}
-
 // Draws text elided to the width; returns the width used.
 int drawText(QPainter &p, int x, int baselineY, int maxW, const QString &text, const QFont &f, const QColor &c,
              bool strike = false)
@@ -59,7 +50,7 @@ int runsWidth(const QList<TextRun> &runs)
 {
     int w = 0;
     for (const TextRun &r : runs)
-        w += QFontMetrics(fontOf(r.size, r.weight)).horizontalAdvance(r.text);
+        w += QFontMetrics(pixelFont(r.size, r.weight)).horizontalAdvance(r.text);
     return w;
 }
 
@@ -68,7 +59,7 @@ void drawRunsRight(QPainter &p, int right, int baselineY, const QList<TextRun> &
 {
     int x = right - totalWidth;
     for (const TextRun &r : runs) {
-        const QFont f = fontOf(r.size, r.weight);
+        const QFont f = pixelFont(r.size, r.weight);
         p.setFont(f);
         p.setPen(r.color);
         const int w = QFontMetrics(f).horizontalAdvance(r.text);
@@ -216,7 +207,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     }
     if (!bill) {
         drawText(p, r.left() + kPad, r.center().y() + 5, r.width() - 2 * kPad, QStringLiteral("Error Data"),
-                 fontOf(15), t.errorColor);
+                 pixelFont(15), t.errorColor);
         p.restore();
         return;
     }
@@ -254,8 +245,8 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         x += 5 + 16;
     }
 
-    const QFont titleFont = fontOf(15);
-    const QFont smallFont = fontOf(12);
+    const QFont titleFont = pixelFont(15);
+    const QFont smallFont = pixelFont(12);
     const int moneyW = runsWidth(runs.first);
     const bool moneyOnFirstLine = !hasSecond || hasDetail ? true : false;
     Q_UNUSED(moneyOnFirstLine)
@@ -273,7 +264,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     drawText(p, x, titleBaseline, right - x - moneyW - 12, b.getTitle(), titleFont, t.textMain, b.hasBaoxiaoed());
 
     if (!o.bookName.isEmpty()) {
-        QFont f = fontOf(12);
+        QFont f = pixelFont(12);
         QFontMetrics fm(f);
         const QRect tag(x, r.bottom() - bookExtra - 2, fm.horizontalAdvance(o.bookName) + 12, 18);
         p.setPen(QPen(QColor(t.hintColor.red(), t.hintColor.green(), t.hintColor.blue(), 51), 1));
@@ -290,9 +281,9 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     }
     if (!hasSecond && hasDetail) {
         const TextRun &d = *runs.second;
-        QFontMetrics fm(fontOf(d.size));
+        QFontMetrics fm(pixelFont(d.size));
         const QString s = fm.elidedText(d.text, Qt::ElideRight, (r.width() * 2) / 3);
-        drawText(p, right - fm.horizontalAdvance(s), line2, r.width(), s, fontOf(d.size, d.weight), d.color);
+        drawText(p, right - fm.horizontalAdvance(s), line2, r.width(), s, pixelFont(d.size, d.weight), d.color);
         p.restore();
         return;
     }
@@ -302,7 +293,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     if (!second.date.isEmpty())
         sx += drawText(p, sx, line2, right - sx, second.date + QLatin1Char(' '), smallFont, t.textCaption);
     if (!second.flagLabel.isEmpty()) {
-        QFont f = fontOf(10);
+        QFont f = pixelFont(10);
         QFontMetrics fm(f);
         const QRect tag(sx, line2 - 12, fm.horizontalAdvance(second.flagLabel) + 8, 15);
         p.setPen(QPen(t.hintColor, 0.8));
@@ -325,7 +316,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     QString detailText;
     if (hasDetail) {
         detailText = runs.second->text;
-        detailW = QFontMetrics(fontOf(runs.second->size)).horizontalAdvance(detailText);
+        detailW = QFontMetrics(pixelFont(runs.second->size)).horizontalAdvance(detailText);
     }
     const bool hasRemarkPart = second.unsynced || !second.remark.isEmpty();
     const bool detailFills = hasDetail && (!hasRemarkPart || detailText.size() > 10);
@@ -346,9 +337,9 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     }
     if (hasDetail) {
         const int avail = right - qMax(sx, remarkRight == right ? sx : remarkRight + 8) + 2;
-        QFontMetrics fm(fontOf(runs.second->size));
+        QFontMetrics fm(pixelFont(runs.second->size));
         const QString s = fm.elidedText(detailText, Qt::ElideRight, qMax(0, avail));
-        drawText(p, right - fm.horizontalAdvance(s), line2, avail, s, fontOf(runs.second->size, runs.second->weight),
+        drawText(p, right - fm.horizontalAdvance(s), line2, avail, s, pixelFont(runs.second->size, runs.second->weight),
                  runs.second->color);
     }
     p.restore();
@@ -366,7 +357,7 @@ void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const Q
     if (hover)
         bg = bg.darker(t.dark ? 80 : 104);
     p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner(true)), bg);
-    const QFont f = fontOf(14, 600);
+    const QFont f = pixelFont(14, 600);
     QFontMetrics fm(f);
     const int baseline = card.top() + card.height() / 2 + fm.ascent() / 2 - 1;
     const int tw = drawText(p, card.left() + kPad, baseline, card.width() - 2 * kPad, title, f, t.textMain);
