@@ -3,29 +3,23 @@
 // bare SQL query, their ratio, and the paint time while scrolling.
 //
 //   build-bench/bench/asset/bench_asset_detail [bills of the card] [other bills]
+#include "BenchSupport.h"
 #include "bean/Asset.h"
 #include "bean/Bill.h"
 #include "core/Clock.h"
-#include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
 #include "core/functions.h"
-#include "core/kv/KV.h"
 #include "database/BillDao.h"
 #include "bean/billlist/RangeBillListCredit.h"
-#include "texts/S.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
-#include "utils/LocalZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 
@@ -76,51 +70,22 @@ void seed(int onCard, int others)
 
 double bareQueryMs(int rounds, int *rows)
 {
-    QElapsedTimer t;
-    t.start();
-    int count = 0;
-    for (int r = 0; r < rounds; ++r) {
-        count = 0;
-        QSqlQuery q(DBProvider::db().database());
-        q.prepare(QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND (assetid=? OR fromid=? OR targetid=?) "
-                                 "AND status!=? ORDER BY time DESC"));
-        q.addBindValue(QStringLiteral("u1"));
-        q.addBindValue(kCard);
-        q.addBindValue(kCard);
-        q.addBindValue(kCard);
-        q.addBindValue(qint64(0));
-        q.exec();
-        const int cols = q.record().count();
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < cols; ++c)
-                row << q.value(c);
-            ++count;
-        }
-    }
-    *rows = count;
-    return t.nsecsElapsed() / 1e6 / rounds;
+    return bench_support::readAllRows(
+        QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND (assetid=? OR fromid=? OR targetid=?) "
+                       "AND status!=? ORDER BY time DESC"),
+        {QStringLiteral("u1"), kCard, kCard, kCard, qint64(0)}, rounds, rows);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    local_zone::pinZoneFile();
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto folders = bench_support::prepareProcess();
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     const int onCard = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 20000;
     const int others = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
 
-    KV::init();
-    S::loadName(QStringLiteral("zh"));
+    bench_support::startLocalSession();
     kclock::setSource([] { return QDateTime(QDate(2025, 1, 20), QTime(12, 0)).toMSecsSinceEpoch(); });
-    session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
-    session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
 
     QElapsedTimer seedTimer;
     seedTimer.start();

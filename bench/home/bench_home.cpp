@@ -3,13 +3,11 @@
 // read with a bare SQL query, their ratio, and the paint time while scrolling the month.
 //
 //   build-bench/bench/home/bench_home [total bills] [bills in the month]
+#include "BenchSupport.h"
 #include "bean/Bill.h"
 #include "core/Clock.h"
-#include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
-#include "core/kv/KV.h"
 #include "database/BillDao.h"
-#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
@@ -17,16 +15,12 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/theme/FontWarmup.h"
-#include "utils/LocalZone.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
@@ -90,51 +84,21 @@ void seed(int total, int inMonth)
 
 double bareQueryMs(int rounds)
 {
-    const qint64 start = at(2024, 5, 1, 0, 0);
-    const qint64 end = at(2024, 6, 1, 0, 0) - 1;
-    QElapsedTimer t;
-    t.start();
-    qint64 count = 0;
-    for (int r = 0; r < rounds; ++r) {
-        QSqlQuery q(DBProvider::db().database());
-        q.prepare(QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND bookid=? AND time>=? AND time<=? AND status!=? ORDER BY time DESC"));
-        q.addBindValue(QStringLiteral("u1"));
-        q.addBindValue(qint64(-1));
-        q.addBindValue(start);
-        q.addBindValue(end);
-        q.addBindValue(qint64(0));
-        q.exec();
-        const int cols = q.record().count();
-        while (q.next()) {
-            QVariantList row;
-            for (int c = 0; c < cols; ++c)
-                row << q.value(c);
-            ++count;
-        }
-    }
-    Q_UNUSED(count)
-    return t.nsecsElapsed() / 1e6 / rounds;
+    return bench_support::readAllRows(
+        QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND bookid=? AND time>=? AND time<=? AND status!=? ORDER BY time DESC"),
+        {QStringLiteral("u1"), qint64(-1), at(2024, 5, 1, 0, 0), at(2024, 6, 1, 0, 0) - 1, qint64(0)}, rounds);
 }
 } // namespace
 
 int main(int argc, char **argv)
 {
-    local_zone::pinZoneFile();
-    QTemporaryDir dir;
-    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const auto folders = bench_support::prepareProcess();
     QApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kelora"));
     const int total = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int inMonth = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000;
 
-    KV::init();
-    S::loadName(QStringLiteral("zh"));
+    bench_support::startLocalSession();
     kclock::setSource([] { return at(2024, 5, 31, 12, 0) * 1000; });
-    session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
-    session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
     // No server: the month is answered from the local ledger only.
     month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
         co_return APIResult<MonthBillList>(std::nullopt, -1);
