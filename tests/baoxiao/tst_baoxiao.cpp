@@ -3,6 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "core/config/UserApiConfigs.h"
@@ -97,11 +98,7 @@ class TestBaoxiao : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         json cfg;
         cfg["baoxiaoon"] = 1;
         UserApiConfigs::saveConfigs(cfg);
@@ -303,13 +300,8 @@ private slots:
     void pageScreenshots_data() { shots::addWidthThemeRows(); }
     void pageScreenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         BxManagePage *page = openPage();
         BxSinglePage *tab = page->tab(0);
         QTRY_COMPARE(tab->bills().size(), 3);

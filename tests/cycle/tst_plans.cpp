@@ -5,6 +5,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/cycle/PlanStore.h"
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
@@ -150,11 +151,7 @@ class TestPlans : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         plans = new PlanHandlers(env.server);
         plans->assetNames[4] = "信用卡";
         plans->attach();
@@ -590,13 +587,8 @@ private slots:
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         QList<Installment> rows;
         rows << storedPlan(41, "u1", "买手机", 6000, 4500, 400) << storedPlan(42, "u1", "笔记本电脑", 9000, 0, 300, -1);
         rows[0].fee = 120;

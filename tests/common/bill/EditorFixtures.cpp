@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/Screenshots.h"
 #include "common/bill/EditorFixtures.h"
 
 #include "common/balance/BalanceFixtures.h"
@@ -17,6 +18,7 @@
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/money/KLMoneyFormatter.h"
 
@@ -130,6 +132,12 @@ void resizeWindow(int w, int h)
     QCoreApplication::processEvents();
 }
 
+void showThemed(int w, int h, bool dark)
+{
+    shots::setTheme(dark);
+    resizeWindow(w, h);
+}
+
 SubmitBillPage *openEditor(SubmitBillArgs args)
 {
     closeOverlays();
@@ -192,6 +200,42 @@ void closeOverlays()
         QCoreApplication::processEvents();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void popToRoot()
+{
+    closeOverlays();
+    while (g_window->pageCount() > 1)
+        g_window->popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool tapOverlayButton(const QString &text)
+{
+    Overlay *o = g_window->topOverlay();
+    if (!o)
+        return false;
+    for (KitButton *b : o->findChildren<KitButton *>())
+        if (b->text() == text) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCoreApplication::processEvents();
+            return true;
+        }
+    return false;
+}
+
+Bill spendBill(qint64 id, double money)
+{
+    Bill b;
+    b.id = id;
+    b.userid = QStringLiteral("u1");
+    b.bookId = 7;
+    b.type = 0;
+    b.money = money;
+    b.status = 1;
+    b.cateid = 101;
+    b.time = 1765000000;
+    return b;
 }
 
 double balanceOf(qint64 assetId)

@@ -25,6 +25,8 @@ void setUp(bool assetsShown = true);
 void seedData();
 HomeWindow *window();
 void resizeWindow(int w, int h);
+// The window at that size in the dark or the light theme, for screenshots.
+void showThemed(int w, int h, bool dark);
 
 SubmitBillPage *openEditor(SubmitBillArgs args = {});
 void pressKeys(SubmitBillPage *page, const QString &keys);  // digits, '.', '+', '-', '<', 'S', 'A'
@@ -35,6 +37,12 @@ CategoryCell *findCategory(SubmitBillPage *page, qint64 cateType, const QString 
 ListSheetBase *topListSheet();
 bool tapSheetRow(const QString &text);
 void closeOverlays();
+// Closes the overlays and every page above the first.
+void popToRoot();
+// Taps the button with that text on the overlay on top; false when there is none.
+bool tapOverlayButton(const QString &text);
+// A spend of u1 in book 7 on the category 101 (餐饮), at 1765000000; not stored.
+Bill spendBill(qint64 id, double money);
 double balanceOf(qint64 assetId);
 int billCount();
 
