@@ -1,5 +1,6 @@
 // Login, registration and password pages against the fake server.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
 #include "account/AccountManager.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -106,18 +107,12 @@ private slots:
         env->toasts.clear();
         auth->sendDigest = true;
         changes.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 700);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 700);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
     }
 
     void emptyFields_data()

@@ -1,6 +1,7 @@
 // The account page, its avatar, bindings and login devices, and account deletion, against the
 // fake server.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
 #include "account/AccountManager.h"
 #include "core/ImageHost.h"
 #include "core/SessionHooks.h"
@@ -136,18 +137,12 @@ private slots:
         am().installSources();
         env->server.clearRequests();
         env->toasts.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 800);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 800);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
         QTest::qWait(50);
     }
 

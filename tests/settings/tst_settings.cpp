@@ -2,6 +2,7 @@
 // belongs, the login-only rows, the theme and money-colour dialogs, the version row and the
 // device line.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
 #include "account/AccountManager.h"
 #include "core/UiSeams.h"
 #include "core/config/UserApiConfigs.h"
@@ -103,18 +104,12 @@ private slots:
         handlers->configs.clear();
         copied.clear();
         events.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 900);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 900);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
         ThemeHelper::applyChoice(std::nullopt);
     }
 
