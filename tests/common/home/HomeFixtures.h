@@ -3,6 +3,10 @@
 #include "bean/Bill.h"
 
 #include <QList>
+#include <QSet>
+
+class BillStatPage;
+class HomeWindow;
 
 namespace homefix {
 
@@ -21,6 +25,13 @@ void noServer(bool on = true);
 Bill bill(qint64 id, qint64 type, double money, qint64 time, const QString &remark = QString(), qint64 status = 1);
 // Bills of every type over several days of May 2024, stored locally; returns them.
 QList<Bill> seedMonth();
+// freshSession(loggedIn) with the local book "日常账本" current and the statistics pages installed.
+void freshStatSession(bool loggedIn);
+// seedMonth(), with the month's categories stored as top-level ones so the statistics find them;
+// false when one could not be stored. ids (when given) receives the categories' ids.
+bool seedMonthWithCategories(QSet<qint64> *ids = nullptr);
+// The statistics page of the fixture month opened on the window, once it shows its figures.
+BillStatPage *openStatPage(HomeWindow *w);
 // n bills spread over the month (for lists and benchmarks).
 QList<Bill> generate(int n, int year, int month, qint64 firstId = 900000000000000000LL);
 
