@@ -31,12 +31,9 @@ class TestAssetScreenshots : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
-        setUp();
-        kit_anim::setEnabledForTest(false);
-        asset_module::install();
-        dir = testenv::screenshotDir();
+        dir = setUpScreenshots(2025, 1, 20);
         QVERIFY(!dir.isEmpty());
+        asset_module::install();
     }
 
     void render_data() { shots::addDeviceRows(); }

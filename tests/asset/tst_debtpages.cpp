@@ -79,7 +79,7 @@ class TestDebtPages : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
+        pinNoon(2025, 1, 20);
         QVERIFY(setUpNewUser(env));
         assets = new AssetHandlers(env.server);
         debts = new DebtCardHandlers(env.server, *assets);

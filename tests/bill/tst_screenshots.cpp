@@ -27,10 +27,7 @@ class TestEditorScreenshots : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
-        setUp();
-        kit_anim::setEnabledForTest(false);
-        dir = testenv::screenshotDir();
+        dir = setUpScreenshots(2026, 12, 14);
         QVERIFY(!dir.isEmpty());
     }
 

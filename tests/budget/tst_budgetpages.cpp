@@ -82,7 +82,7 @@ class TestBudgetPages : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
+        pinNoon(2026, 12, 14);
         setUp();
         budget_module::install();
         kit_anim::setEnabledForTest(false);

@@ -3,6 +3,7 @@
 #include "common/bill/EditorFixtures.h"
 
 #include "common/balance/BalanceFixtures.h"
+#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
@@ -18,8 +19,10 @@
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QApplication>
@@ -119,6 +122,19 @@ void seedData()
     const QString cur = QStringLiteral("INSERT INTO currency3 (symbol, name, sign, iscommon, type, baseprice, pricetime) VALUES (?, ?, ?, 1, 0, ?, 0)");
     row({}, cur, {QStringLiteral("CNY"), QStringLiteral("人民币"), QStringLiteral("¥"), 1.0});
     row({}, cur, {QStringLiteral("USD"), QStringLiteral("美元"), QStringLiteral("$"), 7.0});
+}
+
+void pinNoon(int year, int month, int day)
+{
+    kclock::setSource([=] { return date_utils::toSec(date_utils::localDateTime(year, month, day, 12, 0, 0)) * 1000; });
+}
+
+QString setUpScreenshots(int year, int month, int day)
+{
+    pinNoon(year, month, day);
+    setUp();
+    kit_anim::setEnabledForTest(false);
+    return testenv::screenshotDir();
 }
 
 HomeWindow *window()

@@ -23,6 +23,11 @@ struct Recorder {
 Recorder &recorder();
 void setUp(bool assetsShown = true);
 void seedData();
+// Pins the clock to noon (local time) of that day.
+void pinNoon(int year, int month, int day);
+// For screenshot tests: the clock pinned to noon of that day, setUp(), animations off; returns
+// the screenshot folder (empty when there is none).
+QString setUpScreenshots(int year, int month, int day);
 HomeWindow *window();
 void resizeWindow(int w, int h);
 // The window at that size in the dark or the light theme, for screenshots.
