@@ -1,6 +1,7 @@
 #pragma once
 // Finding and tapping widgets as a person sees them, for widget tests.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -22,6 +23,13 @@ inline void tap(QWidget *w)
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     QCoreApplication::processEvents();
+}
+
+// The text of a settings row's value label ("<row>Value"); empty when there is none.
+inline QString rowValue(QWidget *page, const QString &row)
+{
+    auto *l = page->findChild<QLabel *>(row + QStringLiteral("Value"));
+    return l ? l->text() : QString();
 }
 
 } // namespace testui

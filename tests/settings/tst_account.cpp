@@ -2,6 +2,7 @@
 // fake server.
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
+#include "common/WidgetFinders.h"
 #include "account/AccountManager.h"
 #include "core/ImageHost.h"
 #include "core/SessionHooks.h"
@@ -107,12 +108,6 @@ private:
         QFAIL("no confirm button");
     }
 
-    QString rowText(QWidget *page, const QString &row) const
-    {
-        auto *l = page->findChild<QLabel *>(row + QStringLiteral("Value"));
-        return l ? l->text() : QString();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -181,7 +176,7 @@ private slots:
         const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].field(QStringLiteral("v")), QStringLiteral("{\"name\":\"新名字\"}"));
-        QCOMPARE(rowText(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
+        QCOMPARE(testui::rowValue(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
         // The same name again sends nothing; a refused name keeps the stored one.
         page->rename(QStringLiteral("新名字"));
         handlers->failNextUpdate = 1005;
@@ -279,7 +274,7 @@ private slots:
     {
         login(demoUser());
         AccountInfoPage *page = openAccount();
-        QCOMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
         auto *verify = top<RegisterVerifyPage>();
         QVERIFY(verify);
@@ -292,7 +287,7 @@ private slots:
         tap(verify->nextButton());
         QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
         QTRY_COMPARE(top<AccountInfoPage>(), page);
-        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), QStringLiteral("me@kelora.test"));
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), QStringLiteral("me@kelora.test"));
 
         handlers->addUser(am().user->toJson(), QString());
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
@@ -301,7 +296,7 @@ private slots:
         const auto unbind = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("unbind"));
         QCOMPARE(unbind.size(), 1);
         QCOMPARE(unbind[0].field(QStringLiteral("pt")), QStringLiteral("6"));
-        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
     }
 
     void loginDevices()
