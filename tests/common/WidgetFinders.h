@@ -17,6 +17,18 @@ T *findShown(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The first descendant of that type whose text() is the given text; null when there is none (or
+// no root).
+template<typename T>
+T *withText(QWidget *root, const QString &text)
+{
+    if (root)
+        for (T *w : root->findChildren<T *>())
+            if (w->text() == text)
+                return w;
+    return nullptr;
+}
+
 // A left click in the middle of the widget; the events it posts are handled before returning.
 inline void tap(QWidget *w)
 {

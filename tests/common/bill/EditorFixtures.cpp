@@ -1,5 +1,6 @@
 #include "common/TestMain.h"
 #include "common/Screenshots.h"
+#include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 
 #include "common/balance/BalanceFixtures.h"
@@ -228,16 +229,12 @@ void popToRoot()
 
 bool tapOverlayButton(const QString &text)
 {
-    Overlay *o = g_window->topOverlay();
-    if (!o)
+    KitButton *b = testui::withText<KitButton>(g_window->topOverlay(), text);
+    if (!b)
         return false;
-    for (KitButton *b : o->findChildren<KitButton *>())
-        if (b->text() == text) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            return true;
-        }
-    return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
 }
 
 Bill spendBill(qint64 id, double money)
