@@ -34,10 +34,8 @@ class TestDashboard : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         dir = testenv::screenshotDir();
     }
     void init()

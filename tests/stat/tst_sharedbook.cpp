@@ -174,10 +174,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         stat_module::install();
         dir = testenv::screenshotDir();
         for (const char *uid : {"u1", "u2"}) {

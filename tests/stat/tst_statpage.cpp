@@ -38,10 +38,8 @@ class TestStatPage : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         stat_module::install();
         dir = testenv::screenshotDir();
     }
