@@ -1,6 +1,7 @@
 // Login, registration and password pages against the fake server.
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
+#include "common/home/HomeFixtures.h"
 #include "account/AccountManager.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -474,10 +475,7 @@ private slots:
         QCoreApplication::processEvents();
         auto *pc = home->findChild<HomePageForPC *>();
         QVERIFY(pc);
-        QTRY_COMPARE(pc->findChildren<LoginTipsWidget *>().size(), 1);
-        auto *tips = pc->findChild<LoginTipsWidget *>();
-        QTRY_VERIFY(tips->isVisible() && tips->width() > 0);
-        QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+        QVERIFY(homefix::tapWelcomeLogin(pc));
         QPointer<LoginPage> page(top<LoginPage>());
         QVERIFY(page);
         loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));

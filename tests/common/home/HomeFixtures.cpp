@@ -16,6 +16,7 @@
 #include "database/BillDao.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
 #include <QDateTime>
@@ -130,6 +131,17 @@ BillStatPage *openStatPage(HomeWindow *w)
     [&] { QTRY_VERIFY(page->hasData()); }();
     QTest::qWait(50);
     return page;
+}
+
+bool tapWelcomeLogin(QWidget *desktopHome)
+{
+    if (!QTest::qWaitFor([&] { return desktopHome->findChildren<LoginTipsWidget *>().size() == 1; }))
+        return false;
+    auto *tips = desktopHome->findChild<LoginTipsWidget *>();
+    if (!QTest::qWaitFor([&] { return tips->isVisible() && tips->width() > 0; }))
+        return false;
+    QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+    return true;
 }
 
 QList<Bill> seedMonth()

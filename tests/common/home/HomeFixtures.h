@@ -7,6 +7,7 @@
 
 class BillStatPage;
 class HomeWindow;
+class QWidget;
 
 namespace homefix {
 
@@ -32,6 +33,9 @@ void freshStatSession(bool loggedIn);
 bool seedMonthWithCategories(QSet<qint64> *ids = nullptr);
 // The statistics page of the fixture month opened on the window, once it shows its figures.
 BillStatPage *openStatPage(HomeWindow *w);
+// Waits for the one welcome card of the desktop home and taps its login button; false when the
+// card never showed.
+bool tapWelcomeLogin(QWidget *desktopHome);
 // n bills spread over the month (for lists and benchmarks).
 QList<Bill> generate(int n, int year, int month, qint64 firstId = 900000000000000000LL);
 
