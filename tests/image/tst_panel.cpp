@@ -2,6 +2,7 @@
 // storage, the saved keys, edits, failures and the preview sheet.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/image/PictureHost.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/ImageHost.h"
@@ -83,11 +84,7 @@ private slots:
         cfg["baoxiaoon"] = 1;
         UserApiConfigs::saveConfigs(cfg);
         pics = new PictureHandlers(env.server);
-        QVERIFY(pics->start());
-        pics->attach();
-        object_upload::setUploadUrl(pics->uploadUrl());
-        image_host::setHost(pics->imageHost());
-        NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
+        QVERIFY(picture_host::start(*pics, dir.filePath(QStringLiteral("netcache"))));
         file_pickers::setImagesChooser([this](QWidget *) { return std::optional<QStringList>(chosen); });
     }
     void init()
@@ -299,8 +296,7 @@ private slots:
     void cleanupTestCase()
     {
         file_pickers::setImagesChooser({});
-        object_upload::setUploadUrl(QString());
-        image_host::setHost(QString());
+        picture_host::forget();
     }
 };
 

@@ -3,6 +3,7 @@
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/WidgetFinders.h"
+#include "common/image/PictureHost.h"
 #include "account/AccountManager.h"
 #include "core/ImageHost.h"
 #include "core/SessionHooks.h"
@@ -266,8 +267,7 @@ private slots:
         QCOMPARE(editor->current(), before);
 
         file_pickers::setImagesChooser({});
-        object_upload::setUploadUrl(QString());
-        image_host::setHost(QString());
+        picture_host::forget();
     }
 
     void bindAndUnbindEmail()
