@@ -58,20 +58,6 @@ QString labelText(QWidget *w, const char *name)
     return l ? l->text() : QString();
 }
 
-// Confirms the dialog on top of the window.
-bool confirmDialog()
-{
-    Overlay *o = window()->topOverlay();
-    if (!o)
-        return false;
-    auto *b = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
-    if (!b)
-        return false;
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    return true;
-}
-
 Installment storedPlan(qint64 id, const char *uid, const char *name, double total, double left, qint64 created,
                        qint64 status = 1)
 {
@@ -239,7 +225,7 @@ private slots:
         QVERIFY(s2->saveButton()->isHidden());
         QVERIFY(QTest::qWaitFor([s2] { return !s2->saveButton()->isHidden(); }, 2000));
         QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<InstallmentSubmitPage>(); }, 3000));
 
         const auto sent = env.server.requestsTo(QStringLiteral("installment"), QStringLiteral("submit"));
@@ -284,7 +270,7 @@ private slots:
 
         // Deleting the plan keeps its bills.
         detail->startDelete();
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<InstallmentDetailPage>(); }, 3000));
         QCOMPARE(InstallmentDao().listAll().size(), 0);
         QCOMPARE(BillDao().listByPackId(QStringLiteral("u1"), pack).size(), 3);
@@ -417,7 +403,7 @@ private slots:
         // Unsaved edits stay out of the stored task.
         editor->remarkField()->setText(QStringLiteral("改了没保存"));
         QTest::mouseClick(editor->pauseButton(), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return RepeatTaskDao().listAll().value(0).status == 0; }, 3000));
         QCOMPARE(RepeatTaskDao().listAll().first().data->remark.value_or(QString()), QStringLiteral("房租"));
         QCOMPARE(editor->pauseButton()->text(), QStringLiteral("已暂停"));
@@ -433,7 +419,7 @@ private slots:
         QCOMPARE(RepeatTaskDao().listAll().first().data->money, 97.0);
         // Delete.
         QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("deleteAction")), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         QCOMPARE(RepeatTaskDao().listAll().size(), 0);
         QVERIFY(QTest::qWaitFor([list] { return list->tasks().isEmpty(); }, 2000));

@@ -227,6 +227,17 @@ void popToRoot()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+bool tapDialogConfirm()
+{
+    Overlay *o = g_window->topOverlay();
+    auto *b = o ? o->findChild<KitButton *>(QStringLiteral("dialogConfirm")) : nullptr;
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool tapOverlayButton(const QString &text)
 {
     KitButton *b = testui::withText<KitButton>(g_window->topOverlay(), text);

@@ -46,6 +46,8 @@ void closeOverlays();
 void popToRoot();
 // Taps the button with that text on the overlay on top; false when there is none.
 bool tapOverlayButton(const QString &text);
+// Taps the confirm button ("dialogConfirm") of the dialog on top; false when there is none.
+bool tapDialogConfirm();
 // A spend of u1 in book 7 on the category 101 (餐饮), at 1765000000; not stored.
 Bill spendBill(qint64 id, double money);
 double balanceOf(qint64 assetId);
