@@ -3,6 +3,7 @@
 // the asset list and from a borrowing bill; and screenshots at three widths.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/asset/DebtServer.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/Clock.h"
@@ -81,10 +82,7 @@ private slots:
     {
         pinNoon(2025, 1, 20);
         QVERIFY(setUpNewUser(env));
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->attach();
-        assets->attach();
+        debt_server::attach(env.server, assets, debts);
         asset_module::install();
         debtloan_module::install();
     }
@@ -96,10 +94,7 @@ private slots:
     }
     void init()
     {
-        seedData();
-        assets->assets = json::array({AssetHandlers::asset(1, "现金", 500, "u1")});
-        env.server.clearRequests();
-        recorder().clear();
+        debt_server::reset(env, *assets);
         resizeWindow(400, 800);
         for (const char *k : {"last_refresh_debtloan_home_51_0", "last_refresh_debtloan_home_51_1",
                               "last_refresh_debtloan_home_52_0"})
