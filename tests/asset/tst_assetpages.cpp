@@ -55,14 +55,6 @@ T *waitTop(int ms = 3000)
     return qobject_cast<T *>(top());
 }
 
-void popToRoot()
-{
-    closeOverlays();
-    while (window()->pageCount() > 1)
-        window()->popPage();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 KitButton *overlayButton(const char *name)
 {
     Overlay *o = window()->topOverlay();

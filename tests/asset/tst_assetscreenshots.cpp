@@ -1,5 +1,6 @@
 // Renders the asset list, a credit card's detail page and the asset editor at phone, tablet and
 // desktop widths, light and dark, into the screenshot folder.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
@@ -25,51 +26,24 @@ class TestAssetScreenshots : public QObject {
     Q_OBJECT
     QString dir;
 
-    void save(const QString &name)
-    {
-        QTest::qWait(50);
-        const QImage img = window()->grab().toImage();
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
-    void popToRoot()
-    {
-        closeOverlays();
-        while (window()->pageCount() > 1)
-            window()->popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void save(const QString &name) { QVERIFY(shots::save(window(), dir, name, 50)); }
 
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
-        setUp();
-        kit_anim::setEnabledForTest(false);
-        asset_module::install();
-        dir = testenv::screenshotDir();
+        dir = setUpScreenshots(2025, 1, 20);
         QVERIFY(!dir.isEmpty());
+        asset_module::install();
     }
 
-    void render_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<bool>("dark");
-        for (bool dark : {false, true}) {
-            const char *theme = dark ? "_dark" : "";
-            QTest::newRow(qPrintable(QStringLiteral("phone%1").arg(theme))) << 400 << 800 << dark;
-            QTest::newRow(qPrintable(QStringLiteral("tablet%1").arg(theme))) << 800 << 1000 << dark;
-            QTest::newRow(qPrintable(QStringLiteral("desktop%1").arg(theme))) << 1280 << 800 << dark;
-        }
-    }
+    void render_data() { shots::addDeviceRows(); }
     void render()
     {
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(bool, dark);
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        const QString suffix = QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
+        shots::setTheme(dark);
+        const QString suffix = shots::deviceSuffix(width, dark);
         seedData();
         // Stored lists are fresh: the pages show the local data and ask nobody.
         functions::recordExpire(QStringLiteral("time_last_refresh_asset"));

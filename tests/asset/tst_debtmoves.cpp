@@ -4,6 +4,7 @@
 // step, and the bills reach the server through the synchroniser.
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
+#include "common/asset/DebtServer.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
@@ -103,10 +104,7 @@ private slots:
         env.loginNewUser();
         setUp();
         QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->attach();
-        assets->attach();
+        debt_server::attach(env.server, assets, debts);
     }
     void cleanupTestCase()
     {
@@ -115,10 +113,7 @@ private slots:
     }
     void init()
     {
-        seedData();
-        assets->assets = json::array({AssetHandlers::asset(1, "现金", 500, "u1")});
-        env.server.clearRequests();
-        recorder().clear();
+        debt_server::reset(env, *assets);
     }
 
     void debtSequence()

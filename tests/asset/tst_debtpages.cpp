@@ -3,7 +3,9 @@
 // the asset list and from a borrowing bill; and screenshots at three widths.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/asset/DebtServer.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/Clock.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -42,14 +44,6 @@ namespace {
 
 QWidget *top() { return window()->topPage(); }
 
-void popToRoot()
-{
-    closeOverlays();
-    while (window()->pageCount() > 1)
-        window()->popPage();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // A debt (51) or loan (52) row in the local table and on the server.
 json debtRow(qint64 id, const char *name, double left, double principal, double repaid, qint64 stype,
              qint64 status = 0, qint64 incount = 1)
@@ -75,20 +69,6 @@ void press(QWidget *page, const char *name)
     QCoreApplication::processEvents();
 }
 
-bool confirmDialog()
-{
-    Overlay *o = window()->topOverlay();
-    if (!o)
-        return false;
-    for (KitButton *b : o->findChildren<KitButton *>())
-        if (b->text() == QStringLiteral("确定")) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            return true;
-        }
-    return false;
-}
-
 } // namespace
 
 class TestDebtPages : public QObject {
@@ -100,16 +80,9 @@ class TestDebtPages : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000; });
-        QVERIFY(env.setUp());
-        env.loginNewUser();
-        setUp();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        kit_anim::setEnabledForTest(false);
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->attach();
-        assets->attach();
+        pinNoon(2025, 1, 20);
+        QVERIFY(setUpNewUser(env));
+        debt_server::attach(env.server, assets, debts);
         asset_module::install();
         debtloan_module::install();
     }
@@ -121,10 +94,7 @@ private slots:
     }
     void init()
     {
-        seedData();
-        assets->assets = json::array({AssetHandlers::asset(1, "现金", 500, "u1")});
-        env.server.clearRequests();
-        recorder().clear();
+        debt_server::reset(env, *assets);
         resizeWindow(400, 800);
         for (const char *k : {"last_refresh_debtloan_home_51_0", "last_refresh_debtloan_home_51_1",
                               "last_refresh_debtloan_home_52_0"})
@@ -238,20 +208,20 @@ private slots:
         auto *page = new DebtAssetDetailPage(*AssetDao().findById(qint64(220)));
         base::gotoPage(window(), page);
         press(page, "debtFinishButton");
-        QVERIFY(confirmDialog());
+        QVERIFY(tapOverlayButton(QStringLiteral("确定")));
         QVERIFY(QTest::qWaitFor([page] { return page->asset().status.value_or(0) == 1; }, 3000));
         QCOMPARE(AssetDao().findById(qint64(220))->status.value_or(0), 1);
         QVERIFY(QTest::qWaitFor([page] { return !page->findChild<KitButton *>(QStringLiteral("debtPayButton")); }, 2000));
         // Reopened: the buttons come back.
         press(page, "debtFinishButton");
-        QVERIFY(confirmDialog());
+        QVERIFY(tapOverlayButton(QStringLiteral("确定")));
         QVERIFY(QTest::qWaitFor([page] { return page->asset().status.value_or(1) == 0; }, 3000));
         QVERIFY(QTest::qWaitFor([page] { return page->findChild<KitButton *>(QStringLiteral("debtPayButton")) != nullptr; }, 2000));
         QCOMPARE(refreshes, 2);
         // A refused finish changes nothing.
         debts->failNext["asset/finish"] = 500;
         press(page, "debtFinishButton");
-        QVERIFY(confirmDialog());
+        QVERIFY(tapOverlayButton(QStringLiteral("确定")));
         QTest::qWait(300);
         QCOMPARE(AssetDao().findById(qint64(220))->status.value_or(0), 0);
         QCOMPARE(refreshes, 2);
@@ -419,8 +389,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : (width >= 800 ? 1000 : 800));
+        showThemed(width, shots::deviceHeight(width), dark);
         for (const json &d : {debtRow(301, "张三", -600, -1000, 400, 51), debtRow(302, "李四", -500, -500, 0, 51),
                               debtRow(303, "王五", -300, -300, 0, 51, 0, 0)}) {
             assets->assets.push_back(d);

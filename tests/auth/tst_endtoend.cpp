@@ -3,6 +3,7 @@
 // way the editor stores it, shows in the month list and reaches the server with the sync pass.
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/home/HomeFixtures.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/startup/Modules.h"
 #include "account/AccountManager.h"
@@ -52,12 +53,9 @@ private slots:
         QCoreApplication::processEvents();
         auto *pc = home->findChild<HomePageForPC *>();
         QVERIFY(pc);
-        QTRY_COMPARE(pc->findChildren<LoginTipsWidget *>().size(), 1);
-        auto *tips = pc->findChild<LoginTipsWidget *>();
-        QTRY_VERIFY(tips->isVisible() && tips->width() > 0);
 
         // Log in from the welcome card.
-        QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+        QVERIFY(homefix::tapWelcomeLogin(pc));
         QPointer<LoginPage> login(qobject_cast<LoginPage *>(win.topPage()));
         QVERIFY(login);
         login->accountField()->setText(QString::fromLatin1(FakeServer::kDemoPhone));

@@ -1,5 +1,7 @@
 // Login, registration and password pages against the fake server.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
+#include "common/home/HomeFixtures.h"
 #include "account/AccountManager.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -106,18 +108,12 @@ private slots:
         env->toasts.clear();
         auth->sendDigest = true;
         changes.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 700);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 700);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
     }
 
     void emptyFields_data()
@@ -479,10 +475,7 @@ private slots:
         QCoreApplication::processEvents();
         auto *pc = home->findChild<HomePageForPC *>();
         QVERIFY(pc);
-        QTRY_COMPARE(pc->findChildren<LoginTipsWidget *>().size(), 1);
-        auto *tips = pc->findChild<LoginTipsWidget *>();
-        QTRY_VERIFY(tips->isVisible() && tips->width() > 0);
-        QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+        QVERIFY(homefix::tapWelcomeLogin(pc));
         QPointer<LoginPage> page(top<LoginPage>());
         QVERIFY(page);
         loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));

@@ -1,5 +1,6 @@
 // Renders the login, registration and password pages at phone, tablet and
 // desktop widths into $KELORA_SCREENSHOT_DIR for people to look at.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
@@ -25,11 +26,7 @@ private:
         w->pushPage(new QWidget);
         w->show();
         w->pushPage(page);
-        QTest::qWait(100);
-        QCoreApplication::processEvents();
-        const QImage img = w->grab().toImage();
-        QVERIFY(!img.isNull());
-        QVERIFY(img.save(dir + QStringLiteral("/auth_%1_%2.png").arg(name).arg(width)));
+        QVERIFY(shots::save(w, dir, QStringLiteral("auth_%1_%2").arg(name).arg(width), 100));
         delete w;
     }
 

@@ -3,6 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "core/config/UserApiConfigs.h"
@@ -73,17 +74,6 @@ class TestBaoxiao : public QObject {
         base::gotoPage(window(), page);
         return page;
     }
-    static bool confirmDialog()
-    {
-        Overlay *o = window()->topOverlay();
-        if (!o)
-            return false;
-        auto *confirm = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
-        if (!confirm)
-            return false;
-        QTest::mouseClick(confirm, Qt::LeftButton);
-        return true;
-    }
     static QString messageOfTop()
     {
         Overlay *o = window()->topOverlay();
@@ -97,11 +87,7 @@ class TestBaoxiao : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         json cfg;
         cfg["baoxiaoon"] = 1;
         UserApiConfigs::saveConfigs(cfg);
@@ -177,7 +163,7 @@ private slots:
         // Into 现金 (500).
         tab->onStartBaoXiao(*AssetDao().findById(1));
         QVERIFY(messageOfTop().contains(QStringLiteral("确定要将所选账单入账到")));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QTRY_COMPARE(tab->selection().length(), 0);
         QCOMPARE(balanceOf(1), 620.0);
         const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3"));
@@ -201,7 +187,7 @@ private slots:
         done->selectAll();
         done->onCancelBaoxiao();
         QVERIFY(messageOfTop().contains(QStringLiteral("确定要取消已经报销的账单吗？")));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QTRY_COMPARE(done->selection().length(), 0);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
@@ -215,7 +201,7 @@ private slots:
         tab->selectAll();
         tab->setCustomMoney(60); // shares 30, 30, 0
         tab->onStartBaoXiao(*AssetDao().findById(2));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QTRY_COMPARE(balanceOf(2), 560.0);
         // The bills' own spend moved 现金 when they were recorded; only the reimbursed share of
         // the deleted bill leaves 银行卡.
@@ -268,7 +254,7 @@ private slots:
         tab->toggle(tab->bills()[2]);
         tab->onNext();
         QVERIFY(messageOfTop().contains(QStringLiteral("确定不选择账户而直接完成报销吗？")));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QTRY_COMPARE(tab->selection().length(), 0);
         const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3"));
         QVERIFY(!reqs.last().hasField(QStringLiteral("did")));
@@ -285,7 +271,7 @@ private slots:
         tab->toggle(tab->bills()[0]);
         handlers->failNext = 1;
         tab->onStartBaoXiao(*AssetDao().findById(1));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QTest::qWait(300);
         QCOMPARE(tab->selection().length(), 1);
         QCOMPARE(balanceOf(1), 500.0);
@@ -303,13 +289,8 @@ private slots:
     void pageScreenshots_data() { shots::addWidthThemeRows(); }
     void pageScreenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         BxManagePage *page = openPage();
         BxSinglePage *tab = page->tab(0);
         QTRY_COMPARE(tab->bills().size(), 3);

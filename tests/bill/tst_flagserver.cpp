@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "fakeserver/NetTestEnv.h"
@@ -14,14 +15,6 @@ class TestFlagServer : public QObject {
     Q_OBJECT
     nettest::Env env;
     HomeWindow *window = nullptr;
-
-    KitButton *buttonOf(Overlay *o, const QString &text)
-    {
-        for (KitButton *b : o->findChildren<KitButton *>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
 
 private slots:
     void initTestCase()
@@ -47,7 +40,7 @@ private slots:
         QVERIFY(!d->featureOn());
         Overlay *confirm = window->topOverlay();
         QVERIFY(confirm && confirm->content() != d);
-        QTest::mouseClick(buttonOf(confirm, S::common_cancel()), Qt::LeftButton);
+        QTest::mouseClick(testui::withText<KitButton>(confirm, S::common_cancel()), Qt::LeftButton);
         QVERIFY(d->featureOn());
         d->_toggleFlag(1);
         QCOMPARE(d->flag(), 2);
@@ -67,7 +60,7 @@ private slots:
         });
         base::showSheet(window, d);
         QTest::mouseClick(d->featureSwitch(), Qt::LeftButton);
-        QTest::mouseClick(buttonOf(window->topOverlay(), S::common_confirm()), Qt::LeftButton);
+        QTest::mouseClick(testui::withText<KitButton>(window->topOverlay(), S::common_confirm()), Qt::LeftButton);
         QVERIFY(!gotOn);
         QCOMPARE(gotFlag, 0);
         QVERIFY(!UserApiConfigs::isBillFlagOpen());

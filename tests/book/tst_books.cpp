@@ -1,6 +1,7 @@
 // The book screens against the fake server: the list presenter's rules (local first, stamps,
 // failures keep the rows, one transaction), the picker, the editor (covers, start day, year
 // books), switching books, sharing (invite, join, remove, quit), hiding, clearing and deleting.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "book/BookManager.h"
 #include "core/Clock.h"
@@ -869,18 +870,7 @@ private slots:
 
     // ---- screenshots of the list, the detail page and the editor
 
-    void screenshots_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<bool>("dark");
-        for (bool dark : {false, true}) {
-            const char *theme = dark ? "_dark" : "";
-            QTest::newRow(qPrintable(QStringLiteral("phone%1").arg(theme))) << 400 << 800 << dark;
-            QTest::newRow(qPrintable(QStringLiteral("tablet%1").arg(theme))) << 800 << 1000 << dark;
-            QTest::newRow(qPrintable(QStringLiteral("desktop%1").arg(theme))) << 1280 << 800 << dark;
-        }
-    }
+    void screenshots_data() { shots::addDeviceRows(); }
     void screenshots()
     {
         QFETCH(int, width);
@@ -888,8 +878,8 @@ private slots:
         QFETCH(bool, dark);
         const QString dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        const QString suffix = QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
+        shots::setTheme(dark);
+        const QString suffix = shots::deviceSuffix(width, dark);
         g_window->resize(width, height);
         QCoreApplication::processEvents();
         // A shared book of two members.
@@ -897,12 +887,7 @@ private slots:
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         QVERIFY(BookManager::instance().switchBook(stored(501), false));
-        auto save = [&](const QString &name) {
-            QTest::qWait(60);
-            const QImage img = g_window->grab().toImage();
-            QVERIFY(!img.isNull());
-            QVERIFY(img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
-        };
+        auto save = [&](const QString &name) { QVERIFY(shots::save(g_window, dir, name, 60)); };
         auto *list = new BookListPage(1);
         base::gotoPage(g_window, list);
         QTRY_VERIFY(list->isLoaded());

@@ -5,6 +5,7 @@
 #include "bean/Book.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
+#include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
@@ -69,9 +70,7 @@ private slots:
     }
     void init()
     {
-        dbfixtures::freshDatabaseAs(kUid, -1);
-        QVERIFY(env.sessionLogin(kUid));
-        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QVERIFY(dbfixtures::freshSessionAs(env, kUid, -1));
         env.server.clearRequests();
         env.server.budgets() = json::array();
         env.toasts.clear();

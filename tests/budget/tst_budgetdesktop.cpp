@@ -6,6 +6,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
+#include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
 #include "core/budget/BudgetFigures.h"
@@ -113,9 +114,7 @@ private slots:
     }
     void init()
     {
-        dbfixtures::freshDatabaseAs(kUid, -1);
-        QVERIFY(env.sessionLogin(kUid));
-        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QVERIFY(dbfixtures::freshSessionAs(env, kUid, -1));
         // Each case's home asks the server for the month again.
         KV::saveUserInt(RangeBillListPresenterImpl::_getRefreshTimeKey(-1, 2026, 12, std::nullopt), 0);
         const Category meals = spendCategory(1, QStringLiteral("三餐"));

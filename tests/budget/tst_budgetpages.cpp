@@ -62,13 +62,6 @@ class TestBudgetPages : public QObject {
     Q_OBJECT
     QString dir;
 
-    void clearPages()
-    {
-        closeOverlays();
-        while (window()->pageCount() > 1)
-            window()->popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
     BudgetManagePage *openBudgets()
     {
         QWidget *page = home_hooks::makePage(QStringLiteral("budgets"), QStringLiteral("预算管理"),
@@ -89,7 +82,7 @@ class TestBudgetPages : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
+        pinNoon(2026, 12, 14);
         setUp();
         budget_module::install();
         kit_anim::setEnabledForTest(false);
@@ -102,7 +95,7 @@ private slots:
         session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
         seedBudgetsAndBills();
         resizeWindow(400, 800);
-        clearPages();
+        popToRoot();
     }
 
     // The month's budgets with usage from the local bills (the flagged bill not counted).
@@ -203,14 +196,14 @@ private slots:
         QFETCH(bool, dark);
         if (dir.isEmpty())
             QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width == 1280 ? 800 : (width == 800 ? 1000 : 800));
-        clearPages();
+        shots::setTheme(dark);
+        resizeWindow(width, shots::deviceHeight(width));
+        popToRoot();
         BudgetManagePage *budgets = openBudgets();
         QTRY_VERIFY(budgets->isLoaded());
         QTest::qWait(50);
         QVERIFY(shots::save(window(), dir, QStringLiteral("budget_page") + shots::suffix(width, dark)));
-        clearPages();
+        popToRoot();
         SearchPage *search = openSearch();
         search->input()->insert(QStringLiteral("午饭"));
         QTRY_VERIFY(!search->presenter().searching());
@@ -229,7 +222,7 @@ private slots:
         QCOMPARE(bool(title->alignment() & Qt::AlignHCenter), width != 400);
         QVERIFY(std::abs(title->geometry().center().x() - search->appBar()->width() / 2) <= (width != 400 ? 2 : 10000));
         QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
-        clearPages();
+        popToRoot();
         auto *list = new MainBillListForMobile;
         list->resize(width, 700);
         list->show();

@@ -4,6 +4,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
@@ -37,14 +38,6 @@ namespace {
 
 QWidget *top() { return window()->topPage(); }
 
-void popToRoot()
-{
-    closeOverlays();
-    while (window()->pageCount() > 1)
-        window()->popPage();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 QStringList banks(const QList<Card> &cards)
 {
     QStringList out;
@@ -75,20 +68,6 @@ bool tapOption(const QString &text)
     return true;
 }
 
-bool confirmDialog()
-{
-    Overlay *o = window()->topOverlay();
-    if (!o)
-        return false;
-    for (KitButton *b : o->findChildren<KitButton *>())
-        if (b->text() == QStringLiteral("确定")) {
-            QTest::mouseClick(b, Qt::LeftButton);
-            QCoreApplication::processEvents();
-            return true;
-        }
-    return false;
-}
-
 } // namespace
 
 class TestCards : public QObject {
@@ -115,11 +94,7 @@ class TestCards : public QObject {
 private slots:
     void initTestCase()
     {
-        QVERIFY(env.setUp());
-        env.loginNewUser();
-        setUp();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        kit_anim::setEnabledForTest(false);
+        QVERIFY(setUpNewUser(env));
         assets = new AssetHandlers(env.server);
         server = new DebtCardHandlers(env.server, *assets);
         server->attach();
@@ -165,7 +140,7 @@ private slots:
         QCOMPARE(CardDao().listAll().size(), 3);
         page->listView()->cardTapped(0);
         QVERIFY(tapOption(QStringLiteral("删除")));
-        QVERIFY(confirmDialog());
+        QVERIFY(tapOverlayButton(QStringLiteral("确定")));
         QVERIFY(QTest::qWaitFor([page] { return page->presenter()->allCards.size() == 2; }, 3000));
         QCOMPARE(page->presenter()->currentType, qint64(-1));
         QCOMPARE(banks(page->presenter()->shownCards), (QStringList{"招商银行", "建设银行"}));
@@ -338,8 +313,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : (width >= 800 ? 1000 : 800));
+        showThemed(width, shots::deviceHeight(width), dark);
         server->cards.push_back(DebtCardHandlers::card(15, "u1", 3, "0012345678", "华泰证券", "张三", "", 3));
         CardManage *page = open();
         QVERIFY(page);

@@ -160,7 +160,7 @@ class TestCategoryManage : public QObject {
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
+        pinNoon(2026, 12, 14);
         QVERIFY(env.setUp());
         env.loginNewUser();
         setUp();

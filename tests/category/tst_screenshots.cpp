@@ -26,26 +26,12 @@ class TestCategoryScreenshots : public QObject {
     Q_OBJECT
     QString dir;
 
-    void save(const QString &name)
-    {
-        QTest::qWait(50);
-        QVERIFY(shots::save(window(), dir, name));
-    }
-    void clearPages()
-    {
-        closeOverlays();
-        while (window()->pageCount() > 1)
-            window()->popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void save(const QString &name) { QVERIFY(shots::save(window(), dir, name, 50)); }
 
 private slots:
     void initTestCase()
     {
-        kclock::setSource([] { return date_utils::toSec(date_utils::localDateTime(2026, 12, 14, 12, 0, 0)) * 1000; });
-        setUp();
-        kit_anim::setEnabledForTest(false);
-        dir = testenv::screenshotDir();
+        dir = setUpScreenshots(2026, 12, 14);
         QVERIFY(!dir.isEmpty());
     }
 
@@ -54,7 +40,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+        shots::setTheme(dark);
         const QString suffix = shots::suffix(width, dark);
         seedData();
         TableAccess::rawExec(QStringLiteral("UPDATE category SET editable = 1"), {});
@@ -80,8 +66,8 @@ private slots:
         add("日用", false);
         CategoryIconDao().saveNewList(icons);
         functions::recordExpire(QStringLiteral("time_last_refresh_cate_icons"));
-        resizeWindow(width, width == 1280 ? 800 : (width == 800 ? 1000 : 800));
-        clearPages();
+        resizeWindow(width, shots::deviceHeight(width));
+        popToRoot();
 
         Book book;
         book.bookid = 7;
@@ -107,7 +93,7 @@ private slots:
         QTRY_VERIFY(sort->isLoaded());
         sort->onSortChanged(0, 2);
         save(QStringLiteral("category_sort") + suffix);
-        clearPages();
+        popToRoot();
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
     }
 };

@@ -20,7 +20,7 @@ static void parkCursor()
 
 HomeWindow *window(int width, int height, bool dark)
 {
-    ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+    setTheme(dark);
     parkCursor();
     auto *w = new HomeWindow;
     w->setMinimumSize(0, 0);
@@ -39,8 +39,10 @@ HomeWindow *pageWindow(int width, int height)
     return w;
 }
 
-bool save(QWidget *w, const QString &dir, const QString &name)
+bool save(QWidget *w, const QString &dir, const QString &name, int settleMs)
 {
+    if (settleMs > 0)
+        QTest::qWait(settleMs);
     QCoreApplication::processEvents();
     const QImage img = w->grab().toImage();
     return !img.isNull() && img.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
@@ -58,6 +60,34 @@ void addWidthThemeRows(const QList<int> &widths)
 QString suffix(int width, bool dark)
 {
     return QStringLiteral("_%1_%2").arg(width).arg(dark ? "dark" : "light");
+}
+
+void setTheme(bool dark)
+{
+    ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
+}
+
+void addDeviceRows()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<bool>("dark");
+    for (bool dark : {false, true}) {
+        const char *theme = dark ? "_dark" : "";
+        for (const auto &[name, width] : {std::pair{"phone", 400}, std::pair{"tablet", 800}, std::pair{"desktop", 1280}})
+            QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(QLatin1String(name), QLatin1String(theme))))
+                << width << deviceHeight(width) << dark;
+    }
+}
+
+int deviceHeight(int width)
+{
+    return width >= 1280 ? 800 : width >= 800 ? 1000 : 800;
+}
+
+QString deviceSuffix(int width, bool dark)
+{
+    return QString::number(width) + (dark ? QStringLiteral("_dark") : QString());
 }
 
 } // namespace shots

@@ -1,6 +1,7 @@
 #pragma once
 // Finding and tapping widgets as a person sees them, for widget tests.
 #include <QCoreApplication>
+#include <QLabel>
 #include <QTest>
 #include <QWidget>
 
@@ -16,12 +17,31 @@ T *findShown(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// The first descendant of that type whose text() is the given text; null when there is none (or
+// no root).
+template<typename T>
+T *withText(QWidget *root, const QString &text)
+{
+    if (root)
+        for (T *w : root->findChildren<T *>())
+            if (w->text() == text)
+                return w;
+    return nullptr;
+}
+
 // A left click in the middle of the widget; the events it posts are handled before returning.
 inline void tap(QWidget *w)
 {
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     QCoreApplication::processEvents();
+}
+
+// The text of a settings row's value label ("<row>Value"); empty when there is none.
+inline QString rowValue(QWidget *page, const QString &row)
+{
+    auto *l = page->findChild<QLabel *>(row + QStringLiteral("Value"));
+    return l ? l->text() : QString();
 }
 
 } // namespace testui

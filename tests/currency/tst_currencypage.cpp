@@ -1,6 +1,7 @@
 // The currency list page, the base currency row and the currency pickers against the fake server.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 
 #include "core/Clock.h"
 #include "core/config/UserApiConfigs.h"
@@ -59,17 +60,6 @@ class TestCurrencyPage : public QObject {
             out << c.symbol.value_or(QString());
         return out;
     }
-    KitButton *overlayButton(const QString &text)
-    {
-        Overlay *o = win->topOverlay();
-        if (!o)
-            return nullptr;
-        for (KitButton *b : o->findChildren<KitButton *>())
-            if (b->text() == text)
-                return b;
-        return nullptr;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -239,7 +229,7 @@ private slots:
         QTRY_COMPARE(sheet->items.size(), 4);
         QTest::mouseClick(sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_USD")), Qt::LeftButton);
         KitButton *confirm = nullptr;
-        QTRY_VERIFY((confirm = overlayButton(QStringLiteral("Yes, change it"))) != nullptr);
+        QTRY_VERIFY((confirm = testui::withText<KitButton>(win->topOverlay(), QStringLiteral("Yes, change it"))) != nullptr);
         if (fail)
             env.server.setCannedReply(QStringLiteral("user/updateconfig"), {200, R"({"ec":500,"em":"不行","data":{}})"});
         QTest::mouseClick(confirm, Qt::LeftButton);

@@ -5,6 +5,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/cycle/PlanStore.h"
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
@@ -55,20 +56,6 @@ QString labelText(QWidget *w, const char *name)
 {
     auto *l = w->findChild<QLabel *>(QLatin1String(name));
     return l ? l->text() : QString();
-}
-
-// Confirms the dialog on top of the window.
-bool confirmDialog()
-{
-    Overlay *o = window()->topOverlay();
-    if (!o)
-        return false;
-    auto *b = o->findChild<KitButton *>(QStringLiteral("dialogConfirm"));
-    if (!b)
-        return false;
-    QTest::mouseClick(b, Qt::LeftButton);
-    QCoreApplication::processEvents();
-    return true;
 }
 
 Installment storedPlan(qint64 id, const char *uid, const char *name, double total, double left, qint64 created,
@@ -150,11 +137,7 @@ class TestPlans : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         plans = new PlanHandlers(env.server);
         plans->assetNames[4] = "信用卡";
         plans->attach();
@@ -242,7 +225,7 @@ private slots:
         QVERIFY(s2->saveButton()->isHidden());
         QVERIFY(QTest::qWaitFor([s2] { return !s2->saveButton()->isHidden(); }, 2000));
         QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<InstallmentSubmitPage>(); }, 3000));
 
         const auto sent = env.server.requestsTo(QStringLiteral("installment"), QStringLiteral("submit"));
@@ -287,7 +270,7 @@ private slots:
 
         // Deleting the plan keeps its bills.
         detail->startDelete();
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<InstallmentDetailPage>(); }, 3000));
         QCOMPARE(InstallmentDao().listAll().size(), 0);
         QCOMPARE(BillDao().listByPackId(QStringLiteral("u1"), pack).size(), 3);
@@ -420,7 +403,7 @@ private slots:
         // Unsaved edits stay out of the stored task.
         editor->remarkField()->setText(QStringLiteral("改了没保存"));
         QTest::mouseClick(editor->pauseButton(), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return RepeatTaskDao().listAll().value(0).status == 0; }, 3000));
         QCOMPARE(RepeatTaskDao().listAll().first().data->remark.value_or(QString()), QStringLiteral("房租"));
         QCOMPARE(editor->pauseButton()->text(), QStringLiteral("已暂停"));
@@ -436,7 +419,7 @@ private slots:
         QCOMPARE(RepeatTaskDao().listAll().first().data->money, 97.0);
         // Delete.
         QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("deleteAction")), Qt::LeftButton);
-        QVERIFY(confirmDialog());
+        QVERIFY(tapDialogConfirm());
         QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         QCOMPARE(RepeatTaskDao().listAll().size(), 0);
         QVERIFY(QTest::qWaitFor([list] { return list->tasks().isEmpty(); }, 2000));
@@ -590,13 +573,8 @@ private slots:
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         QList<Installment> rows;
         rows << storedPlan(41, "u1", "买手机", 6000, 4500, 400) << storedPlan(42, "u1", "笔记本电脑", 9000, 0, 300, -1);
         rows[0].fee = 120;

@@ -4,6 +4,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/cycle/PlanStore.h"
 #include "core/cycle/repeat_task_utils.h"
@@ -148,11 +149,7 @@ class TestRepeatSheets : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         plans = new PlanHandlers(env.server);
         plans->attach();
         cycle_module::install();
@@ -577,13 +574,8 @@ private slots:
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         RepeatTaskSubmitPage *page = openWithType(2);
         page->start = QStringLiteral("2026-12-20");
         RepeatConfig monthly;

@@ -33,9 +33,7 @@ class TestActions : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
         seams::setToastSink([this](const QString &m, bool) { toasts << m; });
     }
     void init()

@@ -28,9 +28,7 @@ class TestCalendarScreenshots : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
         month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
             co_return APIResult<MonthBillList>(std::nullopt, -1);

@@ -25,9 +25,7 @@ private:
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
         dir = testenv::screenshotDir();
         QVERIFY(!dir.isEmpty());
     }

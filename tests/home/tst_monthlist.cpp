@@ -64,9 +64,7 @@ class TestMonthList : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
     }
 
     void init()

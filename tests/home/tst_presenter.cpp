@@ -107,9 +107,7 @@ class TestPresenter : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
     }
 
     void init()

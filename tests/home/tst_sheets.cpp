@@ -16,9 +16,7 @@ class TestSheets : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
         may.setMonthFilter(2024, 5, false);
     }
     void init() { homefix::freshSession(false); }

@@ -56,9 +56,7 @@ class TestTokenView : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
-        homefix::pinClock();
+        homefix::initProcess();
         dir = testenv::screenshotDir();
         SecretStore::install(std::make_unique<MemorySecretStore>());
     }

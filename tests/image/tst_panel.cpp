@@ -2,7 +2,9 @@
 // storage, the saved keys, edits, failures and the preview sheet.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/image/PictureHost.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/ImageHost.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/ObjectUpload.h"
@@ -62,24 +64,27 @@ class TestPanel : public QObject {
         return page;
     }
 
+    // A stored spend of 30 with those pictures, opened in the editor.
+    SubmitBillPage *editStoredSpend(qint64 id, const QStringList &images)
+    {
+        Bill b = spendBill(id, 30);
+        b.images = images;
+        BillDao().saveAll(QList<Bill>{b});
+        SubmitBillArgs args;
+        args.editBill = b;
+        return openEditor(args);
+    }
+
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         nlohmann::ordered_json cfg;
         cfg["billimageon"] = 1;
         cfg["baoxiaoon"] = 1;
         UserApiConfigs::saveConfigs(cfg);
         pics = new PictureHandlers(env.server);
-        QVERIFY(pics->start());
-        pics->attach();
-        object_upload::setUploadUrl(pics->uploadUrl());
-        image_host::setHost(pics->imageHost());
-        NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
+        QVERIFY(picture_host::start(*pics, dir.filePath(QStringLiteral("netcache"))));
         file_pickers::setImagesChooser([this](QWidget *) { return std::optional<QStringList>(chosen); });
     }
     void init()
@@ -216,20 +221,7 @@ private slots:
 
     void anEditAddsAndRemovesPictures()
     {
-        Bill b;
-        b.id = 900002;
-        b.userid = QStringLiteral("u1");
-        b.bookId = 7;
-        b.type = 0;
-        b.money = 30;
-        b.status = 1;
-        b.cateid = 101;
-        b.time = 1765000000;
-        b.images = QStringList{QStringLiteral("old1"), QStringLiteral("old2")};
-        BillDao().saveAll(QList<Bill>{b});
-        SubmitBillArgs args;
-        args.editBill = b;
-        SubmitBillPage *page = openEditor(args);
+        SubmitBillPage *page = editStoredSpend(900002, {QStringLiteral("old1"), QStringLiteral("old2")});
         QCOMPARE(page->imageChip()->label(), QStringLiteral("图片(2)"));
         page->_switchImage();
         ImagePanelWidget *panel = page->imagePanel();
@@ -247,20 +239,7 @@ private slots:
 
     void anEditWithoutOpeningThePanelKeepsThePictures()
     {
-        Bill b;
-        b.id = 900003;
-        b.userid = QStringLiteral("u1");
-        b.bookId = 7;
-        b.type = 0;
-        b.money = 30;
-        b.status = 1;
-        b.cateid = 101;
-        b.time = 1765000000;
-        b.images = QStringList{QStringLiteral("keep1")};
-        BillDao().saveAll(QList<Bill>{b});
-        SubmitBillArgs args;
-        args.editBill = b;
-        SubmitBillPage *page = openEditor(args);
+        SubmitBillPage *page = editStoredSpend(900003, {QStringLiteral("keep1")});
         QVERIFY(page->state().onSave(false));
         QCOMPARE(*BillDao().findById(900003)->images, QStringList{QStringLiteral("keep1")});
     }
@@ -277,14 +256,8 @@ private slots:
             img.save(&buf, "PNG");
             pics->put(k, bytes);
         }
-        Bill b;
-        b.id = 900004;
-        b.userid = QStringLiteral("u1");
-        b.bookId = 7;
-        b.type = 0;
-        b.money = 12;
-        b.status = 1;
-        b.time = 1765000000;
+        Bill b = spendBill(900004, 12);
+        b.cateid.reset();  // a bill without a category
         b.images = keys;
         // The row's thumbnail asks the image host for the small form.
         QCOMPARE(bill_item::thumbnailUrl(keys.first()).toString(), pics->imageHost() + QStringLiteral("p1!webpsmall240"));
@@ -307,13 +280,8 @@ private slots:
     void panelScreenshots_data() { shots::addWidthThemeRows(); }
     void panelScreenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : width >= 800 ? 1000 : 800);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, shots::deviceHeight(width), dark);
         pics->holdUploads = true;
         SubmitBillPage *page = editorWithPanel();
         chosen = writePictures(4);
@@ -328,8 +296,7 @@ private slots:
     void cleanupTestCase()
     {
         file_pickers::setImagesChooser({});
-        object_upload::setUploadUrl(QString());
-        image_host::setHost(QString());
+        picture_host::forget();
     }
 };
 

@@ -1,6 +1,7 @@
 // The picture upload queue against the fake server and its object storage: preparation,
 // the six-at-a-time rule, the upload token's life, failures and retries.
 #include "common/TestMain.h"
+#include "common/image/PictureHost.h"
 #include "core/Clock.h"
 #include "core/ImageHost.h"
 #include "core/eventbus/EventBus.h"
@@ -82,11 +83,7 @@ private slots:
         QVERIFY(env.setUp());
         env.loginNewUser();
         pics = new PictureHandlers(env.server);
-        QVERIFY(pics->start());
-        pics->attach();
-        object_upload::setUploadUrl(pics->uploadUrl());
-        image_host::setHost(pics->imageHost());
-        NetImageLoader::instance()->setCacheDirForTest(dir.filePath(QStringLiteral("netcache")));
+        QVERIFY(picture_host::start(*pics, dir.filePath(QStringLiteral("netcache"))));
     }
     void init()
     {
@@ -292,8 +289,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        object_upload::setUploadUrl(QString());
-        image_host::setHost(QString());
+        picture_host::forget();
         kclock::setSource({});
     }
 };

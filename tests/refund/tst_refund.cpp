@@ -3,6 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
+#include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "database/AssetDao.h"
@@ -32,15 +33,7 @@ class TestRefund : public QObject {
 
     Bill sourceBill()
     {
-        Bill b;
-        b.id = kSourceId;
-        b.userid = QStringLiteral("u1");
-        b.bookId = 7;
-        b.type = 0;
-        b.money = 100;
-        b.status = 1;
-        b.cateid = 101;
-        b.time = 1765000000;
+        Bill b = spendBill(kSourceId, 100);
         b.assetid = 1;
         return b;
     }
@@ -63,6 +56,23 @@ class TestRefund : public QObject {
         QTest::qWait(20);
         return p.isNull() || window()->topPage() != p;
     }
+    // 70 yuan refunded as 10 dollars.
+    static CurrencyValues seventyYuanInDollars()
+    {
+        CurrencyValues v;
+        v.srcSymbol = QStringLiteral("CNY");
+        v.srcValue = 70;
+        v.targetSymbol = QStringLiteral("USD");
+        v.targetValue = 10;
+        return v;
+    }
+    // 70 typed into the refund, paid into the dollar account 3 at those values.
+    static void refundToDollars(RefundSubmitPage *page, const CurrencyValues &v)
+    {
+        page->setAccount(*AssetDao().findById(3));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
+        page->setCurrencyValues(v);
+    }
     Bill storedSource() { return *BillDao().findById(kSourceId); }
     Bill refundOf(int index)
     {
@@ -73,11 +83,7 @@ class TestRefund : public QObject {
 private slots:
     void initTestCase()
     {
-        kit_anim::setEnabledForTest(false);
-        QVERIFY(env.setUp());
-        env.addTestUser();
-        QVERIFY(env.sessionLogin(QStringLiteral("u1")));
-        setUp();
+        QVERIFY(setUpTestUser(env));
         handlers = new BillExtrasHandlers(env.server);
         handlers->attach();
     }
@@ -175,16 +181,10 @@ private slots:
     void aRefundIntoAnotherCurrencyAddsTheConvertedValue()
     {
         auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
-        page->setAccount(*AssetDao().findById(3)); // USD
-        QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
-        CurrencyValues v;
-        v.srcSymbol = QStringLiteral("CNY");
-        v.srcValue = 70;
-        v.targetSymbol = QStringLiteral("USD");
-        v.targetValue = 10;
+        CurrencyValues v = seventyYuanInDollars();
         v.baseSymbol = QStringLiteral("CNY");
         v.baseValue = 70;
-        page->setCurrencyValues(v);
+        refundToDollars(page, v);
         QVERIFY(saveAndWait(page));
         QCOMPARE(balanceOf(3), 510.0);
         // Moving it back to 现金 takes out the 10 dollars, not 70.
@@ -198,14 +198,7 @@ private slots:
     void deletingARefundInAnotherCurrencyTakesBackTheConvertedValue()
     {
         auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
-        page->setAccount(*AssetDao().findById(3));
-        QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
-        CurrencyValues v;
-        v.srcSymbol = QStringLiteral("CNY");
-        v.srcValue = 70;
-        v.targetSymbol = QStringLiteral("USD");
-        v.targetValue = 10;
-        page->setCurrencyValues(v);
+        refundToDollars(page, seventyYuanInDollars());
         QVERIFY(saveAndWait(page));
         QCOMPARE(balanceOf(3), 510.0);
         QVERIFY(home_hooks::deleteBill(refundOf(0)));
@@ -252,13 +245,8 @@ private slots:
     void editorScreenshots_data() { shots::addWidthThemeRows(); }
     void editorScreenshots()
     {
-        QFETCH(int, width);
-        QFETCH(bool, dark);
-        const QString dirShots = testenv::screenshotDir();
-        if (dirShots.isEmpty())
-            QSKIP("no screenshot folder");
-        ThemeProvider::instance()->setThemeId(dark ? ThemeHelper::DARK_BLACK : ThemeHelper::WHITE);
-        resizeWindow(width, width >= 1280 ? 800 : 900);
+        SHOTS_FETCH_ROW(dirShots);
+        showThemed(width, width >= 1280 ? 800 : 900, dark);
         auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
         QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
         page->toggleImagePanel();

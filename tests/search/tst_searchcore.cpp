@@ -4,6 +4,7 @@
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
+#include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
@@ -58,9 +59,7 @@ private slots:
     }
     void init()
     {
-        dbfixtures::freshDatabaseAs(kUid, -1);
-        QVERIFY(env.sessionLogin(kUid));
-        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QVERIFY(dbfixtures::freshSessionAs(env, kUid, -1));
         env.server.clearRequests();
         env.server.bills() = json::object();
         Category breakfast(QStringLiteral("早餐"));

@@ -1,6 +1,9 @@
 // The account page, its avatar, bindings and login devices, and account deletion, against the
 // fake server.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
+#include "common/WidgetFinders.h"
+#include "common/image/PictureHost.h"
 #include "account/AccountManager.h"
 #include "core/ImageHost.h"
 #include "core/SessionHooks.h"
@@ -106,12 +109,6 @@ private:
         QFAIL("no confirm button");
     }
 
-    QString rowText(QWidget *page, const QString &row) const
-    {
-        auto *l = page->findChild<QLabel *>(row + QStringLiteral("Value"));
-        return l ? l->text() : QString();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -136,18 +133,12 @@ private slots:
         am().installSources();
         env->server.clearRequests();
         env->toasts.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 800);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 800);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
         QTest::qWait(50);
     }
 
@@ -186,7 +177,7 @@ private slots:
         const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
         QCOMPARE(sent.size(), 1);
         QCOMPARE(sent[0].field(QStringLiteral("v")), QStringLiteral("{\"name\":\"新名字\"}"));
-        QCOMPARE(rowText(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
+        QCOMPARE(testui::rowValue(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
         // The same name again sends nothing; a refused name keeps the stored one.
         page->rename(QStringLiteral("新名字"));
         handlers->failNextUpdate = 1005;
@@ -276,15 +267,14 @@ private slots:
         QCOMPARE(editor->current(), before);
 
         file_pickers::setImagesChooser({});
-        object_upload::setUploadUrl(QString());
-        image_host::setHost(QString());
+        picture_host::forget();
     }
 
     void bindAndUnbindEmail()
     {
         login(demoUser());
         AccountInfoPage *page = openAccount();
-        QCOMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
         auto *verify = top<RegisterVerifyPage>();
         QVERIFY(verify);
@@ -297,7 +287,7 @@ private slots:
         tap(verify->nextButton());
         QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
         QTRY_COMPARE(top<AccountInfoPage>(), page);
-        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), QStringLiteral("me@kelora.test"));
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), QStringLiteral("me@kelora.test"));
 
         handlers->addUser(am().user->toJson(), QString());
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
@@ -306,7 +296,7 @@ private slots:
         const auto unbind = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("unbind"));
         QCOMPARE(unbind.size(), 1);
         QCOMPARE(unbind[0].field(QStringLiteral("pt")), QStringLiteral("6"));
-        QTRY_COMPARE(rowText(page, QStringLiteral("emailRow")), S::bind_not());
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
     }
 
     void loginDevices()

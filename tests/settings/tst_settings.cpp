@@ -2,6 +2,8 @@
 // belongs, the login-only rows, the theme and money-colour dialogs, the version row and the
 // device line.
 #include "common/TestMain.h"
+#include "common/TestWindow.h"
+#include "common/WidgetFinders.h"
 #include "account/AccountManager.h"
 #include "core/UiSeams.h"
 #include "core/config/UserApiConfigs.h"
@@ -70,12 +72,6 @@ private:
         QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(10, w->height() / 2));
     }
 
-    QString rowValue(SettingsPage *page, const QString &name) const
-    {
-        auto *l = page->findChild<QLabel *>(name + QStringLiteral("Value"));
-        return l ? l->text() : QString();
-    }
-
 private slots:
     void initTestCase()
     {
@@ -103,18 +99,12 @@ private slots:
         handlers->configs.clear();
         copied.clear();
         events.clear();
-        win = new HomeWindow;
-        HomeWindow::setMain(win);
-        win->resize(800, 900);
-        win->pushPage(new QWidget);
-        win->show();
+        win = testui::mainWindow(800, 900);
     }
 
     void cleanup()
     {
-        delete win;
-        win = nullptr;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testui::closeWindow(win);
         ThemeHelper::applyChoice(std::nullopt);
     }
 
@@ -164,7 +154,7 @@ private slots:
         if (key == QLatin1String("mcurrency")) {
             QVERIFY(row(page, QStringLiteral("currencyManageRow")));
             QVERIFY(!row(page, QStringLiteral("baseCurrencyRow")));
-            QCOMPARE(rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("CNY"));
+            QCOMPARE(testui::rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("CNY"));
             QCOMPARE(events.last().first, QStringLiteral("bill.main_refresh_local"));
         }
     }
@@ -224,11 +214,11 @@ private slots:
     {
         SettingsPage *page = open();
         AppTheme::instance()->attach(win);
-        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_auto());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("themeRow")), S::theme_id_auto());
         page->setTheme(ThemeHelper::DARK_BLACK);
         QVERIFY(AppTheme::isDark());
         QCOMPARE(KV::getSysString(ThemeHelper::KEY_THEME_ID), std::optional<QString>(ThemeHelper::DARK_BLACK));
-        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_dark());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("themeRow")), S::theme_id_dark());
         QCOMPARE(win->palette().color(QPalette::Window), AppTheme::current().palette().color(QPalette::Window));
         // Through the dialog: tap the row, then the "Light" option (second).
         tap(row(page, QStringLiteral("themeRow")));
@@ -239,20 +229,20 @@ private slots:
         tap(options[1]);
         QTRY_VERIFY(!win->topOverlay() || win->topOverlay()->isClosing());
         QVERIFY(!AppTheme::isDark());
-        QCOMPARE(rowValue(page, QStringLiteral("themeRow")), S::theme_id_white());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("themeRow")), S::theme_id_white());
     }
 
     void moneyColourDialog()
     {
         login();
         SettingsPage *page = open();
-        QCOMPARE(rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_red_spend());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_red_spend());
         tap(row(page, QStringLiteral("moneyColorRow")));
         auto options = win->topOverlay()->findChildren<KLSimpleDialogOption *>();
         QCOMPARE(options.size(), 3);
         tap(options[1]); // green spending
         QVERIFY(!UserApiConfigs::getMoneyColorFlag());
-        QCOMPARE(rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_green_spend());
+        QCOMPARE(testui::rowValue(page, QStringLiteral("moneyColorRow")), S::money_color_green_spend());
         QCOMPARE(events.last(), qMakePair(QStringLiteral("money_color_switch"), QVariant(false)));
         QTRY_COMPARE(handlers->configs.size(), 1);
         QCOMPARE(handlers->configs.first(), json({{"moneycolor", 0}}));
@@ -268,7 +258,7 @@ private slots:
     {
         SettingsPage *page = open();
         QTRY_COMPARE(page->version(), QStringLiteral("3.0.7-700"));
-        QTRY_COMPARE(rowValue(page, QStringLiteral("versionRow")), QStringLiteral("3.0.7-700"));
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("versionRow")), QStringLiteral("3.0.7-700"));
         auto *line = page->findChild<QLabel *>(QStringLiteral("deviceLine"));
         QVERIFY(line);
         const QString info = QStringLiteral("logic=%1x%2 pixel=%1x%2").arg(win->width()).arg(win->height());

@@ -34,28 +34,14 @@ class TestDashboard : public QObject {
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         dir = testenv::screenshotDir();
     }
     void init()
     {
-        homefix::freshSession(true);
-        Book b(-1);
-        b.name = QStringLiteral("日常账本");
-        BookManager::instance().currentBook = b;
-        stat_module::install();
-        QSet<qint64> stored;
-        for (const Bill &bill : homefix::seedMonth()) {
-            if (!bill.category || stored.contains(bill.category->id.value_or(0)))
-                continue;
-            stored.insert(bill.category->id.value_or(0));
-            if (!CategoryDao().findById(bill.category->id.value_or(0)))
-                QVERIFY(CategoryDao().insert(*bill.category));
-        }
-        TableAccess::rawExec(QStringLiteral("UPDATE category SET parentid=-1, level=1"), {});
+        homefix::freshStatSession(true);
+        QVERIFY(homefix::seedMonthWithCategories());
     }
 
     void column()

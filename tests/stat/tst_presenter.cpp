@@ -5,6 +5,7 @@
 #include "core/SessionHooks.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
+#include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
 #include "core/async/Detach.h"
@@ -34,6 +35,22 @@ class TestStatPresenter : public QObject {
     StatHandlers *handlers = nullptr;
     QList<std::optional<TimeRangeStatistics>> shown;
 
+    // A presenter whose answers land in `shown`, with the filters of May 2024 in the personal book.
+    struct MayRefresh {
+        QObject owner;
+        StatPresenterImpl p;
+        DateFilter may;
+        BookFilter books{Book(-1)};
+        BookMemberFilter members;
+        explicit MayRefresh(QList<std::optional<TimeRangeStatistics>> &shown)
+            : p(&owner, [&shown](const std::optional<TimeRangeStatistics> &s) { shown << s; })
+        {
+            may.setMonthFilter(2024, 5, false);
+        }
+        // A refresh of those filters, waited for.
+        void run(bool force) { nettest::run(p.refresh(may, books, members, force)); }
+    };
+
 private slots:
     void initTestCase()
     {
@@ -49,9 +66,7 @@ private slots:
     }
     void init()
     {
-        dbfixtures::freshDatabaseAs(QString::fromLatin1(FakeServer::kDemoUid), -1);
-        QVERIFY(env.sessionLogin(QString::fromLatin1(FakeServer::kDemoUid)));
-        env.loginAs(QString::fromLatin1(FakeServer::kDemoUid), env.server.tokenOf(QString::fromLatin1(FakeServer::kDemoUid)));
+        QVERIFY(dbfixtures::freshSessionAs(env, QString::fromLatin1(FakeServer::kDemoUid), -1));
         env.server.clearRequests();
         shown.clear();
     }
@@ -81,13 +96,8 @@ private slots:
         env.logout();
         AccountManager::instance().user.reset();
         QVERIFY(!session_hooks::loggedInUserId());
-        QObject owner;
-        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
-        DateFilter may;
-        may.setMonthFilter(2024, 5, false);
-        BookFilter books(Book(-1));
-        BookMemberFilter members;
-        nettest::run(p.refresh(may, books, members, true));
+        MayRefresh r(shown);
+        r.run(true);
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].has_value());
         QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
@@ -104,17 +114,12 @@ private slots:
     {
         QFETCH(qint64, ageHours);
         QFETCH(int, answers);
-        QObject owner;
-        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
-        DateFilter may;
-        may.setMonthFilter(2024, 5, false);
-        BookFilter books(Book(-1));
-        BookMemberFilter members;
+        MayRefresh r(shown);
         const qint64 now = kclock::nowMs();
         kclock::setSource([now, ageHours] { return now - ageHours * 3600 * 1000; });
-        functions::recordExpire(*StatPresenterImpl::_refreshKey(may, books, members));
+        functions::recordExpire(*StatPresenterImpl::_refreshKey(r.may, r.books, r.members));
         kclock::setSource([now] { return now; });
-        nettest::run(p.refresh(may, books, members, false));
+        r.run(false);
         QTRY_COMPARE(shown.size(), answers);
         kclock::setSource({});
     }
@@ -164,13 +169,8 @@ private slots:
     void failedAnswerKeepsTheFigures()
     {
         handlers->failNextStat = 500;
-        QObject owner;
-        StatPresenterImpl p(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; });
-        DateFilter may;
-        may.setMonthFilter(2024, 5, false);
-        BookFilter books(Book(-1));
-        BookMemberFilter members;
-        nettest::run(p.refresh(may, books, members, true));
+        MayRefresh r(shown);
+        r.run(true);
         QCOMPARE(shown.size(), 1);
         QVERIFY(!shown[0]);  // the view keeps what it shows
     }

@@ -169,23 +169,13 @@ class TestSharedBook : public QObject {
         for (const json &b : bills)
             QVERIFY(BillDao().insert(*Bill::fromJson(env.server.bills()[std::to_string(b["id"].get<qint64>())])));
     }
-    BillStatPage *openStat(HomeWindow *w)
-    {
-        auto *page = new BillStatPage(homefix::kYear, homefix::kMonth);
-        w->pushPage(page);
-        [&] { QTRY_VERIFY(page->hasData()); }();
-        QTest::qWait(50);
-        return page;
-    }
 
 private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         stat_module::install();
         dir = testenv::screenshotDir();
         for (const char *uid : {"u1", "u2"}) {
@@ -318,7 +308,7 @@ private slots:
     {
         seedLedger();
         HomeWindow *w = shots::window(1280, 820, false);
-        BillStatPage *page = openStat(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
         QVERIFY(list);
         QTRY_VERIFY(findShown<BookMemberForChoose>(list, QStringLiteral("memberCell_u2")));
@@ -375,7 +365,7 @@ private slots:
     {
         seedLedger();
         HomeWindow *w = shots::window(1280, 820, false);
-        BillStatPage *page = openStat(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
         QTRY_VERIFY(findShown<BookItemWidget>(list, QStringLiteral("bookItem_502")));
         auto *grid = findShown<BookGrid>(list, QStringLiteral("statBookGrid"));
@@ -420,7 +410,7 @@ private slots:
     {
         seedLedger();
         HomeWindow *w = shots::window(400, 820, false);
-        BillStatPage *page = openStat(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QVERIFY(page->isNarrow());
         auto *filterPage = new StatFilterPageForMobile(page->filters(), [page](const DateFilter *d, const BookFilter *b,
                                                                               const BookMemberFilter *m) {
@@ -471,7 +461,7 @@ private slots:
         QFETCH(bool, dark);
         seedLedger();
         HomeWindow *w = shots::window(width, 820, dark);
-        BillStatPage *page = openStat(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QWidget *shown = page;
         if (page->isNarrow()) {
             auto *filterPage = new StatFilterPageForMobile(page->filters(), {});

@@ -34,44 +34,20 @@ class TestStatPage : public QObject {
     QString dir;
     std::optional<Category> m_firstCategory;
 
-    BillStatPage *open(HomeWindow *w)
-    {
-        auto *page = new BillStatPage(homefix::kYear, homefix::kMonth);
-        w->pushPage(page);
-        [&] { QTRY_VERIFY(page->hasData()); }();
-        QTest::qWait(50);
-        return page;
-    }
 
 private slots:
     void initTestCase()
     {
-        KV::init();
-        S::loadName(QStringLiteral("zh"));
+        homefix::initProcess();
         kit_anim::setEnabledForTest(false);
-        homefix::pinClock();
         stat_module::install();
         dir = testenv::screenshotDir();
     }
     void init()
     {
-        homefix::freshSession(false);
-        Book b(-1);
-        b.name = QStringLiteral("日常账本");
-        BookManager::instance().currentBook = b;
-        stat_module::install();
-        // The fixture month's categories, stored (as parents) so the statistics find them.
+        homefix::freshStatSession(false);
         QSet<qint64> stored;
-        for (const Bill &b : homefix::seedMonth()) {
-            if (!b.category || stored.contains(b.category->id.value_or(0)))
-                continue;
-            Category c = *b.category;
-            c.parentid = Category::NON_PARENT_ID;
-            stored.insert(c.id.value_or(0));
-            if (!CategoryDao().findById(c.id.value_or(0)))
-                QVERIFY(CategoryDao().insert(c));
-        }
-        TableAccess::rawExec(QStringLiteral("UPDATE category SET parentid=-1, level=1"), {});
+        QVERIFY(homefix::seedMonthWithCategories(&stored));
         m_firstCategory = CategoryDao().findById(*stored.begin());
     }
 
@@ -88,7 +64,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(bool, narrow);
         HomeWindow *w = shots::window(width, 820, false);
-        BillStatPage *page = open(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QCOMPARE(page->isNarrow(), narrow);
         QVERIFY(findShown(page, QStringLiteral("statTopItems")));
         QCOMPARE(bool(findShown(page, QStringLiteral("statFilterButton"))), narrow);
@@ -109,7 +85,7 @@ private slots:
     void wideTimeChipsAndCustomRange()
     {
         HomeWindow *w = shots::window(1280, 820, false);
-        BillStatPage *page = open(w);
+        BillStatPage *page = homefix::openStatPage(w);
         const int before = page->filters()->refreshCount;
         tap(findShown<QAbstractButton>(page, QStringLiteral("timeChip2")));  // this year
         QVERIFY(page->filters()->date.isYearFilter());
@@ -132,7 +108,7 @@ private slots:
     void narrowFilterPageAndArrows()
     {
         HomeWindow *w = shots::window(400, 820, false);
-        BillStatPage *page = open(w);
+        BillStatPage *page = homefix::openStatPage(w);
         tap(findShown(page, QStringLiteral("titleNext")));
         QCOMPARE(page->filters()->date.month, 6);
         tap(findShown(page, QStringLiteral("titlePrev")));
@@ -157,7 +133,7 @@ private slots:
     {
         KV::saveSysInt(QString::fromLatin1(stat_cards::ChartWrapper::kModeKey), 0);
         HomeWindow *w = shots::window(800, 820, false);
-        BillStatPage *page = open(w);
+        BillStatPage *page = homefix::openStatPage(w);
         auto *card = page->findChild<stat_cards::ChartWrapper *>(QStringLiteral("dailyChartCard"));
         QVERIFY(card);
         QCOMPARE(card->mode(), 0);
@@ -178,7 +154,7 @@ private slots:
     void categoryRowOpensItsSheet()
     {
         HomeWindow *w = shots::window(800, 820, false);
-        BillStatPage *page = open(w);
+        BillStatPage *page = homefix::openStatPage(w);
         QWidget *row = findShown(page, QStringLiteral("categoryStatRow"));
         QVERIFY(row);
         tap(row);
@@ -259,7 +235,7 @@ private slots:
         QFETCH(bool, dark);
         const QString suffix = shots::suffix(width, dark);
         HomeWindow *w = shots::window(width, 820, dark);
-        open(w);
+        homefix::openStatPage(w);
         QVERIFY(shots::save(w, dir, QStringLiteral("stat_page") + suffix));
         delete w;
         HomeWindow *c = shots::window(width, 820, dark);

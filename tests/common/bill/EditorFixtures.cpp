@@ -1,7 +1,10 @@
 #include "common/TestMain.h"
+#include "common/Screenshots.h"
+#include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 
 #include "common/balance/BalanceFixtures.h"
+#include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
@@ -17,7 +20,10 @@
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QApplication>
@@ -119,6 +125,19 @@ void seedData()
     row({}, cur, {QStringLiteral("USD"), QStringLiteral("美元"), QStringLiteral("$"), 7.0});
 }
 
+void pinNoon(int year, int month, int day)
+{
+    kclock::setSource([=] { return date_utils::toSec(date_utils::localDateTime(year, month, day, 12, 0, 0)) * 1000; });
+}
+
+QString setUpScreenshots(int year, int month, int day)
+{
+    pinNoon(year, month, day);
+    setUp();
+    kit_anim::setEnabledForTest(false);
+    return testenv::screenshotDir();
+}
+
 HomeWindow *window()
 {
     return g_window;
@@ -128,6 +147,12 @@ void resizeWindow(int w, int h)
 {
     g_window->resize(w, h);
     QCoreApplication::processEvents();
+}
+
+void showThemed(int w, int h, bool dark)
+{
+    shots::setTheme(dark);
+    resizeWindow(w, h);
 }
 
 SubmitBillPage *openEditor(SubmitBillArgs args)
@@ -192,6 +217,49 @@ void closeOverlays()
         QCoreApplication::processEvents();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void popToRoot()
+{
+    closeOverlays();
+    while (g_window->pageCount() > 1)
+        g_window->popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool tapDialogConfirm()
+{
+    Overlay *o = g_window->topOverlay();
+    auto *b = o ? o->findChild<KitButton *>(QStringLiteral("dialogConfirm")) : nullptr;
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+bool tapOverlayButton(const QString &text)
+{
+    KitButton *b = testui::withText<KitButton>(g_window->topOverlay(), text);
+    if (!b)
+        return false;
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+Bill spendBill(qint64 id, double money)
+{
+    Bill b;
+    b.id = id;
+    b.userid = QStringLiteral("u1");
+    b.bookId = 7;
+    b.type = 0;
+    b.money = money;
+    b.status = 1;
+    b.cateid = 101;
+    b.time = 1765000000;
+    return b;
 }
 
 double balanceOf(qint64 assetId)

@@ -23,8 +23,15 @@ struct Recorder {
 Recorder &recorder();
 void setUp(bool assetsShown = true);
 void seedData();
+// Pins the clock to noon (local time) of that day.
+void pinNoon(int year, int month, int day);
+// For screenshot tests: the clock pinned to noon of that day, setUp(), animations off; returns
+// the screenshot folder (empty when there is none).
+QString setUpScreenshots(int year, int month, int day);
 HomeWindow *window();
 void resizeWindow(int w, int h);
+// The window at that size in the dark or the light theme, for screenshots.
+void showThemed(int w, int h, bool dark);
 
 SubmitBillPage *openEditor(SubmitBillArgs args = {});
 void pressKeys(SubmitBillPage *page, const QString &keys);  // digits, '.', '+', '-', '<', 'S', 'A'
@@ -35,6 +42,14 @@ CategoryCell *findCategory(SubmitBillPage *page, qint64 cateType, const QString 
 ListSheetBase *topListSheet();
 bool tapSheetRow(const QString &text);
 void closeOverlays();
+// Closes the overlays and every page above the first.
+void popToRoot();
+// Taps the button with that text on the overlay on top; false when there is none.
+bool tapOverlayButton(const QString &text);
+// Taps the confirm button ("dialogConfirm") of the dialog on top; false when there is none.
+bool tapDialogConfirm();
+// A spend of u1 in book 7 on the category 101 (餐饮), at 1765000000; not stored.
+Bill spendBill(qint64 id, double money);
 double balanceOf(qint64 assetId);
 int billCount();
 

@@ -1,6 +1,12 @@
 #include "common/home/HomeFixtures.h"
 
 #include "account/AccountManager.h"
+#include "book/BookManager.h"
+#include "database/CategoryDao.h"
+#include "database/TableAccess.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/stat/BillStatPage.h"
+#include "ui/stat/StatModule.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/kv/KV.h"
@@ -10,12 +16,14 @@
 #include "database/BillDao.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QTest>
 
 namespace homefix {
 
@@ -87,6 +95,53 @@ Bill bill(qint64 id, qint64 type, double money, qint64 time, const QString &rema
     m["updatetime"] = time;
     m["assetid"] = -1;
     return *Bill::fromJson(m);
+}
+
+void freshStatSession(bool loggedIn)
+{
+    freshSession(loggedIn);
+    Book b(-1);
+    b.name = QStringLiteral("日常账本");
+    BookManager::instance().currentBook = b;
+    stat_module::install();
+}
+
+bool seedMonthWithCategories(QSet<qint64> *ids)
+{
+    QSet<qint64> stored;
+    for (const Bill &b : seedMonth()) {
+        if (!b.category || stored.contains(b.category->id.value_or(0)))
+            continue;
+        Category c = *b.category;
+        c.parentid = Category::NON_PARENT_ID;
+        stored.insert(c.id.value_or(0));
+        if (!CategoryDao().findById(c.id.value_or(0)) && !CategoryDao().insert(c))
+            return false;
+    }
+    TableAccess::rawExec(QStringLiteral("UPDATE category SET parentid=-1, level=1"), {});
+    if (ids)
+        *ids = stored;
+    return true;
+}
+
+BillStatPage *openStatPage(HomeWindow *w)
+{
+    auto *page = new BillStatPage(kYear, kMonth);
+    w->pushPage(page);
+    [&] { QTRY_VERIFY(page->hasData()); }();
+    QTest::qWait(50);
+    return page;
+}
+
+bool tapWelcomeLogin(QWidget *desktopHome)
+{
+    if (!QTest::qWaitFor([&] { return desktopHome->findChildren<LoginTipsWidget *>().size() == 1; }))
+        return false;
+    auto *tips = desktopHome->findChild<LoginTipsWidget *>();
+    if (!QTest::qWaitFor([&] { return tips->isVisible() && tips->width() > 0; }))
+        return false;
+    QTest::mouseClick(tips, Qt::LeftButton, {}, LoginTipsWidget::buttonRect(tips->rect()).center());
+    return true;
 }
 
 QList<Bill> seedMonth()
