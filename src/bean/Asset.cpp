@@ -24,12 +24,9 @@ std::optional<Asset> Asset::fromJson(const Json &m)
         throw TypeError("asset: missing keys: " + missing.join(QStringLiteral(", ")).toStdString());
 
     Asset a;
-    if (auto c = string_to_map(value(m, "credit")))
-        a.creditInfo = CreditInfo::fromJson(*c);
-    if (auto l = string_to_map(value(m, "loan")))
-        a.loanInfo = LoanInfo::fromJson(*l);
-    if (auto e = string_to_map(value(m, "extra")))
-        a.extra = AssetExtra::fromJson(*e);
+    a.creditInfo = nested<CreditInfo>(m, "credit");
+    a.loanInfo = nested<LoanInfo>(m, "loan");
+    a.extra = nested<AssetExtra>(m, "extra");
     if (hasKey(m, "installs")) {
         std::vector<Installment> list;
         if (const Json *arr = value(m, "installs")) {

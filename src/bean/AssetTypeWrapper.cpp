@@ -8,8 +8,7 @@ std::optional<AssetTypeWrapper> AssetTypeWrapper::fromJson(const Json &m)
         return std::nullopt;
     AssetTypeWrapper w;
     w.name = optStr(m, "name");
-    if (auto t = string_to_map(value(m, "type")))
-        w.type = AssetType::fromJson(*t);
+    w.type = nested<AssetType>(m, "type");
     return w;
 }
 

@@ -32,8 +32,7 @@ std::optional<Book> Book::fromJson(const Json &m)
         }
         b.members = std::move(list);
     }
-    if (auto c = string_to_map(value(m, "config")))
-        b.config = BookConfig::fromJson(*c);
+    b.config = nested<BookConfig>(m, "config");
     b.bookid = optInt(m, "bookid");
     b.sort = optInt(m, "sort");
     b.type = optInt(m, "type");

@@ -23,8 +23,7 @@ std::optional<Installment> Installment::fromJson(const Json &m)
     if (!m.is_object())
         throw TypeError(std::string("installment: expected a map, got ") + m.type_name());
     Installment i;
-    if (auto d = string_to_map(value(m, "data")))
-        i.data = InstallmentData::fromJson(*d);
+    i.data = nested<InstallmentData>(m, "data");
     i.dataId = optInt(m, "id");
     i.assetid = optInt(m, "assetid");
     i.type = optInt(m, "type");

@@ -11,8 +11,7 @@ std::optional<InstallmentData> InstallmentData::fromJson(const Json &m)
     if (m.is_null())
         return std::nullopt;
     InstallmentData d;
-    if (auto cate = string_to_map(value(m, "category")))
-        d.category = Category::fromJson(*cate);
+    d.category = nested<Category>(m, "category");
     d.cateid = optInt(m, "cateid");
     d.remark = optStr(m, "remark");
     d.feetype = optStr(m, "feetype");

@@ -9,8 +9,7 @@ RepeatTask RepeatTask::fromJson(const Json &m)
     if (!m.is_object())
         throw TypeError(std::string("repeating bill: expected a map, got ") + m.type_name());
     RepeatTask t;
-    if (auto d = string_to_map(value(m, "data")))
-        t.data = RepeatTaskData::fromJson(*d);
+    t.data = nested<RepeatTaskData>(m, "data");
     t.taskId = optInt(m, "id");
     t.createInSec = optInt(m, "createtime");
     t.updateInSec = optInt(m, "updatetime");

@@ -9,8 +9,7 @@ std::optional<RepeatTaskData> RepeatTaskData::fromJson(const Json &m)
     if (m.is_null())
         return std::nullopt;
     RepeatTaskData d;
-    if (auto cate = string_to_map(value(m, "category")))
-        d.category = Category::fromJson(*cate);
+    d.category = nested<Category>(m, "category");
     d.start = optStr(m, "start");
     d.time = optStr(m, "time");
     if (const Json *e = value(m, "end")) {

@@ -48,6 +48,15 @@ std::optional<QString> asStr(const Json &v, const char *what);
 std::optional<Json> string_to_map(const Json *v);
 inline std::optional<Json> string_to_map(const Json &v) { return string_to_map(&v); }
 
+// A record nested under key, as a map or as the JSON text of one (the rule above); absent without one.
+template<typename T>
+std::optional<T> nested(const Json &m, const char *key)
+{
+    if (auto v = string_to_map(value(m, key)))
+        return T::fromJson(*v);
+    return std::nullopt;
+}
+
 // A list of texts from a list or the JSON text of a list (the "images" rule). Every element must
 // be a text.
 QList<QString> stringList(const Json &list, const char *what);

@@ -69,7 +69,7 @@ private:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         const QString uid = r.field(QStringLiteral("uid"));
         if (key == QLatin1String("user/updateconfig")) {
             try {

@@ -111,19 +111,14 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const std::string key = (r.ctrl + QLatin1Char('/') + r.act).toStdString();
+        const std::string key = r.ctrlAct().toStdString();
         static const std::set<std::string> mine{"asset/list", "asset/submit", "asset/delete", "asset/visible",
                                                 "asset/reorder", "asset/typelist", "asset/banklist",
                                                 "bill/listbyasset"};
         if (!mine.count(key))
             return std::nullopt;
-        if (auto it = failNext.find(key); it != failNext.end()) {
-            FakeServer::Handled h;
-            h.ec = it->second;
-            h.em = QStringLiteral("出错了");
-            failNext.erase(it);
-            return h;
-        }
+        if (auto f = FakeServer::Handled::takeFailure(failNext, key, QStringLiteral("出错了")))
+            return f;
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         if (key == "asset/list") {
             const qint64 status = r.field(QStringLiteral("status")).toLongLong();
@@ -131,12 +126,12 @@ public:
             for (const json &a : assets)
                 if (a.value("userid", std::string()) == uid && a.value("status", qint64(0)) == status)
                     list.push_back(a);
-            return listAnswer(list, false);
+            return FakeServer::Handled::list(list);
         }
         if (key == "asset/typelist")
-            return listAnswer(types, false);
+            return FakeServer::Handled::list(types);
         if (key == "asset/banklist")
-            return listAnswer(banks, false);
+            return FakeServer::Handled::list(banks);
         if (key == "asset/submit") {
             json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
             FakeServer::Handled h;
@@ -223,19 +218,9 @@ public:
         json list = json::array();
         for (size_t i = size_t(page) * pageSize; i < mineBills.size() && i < size_t(page + 1) * pageSize; ++i)
             list.push_back(mineBills[i]);
-        auto h = listAnswer(list, mineBills.size() > size_t(page + 1) * pageSize);
+        auto h = FakeServer::Handled::list(list, mineBills.size() > size_t(page + 1) * pageSize);
         if (json *a = findAsset(did))
             h->data["asset"] = *a;
-        return h;
-    }
-
-private:
-    static std::optional<FakeServer::Handled> listAnswer(const json &list, bool more)
-    {
-        FakeServer::Handled h;
-        h.data = json::object();
-        h.data["list"] = list;
-        h.data["hasmore"] = more ? 1 : 0;
         return h;
     }
 

@@ -64,7 +64,7 @@ public:
 
     std::optional<Answer> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         if (key == QLatin1String("account/getverifycode")) {
             const QString account = r.field(QStringLiteral("v"));
             if (account.isEmpty())

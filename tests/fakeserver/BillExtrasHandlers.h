@@ -33,10 +33,7 @@ public:
             return std::nullopt;
         if (failNext > 0) {
             --failNext;
-            FakeServer::Handled h;
-            h.ec = 500;
-            h.em = QStringLiteral("failed");
-            return h;
+            return FakeServer::Handled::failure(500, QStringLiteral("failed"));
         }
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         json &bills = m_server.bills();

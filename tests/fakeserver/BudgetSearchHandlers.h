@@ -27,7 +27,7 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         if (key == QLatin1String("budget/list") || key == QLatin1String("budget/submit"))
             return budgets(r, key == QLatin1String("budget/submit"));
         if (key == QLatin1String("bill/listbysearchv2"))
@@ -44,12 +44,9 @@ private:
             return json();
         }
     }
-    static FakeServer::Handled error(const QString &em)
+    static std::optional<FakeServer::Handled> error(const QString &em)
     {
-        FakeServer::Handled h;
-        h.ec = 400;
-        h.em = em;
-        return h;
+        return FakeServer::Handled::failure(400, em);
     }
 
     std::optional<FakeServer::Handled> budgets(const FakeServer::Request &r, bool submit)

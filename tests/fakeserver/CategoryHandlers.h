@@ -68,17 +68,10 @@ public:
         if (r.ctrl != QLatin1String("category"))
             return std::nullopt;
         const QString act = r.act;
-        if (failNext.contains(act)) {
-            FakeServer::Handled h;
-            h.ec = failNext.take(act);
-            h.em = QStringLiteral("服务器出错了");
-            return h;
-        }
-        if (brokenNext.contains(act)) {
-            FakeServer::Handled h;
-            h.data = brokenNext.take(act);
-            return h;
-        }
+        if (failNext.contains(act))
+            return FakeServer::Handled::failure(failNext.take(act), QStringLiteral("服务器出错了"));
+        if (brokenNext.contains(act))
+            return FakeServer::Handled::ok(brokenNext.take(act));
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         const qint64 did = toInt(r.field(QStringLiteral("did")), 0);
         if (act == QLatin1String("listv2")) {

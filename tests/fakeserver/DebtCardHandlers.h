@@ -47,7 +47,7 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const std::string key = (r.ctrl + QLatin1Char('/') + r.act).toStdString();
+        const std::string key = r.ctrlAct().toStdString();
         static const std::set<std::string> mine{"asset/listloan", "asset/finish", "asset/submit", "usercard/mycards",
                                                 "usercard/submit", "usercard/delete", "usercard/reorder"};
         if (!mine.count(key))
@@ -55,19 +55,11 @@ public:
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         if (key == "asset/submit" && !isNewDebt(r))
             return std::nullopt;
-        if (auto it = failNext.find(key); it != failNext.end()) {
-            FakeServer::Handled h;
-            h.ec = it->second;
-            h.em = QStringLiteral("出错了");
-            failNext.erase(it);
-            return h;
-        }
+        if (auto f = FakeServer::Handled::takeFailure(failNext, key, QStringLiteral("出错了")))
+            return f;
         FakeServer::Handled h;
-        if (uid.empty()) {
-            h.ec = 401;
-            h.em = QStringLiteral("未登录");
-            return h;
-        }
+        if (uid.empty())
+            return FakeServer::Handled::failure(401, QStringLiteral("未登录"));
         if (key == "asset/listloan") {
             const qint64 t = r.field(QStringLiteral("t")).toLongLong();
             const qint64 status = r.field(QStringLiteral("status")).toLongLong();

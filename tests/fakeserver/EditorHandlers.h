@@ -3,6 +3,7 @@
 // list is what the server answers for "category/listv2" (of one book, optionally one type),
 // "asset/list" (of one user and status) and "currency/listv2". attach() puts them in front of
 // the server's own handling; a list that was never set is left to the server.
+#include "fakeserver/CategoryHandlers.h"
 #include "fakeserver/FakeServer.h"
 
 #include <optional>
@@ -22,18 +23,7 @@ public:
     static json category(qint64 id, const char *name, qint64 type, qint64 sort, qint64 bookId, const char *uid,
                          qint64 parent = -1)
     {
-        json c = json::object();
-        c["id"] = id;
-        c["name"] = name;
-        c["type"] = type;
-        c["sort"] = sort;
-        c["icon"] = "";
-        c["userid"] = uid;
-        c["parentid"] = parent;
-        c["level"] = parent > 0 ? 2 : 1;
-        c["editable"] = 1;
-        c["bookid"] = bookId;
-        return c;
+        return CategoryHandlers::category(id, name, type, sort, bookId, uid, parent);
     }
 
     static json asset(qint64 id, const char *name, double money, const char *uid, qint64 type = 1,
@@ -74,9 +64,9 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         if (key == QLatin1String("category/listv2") && categories) {
-            if (auto f = takeFailure(failNextCategories))
+            if (auto f = FakeServer::Handled::takeFailure(failNextCategories, QStringLiteral("出错了")))
                 return f;
             const qint64 bookId = toInt(r.field(QStringLiteral("bookid")), -1);
             const qint64 type = r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t")), -1) : -1;
@@ -84,10 +74,10 @@ public:
             for (const json &c : *categories)
                 if (c.value("bookid", qint64(-1)) == bookId && (type == -1 || c.value("type", qint64(-1)) == type))
                     list.push_back(c);
-            return listAnswer(list);
+            return FakeServer::Handled::list(list);
         }
         if (key == QLatin1String("asset/list") && assets) {
-            if (auto f = takeFailure(failNextAssets))
+            if (auto f = FakeServer::Handled::takeFailure(failNextAssets, QStringLiteral("出错了")))
                 return f;
             const std::string uid = r.field(QStringLiteral("uid")).toStdString();
             const qint64 status = toInt(r.field(QStringLiteral("status")), 0);
@@ -95,12 +85,12 @@ public:
             for (const json &a : *assets)
                 if (a.value("userid", std::string()) == uid && a.value("status", qint64(0)) == status)
                     list.push_back(a);
-            return listAnswer(list);
+            return FakeServer::Handled::list(list);
         }
         if (key == QLatin1String("currency/listv2") && currencies) {
-            if (auto f = takeFailure(failNextCurrencies))
+            if (auto f = FakeServer::Handled::takeFailure(failNextCurrencies, QStringLiteral("出错了")))
                 return f;
-            return listAnswer(*currencies);
+            return FakeServer::Handled::list(*currencies);
         }
         return std::nullopt;
     }
@@ -112,24 +102,5 @@ private:
         const qint64 v = s.toLongLong(&ok);
         return ok ? v : def;
     }
-    static std::optional<FakeServer::Handled> listAnswer(const json &list)
-    {
-        FakeServer::Handled h;
-        h.data = json::object();
-        h.data["list"] = list;
-        h.data["hasmore"] = 0;
-        return h;
-    }
-    static std::optional<FakeServer::Handled> takeFailure(std::optional<qint64> &fail)
-    {
-        if (!fail)
-            return std::nullopt;
-        FakeServer::Handled h;
-        h.ec = *fail;
-        h.em = QStringLiteral("出错了");
-        fail.reset();
-        return h;
-    }
-
     FakeServer &m_server;
 };

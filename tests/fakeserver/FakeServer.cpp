@@ -455,7 +455,7 @@ json FakeServer::categoriesFor(const QString &uid, qint64 bookId, qint64 type) c
 
 json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
 {
-    const QString key = r.ctrl + QLatin1Char('/') + r.act;
+    const QString key = r.ctrlAct();
     const QString uid = r.field(QStringLiteral("uid"));
     const QString actor = uid.isEmpty() ? r.field(QStringLiteral("fr")) : uid;
 

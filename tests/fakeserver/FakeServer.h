@@ -29,6 +29,8 @@ public:
         QString field(const QString &name) const;  // first value
         bool hasField(const QString &name) const;
         QStringList fieldNames() const;
+        // "ctrl/act", the name handlers pick their actions by.
+        QString ctrlAct() const { return ctrl + QLatin1Char('/') + act; }
     };
 
     // A canned answer for one "ctrl/act" (or "apihost.txt"), replacing the normal handling.
@@ -80,12 +82,33 @@ public:
             h.em = em;
             return h;
         }
-        static std::optional<Handled> list(const nlohmann::ordered_json &items)
+        static std::optional<Handled> list(const nlohmann::ordered_json &items, bool more = false)
         {
             Handled h;
             h.data["list"] = items;
-            h.data["hasmore"] = 0;
+            h.data["hasmore"] = more ? 1 : 0;
             return h;
+        }
+        // A failure a test queued for the next answer: given once, then forgotten.
+        static std::optional<Handled> takeFailure(std::optional<qint64> &failNext, const QString &em)
+        {
+            if (!failNext)
+                return std::nullopt;
+            const qint64 ec = *failNext;
+            failNext.reset();
+            return failure(ec, em);
+        }
+        // The same, queued per action.
+        template<typename Map>
+        static std::optional<Handled> takeFailure(Map &failNext, const typename Map::key_type &action,
+                                                  const QString &em)
+        {
+            auto it = failNext.find(action);
+            if (it == failNext.end())
+                return std::nullopt;
+            const qint64 ec = it->second;
+            failNext.erase(it);
+            return failure(ec, em);
         }
     };
     using Handler = std::function<std::optional<Handled>(const Request &)>;

@@ -55,7 +55,7 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         FakeServer::Handled h;
         if (key == QLatin1String("export/fetchlist")) {
             const qint64 page = r.field(QStringLiteral("page")).toLongLong();

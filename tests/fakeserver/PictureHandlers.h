@@ -31,17 +31,11 @@ public:
             if (r.ctrl != QLatin1String("common") || r.act != QLatin1String("uploadtoken"))
                 return std::nullopt;
             ++tokenRequests;
-            if (failTokens) {
-                FakeServer::Handled h;
-                h.ec = 500;
-                h.em = QStringLiteral("token error");
-                return h;
-            }
+            if (failTokens)
+                return FakeServer::Handled::failure(500, QStringLiteral("token error"));
             const QString token = QStringLiteral("upt-%1-%2").arg(r.field(QStringLiteral("uid"))).arg(++m_counter);
             m_tokens.insert(token);
-            FakeServer::Handled h;
-            h.data = nlohmann::ordered_json::object({{"v", token.toStdString()}});
-            return h;
+            return FakeServer::Handled::ok(nlohmann::ordered_json::object({{"v", token.toStdString()}}));
         });
     }
 

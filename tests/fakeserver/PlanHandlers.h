@@ -31,18 +31,13 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         const bool mine = r.ctrl == QLatin1String("installment") || r.ctrl == QLatin1String("repeat_task")
                           || key == QLatin1String("bill/listbypack");
         if (!mine)
             return std::nullopt;
-        if (failNext) {
-            FakeServer::Handled h;
-            h.ec = *failNext;
-            h.em = QStringLiteral("失败");
-            failNext.reset();
-            return h;
-        }
+        if (auto f = FakeServer::Handled::takeFailure(failNext, QStringLiteral("失败")))
+            return f;
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         FakeServer::Handled h;
         if (key == QLatin1String("installment/list") || key == QLatin1String("repeat_task/list")) {

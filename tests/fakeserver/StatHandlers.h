@@ -29,39 +29,23 @@ public:
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
-        const QString key = r.ctrl + QLatin1Char('/') + r.act;
+        const QString key = r.ctrlAct();
         if (key == QLatin1String("stat/full2") && statReply) {
-            FakeServer::Handled h;
-            if (failNextStat) {
-                h.ec = *failNextStat;
-                h.em = QStringLiteral("统计失败");
-                failNextStat.reset();
-                return h;
-            }
+            if (auto f = FakeServer::Handled::takeFailure(failNextStat, QStringLiteral("统计失败")))
+                return f;
             json flts = json::object();
             try {
                 flts = json::parse(r.field(QStringLiteral("flts")).toStdString());
             } catch (...) {
-                h.ec = 400;
-                h.em = QStringLiteral("flts is not JSON");
-                return h;
+                return FakeServer::Handled::failure(400, QStringLiteral("flts is not JSON"));
             }
-            if (!r.hasField(QStringLiteral("uid"))) {
-                h.ec = 400;
-                h.em = QStringLiteral("uid missing");
-                return h;
-            }
-            h.data = statReply(r, flts);
-            return h;
+            if (!r.hasField(QStringLiteral("uid")))
+                return FakeServer::Handled::failure(400, QStringLiteral("uid missing"));
+            return FakeServer::Handled::ok(statReply(r, flts));
         }
         if (key == QLatin1String("bill/listbycate") || key == QLatin1String("bill/listbyparentcate")
-            || key == QLatin1String("bill/listbydayv2") || key == QLatin1String("bill/listbymember")) {
-            FakeServer::Handled h;
-            h.data = json::object();
-            h.data["list"] = bills;
-            h.data["hasmore"] = 0;
-            return h;
-        }
+            || key == QLatin1String("bill/listbydayv2") || key == QLatin1String("bill/listbymember"))
+            return FakeServer::Handled::list(bills);
         return std::nullopt;
     }
 

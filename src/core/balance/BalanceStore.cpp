@@ -21,6 +21,34 @@ TableAccess assetTable()
 
 const QString kById = QStringLiteral(" id = ?");
 
+// The asset and the bill tables are read and written alike, by the row's id.
+template<typename Row>
+std::optional<Row> findRowById(const TableAccess &table, qint64 id)
+{
+    std::optional<DbRow> row = table.findRow(QVariant(id));
+    if (!row)
+        return std::nullopt;
+    return Row(std::move(*row));
+}
+
+template<typename Row>
+bool updateRowById(const TableAccess &table, const Row &row)
+{
+    return table.updateWhere(row.row(), kById, {QVariant(row.id())}) > 0;
+}
+
+template<typename Row>
+void writeRowById(const TableAccess &table, const Row &row)
+{
+    if (!updateRowById(table, row))
+        table.insertRow(row.row());
+}
+
+bool deleteRowById(const TableAccess &table, qint64 id)
+{
+    return table.deleteWhere(kById, {QVariant(id)}) > 0;
+}
+
 int g_depth = 0;
 bool g_failed = false;  // an inner scope ended without commit: the outer one must not commit
 
@@ -32,50 +60,42 @@ std::optional<AssetRow> findAsset(qint64 id)
 {
     if (id < 1)
         return std::nullopt;
-    std::optional<DbRow> row = assetTable().findRow(QVariant(id));
-    if (!row)
-        return std::nullopt;
-    return AssetRow(std::move(*row));
+    return findRowById<AssetRow>(assetTable(), id);
 }
 
 bool updateAsset(const AssetRow &asset)
 {
-    return assetTable().updateWhere(asset.row(), kById, {QVariant(asset.id())}) > 0;
+    return updateRowById(assetTable(), asset);
 }
 
 void writeAsset(const AssetRow &asset)
 {
-    if (!updateAsset(asset))
-        assetTable().insertRow(asset.row());
+    writeRowById(assetTable(), asset);
 }
 
 bool deleteAsset(qint64 id)
 {
-    return assetTable().deleteWhere(kById, {QVariant(id)}) > 0;
+    return deleteRowById(assetTable(), id);
 }
 
 std::optional<BillRow> findBill(qint64 id)
 {
-    std::optional<DbRow> row = billTable().findRow(QVariant(id));
-    if (!row)
-        return std::nullopt;
-    return BillRow(std::move(*row));
+    return findRowById<BillRow>(billTable(), id);
 }
 
 bool updateBill(const BillRow &bill)
 {
-    return billTable().updateWhere(bill.row(), kById, {QVariant(bill.id())}) > 0;
+    return updateRowById(billTable(), bill);
 }
 
 void writeBill(const BillRow &bill)
 {
-    if (!updateBill(bill))
-        billTable().insertRow(bill.row());
+    writeRowById(billTable(), bill);
 }
 
 bool deleteBill(qint64 id)
 {
-    return billTable().deleteWhere(kById, {QVariant(id)}) > 0;
+    return deleteRowById(billTable(), id);
 }
 
 QList<BillRow> listByAsset(const QString &userId, qint64 assetId)

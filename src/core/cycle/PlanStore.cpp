@@ -6,6 +6,27 @@
 
 namespace plan_store {
 
+namespace {
+// Plans and repeating tasks are kept alike: the user's rows, listed in the chosen order and
+// replaced all at once.
+template<typename Dao>
+auto listOfUser(const QString &userId, const QString &orderColumn, bool ascending)
+{
+    return Dao().listAll(QStringList{QStringLiteral("userid")}, {userId},
+                         QList<OrderByCol>{{orderColumn, ascending}});
+}
+
+template<typename Dao, typename Record>
+void replaceOfUser(const QString &userId, const QList<Record> &list)
+{
+    const Dao dao;
+    Savepoint sp;
+    dao.deleteAll(QStringList{QStringLiteral("userid")}, {userId});
+    dao.saveAll(list);
+    sp.release();
+}
+} // namespace
+
 QString installmentOrderColumn(qint64 column)
 {
     switch (column) {
@@ -39,32 +60,22 @@ void saveSort(const QString &key, const SortFilter &sort)
 
 QList<Installment> listInstallments(const QString &userId, const SortFilter &sort)
 {
-    return InstallmentDao().listAll(QStringList{QStringLiteral("userid")}, {userId},
-                                    QList<OrderByCol>{{installmentOrderColumn(sort.column), sort.ascSort}});
+    return listOfUser<InstallmentDao>(userId, installmentOrderColumn(sort.column), sort.ascSort);
 }
 
 void replaceInstallments(const QString &userId, const QList<Installment> &list)
 {
-    const InstallmentDao dao;
-    Savepoint sp;
-    dao.deleteAll(QStringList{QStringLiteral("userid")}, {userId});
-    dao.saveAll(list);
-    sp.release();
+    replaceOfUser<InstallmentDao>(userId, list);
 }
 
 QList<RepeatTask> listRepeatTasks(const QString &userId, const SortFilter &sort)
 {
-    return RepeatTaskDao().listAll(QStringList{QStringLiteral("userid")}, {userId},
-                                   QList<OrderByCol>{{repeatTaskOrderColumn(sort.column), sort.ascSort}});
+    return listOfUser<RepeatTaskDao>(userId, repeatTaskOrderColumn(sort.column), sort.ascSort);
 }
 
 void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list)
 {
-    const RepeatTaskDao dao;
-    Savepoint sp;
-    dao.deleteAll(QStringList{QStringLiteral("userid")}, {userId});
-    dao.saveAll(list);
-    sp.release();
+    replaceOfUser<RepeatTaskDao>(userId, list);
 }
 
 } // namespace plan_store

@@ -113,45 +113,33 @@ bool put(const QString &key, json value)
     return true;
 }
 
-void typeMismatch(const QString &key, const char *wanted)
+// The stored value when it is of the wanted type; one of another type is logged and read as absent.
+const json *findTyped(const QString &key, bool (*isWanted)(const json &), const char *wanted)
 {
-    logger::d(QStringLiteral("preferences: %1 does not hold %2").arg(key, QLatin1String(wanted)));
+    const json *v = find(key);
+    if (v && !isWanted(*v)) {
+        logger::d(QStringLiteral("preferences: %1 does not hold %2").arg(key, QLatin1String(wanted)));
+        return nullptr;
+    }
+    return v;
 }
 
 std::optional<qint64> getInt(const QString &key)
 {
-    const json *v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number_integer()) {
-        typeMismatch(key, "an integer");
-        return std::nullopt;
-    }
-    return v->get<qint64>();
+    const json *v = findTyped(key, [](const json &j) { return j.is_number_integer(); }, "an integer");
+    return v ? std::optional<qint64>(v->get<qint64>()) : std::nullopt;
 }
 
 std::optional<double> getDouble(const QString &key)
 {
-    const json *v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_number()) {
-        typeMismatch(key, "a number");
-        return std::nullopt;
-    }
-    return v->get<double>();
+    const json *v = findTyped(key, [](const json &j) { return j.is_number(); }, "a number");
+    return v ? std::optional<double>(v->get<double>()) : std::nullopt;
 }
 
 std::optional<QString> getString(const QString &key)
 {
-    const json *v = find(key);
-    if (!v)
-        return std::nullopt;
-    if (!v->is_string()) {
-        typeMismatch(key, "a text");
-        return std::nullopt;
-    }
-    return QString::fromStdString(v->get<std::string>());
+    const json *v = findTyped(key, [](const json &j) { return j.is_string(); }, "a text");
+    return v ? std::optional<QString>(QString::fromStdString(v->get<std::string>())) : std::nullopt;
 }
 
 // A default applies only when it is true and nothing is stored; otherwise only a stored 1 is true.

@@ -62,6 +62,17 @@ public:
             m_loggedInName = user->name;
     }
 
+    // The day row and the month row (each when kept) take the same amount and bill count.
+    static void addToRows(RowAcc *day, RowAcc *month, double RowAcc::*field, double amount, qint64 count)
+    {
+        for (RowAcc *row : {day, month}) {
+            if (row) {
+                row->*field += amount;
+                row->count += count;
+            }
+        }
+    }
+
     void add(const Unit &u)
     {
         m_minTime = m_any ? std::min(m_minTime, u.minTime) : u.minTime;
@@ -82,14 +93,7 @@ public:
                 m_totalSpend += it.spend;
                 m_spendCount += u.positive;
                 bookCategory(u, it.spend, m_spendCates, m_spendSubs);
-                if (day) {
-                    day->spend += it.spend;
-                    day->count += u.positive;
-                }
-                if (month) {
-                    month->spend += it.spend;
-                    month->count += u.positive;
-                }
+                addToRows(day, month, &RowAcc::spend, it.spend, u.positive);
                 bookMember(u, it.spend, 0, 0, 0);
             }
             if (it.refundIncome > 0) {
@@ -101,14 +105,7 @@ public:
                 m_totalIncome += it.income;
                 m_incomeCount += u.positive;
                 bookCategory(u, it.income, m_incomeCates, m_incomeSubs);
-                if (day) {
-                    day->income += it.income;
-                    day->count += u.positive;
-                }
-                if (month) {
-                    month->income += it.income;
-                    month->count += u.positive;
-                }
+                addToRows(day, month, &RowAcc::income, it.income, u.positive);
                 bookMember(u, 0, it.income, 0, 0);
             }
         } else if (u.type == 2 || u.type == 3) {
@@ -117,28 +114,19 @@ public:
             else
                 m_totalCredit += it.creditHuanKuan;
             m_totalTransfee += it.transfee;
-            if (day)
-                day->transfee += it.transfee;
-            if (month)
-                month->transfee += it.transfee;
+            addToRows(day, month, &RowAcc::transfee, it.transfee, 0);
             if (it.transfee > 0)
                 bookMember(u, 0, 0, it.transfee, 0);
         } else if (u.type == 5) {
             m_totalBaoxiao += it.baoxiao;
             if (it.bxIncome > 0) {
                 m_totalBxIncome += it.bxIncome;
-                if (day)
-                    day->baoxiaoincome += it.bxIncome;
-                if (month)
-                    month->baoxiaoincome += it.bxIncome;
+                addToRows(day, month, &RowAcc::baoxiaoincome, it.bxIncome, 0);
                 bookMember(u, 0, 0, 0, it.bxIncome);
             }
             if (it.bxSpend > 0) {
                 m_totalSpend += it.bxSpend;
-                if (day)
-                    day->baoxiaoleft += it.bxSpend;
-                if (month)
-                    month->baoxiaoleft += it.bxSpend;
+                addToRows(day, month, &RowAcc::baoxiaoleft, it.bxSpend, 0);
                 bookCategory(u, it.bxSpend, m_spendCates, m_spendSubs);
                 bookMember(u, it.bxSpend, 0, 0, 0);
             }

@@ -12,6 +12,10 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 const QString kAsset = QStringLiteral("asset");
+const QString kCard = QStringLiteral("usercard");
+const QString kInstallment = QStringLiteral("installment");
+const QString kRepeatTask = QStringLiteral("repeat_task");
+const QString kImport = QStringLiteral("import");
 using json_utils::dump;
 QString idsText(const QList<qint64> &ids)
 {
@@ -20,140 +24,109 @@ QString idsText(const QList<qint64> &ids)
         a.push_back(id);
     return dump(a);
 }
-QString sortFlts(const SortFilter &sort) { return request_util::Flts().put(QStringLiteral("sort"), sort.getValue()).text(); }
+QString sortFlts(const SortFilter &sort)
+{
+    return request_util::Flts().put(QStringLiteral("sort"), sort.getValue()).text();
+}
 } // namespace
 
 QCoro::Task<APIResult<QList<Asset>>> AssetAPI::list(const QString &uid, qint64 status)
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("list"));
-    r.userId(uid);
-    r.param(QStringLiteral("status"), status);
-    co_return co_await r.post(AssetListParser());
+    return postRequest(
+        CommonRequest::toUser(kAsset, QStringLiteral("list"), uid).param(QStringLiteral("status"), status),
+        AssetListParser());
 }
 
 QCoro::Task<APIResult<QList<Asset>>> AssetAPI::listLoan(const QString &uid, qint64 kind, qint64 status)
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("listloan"));
-    r.userId(uid);
-    r.type(kind);
-    r.param(QStringLiteral("status"), status);
-    co_return co_await r.post(AssetListParser());
+    return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("listloan"), uid)
+                           .type(kind)
+                           .param(QStringLiteral("status"), status),
+                       AssetListParser());
 }
 
 QCoro::Task<APIResult<SubmitAssetWrapper>> AssetAPI::submit(const QString &uid, const Asset &asset,
                                                             const std::optional<Json> &extra, bool withDiff,
                                                             qint64 bookId)
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("submit"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kAsset, QStringLiteral("submit"), uid);
     r.bookId(bookId);
     r.value(dump(asset.toJson()));
     r.param(QStringLiteral("withdiff"), qint64(withDiff ? 1 : 0));
     if (extra && !extra->is_null() && !extra->empty())
         r.param(QStringLiteral("extra"), dump(*extra));
-    co_return co_await r.post(SubmitAssetParser());
-}
-
-static QCoro::Task<APIResult<NoData>> assetAction(const QString &act, const QString &uid, qint64 assetId)
-{
-    CommonRequest r;
-    r.path(kAsset, act);
-    r.userId(uid);
-    r.dataId(assetId);
-    co_return co_await r.post(EmptyParser());
+    return postRequest(r, SubmitAssetParser());
 }
 
 QCoro::Task<APIResult<NoData>> AssetAPI::deleteAsset(const QString &uid, qint64 assetId)
 {
-    co_return co_await assetAction(QStringLiteral("delete"), uid, assetId);
+    return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("delete"), uid).dataId(assetId),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<NoData>> AssetAPI::visible(const QString &uid, qint64 assetId)
 {
-    co_return co_await assetAction(QStringLiteral("visible"), uid, assetId);
+    return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("visible"), uid).dataId(assetId),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<NoData>> AssetAPI::finish(const QString &uid, qint64 assetId)
 {
-    co_return co_await assetAction(QStringLiteral("finish"), uid, assetId);
+    return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("finish"), uid).dataId(assetId),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<NoData>> AssetAPI::reorder(const QString &uid, const QList<qint64> &assetIds)
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("reorder"));
-    r.userId(uid);
-    r.value(idsText(assetIds));
-    co_return co_await r.post(EmptyParser());
+    return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("reorder"), uid).value(idsText(assetIds)),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<QList<Bank>>> AssetAPI::bankList()
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("banklist"));
-    co_return co_await r.post(BankListParser());
+    return postRequest(CommonRequest::to(kAsset, QStringLiteral("banklist")), BankListParser());
 }
 
 QCoro::Task<APIResult<QList<AssetTypeWrapper>>> AssetAPI::typeList()
 {
-    CommonRequest r;
-    r.path(kAsset, QStringLiteral("typelist"));
-    co_return co_await r.post(AssetTypeWrapperListParser());
+    return postRequest(CommonRequest::to(kAsset, QStringLiteral("typelist")), AssetTypeWrapperListParser());
 }
 
 QCoro::Task<APIResult<QList<Card>>> CardAPI::list(const QString &uid)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("usercard"), QStringLiteral("mycards"));
-    r.userId(uid);
-    co_return co_await r.post(CardListParser());
+    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("mycards"), uid), CardListParser());
 }
 
 QCoro::Task<APIResult<Card>> CardAPI::submit(const QString &uid, const Json &card)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("usercard"), QStringLiteral("submit"));
-    r.userId(uid);
-    r.value(dump(card));
-    co_return co_await r.post(CardParser());
+    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("submit"), uid).value(dump(card)),
+                       CardParser());
 }
 
 QCoro::Task<APIResult<Card>> CardAPI::deleteCard(const QString &uid, qint64 cardId)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("usercard"), QStringLiteral("delete"));
-    r.userId(uid);
-    r.dataId(cardId);
-    co_return co_await r.post(CardParser());
+    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("delete"), uid).dataId(cardId),
+                       CardParser());
 }
 
 QCoro::Task<APIResult<NoData>> CardAPI::reorder(const QString &uid, const QList<qint64> &cardIds)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("usercard"), QStringLiteral("reorder"));
-    r.userId(uid);
-    r.value(idsText(cardIds));
-    co_return co_await r.post(EmptyParser());
+    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("reorder"), uid).value(idsText(cardIds)),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<QList<Currency>>> CurrencyAPI::list(const QString &uid)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("currency"), QStringLiteral("listv2"));
-    r.userId(uid);
-    co_return co_await r.post(CurrencyListParser());
+    return postRequest(CommonRequest::toUser(QStringLiteral("currency"), QStringLiteral("listv2"), uid),
+                       CurrencyListParser());
 }
 
-QCoro::Task<APIResult<TimeRangeStatistics>> StatAPI::full(const QString &uid, const QList<const BaseFilter *> &filters,
+QCoro::Task<APIResult<TimeRangeStatistics>> StatAPI::full(const QString &uid,
+                                                          const QList<const BaseFilter *> &filters,
                                                           const std::optional<QString> &range,
                                                           const QString &baseCurrency)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("stat"), QStringLiteral("full2"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(QStringLiteral("stat"), QStringLiteral("full2"), uid);
     r.param(QStringLiteral("flts"), BaseFilter::buildFilterParams(filters));
     r.param(QStringLiteral("range"), range);
     if (!baseCurrency.isEmpty())
@@ -164,89 +137,66 @@ QCoro::Task<APIResult<TimeRangeStatistics>> StatAPI::full(const QString &uid, co
             date = d;
     if (date)
         r.header(CommonRequest::HEADER_TIME_ZONE_OFFSET, request_util::timeZoneOffset(*date));
-    co_return co_await r.post(TimeRangeStatParser());
+    return postRequest(r, TimeRangeStatParser());
 }
 
 QCoro::Task<APIResult<QString>> CommonAPI::getUploadToken(const QString &uid, qint64 kind)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("common"), QStringLiteral("uploadtoken"));
-    r.userId(uid);
-    r.param(QStringLiteral("dt"), kind);
-    co_return co_await r.post(StringValueParser());
+    return postRequest(CommonRequest::toUser(QStringLiteral("common"), QStringLiteral("uploadtoken"), uid)
+                           .param(QStringLiteral("dt"), kind),
+                       StringValueParser());
 }
 
 QCoro::Task<APIResult<QList<Installment>>> InstallmentAPI::list(const QString &uid, const SortFilter &sort)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("installment"), QStringLiteral("list"));
-    r.userId(uid);
-    r.param(QStringLiteral("flts"), sortFlts(sort));
-    co_return co_await r.post(InstallmentListParser());
+    return postRequest(CommonRequest::toUser(kInstallment, QStringLiteral("list"), uid)
+                           .param(QStringLiteral("flts"), sortFlts(sort)),
+                       InstallmentListParser());
 }
 
 QCoro::Task<APIResult<InstallmentSubmitBean>> InstallmentAPI::submit(const QString &uid, const Json &plan)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("installment"), QStringLiteral("submit"));
-    r.userId(uid);
-    r.value(dump(plan));
-    co_return co_await r.post(InstallmentSubmitParser());
+    return postRequest(CommonRequest::toUser(kInstallment, QStringLiteral("submit"), uid).value(dump(plan)),
+                       InstallmentSubmitParser());
 }
 
 QCoro::Task<APIResult<NoData>> InstallmentAPI::deleteInstallment(const QString &uid, qint64 id)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("installment"), QStringLiteral("delete"));
-    r.userId(uid);
-    r.dataId(id);
-    co_return co_await r.post(EmptyParser());
+    return postRequest(CommonRequest::toUser(kInstallment, QStringLiteral("delete"), uid).dataId(id),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<QList<RepeatTask>>> RepeatTaskAPI::list(const QString &uid, const SortFilter &sort)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("repeat_task"), QStringLiteral("list"));
-    r.userId(uid);
-    r.pageIndex(0);
-    r.param(QStringLiteral("flts"), sortFlts(sort));
-    co_return co_await r.post(RepeatTaskListParser());
+    return postRequest(CommonRequest::toUser(kRepeatTask, QStringLiteral("list"), uid)
+                           .pageIndex(0)
+                           .param(QStringLiteral("flts"), sortFlts(sort)),
+                       RepeatTaskListParser());
 }
 
 QCoro::Task<APIResult<RepeatTaskSubmitBean>> RepeatTaskAPI::submit(const QString &uid, const Json &task)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("repeat_task"), QStringLiteral("submit"));
-    r.userId(uid);
-    r.value(dump(task));
-    co_return co_await r.post(RepeatTaskSubmitParser());
+    return postRequest(CommonRequest::toUser(kRepeatTask, QStringLiteral("submit"), uid).value(dump(task)),
+                       RepeatTaskSubmitParser());
 }
 
 QCoro::Task<APIResult<RepeatTaskSubmitBean>> RepeatTaskAPI::toggle(const QString &uid, qint64 taskId)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("repeat_task"), QStringLiteral("toggle"));
-    r.userId(uid);
-    r.dataId(taskId);
-    co_return co_await r.post(RepeatTaskSubmitParser());
+    return postRequest(CommonRequest::toUser(kRepeatTask, QStringLiteral("toggle"), uid).dataId(taskId),
+                       RepeatTaskSubmitParser());
 }
 
 QCoro::Task<APIResult<NoData>> RepeatTaskAPI::deleteTask(const QString &uid, qint64 taskId)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("repeat_task"), QStringLiteral("delete"));
-    r.userId(uid);
-    r.dataId(taskId);
-    co_return co_await r.post(EmptyParser());
+    return postRequest(CommonRequest::toUser(kRepeatTask, QStringLiteral("delete"), uid).dataId(taskId),
+                       EmptyParser());
 }
 
-QCoro::Task<APIResult<ImportPack>> ImportAPI::submit(const QString &uid, qint64 bookId, const QString &fileKey,
-                                                     const QString &filePath, qint64 platformId, qint64 assetId,
-                                                     ErrorHandler onError)
+QCoro::Task<APIResult<ImportPack>> ImportAPI::submit(const QString &uid, qint64 bookId,
+                                                     const QString &fileKey, const QString &filePath,
+                                                     qint64 platformId, qint64 assetId, ErrorHandler onError)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("import"), QStringLiteral("submitfile"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kImport, QStringLiteral("submitfile"), uid);
     r.bookId(bookId);
     r.value(fileKey);
     r.param(QStringLiteral("pt"), platformId);
@@ -255,40 +205,30 @@ QCoro::Task<APIResult<ImportPack>> ImportAPI::submit(const QString &uid, qint64 
         r.param(QStringLiteral("assetid"), assetId);
     if (onError)
         r.onRequestError(std::move(onError));
-    co_return co_await r.post(ImportPackParser(), 60);
+    return postRequest(r, ImportPackParser(), 60);
 }
 
 QCoro::Task<APIResult<ImportResult>> ImportAPI::confirmResult(const QString &uid, qint64 packId, bool confirm)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("import"), QStringLiteral("confirmresult"));
-    r.userId(uid);
-    r.value(QString::number(confirm ? 1 : 0));
-    r.dataId(packId);
-    co_return co_await r.post(ImportResultParser(), 60);
+    return postRequest(CommonRequest::toUser(kImport, QStringLiteral("confirmresult"), uid)
+                           .value(QString::number(confirm ? 1 : 0))
+                           .dataId(packId),
+                       ImportResultParser(), 60);
 }
 
 QCoro::Task<APIResult<QList<ImportPack>>> ImportAPI::packs(const QString &uid)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("import"), QStringLiteral("packs"));
-    r.userId(uid);
-    co_return co_await r.post(ImportPackListParser());
+    return postRequest(CommonRequest::toUser(kImport, QStringLiteral("packs"), uid), ImportPackListParser());
 }
 
 QCoro::Task<APIResult<NoData>> ImportAPI::deletePack(const QString &uid, qint64 packId)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("import"), QStringLiteral("deletepack"));
-    r.userId(uid);
-    r.dataId(packId);
-    co_return co_await r.post(EmptyParser());
+    return postRequest(CommonRequest::toUser(kImport, QStringLiteral("deletepack"), uid).dataId(packId),
+                       EmptyParser());
 }
 
 QCoro::Task<APIResult<QList<ImportPlatform>>> ImportAPI::platforms(const QString &uid)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("import"), QStringLiteral("platforms"));
-    r.userId(uid);
-    co_return co_await r.post(ImportPlatformListParser());
+    return postRequest(CommonRequest::toUser(kImport, QStringLiteral("platforms"), uid),
+                       ImportPlatformListParser());
 }

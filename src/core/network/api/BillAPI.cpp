@@ -69,21 +69,18 @@ QCoro::Task<APIResult<SyncDataAll>> BillAPI::syncAll(const QString &uid, const Q
     }
     Json v = Json::object();
     v["bills"] = bills;
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("syncall"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("syncall"), uid);
     r.value(QString::fromStdString(v.dump()));
-    co_return co_await r.post(SyncResultParser());
+    return postRequest(r, SyncResultParser());
 }
 
-QCoro::Task<APIResult<MonthBillList>> BillAPI::list(const QString &uid, qint64 bookId, std::optional<qint64> year,
-                                                    std::optional<qint64> month, const std::optional<QString> &range,
+QCoro::Task<APIResult<MonthBillList>> BillAPI::list(const QString &uid, qint64 bookId,
+                                                    std::optional<qint64> year, std::optional<qint64> month,
+                                                    const std::optional<QString> &range,
                                                     const QList<Bill> &changed, const QList<Bill> &deleted,
                                                     bool withBudget)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("list"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("list"), uid);
     r.bookId(bookId);
     r.param(QStringLiteral("year"), year);
     r.param(QStringLiteral("month"), month);
@@ -106,15 +103,13 @@ QCoro::Task<APIResult<MonthBillList>> BillAPI::list(const QString &uid, qint64 b
         r.param(QStringLiteral("withbudget"), QStringLiteral("true"));
     if (range && !range->isEmpty())
         r.param(QStringLiteral("range"), *range);
-    co_return co_await r.post(MonthBillListParser());
+    return postRequest(r, MonthBillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::fetchList(const QString &uid, qint64 bookId,
                                                        const QList<const BaseFilter *> &filters, qint64 page)
 {
-    CommonRequest r;
-    r.path(QStringLiteral("export"), QStringLiteral("fetchlist"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(QStringLiteral("export"), QStringLiteral("fetchlist"), uid);
     r.pageIndex(page);
     r.bookId(bookId);
     if (!filters.isEmpty()) {
@@ -123,16 +118,14 @@ QCoro::Task<APIResult<QList<Bill>>> BillAPI::fetchList(const QString &uid, qint6
             f.put(filter);
         r.param(QStringLiteral("flts"), f.text());
     }
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
-QCoro::Task<APIResult<QList<Bill>>> BillAPI::search(const QString &uid, qint64 mt, const QString &keyword,
-                                                    const DateFilter *dateFilter, const MoneyFilter *moneyFilter,
-                                                    const TypesFilter *typesFilter, const BookFilter *bookFilter)
+QCoro::Task<APIResult<QList<Bill>>>
+BillAPI::search(const QString &uid, qint64 mt, const QString &keyword, const DateFilter *dateFilter,
+                const MoneyFilter *moneyFilter, const TypesFilter *typesFilter, const BookFilter *bookFilter)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbysearchv2"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbysearchv2"), uid);
     r.param(QStringLiteral("keyword"), keyword);
     Flts f;
     f.put(dateFilter);
@@ -145,68 +138,61 @@ QCoro::Task<APIResult<QList<Bill>>> BillAPI::search(const QString &uid, qint64 m
     r.param(QStringLiteral("mt"), mt);
     if (dateFilter)
         timeZone(r, *dateFilter);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 static QCoro::Task<APIResult<QList<Bill>>> byCategory(const QString &act, const QString &uid, qint64 cateId,
                                                       const DateFilter &dateFilter,
                                                       const std::optional<QString> &range)
 {
-    CommonRequest r;
-    r.path(kBill, act);
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, act, uid);
     r.param(QStringLiteral("cateid"), QString::number(cateId));
     r.param(QStringLiteral("flts"), Flts().put(&dateFilter).text());
     timeZone(r, dateFilter);
     r.param(QStringLiteral("range"), range);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByCategory(const QString &uid, qint64 cateId,
                                                             const DateFilter &dateFilter,
                                                             const std::optional<QString> &range)
 {
-    co_return co_await byCategory(QStringLiteral("listbycate"), uid, cateId, dateFilter, range);
+    return byCategory(QStringLiteral("listbycate"), uid, cateId, dateFilter, range);
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByParentCategory(const QString &uid, qint64 cateId,
                                                                   const DateFilter &dateFilter,
                                                                   const std::optional<QString> &range)
 {
-    co_return co_await byCategory(QStringLiteral("listbyparentcate"), uid, cateId, dateFilter, range);
+    return byCategory(QStringLiteral("listbyparentcate"), uid, cateId, dateFilter, range);
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByMember(const QString &uid, const QString &memberId,
-                                                          const BookFilter &bookFilter, const DateFilter &dateFilter)
+                                                          const BookFilter &bookFilter,
+                                                          const DateFilter &dateFilter)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbymember"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbymember"), uid);
     r.param(QStringLiteral("memberid"), memberId);
     r.param(QStringLiteral("flts"), Flts().put(&dateFilter).put(&bookFilter).text());
     r.param(QStringLiteral("range"), rangeOf(&bookFilter));
     timeZone(r, dateFilter);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByDay(const QString &uid, const DateFilter &dateFilter,
                                                        const BookFilter *bookFilter)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbydayv2"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbydayv2"), uid);
     r.param(QStringLiteral("flts"), Flts().put(&dateFilter).put(bookFilter).text());
     r.param(QStringLiteral("range"), rangeOf(bookFilter));
     timeZone(r, dateFilter);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listbyType(const QString &uid, const DateFilter *dateFilter,
                                                         const BookFilter &bookFilter, qint64 billType)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbytype"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbytype"), uid);
     Flts f;
     f.put(dateFilter).put(&bookFilter);
     f.put(QStringLiteral("types"), QString::number(billType));
@@ -214,55 +200,46 @@ QCoro::Task<APIResult<QList<Bill>>> BillAPI::listbyType(const QString &uid, cons
     r.param(QStringLiteral("range"), rangeOf(&bookFilter));
     if (dateFilter)
         timeZone(r, *dateFilter);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listbyFee(const QString &uid, const DateFilter *dateFilter,
                                                        const BookFilter *bookFilter, bool fee)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbyfee"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbyfee"), uid);
     r.param(QStringLiteral("flts"), Flts().put(dateFilter).put(bookFilter).text());
     r.param(QStringLiteral("coupon"), qint64(fee ? 0 : 1));
     r.param(QStringLiteral("range"), rangeOf(bookFilter));
     if (dateFilter)
         timeZone(r, *dateFilter);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByAsset(const QString &uid, qint64 assetId, qint64 page)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbyasset"));
-    r.userId(uid);
-    r.dataId(assetId);
-    r.pageIndex(page);
-    co_return co_await r.post(BillListParser());
+    return postRequest(
+        CommonRequest::toUser(kBill, QStringLiteral("listbyasset"), uid).dataId(assetId).pageIndex(page),
+        BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listByPack(const QString &uid, qint64 packId, qint64 page,
                                                         const QString &kind)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbypack"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("listbypack"), uid);
     r.dataId(packId);
     r.param(QStringLiteral("t"), kind);
     r.pageIndex(page);
-    co_return co_await r.post(BillListParser());
+    return postRequest(r, BillListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::listBaoXiao(const QString &uid, qint64 bookId, bool reimbursed,
                                                          qint64 mt)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("listbaox3"));
-    r.userId(uid);
-    r.bookId(bookId);
-    r.type(reimbursed ? 1 : 0);
-    r.param(QStringLiteral("mt"), mt);
-    co_return co_await r.post(BillListParser());
+    return postRequest(CommonRequest::toUser(kBill, QStringLiteral("listbaox3"), uid)
+                           .bookId(bookId)
+                           .type(reimbursed ? 1 : 0)
+                           .param(QStringLiteral("mt"), mt),
+                       BillListParser());
 }
 
 QCoro::Task<APIResult<QList<qint64>>> BillAPI::baoxiaoV3(const QString &uid, qint64 assetId,
@@ -272,32 +249,25 @@ QCoro::Task<APIResult<QList<qint64>>> BillAPI::baoxiaoV3(const QString &uid, qin
     Json v = Json::object();
     for (const auto &a : amounts)
         v[std::to_string(a.first)] = a.second;
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("baoxiaov3"));
-    r.userId(uid);
+    CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("baoxiaov3"), uid);
     r.value(QString::fromStdString(v.dump()));
     if (assetId > 0)
         r.dataId(assetId);
     r.param(QStringLiteral("bxtime"), time);
-    co_return co_await r.post(IntListParser());
+    return postRequest(r, IntListParser());
 }
 
 QCoro::Task<APIResult<QList<qint64>>> BillAPI::unBaoXiao(const QString &uid, const QString &idsJson)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("unbaoxiao"));
-    r.userId(uid);
-    r.value(idsJson);
-    co_return co_await r.post(IntListParser());
+    return postRequest(CommonRequest::toUser(kBill, QStringLiteral("unbaoxiao"), uid).value(idsJson),
+                       IntListParser());
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillAPI::refund(const QString &uid, qint64 sourceBillId,
                                                     const nlohmann::ordered_json &refundObject)
 {
-    CommonRequest r;
-    r.path(kBill, QStringLiteral("refund2"));
-    r.userId(uid);
-    r.dataId(sourceBillId);
-    r.value(QString::fromStdString(refundObject.dump()));
-    co_return co_await r.post(BillListParser());
+    return postRequest(CommonRequest::toUser(kBill, QStringLiteral("refund2"), uid)
+                           .dataId(sourceBillId)
+                           .value(QString::fromStdString(refundObject.dump())),
+                       BillListParser());
 }

@@ -199,30 +199,35 @@ struct RepeatTaskSubmitBean {
     std::optional<QList<Bill>> bills;
 };
 
-class InstallmentSubmitParser : public AbsParser<InstallmentSubmitBean> {
+// A submitted plan or task with the bills the server made for it.
+template<typename Bean, typename Record, std::optional<Record> Bean::*recordField>
+class SubmitWithBillsParser : public AbsParser<Bean> {
 public:
-    std::optional<InstallmentSubmitBean> parseFromJson(const nlohmann::ordered_json &data) const override
+    explicit SubmitWithBillsParser(const char *recordKey) : m_recordKey(recordKey) {}
+    std::optional<Bean> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        InstallmentSubmitBean b;
-        const auto &i = parser_util::objectOrNull(data, "install");
-        if (!i.is_null())
-            b.install = parser_util::asOptional<Installment>(Installment::fromJson(i));
+        Bean b;
+        const auto &r = parser_util::objectOrNull(data, m_recordKey);
+        if (!r.is_null())
+            b.*recordField = parser_util::asOptional<Record>(Record::fromJson(r));
         b.bills = parser_util::objectList<Bill>(data, "bills");
         return b;
     }
+
+private:
+    const char *m_recordKey;
 };
 
-class RepeatTaskSubmitParser : public AbsParser<RepeatTaskSubmitBean> {
+class InstallmentSubmitParser
+    : public SubmitWithBillsParser<InstallmentSubmitBean, Installment, &InstallmentSubmitBean::install> {
 public:
-    std::optional<RepeatTaskSubmitBean> parseFromJson(const nlohmann::ordered_json &data) const override
-    {
-        RepeatTaskSubmitBean b;
-        const auto &t = parser_util::objectOrNull(data, "task");
-        if (!t.is_null())
-            b.task = parser_util::asOptional<RepeatTask>(RepeatTask::fromJson(t));
-        b.bills = parser_util::objectList<Bill>(data, "bills");
-        return b;
-    }
+    InstallmentSubmitParser() : SubmitWithBillsParser("install") {}
+};
+
+class RepeatTaskSubmitParser
+    : public SubmitWithBillsParser<RepeatTaskSubmitBean, RepeatTask, &RepeatTaskSubmitBean::task> {
+public:
+    RepeatTaskSubmitParser() : SubmitWithBillsParser("task") {}
 };
 
 class ImportPackParser : public AbsParser<ImportPack> {
