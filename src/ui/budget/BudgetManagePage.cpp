@@ -10,6 +10,7 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/stat/StatSheets.h"
@@ -186,11 +187,7 @@ void BudgetManagePage::onSaveFinished(const std::optional<BudgetSet> &set)
 
 void BudgetManagePage::rebuild()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     m_bar->setVisible(m_editor.editing);
     QWidget *host = m_col->parentWidget();
     if (!m_loaded) {

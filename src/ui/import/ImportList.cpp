@@ -6,6 +6,7 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/StyledLabel.h"
@@ -96,15 +97,7 @@ QCoro::Task<> ImportList::_onRefresh()
 
 void ImportList::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (a tap handler of the row may still be running).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    base::clearLayout(m_rows, base::LayoutClear::Detached);
     for (const ImportPack &p : m_packs) {
         QPointer<ImportList> self(this);
         m_rows->addWidget(new ImportPackItemWidget(p, [self](const ImportPack &pack) {

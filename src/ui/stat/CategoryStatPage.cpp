@@ -13,6 +13,7 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/stat/FilterPanels.h"
@@ -187,11 +188,7 @@ void CategoryStatPage::setDateFilter(const DateFilter &f)
 void CategoryStatPage::buildAppBar()
 {
     QLayout *l = m_barHost->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     auto *title = new QWidget;
     auto *tl = new QVBoxLayout(title);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -357,11 +354,7 @@ QWidget *CategoryStatPage::buildStatLayout(QWidget *parent)
 
 void CategoryStatPage::rebuild()
 {
-    while (QLayoutItem *it = m_rows->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_rows);
     QWidget *host = m_rows->parentWidget();
     if (!m_ready) {
         m_rows->addStretch(1);

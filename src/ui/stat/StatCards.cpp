@@ -4,6 +4,7 @@
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
@@ -253,11 +254,7 @@ void MemberPieChartWrapper::switchType(int type)
 
 void MemberPieChartWrapper::build()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     QVBoxLayout *col = nullptr;
     QWidget *c = newCard(this, &col);
     col->addWidget(sectionTitle(S::title_member_stat(), c));
@@ -353,11 +350,7 @@ void ChartWrapper::toggleMode()
 
 void ChartWrapper::build()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     QVBoxLayout *col = nullptr;
     QWidget *c = newCard(this, &col);
     auto *header = new QHBoxLayout;

@@ -15,6 +15,7 @@
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
@@ -150,11 +151,7 @@ void SubmitAssetCommonWidget::rebuild()
         m_limitText = m_limit->field()->text();
     if (m_money)
         m_moneyText = m_money->field()->text();
-    while (QLayoutItem *it = m_form->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_form);
     m_name = m_limit = m_money = nullptr;
     const Theme &t = AppTheme::current();
     QPointer<SubmitAssetCommonWidget> self(this);
