@@ -7,6 +7,7 @@
 #include "database/BillDao.h"
 #include "texts/S.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/Tappable.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/StyledLabel.h"
@@ -31,27 +32,16 @@
 
 namespace {
 // A source program: its 24 px icon and its name.
-class PlatformRow : public QWidget {
+class PlatformRow : public Tappable<QWidget> {
 public:
-    PlatformRow(const ImportPlatform &p, std::function<void()> onTap) : m_onTap(std::move(onTap))
+    PlatformRow(const ImportPlatform &p, std::function<void()> onTap) : Tappable(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(16, 12, 16, 12);
         h->setSpacing(16);
         h->addWidget(new NetImageView(QUrl(p.icon.value_or(QString())), QSize(24, 24), NetImageLoader::Fit::Cover, 0, this));
         h->addWidget(new StyledLabel(p.name.value_or(QString()), roles::bodyMedium, this), 1);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 } // namespace
 

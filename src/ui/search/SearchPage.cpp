@@ -4,6 +4,7 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/Tappable.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -44,23 +45,7 @@ private:
     std::function<void()> m_onTap;
 };
 
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(std::function<void()> onTap, QWidget *parent) : QLabel(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using ClickLabel = Tappable<QLabel, false>;
 
 } // namespace
 

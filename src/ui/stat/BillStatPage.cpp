@@ -15,6 +15,7 @@
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
@@ -79,23 +80,7 @@ QWidget *boldTitle(const QString &text, QWidget *parent)
 }
 
 // A plain box that calls back when tapped (the book block's header row).
-class TapArea : public QWidget {
-public:
-    TapArea(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using TapArea = Tappable<QWidget>;
 
 } // namespace
 

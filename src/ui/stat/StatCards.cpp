@@ -6,6 +6,7 @@
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/Tappable.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
@@ -77,25 +78,7 @@ private:
 };
 
 // A row that runs onTap when clicked.
-class TapRow : public QWidget {
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using TapRow = Tappable<QWidget>;
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
