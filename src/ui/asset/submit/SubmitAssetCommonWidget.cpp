@@ -15,6 +15,7 @@
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/CentredForm.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
@@ -100,22 +101,10 @@ void SubmitAssetCommonWidget::init()
     bar.title = title();
     m_bar = new KLAppBar(bar, this);
     col->addWidget(m_bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("kitScrollBody"));
-    auto *center = new QHBoxLayout(outer);
-    center->setContentsMargins(12, 0, 12, 24);
-    m_body = new QWidget;
-    m_body->setMaximumWidth(720);
-    m_form = new QVBoxLayout(m_body);
-    m_form->setContentsMargins(0, 0, 0, 0);
-    m_form->setSpacing(0);
-    center->addWidget(m_body);
-    scroll->setWidget(outer);
-    col->addWidget(scroll, 1);
+    const base::CentredForm f = base::buildCentredForm(this, QMargins(12, 0, 12, 24));
+    m_body = f.body;
+    m_form = f.form;
+    col->addWidget(f.scroll, 1);
     rebuild();
 }
 
