@@ -13,6 +13,7 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/DimVeil.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -35,29 +36,6 @@
 #include <QTimer>
 
 namespace {
-
-// The dimming layer under the open panel; a tap closes the panel.
-class Veil : public QWidget {
-public:
-    Veil(std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("background:rgba(0,0,0,51);"));
-        hide();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        if (m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 bool isIncome(const Category &c) { return c.type.value_or(0) == 1; }
 
@@ -109,7 +87,7 @@ CategoryStatPage::CategoryStatPage(const Category &category, QWidget *parent)
         },
         body);
     m_slider->setObjectName(QStringLiteral("categoryMonthSlider"));
-    m_veil = new Veil([this] {
+    m_veil = new DimVeil([this] {
         if (isPanelOpen())
             togglePanel();
     }, body);
