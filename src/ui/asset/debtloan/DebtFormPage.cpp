@@ -193,25 +193,18 @@ void DebtFormPage::chooseAccount()
 {
     setFocus();
     QPointer<DebtFormPage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
     ChooseAssetSheetWidget::Options o;
     o.title = ChooseAssetSheetWidget::Options().title;
     o.canChooseNull = true;
     o.choosedAssetId = m_account ? m_account->assetId.value_or(-1) : -1;
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, sheetRef](const std::optional<Asset> &chosen) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (!self)
-                return;
-            const qint64 was = self->m_account ? self->m_account->assetId.value_or(-1) : -1;
-            const qint64 now = chosen ? chosen->assetId.value_or(-1) : -1;
-            if (was != now)
-                self->setChosenAccount(chosen);
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self](const std::optional<Asset> &chosen) {
+        if (!self)
+            return;
+        const qint64 was = self->m_account ? self->m_account->assetId.value_or(-1) : -1;
+        const qint64 now = chosen ? chosen->assetId.value_or(-1) : -1;
+        if (was != now)
+            self->setChosenAccount(chosen);
+    });
 }
 
 void DebtFormPage::addDateRow(const QString &title, bool withTime, const std::optional<QDateTime> &first,
