@@ -10,6 +10,7 @@
 #include "responsive/Responsive.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -91,6 +92,17 @@ QFont headingFont()
     f.setPixelSize(20);
     f.setBold(true);
     return f;
+}
+
+void addGreeting(QVBoxLayout *column, QWidget *form)
+{
+    auto *hi = new QLabel(S::common_hi(), form);
+    hi->setFont(headingFont());
+    auto *welcome = new QLabel(S::common_welcome(), form);
+    welcome->setFont(headingFont());
+    column->addWidget(hi);
+    column->addWidget(welcome);
+    column->addSpacing(32);
 }
 
 void showThirdLoginDesktopNotice(QWidget *context)

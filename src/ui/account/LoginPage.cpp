@@ -96,13 +96,7 @@ LoginPage::LoginPage(QWidget *parent)
     auto *fl = new QVBoxLayout(form);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(0);
-    auto *hi = new QLabel(S::common_hi(), form);
-    hi->setFont(account_nav::headingFont());
-    auto *welcome = new QLabel(S::common_welcome(), form);
-    welcome->setFont(account_nav::headingFont());
-    fl->addWidget(hi);
-    fl->addWidget(welcome);
-    fl->addSpacing(32);
+    account_nav::addGreeting(fl, form);
 
     m_account = new AccountInputField(S::account(), S::login_phone_or_email(), form);
     m_account->setObjectName(QStringLiteral("accountField"));

@@ -55,13 +55,7 @@ RegisterVerifyPage::RegisterVerifyPage(int mode, const std::optional<QString> &i
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(0);
     if (mode == 0) {
-        auto *hi = new QLabel(S::common_hi(), form);
-        hi->setFont(account_nav::headingFont());
-        auto *welcome = new QLabel(S::common_welcome(), form);
-        welcome->setFont(account_nav::headingFont());
-        fl->addWidget(hi);
-        fl->addWidget(welcome);
-        fl->addSpacing(32);
+        account_nav::addGreeting(fl, form);
     }
     m_account = new AccountInputField(accountLabel(mode), QString(), form);
     m_account->setObjectName(QStringLiteral("accountField"));

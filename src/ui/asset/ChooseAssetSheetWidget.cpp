@@ -7,12 +7,16 @@
 #include "core/functions.h"
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
+#include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -92,6 +96,21 @@ private:
 };
 
 } // namespace
+
+void ChooseAssetSheetWidget::openSheet(QWidget *from, const Options &o, OnChoose onChoose)
+{
+    auto sheetRef = std::make_shared<QPointer<QWidget>>();
+    auto *sheet = new ChooseAssetSheetWidget(
+        [sheetRef, onChoose = std::move(onChoose)](const std::optional<Asset> &chosen) {
+            if (*sheetRef)
+                closeOverlayOf(*sheetRef);
+            if (onChoose)
+                onChoose(chosen);
+        },
+        o);
+    *sheetRef = sheet;
+    base::showSheet(from, sheet);
+}
 
 ChooseAssetSheetWidget::ChooseAssetSheetWidget(OnChoose onChoose, const Options &o, QWidget *parent)
     : AbsListSheet<std::optional<Asset>>(Fields{o.title, std::nullopt, false}, std::nullopt, parent)

@@ -19,6 +19,8 @@ public:
         qint64 choosedAssetId = -1;
     };
     ChooseAssetSheetWidget(OnChoose onChoose, const Options &o, QWidget *parent = nullptr);
+    // Opens the sheet over `from`; a choice closes it, then goes to onChoose.
+    static void openSheet(QWidget *from, const Options &o, OnChoose onChoose);
     ~ChooseAssetSheetWidget() override;
 
     QList<std::optional<Asset>> _filterList(const QList<Asset> &assets) const;

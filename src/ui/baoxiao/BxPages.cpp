@@ -403,20 +403,13 @@ void BxSinglePage::onNext()
     o.title = QStringLiteral("选择报销入账账户");
     o.canChooseNull = true;
     QPointer<BxSinglePage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, sheetRef](const std::optional<Asset> &asset) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (self)
-                QTimer::singleShot(200, self, [self, asset] {
-                    if (self)
-                        self->onStartBaoXiao(asset);
-                });
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self](const std::optional<Asset> &asset) {
+        if (self)
+            QTimer::singleShot(200, self, [self, asset] {
+                if (self)
+                    self->onStartBaoXiao(asset);
+            });
+    });
 }
 
 void BxSinglePage::onStartBaoXiao(const std::optional<Asset> &asset)

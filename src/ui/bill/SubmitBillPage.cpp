@@ -777,17 +777,10 @@ void SubmitBillPage::_showChooseAssetSheet()
     o.canChooseNull = true;
     o.choosedAssetId = m_state->outAsset() ? m_state->outAsset()->assetId.value_or(-1) : -1;
     QPointer<SubmitBillPage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, sheetRef](const std::optional<Asset> &asset) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (self)
-                self->m_state->chooseAssetFromSheet(asset);
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self](const std::optional<Asset> &asset) {
+        if (self)
+            self->m_state->chooseAssetFromSheet(asset);
+    });
 }
 
 void SubmitBillPage::showBookSheet()

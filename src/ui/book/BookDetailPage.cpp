@@ -22,6 +22,7 @@
 #include "ui/book/ClearBookPage.h"
 #include "ui/book/DeleteBookPage.h"
 #include "ui/category/CategoryManagePage.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -280,11 +281,7 @@ QString BookDetailPage::_getQuitButton(const QString &id) const
 
 void BookDetailPage::rebuild()
 {
-    while (QLayoutItem *it = m_list->takeAt(0)) {
-        if (QWidget *w = it->widget())
-            w->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_list);
     QPointer<BookDetailPage> self(this);
     auto row = [&](const QString &name, const QString &title, const QString &trailing, std::function<void()> onTap,
                    bool last = false, QWidget *trailingWidget = nullptr, const QString &sub = QString()) {

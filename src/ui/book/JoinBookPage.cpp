@@ -9,6 +9,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/book/BookItems.h"
+#include "ui/common/Tappable.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -45,29 +46,18 @@ private:
     QWidget *m_child;
 };
 
-class GuideLink : public QLabel {
+class GuideLink : public Tappable<QLabel, false> {
 public:
-    GuideLink(const QString &text, std::function<void()> onTap) : QLabel(text), m_onTap(std::move(onTap))
+    GuideLink(const QString &text, std::function<void()> onTap) : Tappable(std::move(onTap), text)
     {
         setObjectName(QStringLiteral("joinGuideLink"));
         setAlignment(Qt::AlignCenter);
         setFont(pixelFont(14));
-        setCursor(Qt::PointingHandCursor);
         setContentsMargins(12, 12, 12, 12);
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
         setPalette(pal);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 } // namespace
 

@@ -10,6 +10,8 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
+#include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/stat/StatSheets.h"
@@ -34,23 +36,7 @@
 namespace {
 
 // A card that runs onTap when clicked.
-class TapCard : public CardBox {
-public:
-    TapCard(std::function<void()> onTap, QWidget *parent) : CardBox(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using TapCard = Tappable<CardBox>;
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
@@ -186,11 +172,7 @@ void BudgetManagePage::onSaveFinished(const std::optional<BudgetSet> &set)
 
 void BudgetManagePage::rebuild()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     m_bar->setVisible(m_editor.editing);
     QWidget *host = m_col->parentWidget();
     if (!m_loaded) {

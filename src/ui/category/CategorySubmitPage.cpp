@@ -11,6 +11,7 @@
 #include "ui/category/ManagePresenter.h"
 #include "ui/category/PullToRefresh.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
@@ -142,11 +143,7 @@ void CategorySubmitPage::buildTop()
 {
     if (m_name)
         m_typedName = m_name->text();
-    while (QLayoutItem *item = m_topLayout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    base::clearLayout(m_topLayout);
     m_switch = nullptr;
     m_name = nullptr;
     m_nameIcon = nullptr;

@@ -4,8 +4,25 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <initializer_list>
 
 namespace icons {
+namespace {
+// Open polylines on the icon's 24-unit grid.
+using Polyline = std::initializer_list<QPointF>;
+
+template<typename ToBox>
+void addPolylines(QPainterPath &path, std::initializer_list<Polyline> lines, ToBox pt)
+{
+    for (const Polyline &line : lines) {
+        auto it = line.begin();
+        path.moveTo(pt(it->x(), it->y()));
+        for (++it; it != line.end(); ++it)
+            path.lineTo(pt(it->x(), it->y()));
+    }
+}
+} // namespace
+
 void paint(QPainter &p, const QRectF &box, KIcon icon, const QColor &color, qreal stroke)
 {
     p.save();
@@ -19,27 +36,17 @@ void paint(QPainter &p, const QRectF &box, KIcon icon, const QColor &color, qrea
     switch (icon) {
     case KIcon::None: break;
     case KIcon::ChevronRight:
-        path.moveTo(pt(9, 6));
-        path.lineTo(pt(15, 12));
-        path.lineTo(pt(9, 18));
+        addPolylines(path, {{{9, 6}, {15, 12}, {9, 18}}}, pt);
         break;
     case KIcon::ChevronLeft:
     case KIcon::Back:
-        path.moveTo(pt(15, 5));
-        path.lineTo(pt(8, 12));
-        path.lineTo(pt(15, 19));
+        addPolylines(path, {{{15, 5}, {8, 12}, {15, 19}}}, pt);
         break;
     case KIcon::Close:
-        path.moveTo(pt(6.5, 6.5));
-        path.lineTo(pt(17.5, 17.5));
-        path.moveTo(pt(17.5, 6.5));
-        path.lineTo(pt(6.5, 17.5));
+        addPolylines(path, {{{6.5, 6.5}, {17.5, 17.5}}, {{17.5, 6.5}, {6.5, 17.5}}}, pt);
         break;
     case KIcon::Add:
-        path.moveTo(pt(12, 5));
-        path.lineTo(pt(12, 19));
-        path.moveTo(pt(5, 12));
-        path.lineTo(pt(19, 12));
+        addPolylines(path, {{{12, 5}, {12, 19}}, {{5, 12}, {19, 12}}}, pt);
         break;
     case KIcon::Refresh: {
         const QRectF arc(pt(5, 5), pt(19, 19));
@@ -53,36 +60,17 @@ void paint(QPainter &p, const QRectF &box, KIcon icon, const QColor &color, qrea
     }
     case KIcon::Calendar:
         path.addRoundedRect(QRectF(pt(4, 6), pt(20, 20)), 2 * s, 2 * s);
-        path.moveTo(pt(4, 10));
-        path.lineTo(pt(20, 10));
-        path.moveTo(pt(8, 4));
-        path.lineTo(pt(8, 7));
-        path.moveTo(pt(16, 4));
-        path.lineTo(pt(16, 7));
+        addPolylines(path, {{{4, 10}, {20, 10}}, {{8, 4}, {8, 7}}, {{16, 4}, {16, 7}}}, pt);
         break;
     case KIcon::Check:
-        path.moveTo(pt(5, 12.5));
-        path.lineTo(pt(10, 17));
-        path.lineTo(pt(19, 7));
+        addPolylines(path, {{{5, 12.5}, {10, 17}, {19, 7}}}, pt);
         break;
     case KIcon::Chart:
-        path.moveTo(pt(6, 19));
-        path.lineTo(pt(6, 12));
-        path.moveTo(pt(12, 19));
-        path.lineTo(pt(12, 6));
-        path.moveTo(pt(18, 19));
-        path.lineTo(pt(18, 10));
+        addPolylines(path, {{{6, 19}, {6, 12}}, {{12, 19}, {12, 6}}, {{18, 19}, {18, 10}}}, pt);
         break;
     case KIcon::Camera:
         // Body with the viewfinder bump, and the lens.
-        path.moveTo(pt(4, 9));
-        path.lineTo(pt(8, 9));
-        path.lineTo(pt(9.5, 6));
-        path.lineTo(pt(14.5, 6));
-        path.lineTo(pt(16, 9));
-        path.lineTo(pt(20, 9));
-        path.lineTo(pt(20, 19));
-        path.lineTo(pt(4, 19));
+        addPolylines(path, {{{4, 9}, {8, 9}, {9.5, 6}, {14.5, 6}, {16, 9}, {20, 9}, {20, 19}, {4, 19}}}, pt);
         path.closeSubpath();
         path.addEllipse(pt(12, 13.5), 3.2 * s, 3.2 * s);
         break;

@@ -10,6 +10,7 @@
 #include "texts/S.h"
 #include "ui/base/WebPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
@@ -255,15 +256,7 @@ void CurrencyManagePage::_toggleSelected(const QString &symbol)
 void CurrencyManagePage::rebuildRows()
 {
     const int scrollY = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (a tap handler of the row may still be running).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    base::clearLayout(m_rows, base::LayoutClear::Detached);
     for (const Currency &c : m_shown) {
         const QString symbol = c.symbol.value_or(QString());
         m_rows->addWidget(new CurrencyManageItemWidget(c, [this, symbol] { _toggleSelected(symbol); }));

@@ -7,6 +7,7 @@
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/home_page/HomeHooks.h"
@@ -168,11 +169,7 @@ void PackBillsPage::onGetBillList(const std::optional<QList<Bill>> &bills)
 
 void PackBillsPage::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    base::clearLayout(m_rows);
     for (QWidget *w : headRows())
         m_rows->addWidget(w);
     const int n = int(m_list.billList.size());

@@ -2,6 +2,7 @@
 
 #include "core/async/Detach.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
@@ -107,11 +108,7 @@ void PlanListPage::delivered()
 
 void PlanListPage::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    base::clearLayout(m_rows);
     m_count = itemCountSafe();
     for (int i = 0; i < m_count; ++i)
         m_rows->addWidget(buildItem(i));

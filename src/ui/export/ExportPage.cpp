@@ -10,6 +10,7 @@
 #include "core/network/api/BillAPI.h"
 #include "database/BookDao.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
@@ -100,15 +101,7 @@ ExportPage::ExportPage(QWidget *parent)
 
 void ExportPage::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (a tap handler of the row may still be running).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    base::clearLayout(m_rows, base::LayoutClear::Detached);
     m_start = nullptr;
     m_progress = nullptr;
     if (!m_loaded)

@@ -24,6 +24,16 @@ namespace {
 constexpr int kMargin = 12;
 QRect cardRect(const QRect &r) { return r.adjusted(0, kMargin, 0, 0); }
 QRect moreRect(const QRect &card) { return QRect(card.right() - 40, card.top(), 40, 36); }
+
+// Saves the painter (the caller restores it) and paints the round card under the row.
+void beginCard(QPainter &p, const QRect &card, const Theme &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(t.cardColor);
+    p.drawRoundedRect(card, 12, 12);
+}
 } // namespace
 
 int budgetHeight(int)
@@ -56,11 +66,7 @@ void paintBudget(QPainter &p, const QRect &r, const MonthBillList &list)
     const budget_figures::MobileCard c =
         budget_figures::mobileCard(list, kclock::nowSec(), home_hooks::currentConfig());
     const QRect card = cardRect(r);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.cardColor);
-    p.drawRoundedRect(card, 12, 12);
+    beginCard(p, card, t);
     QFont f;
     f.setPixelSize(15);
     f.setBold(true);
@@ -119,11 +125,7 @@ void paintBaoxiao(QPainter &p, const QRect &r, double total, double notReimburse
 {
     const Theme &t = AppTheme::current();
     const QRect card = cardRect(r);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(t.cardColor);
-    p.drawRoundedRect(card, 12, 12);
+    beginCard(p, card, t);
     QFont f;
     f.setPixelSize(14);
     p.setFont(f);

@@ -10,6 +10,7 @@
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/home_page/HomeHooks.h"
@@ -415,11 +416,7 @@ MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool d
 void MainLeftSide::rebuild()
 {
     QLayout *l = m_listHost->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     auto *col = static_cast<QVBoxLayout *>(l);
     col->setContentsMargins(0, 0, 0, 12);
     col->setSpacing(m_drawer ? 0 : 4);
@@ -523,11 +520,7 @@ QCoro::Task<> refreshPhoneHome(std::shared_ptr<QPointer<KLRefreshButton>> button
 void HomePageForMobile::buildBar()
 {
     QLayout *l = m_barHost->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     KLAppBar::Options bar;
     bar.centerTitle = true;
     bar.withDivider = true;

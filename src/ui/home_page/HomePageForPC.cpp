@@ -1,5 +1,6 @@
 #include "ui/home_page/HomePageForPC.h"
 
+#include "ui/common/LayoutClear.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/MainDashBoard.h"
 
@@ -643,11 +644,7 @@ void HomePageForPC::showEvent(QShowEvent *e)
 void HomePageForPC::rebuildBody()
 {
     QLayout *l = m_body->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     if (!home_hooks::isLoggedIn()) {
         auto *wrap = new QWidget(m_body);
         auto *wl = new QVBoxLayout(wrap);

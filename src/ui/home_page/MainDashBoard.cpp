@@ -10,6 +10,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/home_page/BudgetDashBoards.h"
 #include "ui/home_page/HomeHooks.h"
@@ -156,11 +157,7 @@ std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const Home
 
 void MainDashBoardPage::rebuild()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     if (!m_data)
         return;
     QWidget *host = m_col->parentWidget();

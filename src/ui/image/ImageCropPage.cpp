@@ -4,6 +4,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/image/ImageFileProcess.h"
+#include "ui/image/ZoomGestures.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -125,18 +126,15 @@ void CropView::mouseMoveEvent(QMouseEvent *e)
 
 void CropView::wheelEvent(QWheelEvent *e)
 {
-    setZoom(m_zoom * (e->angleDelta().y() > 0 ? 1.1 : 1 / 1.1));
+    setZoom(m_zoom * zoom_gestures::wheelFactor(e, 1.1));
     e->accept();
 }
 
 bool CropView::event(QEvent *e)
 {
-    if (e->type() == QEvent::Gesture) {
-        auto *g = static_cast<QGestureEvent *>(e);
-        if (auto *pinch = static_cast<QPinchGesture *>(g->gesture(Qt::PinchGesture))) {
-            setZoom(m_zoom * pinch->scaleFactor());
-            return true;
-        }
+    if (const std::optional<qreal> scale = zoom_gestures::pinchScale(e)) {
+        setZoom(m_zoom * *scale);
+        return true;
     }
     return QWidget::event(e);
 }

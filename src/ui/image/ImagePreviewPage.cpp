@@ -8,6 +8,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
+#include "ui/image/ZoomGestures.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KLAppBar.h"
@@ -159,18 +160,15 @@ void PreviewView::mouseReleaseEvent(QMouseEvent *e)
 
 void PreviewView::wheelEvent(QWheelEvent *e)
 {
-    setZoom(m_zoom * (e->angleDelta().y() > 0 ? 1.15 : 1 / 1.15));
+    setZoom(m_zoom * zoom_gestures::wheelFactor(e, 1.15));
     e->accept();
 }
 
 bool PreviewView::event(QEvent *e)
 {
-    if (e->type() == QEvent::Gesture) {
-        auto *g = static_cast<QGestureEvent *>(e);
-        if (auto *pinch = static_cast<QPinchGesture *>(g->gesture(Qt::PinchGesture))) {
-            setZoom(m_zoom * pinch->scaleFactor());
-            return true;
-        }
+    if (const std::optional<qreal> scale = zoom_gestures::pinchScale(e)) {
+        setZoom(m_zoom * *scale);
+        return true;
     }
     return QWidget::event(e);
 }

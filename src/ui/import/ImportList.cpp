@@ -6,6 +6,8 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
+#include "ui/common/Tappable.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/StyledLabel.h"
@@ -30,27 +32,16 @@
 
 namespace {
 // A source program: its 24 px icon and its name.
-class PlatformRow : public QWidget {
+class PlatformRow : public Tappable<QWidget> {
 public:
-    PlatformRow(const ImportPlatform &p, std::function<void()> onTap) : m_onTap(std::move(onTap))
+    PlatformRow(const ImportPlatform &p, std::function<void()> onTap) : Tappable(std::move(onTap))
     {
-        setCursor(Qt::PointingHandCursor);
         auto *h = new QHBoxLayout(this);
         h->setContentsMargins(16, 12, 16, 12);
         h->setSpacing(16);
         h->addWidget(new NetImageView(QUrl(p.icon.value_or(QString())), QSize(24, 24), NetImageLoader::Fit::Cover, 0, this));
         h->addWidget(new StyledLabel(p.name.value_or(QString()), roles::bodyMedium, this), 1);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 } // namespace
 
@@ -96,15 +87,7 @@ QCoro::Task<> ImportList::_onRefresh()
 
 void ImportList::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (a tap handler of the row may still be running).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    base::clearLayout(m_rows, base::LayoutClear::Detached);
     for (const ImportPack &p : m_packs) {
         QPointer<ImportList> self(this);
         m_rows->addWidget(new ImportPackItemWidget(p, [self](const ImportPack &pack) {

@@ -10,6 +10,7 @@
 #include "database/AssetDao.h"
 #include "database/BookDao.h"
 #include "texts/S.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -97,15 +98,7 @@ ImportPage::ImportPage(QWidget *parent)
 
 void ImportPage::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            // Out of the tree at once (a tap handler of the row may still be running).
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    base::clearLayout(m_rows, base::LayoutClear::Detached);
     m_start = nullptr;
     auto add = [this](QWidget *w, const char *name) {
         w->setObjectName(QLatin1String(name));

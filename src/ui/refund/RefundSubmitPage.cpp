@@ -321,17 +321,10 @@ void RefundSubmitPage::showChooseAsset()
     o.canChooseNull = true;
     o.choosedAssetId = m_asset ? m_asset->assetId.value_or(-1) : -1;
     QPointer<RefundSubmitPage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, sheetRef](const std::optional<Asset> &asset) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (self)
-                self->setAccount(asset);
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self](const std::optional<Asset> &asset) {
+        if (self)
+            self->setAccount(asset);
+    });
 }
 
 void RefundSubmitPage::showTimePicker()

@@ -4,6 +4,8 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/DimVeil.h"
+#include "ui/common/Tappable.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -24,43 +26,7 @@ namespace {
 
 enum HeaderKind { Summary = 1, LoadMore = 2 };
 
-class SearchVeil : public QWidget {
-public:
-    SearchVeil(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("background:rgba(0,0,0,51);"));
-        hide();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        if (m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
-class ClickLabel : public QLabel {
-public:
-    ClickLabel(std::function<void()> onTap, QWidget *parent) : QLabel(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using ClickLabel = Tappable<QLabel, false>;
 
 } // namespace
 
@@ -216,7 +182,7 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
             showMore();
     });
 
-    m_veil = new SearchVeil([this] {
+    m_veil = new DimVeil([this] {
         m_input->clearFocus();
         m_dateOpen = m_moreOpen = false;
         animatePanels();

@@ -6,6 +6,7 @@
 #include "texts/S.h"
 #include "ui/auth/LocalAuthCodeSetWidget.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/settings/SettingRows.h"
 #include "ui/theme/AppTheme.h"
@@ -45,11 +46,7 @@ SecurityProtectOptionSheet::SecurityProtectOptionSheet(std::function<void(int)> 
 
 void SecurityProtectOptionSheet::redraw()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    base::clearLayout(m_rows);
     if (local_auth::isSecurityBioSupported())
         m_rows->addWidget(setting_rows::switchRow(QStringLiteral("bioRow"), S::security_protect_by_bio(), QString(),
                                                   m_type == 1 || m_type == 3, [this] { toggleBio(); }, this));

@@ -17,6 +17,7 @@
 #include "ui/base/WebPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/settings/SecurityProtectOptionSheet.h"
@@ -79,24 +80,13 @@ private:
 };
 
 // A centred small text that copies on tap.
-class TapLabel : public QLabel {
+class TapLabel : public Tappable<QLabel, false> {
 public:
     TapLabel(const QString &text, std::function<void()> onTap, QWidget *parent)
-        : QLabel(text, parent), m_onTap(std::move(onTap))
+        : Tappable(std::move(onTap), text, parent)
     {
         setAlignment(Qt::AlignCenter);
-        setCursor(Qt::PointingHandCursor);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 QWidget *sectionHeader(const QString &title, QWidget *parent)

@@ -13,7 +13,9 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/book/BookItems.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
@@ -78,23 +80,7 @@ QWidget *boldTitle(const QString &text, QWidget *parent)
 }
 
 // A plain box that calls back when tapped (the book block's header row).
-class TapArea : public QWidget {
-public:
-    TapArea(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using TapArea = Tappable<QWidget>;
 
 } // namespace
 
@@ -141,14 +127,7 @@ const DateFilter &BillStatFilterList::getDateFilter() const
 
 void BillStatFilterList::rebuild()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget()) {
-            // Hidden at once: the old blocks stay children until the event loop deletes them.
-            it->widget()->hide();
-            it->widget()->deleteLater();
-        }
-        delete it;
-    }
+    base::clearLayout(m_col, base::LayoutClear::Hidden);
     m_col->addWidget(buildTimePanel());
     if (QWidget *books = buildBookBlock())
         m_col->addWidget(books);
@@ -819,11 +798,7 @@ void BillStatPage::rebuildList()
 {
     if (!m_listLayout)
         return;
-    while (QLayoutItem *it = m_listLayout->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_listLayout);
     QWidget *host = m_listLayout->parentWidget();
     const TimeRangeStatistics &s = m_stat;
     const DateFilter &date = m_filters->date;

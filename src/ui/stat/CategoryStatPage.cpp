@@ -13,6 +13,8 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/DimVeil.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/stat/FilterPanels.h"
@@ -34,29 +36,6 @@
 #include <QTimer>
 
 namespace {
-
-// The dimming layer under the open panel; a tap closes the panel.
-class Veil : public QWidget {
-public:
-    Veil(std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground, true);
-        setStyleSheet(QStringLiteral("background:rgba(0,0,0,51);"));
-        hide();
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *) override
-    {
-        if (m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 bool isIncome(const Category &c) { return c.type.value_or(0) == 1; }
 
@@ -108,7 +87,7 @@ CategoryStatPage::CategoryStatPage(const Category &category, QWidget *parent)
         },
         body);
     m_slider->setObjectName(QStringLiteral("categoryMonthSlider"));
-    m_veil = new Veil([this] {
+    m_veil = new DimVeil([this] {
         if (isPanelOpen())
             togglePanel();
     }, body);
@@ -187,11 +166,7 @@ void CategoryStatPage::setDateFilter(const DateFilter &f)
 void CategoryStatPage::buildAppBar()
 {
     QLayout *l = m_barHost->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     auto *title = new QWidget;
     auto *tl = new QVBoxLayout(title);
     tl->setContentsMargins(0, 0, 0, 0);
@@ -357,11 +332,7 @@ QWidget *CategoryStatPage::buildStatLayout(QWidget *parent)
 
 void CategoryStatPage::rebuild()
 {
-    while (QLayoutItem *it = m_rows->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_rows);
     QWidget *host = m_rows->parentWidget();
     if (!m_ready) {
         m_rows->addStretch(1);

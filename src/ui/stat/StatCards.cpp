@@ -4,7 +4,9 @@
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/Tappable.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
@@ -76,25 +78,7 @@ private:
 };
 
 // A row that runs onTap when clicked.
-class TapRow : public QWidget {
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent)
-        : QWidget(parent)
-        , m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
+using TapRow = Tappable<QWidget>;
 
 QWidget *sectionTitle(const QString &text, QWidget *parent)
 {
@@ -253,11 +237,7 @@ void MemberPieChartWrapper::switchType(int type)
 
 void MemberPieChartWrapper::build()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     QVBoxLayout *col = nullptr;
     QWidget *c = newCard(this, &col);
     col->addWidget(sectionTitle(S::title_member_stat(), c));
@@ -353,11 +333,7 @@ void ChartWrapper::toggleMode()
 
 void ChartWrapper::build()
 {
-    while (QLayoutItem *it = m_col->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_col);
     QVBoxLayout *col = nullptr;
     QWidget *c = newCard(this, &col);
     auto *header = new QHBoxLayout;

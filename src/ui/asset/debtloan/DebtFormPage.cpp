@@ -6,6 +6,7 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/CentredForm.h"
 #include "ui/image/FileItem.h"
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
@@ -44,25 +45,13 @@ DebtFormPage::DebtFormPage(QWidget *parent) : BasePage(parent), m_date(date_util
     KLAppBar::Options bar;
     m_bar = new KLAppBar(bar, this);
     col->addWidget(m_bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("kitScrollBody"));
-    auto *center = new QHBoxLayout(outer);
-    center->setContentsMargins(12, 12, 12, 24);
-    m_body = new QWidget;
-    m_body->setMaximumWidth(720);
-    m_form = new QVBoxLayout(m_body);
-    m_form->setContentsMargins(0, 0, 0, 0);
-    m_form->setSpacing(0);
-    center->addWidget(m_body);
-    scroll->setWidget(outer);
-    col->addWidget(scroll, 1);
+    const base::CentredForm f = base::buildCentredForm(this, QMargins(12, 12, 12, 24));
+    m_body = f.body;
+    m_form = f.form;
+    col->addWidget(f.scroll, 1);
     // A tap outside the inputs takes the focus (and the keyboard) away.
     setFocusPolicy(Qt::ClickFocus);
-    outer->setFocusPolicy(Qt::ClickFocus);
+    f.outer->setFocusPolicy(Qt::ClickFocus);
 }
 
 void DebtFormPage::rebuild()
@@ -128,6 +117,23 @@ void DebtFormPage::focusRow(const QString &name)
         f->setFocus();
 }
 
+std::optional<double> DebtFormPage::amountFromRow(const QString &name)
+{
+    const QString text = textOf(name).trimmed();
+    if (text.isEmpty() || text.size() > 12) {
+        functions::toast(text.isEmpty() ? S::alert_no_money() : S::alert_money_to_large_12());
+        focusRow(name);
+        return std::nullopt;
+    }
+    const double amount = debt_form::amountOf(text);
+    if (amount < 0) {
+        focusRow(name);
+        functions::toast(S::alert_no_money());
+        return std::nullopt;
+    }
+    return amount;
+}
+
 QLineEdit *DebtFormPage::addTextRow(const QString &title, const QString &text, int limit, bool enabled,
                                     const QString &name)
 {
@@ -187,25 +193,18 @@ void DebtFormPage::chooseAccount()
 {
     setFocus();
     QPointer<DebtFormPage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
     ChooseAssetSheetWidget::Options o;
     o.title = ChooseAssetSheetWidget::Options().title;
     o.canChooseNull = true;
     o.choosedAssetId = m_account ? m_account->assetId.value_or(-1) : -1;
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, sheetRef](const std::optional<Asset> &chosen) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (!self)
-                return;
-            const qint64 was = self->m_account ? self->m_account->assetId.value_or(-1) : -1;
-            const qint64 now = chosen ? chosen->assetId.value_or(-1) : -1;
-            if (was != now)
-                self->setChosenAccount(chosen);
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self](const std::optional<Asset> &chosen) {
+        if (!self)
+            return;
+        const qint64 was = self->m_account ? self->m_account->assetId.value_or(-1) : -1;
+        const qint64 now = chosen ? chosen->assetId.value_or(-1) : -1;
+        if (was != now)
+            self->setChosenAccount(chosen);
+    });
 }
 
 void DebtFormPage::addDateRow(const QString &title, bool withTime, const std::optional<QDateTime> &first,

@@ -62,6 +62,9 @@ protected:
     QString textOf(const QString &name) const;
     void setTextOf(const QString &name, const QString &text);
     void focusRow(const QString &name);
+    // The amount typed in the row: none (with the toast, the row focused) when it is empty, longer
+    // than 12 characters or not a number.
+    std::optional<double> amountFromRow(const QString &name);
 
     std::optional<Asset> m_account;
     QDateTime m_date;

@@ -41,6 +41,27 @@ std::optional<QString> remarkOrNone(const QString &remark)
     return remark.isEmpty() ? std::nullopt : std::optional<QString>(remark);
 }
 
+// Stores one debt movement. A failure is reported and the view hears false; a stored movement is
+// announced, the view hears true and the sync starts.
+template<typename Store, typename Announce>
+bool storeMovement(const IPresenter<DebtMoveView> &presenter, Store store, Announce announce)
+{
+    balance::DebtMovements::Result r;
+    try {
+        r = store();
+    } catch (const std::exception &e) {
+        reportStoreFailure(e);
+        if (auto *v = presenter.view())
+            v->onFinished(false);
+        return false;
+    }
+    announce(r);
+    if (auto *v = presenter.view())
+        v->onFinished(true);
+    startSync();
+    return true;
+}
+
 } // namespace
 
 namespace debtloan {
@@ -175,20 +196,13 @@ bool PayDebtPresenterImpl::savePayBill(const Asset &debt, const std::optional<As
                                        double interest, const QString &remark, qint64 timeSec,
                                        const std::optional<QList<QString>> &images)
 {
-    balance::DebtMovements::Result r;
-    try {
-        r = balance::DebtMovements::pay(debt, account, principal, interest, remarkOrNone(remark), timeSec, images);
-    } catch (const std::exception &e) {
-        reportStoreFailure(e);
-        if (auto *v = view())
-            v->onFinished(false);
-        return false;
-    }
-    sendMoved(r.debt.value_or(debt));
-    if (auto *v = view())
-        v->onFinished(true);
-    startSync();
-    return true;
+    return storeMovement(
+        *this,
+        [&] {
+            return balance::DebtMovements::pay(debt, account, principal, interest, remarkOrNone(remark), timeSec,
+                                               images);
+        },
+        [&](const balance::DebtMovements::Result &r) { sendMoved(r.debt.value_or(debt)); });
 }
 
 // ---- further amounts
@@ -197,43 +211,28 @@ bool AppendDebtPresenterImpl::saveAppendBill(const Asset &debt, const std::optio
                                              const QString &remark, qint64 timeSec,
                                              const std::optional<QList<QString>> &images)
 {
-    balance::DebtMovements::Result r;
-    try {
-        r = balance::DebtMovements::append(debt, account, amount, remarkOrNone(remark), timeSec, images);
-    } catch (const std::exception &e) {
-        reportStoreFailure(e);
-        if (auto *v = view())
-            v->onFinished(false);
-        return false;
-    }
-    sendMoved(r.debt.value_or(debt));
-    if (auto *v = view())
-        v->onFinished(true);
-    startSync();
-    return true;
+    return storeMovement(
+        *this,
+        [&] { return balance::DebtMovements::append(debt, account, amount, remarkOrNone(remark), timeSec, images); },
+        [&](const balance::DebtMovements::Result &r) { sendMoved(r.debt.value_or(debt)); });
 }
 
 bool AppendDebtPresenterImpl::saveEditBill(const Bill &bill, const std::optional<Asset> &debt,
                                            const std::optional<Asset> &account, double amount, const QString &remark,
                                            qint64 timeSec, const std::optional<QList<QString>> &images)
 {
-    balance::DebtMovements::Result r;
-    try {
-        r = balance::DebtMovements::editAppend(bill, debt, account, amount, remarkOrNone(remark), timeSec, images);
-    } catch (const std::exception &e) {
-        reportStoreFailure(e);
-        if (auto *v = view())
-            v->onFinished(false);
-        return false;
-    }
-    if (r.debt)
-        sendMoved(*r.debt);
-    else
-        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
-    if (!r.bills.isEmpty())
-        EventBus::instance().sendEvent(QStringLiteral("bill.edit"), QVariant::fromValue(r.bills.first()));
-    if (auto *v = view())
-        v->onFinished(true);
-    startSync();
-    return true;
+    return storeMovement(
+        *this,
+        [&] {
+            return balance::DebtMovements::editAppend(bill, debt, account, amount, remarkOrNone(remark), timeSec,
+                                                      images);
+        },
+        [](const balance::DebtMovements::Result &r) {
+            if (r.debt)
+                sendMoved(*r.debt);
+            else
+                EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
+            if (!r.bills.isEmpty())
+                EventBus::instance().sendEvent(QStringLiteral("bill.edit"), QVariant::fromValue(r.bills.first()));
+        });
 }

@@ -15,6 +15,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -141,11 +142,7 @@ AbsAssetDetailPage::~AbsAssetDetailPage() = default;
 void AbsAssetDetailPage::rebuildBar()
 {
     QLayout *l = m_barHost->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     KLAppBar::Options o;
     o.title = m_asset.name.value_or(QString());
     o.actions = getActions();

@@ -12,6 +12,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "utils/logger.h"
@@ -81,28 +82,17 @@ private:
 };
 
 // A centred small text that reacts to taps.
-class TapLabel : public QLabel {
+class TapLabel : public Tappable<QLabel, false> {
 public:
-    TapLabel(const QString &html, std::function<void()> onTap) : QLabel(html), m_onTap(std::move(onTap))
+    TapLabel(const QString &html, std::function<void()> onTap) : Tappable(std::move(onTap), html)
     {
         setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         setFont(pixelFont(12));
-        setCursor(Qt::PointingHandCursor);
         setTextInteractionFlags(Qt::NoTextInteraction);
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, AppTheme::current().textSubtitle);
         setPalette(pal);
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
 };
 
 } // namespace

@@ -15,6 +15,8 @@
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/CentredForm.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
@@ -99,22 +101,10 @@ void SubmitAssetCommonWidget::init()
     bar.title = title();
     m_bar = new KLAppBar(bar, this);
     col->addWidget(m_bar);
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("kitScrollBody"));
-    auto *center = new QHBoxLayout(outer);
-    center->setContentsMargins(12, 0, 12, 24);
-    m_body = new QWidget;
-    m_body->setMaximumWidth(720);
-    m_form = new QVBoxLayout(m_body);
-    m_form->setContentsMargins(0, 0, 0, 0);
-    m_form->setSpacing(0);
-    center->addWidget(m_body);
-    scroll->setWidget(outer);
-    col->addWidget(scroll, 1);
+    const base::CentredForm f = base::buildCentredForm(this, QMargins(12, 0, 12, 24));
+    m_body = f.body;
+    m_form = f.form;
+    col->addWidget(f.scroll, 1);
     rebuild();
 }
 
@@ -150,11 +140,7 @@ void SubmitAssetCommonWidget::rebuild()
         m_limitText = m_limit->field()->text();
     if (m_money)
         m_moneyText = m_money->field()->text();
-    while (QLayoutItem *it = m_form->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(m_form);
     m_name = m_limit = m_money = nullptr;
     const Theme &t = AppTheme::current();
     QPointer<SubmitAssetCommonWidget> self(this);

@@ -241,17 +241,10 @@ void TransferPage::_showChooseAssetSheet(Side side)
     ChooseAssetSheetWidget::Options o;
     o.title = side == Side::Source ? S::transfer_choose_out_asset() : S::transfer_choose_in_asset();
     QPointer<TransferPage> self(this);
-    auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new ChooseAssetSheetWidget(
-        [self, side, sheetRef](const std::optional<Asset> &asset) {
-            if (*sheetRef)
-                closeOverlayOf(*sheetRef);
-            if (self)
-                self->_onSetAsset(asset, side);
-        },
-        o);
-    *sheetRef = sheet;
-    base::showSheet(this, sheet);
+    ChooseAssetSheetWidget::openSheet(this, o, [self, side](const std::optional<Asset> &asset) {
+        if (self)
+            self->_onSetAsset(asset, side);
+    });
 }
 
 void TransferPage::redraw()

@@ -8,6 +8,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/card/list/CardManagePresenterImpl.h"
+#include "ui/common/CentredForm.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -99,22 +100,11 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
     KLAppBar::Options bar;
     bar.title = S::card_manage_title();
     col->addWidget(new KLAppBar(bar, this));
-    auto *scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    auto *outer = new QWidget;
-    outer->setObjectName(QStringLiteral("kitScrollBody"));
-    outer->setFocusPolicy(Qt::ClickFocus);
-    auto *centre = new QHBoxLayout(outer);
-    centre->setContentsMargins(12, 12, 12, 12);
-    auto *body = new QWidget;
-    body->setMaximumWidth(720);
-    auto *form = new QVBoxLayout(body);
-    form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(0);
-    centre->addWidget(body);
-    scroll->setWidget(outer);
-    col->addWidget(scroll, 1);
+    const base::CentredForm centred = base::buildCentredForm(this, QMargins(12, 12, 12, 12), false);
+    centred.outer->setFocusPolicy(Qt::ClickFocus);
+    QWidget *body = centred.body;
+    QVBoxLayout *form = centred.form;
+    col->addWidget(centred.scroll, 1);
 
     const Theme &t = AppTheme::current();
     ListTileWithLongTrailing::Options to;

@@ -6,6 +6,7 @@
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
@@ -69,13 +70,7 @@ void clear(QVBoxLayout *l)
             w->deleteLater();
         }
         if (QLayout *sub = it->layout()) {
-            while (QLayoutItem *s = sub->takeAt(0)) {
-                if (QWidget *w = s->widget()) {
-                    w->hide();
-                    w->deleteLater();
-                }
-                delete s;
-            }
+            base::clearLayout(sub, base::LayoutClear::Hidden);
         }
         delete it;
     }
@@ -270,13 +265,7 @@ QList<MonthSlider::Period> MonthSlider::buildItems(const QDate &day)
 void MonthSlider::refresh()
 {
     auto *l = static_cast<QHBoxLayout *>(m_strip->layout());
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
+    base::clearLayout(l, base::LayoutClear::Hidden);
     const Theme &t = AppTheme::current();
     const Period current = m_read ? m_read() : Period{};
     for (int i = 0; i < m_items.size(); ++i) {

@@ -3,6 +3,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageView.h"
 #include "ui/theme/AppTheme.h"
@@ -114,11 +115,7 @@ void ListSheetBase::refreshActions()
     if (!box)
         return;
     QLayout *l = box->layout();
-    while (QLayoutItem *it = l->takeAt(0)) {
-        if (QWidget *w = it->widget())
-            w->deleteLater();
-        delete it;
-    }
+    base::clearLayout(l);
     for (const ActionItem &a : buildActions())
         l->addWidget(buildActionButton(a));
 }

@@ -103,18 +103,10 @@ void AppendDebtPage::onSave()
         return;
     if (!picturesReady())
         return;
-    const QString text = textOf(QStringLiteral("amount")).trimmed();
-    if (text.isEmpty() || text.size() > 12) {
-        functions::toast(text.isEmpty() ? S::alert_no_money() : S::alert_money_to_large_12());
-        focusRow(QStringLiteral("amount"));
+    const std::optional<double> typed = amountFromRow(QStringLiteral("amount"));
+    if (!typed)
         return;
-    }
-    const double amount = debt_form::amountOf(text);
-    if (amount < 0) {
-        focusRow(QStringLiteral("amount"));
-        functions::toast(S::alert_no_money());
-        return;
-    }
+    const double amount = *typed;
     const QString remark = textOf(QStringLiteral("remark")).trimmed();
     const qint64 time = chosenDate().toSecsSinceEpoch();
     if (!m_bill && !m_debt)

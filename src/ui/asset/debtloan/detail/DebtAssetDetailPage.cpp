@@ -9,6 +9,7 @@
 #include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/asset/debtloan/pay/PayDebtPage.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -166,11 +167,7 @@ void DebtAssetDetailPage::fillBottom()
     if (!m_bottom)
         return;
     QLayout *row = m_bottom->layout();
-    while (QLayoutItem *it = row->takeAt(0)) {
-        if (it->widget())
-            it->widget()->deleteLater();
-        delete it;
-    }
+    base::clearLayout(row);
     QPointer<DebtAssetDetailPage> self(this);
     const Theme &t = AppTheme::current();
     if (!isFinished()) {

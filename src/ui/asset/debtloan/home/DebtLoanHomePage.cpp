@@ -13,6 +13,7 @@
 #include "ui/base/WebPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/Icons.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -338,13 +339,7 @@ DebtLoanHeaderWidget *DebtLoanHomePage::header() const
 
 void DebtLoanHomePage::buildContentList()
 {
-    while (QLayoutItem *it = m_list->takeAt(0)) {
-        if (QWidget *w = it->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete it;
-    }
+    base::clearLayout(m_list, base::LayoutClear::Hidden);
     if (m_stat.assetList.isEmpty()) {
         auto *empty = new QLabel(_isFinishedList() ? S::empty_debtloan_finished() : S::empty_debtloan_list());
         empty->setObjectName(QStringLiteral("debtEmptyHint"));

@@ -148,18 +148,10 @@ void SubmitLoanPage::onSave()
         if (!asset.loanInfo)
             asset.loanInfo = LoanInfo();
     } else {
-        const QString text = textOf(QStringLiteral("amount")).trimmed();
-        if (text.isEmpty() || text.size() > 12) {
-            functions::toast(text.isEmpty() ? S::alert_no_money() : S::alert_money_to_large_12());
-            focusRow(QStringLiteral("amount"));
+        const std::optional<double> typed = amountFromRow(QStringLiteral("amount"));
+        if (!typed)
             return;
-        }
-        const double amount = debt_form::amountOf(text);
-        if (amount < 0) {
-            focusRow(QStringLiteral("amount"));
-            functions::toast(S::alert_no_money());
-            return;
-        }
+        const double amount = *typed;
         if (!picturesReady())
             return;
         const QString remark = textOf(QStringLiteral("remark")).trimmed();
