@@ -21,7 +21,6 @@
 #include <QEventLoop>
 #include <QRandomGenerator>
 #include <QScrollBar>
-#include <QThreadPool>
 #include <QTimer>
 #include <cstdio>
 
@@ -117,8 +116,7 @@ int main(int argc, char **argv)
     QElapsedTimer warmTimer;
     warmTimer.start();
     if (!qEnvironmentVariableIsSet("KELORA_BENCH_NO_WARMUP")) {
-        font_warmup::start();
-        QThreadPool::globalInstance()->waitForDone();
+        const font_warmup::Background fonts; // waited for at the end of this block
     }
     const double warmMs = warmTimer.nsecsElapsed() / 1e6;
 

@@ -240,7 +240,7 @@ QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
 
 int runApplication(QApplication &app)
 {
-    font_warmup::start();
+    const font_warmup::Background fonts;
     if (auto failure = prepare()) {
         reportFailure(*failure);
         return 2;

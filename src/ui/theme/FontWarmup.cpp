@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-#include <QThreadPool>
 
 namespace font_warmup {
 
@@ -26,9 +25,14 @@ void run()
     }
 }
 
-void start()
+Background::Background()
+    : m_thread([] { run(); })
 {
-    QThreadPool::globalInstance()->start([] { run(); });
+}
+
+Background::~Background()
+{
+    m_thread.join();
 }
 
 } // namespace font_warmup

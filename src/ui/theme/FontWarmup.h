@@ -1,4 +1,5 @@
 #pragma once
+#include <thread>
 
 // Finding, opening and measuring the font files (Latin and Chinese, regular and bold) is the
 // largest cost of a process's first painted text. Start-up has it done on another thread while it
@@ -6,6 +7,16 @@
 namespace font_warmup {
 // Shapes a short Chinese and Latin sample in the sizes and weights the home's first frame uses.
 void run();
-// Runs run() on the global thread pool (needs the application object).
-void start();
+// Runs run() on a thread of its own from construction; destruction waits for it. Keep it shorter
+// lived than the application object: fonts must not be loaded while the application is torn down.
+class Background {
+public:
+    Background();
+    ~Background();
+    Background(const Background &) = delete;
+    Background &operator=(const Background &) = delete;
+
+private:
+    std::thread m_thread;
+};
 } // namespace font_warmup

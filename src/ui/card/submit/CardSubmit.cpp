@@ -102,7 +102,6 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
     col->addWidget(new KLAppBar(bar, this));
     const base::CentredForm centred = base::buildCentredForm(this, QMargins(12, 12, 12, 12), false);
     centred.outer->setFocusPolicy(Qt::ClickFocus);
-    QWidget *body = centred.body;
     QVBoxLayout *form = centred.form;
     col->addWidget(centred.scroll, 1);
 
