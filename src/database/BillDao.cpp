@@ -280,22 +280,10 @@ void put(QList<BillPtr> &out, Bill &&b) { out.append(std::make_shared<Bill>(std:
 
 } // namespace
 
-DbRows BillDao::queryRows(const QStringList &conditions, const QVariantList &args, const QString &order,
-                          int limit) const
-{
-    return access().query(TableAccess::generateWhereAndSQL(conditions, false), args, QLatin1Char(' ') + order, limit);
-}
-
 QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                                 bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
     return queryBillsAs<QList<Bill>>(conditions, args, order, loadCategory, filter, limit);
-}
-
-QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
-                                 const std::function<bool(const Bill &)> &filter) const
-{
-    return readBills<QList<Bill>>(rows, loadCategory, filter);
 }
 
 namespace {
@@ -358,10 +346,10 @@ struct SqlBillFields {
 };
 } // namespace
 
-template<typename Out>
-Out BillDao::readBills(const DbRows &rows, bool loadCategory, const std::function<bool(const Bill &)> &filter) const
+QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
+                                 const std::function<bool(const Bill &)> &filter) const
 {
-    Out bills;
+    QList<Bill> bills;
     if (rows.empty())
         return bills;
     bills.reserve(qsizetype(rows.size()));

@@ -112,8 +112,6 @@ private:
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
     template<typename Out>
-    Out readBills(const DbRows &rows, bool loadCategory, const std::function<bool(const Bill &)> &filter) const;
-    template<typename Out>
     Out queryBillsAs(const QStringList &conditions, const QVariantList &args, const QString &order, bool loadCategory,
                      const std::function<bool(const Bill &)> &filter, int limit) const;
     // Gives each bill its category, every distinct category read once, all in one statement.
@@ -122,8 +120,6 @@ private:
     template<typename Out>
     Out listByTimeAs(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
                      const std::optional<BookConfig> &config, const ListOptions &options) const;
-    DbRows queryRows(const QStringList &conditions, const QVariantList &args, const QString &order,
-                     int limit = -1) const;
     QList<Bill> queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                            bool loadCategory, const std::function<bool(const Bill &)> &filter = {},
                            int limit = -1) const;
