@@ -6,10 +6,12 @@
 #include "utils/logger.h"
 
 #include <QHash>
+#include <QMutex>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
+#include <atomic>
 
 namespace {
 
@@ -32,16 +34,27 @@ void bindAll(QSqlQuery &q, const QVariantList &args)
         q.bindValue(i, args.at(i));
 }
 
-TableAccess::StatementObserver &observer()
+// Statements also run on worker threads (search, the weekly card): the observer is called
+// under a lock, so a test that removes it never races with a call in flight.
+struct Observer {
+    QRecursiveMutex mutex;
+    TableAccess::StatementObserver call;
+    std::atomic_bool set{false};
+};
+
+Observer &observer()
 {
-    static TableAccess::StatementObserver o;
+    static Observer o;
     return o;
 }
 
 void execOrThrow(QSqlQuery &q)
 {
-    if (observer())
-        observer()(q.lastQuery(), q.boundValues());
+    if (Observer &o = observer(); o.set.load(std::memory_order_acquire)) {
+        QMutexLocker lock(&o.mutex);
+        if (o.call)
+            o.call(q.lastQuery(), q.boundValues());
+    }
     if (!q.exec())
         throwFailure(q, q.lastQuery());
 }
@@ -224,7 +237,13 @@ QString TableAccess::escapeKeyword(const QString &keyword)
     return out;
 }
 
-void TableAccess::setStatementObserver(StatementObserver o) { observer() = std::move(o); }
+void TableAccess::setStatementObserver(StatementObserver o)
+{
+    Observer &ob = observer();
+    QMutexLocker lock(&ob.mutex);
+    ob.set.store(bool(o), std::memory_order_release);
+    ob.call = std::move(o);
+}
 
 DbRows TableAccess::query(const std::optional<QString> &where, const QVariantList &args,
                           const std::optional<QString> &orderBy, int limit, const QString &columns) const

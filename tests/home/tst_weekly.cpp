@@ -8,6 +8,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -21,6 +22,7 @@
 #include "ui/widget/OptionRows.h"
 
 #include <QLabel>
+#include <QThread>
 #include <ctime>
 
 namespace {
@@ -248,6 +250,29 @@ private slots:
         weeklyEntryParamProvider()->refreshType(-1);
         QTRY_COMPARE(holder->state(), WeeklyEntryDataHolder::Done);
         QVERIFY(!holder->data());
+    }
+
+    // The home's frames never wait for the card: its days are read on another thread, and a
+    // reload asked for while one runs keeps only the newest result.
+    void readsOffTheGuiThread()
+    {
+        homefix::seedMonth();
+        QList<QThread *> readers;
+        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &) {
+            if (sql.contains(QLatin1String("FROM user_bill")) && sql.contains(QLatin1String("time ASC")))
+                readers << QThread::currentThread();
+        });
+        WeeklyEntryDataHolder *holder = weeklyEntryDataProvider();
+        weeklyEntryParamProvider()->refresh();
+        weeklyEntryParamProvider()->refreshType(13);
+        QTRY_COMPARE(holder->state(), WeeklyEntryDataHolder::Done);
+        TableAccess::setStatementObserver({});
+        QVERIFY(!readers.isEmpty());
+        for (QThread *t : readers)
+            QVERIFY(t != QThread::currentThread());
+        QVERIFY(holder->data());
+        QCOMPARE(holder->data()->entry, 13);
+        QVERIFY(WeeklyEntryWidget::totalLine().startsWith(QStringLiteral("共计 ")));
     }
 
     void sheetChoices_data()

@@ -5,6 +5,8 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "core/Clock.h"
+#include "core/database/DBProvider.h"
+#include "core/database/ReadConnection.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
@@ -13,8 +15,11 @@
 #include "utils/logger.h"
 
 #include <QCoreApplication>
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <stdexcept>
 
 namespace {
 QString g_failLoads;
@@ -89,24 +94,14 @@ QList<QVariantMap> processData(int value, const RangeBillListDay &dayList)
     return rows;
 }
 
-std::shared_ptr<WeeklyEntryData> loadData(int value, qint64 bookId)
+QList<BillPtr> readBills(const QString &userId, qint64 bookId, const std::pair<QDateTime, QDateTime> &range)
 {
-    if (value == -1)
-        return nullptr;
-    const auto range = getWeeklyDateRange(value);
-    if (!range)
-        return nullptr;
-    if (!g_failLoads.isEmpty())
-        throw std::runtime_error(g_failLoads.toStdString());
     BookFilter books{Book(bookId)};
     DateFilter dates;
-    dates.setTimeRangeFilter(range->first, range->second, false);
+    dates.setTimeRangeFilter(range.first, range.second, false);
     BillDao::ListOptions o;
     o.order = QStringLiteral(" time ASC");
-    const QList<BillPtr> bills = BillDao().listByTimeShared(home_hooks::userId(), books, dates, std::nullopt, o);
-    auto data = std::make_shared<WeeklyEntryData>();
-    data->refresh(value, bills);
-    return data;
+    return BillDao().listByTimeShared(userId, books, dates, std::nullopt, o);
 }
 
 QString titleOf(int value)
@@ -198,27 +193,88 @@ WeeklyEntryDataHolder::WeeklyEntryDataHolder(WeeklyEntryStatNotifier *params, QO
     reload();
 }
 
+WeeklyEntryDataHolder::~WeeklyEntryDataHolder()
+{
+    // A read still running uses the database through its own connection: it ends before the
+    // application (and the database's registry) goes away.
+    for (QFuture<Read> &read : m_reads)
+        read.waitForFinished();
+}
+
 void WeeklyEntryDataHolder::reload()
 {
     const int gen = ++m_generation;
     m_state = Loading;
     m_error.clear();
     emit changed();
-    // The read runs after the present event, and only the newest parameters keep their result.
+    // The load starts after the present event, and only the newest parameters keep their result.
     QTimer::singleShot(0, this, [this, gen] {
-        if (gen != m_generation)
-            return;
-        try {
-            m_data = WeeklyEntryHelper::loadData(m_params->params().entry, home_hooks::currentBookId());
-            m_state = Done;
-        } catch (const std::exception &e) {
-            m_data.reset();
-            m_error = QString::fromStdString(e.what());
-            m_state = Failed;
-            logger::d(QStringLiteral("weekly card load failed: %1").arg(m_error));
-        }
-        emit changed();
+        if (gen == m_generation)
+            startRead(gen);
     });
+}
+
+void WeeklyEntryDataHolder::startRead(int gen)
+{
+    const int entry = m_params->params().entry;
+    const auto range = WeeklyEntryHelper::getWeeklyDateRange(entry);
+    if (!range) {
+        finish(gen, entry, {}); // hidden or unknown: nothing to read
+        return;
+    }
+    // The days are read on a worker thread with a read-only connection of its own, so the
+    // home's frames never wait for them; the card shows its spinner meanwhile.
+    const QString userId = home_hooks::userId();
+    const qint64 bookId = home_hooks::currentBookId();
+    QString failure = g_failLoads;
+    try {
+        DBProvider::db().database(); // the worker's connection needs the file made and upgraded
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    const QFuture<Read> read = QtConcurrent::run([userId, bookId, range = *range, failure]() -> Read {
+        Read out;
+        try {
+            if (!failure.isEmpty())
+                throw std::runtime_error(failure.toStdString());
+            const ReadConnectionScope connection;
+            if (!connection.isOpen())
+                throw std::runtime_error("the database cannot be read");
+            out.bills = WeeklyEntryHelper::readBills(userId, bookId, range);
+        } catch (const std::exception &e) {
+            out.error = QString::fromUtf8(e.what());
+        }
+        return out;
+    });
+    auto *watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, gen, entry] {
+        watcher->deleteLater();
+        m_reads.removeIf([](const QFuture<Read> &f) { return f.isFinished(); });
+        finish(gen, entry, watcher->result());
+    });
+    watcher->setFuture(read);
+    m_reads.append(read);
+}
+
+void WeeklyEntryDataHolder::finish(int generation, int entry, const Read &read)
+{
+    if (generation != m_generation)
+        return;
+    if (read.error) {
+        m_data.reset();
+        m_error = *read.error;
+        m_state = Failed;
+        logger::d(QStringLiteral("weekly card load failed: %1").arg(m_error));
+    } else if (!WeeklyEntryHelper::getWeeklyDateRange(entry)) {
+        m_data.reset();
+        m_state = Done;
+    } else {
+        auto data = std::make_shared<WeeklyEntryData>();
+        data->refresh(entry, read.bills);
+        m_data = std::move(data);
+        m_state = Done;
+    }
+    emit changed();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "bean/billlist/AbsRangeBillList.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -35,8 +36,8 @@ void setWeeklyEntry(qint64 bookId, int value);
 std::optional<std::pair<QDateTime, QDateTime>> getWeeklyDateRange(int value);
 // One row per day of the value's range ("index", "type", "value", "day").
 QList<QVariantMap> processData(int value, const RangeBillListDay &dayList);
-// The range's bills of the book from the local database; none for -1.
-std::shared_ptr<WeeklyEntryData> loadData(int value, qint64 bookId);
+// The bills of a range of one book, oldest first, through the calling thread's connection.
+QList<BillPtr> readBills(const QString &userId, qint64 bookId, const std::pair<QDateTime, QDateTime> &range);
 // The card's title for a value (empty for -1 and unknown values).
 QString titleOf(int value);
 } // namespace WeeklyEntryHelper
@@ -73,6 +74,7 @@ class WeeklyEntryDataHolder : public QObject {
 public:
     enum State { Loading, Failed, Done };
     explicit WeeklyEntryDataHolder(WeeklyEntryStatNotifier *params, QObject *parent = nullptr);
+    ~WeeklyEntryDataHolder() override;
     State state() const { return m_state; }
     QString error() const { return m_error; }
     std::shared_ptr<WeeklyEntryData> data() const { return m_data; }
@@ -82,7 +84,15 @@ signals:
     void changed();
 
 private:
+    struct Read {
+        QList<BillPtr> bills;
+        std::optional<QString> error;
+    };
+    void startRead(int generation);
+    void finish(int generation, int entry, const Read &read);
+
     WeeklyEntryStatNotifier *m_params;
+    QList<QFuture<Read>> m_reads;  // running reads, waited for on destruction
     State m_state = Loading;
     QString m_error;
     std::shared_ptr<WeeklyEntryData> m_data;
