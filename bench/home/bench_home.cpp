@@ -14,7 +14,7 @@
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
-#include "ui/theme/FontWarmup.h"
+#include "ui/theme/FrameWarmup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -111,12 +111,12 @@ int main(int argc, char **argv)
 
     const double bare = bareQueryMs(5);
 
-    // Start-up loads the fonts of the first frame on another thread before the home exists; so
-    // does the benchmark (waiting for it here), unless KELORA_BENCH_NO_WARMUP is set.
+    // Start-up loads the fonts of the first frame and starts the painting threads on another
+    // thread before the home exists; so does the benchmark (waiting for it here), unless KELORA_BENCH_NO_WARMUP is set.
     QElapsedTimer warmTimer;
     warmTimer.start();
     if (!qEnvironmentVariableIsSet("KELORA_BENCH_NO_WARMUP")) {
-        const font_warmup::Background fonts; // waited for at the end of this block
+        const frame_warmup::Background warmup; // waited for at the end of this block
     }
     const double warmMs = warmTimer.nsecsElapsed() / 1e6;
 
@@ -171,7 +171,7 @@ int main(int argc, char **argv)
     }
     const double frameMs = st.nsecsElapsed() / 1e6 / qMax(1, frames);
 
-    std::printf("start-up font loading (other thread):      %8.2f ms\n", warmMs);
+    std::printf("start-up warm-up (other thread):           %8.2f ms\n", warmMs);
     std::printf("bare SQL read of the month's rows:        %8.2f ms\n", bare);
     std::printf("month list request to first painted rows: %8.2f ms (mean of %d)\n", firstPaintMs, runs);
     std::printf("ratio (home / bare SQL):                  %8.2f\n", firstPaintMs / bare);

@@ -22,7 +22,7 @@
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/QuitSignals.h"
-#include "ui/theme/FontWarmup.h"
+#include "ui/theme/FrameWarmup.h"
 #include "ui/widget/ToastLayer.h"
 #include "utils/logger.h"
 
@@ -240,7 +240,7 @@ QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
 
 int runApplication(QApplication &app)
 {
-    const font_warmup::Background fonts;
+    const frame_warmup::Background warmup;
     if (auto failure = prepare()) {
         reportFailure(*failure);
         return 2;

@@ -1,11 +1,13 @@
 #pragma once
 #include <thread>
 
-// Finding, opening and measuring the font files (Latin and Chinese, regular and bold) is the
-// largest cost of a process's first painted text. Start-up has it done on another thread while it
-// opens the database and reads the keyring, so the first month list does not pay for it.
-namespace font_warmup {
-// Shapes a short Chinese and Latin sample in the sizes and weights the home's first frame uses.
+// A process's first painted frame pays for finding, opening and measuring the font files (Latin
+// and Chinese, regular and bold) and for starting the threads that fill large areas in parallel.
+// Start-up has both done on another thread while it opens the database and reads the keyring, so
+// the first month list does not pay for them.
+namespace frame_warmup {
+// Shapes a short Chinese and Latin sample in the sizes and weights the home's first frame uses,
+// and fills a header-sized gradient card.
 void run();
 // Runs run() on a thread of its own from construction; destruction waits for it. Keep it shorter
 // lived than the application object: fonts must not be loaded while the application is torn down.
@@ -19,4 +21,4 @@ public:
 private:
     std::thread m_thread;
 };
-} // namespace font_warmup
+} // namespace frame_warmup
