@@ -11,9 +11,10 @@ void d(const QString &line)
 {
     if (!g_enabled)
         return;
-    const QByteArray bytes = line.toUtf8();
+    // One write per line: the error stream is unbuffered.
+    QByteArray bytes = line.toUtf8();
+    bytes.append('\n');
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-    std::fputc('\n', stderr);
 }
 
 void setEnabled(bool on) { g_enabled = on; }
