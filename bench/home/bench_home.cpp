@@ -150,8 +150,11 @@ int main(int argc, char **argv)
         if (r == 0)
             firstOpenMs = t.nsecsElapsed() / 1e6;
         firstPaintMs += t.nsecsElapsed() / 1e6;
-        if (r + 1 < runs)
+        if (r + 1 < runs) {
             w.popPage();
+            // The popped list is freed now, not inside the next open's timing.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     firstPaintMs /= runs;
 
