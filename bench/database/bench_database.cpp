@@ -290,25 +290,21 @@ int main(int argc, char **argv)
                }));
 
     if (qEnvironmentVariableIsSet("KELORA_BENCH_DETAIL")) {
-        // Where the month load spends its time beyond the bare statement.
-        const QString sql = QStringLiteral("SELECT * FROM user_bill WHERE bookid=? AND time>=? AND time<=? AND status!=? "
-                                           "ORDER BY time DESC");
+        // Where the month load spends its time beyond the bare statement: the rows read into
+        // bills without their categories.
+        const QString where = QStringLiteral(" bookid=? AND time>=? AND time<=? AND status!=?");
         const QVariantList a{qint64(101), mStart, mEnd, qint64(0)};
-        QList<double> rowsT, parseT, bareT;
+        QList<double> readT, bareT;
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer t;
             t.start();
-            const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"), sql, a);
-            rowsT << t.nsecsElapsed() / 1e6;
+            g_sink += BillDao().listWhere(where, a, false).size();
+            readT << t.nsecsElapsed() / 1e6;
             t.restart();
-            const QList<Bill> bills = BillDao()._listFromDB(rows, false);
-            parseT << t.nsecsElapsed() / 1e6;
-            t.restart();
-            g_sink += bareSelect(sql, a) + bills.size();
+            g_sink += bareSelect(QStringLiteral("SELECT * FROM user_bill WHERE") + where, a);
             bareT << t.nsecsElapsed() / 1e6;
         }
-        std::printf("  month detail: rows as maps %.3f ms, maps to bills %.3f ms, bare statement %.3f ms\n",
-                    median(rowsT), median(parseT), median(bareT));
+        std::printf("  month detail: rows into bills %.3f ms, bare statement %.3f ms\n", median(readT), median(bareT));
     }
     report("unsynchronised bills",
            measure(

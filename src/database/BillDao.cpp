@@ -283,7 +283,13 @@ void put(QList<BillPtr> &out, Bill &&b) { out.append(std::make_shared<Bill>(std:
 QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantList &args, const QString &order,
                                 bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
-    return queryBillsAs<QList<Bill>>(conditions, args, order, loadCategory, filter, limit);
+    return queryBillsAs<QList<Bill>>(TableAccess::generateWhereAndSQL(conditions, false), args, order, loadCategory,
+                                     filter, limit);
+}
+
+QList<Bill> BillDao::listWhere(const QString &where, const QVariantList &args, bool loadCategory) const
+{
+    return queryBillsAs<QList<Bill>>(where, args, QString(), loadCategory, {}, -1);
 }
 
 namespace {
@@ -346,35 +352,15 @@ struct SqlBillFields {
 };
 } // namespace
 
-QList<Bill> BillDao::_listFromDB(const DbRows &rows, bool loadCategory,
-                                 const std::function<bool(const Bill &)> &filter) const
-{
-    QList<Bill> bills;
-    if (rows.empty())
-        return bills;
-    bills.reserve(qsizetype(rows.size()));
-    for (const DbRow &row : rows) {
-        std::optional<Bill> b = parseFromDB(row);
-        if (!b)
-            continue;
-        if (filter && !filter(*b))
-            continue;
-        put(bills, std::move(*b));
-    }
-    if (loadCategory)
-        attachCategories(bills);
-    return bills;
-}
-
 template<typename Out>
-Out BillDao::queryBillsAs(const QStringList &conditions, const QVariantList &args, const QString &order,
+Out BillDao::queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order,
                           bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
     // Rows go straight from the statement into records, without a map of every row.
     Out bills;
     std::array<int, bill_fields::ColCount> column;
     bool mapped = false;
-    access().queryEach(TableAccess::generateWhereAndSQL(conditions, false), args, QLatin1Char(' ') + order, limit,
+    access().queryEach(where, args, QLatin1Char(' ') + order, limit,
                        [&](const QSqlQuery &q) {
                            if (!mapped) {
                                const QSqlRecord rec = q.record();
@@ -443,8 +429,8 @@ Out BillDao::listByTimeAs(const QString &userId, const BookFilter &bookFilter, c
                 args << *options.memberId;
             }
         }
-        Out bills = queryBillsAs<Out>(wheres, args, options.order.value_or(kTimeDesc), options.loadCategory,
-                                      options.filter, -1);
+        Out bills = queryBillsAs<Out>(TableAccess::generateWhereAndSQL(wheres, false), args,
+                                      options.order.value_or(kTimeDesc), options.loadCategory, options.filter, -1);
         if (result.isEmpty())
             result = std::move(bills);
         else

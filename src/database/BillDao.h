@@ -104,15 +104,15 @@ public:
                        const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
                        const BookFilter &bookFilter, int limit = -1) const;
 
-    QList<Bill> _listFromDB(const DbRows &rows, bool loadCategory,
-                            const std::function<bool(const Bill &)> &filter = {}) const;
+    // The bills matching a WHERE clause (with a leading space) and its bound values.
+    QList<Bill> listWhere(const QString &where, const QVariantList &args, bool loadCategory) const;
 
 private:
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
     template<typename Out>
-    Out queryBillsAs(const QStringList &conditions, const QVariantList &args, const QString &order, bool loadCategory,
+    Out queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order, bool loadCategory,
                      const std::function<bool(const Bill &)> &filter, int limit) const;
     // Gives each bill its category, every distinct category read once, all in one statement.
     template<typename Out>

@@ -12,7 +12,6 @@
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "core/database/DbError.h"
-#include "database/TableAccess.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -575,9 +574,8 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
             groups.push_back(std::move(u));
         }
         // Bills with extras are split one by one.
-        const DbRows rows = TableAccess(QStringLiteral("user_bill"), QStringLiteral("id"))
-                                .query(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(), args);
-        detailed.append(BillDao()._listFromDB(rows, true));
+        detailed.append(
+            BillDao().listWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(), args, true));
     }
     if (!cateIds.isEmpty())
         categories = CategoryDao().findByIds(cateIds);
