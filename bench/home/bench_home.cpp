@@ -112,7 +112,8 @@ int main(int argc, char **argv)
     const double bare = bareQueryMs(5);
 
     // Start-up loads the fonts of the first frame and starts the painting threads on another
-    // thread before the home exists; so does the benchmark (waiting for it here), unless KELORA_BENCH_NO_WARMUP is set.
+    // thread before the home exists; so does the benchmark (waiting for it here), unless
+    // KELORA_BENCH_NO_WARMUP is set.
     QElapsedTimer warmTimer;
     warmTimer.start();
     if (!qEnvironmentVariableIsSet("KELORA_BENCH_NO_WARMUP")) {

@@ -112,8 +112,8 @@ private:
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
     template<typename Out>
-    Out queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order, bool loadCategory,
-                     const std::function<bool(const Bill &)> &filter, int limit) const;
+    Out queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order,
+                     bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const;
     // Gives each bill its category, every distinct category read once, all in one statement.
     template<typename Out>
     void attachCategories(Out &bills) const;
