@@ -416,12 +416,8 @@ QCoro::Task<> BookDetailPage::_doQuitBook(QString id)
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, false);
     const bool owner = book_rules::isOwner(*m_book);
     const qint64 bookId = getBookId();
-    APIResult<NoData> r;
-    try {
-        r = co_await BookAPI().removeMember(book_rules::myId(), bookId, id);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("quit failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<NoData> r = co_await async::awaitLogged(BookAPI().removeMember(book_rules::myId(), bookId, id),
+                                                      {}, QStringLiteral("quit failed: "));
     if (loading)
         loading->dismiss();
     if (!r.isSuccess() || !self)
@@ -459,12 +455,8 @@ QCoro::Task<> BookDetailPage::_toggleVisible()
     QPointer<BookDetailPage> self(this);
     m_toggling = true;
     // The server decides first; the local row changes only when it has agreed.
-    APIResult<NoData> r;
-    try {
-        r = co_await BookAPI().changeVisible(book_rules::myId(), getBookId());
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("visible failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<NoData> r = co_await async::awaitLogged(
+        BookAPI().changeVisible(book_rules::myId(), getBookId()), {}, QStringLiteral("visible failed: "));
     if (!self)
         co_return;
     m_toggling = false;

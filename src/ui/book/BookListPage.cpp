@@ -151,11 +151,8 @@ QCoro::Task<> BookListPage::_refresh(bool force)
     QPointer<BookListPage> self(this);
     if (m_refreshButton)
         m_refreshButton->startRefresh();
-    try {
-        co_await m_presenter.refresh(m_visible, force);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book list refresh failed: ") + QString::fromUtf8(e.what()));
-    }
+    co_await async::awaitLogged(m_presenter.refresh(m_visible, force),
+                                QStringLiteral("book list refresh failed: "));
     // Every completion clears the spinner, a failed request included.
     if (self && self->m_refreshButton)
         self->m_refreshButton->stopRefresh();

@@ -1,6 +1,7 @@
 #include "ui/book/BookListPresenter.h"
 
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"
 #include "database/BillDao.h"
@@ -80,12 +81,8 @@ QCoro::Task<> BookListPresenterImpl::refresh(qint64 visible, bool force)
             co_await loadFromAPI(visible);
         co_return;
     }
-    QList<Book> local;
-    try {
-        local = co_await loadFromDB(visible);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("books unreadable: ") + QString::fromUtf8(e.what()));
-    }
+    QList<Book> local =
+        co_await async::awaitLogged(loadFromDB(visible), {}, QStringLiteral("books unreadable: "));
     // Nobody logged in never asks the server, so the local list is all there will be.
     if (!*alive)
         co_return;

@@ -396,12 +396,8 @@ QCoro::Task<> BookSubmitPage::_save()
     QPointer<BookSubmitPage> self(this);
     const nlohmann::ordered_json map = buildRequest(nameField()->text().trimmed());
     const std::optional<QString> sentRange = rangeValue();
-    APIResult<Book> r;
-    try {
-        r = co_await BookAPI().submit(session_hooks::userIdOrEmpty(), map);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book save failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<Book> r = co_await async::awaitLogged(BookAPI().submit(session_hooks::userIdOrEmpty(), map), {},
+                                                    QStringLiteral("book save failed: "));
     if (!self)
         co_return;
     m_loading = false;

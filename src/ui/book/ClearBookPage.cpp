@@ -173,12 +173,8 @@ QCoro::Task<> ClearBookPage::_startClear()
     const qint64 start = QDateTime(*m_start, QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
     const qint64 end = QDateTime(*m_end, QTime(23, 59, 59), Qt::LocalTime).toSecsSinceEpoch();
     const QString uid = session_hooks::userIdOrEmpty();
-    APIResult<NoData> r;
-    try {
-        r = co_await BookAPI().clearBook(uid, bookId, start, end);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("clear failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<NoData> r = co_await async::awaitLogged(BookAPI().clearBook(uid, bookId, start, end), {},
+                                                      QStringLiteral("clear failed: "));
     if (!self)
         co_return;
     // Every answer ends the busy state; a failure leaves the page usable for another try.

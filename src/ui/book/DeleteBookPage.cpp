@@ -65,12 +65,9 @@ QCoro::Task<> DeleteBookPage::_startDelete()
     m_loading = true;
     m_button->setLoading(true);
     const qint64 bookId = m_book.bookid.value_or(-1);
-    APIResult<NoData> r;
-    try {
-        r = co_await BookAPI().deleteBook(session_hooks::userIdOrEmpty(), bookId);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("delete book failed: ") + QString::fromUtf8(e.what()));
-    }
+    const APIResult<NoData> r =
+        co_await async::awaitLogged(BookAPI().deleteBook(session_hooks::userIdOrEmpty(), bookId), {},
+                                    QStringLiteral("delete book failed: "));
     if (!self)
         co_return;
     // Every answer ends the busy state, so a failed delete can be tried again.

@@ -165,12 +165,9 @@ QCoro::Task<> JoinBookPage::_lookup(QString code)
     m_loading = true;
     if (m_confirm)
         m_confirm->setLoading(true);
-    APIResult<Book> r;
-    try {
-        r = co_await BookAPI().getBookInfoByCode(session_hooks::userIdOrEmpty(), code);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book by code failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<Book> r =
+        co_await async::awaitLogged(BookAPI().getBookInfoByCode(session_hooks::userIdOrEmpty(), code), {},
+                                    QStringLiteral("book by code failed: "));
     if (!self)
         co_return;
     m_loading = false;
@@ -197,12 +194,9 @@ QCoro::Task<> JoinBookPage::_join()
     m_joining = true;
     if (m_join)
         m_join->setLoading(true);
-    APIResult<Book> r;
-    try {
-        r = co_await BookAPI().joinBookByCode(session_hooks::userIdOrEmpty(), m_code);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("join failed: ") + QString::fromUtf8(e.what()));
-    }
+    APIResult<Book> r =
+        co_await async::awaitLogged(BookAPI().joinBookByCode(session_hooks::userIdOrEmpty(), m_code), {},
+                                    QStringLiteral("join failed: "));
     if (!self)
         co_return;
     m_joining = false;

@@ -353,12 +353,9 @@ QCoro::Task<> CateManageSinglePage::doDeleteCheck(Category category)
 {
     QPointer<CateManageSinglePage> self(this);
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
-    std::optional<qint64> count;
-    try {
-        count = co_await ManagePresenter::deleteCheck(category.id.value_or(0));
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category delete check failed: ") + QString::fromUtf8(e.what()));
-    }
+    const std::optional<qint64> count =
+        co_await async::awaitLogged(ManagePresenter::deleteCheck(category.id.value_or(0)), {},
+                                    QStringLiteral("category delete check failed: "));
     if (loading)
         loading->dismiss();
     if (!self)
@@ -381,11 +378,8 @@ QCoro::Task<> CateManageSinglePage::doDeleteCheck(Category category)
 QCoro::Task<> CateManageSinglePage::doDelete(qint64 id, qint64 type)
 {
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
-    try {
-        co_await ManagePresenter::deleteCategory(id, -1, type);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category delete failed: ") + QString::fromUtf8(e.what()));
-    }
+    co_await async::awaitLogged(ManagePresenter::deleteCategory(id, -1, type),
+                                QStringLiteral("category delete failed: "));
     if (loading)
         loading->dismiss();
 }

@@ -165,13 +165,10 @@ QCoro::Task<> CategoryDeleteCheckPage::runDelete()
     if (m_delete)
         m_delete->setLoading(true);
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
-    bool ok = false;
-    try {
-        ok = co_await ManagePresenter::deleteCategory(m_category.id.value_or(0), m_new->id.value_or(-1),
-                                                      m_category.type.value_or(0));
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category delete failed: ") + QString::fromUtf8(e.what()));
-    }
+    const bool ok = co_await async::awaitLogged(ManagePresenter::deleteCategory(m_category.id.value_or(0),
+                                                                                m_new->id.value_or(-1),
+                                                                                m_category.type.value_or(0)),
+                                                false, QStringLiteral("category delete failed: "));
     if (loading)
         loading->dismiss();
     if (!self)

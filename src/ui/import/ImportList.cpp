@@ -106,13 +106,9 @@ QCoro::Task<> ImportList::_onDelete(ImportPack pack)
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, false);
     const QString uid = session_hooks::userIdOrEmpty();
     const qint64 packId = pack.id.value_or(0);
-    APIResult<NoData> res;
-    try {
-        res = co_await ImportAPI().deletePack(uid, packId);
-    } catch (const std::exception &e) {
-        // The loading box must not stay over the page.
-        logger::d(QStringLiteral("import pack not deleted: ") + QString::fromUtf8(e.what()));
-    }
+    // A thrown request is only logged: the loading box must not stay over the page.
+    const APIResult<NoData> res = co_await async::awaitLogged(ImportAPI().deletePack(uid, packId), {},
+                                                              QStringLiteral("import pack not deleted: "));
     if (loading)
         loading->dismiss();
     if (res.ec != 200)

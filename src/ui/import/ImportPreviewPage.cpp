@@ -242,13 +242,10 @@ void ImportPreviewPage::confirmResult(bool confirm)
 QCoro::Task<> ImportPreviewPage::sendAnswer(bool confirm)
 {
     QPointer<ImportPreviewPage> self(this);
-    APIResult<ImportResult> res;
-    try {
-        res = co_await ImportAPI().confirmResult(session_hooks::userIdOrEmpty(), m_pack->id.value_or(0), confirm);
-    } catch (const std::exception &e) {
-        // A thrown request must not leave both buttons dead.
-        logger::d(QStringLiteral("import answer failed: ") + QString::fromUtf8(e.what()));
-    }
+    // A thrown request is only logged: it must not leave both buttons dead.
+    APIResult<ImportResult> res = co_await async::awaitLogged(
+        ImportAPI().confirmResult(session_hooks::userIdOrEmpty(), m_pack->id.value_or(0), confirm), {},
+        QStringLiteral("import answer failed: "));
     if (res.ec == 200) {
         if (res.data && !res.data->cates.isEmpty()) {
             try {
