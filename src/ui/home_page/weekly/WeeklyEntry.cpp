@@ -197,8 +197,8 @@ WeeklyEntryDataHolder::~WeeklyEntryDataHolder()
 {
     // A read still running uses the database through its own connection: it ends before the
     // application (and the database's registry) goes away.
-    for (QFuture<Read> &read : m_reads)
-        read.waitForFinished();
+    for (auto *watcher : findChildren<QFutureWatcher<Read> *>(Qt::FindDirectChildrenOnly))
+        watcher->waitForFinished();
 }
 
 void WeeklyEntryDataHolder::reload()
@@ -219,7 +219,10 @@ void WeeklyEntryDataHolder::startRead(int gen)
     const int entry = m_params->params().entry;
     const auto range = WeeklyEntryHelper::getWeeklyDateRange(entry);
     if (!range) {
-        finish(gen, entry, {}); // hidden or unknown: nothing to read
+        // Hidden or unknown: nothing to read.
+        m_data.reset();
+        m_state = Done;
+        emit changed();
         return;
     }
     // The days are read on a worker thread with a read-only connection of its own, so the
@@ -232,7 +235,12 @@ void WeeklyEntryDataHolder::startRead(int gen)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
-    const QFuture<Read> read = QtConcurrent::run([userId, bookId, range = *range, failure]() -> Read {
+    auto *watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, gen, entry] {
+        watcher->deleteLater();
+        finish(gen, entry, watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([userId, bookId, range = *range, failure]() -> Read {
         Read out;
         try {
             if (!failure.isEmpty())
@@ -245,15 +253,7 @@ void WeeklyEntryDataHolder::startRead(int gen)
             out.error = QString::fromUtf8(e.what());
         }
         return out;
-    });
-    auto *watcher = new QFutureWatcher<Read>(this);
-    connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, gen, entry] {
-        watcher->deleteLater();
-        m_reads.removeIf([](const QFuture<Read> &f) { return f.isFinished(); });
-        finish(gen, entry, watcher->result());
-    });
-    watcher->setFuture(read);
-    m_reads.append(read);
+    }));
 }
 
 void WeeklyEntryDataHolder::finish(int generation, int entry, const Read &read)
@@ -265,9 +265,6 @@ void WeeklyEntryDataHolder::finish(int generation, int entry, const Read &read)
         m_error = *read.error;
         m_state = Failed;
         logger::d(QStringLiteral("weekly card load failed: %1").arg(m_error));
-    } else if (!WeeklyEntryHelper::getWeeklyDateRange(entry)) {
-        m_data.reset();
-        m_state = Done;
     } else {
         auto data = std::make_shared<WeeklyEntryData>();
         data->refresh(entry, read.bills);

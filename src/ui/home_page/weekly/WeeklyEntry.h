@@ -3,7 +3,6 @@
 #include "bean/billlist/AbsRangeBillList.h"
 
 #include <QDateTime>
-#include <QFuture>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -92,7 +91,6 @@ private:
     void finish(int generation, int entry, const Read &read);
 
     WeeklyEntryStatNotifier *m_params;
-    QList<QFuture<Read>> m_reads;  // running reads, waited for on destruction
     State m_state = Loading;
     QString m_error;
     std::shared_ptr<WeeklyEntryData> m_data;
