@@ -29,11 +29,12 @@ void setUserId(std::function<QString()> source);
     int KELORA_TEST_ENTRY(int argc, char *argv[])                                              \
     {                                                                                          \
         QTemporaryDir *folders = testenv::prepareFolders();                                    \
-        AppClass app(argc, argv);                                                              \
-        testenv::nameApplication();                                                            \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                               \
         int rc;                                                                                \
         {                                                                                      \
+            /* The application flushes the preferences as it ends, before the folder goes */   \
+            AppClass app(argc, argv);                                                          \
+            testenv::nameApplication();                                                        \
+            app.setAttribute(Qt::AA_Use96Dpi, true);                                           \
             TestObject tc;                                                                     \
             QTEST_SET_MAIN_SOURCE_PATH                                                         \
             rc = QTest::qExec(&tc, argc, argv);                                                \

@@ -178,10 +178,11 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir *folders = testenv::prepareFolders();
     qputenv("XDG_CACHE_HOME", (folders->path() + QStringLiteral("/cache")).toUtf8());
-    QCoreApplication app(argc, argv);
-    testenv::nameApplication();
     int rc;
     {
+        // The application flushes the preferences as it ends: before the folder goes.
+        QCoreApplication app(argc, argv);
+        testenv::nameApplication();
         TestCrashReport tc;
         QTEST_SET_MAIN_SOURCE_PATH
         rc = QTest::qExec(&tc, argc, argv);

@@ -76,12 +76,15 @@ int main(int argc, char *argv[])
         if (qstrcmp(argv[i], "--child") == 0)
             return childMain(argc, argv);
     QTemporaryDir *folders = testenv::prepareFolders();
-    QCoreApplication app(argc, argv);
-    testenv::nameApplication();
-    if (!KV::init())
-        return 3;
     int rc;
     {
+        // The application flushes the preferences as it ends: before the folder goes.
+        QCoreApplication app(argc, argv);
+        testenv::nameApplication();
+        if (!KV::init()) {
+            delete folders;
+            return 3;
+        }
         TestQuitSignal tc;
         rc = QTest::qExec(&tc, argc, argv);
     }
