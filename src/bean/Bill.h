@@ -44,6 +44,9 @@ public:
     ~Bill() override = default;
     Bill(const Bill &) = default;
     Bill &operator=(const Bill &) = default;
+    // Declared, or the declared copy would stand in for every move (lists of bills grow by moves).
+    Bill(Bill &&) noexcept = default;
+    Bill &operator=(Bill &&) noexcept = default;
 
     // A new local bill: fresh id, status 2, created and updated now.
     static Bill newInstance(const std::optional<QString> &userId, qint64 type, const std::optional<QString> &remark,
