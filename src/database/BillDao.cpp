@@ -16,8 +16,6 @@
 
 #include <QDateTime>
 #include <QSet>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <array>
 
 namespace {
@@ -293,45 +291,58 @@ QList<Bill> BillDao::listWhere(const QString &where, const QVariantList &args, b
 }
 
 namespace {
-// A stored row of user_bill, read column by column from the statement.
+// A stored row of user_bill, read column by column from the statement. Cells of the expected
+// type are read directly; any other goes the way a row map reads it.
 struct SqlBillFields {
-    const QSqlQuery &q;
+    const StatementRow &row;
     const std::array<int, bill_fields::ColCount> &column;
 
-    QVariant cell(bill_fields::Col c) const { return column[c] < 0 ? QVariant() : q.value(column[c]); }
+    int at(bill_fields::Col c) const { return column[c]; }
+    StatementRow::Kind kind(bill_fields::Col c) const
+    {
+        return at(c) < 0 ? StatementRow::Null : row.kind(at(c));
+    }
+    QVariant cell(bill_fields::Col c) const { return at(c) < 0 ? QVariant() : row.value(at(c)); }
     std::optional<qint64> integer(bill_fields::Col c) const
     {
-        const QVariant v = cell(c);
-        if (v.isNull())
+        switch (kind(c)) {
+        case StatementRow::Null:
             return std::nullopt;
-        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            return v.toLongLong();
-        return json_utils::asInt(TableAccess::cellToJson(v, false), bill_fields::kNames[c]);
+        case StatementRow::Integer:
+            return row.integer(at(c));
+        default:
+            return json_utils::asInt(TableAccess::cellToJson(cell(c), false), bill_fields::kNames[c]);
+        }
     }
     std::optional<qint64> integerOrText(bill_fields::Col c) const
     {
-        const QVariant v = cell(c);
-        if (v.typeId() == QMetaType::QString)
-            return json_utils::parseIntText(v.toString());
+        if (kind(c) == StatementRow::Text)
+            return json_utils::parseIntText(row.text(at(c)));
         return integer(c);
     }
     std::optional<double> number(bill_fields::Col c) const
     {
-        const QVariant v = cell(c);
-        if (v.isNull())
+        switch (kind(c)) {
+        case StatementRow::Null:
             return std::nullopt;
-        if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int)
-            return v.toDouble();
-        return json_utils::asNum(TableAccess::cellToJson(v, true), bill_fields::kNames[c]);
+        case StatementRow::Integer:
+            return double(row.integer(at(c)));
+        case StatementRow::Real:
+            return row.real(at(c));
+        default:
+            return json_utils::asNum(TableAccess::cellToJson(cell(c), true), bill_fields::kNames[c]);
+        }
     }
     std::optional<QString> text(bill_fields::Col c) const
     {
-        const QVariant v = cell(c);
-        if (v.isNull())
+        switch (kind(c)) {
+        case StatementRow::Null:
             return std::nullopt;
-        if (v.typeId() == QMetaType::QString)
-            return v.toString();
-        return json_utils::asStr(TableAccess::cellToJson(v, false), bill_fields::kNames[c]);
+        case StatementRow::Text:
+            return row.text(at(c));
+        default:
+            return json_utils::asStr(TableAccess::cellToJson(cell(c), false), bill_fields::kNames[c]);
+        }
     }
     std::optional<Json> extra() const
     {
@@ -350,6 +361,22 @@ struct SqlBillFields {
     }
     std::optional<Category> category() const { return std::nullopt; }
 };
+
+// Where each bill field is in the result (-1: not selected); names match as in a record.
+std::array<int, bill_fields::ColCount> columnsOf(const StatementRow &row)
+{
+    std::array<int, bill_fields::ColCount> column;
+    column.fill(-1);
+    for (int i = 0; i < row.columnCount(); ++i) {
+        const QString name = row.columnName(i);
+        for (int c = 0; c < bill_fields::ColCount; ++c) {
+            if (column[size_t(c)] < 0 &&
+                name.compare(QLatin1String(bill_fields::kNames[c]), Qt::CaseInsensitive) == 0)
+                column[size_t(c)] = i;
+        }
+    }
+    return column;
+}
 } // namespace
 
 template<typename Out>
@@ -360,23 +387,20 @@ Out BillDao::queryBillsAs(const std::optional<QString> &where, const QVariantLis
     Out bills;
     std::array<int, bill_fields::ColCount> column;
     bool mapped = false;
-    access().queryEach(where, args, QLatin1Char(' ') + order, limit,
-                       [&](const QSqlQuery &q) {
-                           if (!mapped) {
-                               const QSqlRecord rec = q.record();
-                               for (int c = 0; c < bill_fields::ColCount; ++c)
-                                   column[size_t(c)] = rec.indexOf(QLatin1String(bill_fields::kNames[c]));
-                               mapped = true;
-                           }
-                           try {
-                               Bill b = bill_fields::read(SqlBillFields{q, column});
-                               if (filter && !filter(b))
-                                   return;
-                               put(bills, std::move(b));
-                           } catch (const std::exception &e) {
-                               logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
-                           }
-                       });
+    access().queryEach(where, args, QLatin1Char(' ') + order, limit, [&](const StatementRow &row) {
+        if (!mapped) {
+            column = columnsOf(row);
+            mapped = true;
+        }
+        try {
+            Bill b = bill_fields::read(SqlBillFields{row, column});
+            if (filter && !filter(b))
+                return;
+            put(bills, std::move(b));
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+        }
+    });
     if (loadCategory)
         attachCategories(bills);
     return bills;

@@ -5,13 +5,17 @@
 #include "core/database/DbSchema.h"
 #include "utils/logger.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringEncoder>
 #include <atomic>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
 
@@ -48,13 +52,18 @@ Observer &observer()
     return o;
 }
 
-void execOrThrow(QSqlQuery &q)
+void observe(const QString &sql, const QVariantList &args)
 {
     if (Observer &o = observer(); o.set.load(std::memory_order_acquire)) {
         QMutexLocker lock(&o.mutex);
         if (o.call)
-            o.call(q.lastQuery(), q.boundValues());
+            o.call(sql, args);
     }
+}
+
+void execOrThrow(QSqlQuery &q)
+{
+    observe(q.lastQuery(), q.boundValues());
     if (!q.exec())
         throwFailure(q, q.lastQuery());
 }
@@ -257,18 +266,148 @@ DbRows TableAccess::query(const std::optional<QString> &where, const QVariantLis
     return readRows(q, m_table);
 }
 
+namespace {
+// The SQLite handle under the calling thread's connection. Qt's driver links the system SQLite,
+// the same library this code calls.
+sqlite3 *nativeHandle(const QSqlDatabase &db)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DbError(QStringLiteral("the connection is not an SQLite database"));
+    sqlite3 *native = *static_cast<sqlite3 *const *>(handle.constData());
+    if (!native)
+        throw DbError(QStringLiteral("the database is not open"));
+    return native;
+}
+
+[[noreturn]] void throwNative(sqlite3 *db, const QString &sql)
+{
+    throw DbError(QStringLiteral("SQL failed: ") + sql + QStringLiteral(" -> ") +
+                  QString::fromUtf8(sqlite3_errmsg(db)));
+}
+
+// Binds as Qt's driver does, so a statement finds the same rows either way.
+int bindNative(sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(stmt, index);
+    switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    }
+    case QMetaType::Int:
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toInt());
+    case QMetaType::Double:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::QDateTime:
+        return bindNative(stmt, index, value.toDateTime().toString(Qt::ISODateWithMs));
+    case QMetaType::QTime:
+        return bindNative(stmt, index, value.toTime().toString(QStringLiteral("hh:mm:ss.zzz")));
+    default: {
+        const QString text = value.toString();
+        return sqlite3_bind_text16(stmt, index, text.utf16(), int(text.size() * sizeof(QChar)),
+                                   SQLITE_TRANSIENT);
+    }
+    }
+}
+} // namespace
+
+int StatementRow::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+QString StatementRow::columnName(int i) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, i));
+}
+
+StatementRow::Kind StatementRow::kind(int i) const
+{
+    switch (sqlite3_column_type(m_stmt, i)) {
+    case SQLITE_INTEGER:
+        return Integer;
+    case SQLITE_FLOAT:
+        return Real;
+    case SQLITE_TEXT:
+        return Text;
+    case SQLITE_BLOB:
+        return Blob;
+    default:
+        return Null;
+    }
+}
+
+qint64 StatementRow::integer(int i) const
+{
+    return sqlite3_column_int64(m_stmt, i);
+}
+
+double StatementRow::real(int i) const
+{
+    return sqlite3_column_double(m_stmt, i);
+}
+
+QString StatementRow::text(int i) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, i));
+}
+
+QVariant StatementRow::value(int i) const
+{
+    switch (kind(i)) {
+    case Integer:
+        return QVariant(integer(i));
+    case Real:
+        return QVariant(real(i));
+    case Text:
+        return QVariant(text(i));
+    case Blob: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, i));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, i)));
+    }
+    case Null:
+        break;
+    }
+    return QVariant();
+}
+
 void TableAccess::queryEach(const std::optional<QString> &where, const QVariantList &args,
                             const std::optional<QString> &orderBy, int limit,
-                            const std::function<void(const QSqlQuery &row)> &visit) const
+                            const std::function<void(const StatementRow &row)> &visit) const
 {
-    QSqlDatabase db = connection();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    prepareOrThrow(q, selectSql(m_table, QStringLiteral("*"), where, orderBy, limit));
-    bindAll(q, args);
-    execOrThrow(q);
-    while (q.next())
-        visit(q);
+    sqlite3 *db = nativeHandle(connection());
+    const QString sql = selectSql(m_table, QStringLiteral("*"), where, orderBy, limit);
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
+        throwNative(db, sql);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
+    if (sqlite3_bind_parameter_count(raw) != args.size())
+        throw DbError(QStringLiteral("SQL failed: ") + sql +
+                      QStringLiteral(" -> %1 values for %2 parameters")
+                          .arg(args.size())
+                          .arg(sqlite3_bind_parameter_count(raw)));
+    for (int i = 0; i < args.size(); ++i) {
+        if (bindNative(raw, i + 1, args.at(i)) != SQLITE_OK)
+            throwNative(db, sql);
+    }
+    observe(sql, args);
+    const StatementRow row(raw);
+    for (;;) {
+        const int rc = sqlite3_step(raw);
+        if (rc == SQLITE_DONE)
+            return;
+        if (rc != SQLITE_ROW)
+            throwNative(db, sql);
+        visit(row);
+    }
 }
 
 nlohmann::ordered_json TableAccess::cellToJson(const QVariant &value, bool asDouble)

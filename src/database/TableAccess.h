@@ -11,7 +11,27 @@
 #include <optional>
 #include <vector>
 
-class QSqlQuery;
+struct sqlite3_stmt;
+
+// The current row of a select, read from SQLite's own statement: each cell typed as stored,
+// without a QVariant made for every cell of every row as QSqlQuery does.
+class StatementRow {
+public:
+    enum Kind { Null, Integer, Real, Text, Blob };
+
+    explicit StatementRow(sqlite3_stmt *stmt) : m_stmt(stmt) {}
+    int columnCount() const;
+    QString columnName(int i) const;
+    Kind kind(int i) const;
+    qint64 integer(int i) const;
+    double real(int i) const;
+    QString text(int i) const;
+    // The cell as the Qt driver gives it: qlonglong, double, QString, QByteArray or null.
+    QVariant value(int i) const;
+
+private:
+    sqlite3_stmt *m_stmt;
+};
 
 // A table row as the records read and write it: column name to value, in column order.
 using DbRow = nlohmann::ordered_json;
@@ -38,10 +58,11 @@ public:
                  const std::optional<QString> &orderBy = std::nullopt, int limit = -1,
                  const QString &columns = QStringLiteral("*")) const;
     // The same select, handing each row to the visitor as the statement's current row: for
-    // readers that take the columns they need without building a map of every row.
+    // readers that take the columns they need without building a map of every row. It runs on
+    // the connection's SQLite handle, with the same binding, observer and errors as the rest.
     void queryEach(const std::optional<QString> &where, const QVariantList &args,
                    const std::optional<QString> &orderBy, int limit,
-                   const std::function<void(const QSqlQuery &row)> &visit) const;
+                   const std::function<void(const StatementRow &row)> &visit) const;
     std::optional<DbRow> findRow(const QVariant &key) const;
     int deleteWhere(const std::optional<QString> &where, const QVariantList &args) const;
     // Plain INSERT (no conflict clause). Returns the row id the database reports.

@@ -11,6 +11,7 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
+#include "core/database/DbError.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 
@@ -92,6 +93,14 @@ private slots:
         QTest::newRow("category not a number") << QStringLiteral("cateid") << QVariant(QStringLiteral("abc"));
         QTest::newRow("no remark") << QStringLiteral("remark") << QVariant(QMetaType(QMetaType::QString));
         QTest::newRow("no pack") << QStringLiteral("packid") << QVariant(QMetaType(QMetaType::LongLong));
+        // Cells whose stored type is not the column's: the list reader takes them from SQLite
+        // as stored, the row reader through Qt's values.
+        QTest::newRow("type with a fraction") << QStringLiteral("type") << QVariant(2.5);
+        QTest::newRow("money not a number") << QStringLiteral("money") << QVariant(QStringLiteral("abc"));
+        QTest::newRow("remark as bytes") << QStringLiteral("remark") << QVariant(QByteArray("abc"));
+        QTest::newRow("remark beyond the basic plane")
+            << QStringLiteral("remark") << QVariant(QStringLiteral("早餐🍜"));
+        QTest::newRow("pack as text") << QStringLiteral("packid") << QVariant(QStringLiteral("p9"));
     }
     void listReadingMatchesRowReading()
     {
@@ -120,6 +129,29 @@ private slots:
         QCOMPARE(listed.size(), byRow ? 1 : 0);
         if (byRow)
             QCOMPARE(QString::fromStdString(listed.first().toJson().dump()), QString::fromStdString(byRow->toJson().dump()));
+    }
+
+    // Lists read straight from SQLite: values bind as they do elsewhere (ids beyond 2^53, texts
+    // beyond the basic plane), and a statement that fails is an error, not an empty list.
+    void listBindingAndErrors()
+    {
+        store({{900000000000000001, "u1", -1, 1, kMay10, 0, 10, 1, QStringLiteral("早餐🍜")},
+               {900000000000000002, "u1", -1, 1, kMay10, 0, 10, 1, QStringLiteral("r")}});
+        const BillDao dao;
+        const QList<Bill> byId = dao.listWhere(QStringLiteral(" id=?"), {qint64(900000000000000001)}, false);
+        QCOMPARE(byId.size(), 1);
+        QCOMPARE(byId.first().remark, std::optional<QString>(QStringLiteral("早餐🍜")));
+        const QList<Bill> byText = dao.listWhere(QStringLiteral(" remark=?"), {QStringLiteral("早餐🍜")}, false);
+        QCOMPARE(byText.size(), 1);
+        QCOMPARE(byText.first().id, std::optional<qint64>(900000000000000001));
+        QCOMPARE(dao.listWhere(QStringLiteral(" money=? AND status=?"), {10.0, true}, false).size(), 2);
+        try {
+            dao.listWhere(QStringLiteral(" nosuch=?"), {1}, false);
+            QFAIL("a failing statement gave a list");
+        } catch (const DbError &e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("no such column")), e.what());
+        }
+        QVERIFY_THROWS_EXCEPTION(DbError, dao.listWhere(QStringLiteral(" id=? AND userid=?"), {1}, false));
     }
 
     void monthClear_data()
