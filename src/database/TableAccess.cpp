@@ -286,10 +286,31 @@ sqlite3 *nativeHandle(const QSqlDatabase &db)
                   QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
+// What Qt's driver binds as NULL: besides an empty variant, a null text, byte array or time.
+bool isNullValue(const QVariant &value)
+{
+    if (value.isNull())
+        return true;
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(value.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(value.constData())->isNull();
+    case QMetaType::QDateTime:
+        return !static_cast<const QDateTime *>(value.constData())->isValid();
+    case QMetaType::QDate:
+        return !static_cast<const QDate *>(value.constData())->isValid();
+    case QMetaType::QTime:
+        return !static_cast<const QTime *>(value.constData())->isValid();
+    default:
+        return false;
+    }
+}
+
 // Binds as Qt's driver does, so a statement finds the same rows either way.
 int bindNative(sqlite3_stmt *stmt, int index, const QVariant &value)
 {
-    if (value.isNull())
+    if (isNullValue(value))
         return sqlite3_bind_null(stmt, index);
     switch (value.typeId()) {
     case QMetaType::QByteArray: {

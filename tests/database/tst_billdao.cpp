@@ -145,6 +145,12 @@ private slots:
         QCOMPARE(byText.size(), 1);
         QCOMPARE(byText.first().id, std::optional<qint64>(900000000000000001));
         QCOMPARE(dao.listWhere(QStringLiteral(" money=? AND status=?"), {10.0, true}, false).size(), 2);
+        // A null text binds as NULL, not as an empty text.
+        QSqlQuery clear(DBProvider::db().database());
+        QVERIFY(clear.exec(QStringLiteral("UPDATE user_bill SET remark=NULL WHERE remark='r'")));
+        const QList<Bill> noRemark = dao.listWhere(QStringLiteral(" remark IS ?"), {QString()}, false);
+        QCOMPARE(noRemark.size(), 1);
+        QCOMPARE(noRemark.first().id, std::optional<qint64>(900000000000000002));
         try {
             dao.listWhere(QStringLiteral(" nosuch=?"), {1}, false);
             QFAIL("a failing statement gave a list");
