@@ -310,6 +310,15 @@ private slots:
         QVERIFY(row >= 0);
         BillListView *view = list->listView();
         QTRY_VERIFY(view->rowTop(row + 1) - view->rowTop(row) > 100);
+        // The card's changes move the rows below it as a full layout would place them.
+        const auto placedAsInFull = [view] {
+            const int last = view->model()->size() - 1;
+            const int top = view->rowTop(last);
+            const int height = view->contentHeight();
+            view->relayout();
+            return top == view->rowTop(last) && height == view->contentHeight();
+        };
+        QVERIFY(placedAsInFull());
         const QString before = WeeklyEntryWidget::totalLine();
         QVERIFY(before.startsWith(QStringLiteral("共计 ")));
 
@@ -352,6 +361,7 @@ private slots:
         sheet->findChild<KitButton *>(QStringLiteral("weeklyConfirm"))->click();
         QCOMPARE(WeeklyEntryHelper::showWeeklyEntry(-1), -1);
         QTRY_COMPARE(view->rowTop(row + 1) - view->rowTop(row), 0);
+        QVERIFY(placedAsInFull());
         delete w;
     }
 

@@ -219,6 +219,27 @@ void BillListView::relayout()
     m_canvas->update();
 }
 
+void BillListView::rowHeightChanged(int row)
+{
+    // Offsets of another width or of other rows are measured again in full.
+    if (m_layoutWidth != viewport()->width() || m_offsets.size() != m_model->size() + 1) {
+        relayout();
+        return;
+    }
+    if (row < 0 || row >= m_model->size())
+        return;
+    QStyleOptionViewItem opt;
+    opt.rect = QRect(0, 0, m_layoutWidth, 0);
+    const int delta =
+        m_offsets[row] + m_delegate->sizeHint(opt, m_model->index(row)).height() - m_offsets[row + 1];
+    if (delta != 0) {
+        for (int i = row + 1; i < m_offsets.size(); ++i)
+            m_offsets[i] += delta;
+        m_canvas->resize(m_layoutWidth, qMax(m_offsets.last(), 1));
+    }
+    m_canvas->update();
+}
+
 void BillListView::resizeEvent(QResizeEvent *e)
 {
     QScrollArea::resizeEvent(e);

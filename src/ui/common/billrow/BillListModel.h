@@ -87,6 +87,9 @@ public:
     int lastPaintedRows() const { return m_lastPainted; }
     int paintCount() const { return m_paints; }
     void relayout();
+    // One row changed its height (a header card that grew, shrank or hid): measures that row
+    // again and moves the rows below it, instead of measuring every row of the month.
+    void rowHeightChanged(int row);
 
 signals:
     void rowClicked(int row, QPoint posInRow);

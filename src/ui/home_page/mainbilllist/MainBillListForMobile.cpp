@@ -123,7 +123,11 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     m_events = std::make_unique<page_events::Registration>(map);
     m_weekly = new WeeklyEntryWidget(this);
     m_weekly->hide();
-    connect(m_weekly, &WeeklyEntryWidget::changed, this, [this] { m_view->relayout(); });
+    connect(m_weekly, &WeeklyEntryWidget::changed, this, [this] {
+        const int row = int(m_headers.indexOf(mobile_header::Weekly));
+        if (row >= 0)
+            m_view->rowHeightChanged(row);
+    });
     rebuild();
 }
 
