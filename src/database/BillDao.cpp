@@ -409,15 +409,12 @@ Out BillDao::queryBillsAs(const std::optional<QString> &where, const QVariantLis
 template<typename Out>
 void BillDao::attachCategories(Out &bills) const
 {
-    // Each distinct category is read once per call, all of them in one statement.
+    // Each distinct category is read once per call (findByIds asks for each id once).
     QList<qint64> ids;
-    QSet<qint64> wanted;
     for (auto &item : bills) {
         const qint64 id = billOf(item).cateid.value_or(0);
-        if (id != 0 && !wanted.contains(id)) {
-            wanted.insert(id);
+        if (id != 0)
             ids.append(id);
-        }
     }
     if (ids.isEmpty())
         return;

@@ -99,9 +99,18 @@ void CategoryDao::saveNewList(const QString &userId, const QList<Category> &pare
 QHash<qint64, Category> CategoryDao::findByIds(const QList<qint64> &ids) const
 {
     QHash<qint64, Category> found;
+    // Callers pass an id per bill or group: each distinct id is asked for once.
+    QList<qint64> distinct;
+    QSet<qint64> seen;
+    for (qint64 id : ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            distinct.append(id);
+        }
+    }
     constexpr qsizetype kChunk = 500;  // well under SQLite's bound-parameter limit
-    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
-        const QList<qint64> part = ids.mid(from, kChunk);
+    for (qsizetype from = 0; from < distinct.size(); from += kChunk) {
+        const QList<qint64> part = distinct.mid(from, kChunk);
         QStringList marks;
         QVariantList args;
         for (qint64 id : part) {

@@ -19,6 +19,7 @@ public:
     // unknown), before anything is deleted.
     void saveNewList(const QString &userId, const QList<Category> &parents, qint64 type, bool replace) const;
 
-    // The categories with these ids, read in as few statements as possible.
+    // The categories with these ids (repeats allowed), each asked for once, in as few statements
+    // as possible.
     QHash<qint64, Category> findByIds(const QList<qint64> &ids) const;
 };

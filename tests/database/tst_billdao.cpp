@@ -14,6 +14,7 @@
 #include "core/database/DbError.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "database/TableAccess.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -387,6 +388,24 @@ private slots:
         QCOMPARE(dao.findLastBillByCategory("u1", category(1, "餐饮")), 6);  // empty user id counts
         QCOMPARE(dao.findLastBillByCategory("u1", category(9, "x")), -1);
         kclock::setSource({});
+    }
+
+    // Statistics pass a category id per group, thousands of them: each distinct id is asked for
+    // once, in one statement.
+    void categoriesByIdsAskEachOnce()
+    {
+        CategoryDao().saveAll(QList<Category>{category(1, "餐饮"), category(2, "交通")});
+        QList<qint64> ids;
+        for (int i = 0; i < 1200; ++i)
+            ids << 1 << 2 << 9;
+        QList<int> bound;
+        TableAccess::setStatementObserver(
+            [&](const QString &, const QVariantList &args) { bound << int(args.size()); });
+        const QHash<qint64, Category> found = CategoryDao().findByIds(ids);
+        TableAccess::setStatementObserver({});
+        QCOMPARE(bound, QList<int>{3});
+        QCOMPARE(found.size(), 2);
+        QCOMPARE(found.value(2).name, std::optional<QString>("交通"));
     }
 
     void clearStatisticsCache()
