@@ -122,6 +122,14 @@ QSqlDatabase DBProvider::initDB()
     };
     if (!database.open())
         fail(QStringLiteral("打开数据库失败: ") + database.lastError().text());
+    {
+        // Up to 16 MB of pages kept by the connection (the default is 2 MB): a ledger of 100,000
+        // bills is about 15 MB, and reads spread over a year (statistics, search, pending bills)
+        // would otherwise fetch their pages from the file again on every call.
+        QSqlQuery pragma(database);
+        if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
+            logger::d(QStringLiteral("database page cache not enlarged: ") + pragma.lastError().text());
+    }
 
     qint64 version = 0;
     try {
