@@ -9,15 +9,16 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
+#include "core/database/DbError.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
-#include "core/database/DbError.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <deque>
 #include <map>
 
 namespace {
@@ -500,7 +501,7 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
 
     // Categories are read once per call, whatever the number of bills.
     QHash<qint64, Category> categories;
-    std::vector<Unit> groups;
+    std::deque<Unit> groups; // grows without moving what it holds
     QList<qint64> cateIds;  // may repeat; findByIds reads each once
     QList<Bill> detailed;
     for (const Book &book : books->books) {
