@@ -298,7 +298,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 200; ++i) {
             QElapsedTimer t;
             t.start();
-            g_sink += BillDao().listWhere(where, a, false).size();
+            BillDao().forEachWhere(where, a, [](const Bill &) { ++g_sink; });
             readT << t.nsecsElapsed() / 1e6;
             t.restart();
             g_sink += bareSelect(QStringLiteral("SELECT * FROM user_bill WHERE") + where, a);

@@ -285,9 +285,17 @@ QList<Bill> BillDao::queryBills(const QStringList &conditions, const QVariantLis
                                      filter, limit);
 }
 
-QList<Bill> BillDao::listWhere(const QString &where, const QVariantList &args, bool loadCategory) const
+void BillDao::forEachWhere(const QString &where, const QVariantList &args,
+                           const std::function<void(const Bill &)> &visit) const
 {
-    return queryBillsAs<QList<Bill>>(where, args, QString(), loadCategory, {}, -1);
+    // Every bill is handed to the visitor and then left out of the list, which so stays empty.
+    queryBillsAs<QList<Bill>>(
+        where, args, QString(), false,
+        [&visit](const Bill &b) {
+            visit(b);
+            return false;
+        },
+        -1);
 }
 
 namespace {

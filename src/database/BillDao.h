@@ -104,8 +104,11 @@ public:
                        const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
                        const BookFilter &bookFilter, int limit = -1) const;
 
-    // The bills matching a WHERE clause (with a leading space) and its bound values.
-    QList<Bill> listWhere(const QString &where, const QVariantList &args, bool loadCategory) const;
+    // Each bill matching a WHERE clause (with a leading space) and its bound values, without its
+    // category, handed over as it is read: for readers that fold bills into something smaller
+    // and keep no list of them.
+    void forEachWhere(const QString &where, const QVariantList &args,
+                      const std::function<void(const Bill &)> &visit) const;
 
 private:
     void saveBills(const QList<Bill> &bills) const;

@@ -139,26 +139,31 @@ private slots:
         store({{900000000000000001, "u1", -1, 1, kMay10, 0, 10, 1, QStringLiteral("早餐🍜")},
                {900000000000000002, "u1", -1, 1, kMay10, 0, 10, 1, QStringLiteral("r")}});
         const BillDao dao;
-        const QList<Bill> byId = dao.listWhere(QStringLiteral(" id=?"), {qint64(900000000000000001)}, false);
+        const auto listWhere = [&dao](const QString &where, const QVariantList &args) {
+            QList<Bill> out;
+            dao.forEachWhere(where, args, [&out](const Bill &b) { out << b; });
+            return out;
+        };
+        const QList<Bill> byId = listWhere(QStringLiteral(" id=?"), {qint64(900000000000000001)});
         QCOMPARE(byId.size(), 1);
         QCOMPARE(byId.first().remark, std::optional<QString>(QStringLiteral("早餐🍜")));
-        const QList<Bill> byText = dao.listWhere(QStringLiteral(" remark=?"), {QStringLiteral("早餐🍜")}, false);
+        const QList<Bill> byText = listWhere(QStringLiteral(" remark=?"), {QStringLiteral("早餐🍜")});
         QCOMPARE(byText.size(), 1);
         QCOMPARE(byText.first().id, std::optional<qint64>(900000000000000001));
-        QCOMPARE(dao.listWhere(QStringLiteral(" money=? AND status=?"), {10.0, true}, false).size(), 2);
+        QCOMPARE(listWhere(QStringLiteral(" money=? AND status=?"), {10.0, true}).size(), 2);
         // A null text binds as NULL, not as an empty text.
         QSqlQuery clear(DBProvider::db().database());
         QVERIFY(clear.exec(QStringLiteral("UPDATE user_bill SET remark=NULL WHERE remark='r'")));
-        const QList<Bill> noRemark = dao.listWhere(QStringLiteral(" remark IS ?"), {QString()}, false);
+        const QList<Bill> noRemark = listWhere(QStringLiteral(" remark IS ?"), {QString()});
         QCOMPARE(noRemark.size(), 1);
         QCOMPARE(noRemark.first().id, std::optional<qint64>(900000000000000002));
         try {
-            dao.listWhere(QStringLiteral(" nosuch=?"), {1}, false);
+            listWhere(QStringLiteral(" nosuch=?"), {1});
             QFAIL("a failing statement gave a list");
         } catch (const DbError &e) {
             QVERIFY2(QString::fromUtf8(e.what()).contains(QStringLiteral("no such column")), e.what());
         }
-        QVERIFY_THROWS_EXCEPTION(DbError, dao.listWhere(QStringLiteral(" id=? AND userid=?"), {1}, false));
+        QVERIFY_THROWS_EXCEPTION(DbError, listWhere(QStringLiteral(" id=? AND userid=?"), {1}));
     }
 
     void monthClear_data()

@@ -503,7 +503,7 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
     QHash<qint64, Category> categories;
     std::deque<Unit> groups; // grows without moving what it holds
     QList<qint64> cateIds;  // may repeat; findByIds reads each once
-    QList<Bill> detailed;
+    std::deque<Unit> detailed; // bills with extras, one unit each
     for (const Book &book : books->books) {
         const qint64 bookId = book.bookid.value_or(-1);
         QStringList wheres;
@@ -575,19 +575,26 @@ TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookF
             groups.push_back(std::move(u));
         }
         // Bills with extras are split one by one.
-        detailed.append(
-            BillDao().listWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(), args, true));
+        BillDao().forEachWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(),
+                               args, [&](const Bill &b) {
+                                   Unit u = unitOf(b);
+                                   if (b.cateid.value_or(0) != 0) {
+                                       cateIds << *b.cateid;
+                                       u.cateId = b.cateid;
+                                   }
+                                   detailed.push_back(std::move(u));
+                               });
     }
     if (!cateIds.isEmpty())
         categories = CategoryDao().findByIds(cateIds);
-    for (Unit &u : groups) {
-        if (u.cateId) {
-            auto it = categories.constFind(*u.cateId);
-            u.category = it == categories.constEnd() ? nullptr : &*it;
+    for (std::deque<Unit> *units : {&groups, &detailed}) {
+        for (Unit &u : *units) {
+            if (u.cateId) {
+                auto it = categories.constFind(*u.cateId);
+                u.category = it == categories.constEnd() ? nullptr : &*it;
+            }
+            engine.add(u);
         }
-        engine.add(u);
     }
-    for (const Bill &b : detailed)
-        engine.add(unitOf(b));
     return engine.finish(*date, plan.start, plan.end);
 }
