@@ -116,12 +116,9 @@ int main(int argc, char **argv)
     {
         QElapsedTimer t;
         t.start();
-        const QList<Bill> local = BillDao().listByAsset(QStringLiteral("u1"), kCard);
+        const QList<BillPtr> ptrs = BillDao().listByAsset(QStringLiteral("u1"), kCard);
         const double readMs = t.nsecsElapsed() / 1e6;
         t.restart();
-        QList<BillPtr> ptrs;
-        for (const Bill &b : local)
-            ptrs << std::make_shared<Bill>(b);
         RangeBillListCredit list(card);
         list.refresh(ptrs);
         const double groupMs = t.nsecsElapsed() / 1e6;

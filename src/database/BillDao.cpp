@@ -539,10 +539,13 @@ QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
                       true);
 }
 
-QList<Bill> BillDao::listByAsset(const QString &userId, qint64 assetId) const
+QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId) const
 {
-    return queryBills({QStringLiteral("userid=? AND (assetid=? OR fromid=? OR targetid=?)  AND status!=?")},
-                      {userId, assetId, assetId, assetId, qint64(0)}, kTimeDesc, true);
+    return queryBillsAs<QList<BillPtr>>(
+        TableAccess::generateWhereAndSQL(
+            QStringList{QStringLiteral("userid=? AND (assetid=? OR fromid=? OR targetid=?)  AND status!=?")},
+            false),
+        {userId, assetId, assetId, assetId, qint64(0)}, kTimeDesc, true, {}, -1);
 }
 
 QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const

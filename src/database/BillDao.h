@@ -97,7 +97,9 @@ public:
     QList<Bill> listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                const std::optional<BookConfig> &config, bool withSubCategories) const;
     QList<Bill> listByPackId(const QString &userId, qint64 packId) const;
-    QList<Bill> listByAsset(const QString &userId, qint64 assetId) const;
+    // Shared records: an account's bills can be tens of thousands, which the detail page groups
+    // as they are, without a list of whole bills growing first.
+    QList<BillPtr> listByAsset(const QString &userId, qint64 assetId) const;
     QList<Bill> loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const;
     // limit >= 0: only the newest `limit` matches.
     QList<Bill> search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,

@@ -55,4 +55,12 @@ inline QList<qint64> ids(const QList<Bill> &bills)
     return out;
 }
 
+inline QList<qint64> ids(const QList<std::shared_ptr<Bill>> &bills)
+{
+    QList<qint64> out;
+    for (const auto &b : bills)
+        out << b->id.value_or(0);
+    return out;
+}
+
 } // namespace testbills

@@ -274,7 +274,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
     if (!force || m_firstLoad) {
-        QList<Bill> local;
+        QList<BillPtr> local;
         try {
             local = BillDao().listByAsset(uid, assetId);
         } catch (const std::exception &e) {
@@ -283,7 +283,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
         logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) + QStringLiteral("  强制刷新=")
                   + (force ? QStringLiteral("true") : QStringLiteral("false")));
         // Grouped once per load; painting reads the rows only.
-        m_billList->refresh(toPtrs(std::move(local)));
+        m_billList->refresh(local);
         m_firstLoad = false;
         rebuildRows();
     }
