@@ -345,3 +345,12 @@ void Bill::sortByMoney(QList<BillPtr> &bills)
 {
     std::sort(bills.begin(), bills.end(), [](const BillPtr &a, const BillPtr &b) { return largerFirst(*a, *b); });
 }
+
+QList<BillPtr> toBillPtrs(QList<Bill> bills)
+{
+    QList<BillPtr> out;
+    out.reserve(bills.size());
+    for (Bill &b : bills)
+        out.append(std::make_shared<Bill>(std::move(b)));
+    return out;
+}

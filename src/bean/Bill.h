@@ -114,3 +114,6 @@ protected:
 };
 
 using BillPtr = std::shared_ptr<Bill>;
+
+// The bills as shared records, each moved in, not copied.
+QList<BillPtr> toBillPtrs(QList<Bill> bills);

@@ -48,15 +48,6 @@ constexpr int kDragStart = 8;
 // A scroll gesture without events for this long has ended.
 constexpr int kWheelQuietMs = 250;
 
-QList<BillPtr> toPtrs(const QList<Bill> &bills)
-{
-    QList<BillPtr> out;
-    out.reserve(bills.size());
-    for (const Bill &b : bills)
-        out << std::make_shared<Bill>(b);
-    return out;
-}
-
 QTime nowTime() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).time(); }
 QDate today() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date(); }
 QDate firstOfMonth(const QDate &d) { return QDate(d.year(), d.month(), 1); }
@@ -103,9 +94,9 @@ void CalendarHubPresenterImpl::_loadFromDBOfMonth(int year, int month, int day)
     DateFilter f;
     f.setMonthFilter(year, month, false);
     BookFilter bf(currentBookOrDefault());
-    const QList<Bill> bills = BillDao().listByTime(home_hooks::userId(), bf, f, std::nullopt);
+    const QList<BillPtr> bills = BillDao().listByTimeShared(home_hooks::userId(), bf, f, std::nullopt);
     auto list = std::make_shared<RangeBillListDay>();
-    list->refresh(toPtrs(bills));
+    list->refresh(bills);
     if (auto *v = view()) {
         if (!bills.isEmpty())
             v->onGetData(year, month, list, _loadFromDBOfDay(year, month, day));
@@ -119,7 +110,7 @@ QList<BillPtr> CalendarHubPresenterImpl::_loadFromDBOfDay(int year, int month, i
     DateFilter f;
     f.setSingleDayFilter(QDateTime(clampedDate(year, month, day), QTime(0, 0)).toSecsSinceEpoch());
     BookFilter bf(currentBookOrDefault());
-    return toPtrs(BillDao().listByDay(home_hooks::userId(), f, bf));
+    return toBillPtrs(BillDao().listByDay(home_hooks::userId(), f, bf));
 }
 
 void CalendarHubPresenterImpl::loadBillsByDay(int year, int month, int day)

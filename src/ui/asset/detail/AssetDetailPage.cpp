@@ -246,15 +246,6 @@ void AbsAssetDetailPage::rebuildRows()
     m_view->model()->setRows(std::move(rows));
 }
 
-QList<BillPtr> AbsAssetDetailPage::toPtrs(QList<Bill> bills)
-{
-    QList<BillPtr> out;
-    out.reserve(bills.size());
-    for (Bill &b : bills)
-        out.append(std::make_shared<Bill>(std::move(b)));
-    return out;
-}
-
 QString AbsAssetDetailPage::refreshTimeKey() const
 {
     return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
@@ -332,7 +323,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
             seen.insert(*b.id);
         merged.append(b);
     }
-    m_billList->refresh(toPtrs(std::move(merged)));
+    m_billList->refresh(toBillPtrs(std::move(merged)));
     if (r.json && r.json->is_object() && r.json->contains("asset")) {
         try {
             if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
@@ -383,7 +374,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     for (const Bill &b : r.data.value_or(QList<Bill>()))
         if (!b.id || !shown.contains(*b.id))
             fresh.append(b);
-    m_billList->append(toPtrs(std::move(fresh)));
+    m_billList->append(toBillPtrs(std::move(fresh)));
     rebuildRows();
     try {
         BillDao().saveAll(r.data.value_or(QList<Bill>()));

@@ -60,7 +60,6 @@ private:
     void onRowClicked(int row, QPoint pos);
     void paintInOutGroup(QPainter &p, const QRect &r, int groupIndex) const;
     void showInOutDetails(int groupIndex, const QPoint &globalPos);
-    static QList<BillPtr> toPtrs(QList<Bill> bills);
 
     Asset m_asset;
     std::unique_ptr<AbsRangeBillList> m_billList;
