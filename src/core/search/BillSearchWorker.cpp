@@ -44,13 +44,8 @@ std::shared_ptr<RangeBillListSingleGroup> BillSearchQuery::run() const
         types.add(*type);
     BookFilter bookFilter;
     bookFilter.books = books;
-    const QList<Bill> bills =
-        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter, limit);
-    QList<BillPtr> shared;
-    shared.reserve(bills.size());
-    for (const Bill &b : bills)
-        shared.append(std::make_shared<Bill>(b));
-    list->refresh(shared);
+    list->refresh(toBillPtrs(
+        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter, limit)));
     return list;
 }
 
