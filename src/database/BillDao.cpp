@@ -542,9 +542,7 @@ QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
 QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId) const
 {
     return queryBillsAs<QList<BillPtr>>(
-        TableAccess::generateWhereAndSQL(
-            QStringList{QStringLiteral("userid=? AND (assetid=? OR fromid=? OR targetid=?)  AND status!=?")},
-            false),
+        QStringLiteral(" userid=? AND (assetid=? OR fromid=? OR targetid=?) AND status!=?"),
         {userId, assetId, assetId, assetId, qint64(0)}, kTimeDesc, true, {}, -1);
 }
 

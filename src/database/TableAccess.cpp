@@ -410,11 +410,9 @@ void TableAccess::queryEach(const std::optional<QString> &where, const QVariantL
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)
         throwNative(db, sql);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> stmt(raw, sqlite3_finalize);
-    if (sqlite3_bind_parameter_count(raw) != args.size())
+    if (const int wanted = sqlite3_bind_parameter_count(raw); wanted != args.size())
         throw DbError(QStringLiteral("SQL failed: ") + sql +
-                      QStringLiteral(" -> %1 values for %2 parameters")
-                          .arg(args.size())
-                          .arg(sqlite3_bind_parameter_count(raw)));
+                      QStringLiteral(" -> %1 values for %2 parameters").arg(args.size()).arg(wanted));
     for (int i = 0; i < args.size(); ++i) {
         if (bindNative(raw, i + 1, args.at(i)) != SQLITE_OK)
             throwNative(db, sql);

@@ -201,21 +201,25 @@ BillListView::BillListView(QWidget *parent)
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_canvas->update(); });
 }
 
+int BillListView::rowHeight(int row) const
+{
+    QStyleOptionViewItem opt;
+    opt.rect = QRect(0, 0, m_layoutWidth, 0);
+    return m_delegate->sizeHint(opt, m_model->index(row)).height();
+}
+
 void BillListView::relayout()
 {
-    const int w = viewport()->width();
-    m_layoutWidth = w;
+    m_layoutWidth = viewport()->width();
     m_offsets.clear();
     m_offsets.reserve(m_model->size() + 1);
-    QStyleOptionViewItem opt;
-    opt.rect = QRect(0, 0, w, 0);
     int y = 0;
     for (int i = 0; i < m_model->size(); ++i) {
         m_offsets.append(y);
-        y += m_delegate->sizeHint(opt, m_model->index(i)).height();
+        y += rowHeight(i);
     }
     m_offsets.append(y);
-    m_canvas->resize(w, qMax(y, 1));
+    m_canvas->resize(m_layoutWidth, qMax(y, 1));
     m_canvas->update();
 }
 
@@ -228,10 +232,7 @@ void BillListView::rowHeightChanged(int row)
     }
     if (row < 0 || row >= m_model->size())
         return;
-    QStyleOptionViewItem opt;
-    opt.rect = QRect(0, 0, m_layoutWidth, 0);
-    const int delta =
-        m_offsets[row] + m_delegate->sizeHint(opt, m_model->index(row)).height() - m_offsets[row + 1];
+    const int delta = m_offsets[row] + rowHeight(row) - m_offsets[row + 1];
     if (delta != 0) {
         for (int i = row + 1; i < m_offsets.size(); ++i)
             m_offsets[i] += delta;

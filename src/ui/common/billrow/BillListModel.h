@@ -101,6 +101,8 @@ protected:
 private:
     friend class BillListCanvas;
     void paintCanvas(QPainter &p, const QRect &exposed);
+    // A row's height at the laid-out width.
+    int rowHeight(int row) const;
     BillListModel *m_model;
     BillRowDelegate *m_delegate;
     QWidget *m_canvas;
