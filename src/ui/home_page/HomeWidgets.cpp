@@ -101,7 +101,6 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview,
     const bool plain = shown && (*shown == QLatin1String("-") || *shown == QLatin1String("--"));
     const bool picture = !plain;
     if (picture) {
-        p.setClipPath(card);
         QPixmap pm;
         if (shown && !shown->isEmpty()) {
             const QUrl url(*shown);
@@ -114,9 +113,13 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview,
             }
         }
         if (!pm.isNull()) {
+            p.save();
+            p.setClipPath(card);
             p.drawPixmap(QRectF(r), pm, QRectF(pm.rect()));
+            p.restore();
             p.fillPath(card, QColor(0, 0, 0, t.dark ? 50 : 20));
         } else {
+            // Already rounded: drawn without a clip path, a plain blend instead of a masked fill.
             const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
             p.drawPixmap(r.topLeft(), standInCover(r.size(), t.dark, dpr));
         }
