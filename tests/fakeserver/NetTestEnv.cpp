@@ -10,6 +10,11 @@
 #include "core/network/RequestHooks.h"
 #include "platform/SecretStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
 namespace nettest {
 
 bool Env::setUp()
@@ -31,6 +36,31 @@ bool Env::setUp()
 }
 
 void Env::pointAtServer() { pointAt(server.baseUrl()); }
+
+bool Env::waitForOpenRequests(int timeoutMs) const
+{
+    // Replies are children of their manager until they are answered and deleted; the program's
+    // managers are children of the application. Only requests to this server count: pictures
+    // from elsewhere may take their own time to fail.
+    const QUrl base(server.baseUrl());
+    auto open = [&] {
+        for (auto *nam : QCoreApplication::instance()->findChildren<QNetworkAccessManager *>())
+            for (auto *reply : nam->findChildren<QNetworkReply *>())
+                if (reply->isRunning() && reply->url().host() == base.host() &&
+                    reply->url().port() == base.port())
+                    return true;
+        return false;
+    };
+    const QDeadlineTimer deadline(timeoutMs);
+    while (open()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    // What runs on the answer (a coroutine resumed by it) runs now.
+    QCoreApplication::processEvents();
+    return true;
+}
 
 void Env::pointAt(const QString &host)
 {

@@ -30,6 +30,10 @@ struct Env {
     // Logs a user of the fake server in through the real session (secrets kept in memory),
     // so the requests carry the session's user and token. False when the session refuses.
     bool sessionLogin(const QString &userId, const QString &name = QStringLiteral("演示用户"));
+    // Waits until every request the program has posted to the server is answered, so a request
+    // started by a page closing at the end of one test does not land in the next. False when
+    // one is still open after `timeoutMs`.
+    bool waitForOpenRequests(int timeoutMs = 5000) const;
 };
 
 // Runs a task to completion in a nested event loop.

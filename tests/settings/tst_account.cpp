@@ -138,8 +138,9 @@ private slots:
 
     void cleanup()
     {
+        // Closing the account page may save an avatar chosen on it; that save belongs to this test.
         testui::closeWindow(win);
-        QTest::qWait(50);
+        QVERIFY(env->waitForOpenRequests());
     }
 
     void rowsFollowThePlatform_data()
@@ -208,7 +209,11 @@ private slots:
 
         // Refused: the stored user keeps the avatar the server has.
         page = openAccount();
-        page->findChild<AvatarChangeWidget *>()->newRandom();
+        // A new random picture may be the one shown (one in 748); only a different one is sent.
+        editor = page->findChild<AvatarChangeWidget *>();
+        do
+            editor->newRandom();
+        while (editor->current() == chosen);
         handlers->failNextUpdate = 1005;
         QVERIFY(win->popPage());
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
