@@ -3,6 +3,7 @@
 #include "bean/Bill.h"
 
 #include <QDateTime>
+#include <type_traits>
 
 namespace testbills {
 
@@ -47,19 +48,16 @@ inline Bill make(const B &b)
     return *Bill::fromJson(m);
 }
 
-inline QList<qint64> ids(const QList<Bill> &bills)
+// The ids of bills or of shared records, in their order.
+template <typename Item> QList<qint64> ids(const QList<Item> &bills)
 {
     QList<qint64> out;
-    for (const Bill &b : bills)
-        out << b.id.value_or(0);
-    return out;
-}
-
-inline QList<qint64> ids(const QList<std::shared_ptr<Bill>> &bills)
-{
-    QList<qint64> out;
-    for (const auto &b : bills)
-        out << b->id.value_or(0);
+    for (const Item &b : bills) {
+        if constexpr (std::is_same_v<Item, Bill>)
+            out << b.id.value_or(0);
+        else
+            out << b->id.value_or(0);
+    }
     return out;
 }
 
