@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
-// What the home page needs from screens and services built elsewhere. Each hook has a safe
-// stand-in until its owner installs the real one at start-up.
+// What the home page needs from screens and services built elsewhere. Each call goes straight to
+// its owner; the setters are seams for tests, which put scripted replacements in their place.
 class LoginTokenRefresher;
 
 namespace home_hooks {
@@ -43,8 +43,7 @@ void setRefundEditorOpener(std::function<void(QWidget *context, const Bill &bill
 void openRefundEditor(QWidget *context, const Bill &bill, const std::optional<Bill> &source, bool isNew);
 
 // Stores the bill as deleted (status 0) and undoes its effect on the local account balances, in
-// one transaction: false when it failed, and then nothing changed. Without an installed rule
-// only the bill row is marked.
+// one transaction: false when it failed, and then nothing changed.
 void setBillDeleter(std::function<bool(const Bill &bill)> deleter);
 bool deleteBill(const Bill &bill);
 
@@ -76,7 +75,7 @@ using TokenRefreshRunner = std::function<void(const std::shared_ptr<LoginTokenRe
 void setTokenRefreshRunner(TokenRefreshRunner runner);
 void startTokenRefresh(const std::shared_ptr<LoginTokenRefresher> &refresher);
 
-// Tests: back to the stand-ins.
+// Tests: back to the real calls.
 void resetForTest();
 
 } // namespace home_hooks

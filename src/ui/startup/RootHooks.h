@@ -2,8 +2,8 @@
 #include <QWidget>
 #include <functional>
 
-// What the root screen needs from screens built elsewhere. Each has a stand-in until its
-// screen exists; the screens' own start-up code replaces them.
+// What the root screen needs from screens built elsewhere. Each call goes to the real screen;
+// start-up wraps the home page with its chores, and tests put scripted replacements in place.
 namespace root_hooks {
 using PageFactory = std::function<QWidget *()>;
 // Lock page for a lock type; calls back with true on a pass, false on a failure.
