@@ -2,7 +2,6 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
-
 #include "core/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
@@ -17,15 +16,16 @@
 #include "ui/base/Overlay.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/currency/CurrencyManagePage.h"
+#include "ui/currency/CurrencyModule.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
-#include "ui/currency/CurrencyModule.h"
+#include "ui/settings/SettingsHolders.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
 
-#include <QLabel>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 
 using json = nlohmann::ordered_json;
@@ -88,7 +88,7 @@ private slots:
         CurrencyDao().deleteAll();
         KV::removeUser(CurrencyManagePresenterImpl::refreshStampKey());
         UserApiConfigs::updateBaseCurrency(QStringLiteral("CNY"));
-        BaseCurrencyHolder::of(QStringLiteral("u1"))->set(QStringLiteral("CNY"));
+        settings_page::baseCurrencyProvider(QStringLiteral("u1"))->setValue(QStringLiteral("CNY"));
         env.server.clearRequests();
         env.server.clearCannedReplies();
         env.toasts.clear();

@@ -1,10 +1,10 @@
 // The settings page against the fake server: every switch stored under its key and sent where it
 // belongs, the login-only rows, the theme and money-colour dialogs, the version row and the
 // device line.
+#include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/WidgetFinders.h"
-#include "account/AccountManager.h"
 #include "core/UiSeams.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
@@ -15,6 +15,8 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/category/CategoryManagePage.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/settings/SecurityProtectOptionSheet.h"
@@ -106,6 +108,7 @@ private slots:
     {
         testui::closeWindow(win);
         ThemeHelper::applyChoice(std::nullopt);
+        home_hooks::setCurrentBookSource(nullptr);
     }
 
     void switches_data()
@@ -153,7 +156,7 @@ private slots:
         }
         if (key == QLatin1String("mcurrency")) {
             QVERIFY(row(page, QStringLiteral("currencyManageRow")));
-            QVERIFY(!row(page, QStringLiteral("baseCurrencyRow")));
+            QVERIFY(!page->findChild<BaseCurrencyWidget *>());
             QCOMPARE(testui::rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("CNY"));
             QCOMPARE(events.last().first, QStringLiteral("bill.main_refresh_local"));
         }
@@ -172,15 +175,70 @@ private slots:
         QVERIFY(!last("multiCurrencyRow"));
         // Switching multiple currencies swaps the section's last row; either one closes the card.
         const bool multi = row(page, QStringLiteral("currencyManageRow")) != nullptr;
-        QVERIFY(last(multi ? "currencyManageRow" : "baseCurrencyRow"));
+        QVERIFY(last(multi ? "currencyManageRow" : "baseCurrencyTile"));
         tap(row(page, QStringLiteral("multiCurrencyRow")));
-        const char *swapped = multi ? "baseCurrencyRow" : "currencyManageRow";
+        const char *swapped = multi ? "baseCurrencyTile" : "currencyManageRow";
         QTRY_VERIFY(row(page, QString::fromLatin1(swapped)));
         QVERIFY(last(swapped));
+        QVERIFY(!last("multiCurrencyRow"));
         tap(row(page, QStringLiteral("multiCurrencyRow")));
         // Both switches reach the server before the next case looks at its requests.
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("updateconfig")).size(), 2);
         env->server.clearRequests();
+    }
+
+    void baseCurrencyRows()
+    {
+        login();
+        SettingsPage *page = open();
+        // Earlier cases may have left multiple currencies on.
+        if (row(page, QStringLiteral("currencyManageRow"))) {
+            tap(row(page, QStringLiteral("multiCurrencyRow")));
+            QTRY_COMPARE(
+                env->server.requestsTo(QStringLiteral("user"), QStringLiteral("updateconfig")).size(), 1);
+            env->server.clearRequests();
+        }
+        // Multiple currencies off: the base currency view itself, whose tap picks a new base.
+        BaseCurrencyWidget *base = nullptr;
+        QTRY_VERIFY((base = page->findChild<BaseCurrencyWidget *>()) != nullptr);
+        QCOMPARE(base->shownCode(), QStringLiteral("CNY"));
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("baseCurrencyGuide")));
+        tap(row(page, QStringLiteral("baseCurrencyTile")));
+        QTRY_VERIFY(win->topOverlay() &&
+                    qobject_cast<ChooseCurrencyListSheet *>(win->topOverlay()->content()));
+        closeOverlayOf(win->topOverlay()->content());
+        QTRY_VERIFY(!win->topOverlay());
+        // Multiple currencies on: the currency list row shows the base code and follows a change made
+        // on the currency list page, which holds the same code.
+        tap(row(page, QStringLiteral("multiCurrencyRow")));
+        QTRY_VERIFY(row(page, QStringLiteral("currencyManageRow")));
+        settings_page::baseCurrencyProvider(am().userId())->setValue(QStringLiteral("USD"));
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("USD"));
+        tap(row(page, QStringLiteral("multiCurrencyRow")));
+        QTRY_VERIFY(page->findChild<BaseCurrencyWidget *>());
+        QCOMPARE(page->findChild<BaseCurrencyWidget *>()->shownCode(), QStringLiteral("USD"));
+        QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("updateconfig")).size(),
+                     2);
+        env->server.clearRequests();
+    }
+
+    void categoryRowOpensTheCurrentBooksCategories()
+    {
+        SettingsPage *page = open();
+        const int pages = win->pageCount();
+        tap(row(page, QStringLiteral("categoryRow")));
+        QCOMPARE(env->toasts.last(), QStringLiteral("请先登录"));
+        QCOMPARE(win->pageCount(), pages);
+
+        login();
+        Book book(42);
+        book.name = QStringLiteral("旅行");
+        home_hooks::setCurrentBookSource([book] { return std::optional<Book>(book); });
+        tap(row(page, QStringLiteral("categoryRow")));
+        auto *categories = qobject_cast<CategoryManagePage *>(win->topPage());
+        QVERIFY(categories);
+        QCOMPARE(categories->book().bookid, std::optional<qint64>(42));
+        QCOMPARE(categories->currentIndex(), 0);
     }
 
     void loggedOut()

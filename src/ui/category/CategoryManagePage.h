@@ -18,6 +18,7 @@ public:
     static CategoryManagePage *open(QWidget *context, qint64 initType, const Book &book);
 
     int currentIndex() const { return m_index; }
+    const Book &book() const { return m_book; }
     CateManageSinglePage *tab(int index) const;
     CupertinoSlidingSegmentedControl *segments() const { return m_segments; }
     KLRefreshButton *refreshButton() const { return m_refresh; }

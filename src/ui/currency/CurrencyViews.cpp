@@ -1,5 +1,7 @@
 #include "ui/currency/CurrencyViews.h"
 
+#include "core/SessionHooks.h"
+#include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/export/CsvExporter.h"
@@ -12,49 +14,30 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageView.h"
 #include "ui/currency/CurrencyManagePage.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/settings/SettingsHolders.h"
 #include "ui/theme/AppTheme.h"
-#include "ui/widget/dialog/KLDialogReact.h"
-#include "ui/widget/tipssheet/TipsSheets.h"
-#include "ui/common/Decorations.h"
-#include "ui/common/StyledLabel.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
-#include "core/SessionHooks.h"
-#include "core/async/Detach.h"
-#include "utils/date_utils.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/Decimal.h"
-#include <QScrollArea>
-#include <QTimer>
+#include "utils/date_utils.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
-
-BaseCurrencyHolder *BaseCurrencyHolder::of(const QString &uid)
-{
-    static QHash<QString, BaseCurrencyHolder *> holders;
-    auto it = holders.find(uid);
-    if (it == holders.end())
-        it = holders.insert(uid, new BaseCurrencyHolder(UserApiConfigs::getBaseCurrency()));
-    return *it;
-}
-
-void BaseCurrencyHolder::set(const QString &code)
-{
-    if (code == m_value)
-        return;
-    m_value = code;
-    emit changed(code);
-}
 
 namespace currency_views {
 
@@ -409,9 +392,10 @@ BaseCurrencyWidget::BaseCurrencyWidget(bool boldTitle, QWidget *parent)
     guide->setContentsMargins(16, 0, 16, 0);
     col->addWidget(guide);
 
-    BaseCurrencyHolder *holder = BaseCurrencyHolder::of(session_hooks::userIdOrEmpty());
+    settings_page::TextHolder *holder = settings_page::baseCurrencyProvider(session_hooks::userIdOrEmpty());
     m_code->setText(holder->value());
-    connect(holder, &BaseCurrencyHolder::changed, this, [this](const QString &code) { m_code->setText(code); });
+    connect(holder, &settings_page::TextHolder::changed, this,
+            [this, holder] { m_code->setText(holder->value()); });
 }
 
 QString BaseCurrencyWidget::shownCode() const { return m_code->text(); }
@@ -446,7 +430,8 @@ void BaseCurrencyWidget::_chooseBase()
 void BaseCurrencyWidget::_switchBase(const Currency &currency)
 {
     const QString code = currency.symbol.value_or(QString());
-    if (code.isEmpty() || code == BaseCurrencyHolder::of(session_hooks::userIdOrEmpty())->value())
+    if (code.isEmpty() ||
+        code == settings_page::baseCurrencyProvider(session_hooks::userIdOrEmpty())->value())
         return;
     QPointer<BaseCurrencyWidget> self(this);
     platform_utils::DialogReactArgs args;
@@ -469,7 +454,7 @@ QCoro::Task<> BaseCurrencyWidget::_doChangeBaseCurrency(QString code)
     const auto res = co_await UserAPI().updateConfig(uid, QString::fromStdString(v.dump()));
     if (res.ec == 200) {
         UserApiConfigs::updateBaseCurrency(code);
-        BaseCurrencyHolder::of(uid)->set(code);
+        settings_page::baseCurrencyProvider(uid)->setValue(code);
         EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
         EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
     }

@@ -13,23 +13,6 @@ class QVBoxLayout;
 class QLabel;
 class QCheckBox;
 
-// The base currency code of one user, watched by the views that show it.
-class BaseCurrencyHolder : public QObject {
-    Q_OBJECT
-public:
-    // The holder of the user ("" when nobody is logged in); starts with the stored base currency.
-    static BaseCurrencyHolder *of(const QString &uid);
-    QString value() const { return m_value; }
-    void set(const QString &code);
-
-signals:
-    void changed(const QString &code);
-
-private:
-    explicit BaseCurrencyHolder(QString value) : m_value(std::move(value)) {}
-    QString m_value;
-};
-
 namespace currency_views {
 // The logo box: 42 px wide on phone-width layouts, 56 otherwise, two thirds as high.
 QSize logoSize(const QWidget *context);

@@ -15,9 +15,11 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/category/CategoryManagePage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/settings/SecurityProtectOptionSheet.h"
@@ -37,13 +39,13 @@
 #include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
+#include <QCoroTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QCoroTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -228,17 +230,18 @@ void SettingsPage::rebuild()
         col->addWidget(switchRow(QStringLiteral("multiCurrencyRow"), S::multiple_currency_title(),
                                  S::currency_switch_hint(), multi, [this] { toggleMultiCurrency(); }, list));
         if (multi) {
-            col->addWidget(arrowRow(QStringLiteral("currencyManageRow"), S::currency_manage_title(),
-                                    settings_page::baseCurrencyProvider(uid)->value(), [this] {
-                                        base::gotoPage(this, home_hooks::makePage(QStringLiteral("currency_manage"),
-                                                                                  S::currency_manage_title()));
-                                    }, list));
+            settings_page::TextHolder *base = settings_page::baseCurrencyProvider(uid);
+            col->addWidget(arrowRow(
+                QStringLiteral("currencyManageRow"), S::currency_manage_title(), base->value(),
+                [this] {
+                    base::gotoPage(this, home_hooks::makePage(QStringLiteral("currency_manage"),
+                                                              S::currency_manage_title()));
+                },
+                list));
+            // The code changes on the currency list page, which opens from here; this row follows.
+            connect(base, &settings_page::TextHolder::changed, list, [this] { rebuild(); });
         } else {
-            col->addWidget(arrowRow(QStringLiteral("baseCurrencyRow"), S::currency_base(),
-                                    settings_page::baseCurrencyProvider(uid)->value(), [this] {
-                                        base::gotoPage(this, home_hooks::makePage(QStringLiteral("base_currency"),
-                                                                                  S::currency_base()));
-                                    }, list));
+            col->addWidget(new BaseCurrencyWidget(false, list));
         }
     }
     // 5-11 functions
@@ -307,9 +310,8 @@ void SettingsPage::rebuild()
         }, list));
     col->addWidget(arrowRow(QStringLiteral("categoryRow"), S::category_manage(), QString(), [this] {
         if (AccountManager::instance().checkLogin())
-            base::gotoPage(this, home_hooks::makePage(QStringLiteral("category_manage"), S::category_manage(),
-                                                      {{QStringLiteral("bookId"), home_hooks::currentBookId()},
-                                                       {QStringLiteral("pageIndex"), 0}}));
+            CategoryManagePage::open(this, 0,
+                                     home_hooks::currentBook().value_or(Book(home_hooks::currentBookId())));
     }, list));
     // 26-31 about
     col->addWidget(sectionHeader(S::group_title_about(), list));
@@ -347,7 +349,8 @@ void SettingsPage::rebuild()
         if (!row)
             continue;
         QWidget *next = i + 1 < col->count() ? col->itemAt(i + 1)->widget() : nullptr;
-        row->setLastInGroup(!qobject_cast<OptionItem *>(next));
+        // The base currency view starts with its own row, which closes the card.
+        row->setLastInGroup(!qobject_cast<OptionItem *>(next) && !qobject_cast<BaseCurrencyWidget *>(next));
     }
 
     QWidget *old = m_scroll->takeWidget();
