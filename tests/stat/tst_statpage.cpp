@@ -6,9 +6,11 @@
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
+#include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
 #include "texts/S.h"
+#include "ui/baoxiao/BxPages.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/stat/BillStatPage.h"
 #include "ui/stat/CategoryStatPage.h"
@@ -160,6 +162,39 @@ private slots:
         tap(row);
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billListByCategorySheet"))
                     || w->findChild<QWidget *>(QStringLiteral("subCateStatListSheet")));
+        delete w;
+    }
+
+    // The reimbursement cells open the reimbursement page: the amount out on its first tab, the
+    // amount reimbursed on its second.
+    void reimbursementCellsOpenTheirTab_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("reimbursement") << S::baoxiao() << 0;
+        QTest::newRow("reimbursement income") << S::baoxiao_income() << 1;
+    }
+    void reimbursementCellsOpenTheirTab()
+    {
+        QFETCH(QString, label);
+        QFETCH(int, tab);
+        baoxiao_module::install();
+        // Paid 100 out, 150 came back: 50 of reimbursement income besides the fixture's loss.
+        Bill back = homefix::bill(2001, 5, 100, homefix::at(2024, 5, 10), QStringLiteral("垫付"));
+        back.markBaoxiao(nullptr, QDateTime::fromSecsSinceEpoch(homefix::at(2024, 5, 11)), 150.0);
+        BillDao().saveAll({back});
+        HomeWindow *w = shots::window(800, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QWidget *cell = nullptr;
+        for (QWidget *c : page->findChildren<QWidget *>(QStringLiteral("summaryCell")))
+            if (c->property("label").toString() == label)
+                cell = c;
+        QVERIFY2(cell, qPrintable(label));
+        QVERIFY(cell->property("tappable").toBool());
+        tap(cell);
+        auto *bx = qobject_cast<BxManagePage *>(w->topPage());
+        QVERIFY(bx);
+        QCOMPARE(bx->currentIndex(), tab);
         delete w;
     }
 

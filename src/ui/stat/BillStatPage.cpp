@@ -748,14 +748,16 @@ QWidget *BillStatPage::buildSummary()
     if (s.totalbaoxiao.value_or(0) > 0)
         cells << stat_cards::Cell{S::baoxiao(), money(*s.totalbaoxiao), [self] {
                                       if (self)
-                                          base::gotoPage(self, home_hooks::makePage(QStringLiteral("baoxiao"), S::baoxiao(),
-                                                                                    {{QStringLiteral("tab"), 0}}));
+                                          base::gotoPage(self, home_hooks::makePage(
+                                                                   QStringLiteral("baoxiao"), S::baoxiao(),
+                                                                   {{QStringLiteral("index"), 0}}));
                                   }};
     if (s.totalbaoxiaoincome.value_or(0) > 0)
         cells << stat_cards::Cell{S::baoxiao_income(), money(*s.totalbaoxiaoincome), [self] {
                                       if (self)
-                                          base::gotoPage(self, home_hooks::makePage(QStringLiteral("baoxiao"), S::baoxiao(),
-                                                                                    {{QStringLiteral("tab"), 1}}));
+                                          base::gotoPage(self, home_hooks::makePage(
+                                                                   QStringLiteral("baoxiao"), S::baoxiao(),
+                                                                   {{QStringLiteral("index"), 1}}));
                                   }};
     if (s.totaltransfee.value_or(0) > 0)
         cells << stat_cards::Cell{S::fee(), money(*s.totaltransfee), sheet([this](BillStatPage *) -> QWidget * {
