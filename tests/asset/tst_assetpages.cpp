@@ -573,7 +573,7 @@ private slots:
     }
 
     // Last: the phone home leaves home state behind that the other cases do not expect.
-    void phoneHomeRefreshOnTheAssetsTab()
+    void phoneHomeBarOnTheAssetsTab()
     {
         auto *home = new HomePageForMobile;
         base::gotoPage(window(), home);
@@ -587,6 +587,11 @@ private slots:
         QTRY_VERIFY((refresh = home->findChild<QWidget *>(QStringLiteral("homeRefresh"))) != nullptr);
         QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
         QTRY_COMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        // The crossed-out eye beside it opens the hidden accounts.
+        QWidget *hidden = home->findChild<QWidget *>(QStringLiteral("hiddenAssetsAction"));
+        QVERIFY(hidden);
+        QTest::mouseClick(hidden, Qt::LeftButton, {}, hidden->rect().center());
+        QTRY_VERIFY(qobject_cast<HideAssetListPage *>(top()));
         popToRoot();
     }
 };

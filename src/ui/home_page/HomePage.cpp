@@ -552,6 +552,8 @@ void HomePageForMobile::buildBar()
     if (m_tab == 0) {
         bar.actions << calendarAction(this) << statAction(this);
     } else {
+        if (home_hooks::isLoggedIn())
+            bar.actions << AssetListPage::buildHiddenAssetsAction(this);
         bar.actions << KLAppBar::buildSimpleBarAction(
             [this] { AssetHelper::addAsset(this); },
             KIcon::Add, QString(), S::asset_add());

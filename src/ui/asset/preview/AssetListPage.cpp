@@ -68,6 +68,19 @@ protected:
 };
 } // namespace
 
+QWidget *AssetListPage::buildHiddenAssetsAction(QWidget *context)
+{
+    QPointer<QWidget> ctx(context);
+    auto *hidden = new EyeOffButton([ctx] {
+        if (ctx)
+            base::gotoPage(ctx, new HideAssetListPage);
+    });
+    hidden->setToolTip(S::asset_title_hide());
+    hidden->setAccessibleName(S::asset_title_hide());
+    hidden->setObjectName(QStringLiteral("hiddenAssetsAction"));
+    return hidden;
+}
+
 AssetListPage::AssetListPage(QWidget *parent) : BasePage(parent)
 {
     setObjectName(QStringLiteral("assetListPage"));
@@ -159,16 +172,8 @@ void AssetListPage::buildBar()
         m_refresh = refresh;
         o.actions << refresh;
     }
-    if (mode == 2) {
-        auto *hidden = new EyeOffButton([self] {
-            if (self)
-                base::gotoPage(self, new HideAssetListPage);
-        });
-        hidden->setToolTip(S::asset_title_hide());
-        hidden->setAccessibleName(S::asset_title_hide());
-        hidden->setObjectName(QStringLiteral("hiddenAssetsAction"));
-        o.actions << hidden;
-    }
+    if (mode == 2)
+        o.actions << buildHiddenAssetsAction(this);
     KLAppBar::BarAction add;
     add.iconAsset = QStringLiteral("assets/icons/ic_appbar_add.png");
     add.tooltips = S::asset_add();

@@ -31,6 +31,10 @@ public:
     void _onSortAsset(const Asset &asset);
     void _chooseAssetAddType();
 
+    // The crossed-out eye that opens the hidden assets from the page under context; this page's own
+    // bar and the phone home's bar both carry it.
+    static QWidget *buildHiddenAssetsAction(QWidget *context);
+
 signals:
     void loaded();
 
