@@ -4,10 +4,10 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
-#include "core/functions.h"
-#include "core/kv/KV.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -21,14 +21,15 @@
 #include "ui/asset/preview/AssetListPage.h"
 #include "ui/asset/preview/AssetListView.h"
 #include "ui/asset/preview/HideAssetListPage.h"
-#include "ui/asset/widget/AssetViews.h"
-#include "ui/category/ChooseCategoryPage.h"
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
 #include "ui/asset/submit/SubmitAssetCommonWidget.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
+#include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
@@ -592,6 +593,30 @@ private slots:
         QVERIFY(hidden);
         QTest::mouseClick(hidden, Qt::LeftButton, {}, hidden->rect().center());
         QTRY_VERIFY(qobject_cast<HideAssetListPage *>(top()));
+        popToRoot();
+    }
+
+    // With the accounts on, the tab bar's middle button opens a spend bill on a tap and an income
+    // bill when held.
+    void phoneHomeAddButtonTapAndHold()
+    {
+        QList<int> types;
+        home_hooks::setBillEditorOpener(
+            [&types](QWidget *, const home_hooks::EditorArgs &a) { types << a.initType; });
+        auto *home = new HomePageForMobile;
+        base::gotoPage(window(), home);
+        QWidget *bar = nullptr;
+        QTRY_VERIFY((bar = home->findChild<QWidget *>(QStringLiteral("homeTabBar"))) != nullptr &&
+                    bar->isVisible());
+        const QPoint add(bar->width() / 2, bar->height() / 2);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, add);
+        QCOMPARE(types, QList<int>{0});
+        QTest::mousePress(bar, Qt::LeftButton, {}, add);
+        QTRY_COMPARE(types, (QList<int>{0, 1}));
+        // The release that ends the hold is no tap.
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, add);
+        QCOMPARE(types, (QList<int>{0, 1}));
+        home_hooks::setBillEditorOpener(nullptr);
         popToRoot();
     }
 };

@@ -202,7 +202,21 @@ private slots:
         BaseCurrencyWidget *base = nullptr;
         QTRY_VERIFY((base = page->findChild<BaseCurrencyWidget *>()) != nullptr);
         QCOMPARE(base->shownCode(), QStringLiteral("CNY"));
-        QVERIFY(page->findChild<QWidget *>(QStringLiteral("baseCurrencyGuide")));
+        // Its guide link shows the tips on a tap, and when held, before the release.
+        QWidget *guide = page->findChild<QWidget *>(QStringLiteral("baseCurrencyGuide"));
+        QVERIFY(guide);
+        const QPoint onText(guide->contentsRect().left() + 10, guide->height() / 2);
+        QTest::mouseClick(guide, Qt::LeftButton, {}, onText);
+        QPointer<QWidget> tips;
+        QTRY_VERIFY((tips = win->findChild<QWidget *>(QStringLiteral("baseCurrencyTips"))) != nullptr);
+        closeOverlayOf(tips);
+        QTRY_VERIFY(!tips);
+        QTest::mousePress(guide, Qt::LeftButton, {}, onText);
+        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("baseCurrencyTips")));
+        QTest::mouseRelease(guide, Qt::LeftButton, {}, onText);
+        QCOMPARE(win->findChildren<QWidget *>(QStringLiteral("baseCurrencyTips")).size(), 1);
+        closeOverlayOf(win->findChild<QWidget *>(QStringLiteral("baseCurrencyTips")));
+        QTRY_VERIFY(!win->topOverlay());
         tap(row(page, QStringLiteral("baseCurrencyTile")));
         QTRY_VERIFY(win->topOverlay() &&
                     qobject_cast<ChooseCurrencyListSheet *>(win->topOverlay()->content()));

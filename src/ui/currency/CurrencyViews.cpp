@@ -15,6 +15,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PressHold.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageView.h"
 #include "ui/currency/CurrencyManagePage.h"
@@ -311,40 +312,28 @@ QList<ActionItem> CurrencySetDetailSheet::buildActions()
 // ---- base currency row ----
 
 namespace {
-// A label that runs onTap on a click and onLongPress after a 500 ms press.
+// A label that runs onTap on a click and onLongPress after a held press.
 class LinkLabel : public StyledLabel {
 public:
     LinkLabel(const QString &text, Role role, std::function<void()> onTap, std::function<void()> onLongPress,
               QWidget *parent)
-        : StyledLabel(text, std::move(role), parent), m_onTap(std::move(onTap)), m_onLong(std::move(onLongPress))
+        : StyledLabel(text, std::move(role), parent), m_onTap(std::move(onTap)),
+          m_hold(std::move(onLongPress), this)
     {
         setCursor(Qt::PointingHandCursor);
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(500);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            m_longDone = true;
-            if (m_onLong)
-                m_onLong();
-        });
     }
 
 protected:
-    void mousePressEvent(QMouseEvent *) override
-    {
-        m_longDone = false;
-        m_timer.start();
-    }
+    void mousePressEvent(QMouseEvent *) override { m_hold.press(); }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        m_timer.stop();
-        if (!m_longDone && rect().contains(e->position().toPoint()) && m_onTap)
+        if (m_hold.release() && rect().contains(e->position().toPoint()) && m_onTap)
             m_onTap();
     }
 
 private:
-    std::function<void()> m_onTap, m_onLong;
-    QTimer m_timer;
-    bool m_longDone = false;
+    std::function<void()> m_onTap;
+    PressHold m_hold;
 };
 } // namespace
 

@@ -3,23 +3,25 @@
 #include "account/AccountManager.h"
 #include "account/LoginTokenRefresher.h"
 #include "core/async/Detach.h"
+#include "core/vibrate/vibrate.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
+#include "ui/asset/AssetHelper.h"
 #include "ui/asset/preview/AssetListPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/PressHold.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageLoader.h"
-#include "ui/asset/AssetHelper.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/theme/AppTheme.h"
-#include "ui/common/StyledLabel.h"
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -272,8 +274,10 @@ protected:
 // The phone tab bar: bills, the add button, assets.
 class HomePageTabBar : public QWidget {
 public:
-    HomePageTabBar(int current, std::function<void(int)> onTab, std::function<void(bool)> onAdd, QWidget *parent)
-        : QWidget(parent), m_current(current), m_onTab(std::move(onTab)), m_onAdd(std::move(onAdd))
+    HomePageTabBar(int current, std::function<void(int)> onTab, std::function<void(bool)> onAdd,
+                   QWidget *parent)
+        : QWidget(parent), m_current(current), m_onTab(std::move(onTab)), m_onAdd(std::move(onAdd)),
+          m_hold([this] { add(true); }, this)
     {
         setObjectName(QStringLiteral("homeTabBar"));
         setFixedHeight(60);
@@ -307,21 +311,39 @@ protected:
         p.drawEllipse(c);
         icons::paint(p, c.adjusted(11, 11, -11, -11), KIcon::Add, Qt::white, 2.4);
     }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        // Holding the add button opens an income bill instead of a spend one.
+        m_pressedAdd = partAt(e->position()) == 1;
+        if (m_pressedAdd)
+            m_hold.press();
+    }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        const int i = int(e->position().x()) / qMax(1, width() / 3);
-        if (i == 1) {
-            if (m_onAdd)
-                m_onAdd(false);
-        } else if (m_onTab) {
+        const int i = partAt(e->position());
+        if (m_pressedAdd) {
+            m_pressedAdd = false;
+            if (m_hold.release() && i == 1)
+                add(false);
+        } else if (i != 1 && m_onTab) {
             m_onTab(i == 0 ? 0 : 2);
         }
     }
 
 private:
+    int partAt(const QPointF &pos) const { return qBound(0, int(pos.x()) / qMax(1, width() / 3), 2); }
+    void add(bool income)
+    {
+        vibrate::vibrate_click();
+        if (m_onAdd)
+            m_onAdd(income);
+    }
+
     int m_current;
     std::function<void(int)> m_onTab;
     std::function<void(bool)> m_onAdd;
+    PressHold m_hold;
+    bool m_pressedAdd = false;
 };
 
 QWidget *calendarAction(QWidget *page)
@@ -491,7 +513,10 @@ HomePageForMobile::HomePageForMobile(QWidget *parent)
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
     m_fab->setAccessibleName(S::a11y_add_bill_btn());
-    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] {
+        vibrate::vibrate_click();
+        openNewSpend(this);
+    });
     connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForMobile::placeFloating);
     buildBar();
     placeFloating();
@@ -644,7 +669,10 @@ HomePageForTablet::HomePageForTablet(QWidget *parent)
     col->addWidget(m_list, 1);
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
-    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] {
+        vibrate::vibrate_click();
+        openNewSpend(this);
+    });
     connect(m_list, &MainBillListForMobile::dataChanged, this, [this] { resizeEvent(nullptr); });
 }
 
