@@ -6,12 +6,15 @@
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/stat/CategoryStatPage.h"
+#include "ui/stat/StatModule.h"
 #include "ui/widget/KitButton.h"
 
 namespace {
@@ -183,6 +186,29 @@ private slots:
         QCOMPARE(sheet.actionLabels().contains(QStringLiteral("退款")), refundAction);
         QVERIFY(sheet.actionLabels().contains(QStringLiteral("修改")));
         QVERIFY(sheet.actionLabels().contains(QStringLiteral("删除")));
+    }
+
+    // The category row opens the statistics of the bill's own category, which a shared book's
+    // bill carries even when the local table lacks it.
+    void categoryRowOpensItsStatistics()
+    {
+        stat_module::install();
+        TableAccess::rawExec(QStringLiteral("DELETE FROM category"), {});
+        const Bill lunch = seeded[0];
+        QVERIFY(lunch.category);
+        auto *sheet = new BillPreviewSheet(lunch);
+        base::showSheet(window, sheet);
+        QWidget *row = nullptr;
+        for (QWidget *r : sheet->findChildren<QWidget *>(QStringLiteral("previewRow")))
+            if (r->accessibleName() == S::category())
+                row = r;
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, row->height() / 2));
+        CategoryStatPage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<CategoryStatPage *>(window->topPage())) != nullptr);
+        QCOMPARE(page->category().id, lunch.category->id);
+        QCOMPARE(page->category().name, lunch.category->name);
     }
 
     void refundWithoutSourceSaysSo()

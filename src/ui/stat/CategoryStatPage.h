@@ -21,6 +21,7 @@ public:
     explicit CategoryStatPage(const Category &category, QWidget *parent = nullptr);
     ~CategoryStatPage() override;
 
+    const Category &category() const { return m_category; }
     const DateFilter &dateFilter() const { return m_date; }
     void setDateFilter(const DateFilter &f);
     // Reloads for the current range; forced (or a custom range or all dates) asks the server too.

@@ -2,6 +2,7 @@
 
 #include "core/functions.h"
 #include "database/BillDao.h"
+#include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -11,7 +12,7 @@
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/image/ImagePreviewPage.h"
-#include "responsive/Responsive.h"
+#include "ui/stat/StatSheets.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
@@ -20,8 +21,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -181,10 +182,10 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
         std::function<void()> tap;
         if (m_bill.category) {
             const Category cat = *m_bill.category;
+            // The bill's own category: a shared book's may be missing from the local table.
             tap = [self, cat] {
-                QVariantMap args;
-                args.insert(QStringLiteral("cateid"), cat.id.value_or(0));
-                base::gotoPage(self, home_hooks::makePage(QStringLiteral("category_stat"), cat.name.value_or(QString()), args));
+                if (self)
+                    stat_sheets::openCategoryStat(self, cat);
             };
         }
         addRow(S::category(), m_bill.getTitle(), QColor(), 14, false, tap);
@@ -234,6 +235,8 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
 {
     const Theme &t = AppTheme::current();
     auto *row = new TapRow;
+    row->setObjectName(QStringLiteral("previewRow"));
+    row->setAccessibleName(title);
     row->onTap = onTap;
     if (onTap)
         row->setCursor(Qt::PointingHandCursor);
