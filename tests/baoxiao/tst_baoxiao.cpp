@@ -17,6 +17,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
@@ -191,6 +192,28 @@ private slots:
         QTRY_COMPARE(done->selection().length(), 0);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
+    }
+
+    // A bill row's check box picks the bill; the rest of the row opens its preview.
+    void rowTapsPickOrOpen()
+    {
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        BillListView *view = tab->listView();
+        int row = -1;
+        for (int i = 0; i < view->model()->rowCount() && row < 0; ++i)
+            if (view->model()->row(i).kind == BillListRow::BillRow)
+                row = i;
+        QVERIFY(row >= 0);
+        const int y = view->rowTop(row) + 20;
+        QTRY_VERIFY(view->canvas()->isVisible());
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(20, y));
+        QCOMPARE(tab->selection().length(), 1);
+        QVERIFY(!window()->topOverlay());
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(view->canvas()->width() / 2, y));
+        QCOMPARE(tab->selection().length(), 1);
+        QTRY_VERIFY(window()->topOverlay() && window()->topOverlay()->findChild<BillPreviewSheet *>());
     }
 
     void deletingAReimbursedBillUndoesOnlyItsShare()

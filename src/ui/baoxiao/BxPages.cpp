@@ -1,6 +1,7 @@
 #include "ui/baoxiao/BxPages.h"
 
 #include "account/AccountManager.h"
+#include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
@@ -12,20 +13,21 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
-#include "ui/widget/SlidingPages.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/SegmentedControl.h"
+#include "ui/widget/SlidingPages.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
-#include "utils/DeviceUtils.h"
 #include "utils/Decimal.h"
-#include "utils/money/KLMoneyFormatter.h"
-#include "core/DatePickerSeam.h"
+#include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -141,10 +143,15 @@ BxSinglePage::BxSinglePage(bool reimbursed, std::function<void(bool)> onRefreshS
     m_view->model()->rowOptions.showDate = true;
     m_view->model()->rowOptions.checkBox = true;
     m_view->delegate()->isChecked = [this](const Bill &b) { return m_selection.contains(b.id.value_or(0)); };
-    connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint) {
+    // The check box picks the bill; the rest of the row opens it, as bill rows do everywhere.
+    connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint pos) {
         const BillListRow &r = m_view->model()->row(row);
-        if (r.kind == BillListRow::BillRow && r.bill)
+        if (r.kind != BillListRow::BillRow || !r.bill)
+            return;
+        if (bill_item::onCheckBox(pos.x()))
             toggle(*r.bill);
+        else
+            BillPreviewSheet::show(this, *r.bill);
     });
     connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
         if (v >= m_view->verticalScrollBar()->maximum() && m_view->verticalScrollBar()->maximum() > 0)

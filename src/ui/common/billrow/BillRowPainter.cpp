@@ -20,6 +20,8 @@
 namespace bill_item {
 namespace {
 constexpr int kPad = 16;
+// The leading column of a row with a check box: the 18 px box and the space after it.
+constexpr int kCheckColumn = 26;
 
 // Draws text elided to the width; returns the width used.
 int drawText(QPainter &p, int x, int baselineY, int maxW, const QString &text, const QFont &f, const QColor &c,
@@ -191,6 +193,11 @@ int billRowHeight(const Bill *bill, const RowOptions &o)
     return h + delta;
 }
 
+bool onCheckBox(int x)
+{
+    return x < kPad + kCheckColumn;
+}
+
 void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t)
 {
     p.save();
@@ -236,7 +243,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
             p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.left() + 7.5, box.bottom() - 5));
             p.drawLine(QPointF(box.left() + 7.5, box.bottom() - 5), QPointF(box.right() - 4, box.top() + 5));
         }
-        x += 26;
+        x += kCheckColumn;
     } else {
         const QColor dot = base::getBillColor(int(b.type.value_or(-1)));
         p.setPen(Qt::NoPen);

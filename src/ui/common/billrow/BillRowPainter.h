@@ -54,6 +54,9 @@ void paintPeopleIcon(QPainter &p, const QRectF &box, const QColor &c);
 QString flagLabelShort(const Bill &bill);
 
 int billRowHeight(const Bill *bill, const RowOptions &o);
+// A row with a check box: whether a tap at x (from the row's left edge) falls on the box's column,
+// where it toggles the box instead of opening the bill.
+bool onCheckBox(int x);
 void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t);
 
 // A group header: the title, an 8 px gap and the right-hand text at the end, on a card with
