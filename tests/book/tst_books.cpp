@@ -379,6 +379,16 @@ private slots:
         auto *row = qobject_cast<BookItemForChooseWidget *>(sheet->rowAt(0));
         QVERIFY(row && row->isChecked());
         closeOverlays();
+        // Opened without an id, the sheet marks no book, the default one neither.
+        books->failNext.insert(QStringLiteral("list"), 500);
+        auto *unmarked = new ChooseBookSheet(
+            S::title_choose_book(), [&](const Book &b) { chosen = b; }, 1, std::nullopt);
+        base::showSheet(g_window, unmarked);
+        QTRY_VERIFY(!unmarked->isLoading());
+        QCOMPARE(unmarked->items.first().bookid.value_or(0), -1);
+        row = qobject_cast<BookItemForChooseWidget *>(unmarked->rowAt(0));
+        QVERIFY(row && !row->isChecked());
+        closeOverlays();
         // Now the server answers: its books replace the default one; a tap hands the book over.
         auto *again = new ChooseBookSheet(S::title_choose_book(), [&](const Book &b) { chosen = b; }, 1, 502);
         base::showSheet(g_window, again);

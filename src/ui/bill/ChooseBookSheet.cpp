@@ -26,8 +26,8 @@ QList<Book> listBooks(const QString &userId, qint64 visible)
     }
 }
 
-QWidget *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title, qint64 visible,
-              qint64 markedId)
+QWidget *show(QWidget *context, std::function<void(const Book &)> onChoose, const QString &title,
+              qint64 visible, std::optional<qint64> markedId)
 {
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
     auto *sheet = new ChooseBookSheet(title, [onChoose, sheetRef](const Book &book) {

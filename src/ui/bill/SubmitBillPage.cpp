@@ -797,7 +797,7 @@ void SubmitBillPage::showBookSheet()
             if (!current || current->bookid != book.bookid)
                 self->m_state->selectBook.setValue(book);
         },
-        S::title_choose_book(), 1, chosen ? chosen->bookid.value_or(-1) : -1);
+        S::title_choose_book(), 1, chosen ? chosen->bookid : std::nullopt);
 }
 
 void SubmitBillPage::_showDatePicker()

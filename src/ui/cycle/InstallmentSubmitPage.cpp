@@ -402,7 +402,7 @@ void InstallmentSubmitPage1::chooseCategory()
             };
             *sheet = ChooseCategorySheetWidget::show(self, a);
         },
-        S::title_choose_book(), -1, -1);
+        S::title_choose_book(), -1, std::nullopt);
 }
 
 void InstallmentSubmitPage1::setCategory(const Category &category)

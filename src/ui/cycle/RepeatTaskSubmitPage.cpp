@@ -443,7 +443,7 @@ void RepeatTaskSubmitPage::chooseBook()
             self->book = b;
             self->refresh();
         },
-        S::title_choose_book(), -1, -1);
+        S::title_choose_book(), -1, std::nullopt);
 }
 
 void RepeatTaskSubmitPage::chooseType()

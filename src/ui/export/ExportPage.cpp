@@ -135,7 +135,7 @@ void ExportPage::rebuild()
                     if (self)
                         self->setBook(b);
                 },
-                S::export_book(), -1, -1);
+                S::export_book(), -1, std::nullopt);
         };
         add(new OptionItem(book), "exportBook");
     }

@@ -160,7 +160,7 @@ void ImportPage::rebuild()
                     if (self)
                         self->chooseBook(b);
                 },
-                S::import_book(), -1, -1);
+                S::import_book(), -1, std::nullopt);
         };
         add(new OptionItem(book), "importBook");
     }

@@ -467,7 +467,8 @@ void MoreFilterPanel::buildContent(QVBoxLayout *into)
                 self->m_books.singleSelect(b);
                 self->rebuild();
             },
-            S::title_choose_book(), -1, marked);
+            S::title_choose_book(), -1,
+            m_books.books.isEmpty() ? std::nullopt : m_books.books.first().bookid);
     };
     auto *bookRow = new OptionItem(bookOptions, this);
     into->addWidget(bookRow);
