@@ -4,6 +4,7 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
@@ -219,6 +220,27 @@ private slots:
         page->listView()->setStat(&page->stat);
         QCOMPARE(page->listView()->shownAssetNames(), (QStringList{"现金", "银行卡", "美元账户"}));
         page->stat.toggleGroupVisibleAt(0);
+    }
+
+    // The debt cards: for a logged-in user only, "无" when nothing is owed, amounts without a sign.
+    void debtCardsOnlyForALoggedInUser()
+    {
+        QCOMPARE(AssetListView::debtCardAmount(0), QStringLiteral("无"));
+        QCOMPARE(AssetListView::debtCardAmount(-1500), QStringLiteral("1500.00"));
+        AssetStat stat;
+        auto hasCards = [&stat] {
+            AssetListView view(AssetListView::Options{});
+            view.setStat(&stat);
+            for (const auto &r : view.rows())
+                if (r.kind == AssetListView::RowKind::DebtCards)
+                    return true;
+            return false;
+        };
+        QVERIFY(hasCards());
+        session_hooks::setUserIdSource([] { return std::optional<QString>(); });
+        const bool shownLoggedOut = hasCards();
+        session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
+        QVERIFY(!shownLoggedOut);
     }
 
     void addEachType_data()

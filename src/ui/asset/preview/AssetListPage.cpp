@@ -1,9 +1,11 @@
 #include "ui/asset/preview/AssetListPage.h"
 
+#include "account/AccountManager.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
+#include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
@@ -22,7 +24,6 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
-#include "currency/CurrencyHelper.h"
 #include "utils/Decimal.h"
 #include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
@@ -121,7 +122,7 @@ AssetListPage::AssetListPage(QWidget *parent) : BasePage(parent)
                                                       {{QStringLiteral("tab"), 0}}));
     };
     a.onDebtCardTap = [self](bool debt) {
-        if (self)
+        if (self && AccountManager::instance().checkLogin())
             base::gotoPage(self, home_hooks::makePage(QStringLiteral("debtloan"),
                                                       debt ? S::title_debt_list() : S::title_loan_list(),
                                                       {{QStringLiteral("stype"), debt ? 51 : 52}}));

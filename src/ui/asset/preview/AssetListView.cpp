@@ -1,16 +1,17 @@
 #include "ui/asset/preview/AssetListView.h"
 
-#include "currency/CurrencyHelper.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/common/Decorations.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "utils/date_utils.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 constexpr int kDebtCardsHeight = 84;
@@ -61,6 +62,11 @@ void AssetListView::resizeEvent(QResizeEvent *e)
     relayout();
 }
 
+QString AssetListView::debtCardAmount(double value)
+{
+    return value == 0 ? QStringLiteral("无") : date_utils::formatMoney(std::abs(value));
+}
+
 void AssetListView::relayout()
 {
     m_rows.clear();
@@ -71,7 +77,8 @@ void AssetListView::relayout()
     };
     if (m_o.withTopHeader)
         add(RowKind::TopHeader, -1, asset_item::kTopHeaderHeight);
-    if (m_o.withDebtCards)
+    // Nobody logged in: no debt cards.
+    if (m_o.withDebtCards && home_hooks::isLoggedIn())
         add(RowKind::DebtCards, -1, kDebtCardsHeight);
     if (m_stat) {
         for (int i = 0; i < m_stat->itemList.size(); ++i) {
@@ -196,7 +203,6 @@ void AssetListView::paintCanvas(QPainter &p, const QRect &exposed)
         case RowKind::DebtCards: {
             const QRect area = r.adjusted(0, 12, 0, 0);
             const int half = (area.width() - 12) / 2;
-            const QString sign = CurrencyHelper::getBaseCurrencySign();
             for (int k = 0; k < 2; ++k) {
                 const QRect card(area.left() + k * (half + 12), area.top(), half, area.height());
                 p.save();
@@ -212,7 +218,7 @@ void AssetListView::paintCanvas(QPainter &p, const QRect &exposed)
                 p.setPen(t.textMain);
                 const double v = m_stat ? (k == 0 ? m_stat->debtLeft : m_stat->loanLeft) : 0;
                 p.drawText(card.adjusted(16, card.height() / 2 - 6, -8, -8), Qt::AlignLeft | Qt::AlignVCenter,
-                           date_utils::formatMoney(v, -1, sign));
+                           debtCardAmount(v));
                 p.restore();
             }
             break;

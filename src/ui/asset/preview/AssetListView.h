@@ -52,6 +52,8 @@ public:
     QList<QPair<QString, QRect>> actionButtons() const;
     QWidget *canvas() const { return m_canvas; }
     int lastPaintedRows() const { return m_lastPainted; }
+    // A debt card's amount: "无" for exactly 0, else the absolute value without a currency sign.
+    static QString debtCardAmount(double value);
 
 signals:
     void painted();
