@@ -238,6 +238,13 @@ private slots:
         args.transferInAssetId = 4;
         SubmitBillPage *page = openEditor(args);
         chooseTransferSide(page->transferPage()->sourceRow(), "现金");
+        // A tap on the row's text toggles as the switch does.
+        QWidget *row = page->transferPage()->repaymentRow();
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(30, row->height() / 2));
+        QVERIFY(!page->state().isRepayment());
+        QVERIFY(!page->transferPage()->repaymentSwitch()->isChecked());
+        QTest::mouseClick(page->transferPage()->repaymentSwitch(), Qt::LeftButton);
+        QVERIFY(page->state().isRepayment());
         QTest::mouseClick(page->transferPage()->repaymentSwitch(), Qt::LeftButton);
         QVERIFY(!page->state().isRepayment());
         pressKeys(page, "50");

@@ -8,6 +8,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillState.h"
+#include "ui/common/Tappable.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLDialogReact.h"
@@ -154,7 +155,8 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     m_repayGap->setFixedHeight(50);
     outer->addWidget(m_repayGap);
 
-    m_repayRow = new QWidget;
+    // The whole row toggles, not only its switch.
+    m_repayRow = new Tappable<QWidget>([this] { _toggleIsHunaKuan(); });
     auto *row = new QHBoxLayout(m_repayRow);
     row->setContentsMargins(16, 8, 16, 8);
     auto *texts = new QVBoxLayout;
