@@ -131,6 +131,15 @@ private slots:
         QVERIFY(panel.isImagePrepared());
     }
 
+    // A tap on the amount closes the picture panel.
+    void tappingTheAmountClosesThePanel()
+    {
+        SubmitBillPage *page = editorWithPanel();
+        QVERIFY(page->state().imageCheck.value());
+        QTest::mouseClick(page->moneyLabel(), Qt::LeftButton);
+        QVERIFY(!page->state().imageCheck.value());
+    }
+
     void attachUploadAndSave()
     {
         SubmitBillPage *page = editorWithPanel();

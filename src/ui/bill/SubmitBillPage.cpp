@@ -1,7 +1,4 @@
 #include "ui/bill/SubmitBillPage.h"
-#include "ui/image/ImagePanelWidget.h"
-
-#include "ui/widget/picker/DatePickerWidget.h"
 
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
@@ -21,7 +18,9 @@
 #include "ui/category/CategoryManagePage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/Tappable.h"
 #include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -395,7 +394,7 @@ QWidget *SubmitBillPage::buildMoneyLine()
     connect(m_remark, &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setRemark(text); });
     row->addWidget(m_remark, 1);
     row->addSpacing(12);
-    m_moneyLabel = new QLabel;
+    m_moneyLabel = new Tappable<QLabel>([this] { _onClick(); });
     m_moneyLabel->setAccessibleName(QStringLiteral("amount"));
     row->addWidget(m_moneyLabel);
     if (UserApiConfigs::isMultiCurrencyOpen()) {
@@ -728,6 +727,12 @@ void SubmitBillPage::_hideImagePanel()
 {
     if (m_state->imageCheck.value())
         _switchImage();
+}
+
+void SubmitBillPage::_onClick()
+{
+    m_remark->clearFocus();
+    _hideImagePanel();
 }
 
 void SubmitBillPage::onBaoxiaoSwitch(bool on)
