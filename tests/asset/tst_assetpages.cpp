@@ -201,7 +201,12 @@ private slots:
         TableAccess::rawExec(QStringLiteral("DELETE FROM bank"), {});
         resizeWindow(400, 800);
     }
-    void cleanup() { popToRoot(); }
+    void cleanup()
+    {
+        popToRoot();
+        // A closed page's requests end inside the case that started them, not at exit.
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     void listShowsGroupsAndSums()
     {
