@@ -1,14 +1,12 @@
 // From the logged-out home to a synchronised bill: the fake server and the program's home run in
 // one process; the user logs in through the home's welcome card, a spend bill is recorded the
 // way the editor stores it, shows in the month list and reaches the server with the sync pass.
-#include "common/TestMain.h"
-#include "common/bill/EditorFixtures.h"
-#include "common/home/HomeFixtures.h"
-#include "ui/bill/SubmitBillPage.h"
-#include "ui/startup/Modules.h"
 #include "account/AccountManager.h"
 #include "bean/Bill.h"
 #include "book/BookManager.h"
+#include "common/TestMain.h"
+#include "common/bill/EditorFixtures.h"
+#include "common/home/HomeFixtures.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
@@ -21,10 +19,13 @@
 #include "ui/account/AccountInputField.h"
 #include "ui/account/LoginPage.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/bill/SubmitBillPage.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeWidgets.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/startup/Modules.h"
 #include "ui/widget/KitButton.h"
 
 class TestEndToEnd : public QObject {
@@ -93,6 +94,13 @@ private slots:
         QTRY_VERIFY(env.server.bills().contains(key));
         QCOMPARE(env.server.bills()[key].value("remark", std::string()), std::string("午饭"));
         QCOMPARE(BillDao().findById(*b.id)->status.value_or(-1), 1);
+
+        // A page beside the navigation starts as a pushed page does: the settings page loads.
+        home->navigation()->onTabIndex(QStringLiteral("settings"));
+        auto *settings = qobject_cast<SettingsPage *>(home->rightPage());
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isLoaded());
+        QVERIFY(settings->findChild<QWidget *>(QStringLiteral("multiCurrencyRow")));
         delete home;
     }
 };

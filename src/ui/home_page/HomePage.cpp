@@ -8,6 +8,7 @@
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/preview/AssetListPage.h"
+#include "ui/base/BasePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
@@ -862,6 +863,9 @@ void HomePage::rebuild(bool force)
         m_nav = nav;
         m_right = buildRightPage();
         m_right->setParent(m_content);
+        // A page shown beside the navigation starts as a pushed page does: its events and first load.
+        if (auto *page = qobject_cast<BasePage *>(m_right.data()))
+            page->start();
         if (layout == Layout::PhoneLandscape) {
             row->addWidget(nav, 3);
             row->addSpacing(1);
