@@ -144,6 +144,7 @@ class TestBooks : public QObject {
     BookHandlers *books = nullptr;
     PictureHandlers *pictures = nullptr;
     QStringList events;
+    QVariant submitted;
     qint64 nowMs = 0;
 
     void login(const char *uid)
@@ -201,7 +202,11 @@ private slots:
         for (const QString &e : {events::kBookRefreshLocal, events::kBookDelete, events::kBookSwitch,
                                  QStringLiteral("book.submit"), QStringLiteral("book.rangechanged"),
                                  QStringLiteral("bill.main_refresh_local")})
-            EventBus::instance().addListener(e, [this, e](const QVariant &) { events << e; });
+            EventBus::instance().addListener(e, [this, e](const QVariant &v) {
+                events << e;
+                if (e == QLatin1String("book.submit"))
+                    submitted = v;
+            });
         g_window = new HomeWindow;
         HomeWindow::setMain(g_window);
         g_window->pushPage(new QWidget);
@@ -614,6 +619,10 @@ private slots:
         QTRY_VERIFY(g_window->topPage() != page);
         QVERIFY(events.contains(QStringLiteral("book.submit")));
         QVERIFY(events.contains(QStringLiteral("book.rangechanged")));
+        // It carries the saved book.
+        QVERIFY(submitted.canConvert<Book>());
+        QCOMPARE(submitted.value<Book>().bookid, std::optional<qint64>(501));
+        QCOMPARE(submitted.value<Book>().config->startDay, 10);
         const Book current = *BookManager::instance().currentBook;
         QCOMPARE(current.config->startDay, 10);
         const QList<qint64> span = BookConfig::getTimeRangeInSec(2025, 3, current.config);

@@ -1,11 +1,11 @@
 // The phone month list and the desktop home over a fixture month: groups, headers and totals,
 // the bill events, month switching, and the layouts chosen by width.
+#include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
-#include "bean/filter/DateFilter.h"
 #include "database/BillDao.h"
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
@@ -13,14 +13,14 @@
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
-#include "ui/common/billrow/BillListModel.h"
-
-#include <QLabel>
-#include <QScrollBar>
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QSignalSpy>
 
 namespace {
 QStringList groupTitles(BillListModel *m)
@@ -137,6 +137,26 @@ private slots:
         BillDao().saveAll(QList<Bill>{homefix::bill(2003, 1, 3, homefix::at(2024, 5, 2))});
         EventBus::instance().sendEvent(QStringLiteral("bill.on_sync_success"));
         QTRY_VERIFY(billIds(m).contains(QStringLiteral("2003")));
+    }
+
+    // The current book saved elsewhere repaints the header with its new name.
+    void headerFollowsTheSavedCurrentBook()
+    {
+        openList();
+        QSignalSpy painted(list->listView(), &BillListView::painted);
+        // Until the list has settled: no paint for 100 ms.
+        for (int tries = 0; tries < 20; ++tries) {
+            painted.clear();
+            QTest::qWait(100);
+            if (painted.isEmpty())
+                break;
+        }
+        QVERIFY(painted.isEmpty());
+        Book renamed(-1);
+        renamed.name = QStringLiteral("家庭");
+        home_hooks::setCurrentBookSource([renamed] { return std::optional<Book>(renamed); });
+        EventBus::instance().sendEvent(QStringLiteral("book.submit"), QVariant::fromValue(renamed));
+        QTRY_VERIFY(painted.count() > 0);
     }
 
     void switchesMonth()

@@ -428,7 +428,7 @@ QCoro::Task<> BookSubmitPage::_save()
     const qint64 current = bm.currentBook ? bm.currentBook->bookid.value_or(-1) : -1;
     if (saved.bookid.value_or(-2) == current) {
         bm.updateCurrentBook(saved);
-        bus.sendEvent(QStringLiteral("book.submit"), QVariant(current));
+        bus.sendEvent(QStringLiteral("book.submit"), QVariant::fromValue(saved));
         if (sentRange != previousRange)
             bus.sendEvent(QStringLiteral("book.rangechanged"));
     }

@@ -74,32 +74,33 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     auto refreshLocal = [this](const QVariant &) { autoRefresh(false); };
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
-               const auto bill = home_events::billOf(arg);
-               if (bill && home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
-                   rebuild();
-               if (bill)
-                   weeklyEntryFollow(&WeeklyEntryData::add, *bill);
-           }))
+                         const auto bill = home_events::billOf(arg);
+                         if (bill && home_events::inHomeMonth(*bill) &&
+                             m_list->append(std::make_shared<Bill>(*bill)))
+                             rebuild();
+                         if (bill)
+                             weeklyEntryFollow(&WeeklyEntryData::add, *bill);
+                     }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
-               const auto bill = home_events::billOf(arg);
-               if (bill && m_list->update(std::make_shared<Bill>(*bill)))
-                   rebuild();
-               if (bill)
-                   weeklyEntryFollow(&WeeklyEntryData::update, *bill);
-           }))
+                         const auto bill = home_events::billOf(arg);
+                         if (bill && m_list->update(std::make_shared<Bill>(*bill)))
+                             rebuild();
+                         if (bill)
+                             weeklyEntryFollow(&WeeklyEntryData::update, *bill);
+                     }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
-               const auto bill = home_events::billOf(arg);
-               if (!bill)
-                   return;
-               weeklyEntryFollow(&WeeklyEntryData::remove, *bill);
-               if (home_events::inHomeMonth(*bill) && m_list->remove(std::make_shared<Bill>(*bill))) {
-                   rebuild();
-                   const DateFilter *f = home_page::homeTimeProvider();
-                   RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
-               }
-           }))
-        << qMakePair(QStringLiteral("account.change"),
-                     page_events::Handler([this](const QVariant &arg) {
+                         const auto bill = home_events::billOf(arg);
+                         if (!bill)
+                             return;
+                         weeklyEntryFollow(&WeeklyEntryData::remove, *bill);
+                         if (home_events::inHomeMonth(*bill) &&
+                             m_list->remove(std::make_shared<Bill>(*bill))) {
+                             rebuild();
+                             const DateFilter *f = home_page::homeTimeProvider();
+                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
+                         }
+                     }))
+        << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
                          autoRefresh(arg.toBool());
                          weeklyEntryParamProvider()->refresh();
                      }))
@@ -110,16 +111,24 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                      page_events::Handler([this](const QVariant &) { autoRefresh(true); }))
         << qMakePair(QStringLiteral("bill.on_sync_success"), page_events::Handler(refreshLocal))
         << qMakePair(QStringLiteral("book.switch"), page_events::Handler([this](const QVariant &) {
-               home_page::resetMonth();
-               weeklyEntryParamProvider()->refresh();
-               const DateFilter *f = home_page::homeTimeProvider();
-               async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list switch book");
-           }))
+                         home_page::resetMonth();
+                         weeklyEntryParamProvider()->refresh();
+                         const DateFilter *f = home_page::homeTimeProvider();
+                         async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)),
+                                              "home list switch book");
+                     }))
+        << qMakePair(QStringLiteral("book.submit"), page_events::Handler([this](const QVariant &arg) {
+                         // The current book saved with a new name or cover: the header shows it.
+                         if (arg.canConvert<Book>() &&
+                             arg.value<Book>().bookid == home_hooks::currentBookId())
+                             m_view->canvas()->update();
+                     }))
         << qMakePair(QStringLiteral("book.rangechanged"), page_events::Handler([this](const QVariant &) {
-               home_page::resetMonth();
-               const DateFilter *f = home_page::homeTimeProvider();
-               async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)), "home list range");
-           }));
+                         home_page::resetMonth();
+                         const DateFilter *f = home_page::homeTimeProvider();
+                         async::startDetached(m_presenter->switchBook(int(f->year), int(f->month)),
+                                              "home list range");
+                     }));
     m_events = std::make_unique<page_events::Registration>(map);
     m_weekly = new WeeklyEntryWidget(this);
     m_weekly->hide();
