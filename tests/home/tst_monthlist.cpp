@@ -14,6 +14,7 @@
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
@@ -157,6 +158,31 @@ private slots:
         home_hooks::setCurrentBookSource([renamed] { return std::optional<Book>(renamed); });
         EventBus::instance().sendEvent(QStringLiteral("book.submit"), QVariant::fromValue(renamed));
         QTRY_VERIFY(painted.count() > 0);
+    }
+
+    // The header's book chip opens the books where it is drawn, up to its right edge; the rest of
+    // the card opens the statistics.
+    void bookChipOpensTheBooks()
+    {
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(400, 800);
+        w.show();
+        auto *l = new MainBillListForMobile;
+        w.pushPage(l);
+        QTRY_VERIFY(l->isLoaded());
+        QWidget *canvas = l->listView()->canvas();
+        const int width = canvas->width();
+        const QRect chip =
+            main_header::bookChipRect(QRect(12, 12, width - 24, main_header::heightFor(width - 24)));
+        QVERIFY(!chip.isEmpty());
+        QTest::mouseClick(canvas, Qt::LeftButton, {},
+                          QPoint(chip.right() - 3, l->listView()->rowTop(0) + chip.center().y()));
+        QTRY_COMPARE(w.topPage()->objectName(), QStringLiteral("page_books"));
+        w.popPage();
+        QTest::mouseClick(canvas, Qt::LeftButton, {},
+                          QPoint(chip.left() - 6, l->listView()->rowTop(0) + chip.center().y()));
+        QTRY_COMPARE(w.topPage()->objectName(), QStringLiteral("page_statistics"));
     }
 
     void switchesMonth()

@@ -290,7 +290,7 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
     case BillListRow::Header:
         if (r.headerKind == mobile_header::MonthHeader) {
             const QRect inner(12, 12, m_view->canvas()->width() - 24, main_header::heightFor(m_view->canvas()->width() - 24));
-            if (main_header::bookChipRect(inner).contains(pos + QPoint(12, 0))) {
+            if (main_header::bookChipRect(inner).contains(pos)) {
                 base::gotoPage(this, home_hooks::makePage(QStringLiteral("books"), S::title_choose_book(),
                                                           {{QStringLiteral("mode"), 1}}));
             } else {
