@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <memory>
 
 namespace {
 QStringList groupTitles(BillListModel *m)
@@ -48,6 +49,15 @@ QString totalOf(BillListModel *m, const QString &title)
     return {};
 }
 void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+// A shown main window of that size, free to be as narrow as a phone.
+std::unique_ptr<HomeWindow> shownWindow(int width, int height)
+{
+    auto w = std::make_unique<HomeWindow>();
+    w->setMinimumSize(0, 0);
+    w->resize(width, height);
+    w->show();
+    return w;
+}
 } // namespace
 
 class TestMonthList : public QObject {
@@ -164,10 +174,8 @@ private slots:
     // the card opens the statistics.
     void bookChipOpensTheBooks()
     {
-        HomeWindow w;
-        w.setMinimumSize(0, 0);
-        w.resize(400, 800);
-        w.show();
+        const auto window = shownWindow(400, 800);
+        HomeWindow &w = *window;
         auto *l = new MainBillListForMobile;
         w.pushPage(l);
         QTRY_VERIFY(l->isLoaded());
@@ -304,10 +312,8 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, layout);
         QFETCH(QString, bills);
-        HomeWindow w;
-        w.setMinimumSize(0, 0);
-        w.resize(width, height);
-        w.show();
+        const auto window = shownWindow(width, height);
+        HomeWindow &w = *window;
         auto *home = new HomePage;
         w.pushPage(home);
         QTest::qWait(50);
@@ -317,10 +323,8 @@ private slots:
 
     void resizeKeepsThePageKey()
     {
-        HomeWindow w;
-        w.setMinimumSize(0, 0);
-        w.resize(1280, 800);
-        w.show();
+        const auto window = shownWindow(1280, 800);
+        HomeWindow &w = *window;
         auto *home = new HomePage;
         w.pushPage(home);
         QTest::qWait(50);

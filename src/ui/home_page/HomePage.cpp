@@ -335,7 +335,6 @@ private:
     int partAt(const QPointF &pos) const { return qBound(0, int(pos.x()) / qMax(1, width() / 3), 2); }
     void add(bool income)
     {
-        vibrate::vibrate_click();
         if (m_onAdd)
             m_onAdd(income);
     }
@@ -382,8 +381,10 @@ AppBarChoseMonthWidget *monthTitle(QWidget *parent)
     return w;
 }
 
+// The home's add buttons: the light haptic tick, then the editor for a new bill of the type.
 void openNewSpend(QWidget *context, int type = 0)
 {
+    vibrate::vibrate_click();
     home_hooks::EditorArgs args;
     args.initType = type;
     home_hooks::openBillEditor(context, args);
@@ -514,10 +515,7 @@ HomePageForMobile::HomePageForMobile(QWidget *parent)
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
     m_fab->setAccessibleName(S::a11y_add_bill_btn());
-    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] {
-        vibrate::vibrate_click();
-        openNewSpend(this);
-    });
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
     connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForMobile::placeFloating);
     buildBar();
     placeFloating();
@@ -670,10 +668,7 @@ HomePageForTablet::HomePageForTablet(QWidget *parent)
     col->addWidget(m_list, 1);
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
-    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] {
-        vibrate::vibrate_click();
-        openNewSpend(this);
-    });
+    connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
     connect(m_list, &MainBillListForMobile::dataChanged, this, [this] { resizeEvent(nullptr); });
 }
 
