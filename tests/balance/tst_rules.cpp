@@ -383,6 +383,18 @@ private slots:
         QVERIFY(!store::findBill(12));
         QCOMPARE(log.assetIds.count(8), 1);  // one write for both refunds
 
+        // A refund of 10 USD entered as 72 CNY brought 72 into its CNY account: deleting the
+        // source takes back those 72, not the 10 the source recorded.
+        seedAsset(9, 572, 1, 11, QString(), QStringLiteral("CNY"));
+        const BillRow usd = billFrom("{\"id\":31,\"type\":20,\"money\":10,\"assetid\":9,\"extra\":{\"refundsid\":30,"
+                                     "\"curr\":{\"ss\":\"USD\",\"sv\":10,\"ts\":\"CNY\",\"tv\":72}}}");
+        const BillRow usdSource =
+            billFrom("{\"id\":30,\"type\":0,\"money\":10,\"assetid\":-1,\"extra\":{\"rfds\":{\"31\":10}}}");
+        store::writeBill(usd);
+        store::writeBill(usdSource);
+        AssetDataHelper::deleteBill(usdSource);
+        QCOMPARE(balancesOf({9}), QStringLiteral("9=500"));
+
         // Deleting one refund bill takes it off its source and keeps the source's status.
         BillRow src2 = billFrom("{\"id\":20,\"type\":0,\"money\":100,\"assetid\":1,\"status\":1,"
                                 "\"extra\":{\"rfds\":{\"21\":10,\"22\":20}}}");

@@ -21,10 +21,9 @@ void addTo(AssetRow &asset, double delta)
     asset.setMoney(money_math::add(asset.money(), delta));
 }
 
-// What a refund brought into its account: the converted value when it was entered in another
-// currency and the account holds the target currency, else its money. Deleting it takes back
-// exactly that.
-double refundAccountValue(const BillRow &bill, const std::optional<AssetRow> &account)
+// The converted value a refund brought into its account, when it was entered in another currency
+// and the account holds the target currency.
+std::optional<double> refundConvertedValue(const BillRow &bill, const std::optional<AssetRow> &account)
 {
     const nlohmann::ordered_json extra = bill.extra();
     const auto tv = bill.currencyTargetValue();
@@ -35,7 +34,14 @@ double refundAccountValue(const BillRow &bill, const std::optional<AssetRow> &ac
         if (!ts.isEmpty() && ts == own)
             return *tv;
     }
-    return bill.money();
+    return std::nullopt;
+}
+
+// What a refund brought into its account: the converted value, else its money. Deleting it takes
+// back exactly that.
+double refundAccountValue(const BillRow &bill, const std::optional<AssetRow> &account)
+{
+    return refundConvertedValue(bill, account).value_or(bill.money());
 }
 
 } // namespace
@@ -389,8 +395,10 @@ void AssetDataHelper::_handleDeleteRefundByDeleteSource(const BillRow &source, A
                 }
             }
             auto it = cache.find(assetId);
+            // What the source recorded as refunded, unless the refund came in converted: then
+            // what it brought into the account.
             if (it != cache.end())
-                addTo(*it, -amount);  // what the source recorded as refunded
+                addTo(*it, -refundConvertedValue(*refundBill, *it).value_or(amount));
         }
         store::deleteBill(refundId);
     }
