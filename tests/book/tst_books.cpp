@@ -405,6 +405,25 @@ private slots:
         QCOMPARE(BookItemForChooseWidget::subtitleOf(serverBook(503)), S::common_hidden());
     }
 
+    // A picker over all books asks the server on every opening: only the shown lists keep stamps.
+    void pickerOfAllBooksAlwaysAsks()
+    {
+        functions::recordExpire(BookListPresenterImpl::refreshKey(1));
+        functions::recordExpire(BookListPresenterImpl::refreshKey(0));
+        auto *one = new ChooseBookSheet(
+            S::title_choose_book(), [](const Book &) {}, 1, std::nullopt);
+        base::showSheet(g_window, one);
+        QTRY_VERIFY(!one->isLoading());
+        closeOverlays();
+        const int before = requests("list");
+        auto *all = new ChooseBookSheet(
+            S::title_choose_book(), [](const Book &) {}, -1, std::nullopt);
+        base::showSheet(g_window, all);
+        QTRY_COMPARE(requests("list"), before + 1);
+        QTRY_VERIFY(!all->isLoading());
+        closeOverlays();
+    }
+
     // ---- list page and switching
 
     void listPageSwitchesBooks()

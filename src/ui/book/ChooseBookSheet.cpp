@@ -1,6 +1,7 @@
 #include "ui/book/ChooseBookSheet.h"
 
 #include "core/SessionHooks.h"
+#include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -40,7 +41,9 @@ QCoro::Task<bool> ChooseBookSheet::needRefresh(const QList<Book> &)
 {
     if (session_hooks::userIdOrEmpty().isEmpty())
         co_return false;
-    co_return BookListPresenterImpl::isStale(m_visible, kSheetRefreshMs);
+    // Only the stamps of the lists of one visibility are written, so a picker over all books
+    // asks the server on every opening.
+    co_return functions::isExpired(BookListPresenterImpl::refreshKey(m_visible), kSheetRefreshMs);
 }
 
 QCoro::Task<std::optional<QList<Book>>> ChooseBookSheet::loadFromAPI()
