@@ -785,6 +785,8 @@ private slots:
         auto *sheet = ChooseCategorySheetWidget::show(window(), a);
         QTRY_COMPARE(sheet->rowCountShown(), 2);
         QCOMPARE(requests("listv2"), 1);
+        // Only the sheet's own type is asked for.
+        QCOMPARE(env.server.requestsTo("category", "listv2").first().field("t"), QStringLiteral("1"));
         QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("工资"));
     }
 

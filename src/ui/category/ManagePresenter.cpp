@@ -106,7 +106,7 @@ QList<Category> ManagePresenter::nest(const QList<Category> &list, qint64 type)
 
 QCoro::Task<QPair<QList<Category>, QList<Category>>> ManagePresenter::refresh(std::optional<qint64> bookId, qint64 type)
 {
-    const APIResult<QList<Category>> r = co_await CategoryAPI().list(requestUid(), bookId, -1);
+    const APIResult<QList<Category>> r = co_await CategoryAPI().list(requestUid(), bookId, type);
     if (!r.isSuccess())
         co_return QPair<QList<Category>, QList<Category>>();
     const QList<Category> all = r.data.value_or(QList<Category>());
