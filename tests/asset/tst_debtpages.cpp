@@ -31,6 +31,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "utils/date_utils.h"
 
 #include <QLabel>
@@ -362,6 +363,22 @@ private slots:
     {
         auto *page = new SubmitLoanPage(qint64(51));
         base::gotoPage(window(), page);
+        // The pay date reads in the hint colour until one is chosen, then in the accent colour.
+        auto payRow = [page] {
+            return page->findChild<ListTileWithLongTrailing *>(QStringLiteral("debtPayDateRow"));
+        };
+        QVERIFY(payRow() && !payRow()->accentTrailing());
+        QTest::mouseClick(payRow(), Qt::LeftButton);
+        DatePickerWidget *picker = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&picker] {
+                picker = window()->topOverlay() ? window()->topOverlay()->findChild<DatePickerWidget *>()
+                                                : nullptr;
+                return picker != nullptr;
+            },
+            2000));
+        QTest::mouseClick(picker->findChild<KitButton *>(QStringLiteral("pickerConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(payRow() && payRow()->accentTrailing());
         auto *name = page->findChild<QLineEdit *>(QStringLiteral("name"));
         name->setText(QStringLiteral("   "));
         press(page, "debtSaveButton");

@@ -89,6 +89,7 @@ public:
     };
     explicit ListTileWithLongTrailing(const Options &o, QWidget *parent = nullptr);
     bool hasArrow() const { return m_arrow; }
+    bool accentTrailing() const { return m_o.accentTrailing; }
 
 protected:
     void paintEvent(QPaintEvent *) override;

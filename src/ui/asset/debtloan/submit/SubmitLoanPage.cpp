@@ -85,6 +85,7 @@ void SubmitLoanPage::buildRows()
         ListTileWithLongTrailing::Options o;
         o.title = S::title_pay_date();
         o.trailing = m_payDate ? dayText(*m_payDate) : S::common_to_select();
+        o.accentTrailing = m_payDate.has_value();
         QPointer<SubmitLoanPage> self(this);
         o.onTap = [self, first, today] {
             if (!self)
