@@ -1,8 +1,8 @@
 // Login, registration and password pages against the fake server.
+#include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/home/HomeFixtures.h"
-#include "account/AccountManager.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -18,6 +18,8 @@
 #include "ui/account/RegisterInfoPage.h"
 #include "ui/account/RegisterVerifyPage.h"
 #include "ui/account/SetPwdPage.h"
+#include "ui/account/avatar/AvatarChangeWidget.h"
+#include "ui/account/avatar/RandomAvatarGenerator.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
 #include "ui/base/HomeWindow.h"
@@ -27,10 +29,9 @@
 #include "ui/widget/KitButton.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryFile>
 #include <unistd.h>
-#include <QLineEdit>
-
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -272,6 +273,25 @@ private slots:
         QCOMPARE(info->passwordField()->errorText(), S::input_password_too_short());
         info->nicknameField()->setText(QStringLiteral("小柯"));
         info->passwordField()->setText(QStringLiteral(" secret1 "));
+        // The page's avatar editor shows a random picture at once, offers no upload, and its
+        // refresh button draws another; the one shown when the button is pressed is sent.
+        auto *editor = info->findChild<AvatarChangeWidget *>();
+        QVERIFY(editor);
+        QVERIFY(!editor->findChild<QWidget *>(QStringLiteral("avatarUpload")));
+        const QString first = editor->current();
+        QVERIFY(RandomAvatarGenerator::isRandomAvatar(first));
+        auto *refresh = editor->findChild<QWidget *>(QStringLiteral("avatarRandom"));
+        QVERIFY(refresh && refresh->isVisible());
+        // The same picture may come twice in a row; a few presses draw a different one.
+        for (int i = 0; i < 5 && editor->current() == first; ++i)
+            QTest::mouseClick(refresh, Qt::LeftButton);
+        const QString shown = editor->current();
+        QVERIFY(shown != first);
+        QVERIFY(RandomAvatarGenerator::isRandomAvatar(shown));
+        // Not foldable: tapping the picture leaves the editor as it is.
+        QTest::mouseClick(editor->findChild<QWidget *>(QStringLiteral("avatarImage")), Qt::LeftButton);
+        QVERIFY(!editor->isFolded());
+        QVERIFY(refresh->isVisible());
         QPointer<LoginPage> g1(login);
         QPointer<RegisterVerifyPage> g2(verify);
         QPointer<RegisterInfoPage> g3(info);
@@ -286,6 +306,8 @@ private slots:
         const auto regReq = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("register")).last();
         const auto v = nlohmann::ordered_json::parse(regReq.field(QStringLiteral("v")).toStdString());
         QCOMPARE(QString::fromStdString(v["pwd"].get<std::string>()), functions::encodePwd(QStringLiteral("secret1")));
+        QCOMPARE(QString::fromStdString(v["avatar"].get<std::string>()), shown);
+        QCOMPARE(am().user->avatar.value_or(QString()), shown);
         QVERIFY(!regReq.body.contains("secret1"));
 
         // Logged out, the login page offers the account again and signs in by e-mail.

@@ -1,5 +1,6 @@
 #include "ui/account/RegisterInfoPage.h"
 
+#include "account/AccountManager.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -7,15 +8,12 @@
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
 #include "ui/account/AccountNav.h"
+#include "ui/account/avatar/AvatarChangeWidget.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
-#include "account/AccountManager.h"
-#include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
-#include "ui/widget/SmallViews.h"
 
-#include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
 
@@ -37,11 +35,10 @@ RegisterInfoPage::RegisterInfoPage(const QString &account, const QString &code, 
     auto *fl = new QVBoxLayout(form);
     fl->setContentsMargins(0, 0, 0, 0);
     fl->setSpacing(0);
-    auto *avatarRow = new QHBoxLayout;
-    avatarRow->addStretch(1);
-    avatarRow->addWidget(new CircleBadge(72, swatch::shade(500), Qt::white, QStringLiteral("柯"), form));
-    avatarRow->addStretch(1);
-    fl->addLayout(avatarRow);
+    // A new account always gets an avatar: the editor draws a random one at once and reports it.
+    AvatarChangeWidget::Options ao;
+    ao.onChanged = [this](const QString &avatar) { m_avatar = avatar; };
+    fl->addWidget(new AvatarChangeWidget(ao, form));
     fl->addSpacing(32);
 
     m_nickname = new AccountInputField(S::nickname(), S::nickname_input_hint(), form);
@@ -81,7 +78,7 @@ RegisterInfoPage::RegisterInfoPage(const QString &account, const QString &code, 
 
 nlohmann::ordered_json RegisterInfoPage::buildProfile(const QString &name, const QString &password,
                                                       const QString &code, const QString &account,
-                                                      const std::optional<QString> &avatar)
+                                                      const QString &avatar)
 {
     nlohmann::ordered_json v = nlohmann::ordered_json::object();
     v["name"] = name.toStdString();
@@ -89,7 +86,7 @@ nlohmann::ordered_json RegisterInfoPage::buildProfile(const QString &name, const
     v["pwd"] = functions::encodePwd(password).toStdString();
     v["code"] = code.toStdString();
     v["account"] = account.toStdString();
-    v["avatar"] = avatar.value_or(QString()).toStdString();
+    v["avatar"] = avatar.toStdString();
     return v;
 }
 

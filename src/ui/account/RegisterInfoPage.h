@@ -3,13 +3,12 @@
 
 #include <QCoroTask>
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 
 class AccountInputField;
 class KitButton;
 
-// The second step of a registration: nickname and password (the avatar editor joins later);
-// sends the registration and logs the new user in.
+// The second step of a registration: avatar, nickname and password; sends the registration and
+// logs the new user in.
 class RegisterInfoPage : public BasePage {
     Q_OBJECT
 public:
@@ -19,11 +18,11 @@ public:
     AccountInputField *passwordField() const { return m_password; }
     KitButton *doneButton() const { return m_done; }
     bool isLoading() const { return m_loading; }
-    void setAvatar(const std::optional<QString> &avatar) { m_avatar = avatar; }
 
     // The registration profile in its member order; the password only as its digest.
-    static nlohmann::ordered_json buildProfile(const QString &name, const QString &password, const QString &code,
-                                               const QString &account, const std::optional<QString> &avatar);
+    static nlohmann::ordered_json buildProfile(const QString &name, const QString &password,
+                                               const QString &code, const QString &account,
+                                               const QString &avatar);
 
 private:
     QCoro::Task<void> _register();
@@ -31,7 +30,7 @@ private:
 
     QString m_account;
     QString m_code;
-    std::optional<QString> m_avatar;
+    QString m_avatar; // the editor's last reported address
     bool m_loading = false;
     AccountInputField *m_nickname = nullptr;
     AccountInputField *m_password = nullptr;
