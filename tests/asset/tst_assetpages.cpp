@@ -1,6 +1,7 @@
 // The asset pages driven as a person would, against the fake server: adding each kind of
 // account, correcting a balance, hiding, deleting, ordering, a credit card's statement groups,
 // and adding an account from the bill editor's account sheet.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
@@ -18,6 +19,7 @@
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/AssetSortPage.h"
+#include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/asset/preview/AssetListPage.h"
 #include "ui/asset/preview/AssetListView.h"
@@ -569,6 +571,54 @@ private slots:
         QCOMPARE(page->billList()->billList.size(), 5);
         QVERIFY(!page->showsLoadMore());
         server->pageSize = 50;
+    }
+
+    // The account chooser lists the asset list's own rows: a credit card as its card row, with
+    // the balance the asset list shows; "不选择账户" first when the caller offers it.
+    void chooserShowsTheAssetRows()
+    {
+        std::optional<std::optional<Asset>> picked;
+        ChooseAssetSheetWidget::Options o;
+        o.canChooseNull = true;
+        ChooseAssetSheetWidget::openSheet(window(), o,
+                                          [&picked](const std::optional<Asset> &a) { picked = a; });
+        ListSheetBase *sheet = topListSheet();
+        QVERIFY(sheet);
+        QTRY_COMPARE(sheet->rowCountShown(), 5);
+        QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("不选择账户"));
+        QStringList names;
+        for (int i = 1; i < sheet->rowCountShown(); ++i) {
+            auto *row = qobject_cast<AssetItemWidget *>(sheet->rowAt(i));
+            QVERIFY2(row, "an account is shown as an asset row");
+            names << row->asset().name.value_or(QString());
+            QCOMPARE(row->sizeHint().height(), asset_item::assetRowHeight(row->asset()));
+        }
+        QCOMPARE(names, (QStringList{"信用卡", "现金", "银行卡", "美元账户"}));
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty())
+            QVERIFY(shots::save(window(), dir, QStringLiteral("asset_chooser_400"), 100));
+        QVERIFY(tapSheetRow(QStringLiteral("信用卡")));
+        QVERIFY(picked && *picked);
+        QCOMPARE(picked->value().assetId.value_or(0), 4);
+        QTRY_VERIFY(!topListSheet()); // a choice closes the sheet
+        picked.reset();
+        ChooseAssetSheetWidget::openSheet(window(), o,
+                                          [&picked](const std::optional<Asset> &a) { picked = a; });
+        QVERIFY(tapSheetRow(QStringLiteral("不选择账户")));
+        QVERIFY(picked && !*picked);
+        // Without accounts the one row is the guide to adding one, and the title offers nothing.
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_asset"), {});
+        server->assets = json::array();
+        ChooseAssetSheetWidget::openSheet(window(), o, [](const std::optional<Asset> &) {});
+        sheet = topListSheet();
+        QTRY_VERIFY(sheet && sheet->rowCountShown() == 1 && !sheet->isLoading());
+        QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("没有找到对应的账户"));
+        QVERIFY(!sheet->findChild<KitButton *>());
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty())
+            QVERIFY(shots::save(window(), dir, QStringLiteral("asset_chooser_empty_400"), 100));
+        QVERIFY(tapSheetRow(QStringLiteral("没有找到对应的账户")));
+        QVERIFY(tapSheetRow(QStringLiteral("现金"))); // the type sheet opened over it
+        QVERIFY(waitTop<SubmitAssetCommonWidget>());
+        closeOverlays();
     }
 
     void addAccountFromTheEditorSheet()

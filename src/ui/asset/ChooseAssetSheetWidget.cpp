@@ -1,17 +1,17 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 
 #include "core/eventbus/EventBus.h"
+#include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
+#include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetRefresh.h"
-#include "core/functions.h"
-#include "currency/CurrencyHelper.h"
-#include "texts/S.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/sheet/ListSheet.h"
-#include "utils/date_utils.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -20,21 +20,14 @@
 
 namespace {
 
-// One tappable row of the sheet.
-class AssetRowWidget : public QWidget {
+// The row that picks no account, or, alone in the list, the guide to adding one.
+class NoAssetRow : public QWidget {
 public:
-    AssetRowWidget(const std::optional<Asset> &asset, bool guide, std::function<void()> onTap)
-        : m_asset(asset), m_guide(guide), m_onTap(std::move(onTap))
+    NoAssetRow(bool guide, std::function<void()> onTap) : m_guide(guide), m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(guide ? 200 : 60);
-        setAccessibleName(text());
-    }
-    QString text() const
-    {
-        if (m_guide)
-            return S::choose_asset_empty_tips();
-        return m_asset ? m_asset->name.value_or(QString()) : S::choose_asset_none();
+        setFixedHeight(guide ? 44 + 80 + 8 + 18 + 8 + 22 + 44 : 60);
+        setAccessibleName(guide ? S::choose_asset_empty_tips() : S::choose_asset_none());
     }
 
 protected:
@@ -44,53 +37,36 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), t.cardColor);
-        QFont f = font();
         if (m_guide) {
-            f.setPixelSize(13);
-            p.setFont(f);
-            p.setPen(t.hintColor);
-            p.drawText(rect().adjusted(0, 44, 0, -100), Qt::AlignHCenter | Qt::AlignTop, text());
-            f.setPixelSize(15);
-            p.setFont(f);
+            const QPixmap pic = kit_icons::picture(QStringLiteral("assets/guide/no_data.svg"), QSize(80, 80),
+                                                   devicePixelRatioF());
+            p.drawPixmap(QPointF((width() - 80) / 2.0, 44), pic);
+            p.setFont(t.bodySmall.font());
+            p.setPen(t.bodySmall.color);
+            p.drawText(QRect(0, 44 + 80 + 8, width(), 18), Qt::AlignCenter, S::choose_asset_empty_tips());
+            p.setFont(pixelFont(15));
             p.setPen(t.secondary);
-            p.drawText(rect().adjusted(0, 0, 0, -44), Qt::AlignHCenter | Qt::AlignBottom, QStringLiteral("+ 添加新账户"));
+            p.drawText(QRect(0, 44 + 80 + 8 + 18 + 8, width(), 22), Qt::AlignCenter,
+                       QStringLiteral("+ 添加新账户"));
             return;
         }
-        const QRectF icon(16, (height() - 32) / 2.0, 32, 32);
-        QColor c = t.hintColor;
-        c.setAlphaF(0.15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        p.drawEllipse(icon);
-        f.setPixelSize(14);
-        p.setFont(f);
-        p.setPen(t.textSubtitle);
-        p.drawText(icon, Qt::AlignCenter, m_asset ? functions::getCategoryFirstChar(m_asset->name) : QStringLiteral("无"));
-        f.setPixelSize(16);
-        p.setFont(f);
+        const QPixmap pic = kit_icons::picture(QStringLiteral("assets/icons/ic_asset_none.png"),
+                                               QSize(28, 28), devicePixelRatioF());
+        p.drawPixmap(QPointF(16, (height() - 28) / 2.0), pic);
+        p.setFont(pixelFont(16));
         p.setPen(t.textMain);
-        const QRectF nameBox(60, 0, width() - 200, height());
-        p.drawText(nameBox, Qt::AlignVCenter | Qt::AlignLeft,
-                   QFontMetrics(f).elidedText(text(), Qt::ElideRight, int(nameBox.width())));
-        if (m_asset) {
-            f.setBold(true);
-            f.setPixelSize(15);
-            p.setFont(f);
-            const QString money = date_utils::formatMoney(m_asset->getMoneyWithInstalment(), -1,
-                                                          CurrencyHelper::getAssetSign(&*m_asset));
-            p.drawText(QRectF(width() - 156, 0, 140, height()), Qt::AlignVCenter | Qt::AlignRight, money);
-        }
+        p.drawText(QRect(56, 0, width() - 72, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   S::choose_asset_none());
         p.setPen(QPen(t.dividerColor, 0.5));
-        p.drawLine(QPointF(60, height() - 0.5), QPointF(width(), height() - 0.5));
+        p.drawLine(QPointF(56, height() - 0.5), QPointF(width(), height() - 0.5));
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
-        if (rect().contains(e->position().toPoint()) && m_onTap)
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onTap)
             m_onTap();
     }
 
 private:
-    std::optional<Asset> m_asset;
     bool m_guide;
     std::function<void()> m_onTap;
 };
@@ -178,17 +154,21 @@ QCoro::Task<std::optional<QList<std::optional<Asset>>>> ChooseAssetSheetWidget::
 
 QWidget *ChooseAssetSheetWidget::buildItem(const std::optional<Asset> &item, int)
 {
-    const bool guide = !item && items.size() == 1;
     QPointer<ChooseAssetSheetWidget> self(this);
-    return new AssetRowWidget(item, guide, [self, item, guide] {
+    // An account is the asset list's own row.
+    if (item)
+        return new AssetItemWidget(*item, [self](const Asset &a) {
+            if (self && self->m_onChoose)
+                self->m_onChoose(a);
+        });
+    const bool guide = items.size() == 1;
+    return new NoAssetRow(guide, [self, guide] {
         if (!self)
             return;
-        if (guide) {
+        if (guide)
             self->chooseAssetAddType();
-            return;
-        }
-        if (self->m_onChoose)
-            self->m_onChoose(item);
+        else if (self->m_onChoose)
+            self->m_onChoose(std::nullopt);
     });
 }
 
