@@ -14,6 +14,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/currency/CurrencyManagePage.h"
 #include "ui/currency/CurrencyModule.h"
@@ -201,6 +202,95 @@ private slots:
         QCOMPARE(dialog->targetField()->text(), QStringLiteral("71.00"));
     }
 
+    void spendPicksAnotherSourceCurrency()
+    {
+        // A spend of 100 USD with a fee from a USD account: the target is the base CNY.
+        nettest::run(CurrencyManagePresenterImpl::loadFromAPI());
+        for (const char *code : {"USD", "AUD"}) {
+            Currency c = *CurrencyDao().findById(QString::fromLatin1(code));
+            c.setSelected(true);
+            nettest::run(CurrencyManagePresenterImpl::setSelect(c));
+        }
+        Asset usdAccount;
+        usdAccount.setCurrency(QStringLiteral("USD"));
+        const CurrencyValues values =
+            CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &usdAccount, 100.0, 2.0, 0);
+        Overlay *overlay = CurrencyConvertDialog::show(win, 0, usdAccount, values, {});
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(overlay->content());
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isLoading());
+        QCOMPARE(dialog->targetField()->text(), QStringLiteral("710.00"));
+        QCOMPARE(dialog->srcChooser()->code(), QStringLiteral("USD"));
+        QCOMPARE(dialog->srcChooser()->accessibleName(), S::a11_switch_currency());
+        QVERIFY(dialog->srcChooser()->isEnabled());
+        QCOMPARE(dialog->feeChooser()->code(), QStringLiteral("USD"));
+        QVERIFY(!dialog->feeChooser()->isEnabled());
+        QCOMPARE(dialog->targetChooser()->code(), QStringLiteral("CNY"));
+        QVERIFY(!dialog->targetChooser()->isEnabled());
+
+        // The target's code opens nothing; the source's opens the chosen currencies.
+        QTest::mouseClick(dialog->targetChooser(), Qt::LeftButton);
+        QCOMPARE(win->topOverlay(), overlay);
+        QTest::mouseClick(dialog->srcChooser(), Qt::LeftButton);
+        auto *sheet = qobject_cast<SelectedCurrencyListSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QVERIFY(testui::withText<QLabel>(sheet, S::currency_manage_title()));
+        QTRY_COMPARE(sheet->items.size(), 2);
+        QTest::mouseClick(sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_AUD")),
+                          Qt::LeftButton);
+
+        // The sheet is gone; AUD is no longer the account's currency, so the target becomes the
+        // account's USD, priced at 4.6 / 7.1.
+        QTRY_COMPARE(win->topOverlay(), overlay);
+        QCOMPARE(dialog->srcChooser()->code(), QStringLiteral("AUD"));
+        QCOMPARE(dialog->feeChooser()->code(), QStringLiteral("AUD"));
+        QCOMPARE(dialog->targetChooser()->code(), QStringLiteral("USD"));
+        QCOMPARE(dialog->values().srcSymbol, QStringLiteral("AUD"));
+        QCOMPARE(dialog->values().targetSymbol, QStringLiteral("USD"));
+        QCOMPARE(dialog->getTargetTitle(), S::currency_out_money());
+        QTRY_COMPARE(dialog->priceField()->text(), QStringLiteral("0.64788732"));
+        QTRY_COMPARE(dialog->targetField()->text(), QStringLiteral("64.79"));
+        QVERIFY(!dialog->isLoading());
+        QCOMPARE(values.srcSymbol, QStringLiteral("USD")); // the caller's values stay as given
+    }
+
+    void transferKeepsItsSourceCurrency()
+    {
+        nettest::run(CurrencyManagePresenterImpl::loadFromAPI());
+        Asset from, to;
+        from.setCurrency(QStringLiteral("USD"));
+        to.setCurrency(QStringLiteral("AUD"));
+        Overlay *overlay =
+            CurrencyConvertDialog::show(win, 2, from, CurrencyValues::fromTransfer(from, to, 10.0, 0, 0), {});
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(overlay->content());
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isLoading());
+        QCOMPARE(dialog->srcChooser()->code(), QStringLiteral("USD"));
+        QCOMPARE(dialog->targetChooser()->code(), QStringLiteral("AUD"));
+        QVERIFY(!dialog->srcChooser()->isEnabled());
+        QTest::mouseClick(dialog->srcChooser(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(win->topOverlay(), overlay);
+        QVERIFY(!win->findChild<SelectedCurrencyListSheet *>());
+        QCOMPARE(dialog->values().srcSymbol, QStringLiteral("USD"));
+    }
+
+    void chooseWidgetTapsOnlyWhenEnabled()
+    {
+        int taps = 0;
+        CurrencyChooseWidget on(
+            QStringLiteral("USD"), [&] { ++taps; }, true);
+        CurrencyChooseWidget off(
+            QStringLiteral("CNY"), [&] { ++taps; }, false);
+        on.resize(on.sizeHint());
+        off.resize(off.sizeHint());
+        QTest::mouseClick(&off, Qt::LeftButton);
+        QCOMPARE(taps, 0);
+        QTest::mouseClick(&on, Qt::LeftButton);
+        QCOMPARE(taps, 1);
+        QCOMPARE(off.accessibleName(), S::a11_switch_currency());
+    }
+
     void baseCurrencyServerFirst_data()
     {
         QTest::addColumn<bool>("fail");
@@ -302,6 +392,16 @@ private slots:
         QTRY_VERIFY(!page->isFirstLoad());
         QTest::qWait(50);
         QVERIFY(shots::save(w, dir, QStringLiteral("currency_page") + shots::suffix(width, dark)));
+        // The conversion of a spend with a fee: the source code can be changed, the others not.
+        Asset usdAccount;
+        usdAccount.setCurrency(QStringLiteral("USD"));
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(
+            CurrencyConvertDialog::show(
+                w, 0, usdAccount,
+                CurrencyValues::fromNonTransfer(QStringLiteral("AUD"), &usdAccount, 100.0, 2.0, 0), {})
+                ->content());
+        QTRY_VERIFY(!dialog->isLoading());
+        QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert") + shots::suffix(width, dark), 50));
         delete w;
         HomeWindow::setMain(win);
     }

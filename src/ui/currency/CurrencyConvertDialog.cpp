@@ -1,17 +1,18 @@
 #include "ui/currency/CurrencyConvertDialog.h"
 
-#include "core/config/UserApiConfigs.h"
 #include "core/async/Detach.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/CurrencyDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/currency/CurrencyChooseWidget.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/sheet/ListSheet.h"
-#include "ui/currency/CurrencyViews.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
@@ -87,15 +88,17 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     grid->setVerticalSpacing(10);
     int row = 0;
     m_src = moneyField(12);
-    m_srcSymbol = new QLabel;
+    m_srcChooser = new CurrencyChooseWidget(
+        QString(), [this] { _chooseSrcSymbol(); }, canChangeSrcSymbol());
     grid->addWidget(new QLabel(S::amount()), row, 0);
     grid->addWidget(m_src, row, 1);
-    grid->addWidget(m_srcSymbol, row++, 2);
+    grid->addWidget(m_srcChooser, row++, 2);
     m_fee = moneyField(12);
     if (m_givenFee != 0) {
         grid->addWidget(new QLabel(getFeeOrCouponTitle()), row, 0);
         grid->addWidget(m_fee, row, 1);
-        grid->addWidget(new QLabel(m_values.srcSymbol.value_or(QString())), row++, 2);
+        m_feeChooser = new CurrencyChooseWidget(QString(), {}, false);
+        grid->addWidget(m_feeChooser, row++, 2);
     } else {
         m_fee->hide();
     }
@@ -107,7 +110,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     grid->addWidget(m_price, row, 1);
     grid->addWidget(refresh, row++, 2);
     m_target = moneyField(12);
-    m_targetSymbol = new QLabel;
+    m_targetChooser = new CurrencyChooseWidget(QString(), {}, false);
     m_targetTitle = new QLabel;
     m_targetHint = new QLabel;
     m_targetHint->setWordWrap(true);
@@ -117,7 +120,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     titleBox->addWidget(m_targetHint);
     grid->addLayout(titleBox, row, 0);
     grid->addWidget(m_target, row, 1);
-    grid->addWidget(m_targetSymbol, row++, 2);
+    grid->addWidget(m_targetChooser, row++, 2);
     grid->setColumnStretch(1, 1);
     col->addLayout(grid);
     m_hint = new QLabel;
@@ -197,8 +200,10 @@ QString CurrencyConvertDialog::getFeeOrCouponTitle() const
 
 void CurrencyConvertDialog::refreshLabels()
 {
-    m_srcSymbol->setText(m_values.srcSymbol.value_or(QString()));
-    m_targetSymbol->setText(m_values.targetSymbol.value_or(QString()));
+    m_srcChooser->setCode(m_values.srcSymbol.value_or(QString()));
+    if (m_feeChooser)
+        m_feeChooser->setCode(m_values.srcSymbol.value_or(QString()));
+    m_targetChooser->setCode(m_values.targetSymbol.value_or(QString()));
     m_targetTitle->setText(getTargetTitle());
     m_targetHint->setText(getTargetHint());
     m_targetHint->setVisible(!getTargetHint().isEmpty());
@@ -285,6 +290,20 @@ void CurrencyConvertDialog::refreshTargetHint()
     } else {
         m_hint->clear();
     }
+}
+
+void CurrencyConvertDialog::_chooseSrcSymbol()
+{
+    if (!canChangeSrcSymbol())
+        return;
+    // The fields give up the focus, so the keyboard closes under the sheet.
+    setFocus();
+    QPointer<CurrencyConvertDialog> self(this);
+    currency_choice::showSelectedCurrencyListSheet(this, S::currency_manage_title(),
+                                                   [self](const Currency &c) {
+                                                       if (self && c.symbol && !c.symbol->isEmpty())
+                                                           self->chooseSrcSymbol(*c.symbol);
+                                                   });
 }
 
 void CurrencyConvertDialog::chooseSrcSymbol(const QString &symbol)

@@ -11,6 +11,7 @@
 class QLabel;
 class QLineEdit;
 class Overlay;
+class CurrencyChooseWidget;
 
 // The currency step of bill entry: the amount in the source currency, its fee or coupon, the
 // price and the amount in the target currency. Works on its own copy of the values; Confirm
@@ -40,6 +41,8 @@ public:
 
     void _loadCurrency();
     bool _onConfirm();
+    // Offers the user's currencies in a sheet; a pick becomes the source currency.
+    void _chooseSrcSymbol();
     void chooseSrcSymbol(const QString &symbol);
 
     // Where the rows of a conversion come from: the conversion engine by default (stored rows,
@@ -49,6 +52,9 @@ public:
     static void setPriceSource(PriceSource source);
     bool isLoading() const { return m_loading; }
     QWidget *refreshButton() const { return m_refresh; }
+    CurrencyChooseWidget *srcChooser() const { return m_srcChooser; }
+    CurrencyChooseWidget *feeChooser() const { return m_feeChooser; }
+    CurrencyChooseWidget *targetChooser() const { return m_targetChooser; }
 
 private:
     bool targetIsBase() const;
@@ -68,8 +74,8 @@ private:
     OnConfirm m_onConfirm;
     std::optional<Currency> m_srcRow, m_targetRow, m_baseRow;
     QLineEdit *m_src = nullptr, *m_fee = nullptr, *m_price = nullptr, *m_target = nullptr;
-    QLabel *m_srcSymbol = nullptr, *m_targetSymbol = nullptr, *m_targetTitle = nullptr, *m_targetHint = nullptr,
-           *m_hint = nullptr;
+    CurrencyChooseWidget *m_srcChooser = nullptr, *m_feeChooser = nullptr, *m_targetChooser = nullptr;
+    QLabel *m_targetTitle = nullptr, *m_targetHint = nullptr, *m_hint = nullptr;
     QWidget *m_refresh = nullptr;
     bool m_loading = false;
 };

@@ -131,7 +131,10 @@ qint64 readCount(const QLineEdit *f)
     return t.isEmpty() ? 0 : t.toLongLong();
 }
 
-double readMoney(const QLineEdit *f) { return KLMoneyFormatter::string2Double(f->text().trimmed()); }
+double readMoneyField(const QLineEdit *f)
+{
+    return KLMoneyFormatter::string2Double(f->text().trimmed());
+}
 
 // A row with a label at the start and a borderless right-aligned field.
 QLineEdit *fieldRow(QVBoxLayout *col, const QString &title, const QString &hint, int maxLength, bool money,
@@ -578,9 +581,9 @@ void InstallmentSubmitPage2::refresh()
     const QString left = m_plan->data->lefttype.value_or(QString());
     const QString feeType = m_plan->data->feetype.value_or(QString());
     const qint64 count = readCount(m_count);
-    m_moneyTips->setText(buildMoneyTips(readMoney(m_total), count, left));
+    m_moneyTips->setText(buildMoneyTips(readMoneyField(m_total), count, left));
     m_moneyTips->setVisible(!m_moneyTips->text().isEmpty());
-    m_feeTips->setText(buildFeeTips(readMoney(m_fee), count, feeType, left));
+    m_feeTips->setText(buildFeeTips(readMoneyField(m_fee), count, feeType, left));
     m_feeTips->setVisible(!m_feeTips->text().isEmpty());
     m_feeTypeLabel->setText(feeTypeLabel(feeType));
     m_leftTypeLabel->setText(leftTypeLabel(left));
@@ -648,7 +651,7 @@ void InstallmentSubmitPage2::showLeftTypePicker()
 bool InstallmentSubmitPage2::_preCheck()
 {
     setFocus();
-    const double money = readMoney(m_total);
+    const double money = readMoneyField(m_total);
     if (!(money > 0)) {
         functions::toast(QStringLiteral("请输入分期总金额"));
         return false;
@@ -668,7 +671,7 @@ bool InstallmentSubmitPage2::_preCheck()
     m_plan->totalMoney = money;
     m_plan->totalCount = count;
     m_plan->count = executed;
-    const double fee = readMoney(m_fee);
+    const double fee = readMoneyField(m_fee);
     if (fee >= 0)
         m_plan->totalFee = fee;
     return true;
