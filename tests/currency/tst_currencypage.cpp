@@ -251,6 +251,18 @@ private slots:
         QTRY_COMPARE(dialog->priceField()->text(), QStringLiteral("0.64788732"));
         QTRY_COMPARE(dialog->targetField()->text(), QStringLiteral("64.79"));
         QVERIFY(!dialog->isLoading());
+        // At phone width the whole price is in view beside its refresh button, which spins while
+        // the prices load again.
+        const QLineEdit *price = dialog->priceField();
+        // (A line edit keeps 2 px of margin on each side of its text.)
+        QVERIFY2(price->contentsRect().width() - 4 >= price->fontMetrics().horizontalAdvance(price->text()),
+                 qPrintable(QString::number(price->contentsRect().width())));
+        QVERIFY(!dialog->refreshButton()->isRefreshing());
+        QTest::mouseClick(dialog->refreshButton(), Qt::LeftButton);
+        QVERIFY(dialog->refreshButton()->isRefreshing());
+        QTRY_VERIFY(!dialog->isLoading());
+        QVERIFY(!dialog->refreshButton()->isRefreshing());
+        QCOMPARE(dialog->priceField()->text(), QStringLiteral("0.64788732"));
         QCOMPARE(values.srcSymbol, QStringLiteral("USD")); // the caller's values stay as given
     }
 

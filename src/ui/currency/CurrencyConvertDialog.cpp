@@ -12,11 +12,13 @@
 #include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
+#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -84,31 +86,43 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     tips->setWordWrap(true);
     tips->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
     col->addWidget(tips);
+    auto divider = [&t] {
+        auto *line = new QFrame;
+        line->setFixedHeight(1);
+        line->setStyleSheet(QStringLiteral("background: %1;").arg(t.dividerColor.name()));
+        return line;
+    };
+    col->addWidget(divider());
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(10);
     int row = 0;
+    // Each row of fields ends with a divider across the dialog.
+    auto endRow = [&] { grid->addWidget(divider(), row++, 0, 1, 3); };
     m_src = moneyField(12);
     m_srcChooser = new CurrencyChooseWidget(
         QString(), [this] { _chooseSrcSymbol(); }, canChangeSrcSymbol());
     grid->addWidget(new QLabel(S::amount()), row, 0);
     grid->addWidget(m_src, row, 1);
     grid->addWidget(m_srcChooser, row++, 2);
+    endRow();
     m_fee = moneyField(12);
     if (m_givenFee != 0) {
         grid->addWidget(new QLabel(getFeeOrCouponTitle()), row, 0);
         grid->addWidget(m_fee, row, 1);
         m_feeChooser = new CurrencyChooseWidget(QString(), {}, false);
         grid->addWidget(m_feeChooser, row++, 2);
+        endRow();
     } else {
         m_fee->hide();
     }
     m_price = moneyField(20);
-    auto *refresh = new KitButton(S::common_refresh(), KitButton::Kind::Text);
-    m_refresh = refresh;
-    connect(refresh, &KitButton::activated, this, [this] { _loadCurrency(); });
+    // An icon, so the price field keeps the width of its eight decimals.
+    m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] { _loadCurrency(); });
+    m_refresh->setToolTip(S::common_refresh());
     grid->addWidget(new QLabel(S::currency_price()), row, 0);
     grid->addWidget(m_price, row, 1);
-    grid->addWidget(refresh, row++, 2);
+    grid->addWidget(m_refresh, row++, 2, Qt::AlignRight);
+    endRow();
     m_target = moneyField(12);
     m_targetChooser = new CurrencyChooseWidget(QString(), {}, false);
     m_targetTitle = new QLabel;
@@ -121,6 +135,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     grid->addLayout(titleBox, row, 0);
     grid->addWidget(m_target, row, 1);
     grid->addWidget(m_targetChooser, row++, 2);
+    endRow();
     grid->setColumnStretch(1, 1);
     col->addLayout(grid);
     m_hint = new QLabel;
@@ -219,10 +234,7 @@ void CurrencyConvertDialog::refreshValue()
 void CurrencyConvertDialog::setLoading(bool on)
 {
     m_loading = on;
-    if (auto *b = qobject_cast<KitButton *>(m_refresh)) {
-        b->setText(on ? QStringLiteral("…") : S::common_refresh());
-        b->setEnabled(!on);
-    }
+    m_refresh->updateRefreshState(on);
 }
 
 void CurrencyConvertDialog::_loadCurrency()

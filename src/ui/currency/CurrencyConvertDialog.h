@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class KLRefreshButton;
 class QLabel;
 class QLineEdit;
 class Overlay;
@@ -51,7 +52,7 @@ public:
         std::optional<QString> src, std::optional<QString> target, std::optional<QString> base)>;
     static void setPriceSource(PriceSource source);
     bool isLoading() const { return m_loading; }
-    QWidget *refreshButton() const { return m_refresh; }
+    KLRefreshButton *refreshButton() const { return m_refresh; }
     CurrencyChooseWidget *srcChooser() const { return m_srcChooser; }
     CurrencyChooseWidget *feeChooser() const { return m_feeChooser; }
     CurrencyChooseWidget *targetChooser() const { return m_targetChooser; }
@@ -76,7 +77,7 @@ private:
     QLineEdit *m_src = nullptr, *m_fee = nullptr, *m_price = nullptr, *m_target = nullptr;
     CurrencyChooseWidget *m_srcChooser = nullptr, *m_feeChooser = nullptr, *m_targetChooser = nullptr;
     QLabel *m_targetTitle = nullptr, *m_targetHint = nullptr, *m_hint = nullptr;
-    QWidget *m_refresh = nullptr;
+    KLRefreshButton *m_refresh = nullptr;
     bool m_loading = false;
 };
 
