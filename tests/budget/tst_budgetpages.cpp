@@ -11,6 +11,7 @@
 #include "core/functions.h"
 #include "database/TableAccess.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
 #include "ui/budget/BudgetManagePage.h"
 #include "ui/budget/BudgetModule.h"
 #include "ui/budget/BudgetWidgets.h"
@@ -23,6 +24,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "utils/date_utils.h"
 
 #include <QLabel>
@@ -123,6 +125,33 @@ private slots:
         page->changePeriod(2026, 11);
         QCOMPARE(page->editor().filter.month, qint64(12));
         QVERIFY(page->editor().editing);
+    }
+
+    // The limit dialogs take an amount only: two decimals at most, no letters.
+    void limitDialogsTakeAnAmount_data()
+    {
+        QTest::addColumn<bool>("category");
+        QTest::newRow("whole book") << false;
+        QTest::newRow("category") << true;
+    }
+    void limitDialogsTakeAnAmount()
+    {
+        QFETCH(bool, category);
+        BudgetManagePage *page = openBudgets();
+        QTRY_VERIFY(page->isLoaded());
+        if (category)
+            page->inputCategoryLimit(nullptr, Category(), 0);
+        else
+            page->inputFullBudgetLimit();
+        Overlay *dialog = window()->topOverlay();
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<KLTextArea *>();
+        QVERIFY(field);
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("12.345abc"));
+        QCOMPARE(field->text(), QStringLiteral("12.34"));
+        dialog->dismiss();
     }
 
     void searchPageFindsAsTyped()

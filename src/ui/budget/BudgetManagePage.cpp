@@ -7,6 +7,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
@@ -34,6 +35,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A limit is an amount: at most two decimals and twelve characters, nothing a number cannot hold
+// (text that reads as 0 would delete a category's budget).
+kelora_dialog::TextFieldArgs moneyFieldArgs()
+{
+    kelora_dialog::TextFieldArgs args;
+    args.validator = new MoneyValidator(2, 12);
+    return args;
+}
 
 // A card that runs onTap when clicked.
 using TapCard = Tappable<CardBox>;
@@ -286,13 +296,11 @@ void BudgetManagePage::inputFullBudgetLimit()
 {
     const double current = m_editor.set.fullBudget ? m_editor.set.fullBudget->money.value_or(0) : 0;
     QPointer<BudgetManagePage> self(this);
-    kelora_dialog::TextFieldArgs args;
-    args.inputFormatters << [](const QString &, const QString &now) { return now; };
     kelora_dialog::showTextFieldAlertDialog(this, S::budget_input_full_limit_title(), QString(),
                                             date_utils::formatMoney(current), [self](const QString &text) {
                                                 if (self)
                                                     self->applyFullLimit(text);
-                                            }, args);
+                                            }, moneyFieldArgs());
 }
 
 void BudgetManagePage::applyFullLimit(const QString &text)
@@ -332,7 +340,7 @@ void BudgetManagePage::inputCategoryLimit(const std::shared_ptr<UserBudget> &bud
                                             [self, budget, category, old](const QString &text) {
                                                 if (self)
                                                     self->applyCategoryLimit(budget, category, old, text);
-                                            });
+                                            }, moneyFieldArgs());
 }
 
 void BudgetManagePage::applyCategoryLimit(const std::shared_ptr<UserBudget> &budget, const Category &category,
