@@ -237,6 +237,7 @@ private slots:
     void parserKeyAndFaults();
     void receiveTimeout();
     void tricklingReplyEndsAtDeadline();
+    void longUploadIsNotTimedOut();
     void noConnection();
     void namedTimeoutUsesOwnClient();
 };
@@ -412,6 +413,93 @@ void TestRequest::tricklingReplyEndsAtDeadline()
     QCOMPARE(trickle.connections(), 1);
     QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
+}
+
+namespace {
+// Reads a request's body slowly (128 KB per 10 ms) for its first slowForMs, then at full speed,
+// and answers 50 ms after its last byte: the upload of a large body outlasts the time-out while
+// bytes keep moving.
+class SlowReadServer : public QObject {
+public:
+    explicit SlowReadServer(int slowForMs) : _slowForMs(slowForMs)
+    {
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = _server.nextPendingConnection()) {
+                // Small buffers, so that the client's view of the upload follows what was read.
+                s->setReadBufferSize(128 * 1024);
+                s->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 128 * 1024);
+                _socket = s;
+                _since.start();
+            }
+        });
+        _tick.setInterval(10);
+        connect(&_tick, &QTimer::timeout, this, [this] { readSome(); });
+        _tick.start();
+    }
+    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort()); }
+
+private:
+    void readSome()
+    {
+        if (!_socket || _answered)
+            return;
+        if (_bodyLeft < 0) {
+            _head += _socket->read(64 * 1024);
+            const qsizetype end = _head.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray &line : _head.left(end).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            _bodyLeft = length - (_head.size() - end - 4);
+        }
+        if (_since.elapsed() < _slowForMs) {
+            _bodyLeft -= _socket->read(128 * 1024).size();
+        } else {
+            _socket->setReadBufferSize(0);
+            _bodyLeft -= _socket->readAll().size();
+        }
+        if (_bodyLeft == 0) {
+            _answered = true;
+            QPointer<QTcpSocket> s = _socket;
+            QTimer::singleShot(50, this, [s] {
+                if (s)
+                    s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 20\r\n\r\n"
+                             "{\"ec\":200,\"data\":{}}");
+            });
+        }
+    }
+    QTcpServer _server;
+    QTimer _tick;
+    QPointer<QTcpSocket> _socket;
+    QByteArray _head;
+    QElapsedTimer _since;
+    int _slowForMs;
+    qint64 _bodyLeft = -1;
+    bool _answered = false;
+};
+} // namespace
+
+// A large body (a long backlog of bills to sync) on a slow link: sending it has no time limit
+// while it moves, and the reply's time-out counts from when the request is out.
+void TestRequest::longUploadIsNotTimedOut()
+{
+    SlowReadServer slow(800);
+    QVERIFY(slow.listen());
+    AbsRequest::setDefaultTimeoutMsForTest(600);
+    env.pointAt(slow.baseUrl());
+    CommonRequest r;
+    r.path(QStringLiteral("bill"), QStringLiteral("syncall"));
+    r.param(QStringLiteral("v"), QString(24 * 1024 * 1024, QLatin1Char('a')));
+    QElapsedTimer clock;
+    clock.start();
+    const auto res = run(r.post());
+    QVERIFY2(clock.elapsed() > 600,
+             qPrintable(QString::number(clock.elapsed()))); // it did outlast one time-out
+    QVERIFY2(env.toasts.isEmpty(), qPrintable(env.toasts.join(QLatin1Char('|'))));
+    QCOMPARE(res.ec, 200);
 }
 
 void TestRequest::noConnection()

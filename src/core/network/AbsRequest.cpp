@@ -228,7 +228,10 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     const QByteArray body = _params ? form_codec::encodeForm(*_params) : QByteArray();
 
     QNetworkReply *reply = network()->post(req, body);
-    // Connect phase until the request is out, then a receive phase restarted by every arrival.
+    // Connect phase until the first bytes of the body leave; sending has no time limit (a long
+    // backlog of bills on a slow link must get through, and the socket reports progress only
+    // when its kernel buffer drains); once the request is out, a receive phase restarted by every
+    // arrival.
     QString phase = QStringLiteral("connectionTimeout");
     QString timedOut;
     QTimer timer;
@@ -237,26 +240,34 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         timedOut = phase;
         reply->abort();
     });
-    auto toReceive = [&] {
-        phase = QStringLiteral("receiveTimeout");
-        timer.start(client->timeoutMs);
-    };
-    QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceive);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 total) {
-        if (sent == total)
-            toReceive();
-    });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
-    timer.start(client->timeoutMs);
-    // The idle timer restarts with every byte; a reply that trickles still ends at the deadline.
+    // The idle timer restarts with every byte; a reply that trickles still ends at the deadline,
+    // counted from when the request is out.
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
         timedOut = phase;
         reply->abort();
     });
-    deadline.start(client->timeoutMs);
+    auto toReceive = [&] {
+        phase = QStringLiteral("receiveTimeout");
+        timer.start(client->timeoutMs);
+        if (!deadline.isActive())
+            deadline.start(client->timeoutMs);
+    };
+    // requestSent comes once the head is written, long before a large body is out.
+    if (body.isEmpty())
+        QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceive);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 total) {
+        if (sent == total) {
+            toReceive();
+        } else if (sent > 0 && phase != QLatin1String("receiveTimeout")) {
+            phase = QStringLiteral("sending");
+            timer.stop();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
+    timer.start(client->timeoutMs);
 
     co_await qCoro(reply).waitForFinished();
     timer.stop();
