@@ -23,6 +23,8 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/SlidingPages.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "utils/date_utils.h"
 
 #include <QLabel>
 
@@ -192,6 +194,45 @@ private slots:
         QTRY_COMPARE(done->selection().length(), 0);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
+    }
+
+    // With the bill-time switch on, the date row's picker has the time step, and the picked day and
+    // time are the reimbursement time sent and stored.
+    void theDatePickerTakesATimeOfDayWithTheBillTimeSwitch()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 1);
+        BxManagePage *page = openPage();
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 0);
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[0]);
+        QWidget *dateRow = tab->bottomBar()->findChild<QWidget *>(QStringLiteral("bxDateRow"));
+        QVERIFY(dateRow);
+        QTest::mouseClick(dateRow, Qt::LeftButton);
+        Overlay *o = window()->topOverlay();
+        DatePickerWidget *picker = o ? o->findChild<DatePickerWidget *>() : nullptr;
+        QVERIFY(picker);
+        QVERIFY(picker->findChild<QWidget *>(QStringLiteral("quickTime")));
+        const QDate day(2025, 12, 10);
+        picker->chooseDay(day);
+        QCOMPARE(picker->mode(), DatePickerWidget::Mode::Time); // the time of day comes next
+        picker->setTimeOfDay(8, 5);
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("pickerConfirm")), Qt::LeftButton);
+        QTRY_VERIFY(!window()->topOverlay());
+        const qint64 chosen = date_utils::toSec(date_utils::localDateTime(2025, 12, 10, 8, 5));
+        QStringList rowTexts;
+        for (QLabel *l :
+             tab->bottomBar()->findChild<QWidget *>(QStringLiteral("bxDateRow"))->findChildren<QLabel *>())
+            rowTexts << l->text();
+        QVERIFY2(rowTexts.contains(QStringLiteral("2025-12-10 08:05")),
+                 qPrintable(rowTexts.join(QLatin1Char('|'))));
+
+        tab->onStartBaoXiao(*AssetDao().findById(1));
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(tab->selection().length(), 0);
+        const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3"));
+        QCOMPARE(reqs.last().field(QStringLiteral("bxtime")), QString::number(chosen));
+        QCOMPARE(BillDao().findById(800000000000000001LL)->extra->baoxiaotime.value_or(0), chosen);
     }
 
     // A bill row's check box picks the bill; the rest of the row opens its preview.

@@ -6,18 +6,23 @@
 #include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "core/config/UserApiConfigs.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "utils/date_utils.h"
 
+#include <QCalendarWidget>
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
@@ -240,6 +245,43 @@ private slots:
         QVERIFY(!page->isSaving());
         QCOMPARE(balanceOf(1), 500.0);
         QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
+    }
+
+    // With the bill-time switch on, the time row's picker has the time step and starts no earlier
+    // than the source bill; the picked day and time are what the refund is saved with.
+    void theTimePickerStartsAtTheSourceBillAndTakesATimeOfDay()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 1);
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 0);
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QWidget *timeRow = page->findChild<QLabel *>(QStringLiteral("refundTime"))->parentWidget();
+        QTest::mouseClick(timeRow, Qt::LeftButton);
+        Overlay *o = window()->topOverlay();
+        DatePickerWidget *picker = o ? o->findChild<DatePickerWidget *>() : nullptr;
+        QVERIFY(picker);
+
+        const QDateTime source = date_utils::fromSec(*sourceBill().time);
+        QCOMPARE(picker->firstDate(), source);
+        QCOMPARE(picker->findChild<QCalendarWidget *>(QStringLiteral("pickerCalendar"))->minimumDate(),
+                 source.date());
+        // A day before the spend cannot be had: the choice stops at the source bill's time.
+        picker->chooseDay(source.date().addDays(-3));
+        QCOMPARE(picker->selected(), source);
+        QCOMPARE(picker->mode(), DatePickerWidget::Mode::Time);
+
+        picker->toggleMode();
+        picker->chooseDay(source.date().addDays(1));
+        QCOMPARE(picker->mode(), DatePickerWidget::Mode::Time); // the time of day comes next
+        picker->setTimeOfDay(9, 41);
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("pickerConfirm")), Qt::LeftButton);
+        const QDateTime chosen(source.date().addDays(1), QTime(9, 41), Qt::LocalTime);
+        QCOMPARE(page->refundTime(), chosen);
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("refundTime"))->text().left(16),
+                 chosen.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+        QTRY_VERIFY(!window()->topOverlay());
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(refundOf(0).time.value_or(0), chosen.toSecsSinceEpoch());
     }
 
     void editorScreenshots_data() { shots::addWidthThemeRows(); }

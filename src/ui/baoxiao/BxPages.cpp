@@ -1,7 +1,6 @@
 #include "ui/baoxiao/BxPages.h"
 
 #include "account/AccountManager.h"
-#include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
@@ -23,6 +22,7 @@
 #include "ui/widget/SegmentedControl.h"
 #include "ui/widget/SlidingPages.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/Decimal.h"
 #include "utils/DeviceUtils.h"
@@ -394,10 +394,15 @@ void BxSinglePage::showInputMoney()
 void BxSinglePage::showDatePicker()
 {
     QPointer<BxSinglePage> self(this);
-    seams::showDatePicker(this, m_date.value_or(QDateTime::currentDateTime()), [self](const QDateTime &t) {
+    DatePickerWidget::Options o;
+    o.initialDate = m_date.value_or(QDateTime::currentDateTime());
+    o.showTime = m_timeOpen;
+    o.showQuickItems = true;
+    o.onConfirm = [self](const QDateTime &t) {
         if (self)
             self->setDate(t);
-    });
+    };
+    DatePickerWidget::showInSheet(this, std::move(o));
 }
 
 void BxSinglePage::onNext()

@@ -1,7 +1,6 @@
 #include "ui/refund/RefundSubmitPage.h"
 
 #include "account/AccountManager.h"
-#include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
@@ -26,6 +25,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
@@ -335,18 +335,17 @@ void RefundSubmitPage::showTimePicker()
     }
     setFocus();
     QPointer<RefundSubmitPage> self(this);
-    const QDateTime earliest = date_utils::fromSec(m_source->time.value_or(0));
-    const QDateTime current = m_time;
-    const bool showTime = m_showTime;
-    seams::showDatePicker(this, m_time, [self, earliest, current, showTime](const QDateTime &picked) {
-        if (!self)
-            return;
-        QDateTime t = showTime ? picked : QDateTime(picked.date(), current.time(), Qt::LocalTime);
-        // No refund before the spend it returns.
-        if (t.date() < earliest.date())
-            t = QDateTime(earliest.date(), t.time(), Qt::LocalTime);
-        self->setRefundTime(t);
-    });
+    DatePickerWidget::Options o;
+    o.initialDate = m_time;
+    o.showTime = m_showTime;
+    o.showQuickItems = true;
+    // No refund before the spend it returns: the picker offers nothing earlier.
+    o.firstDate = date_utils::fromSec(m_source->time.value_or(0));
+    o.onConfirm = [self](const QDateTime &picked) {
+        if (self)
+            self->setRefundTime(picked);
+    };
+    DatePickerWidget::showInSheet(this, std::move(o));
 }
 
 bool RefundSubmitPage::currencyPasses() const
