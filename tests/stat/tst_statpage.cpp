@@ -20,6 +20,7 @@
 #include "ui/stat/StatModule.h"
 #include "ui/stat/StatSheets.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -162,6 +163,43 @@ private slots:
         tap(row);
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billListByCategorySheet"))
                     || w->findChild<QWidget *>(QStringLiteral("subCateStatListSheet")));
+        delete w;
+    }
+
+    // A bill-list sheet of five bills or more counts them in its title and offers its order; a
+    // shorter one shows neither.
+    void billSheetCountsAndSortsFromFiveBills_data()
+    {
+        QTest::addColumn<bool>("wholeMonth");
+        QTest::newRow("a day of two bills") << false;
+        QTest::newRow("the month") << true;
+    }
+    void billSheetCountsAndSortsFromFiveBills()
+    {
+        QFETCH(bool, wholeMonth);
+        HomeWindow *w = shots::window(400, 800, false);
+        DateFilter f;
+        if (wholeMonth)
+            f.setMonthFilter(2024, 5, false);
+        else
+            f.setSingleDayFilter(QDateTime(QDate(2024, 5, 20), QTime(0, 0)).toSecsSinceEpoch());
+        auto *sheet = new BillListByDay(QStringLiteral("账单"), f, BookFilter(Book(-1)), BookMemberFilter());
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        const qsizetype n = sheet->items.size();
+        QCOMPARE(n >= 5, wholeMonth);
+        auto *title = sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), wholeMonth ? QStringLiteral("账单（%1）").arg(n) : QStringLiteral("账单"));
+        QWidget *actions = sheet->findChild<QWidget *>(QStringLiteral("sheetActions"));
+        const QList<KitButton *> buttons = actions->findChildren<KitButton *>();
+        QCOMPARE(buttons.size(), wholeMonth ? 1 : 0);
+        if (wholeMonth) {
+            QCOMPARE(buttons[0]->text(), QStringLiteral("时间"));
+            tap(buttons[0]);
+            QVERIFY(sheet->sortByMoney());
+            QTRY_COMPARE(actions->findChild<KitButton *>()->text(), QStringLiteral("金额"));
+        }
         delete w;
     }
 

@@ -41,9 +41,17 @@ void StatBillSheet::setSortByMoney(bool on)
     rebuildRows();
 }
 
+// A short list needs neither its count nor an order to choose.
 QList<ActionItem> StatBillSheet::buildActions()
 {
+    if (items.size() < kCountFrom)
+        return {};
     return {ActionItem{m_sortByMoney ? S::money() : S::time(), KIcon::None, [this] { setSortByMoney(!m_sortByMoney); }}};
+}
+
+QString StatBillSheet::shownTitle(const QString &title) const
+{
+    return items.size() < kCountFrom ? title : QStringLiteral("%1（%2）").arg(title).arg(items.size());
 }
 
 void StatBillSheet::onGetData(const std::optional<QList<Bill>> &list)

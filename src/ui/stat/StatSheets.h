@@ -13,10 +13,12 @@ public:
     bool sortByMoney() const { return m_sortByMoney; }
     void setSortByMoney(bool on);
     static constexpr qint64 kInterval = 43200000;
+    static constexpr qsizetype kCountFrom = 5;  // bills from which the title counts them and offers sorting
 
 protected:
     bool localFilter(const Bill &) const override { return true; }
     QList<ActionItem> buildActions() override;
+    QString shownTitle(const QString &title) const override;
     void onGetData(const std::optional<QList<Bill>> &list) override;
     QCoro::Task<bool> needRefresh(const QList<Bill> &) override;
     virtual QString refreshKey() const = 0;

@@ -90,7 +90,7 @@ QWidget *ListSheetBase::buildTitle(const QString &title, const std::optional<QSt
     h->setContentsMargins(16, 12, actions.isEmpty() ? 16 : 4, 12);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto *t = new StyledLabel(title, [this](const Theme &th) { return getTitleStyle(th); }, row);
+    auto *t = new StyledLabel(shownTitle(title), [this](const Theme &th) { return getTitleStyle(th); }, row);
     t->setObjectName(QStringLiteral("sheetTitle"));
     texts->addWidget(t);
     if (subtitle) {
@@ -111,6 +111,9 @@ QWidget *ListSheetBase::buildTitle(const QString &title, const std::optional<QSt
 
 void ListSheetBase::refreshActions()
 {
+    if (m_titleRow && m_fields.title)
+        if (auto *t = m_titleRow->findChild<StyledLabel *>(QStringLiteral("sheetTitle")))
+            t->setText(shownTitle(*m_fields.title));
     QWidget *box = m_titleRow ? m_titleRow->findChild<QWidget *>(QStringLiteral("sheetActions")) : nullptr;
     if (!box)
         return;

@@ -55,6 +55,8 @@ protected:
     virtual QList<ActionItem> buildActions() { return {}; }
     virtual QWidget *buildEmptyPlaceHolder() { return nullptr; }
     virtual TextStyle getTitleStyle(const Theme &t) const { return t.bodyMedium.withSize(18).withWeight(600); }
+    // The title as shown; it may depend on the loaded rows and is refreshed with the actions.
+    virtual QString shownTitle(const QString &title) const { return title; }
     QWidget *buildActionButton(const ActionItem &item);
 
     virtual int itemCount() const = 0;
@@ -63,7 +65,7 @@ protected:
     virtual void startFirstLoad() = 0;
 
     void setLoading(bool on);
-    // Rebuilds the rows from the items (and the title's actions, which may depend on them).
+    // Rebuilds the rows from the items (and the title's text and actions, which may depend on them).
     void rebuildRows();
     void refreshActions();
     void showEvent(QShowEvent *e) override;
