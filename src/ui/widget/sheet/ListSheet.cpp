@@ -132,7 +132,7 @@ QWidget *ListSheetBase::buildActionButton(const ActionItem &item)
     b->setPaddings(8, 6);
     b->setAccessibleName(item.label);
     if (item.icon != KIcon::None)
-        b->setLeadingIcon(item.icon);
+        b->setTrailingIcon(item.icon); // the label, then its icon
     connect(b, &KitButton::activated, this, [fn = item.onTap] {
         if (fn)
             fn();
