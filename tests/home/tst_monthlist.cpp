@@ -11,6 +11,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -18,8 +19,11 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/theme/AppTheme.h"
 
+#include <QBuffer>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <memory>
@@ -148,6 +152,30 @@ private slots:
         BillDao().saveAll(QList<Bill>{homefix::bill(2003, 1, 3, homefix::at(2024, 5, 2))});
         EventBus::instance().sendEvent(QStringLiteral("bill.on_sync_success"));
         QTRY_VERIFY(billIds(m).contains(QStringLiteral("2003")));
+    }
+
+    // A book's own picture is dimmed by the theme's picture overlay, so the white figures read on
+    // a bright picture.
+    void headerDimsTheBooksPicture()
+    {
+        QImage white(64, 32, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(white.save(&buf, "PNG"));
+        const QString url = QStringLiteral("https://covers.example.com/white.png");
+        QVERIFY(NetImageLoader::instance()->cacheBytes(QUrl(url), png));
+        QImage out(347, 140, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        {
+            QPainter p(&out);
+            main_header::paint(p, out.rect(), MonthBillList(), true, url);
+        }
+        const QColor overlay = FontConfigs::getImageOverlay(AppTheme::current());
+        const int expected = qRound(255 * (1 - overlay.alphaF()));
+        QVERIFY2(qAbs(qRed(out.pixel(out.width() / 2, out.height() - 4)) - expected) <= 2,
+                 qPrintable(QString::number(qRed(out.pixel(out.width() / 2, out.height() - 4)))));
     }
 
     // The current book saved elsewhere repaints the header with its new name.

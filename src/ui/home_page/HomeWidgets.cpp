@@ -117,7 +117,8 @@ void paint(QPainter &p, const QRect &r, const MonthBillList &list, bool preview,
             p.setClipPath(card);
             p.drawPixmap(QRectF(r), pm, QRectF(pm.rect()));
             p.restore();
-            p.fillPath(card, QColor(0, 0, 0, t.dark ? 50 : 20));
+            // Dimmed enough for the white figures to read on a bright picture.
+            p.fillPath(card, FontConfigs::getImageOverlay(t));
         } else {
             // Already rounded: drawn without a clip path, a plain blend instead of a masked fill.
             const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
