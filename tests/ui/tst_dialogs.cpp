@@ -244,6 +244,18 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->toasts()->visibleTexts(), QStringList{QStringLiteral("第二条")}, 2400);
         QTRY_VERIFY_WITH_TIMEOUT(w->toasts()->visibleTexts().isEmpty(), 2400);
     }
+
+    void errorToastIsRed()
+    {
+        w->toasts()->showToast(QStringLiteral("保存失败"), true);
+        auto *bubble = w->toasts()->findChild<QLabel *>();
+        QVERIFY(bubble);
+        QTest::qWait(300); // faded in
+        const QImage shot = w->grab().toImage();
+        const QPoint at = bubble->mapTo(w, QPoint(4, bubble->height() / 2));
+        QCOMPARE(QColor(shot.pixel(at)).name(), QStringLiteral("#f44336"));
+        QTRY_VERIFY_WITH_TIMEOUT(w->toasts()->visibleTexts().isEmpty(), 2600);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestDialogs)

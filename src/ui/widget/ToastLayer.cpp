@@ -36,8 +36,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        QColor bg = m_error ? AppTheme::current().errorColor : QColor(0, 0, 0);
-        bg.setAlphaF(0.87);
+        QColor bg(0, 0, 0, 222);
+        if (m_error)
+            bg = QColor(0xF4, 0x43, 0x36); // the error toast's own red, in either theme
         p.setBrush(bg);
         // On a black page the toast still needs an edge.
         if (AppTheme::isDark())
