@@ -18,6 +18,7 @@
 #include "fakeserver/NetTestEnv.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
+#include "ui/asset/AssetSortPage.h"
 #include "ui/asset/debtloan/DebtLoanModule.h"
 #include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
@@ -36,6 +37,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 
 using namespace editor_fixtures;
@@ -333,6 +335,27 @@ private slots:
         QCOMPARE(append->findChild<QLineEdit *>(QStringLiteral("amount"))->text(), QStringLiteral("100.0"));
         QVERIFY(QTest::qWaitFor([append] { return append->debtAsset().has_value(); }, 2000));
         QCOMPARE(append->chosenAccount()->assetId.value_or(0), qint64(1));
+    }
+
+    // The debts' order page shows each debt as its compact row of the debt home, and a tap on one
+    // opens its page there too.
+    void orderPageOpensADebt()
+    {
+        storeLocal(debtRow(280, "王五", -300, -300, 0, 51));
+        storeLocal(debtRow(281, "赵六", -200, -200, 0, 51));
+        auto *page = new AssetSortPage(5, 51, 0);
+        base::gotoPage(window(), page);
+        auto *list = page->findChild<QListWidget *>(QStringLiteral("assetSortList"));
+        QVERIFY(list);
+        // The rows are laid out on screen, not only held by the list's model.
+        QTRY_VERIFY(list->count() >= 2 && list->visualItemRect(list->item(0)).height() > 0);
+        const QRect first = list->visualItemRect(list->item(0));
+        QCOMPARE(first.height(), DebtLoanItemWidget::rowHeight(true));
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty())
+            QVERIFY(shots::save(window(), dir, QStringLiteral("debt_order_400"), 50));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
+        auto *detail = qobject_cast<DebtAssetDetailPage *>(top());
+        QVERIFY(detail);
     }
 
     void editKeepsCallersAsset()

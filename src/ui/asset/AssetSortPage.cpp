@@ -6,6 +6,8 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/AssetDao.h"
 #include "texts/S.h"
+#include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
+#include "ui/asset/debtloan/home/DebtLoanHomePage.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomeHooks.h"
@@ -33,16 +35,31 @@ public:
         const Asset a = index.data(kAssetRole).value<Asset>();
         const Theme &t = AppTheme::current();
         const QRect r = option.rect.adjusted(12, 0, -12, 0);
+        if (isDebt(a)) {
+            // A debt or loan is its compact row of the debt and loan home, the handle beside its card.
+            DebtLoanItemWidget::paintRow(*p, option.rect.adjusted(0, 0, -36, 0), a, true, t);
+            drawHandle(p, r, t);
+            return;
+        }
         asset_item::paintAssetRow(*p, r.adjusted(0, 0, -36, 0), a, t);
         p->fillRect(QRect(r.right() - 36, r.top(), 37, r.height()), t.cardColor);
+        drawHandle(p, r, t);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const Asset a = index.data(kAssetRole).value<Asset>();
+        return {option.rect.width(),
+                isDebt(a) ? DebtLoanItemWidget::rowHeight(true) : asset_item::assetRowHeight(a)};
+    }
+
+private:
+    static bool isDebt(const Asset &a) { return a.type.value_or(0) == 5; }
+    static void drawHandle(QPainter *p, const QRect &r, const Theme &t)
+    {
         p->setPen(QPen(t.hintColor, 1.6));
         const int cx = r.right() - 18, cy = r.center().y();
         for (int k = -1; k <= 1; ++k)
             p->drawLine(cx - 7, cy + k * 5, cx + 7, cy + k * 5);
-    }
-    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        return {option.rect.width(), asset_item::assetRowHeight(index.data(kAssetRole).value<Asset>())};
     }
 };
 } // namespace
@@ -98,6 +115,12 @@ AssetSortPage::AssetSortPage(qint64 type, qint64 stype, qint64 status, QWidget *
     bar2->addWidget(m_save);
     m_saveBar->setVisible(false);
     col->addWidget(m_saveBar);
+    // A debt or loan opens its page, as on the debt and loan home.
+    connect(m_list, &QListWidget::itemClicked, this, [self](QListWidgetItem *item) {
+        const Asset a = item->data(kAssetRole).value<Asset>();
+        if (self && a.type.value_or(0) == 5)
+            base::gotoPage(self, new DebtAssetDetailPage(a));
+    });
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,
             [self](const QModelIndex &, int start, int, const QModelIndex &, int row) {
                 if (self)
@@ -136,7 +159,6 @@ void AssetSortPage::loadFromDB()
 
 void AssetSortPage::fill()
 {
-    const QSignalBlocker block(m_list->model());
     m_list->clear();
     if (!m_assets)
         return;

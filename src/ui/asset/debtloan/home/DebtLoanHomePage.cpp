@@ -123,9 +123,9 @@ DebtLoanItemWidget::DebtLoanItemWidget(const Asset &asset, std::function<void(co
     setCursor(Qt::PointingHandCursor);
 }
 
-QString DebtLoanItemWidget::moneyText() const
+QString DebtLoanItemWidget::amountText(const Asset &asset)
 {
-    return date_utils::formatMoney(std::fabs(m_asset.getDebtLoanMoney()));
+    return date_utils::formatMoney(std::fabs(asset.getDebtLoanMoney()));
 }
 
 QRect DebtLoanItemWidget::sortActionRect() const
@@ -135,17 +135,17 @@ QRect DebtLoanItemWidget::sortActionRect() const
     return QRect(card.right() - w + 1, card.top(), w, card.height());
 }
 
-void DebtLoanItemWidget::paintEvent(QPaintEvent *)
+void DebtLoanItemWidget::paintRow(QPainter &p, const QRect &rect, const Asset &asset, bool compact,
+                                  const Theme &t)
 {
-    const Theme &t = AppTheme::current();
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QRect card = rect().adjusted(12, m_compact ? 6 : 12, -12, m_compact ? -6 : 0);
+    const QRect card = rect.adjusted(12, compact ? 6 : 12, -12, compact ? -6 : 0);
     p.setPen(Qt::NoPen);
     p.setBrush(t.cardColor);
     p.drawRoundedRect(card, 8, 8);
     const QRect inner = card.adjusted(12, 12, -12, -12);
-    const QString amount = moneyText();
+    const QString amount = amountText(asset);
     p.setFont(pixelFont(16, QFont::DemiBold));
     const int amountW = p.fontMetrics().horizontalAdvance(amount);
     const QRect arrow(inner.right() - 14, inner.center().y() - 7, 14, 14);
@@ -157,18 +157,27 @@ void DebtLoanItemWidget::paintEvent(QPaintEvent *)
     p.setFont(pixelFont(15));
     p.setPen(t.textMain);
     p.drawText(QRect(inner.left(), inner.top(), textW, 22), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(m_asset.name.value_or(QString()), Qt::ElideRight, textW));
+               p.fontMetrics().elidedText(asset.name.value_or(QString()), Qt::ElideRight, textW));
     QString start;
-    if (m_asset.loanInfo && m_asset.loanInfo->startdate && !m_asset.loanInfo->startdate->isEmpty())
-        start = *m_asset.loanInfo->startdate + QStringLiteral(" ");
+    if (asset.loanInfo && asset.loanInfo->startdate && !asset.loanInfo->startdate->isEmpty())
+        start = *asset.loanInfo->startdate + QStringLiteral(" ");
     p.setFont(pixelFont(12));
     p.setPen(t.hintColor);
     const QRect sub(inner.left(), inner.top() + 26, textW, 18);
     p.drawText(sub, Qt::AlignLeft | Qt::AlignVCenter, start);
-    if (m_asset.incount.value_or(1) != 1) {
+    if (asset.incount.value_or(1) != 1) {
         const int x = inner.left() + p.fontMetrics().horizontalAdvance(start) + (start.isEmpty() ? 0 : 4);
         asset_item::paintNotIncountLabel(p, QPointF(x, sub.bottom() - 4), t);
     }
+    p.restore();
+}
+
+void DebtLoanItemWidget::paintEvent(QPaintEvent *)
+{
+    const Theme &t = AppTheme::current();
+    QPainter p(this);
+    paintRow(p, rect(), m_asset, m_compact, t);
+    p.setRenderHint(QPainter::Antialiasing);
     if (m_open) {
         const QRect a = sortActionRect();
         QPainterPath path;

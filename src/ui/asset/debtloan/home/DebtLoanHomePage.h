@@ -7,6 +7,8 @@
 #include <functional>
 
 class KLAppBar;
+class QPainter;
+struct Theme;
 class KLRefreshButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -40,10 +42,14 @@ public:
     DebtLoanItemWidget(const Asset &asset, std::function<void(const Asset &)> onSort, bool compact = false,
                        QWidget *parent = nullptr);
     const Asset &asset() const { return m_asset; }
-    QString moneyText() const;
+    QString moneyText() const { return amountText(m_asset); }
+    static QString amountText(const Asset &asset);
     bool showsSortAction() const { return m_open; }
     QRect sortActionRect() const;
-    QSize sizeHint() const override { return {360, m_compact ? 68 : 74}; }
+    QSize sizeHint() const override { return {360, rowHeight(m_compact)}; }
+    static int rowHeight(bool compact) { return compact ? 68 : 74; }
+    // The row's card as drawn in a rectangle of that height (lists that paint their rows).
+    static void paintRow(QPainter &p, const QRect &rect, const Asset &asset, bool compact, const Theme &t);
 
 protected:
     void paintEvent(QPaintEvent *) override;
