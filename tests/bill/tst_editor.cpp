@@ -532,6 +532,38 @@ private slots:
         QVERIFY(page->remarkField()->isVisible());
     }
 
+    // A bill that carries a coupon keeps it when it is changed, also with the user's coupon
+    // switch off: its chip shows the coupon, and saving keeps the money and the balance.
+    void editKeepsItsCouponWithTheSwitchOff()
+    {
+        balance::BillRow row(
+            DbRow::parse("{\"id\":5003,\"userid\":\"u1\",\"type\":0,\"money\":90,\"status\":1,\"cateid\":102,"
+                         "\"time\":1765680000,\"assetid\":1,\"bookid\":7,"
+                         "\"extra\":\"{\\\"transfee\\\":-10.0}\"}"));
+        balance::store::writeBill(row);
+        balance::AssetRow a = *balance::store::findAsset(1);
+        a.setMoney(410);
+        balance::store::writeAsset(a);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("couponon"), 0);
+        SubmitBillPage *page = editStoredBill(5003);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("couponon"), 1);
+        QVERIFY(!page->state().couponOpen());
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100.00"));
+        QVERIFY(page->couponChip()->isVisible());
+        QCOMPARE(page->couponChip()->label(), QStringLiteral("优惠券(10.00)"));
+        QTest::mouseClick(page->remarkField(), Qt::LeftButton);
+        QTest::keyClicks(page->remarkField(), QStringLiteral("market"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(5003);
+        QCOMPARE(QString::fromStdString(bill.row()["remark"].get<std::string>()), QStringLiteral("market"));
+        QCOMPARE(bill.money(), 90.0);
+        QCOMPARE(bill.transfee(), -10.0);
+        QCOMPARE(balanceOf(1), 410.0);
+        QCOMPARE(recorder().events, (QStringList{"bill.edit"})); // the account is untouched
+    }
+
     void doubleSaveRecordsOnce()
     {
         SubmitBillPage *page = openEditor();

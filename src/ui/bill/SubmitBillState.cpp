@@ -65,6 +65,7 @@ SubmitBillState::SubmitBillState(SubmitBillArgs args, QObject *parent) : QObject
         m_remark = m_editBill->remark.value_or(QString());
         total = m_editBill->getBillTotalMoney();
         storedFee = m_editBill->extra ? m_editBill->extra->transfee.value_or(0.0) : 0.0;
+        m_editHasCoupon = storedFee < 0;
         if (m_editBill->time)
             billTime = date_utils::fromSec(*m_editBill->time);
         m_bookId = m_editBill->bookId;
@@ -475,6 +476,7 @@ void SubmitBillState::afterSaveBill(bool isMore, const Bill &bill)
 void SubmitBillState::resetAllState()
 {
     m_editBill.reset();
+    m_editHasCoupon = false;
     money.setValue(QStringLiteral("0"));
     feeValue.setValue(QStringLiteral("0"));
     couponValue.setValue(QStringLiteral("0"));

@@ -92,7 +92,9 @@ public:
     double getTotalMoney() const;
     double getFeeOrCoupon() const;
     bool feeShown() const { return billType.value() == 2 || billType.value() == 3; }
-    bool couponShown() const { return m_couponOpen && billType.value() != 1; }
+    // An edited bill that carries a coupon shows it whatever the coupon switch says, so the
+    // coupon is seen, can be changed, and is not dropped by a save.
+    bool couponShown() const { return (m_couponOpen || m_editHasCoupon) && billType.value() != 1; }
 
     // Accounts.
     void onSetAsset(const std::optional<Asset> &asset, bool isInit = false);
@@ -147,6 +149,7 @@ private:
     QStringList m_tabTitles;
     int m_startIndex = 0;
     bool m_assetOpen = false, m_imageOpen = false, m_timeOpen = false, m_flagOpen = false, m_couponOpen = false;
+    bool m_editHasCoupon = false;
     bool m_isRepayment = false;
     QString m_remark;
     std::optional<Asset> m_outAsset, m_inAsset;
