@@ -532,6 +532,46 @@ private slots:
         QVERIFY(page->remarkField()->isVisible());
     }
 
+    // Leaving the coupon or fee entry by another tab or the picture panel hands the amount back
+    // to the keypad: the next digit goes on from the amount.
+    void leavingTheFeeOrCouponEntryTypesOnTheAmount_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("coupon, income tab") << 0 << "tab";
+        QTest::newRow("coupon, picture panel") << 0 << "pictures";
+        QTest::newRow("fee, income tab") << 2 << "tab";
+        QTest::newRow("fee, picture panel") << 2 << "pictures";
+    }
+    void leavingTheFeeOrCouponEntryTypesOnTheAmount()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, leaveBy);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        BillChip *chip = initType == 2 ? page->feeChip() : page->couponChip();
+        pressKeys(page, "100");
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(page->feeLayout()->isVisible());
+        pressKeys(page, "5");
+        if (leaveBy == "tab") {
+            QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(1).center());
+        } else {
+            QVERIFY(page->imageChip()->isVisible());
+            QTest::mouseClick(page->imageChip(), Qt::LeftButton);
+            QVERIFY(!page->keypad()->isVisible());
+            QTest::mouseClick(page->imageChip(), Qt::LeftButton);
+        }
+        QVERIFY(page->keypad()->isVisible());
+        QVERIFY(!page->state().feeCheck.value() && !page->state().couponCheck.value());
+        QVERIFY(!page->feeLayout()->isVisible());
+        pressKeys(page, "0");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("1000"));
+        QCOMPARE(initType == 2 ? page->state().feeValue.value() : page->state().couponValue.value(),
+                 QStringLiteral("5"));
+    }
+
     // A bill that carries a coupon keeps it when it is changed, also with the user's coupon
     // switch off: its chip shows the coupon, and saving keeps the money and the balance.
     void editKeepsItsCouponWithTheSwitchOff()

@@ -650,12 +650,7 @@ void SubmitBillPage::_onPageChange(int index)
     editor_motion::slideToPage(m_pages, index);
     if (m_tabs)
         m_tabs->setIndex(index);
-    const int type = SubmitBillState::typeOfTab(index);
-    m_state->onBillTypeChanged(type);
-    if (type == 1) {
-        closeFee();
-        closeCoupon();
-    }
+    m_state->onBillTypeChanged(SubmitBillState::typeOfTab(index));
 }
 
 void SubmitBillPage::onKeypadValue(double value, const QString &text)
@@ -680,22 +675,6 @@ void SubmitBillPage::updateCalculateValue(const QString &text)
         m_keypad->state().setValue(text);
 }
 
-void SubmitBillPage::closeFee()
-{
-    if (m_state->feeCheck.value()) {
-        m_state->feeCheck.setValue(false);
-        updateCalculateValue(m_state->money.value());
-    }
-}
-
-void SubmitBillPage::closeCoupon()
-{
-    if (m_state->couponCheck.value()) {
-        m_state->couponCheck.setValue(false);
-        updateCalculateValue(m_state->money.value());
-    }
-}
-
 void SubmitBillPage::_switchImage()
 {
     const bool open = m_state->imageCheck.value();
@@ -715,10 +694,8 @@ void SubmitBillPage::_switchImage()
     m_state->imageCheck.setValue(!open);
     m_imagePanel->setVisible(!open);
     m_keypad->setVisible(open);
-    if (!open) {
-        m_state->feeCheck.setValue(false);
-        m_state->couponCheck.setValue(false);
-    }
+    if (!open)
+        m_state->hideFeeAndCoupon();
     refreshChips();
     _scrollChipsLayout(m_imageChip, !open);
 }

@@ -116,8 +116,6 @@ private:
     QWidget *buildChipsRow();
     void onKeypadValue(double value, const QString &text);
     void updateCalculateValue(const QString &text);
-    void closeFee();
-    void closeCoupon();
     void refreshMoneyLine();
     void refreshChips();
     void refreshColors();

@@ -185,9 +185,32 @@ void SubmitBillState::onBillTypeChanged(int type)
 {
     billType.setValue(type);
     if (type == 1) {
-        feeCheck.setValue(false);
-        couponCheck.setValue(false);
+        closeFee();
+        closeCoupon();
     }
+}
+
+void SubmitBillState::closeFee()
+{
+    if (!feeCheck.value())
+        return;
+    feeCheck.setValue(false);
+    // Otherwise the keypad still holds the fee and the next key would overwrite the amount.
+    emit keypadTextRequested(money.value());
+}
+
+void SubmitBillState::closeCoupon()
+{
+    if (!couponCheck.value())
+        return;
+    couponCheck.setValue(false);
+    emit keypadTextRequested(money.value());
+}
+
+void SubmitBillState::hideFeeAndCoupon()
+{
+    closeCoupon();
+    closeFee();
 }
 
 double SubmitBillState::getTotalMoney() const

@@ -87,6 +87,10 @@ public:
     int startIndex() const { return m_startIndex; }
     static int typeOfTab(int index) { return index == 1 ? 1 : index == 2 ? 2 : 0; }
     void onBillTypeChanged(int type);
+    // Switch the fee or coupon entry off; the keypad goes back to the amount.
+    void closeFee();
+    void closeCoupon();
+    void hideFeeAndCoupon();
 
     // Amounts.
     double getTotalMoney() const;
@@ -119,7 +123,7 @@ public:
 signals:
     void assetsChanged();
     void currencyChanged();
-    // The keypad must show this text (after a reset or a conversion).
+    // The keypad must show this text (after a reset, a conversion or the fee or coupon entry closing).
     void keypadTextRequested(const QString &text);
     // A save needs a conversion first; the view opens the dialog.
     void currencyConvertRequested();
