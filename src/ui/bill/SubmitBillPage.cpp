@@ -187,6 +187,11 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
             m_pages->addWidget(m_transferPage);
         }
     }
+    // Only a tap closes the picture panel: a category list that arrives from the server
+    // selects too, and must not close a panel the person has just opened.
+    for (ChooseCategoryPage *p : {m_spendPage, m_incomePage})
+        if (p)
+            connect(p, &ChooseCategoryPage::cellTapped, this, [this] { _onClick(); });
     m_pages->setCurrentIndex(m_state->startIndex());
     m_pages->setAutoFillBackground(true);
     m_pages->setObjectName(QStringLiteral("billTypePages"));
@@ -439,7 +444,9 @@ QWidget *SubmitBillPage::buildChipsRow()
     m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipsScroll->setWidgetResizable(true);
     m_chipsScroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget;
+    // A tap on the row outside the chips is a tap on the entry.
+    auto *content = new Tappable<QWidget>([this] { _onClick(); });
+    content->setCursor(Qt::ArrowCursor);
     auto *row = new QHBoxLayout(content);
     const int m = CalculatePanel::getButtonMargin(this);
     row->setContentsMargins(m, 4, 2 * m, 4);
@@ -708,7 +715,8 @@ void SubmitBillPage::_hideImagePanel()
 
 void SubmitBillPage::_onClick()
 {
-    m_remark->clearFocus();
+    // The page holds the keys for the keypad; the remark gives them back.
+    setFocus();
     _hideImagePanel();
 }
 
@@ -719,7 +727,7 @@ void SubmitBillPage::onBaoxiaoSwitch(bool on)
         functions::toastError(QStringLiteral("已退款的账单，不能标记为报销"));
         return;
     }
-    _hideImagePanel();
+    _onClick();
     m_state->onBillTypeChanged(on ? 5 : 0);
 }
 
@@ -732,7 +740,7 @@ void SubmitBillPage::_switchTransfee()
         updateCalculateValue(m_state->money.value());
     }
     _scrollChipsLayout(m_feeChip, m_state->feeCheck.value());
-    setFocus();
+    _onClick();
 }
 
 void SubmitBillPage::_switchCoupon()
@@ -744,12 +752,12 @@ void SubmitBillPage::_switchCoupon()
         updateCalculateValue(m_state->money.value());
     }
     _scrollChipsLayout(m_couponChip, m_state->couponCheck.value());
-    setFocus();
+    _onClick();
 }
 
 void SubmitBillPage::_showChooseAssetSheet()
 {
-    setFocus();
+    _onClick();
     if (!m_state->canChangeAsset()) {
         functions::toast(QStringLiteral("已经报销账单，暂不支持修改资产"));
         return;
@@ -767,7 +775,7 @@ void SubmitBillPage::_showChooseAssetSheet()
 
 void SubmitBillPage::showBookSheet()
 {
-    setFocus();
+    _onClick();
     const std::optional<Book> &chosen = m_state->selectBook.value();
     QPointer<SubmitBillPage> self(this);
     choose_book_sheet::show(
@@ -784,7 +792,7 @@ void SubmitBillPage::showBookSheet()
 
 void SubmitBillPage::_showDatePicker()
 {
-    setFocus();
+    _onClick();
     const QDateTime current = m_state->date.value();
     const bool timeOpen = m_state->timeOpen();
     QPointer<SubmitBillPage> self(this);
@@ -820,7 +828,7 @@ void SubmitBillPage::_openBillFlagDialog()
 
 void SubmitBillPage::onChooseCurrency()
 {
-    setFocus();
+    _onClick();
     if (const std::optional<CurrencyValues> &cv = m_state->currencyValues()) {
         showConvertDialog(*cv);
         return;
