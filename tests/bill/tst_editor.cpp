@@ -532,6 +532,78 @@ private slots:
         QVERIFY(page->remarkField()->isVisible());
     }
 
+    // Leaving the coupon or fee entry by another tab or the picture panel hands the amount back
+    // to the keypad: the next digit goes on from the amount.
+    void leavingTheFeeOrCouponEntryTypesOnTheAmount_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("leaveBy");
+        QTest::newRow("coupon, income tab") << 0 << "tab";
+        QTest::newRow("coupon, picture panel") << 0 << "pictures";
+        QTest::newRow("fee, income tab") << 2 << "tab";
+        QTest::newRow("fee, picture panel") << 2 << "pictures";
+    }
+    void leavingTheFeeOrCouponEntryTypesOnTheAmount()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, leaveBy);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        BillChip *chip = initType == 2 ? page->feeChip() : page->couponChip();
+        pressKeys(page, "100");
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(page->feeLayout()->isVisible());
+        pressKeys(page, "5");
+        if (leaveBy == "tab") {
+            QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(1).center());
+        } else {
+            QVERIFY(page->imageChip()->isVisible());
+            QTest::mouseClick(page->imageChip(), Qt::LeftButton);
+            QVERIFY(!page->keypad()->isVisible());
+            QTest::mouseClick(page->imageChip(), Qt::LeftButton);
+        }
+        QVERIFY(page->keypad()->isVisible());
+        QVERIFY(!page->state().feeCheck.value() && !page->state().couponCheck.value());
+        QVERIFY(!page->feeLayout()->isVisible());
+        pressKeys(page, "0");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("1000"));
+        QCOMPARE(initType == 2 ? page->state().feeValue.value() : page->state().couponValue.value(),
+                 QStringLiteral("5"));
+    }
+
+    // A bill that carries a coupon keeps it when it is changed, also with the user's coupon
+    // switch off: its chip shows the coupon, and saving keeps the money and the balance.
+    void editKeepsItsCouponWithTheSwitchOff()
+    {
+        balance::BillRow row(
+            DbRow::parse("{\"id\":5003,\"userid\":\"u1\",\"type\":0,\"money\":90,\"status\":1,\"cateid\":102,"
+                         "\"time\":1765680000,\"assetid\":1,\"bookid\":7,"
+                         "\"extra\":\"{\\\"transfee\\\":-10.0}\"}"));
+        balance::store::writeBill(row);
+        balance::AssetRow a = *balance::store::findAsset(1);
+        a.setMoney(410);
+        balance::store::writeAsset(a);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("couponon"), 0);
+        SubmitBillPage *page = editStoredBill(5003);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("couponon"), 1);
+        QVERIFY(!page->state().couponOpen());
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100.00"));
+        QVERIFY(page->couponChip()->isVisible());
+        QCOMPARE(page->couponChip()->label(), QStringLiteral("优惠券(10.00)"));
+        QTest::mouseClick(page->remarkField(), Qt::LeftButton);
+        QTest::keyClicks(page->remarkField(), QStringLiteral("market"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(5003);
+        QCOMPARE(QString::fromStdString(bill.row()["remark"].get<std::string>()), QStringLiteral("market"));
+        QCOMPARE(bill.money(), 90.0);
+        QCOMPARE(bill.transfee(), -10.0);
+        QCOMPARE(balanceOf(1), 410.0);
+        QCOMPARE(recorder().events, (QStringList{"bill.edit"})); // the account is untouched
+    }
+
     void doubleSaveRecordsOnce()
     {
         SubmitBillPage *page = openEditor();

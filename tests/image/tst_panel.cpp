@@ -2,9 +2,9 @@
 // storage, the saved keys, edits, failures and the preview sheet.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "common/image/PictureHost.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
+#include "common/image/PictureHost.h"
 #include "core/ImageHost.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/ObjectUpload.h"
@@ -15,6 +15,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanel.h"
+#include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/common/netimage/NetImageLoader.h"
@@ -27,6 +28,7 @@
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QBuffer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 using namespace editor_fixtures;
@@ -138,6 +140,57 @@ private slots:
         QVERIFY(page->state().imageCheck.value());
         QTest::mouseClick(page->moneyLabel(), Qt::LeftButton);
         QVERIFY(!page->state().imageCheck.value());
+    }
+
+    // The other taps of the entry close it too and bring the keypad back.
+    void otherTapsCloseThePanel_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("tap");
+        QTest::newRow("category") << 0 << "category";
+        QTest::newRow("account chip") << 0 << "account";
+        QTest::newRow("book chip") << 0 << "book";
+        QTest::newRow("date chip") << 0 << "date";
+        QTest::newRow("coupon switch") << 0 << "coupon";
+        QTest::newRow("fee switch") << 2 << "fee";
+        QTest::newRow("currency chip") << 0 << "currency";
+        QTest::newRow("chips row outside the chips") << 0 << "row";
+    }
+    void otherTapsCloseThePanel()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, tap);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = editorWithPanel(args);
+        QVERIFY(page->imagePanel()->isVisible());
+        QVERIFY(!page->keypad()->isVisible());
+        QWidget *target = nullptr;
+        QPoint at;
+        if (tap == "category")
+            target = findCategory(page, 0, QStringLiteral("交通"));
+        else if (tap == "account")
+            target = page->assetChip();
+        else if (tap == "book")
+            target = page->bookChip();
+        else if (tap == "date")
+            target = page->dateChip();
+        else if (tap == "coupon")
+            target = page->couponChip();
+        else if (tap == "fee")
+            target = page->feeChip();
+        else if (tap == "currency")
+            target = page->currencyChip();
+        else if (tap == "row") {
+            target = page->chipsRow()->widget();
+            at = QPoint(target->width() - 2, target->height() / 2);
+            QVERIFY(!target->childAt(at));
+        }
+        QVERIFY(target && target->isVisible());
+        QTest::mouseClick(target, Qt::LeftButton, {}, at.isNull() ? target->rect().center() : at);
+        QVERIFY(!page->state().imageCheck.value());
+        QVERIFY(!page->imagePanel()->isVisible());
+        QVERIFY(page->keypad()->isVisible());
     }
 
     void attachUploadAndSave()

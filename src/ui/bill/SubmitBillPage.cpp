@@ -187,6 +187,11 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
             m_pages->addWidget(m_transferPage);
         }
     }
+    // Only a tap closes the picture panel: a category list that arrives from the server
+    // selects too, and must not close a panel the person has just opened.
+    for (ChooseCategoryPage *p : {m_spendPage, m_incomePage})
+        if (p)
+            connect(p, &ChooseCategoryPage::cellTapped, this, [this] { _onClick(); });
     m_pages->setCurrentIndex(m_state->startIndex());
     m_pages->setAutoFillBackground(true);
     m_pages->setObjectName(QStringLiteral("billTypePages"));
@@ -439,7 +444,9 @@ QWidget *SubmitBillPage::buildChipsRow()
     m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipsScroll->setWidgetResizable(true);
     m_chipsScroll->setFocusPolicy(Qt::NoFocus);
-    auto *content = new QWidget;
+    // A tap on the row outside the chips is a tap on the entry.
+    auto *content = new Tappable<QWidget>([this] { _onClick(); });
+    content->setCursor(Qt::ArrowCursor);
     auto *row = new QHBoxLayout(content);
     const int m = CalculatePanel::getButtonMargin(this);
     row->setContentsMargins(m, 4, 2 * m, 4);
@@ -650,12 +657,7 @@ void SubmitBillPage::_onPageChange(int index)
     editor_motion::slideToPage(m_pages, index);
     if (m_tabs)
         m_tabs->setIndex(index);
-    const int type = SubmitBillState::typeOfTab(index);
-    m_state->onBillTypeChanged(type);
-    if (type == 1) {
-        closeFee();
-        closeCoupon();
-    }
+    m_state->onBillTypeChanged(SubmitBillState::typeOfTab(index));
 }
 
 void SubmitBillPage::onKeypadValue(double value, const QString &text)
@@ -680,22 +682,6 @@ void SubmitBillPage::updateCalculateValue(const QString &text)
         m_keypad->state().setValue(text);
 }
 
-void SubmitBillPage::closeFee()
-{
-    if (m_state->feeCheck.value()) {
-        m_state->feeCheck.setValue(false);
-        updateCalculateValue(m_state->money.value());
-    }
-}
-
-void SubmitBillPage::closeCoupon()
-{
-    if (m_state->couponCheck.value()) {
-        m_state->couponCheck.setValue(false);
-        updateCalculateValue(m_state->money.value());
-    }
-}
-
 void SubmitBillPage::_switchImage()
 {
     const bool open = m_state->imageCheck.value();
@@ -715,10 +701,8 @@ void SubmitBillPage::_switchImage()
     m_state->imageCheck.setValue(!open);
     m_imagePanel->setVisible(!open);
     m_keypad->setVisible(open);
-    if (!open) {
-        m_state->feeCheck.setValue(false);
-        m_state->couponCheck.setValue(false);
-    }
+    if (!open)
+        m_state->hideFeeAndCoupon();
     refreshChips();
     _scrollChipsLayout(m_imageChip, !open);
 }
@@ -731,7 +715,8 @@ void SubmitBillPage::_hideImagePanel()
 
 void SubmitBillPage::_onClick()
 {
-    m_remark->clearFocus();
+    // The page holds the keys for the keypad; the remark gives them back.
+    setFocus();
     _hideImagePanel();
 }
 
@@ -742,7 +727,7 @@ void SubmitBillPage::onBaoxiaoSwitch(bool on)
         functions::toastError(QStringLiteral("已退款的账单，不能标记为报销"));
         return;
     }
-    _hideImagePanel();
+    _onClick();
     m_state->onBillTypeChanged(on ? 5 : 0);
 }
 
@@ -755,7 +740,7 @@ void SubmitBillPage::_switchTransfee()
         updateCalculateValue(m_state->money.value());
     }
     _scrollChipsLayout(m_feeChip, m_state->feeCheck.value());
-    setFocus();
+    _onClick();
 }
 
 void SubmitBillPage::_switchCoupon()
@@ -767,12 +752,12 @@ void SubmitBillPage::_switchCoupon()
         updateCalculateValue(m_state->money.value());
     }
     _scrollChipsLayout(m_couponChip, m_state->couponCheck.value());
-    setFocus();
+    _onClick();
 }
 
 void SubmitBillPage::_showChooseAssetSheet()
 {
-    setFocus();
+    _onClick();
     if (!m_state->canChangeAsset()) {
         functions::toast(QStringLiteral("已经报销账单，暂不支持修改资产"));
         return;
@@ -790,7 +775,7 @@ void SubmitBillPage::_showChooseAssetSheet()
 
 void SubmitBillPage::showBookSheet()
 {
-    setFocus();
+    _onClick();
     const std::optional<Book> &chosen = m_state->selectBook.value();
     QPointer<SubmitBillPage> self(this);
     choose_book_sheet::show(
@@ -807,7 +792,7 @@ void SubmitBillPage::showBookSheet()
 
 void SubmitBillPage::_showDatePicker()
 {
-    setFocus();
+    _onClick();
     const QDateTime current = m_state->date.value();
     const bool timeOpen = m_state->timeOpen();
     QPointer<SubmitBillPage> self(this);
@@ -843,7 +828,7 @@ void SubmitBillPage::_openBillFlagDialog()
 
 void SubmitBillPage::onChooseCurrency()
 {
-    setFocus();
+    _onClick();
     if (const std::optional<CurrencyValues> &cv = m_state->currencyValues()) {
         showConvertDialog(*cv);
         return;

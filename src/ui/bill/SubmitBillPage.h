@@ -97,7 +97,8 @@ public:
     // Opens or closes the picture panel; closing is refused while a picture uploads.
     void _switchImage();
     void _hideImagePanel();
-    // A tap on the amount: the remark gives the keys back to the keypad and the picture panel closes.
+    // A tap on the entry (the amount, a category, a chip, the chips row): the remark gives the
+    // keys back to the keypad and the picture panel closes.
     void _onClick();
     // The reimbursable switch reports a new selection.
     void onBaoxiaoSwitch(bool on);
@@ -116,8 +117,6 @@ private:
     QWidget *buildChipsRow();
     void onKeypadValue(double value, const QString &text);
     void updateCalculateValue(const QString &text);
-    void closeFee();
-    void closeCoupon();
     void refreshMoneyLine();
     void refreshChips();
     void refreshColors();

@@ -65,6 +65,7 @@ SubmitBillState::SubmitBillState(SubmitBillArgs args, QObject *parent) : QObject
         m_remark = m_editBill->remark.value_or(QString());
         total = m_editBill->getBillTotalMoney();
         storedFee = m_editBill->extra ? m_editBill->extra->transfee.value_or(0.0) : 0.0;
+        m_editHasCoupon = storedFee < 0;
         if (m_editBill->time)
             billTime = date_utils::fromSec(*m_editBill->time);
         m_bookId = m_editBill->bookId;
@@ -184,9 +185,32 @@ void SubmitBillState::onBillTypeChanged(int type)
 {
     billType.setValue(type);
     if (type == 1) {
-        feeCheck.setValue(false);
-        couponCheck.setValue(false);
+        closeFee();
+        closeCoupon();
     }
+}
+
+void SubmitBillState::closeFee()
+{
+    if (!feeCheck.value())
+        return;
+    feeCheck.setValue(false);
+    // Otherwise the keypad still holds the fee and the next key would overwrite the amount.
+    emit keypadTextRequested(money.value());
+}
+
+void SubmitBillState::closeCoupon()
+{
+    if (!couponCheck.value())
+        return;
+    couponCheck.setValue(false);
+    emit keypadTextRequested(money.value());
+}
+
+void SubmitBillState::hideFeeAndCoupon()
+{
+    closeCoupon();
+    closeFee();
 }
 
 double SubmitBillState::getTotalMoney() const
@@ -475,6 +499,7 @@ void SubmitBillState::afterSaveBill(bool isMore, const Bill &bill)
 void SubmitBillState::resetAllState()
 {
     m_editBill.reset();
+    m_editHasCoupon = false;
     money.setValue(QStringLiteral("0"));
     feeValue.setValue(QStringLiteral("0"));
     couponValue.setValue(QStringLiteral("0"));

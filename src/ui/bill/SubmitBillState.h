@@ -87,12 +87,18 @@ public:
     int startIndex() const { return m_startIndex; }
     static int typeOfTab(int index) { return index == 1 ? 1 : index == 2 ? 2 : 0; }
     void onBillTypeChanged(int type);
+    // Switch the fee or coupon entry off; the keypad goes back to the amount.
+    void closeFee();
+    void closeCoupon();
+    void hideFeeAndCoupon();
 
     // Amounts.
     double getTotalMoney() const;
     double getFeeOrCoupon() const;
     bool feeShown() const { return billType.value() == 2 || billType.value() == 3; }
-    bool couponShown() const { return m_couponOpen && billType.value() != 1; }
+    // An edited bill that carries a coupon shows it whatever the coupon switch says, so the
+    // coupon is seen, can be changed, and is not dropped by a save.
+    bool couponShown() const { return (m_couponOpen || m_editHasCoupon) && billType.value() != 1; }
 
     // Accounts.
     void onSetAsset(const std::optional<Asset> &asset, bool isInit = false);
@@ -117,7 +123,7 @@ public:
 signals:
     void assetsChanged();
     void currencyChanged();
-    // The keypad must show this text (after a reset or a conversion).
+    // The keypad must show this text (after a reset, a conversion or the fee or coupon entry closing).
     void keypadTextRequested(const QString &text);
     // A save needs a conversion first; the view opens the dialog.
     void currencyConvertRequested();
@@ -147,6 +153,7 @@ private:
     QStringList m_tabTitles;
     int m_startIndex = 0;
     bool m_assetOpen = false, m_imageOpen = false, m_timeOpen = false, m_flagOpen = false, m_couponOpen = false;
+    bool m_editHasCoupon = false;
     bool m_isRepayment = false;
     QString m_remark;
     std::optional<Asset> m_outAsset, m_inAsset;

@@ -278,6 +278,7 @@ std::optional<Category> ChooseCategoryPage::chosen() const
 void ChooseCategoryPage::onClickParent(const Category &category, int row, int column)
 {
     m_userChose = true;
+    emit cellTapped();
     if (m_opened && m_opened->category && m_opened->category->id == category.id) {
         m_opened = OpenedCategoryNode::closed();
         if (!(m_holder && m_holder->select(category)))
@@ -298,6 +299,7 @@ void ChooseCategoryPage::onClickParent(const Category &category, int row, int co
 void ChooseCategoryPage::onClickSub(const Category &category)
 {
     m_userChose = true;
+    emit cellTapped();
     if (m_holder)
         m_holder->select(category);
     if (m_onSelect)

@@ -67,6 +67,10 @@ public:
     double ratio() const;
     QList<CategoryCell *> cells() const;
 
+signals:
+    // A person tapped a category cell (a list that loads selects without it).
+    void cellTapped();
+
 protected:
     void showEvent(QShowEvent *) override;
     void resizeEvent(QResizeEvent *) override;
