@@ -284,6 +284,30 @@ private slots:
         QCOMPARE(balanceOf(3), 400.0);
     }
 
+    // A fee typed on the transfer tab is no part of a spend: its entry closes with the tab, and
+    // the conversion carries no fee.
+    void conversionLeavesOutAHiddenFee()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+        pressKeys(page, "5");
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(0).center());
+        QCOMPARE(page->state().billType.value(), 0);
+        QVERIFY(!page->feeLayout()->isVisible()); // the keys are the amount's again
+        QTest::mouseClick(findCategory(page, 0, "购物"), Qt::LeftButton);
+        chooseAccountFromChip(page, "美元账户");
+        pressKeys(page, "100S");
+        QVERIFY(window()->topOverlay());
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(window()->topOverlay()->content());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->values().srcFeeOrCoupon.value_or(0), 0.0);
+        QVERIFY(!dialog->feeChooser());
+        QTRY_COMPARE(dialog->targetField()->text(), QStringLiteral("700.00"));
+        window()->topOverlay()->dismiss();
+    }
+
     void transferIntoASecondCurrency()
     {
         SubmitBillArgs args;

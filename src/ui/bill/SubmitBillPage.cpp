@@ -255,18 +255,8 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     });
     connect(s, &SubmitBillState::currencyConvertRequested, this, [this] {
         const std::optional<Asset> &out = m_state->outAsset();
-        CurrencyValues values;
-        const double amount = m_state->getTotalMoney();
-        const double fee = CalculatePanelState::calculateValue(m_state->feeValue.value());
-        const double coupon = CalculatePanelState::calculateValue(m_state->couponValue.value());
-        if (Bill::isAllTransfer(m_state->billType.value()) && out && m_state->inAsset())
-            values = CurrencyValues::fromTransfer(*out, *m_state->inAsset(), amount, fee, coupon);
-        else
-            values = CurrencyValues::fromNonTransfer(out ? std::optional<QString>(out->currency()) : std::nullopt,
-                                                     out ? &*out : nullptr, amount, fee, coupon);
-        if (coupon != 0)
-            values.srcFeeOrCoupon = -coupon;
-        showConvertDialog(values);
+        showConvertDialog(
+            m_state->newCurrencyValues(out ? std::optional<QString>(out->currency()) : std::nullopt));
     });
     connect(s, &SubmitBillState::closeRequested, this, [this] {
         QPointer<SubmitBillPage> self(this);
@@ -837,19 +827,7 @@ void SubmitBillPage::onChooseCurrency()
     currency_choice::showSelectedCurrencyListSheet(this, S::currency_manage_title(), [self](const Currency &c) {
         if (!self)
             return;
-        SubmitBillState &s = *self->m_state;
-        const double amount = s.getTotalMoney();
-        const double fee = CalculatePanelState::calculateValue(s.feeValue.value());
-        const double coupon = CalculatePanelState::calculateValue(s.couponValue.value());
-        CurrencyValues values;
-        if (Bill::isAllTransfer(s.billType.value()) && s.outAsset() && s.inAsset())
-            values = CurrencyValues::fromTransfer(*s.outAsset(), *s.inAsset(), amount, fee, coupon);
-        else
-            values = CurrencyValues::fromNonTransfer(c.symbol, s.outAsset() ? &*s.outAsset() : nullptr, amount, fee,
-                                                     coupon);
-        if (coupon != 0)
-            values.srcFeeOrCoupon = -coupon;
-        self->showConvertDialog(values);
+        self->showConvertDialog(self->m_state->newCurrencyValues(c.symbol));
     });
 }
 

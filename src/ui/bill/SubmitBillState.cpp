@@ -184,10 +184,12 @@ void SubmitBillState::refreshCurrency(const std::optional<CurrencyValues> &value
 void SubmitBillState::onBillTypeChanged(int type)
 {
     billType.setValue(type);
-    if (type == 1) {
+    // An entry whose chip this type does not show closes: what it holds would not reach the bill
+    // (income shows neither, a spend no fee).
+    if (!feeShown())
         closeFee();
+    if (!couponShown())
         closeCoupon();
-    }
 }
 
 void SubmitBillState::closeFee()
@@ -228,6 +230,23 @@ double SubmitBillState::getFeeOrCoupon() const
     if (coupon > 0)
         return -coupon;
     return 0;
+}
+
+CurrencyValues SubmitBillState::newCurrencyValues(const std::optional<QString> &symbol) const
+{
+    // As on the bill itself: a value under a chip this bill type does not show counts nothing.
+    const double amount = getTotalMoney();
+    const double fee = feeShown() ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
+    const double coupon = couponShown() ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
+    CurrencyValues values;
+    if (Bill::isAllTransfer(billType.value()) && m_outAsset && m_inAsset)
+        values = CurrencyValues::fromTransfer(*m_outAsset, *m_inAsset, amount, fee, coupon);
+    else
+        values =
+            CurrencyValues::fromNonTransfer(symbol, m_outAsset ? &*m_outAsset : nullptr, amount, fee, coupon);
+    if (coupon != 0)
+        values.srcFeeOrCoupon = -coupon;
+    return values;
 }
 
 void SubmitBillState::onSetAsset(const std::optional<Asset> &asset, bool isInit)

@@ -95,6 +95,8 @@ public:
     // Amounts.
     double getTotalMoney() const;
     double getFeeOrCoupon() const;
+    // Conversion values of the bill as it stands, in the given source currency.
+    CurrencyValues newCurrencyValues(const std::optional<QString> &symbol) const;
     bool feeShown() const { return billType.value() == 2 || billType.value() == 3; }
     // An edited bill that carries a coupon shows it whatever the coupon switch says, so the
     // coupon is seen, can be changed, and is not dropped by a save.
