@@ -89,11 +89,29 @@ private slots:
 
     void cropOfTheLeftSideIsRed()
     {
-        const auto img = ImageCropPage::cropImage(writePicture(400, 200, QStringLiteral("l.png")), QRectF(0, 0, 0.25, 0.5), 1.0, 200, 200);
+        const auto img = ImageCropPage::cropImage(writePicture(400, 200, QStringLiteral("l.png")),
+                                                  QRectF(0, 0, 0.25, 0.5), 200, 200);
         QVERIFY(img);
         QCOMPARE(img->size(), QSize(100, 100));
         QCOMPARE(QColor(img->pixel(50, 50)), QColor(0xEB, 0x59, 0x5E));
-        QVERIFY(!ImageCropPage::cropImage(dir.filePath(QStringLiteral("none.png")), QRectF(0, 0, 1, 1), 1, 10, 10));
+        QVERIFY(
+            !ImageCropPage::cropImage(dir.filePath(QStringLiteral("none.png")), QRectF(0, 0, 1, 1), 10, 10));
+    }
+
+    // Zoomed in, the chosen area is a smaller part of the picture: the cut still comes out at the
+    // size asked for, from more of the picture's pixels.
+    void zoomedInCropKeepsTheSizeAskedFor()
+    {
+        const QString path = writePicture(4000, 3000, QStringLiteral("big.png"));
+        const auto img = ImageCropPage::cropImage(path, QRectF(0.25, 0.25, 0.5, 0.5), 1080, 810);
+        QVERIFY(img);
+        QVERIFY2(qAbs(img->width() - 1080) <= 2 && qAbs(img->height() - 810) <= 2,
+                 qPrintable(QStringLiteral("%1x%2").arg(img->width()).arg(img->height())));
+        // A picture smaller than asked is cut as it is, never enlarged.
+        const auto small = ImageCropPage::cropImage(writePicture(400, 300, QStringLiteral("s.png")),
+                                                    QRectF(0, 0, 0.5, 0.5), 1080, 810);
+        QVERIFY(small);
+        QCOMPARE(small->size(), QSize(200, 150));
     }
 
     void cancellingTheCropGivesNothingAndSaysNothing()

@@ -207,16 +207,17 @@ ImageCropPage *ImageCropPage::open(QWidget *context, const QString &imagePath, i
     return page;
 }
 
-std::optional<QImage> ImageCropPage::cropImage(const QString &path, const QRectF &area, double scale, int width,
-                                               int height)
+std::optional<QImage> ImageCropPage::cropImage(const QString &path, const QRectF &area, int width, int height)
 {
-    if (area.isEmpty() || scale <= 0)
+    if (area.isEmpty())
         return std::nullopt;
     QImage img = readPicture(path);
     if (img.isNull())
         return std::nullopt;
-    const int maxW = qMax(1, qRound(width / scale));
-    const int maxH = qMax(1, qRound(height / scale));
+    // The whole picture at the size whose cut is the size asked for: a zoomed-in (smaller) area
+    // keeps more of the picture's pixels, not fewer.
+    const int maxW = qMax(1, qRound(width / area.width()));
+    const int maxH = qMax(1, qRound(height / area.height()));
     if (img.width() > maxW || img.height() > maxH) {
         // Sampled down so that the cut is near the size asked for, never below it on both sides.
         const double f = qMax(double(maxW) / img.width(), double(maxH) / img.height());
@@ -237,7 +238,7 @@ void ImageCropPage::save()
 {
     std::optional<QString> result;
     if (const auto a = m_view->area()) {
-        if (const auto img = cropImage(m_path, *a, m_view->scale(), m_width, m_height)) {
+        if (const auto img = cropImage(m_path, *a, m_width, m_height)) {
             QByteArray bytes;
             QBuffer buf(&bytes);
             buf.open(QIODevice::WriteOnly);

@@ -55,9 +55,10 @@ public:
     void save();
     void cancel();
 
-    // The crop itself: the picture sampled to at most round(width / scale) × round(height / scale)
-    // pixels, then cut to the area; none when the file cannot be read or the area is empty.
-    static std::optional<QImage> cropImage(const QString &path, const QRectF &area, double scale, int width, int height);
+    // The crop itself: the picture sampled down so that the area comes out near width × height (never
+    // below it on both sides, never enlarged), then cut to the area; none when the file cannot be
+    // read or the area is empty.
+    static std::optional<QImage> cropImage(const QString &path, const QRectF &area, int width, int height);
 
 private:
     void finish(std::optional<QString> result);
