@@ -166,6 +166,22 @@ private slots:
         delete w;
     }
 
+    // A day without bills says so.
+    void emptyDaySheetSaysNoBills()
+    {
+        HomeWindow *w = shots::window(400, 800, false);
+        DateFilter f;
+        f.setSingleDayFilter(QDateTime(QDate(2024, 5, 3), QTime(0, 0)).toSecsSinceEpoch());
+        auto *sheet = new BillListByDay(QStringLiteral("账单"), f, BookFilter(Book(-1)), BookMemberFilter());
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCOMPARE(sheet->rowCountShown(), 1);
+        auto *label = qobject_cast<QLabel *>(sheet->rowAt(0));
+        QVERIFY(label);
+        QCOMPARE(label->text(), QStringLiteral("没有找到账单数据"));
+        delete w;
+    }
+
     // A bill-list sheet of five bills or more counts them in its title and offers its order; a
     // shorter one shows neither.
     void billSheetCountsAndSortsFromFiveBills_data()

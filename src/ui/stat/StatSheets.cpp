@@ -8,6 +8,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
@@ -30,6 +31,15 @@ void openCategoryStat(QWidget *context, const Category &category)
 } // namespace stat_sheets
 
 // ---- common ----
+
+QWidget *StatBillSheet::noBillsPlaceHolder()
+{
+    auto *label = new StyledLabel(S::common_no_bills(), roles::hint);
+    label->setObjectName(QStringLiteral("noBills"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setContentsMargins(16, 32, 16, 32);
+    return label;
+}
 
 void StatBillSheet::setSortByMoney(bool on)
 {

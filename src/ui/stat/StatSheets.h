@@ -24,6 +24,8 @@ protected:
     virtual QString refreshKey() const = 0;
     virtual QCoro::Task<APIResult<QList<Bill>>> request() = 0;
     QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override;
+    // "没有找到账单数据", centred in the hint colour (the category and day sheets).
+    static QWidget *noBillsPlaceHolder();
     bool m_sortByMoney = false;
 };
 
@@ -39,6 +41,7 @@ protected:
     QCoro::Task<QList<Bill>> loadFromDB() override;
     QCoro::Task<APIResult<QList<Bill>>> request() override;
     QList<ActionItem> buildActions() override;
+    QWidget *buildEmptyPlaceHolder() override { return noBillsPlaceHolder(); }
 
 private:
     std::optional<BookConfig> m_config;
@@ -55,6 +58,7 @@ public:
 protected:
     QCoro::Task<QList<Bill>> loadFromDB() override;
     QCoro::Task<APIResult<QList<Bill>>> request() override;
+    QWidget *buildEmptyPlaceHolder() override { return noBillsPlaceHolder(); }
 };
 
 class BillListByMemberSheet : public StatBillSheet {
