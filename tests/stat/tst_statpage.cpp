@@ -312,6 +312,9 @@ private slots:
         empty.setYearFilter(2019, false);
         page->setDateFilter(empty);
         QTRY_VERIFY(findShown(page, QStringLiteral("noBillData")));
+        // The figures still head the page, at 0, without a pie.
+        QVERIFY(findShown(page, QStringLiteral("categoryStatCard")));
+        QVERIFY(!findShown(page, QStringLiteral("pieValueSwitch")));
         page->togglePanel();
         QVERIFY(page->isPanelOpen());
         delete w;

@@ -338,6 +338,9 @@ void CategoryStatPage::rebuild()
         m_rows->addStretch(1);
         return;
     }
+    // The figures head the page also for a period without bills: they read 0.
+    m_rows->addWidget(buildStatLayout(host));
+    m_rows->addSpacing(12);
     if (m_list->billList.isEmpty()) {
         auto *empty = new StyledLabel(S::no_bill_data(), roles::hint, host);
         empty->setObjectName(QStringLiteral("noBillData"));
@@ -347,8 +350,6 @@ void CategoryStatPage::rebuild()
         m_rows->addStretch(1);
         return;
     }
-    m_rows->addWidget(buildStatLayout(host));
-    m_rows->addSpacing(12);
     int index = 0;
     for (const BillListItem &item : m_list->itemList) {
         if (item.isGroup()) {
