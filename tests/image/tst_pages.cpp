@@ -233,6 +233,26 @@ private slots:
         file_pickers::setSaveChooser({});
         base::popPage(win);
     }
+
+    // A picture that cannot be fetched is not saved, and the tap on Save gets its answer.
+    void savingAPictureThatCannotLoadSaysSo()
+    {
+        auto item = std::make_shared<FileItem>();
+        item->url = server.url(QStringLiteral("broken-save.png")).toString();
+        auto *page = ImagePreviewPage::open(win, {item}, 0, true);
+        QTRY_COMPARE(page->view()->stateName(), QStringLiteral("failed"));
+        bool asked = false;
+        file_pickers::setSaveChooser([&](QWidget *, const QString &) {
+            asked = true;
+            return dir.filePath(QStringLiteral("never.jpg"));
+        });
+        toasts.clear();
+        QCoro::waitFor(page->saveImage());
+        QVERIFY(!asked);
+        QCOMPARE(toasts, QStringList{QStringLiteral("图片保存失败")});
+        file_pickers::setSaveChooser({});
+        base::popPage(win);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestPages)

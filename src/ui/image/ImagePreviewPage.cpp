@@ -272,8 +272,14 @@ QCoro::Task<> ImagePreviewPage::saveImage()
     const QByteArray bytes = loader->data(url);
     if (loading)
         loading->dismiss();
-    if (!self || bytes.isEmpty())
-        co_return; // nothing to save
+    if (!self)
+        co_return;
+    if (bytes.isEmpty()) {
+        // The picture could not be fetched: the tap on Save gets its answer.
+        logger::d(QStringLiteral("picture to save not loaded: ") + url.toString(QUrl::RemoveQuery));
+        seams::showToast(QStringLiteral("图片保存失败"), true);
+        co_return;
+    }
     const QString name = QStringLiteral("KL%1.jpg").arg(kclock::nowSec());
     const QString suggested =
         QDir(QStandardPaths::writableLocation(QStandardPaths::DownloadLocation)).filePath(name);
