@@ -234,20 +234,18 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     // arrival.
     QString phase = QStringLiteral("connectionTimeout");
     QString timedOut;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [&] {
+    auto timeOut = [&] {
         timedOut = phase;
         reply->abort();
-    });
+    };
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, timeOut);
     // The idle timer restarts with every byte; a reply that trickles still ends at the deadline,
     // counted from when the request is out.
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, [&] {
-        timedOut = phase;
-        reply->abort();
-    });
+    QObject::connect(&deadline, &QTimer::timeout, reply, timeOut);
     auto toReceive = [&] {
         phase = QStringLiteral("receiveTimeout");
         timer.start(client->timeoutMs);

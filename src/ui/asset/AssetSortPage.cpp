@@ -26,6 +26,12 @@
 namespace {
 constexpr int kAssetRole = Qt::UserRole + 1;
 
+// Debts and loans are listed as the debt home lists them and open their own page.
+bool isDebt(const Asset &a)
+{
+    return a.type.value_or(0) == 5;
+}
+
 // Paints each asset as its row, with a drag handle at the end.
 class SortDelegate : public QStyledItemDelegate {
 public:
@@ -53,7 +59,6 @@ public:
     }
 
 private:
-    static bool isDebt(const Asset &a) { return a.type.value_or(0) == 5; }
     static void drawHandle(QPainter *p, const QRect &r, const Theme &t)
     {
         p->setPen(QPen(t.hintColor, 1.6));
@@ -118,7 +123,7 @@ AssetSortPage::AssetSortPage(qint64 type, qint64 stype, qint64 status, QWidget *
     // A debt or loan opens its page, as on the debt and loan home.
     connect(m_list, &QListWidget::itemClicked, this, [self](QListWidgetItem *item) {
         const Asset a = item->data(kAssetRole).value<Asset>();
-        if (self && a.type.value_or(0) == 5)
+        if (self && isDebt(a))
             base::gotoPage(self, new DebtAssetDetailPage(a));
     });
     connect(m_list->model(), &QAbstractItemModel::rowsMoved, this,

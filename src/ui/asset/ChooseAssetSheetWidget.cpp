@@ -20,13 +20,18 @@
 
 namespace {
 
+// The guide's column: margin, picture, gap, tips, gap, add line, margin.
+constexpr int kGuideMargin = 44, kGuidePicture = 80, kGuideGap = 8, kGuideTips = 18, kGuideAdd = 22;
+constexpr int kGuideTipsTop = kGuideMargin + kGuidePicture + kGuideGap;
+constexpr int kGuideAddTop = kGuideTipsTop + kGuideTips + kGuideGap;
+
 // The row that picks no account, or, alone in the list, the guide to adding one.
 class NoAssetRow : public QWidget {
 public:
     NoAssetRow(bool guide, std::function<void()> onTap) : m_guide(guide), m_onTap(std::move(onTap))
     {
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(guide ? 44 + 80 + 8 + 18 + 8 + 22 + 44 : 60);
+        setFixedHeight(guide ? kGuideAddTop + kGuideAdd + kGuideMargin : 60);
         setAccessibleName(guide ? S::choose_asset_empty_tips() : S::choose_asset_none());
     }
 
@@ -38,15 +43,16 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.fillRect(rect(), t.cardColor);
         if (m_guide) {
-            const QPixmap pic = kit_icons::picture(QStringLiteral("assets/guide/no_data.svg"), QSize(80, 80),
-                                                   devicePixelRatioF());
-            p.drawPixmap(QPointF((width() - 80) / 2.0, 44), pic);
+            const QPixmap pic = kit_icons::picture(QStringLiteral("assets/guide/no_data.svg"),
+                                                   QSize(kGuidePicture, kGuidePicture), devicePixelRatioF());
+            p.drawPixmap(QPointF((width() - kGuidePicture) / 2.0, kGuideMargin), pic);
             p.setFont(t.bodySmall.font());
             p.setPen(t.bodySmall.color);
-            p.drawText(QRect(0, 44 + 80 + 8, width(), 18), Qt::AlignCenter, S::choose_asset_empty_tips());
+            p.drawText(QRect(0, kGuideTipsTop, width(), kGuideTips), Qt::AlignCenter,
+                       S::choose_asset_empty_tips());
             p.setFont(pixelFont(15));
             p.setPen(t.secondary);
-            p.drawText(QRect(0, 44 + 80 + 8 + 18 + 8, width(), 22), Qt::AlignCenter,
+            p.drawText(QRect(0, kGuideAddTop, width(), kGuideAdd), Qt::AlignCenter,
                        QStringLiteral("+ 添加新账户"));
             return;
         }

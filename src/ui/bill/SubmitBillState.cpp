@@ -192,21 +192,23 @@ void SubmitBillState::onBillTypeChanged(int type)
         closeCoupon();
 }
 
+void SubmitBillState::closeEntry(VNotifier<bool> &check)
+{
+    if (!check.value())
+        return;
+    check.setValue(false);
+    // Otherwise the keypad still holds the fee or coupon and the next key would overwrite the amount.
+    emit keypadTextRequested(money.value());
+}
+
 void SubmitBillState::closeFee()
 {
-    if (!feeCheck.value())
-        return;
-    feeCheck.setValue(false);
-    // Otherwise the keypad still holds the fee and the next key would overwrite the amount.
-    emit keypadTextRequested(money.value());
+    closeEntry(feeCheck);
 }
 
 void SubmitBillState::closeCoupon()
 {
-    if (!couponCheck.value())
-        return;
-    couponCheck.setValue(false);
-    emit keypadTextRequested(money.value());
+    closeEntry(couponCheck);
 }
 
 void SubmitBillState::hideFeeAndCoupon()
@@ -220,11 +222,21 @@ double SubmitBillState::getTotalMoney() const
     return CalculatePanelState::calculateValue(money.value());
 }
 
+// A value typed under a chip that this bill type does not show never reaches the bill.
+double SubmitBillState::shownFee() const
+{
+    return feeShown() ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
+}
+
+double SubmitBillState::shownCoupon() const
+{
+    return couponShown() ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
+}
+
 double SubmitBillState::getFeeOrCoupon() const
 {
-    // A value typed under a chip that this bill type does not show never reaches the bill.
-    const double fee = feeShown() ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
-    const double coupon = couponShown() ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
+    const double fee = shownFee();
+    const double coupon = shownCoupon();
     if (fee > 0)
         return fee;
     if (coupon > 0)
@@ -234,10 +246,10 @@ double SubmitBillState::getFeeOrCoupon() const
 
 CurrencyValues SubmitBillState::newCurrencyValues(const std::optional<QString> &symbol) const
 {
-    // As on the bill itself: a value under a chip this bill type does not show counts nothing.
+    // As on the bill itself: only the fee or coupon its chips show.
     const double amount = getTotalMoney();
-    const double fee = feeShown() ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
-    const double coupon = couponShown() ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
+    const double fee = shownFee();
+    const double coupon = shownCoupon();
     CurrencyValues values;
     if (Bill::isAllTransfer(billType.value()) && m_outAsset && m_inAsset)
         values = CurrencyValues::fromTransfer(*m_outAsset, *m_inAsset, amount, fee, coupon);

@@ -155,6 +155,9 @@ private:
     QStringList m_tabTitles;
     int m_startIndex = 0;
     bool m_assetOpen = false, m_imageOpen = false, m_timeOpen = false, m_flagOpen = false, m_couponOpen = false;
+    void closeEntry(VNotifier<bool> &check);
+    double shownFee() const;
+    double shownCoupon() const;
     bool m_editHasCoupon = false;
     bool m_isRepayment = false;
     QString m_remark;

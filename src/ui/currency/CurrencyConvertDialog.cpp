@@ -8,6 +8,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
@@ -18,7 +19,6 @@
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,18 +86,12 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     tips->setWordWrap(true);
     tips->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
     col->addWidget(tips);
-    auto divider = [&t] {
-        auto *line = new QFrame;
-        line->setFixedHeight(1);
-        line->setStyleSheet(QStringLiteral("background: %1;").arg(t.dividerColor.name()));
-        return line;
-    };
-    col->addWidget(divider());
+    col->addWidget(new Divider);
     auto *grid = new QGridLayout;
     grid->setVerticalSpacing(10);
     int row = 0;
     // Each row of fields ends with a divider across the dialog.
-    auto endRow = [&] { grid->addWidget(divider(), row++, 0, 1, 3); };
+    auto endRow = [&] { grid->addWidget(new Divider, row++, 0, 1, 3); };
     m_src = moneyField(12);
     m_srcChooser = new CurrencyChooseWidget(
         QString(), [this] { _chooseSrcSymbol(); }, canChangeSrcSymbol());
