@@ -1,9 +1,10 @@
 // The book screens against the fake server: the list presenter's rules (local first, stamps,
 // failures keep the rows, one transaction), the picker, the editor (covers, start day, year
 // books), switching books, sharing (invite, join, remove, quit), hiding, clearing and deleting.
+#include "account/AccountManager.h"
+#include "book/BookManager.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "book/BookManager.h"
 #include "core/Clock.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
@@ -31,26 +32,26 @@
 #include "ui/book/ClearBookPage.h"
 #include "ui/book/DeleteBookPage.h"
 #include "ui/book/JoinBookPage.h"
+#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
-#include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ImageCropPage.h"
 #include "ui/image/UploadImageTipsSheet.h"
+#include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
-#include "ui/theme/ThemeHelper.h"
-#include "account/AccountManager.h"
 #include "utils/date_utils.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 
 using json = nlohmann::ordered_json;
@@ -84,6 +85,7 @@ void popToRoot()
     closeOverlays();
     while (g_window->pageCount() > 1)
         g_window->popPage();
+    closeOverlays(); // sheets that were under the popped pages
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -421,6 +423,37 @@ private slots:
         base::showSheet(g_window, all);
         QTRY_COMPARE(requests("list"), before + 1);
         QTRY_VERIFY(!all->isLoading());
+        closeOverlays();
+    }
+
+    // "管理" opens the book list over the sheet; when it closes the sheet is back, showing the
+    // books as they were left.
+    void pickerManageOpensTheBookListOverTheSheet()
+    {
+        auto *sheet = new ChooseBookSheet(
+            S::title_choose_book(), [](const Book &) {}, 1, std::nullopt);
+        Overlay *o = base::showSheet(g_window, sheet);
+        QTRY_COMPARE(sheet->items.size(), 2);
+        KitButton *manage = nullptr;
+        for (auto *b : sheet->findChildren<KitButton *>())
+            if (b->accessibleName() == S::common_manage())
+                manage = b;
+        QVERIFY(manage);
+        click(manage);
+        auto *page = topAs<BookListPage>();
+        QVERIFY(page);
+        QVERIFY(!o->isVisible());
+        QVERIFY(!o->isClosing());
+        QTRY_VERIFY(page->isLoaded());
+        QTRY_VERIFY(!page->refreshButton()->isRefreshing());
+        TableAccess::rawExec(QStringLiteral("UPDATE user_book2 SET name=? WHERE bookid=?"),
+                             {QStringLiteral("改名账本"), qint64(501)});
+        EventBus::instance().sendEvent(events::kBookRefreshLocal);
+        QTest::keyClick(g_window, Qt::Key_Escape);
+        QCOMPARE(g_window->pageCount(), 1);
+        QVERIFY(o->isVisible());
+        QCOMPARE(g_window->topOverlay(), o);
+        QTRY_VERIFY(names(sheet->items).contains(QStringLiteral("改名账本")));
         closeOverlays();
     }
 

@@ -324,7 +324,7 @@ private slots:
         // The row's thumbnail asks the image host for the small form.
         QCOMPARE(bill_item::thumbnailUrl(keys.first()).toString(), pics->imageHost() + QStringLiteral("p1!webpsmall240"));
         auto *sheet = new BillPreviewSheet(b);
-        base::showSheet(window(), sheet);
+        Overlay *overlay = base::showSheet(window(), sheet);
         QWidget *third = sheet->findChild<QWidget *>(QStringLiteral("previewImage2"));
         QVERIFY(third);
         QTRY_VERIFY(third->isVisible() && third->width() > 0);
@@ -337,6 +337,13 @@ private slots:
         QVERIFY(preview->findChild<QWidget *>(QStringLiteral("previewSave")));
         QTRY_COMPARE(preview->view()->stateName(), QStringLiteral("picture"));
         QCOMPARE(preview->currentUrl().toString(), pics->imageHost() + QStringLiteral("p3!webporigin"));
+        // The preview went over the sheet, which is back when the preview closes.
+        QVERIFY(!overlay->isVisible());
+        QVERIFY(!overlay->isClosing());
+        QVERIFY(window()->popPage());
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(window()->topOverlay(), overlay);
+        overlay->dismiss();
     }
 
     void panelScreenshots_data() { shots::addWidthThemeRows(); }

@@ -115,6 +115,40 @@ private slots:
         QCOMPARE(w.pageCount(), 1);
     }
 
+    // A page opened from a sheet goes over it; Esc closes that page, and the sheet is back as it
+    // was. An overlay shown before the root page is not covered by it.
+    void pageOpenedFromASheetCoversItUntilItCloses()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        Overlay *early = base::showSheet(&w, new QWidget);
+        w.pushPage(new SilentPage);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(early->isVisible());
+        early->dismiss();
+        auto *field = new QLineEdit;
+        Overlay *sheet = base::showSheet(&w, field);
+        base::gotoPage(field, new SilentPage);
+        QCOMPARE(w.pageCount(), 2);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(w.overlayCount(), 0);
+        QCOMPARE(w.topOverlay(), nullptr);
+        // A dialog over the new page is its own and closes first.
+        Overlay *dialog = base::showSheet(&w, new QWidget);
+        QCOMPARE(w.topOverlay(), dialog);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(dialog->isClosing());
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.pageCount(), 1);
+        QVERIFY(sheet->isVisible());
+        QVERIFY(!sheet->isClosing());
+        QCOMPARE(w.topOverlay(), sheet);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(w.overlayCount(), 0);
+        QCOMPARE(w.pageCount(), 1);
+    }
+
     void sheetSizeFollowsWidthClass_data()
     {
         QTest::addColumn<QSize>("window");

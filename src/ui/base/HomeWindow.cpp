@@ -1,7 +1,5 @@
 #include "ui/base/HomeWindow.h"
 
-#include <QPalette>
-
 #include "ui/base/BasePage.h"
 #include "ui/base/Overlay.h"
 #include "ui/theme/AppTheme.h"
@@ -11,10 +9,14 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPalette>
+#include <algorithm>
 
 namespace {
 // Marks overlays that belong to the lock layer.
 constexpr const char *kOverLock = "kelora_overLock";
+// The page stack's depth when an overlay was shown: a page pushed later covers it.
+constexpr const char *kDepth = "kelora_pageDepth";
 QPointer<HomeWindow> g_main;
 } // namespace
 
@@ -54,6 +56,7 @@ void HomeWindow::pushPage(QWidget *page)
     // window's theme palette.
     page->setPalette(QPalette());
     m_pages->setCurrentWidget(page);
+    showOverlaysOfTopPage();
     if (auto *bp = qobject_cast<BasePage *>(page))
         bp->start();
     page->setFocus();
@@ -69,8 +72,37 @@ bool HomeWindow::popPage()
     m_pages->setCurrentIndex(m_pages->count() - 1);
     top->hide();
     top->deleteLater();
+    showOverlaysOfTopPage();
+    if (Overlay *o = topOverlay())
+        o->setFocus();
     emit pageChanged();
     return true;
+}
+
+bool HomeWindow::isCovered(const Overlay *o) const
+{
+    return !o->property(kOverLock).toBool() && o->property(kDepth).toInt() < m_pages->count();
+}
+
+void HomeWindow::showOverlaysOfTopPage()
+{
+    // A page opened from a sheet goes over it: the sheet waits hidden and comes back, as it was,
+    // when that page closes.
+    bool shown = false;
+    for (const auto &o : std::as_const(m_overlays)) {
+        if (!o || o->isClosing())
+            continue;
+        const bool covered = isCovered(o);
+        if (covered == o->isHidden())
+            continue;
+        o->setVisible(!covered);
+        if (!covered) {
+            o->raise();
+            shown = true;
+        }
+    }
+    if (shown)
+        restack();
 }
 
 QWidget *HomeWindow::topPage() const { return m_pages->currentWidget(); }
@@ -78,6 +110,7 @@ QWidget *HomeWindow::topPage() const { return m_pages->currentWidget(); }
 void HomeWindow::showOverlay(Overlay *overlay)
 {
     overlay->setParent(this);
+    overlay->setProperty(kDepth, std::max(1, int(m_pages->count())));
     m_overlays.append(overlay);
     connect(overlay, &Overlay::closed, this, [this, o = QPointer<Overlay>(overlay)] {
         m_overlays.removeAll(o);
@@ -107,7 +140,7 @@ void HomeWindow::showOverlayOverLock(Overlay *overlay)
 Overlay *HomeWindow::topOverlay() const
 {
     for (auto it = m_overlays.crbegin(); it != m_overlays.crend(); ++it)
-        if (*it && !(*it)->isClosing())
+        if (*it && !(*it)->isClosing() && !isCovered(*it))
             return *it;
     return nullptr;
 }
@@ -116,7 +149,7 @@ int HomeWindow::overlayCount() const
 {
     int n = 0;
     for (const auto &o : m_overlays)
-        if (o && !o->isClosing())
+        if (o && !o->isClosing() && !isCovered(o))
             ++n;
     return n;
 }

@@ -25,7 +25,8 @@ public:
     QWidget *topPage() const;
     int pageCount() const { return m_pages->count(); }
 
-    // Overlays
+    // Overlays. One shown under a page that is pushed later waits hidden until that page pops;
+    // topOverlay and overlayCount see only the overlays over the top page.
     void showOverlay(Overlay *overlay);
     // An overlay of the lock layer itself (its help sheet): above the lock and usable.
     void showOverlayOverLock(Overlay *overlay);
@@ -55,6 +56,8 @@ protected:
 
 private:
     void restack();
+    bool isCovered(const Overlay *o) const;
+    void showOverlaysOfTopPage();
     QStackedWidget *m_pages;
     QList<QPointer<Overlay>> m_overlays;
     ToastLayer *m_toasts;

@@ -1,10 +1,11 @@
 #include "ui/book/ChooseBookSheet.h"
 
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
-#include "ui/base/Overlay.h"
 #include "ui/book/BookItems.h"
 #include "ui/book/BookListPage.h"
 
@@ -18,6 +19,18 @@ ChooseBookSheet::ChooseBookSheet(const QString &title, std::function<void(const 
     , m_marked(markedId)
 {
     setObjectName(QStringLiteral("chooseBookSheet"));
+    // Books added, edited or hidden under "管理" show when the sheet comes back.
+    EventBus::instance().addListener(
+        events::kBookRefreshLocal,
+        [this](const QVariant &) { async::startDetached(reloadLocal(), "book sheet"); }, this);
+}
+
+QCoro::Task<> ChooseBookSheet::reloadLocal()
+{
+    QPointer<ChooseBookSheet> self(this);
+    const QList<Book> local = co_await loadFromDB();
+    if (self)
+        onGetData(local);
 }
 
 QList<Book> ChooseBookSheet::_filterBookList(const std::optional<QList<Book>> &list)
@@ -66,8 +79,6 @@ QList<ActionItem> ChooseBookSheet::buildActions()
     return {ActionItem{S::common_manage(), KIcon::None, [self] {
                            if (!self)
                                return;
-                           QWidget *window = self->window();
-                           closeOverlayOf(self);
-                           base::gotoPage(window, new BookListPage(1));
+                           base::gotoPage(self, new BookListPage(1));
                        }}};
 }

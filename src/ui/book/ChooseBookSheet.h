@@ -27,6 +27,7 @@ protected:
     QList<ActionItem> buildActions() override;
 
 private:
+    QCoro::Task<> reloadLocal();
     std::function<void(const Book &)> m_onChoose;
     qint64 m_visible;
     std::optional<qint64> m_marked;

@@ -277,14 +277,11 @@ void BillPreviewSheet::addImagesRow()
     }
     QPointer<BillPreviewSheet> self(this);
     for (int i = 0; i < m_bill.images->size(); ++i) {
-        QWidget *thumb = bill_item::buildBillImageItem(m_bill.images->at(i), size, radius, 0, [self, items, i] {
-            if (!self)
-                return;
-            // Pages lie under overlays: the sheet makes way for the preview.
-            QWidget *window = HomeWindow::of(self);
-            closeOverlayOf(self);
-            ImagePreviewPage::open(window, items, i, true);
-        });
+        QWidget *thumb =
+            bill_item::buildBillImageItem(m_bill.images->at(i), size, radius, 0, [self, items, i] {
+                if (self)
+                    ImagePreviewPage::open(self, items, i, true);
+            });
         thumb->setObjectName(QStringLiteral("previewImage%1").arg(i));
         rl->addWidget(thumb, 0, Qt::AlignTop);
     }
