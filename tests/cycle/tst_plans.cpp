@@ -22,13 +22,13 @@
 #include "ui/cycle/BillFlagSettingWidget.h"
 #include "ui/cycle/BillMoneyInputDialog.h"
 #include "ui/cycle/CycleModule.h"
-#include "ui/cycle/RepeatTaskRepeatPicker.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentDetailPage.h"
 #include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
 #include "ui/cycle/RepeatTaskListPage.h"
+#include "ui/cycle/RepeatTaskRepeatPicker.h"
 #include "ui/cycle/RepeatTaskSubmitPage.h"
 #include "ui/cycle/RepeatTaskTabPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -36,6 +36,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,23 @@ private slots:
         QTest::mouseClick(s2->planButton(), Qt::LeftButton);
         QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入总期数"));
         QVERIFY(s2->saveButton()->isHidden());
+    }
+
+    // The amount fields take "." whatever the system's separators: where "." groups thousands,
+    // 100.50 is still 100.50, not 10050.
+    void amountFieldsReadTheirDotUnderAnyLocale()
+    {
+        KLMoneyFormatter::useLocale(QLocale(QLocale::German, QLocale::Germany));
+        InstallmentSubmitPage2 *s2 = fillPlan();
+        QVERIFY(s2);
+        s2->countField()->setText(QStringLiteral("3"));
+        s2->totalField()->setText(QStringLiteral("100.50"));
+        s2->feeField()->setText(QStringLiteral("1.5"));
+        const QString moneyTips = s2->moneyTips();
+        const QString feeTips = s2->feeTips();
+        KLMoneyFormatter::useLocale(QLocale::c());
+        QCOMPARE(moneyTips, QStringLiteral("每期扣除本金 33,50"));
+        QCOMPARE(feeTips, QStringLiteral("每期扣除利息 0,50"));
     }
 
     void planThroughTheStepsThenListDetailAndDelete()

@@ -133,7 +133,11 @@ qint64 readCount(const QLineEdit *f)
 
 double readMoneyField(const QLineEdit *f)
 {
-    return KLMoneyFormatter::string2Double(f->text().trimmed());
+    // The fields take digits and "." only (see fieldRow), whatever the system's separators are:
+    // reading them with the system's would take the "." for a thousands separator in some.
+    bool ok = false;
+    const double d = QLocale::c().toDouble(f->text().trimmed(), &ok);
+    return ok ? d : 0.0;
 }
 
 // A row with a label at the start and a borderless right-aligned field.
