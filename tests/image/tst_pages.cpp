@@ -199,6 +199,38 @@ private slots:
         base::popPage(win);
     }
 
+    // A picture that cannot be shown says so; only an HTTP error adds its message.
+    void previewOfAFailedPictureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("http error") << server.url(QStringLiteral("broken-preview.png")).toString()
+                                    << QStringLiteral("加载失败 HTTP 500 Internal Server Error");
+        QTest::newRow("not a picture")
+            << server.url(QStringLiteral("text-preview.png")).toString() << QStringLiteral("加载失败 ");
+        QTest::newRow("no answer") << QStringLiteral("http://127.0.0.1:1/preview.png")
+                                   << QStringLiteral("加载失败 ");
+        QTest::newRow("not http") << QStringLiteral("ftp://127.0.0.1/preview.png")
+                                  << QStringLiteral("加载失败 ");
+        QTest::newRow("unreadable file") << QString() << QStringLiteral("加载失败 ");
+    }
+    void previewOfAFailedPictureSaysWhy()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        auto item = address.isEmpty() ? FileItem::local(dir.filePath(QStringLiteral("gone.png")))
+                                      : std::make_shared<FileItem>();
+        if (!address.isEmpty())
+            item->url = address;
+        auto *page = ImagePreviewPage::open(win, {item}, 0, false);
+        QTRY_COMPARE(page->view()->stateName(), QStringLiteral("failed"));
+        QCOMPARE(page->view()->messageText(), text);
+        const QString dirShots = testenv::screenshotDir();
+        if (!dirShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "http error")
+            QVERIFY(shots::save(win, dirShots, QStringLiteral("image_preview_failed_400")));
+        base::popPage(win);
+    }
+
     void savingThePictureToastsOnlyAfterAWrite()
     {
         auto item = std::make_shared<FileItem>();
