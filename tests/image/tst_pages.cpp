@@ -1,20 +1,22 @@
 // The crop page and the full-screen preview, driven as a person would.
+#include "../ui/PictureServer.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/ImageHost.h"
 #include "core/UiSeams.h"
+#include "deploy_config.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ImageCropPage.h"
 #include "ui/image/ImagePreviewPage.h"
 #include "ui/image/UploadImageTipsSheet.h"
-#include "ui/widget/KitButton.h"
 #include "ui/widget/KitAnimations.h"
-#include "../ui/PictureServer.h"
+#include "ui/widget/KitButton.h"
 
 #include <QBuffer>
 #include <QCoroTask>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -152,6 +154,48 @@ private slots:
         sheet = UploadImageTipsSheet::show(win, [&runs] { ++runs; });
         QTest::mouseClick(sheet->findChild<KitButton *>(QStringLiteral("uploadTipsConfirm")), Qt::LeftButton);
         QCOMPARE(runs, 1);
+        QTRY_COMPARE(win->overlayCount(), 0);
+    }
+
+    // Above the rules stands their picture; a tap anywhere on the rules (or Enter on them) opens
+    // the policy page, not only its link.
+    void uploadTipsOpenThePolicyFromTheWholeText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tap at the start") << "start";
+        QTest::newRow("tap in the middle") << "middle";
+        QTest::newRow("enter") << "enter";
+    }
+    void uploadTipsOpenThePolicyFromTheWholeText()
+    {
+        QFETCH(QString, how);
+        QStringList opened;
+        seams::setUrlOpener([&opened](const QString &u) { opened << u; });
+        int runs = 0;
+        auto *sheet = UploadImageTipsSheet::show(win, [&runs] { ++runs; });
+        auto *picture = sheet->findChild<QLabel *>(QStringLiteral("uploadTipsPicture"));
+        QVERIFY(picture);
+        QVERIFY(!picture->pixmap().isNull());
+        QCOMPARE(picture->height(), 120);
+        auto *text = sheet->findChild<QLabel *>(QStringLiteral("uploadTipsText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->geometry().top() - picture->geometry().bottom() - 1, 24);
+        const QString dirShots = testenv::screenshotDir();
+        if (!dirShots.isEmpty() && how == QLatin1String("start"))
+            QVERIFY(shots::save(win, dirShots, QStringLiteral("image_upload_tips_400")));
+        if (how == QLatin1String("enter")) {
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(text, Qt::LeftButton, {},
+                              how == QLatin1String("start") ? QPoint(4, 8) : text->rect().center());
+        }
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith(QString::fromUtf8(deploy::kImagePolicyUrl)));
+        QCOMPARE(runs, 0);
+        seams::setUrlOpener({});
+        sheet->cancel();
         QTRY_COMPARE(win->overlayCount(), 0);
     }
 
