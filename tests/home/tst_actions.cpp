@@ -17,6 +17,8 @@
 #include "ui/stat/StatModule.h"
 #include "ui/widget/KitButton.h"
 
+#include <QAbstractButton>
+
 namespace {
 QString rowValue(const BillPreviewSheet &s, const QString &title)
 {
@@ -209,6 +211,36 @@ private slots:
         QTRY_VERIFY((page = qobject_cast<CategoryStatPage *>(window->topPage())) != nullptr);
         QCOMPARE(page->category().id, lunch.category->id);
         QCOMPARE(page->category().name, lunch.category->name);
+    }
+
+    // The title row starts with a close action that is not seen but is there for the keyboard
+    // and screen readers.
+    void previewHasAnUnseenCloseAction_data()
+    {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("tap") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void previewHasAnUnseenCloseAction()
+    {
+        QFETCH(bool, byKey);
+        auto *sheet = new BillPreviewSheet(seeded[0]);
+        base::showSheet(window, sheet);
+        QCOMPARE(sheet->actionLabels().value(0), QStringLiteral("关闭"));
+        auto *close = sheet->findChild<QAbstractButton *>(QStringLiteral("action_关闭"));
+        QVERIFY(close);
+        QTRY_VERIFY(close->isVisible());
+        close->ensurePolished();
+        QCOMPARE(close->palette().color(QPalette::ButtonText).alpha(), 0);
+        QVERIFY(close->focusPolicy() & Qt::TabFocus);
+        QCOMPARE(window->overlayCount(), 1);
+        if (byKey) {
+            close->setFocus();
+            QTest::keyClick(close, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(close, Qt::LeftButton);
+        }
+        QTRY_COMPARE(window->overlayCount(), 0);
     }
 
     void refundWithoutSourceSaysSo()

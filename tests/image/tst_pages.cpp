@@ -1,20 +1,22 @@
 // The crop page and the full-screen preview, driven as a person would.
+#include "../ui/PictureServer.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/ImageHost.h"
 #include "core/UiSeams.h"
+#include "deploy_config.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ImageCropPage.h"
 #include "ui/image/ImagePreviewPage.h"
 #include "ui/image/UploadImageTipsSheet.h"
-#include "ui/widget/KitButton.h"
 #include "ui/widget/KitAnimations.h"
-#include "../ui/PictureServer.h"
+#include "ui/widget/KitButton.h"
 
 #include <QBuffer>
 #include <QCoroTask>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
@@ -155,6 +157,48 @@ private slots:
         QTRY_COMPARE(win->overlayCount(), 0);
     }
 
+    // Above the rules stands their picture; a tap anywhere on the rules (or Enter on them) opens
+    // the policy page, not only its link.
+    void uploadTipsOpenThePolicyFromTheWholeText_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("tap at the start") << "start";
+        QTest::newRow("tap in the middle") << "middle";
+        QTest::newRow("enter") << "enter";
+    }
+    void uploadTipsOpenThePolicyFromTheWholeText()
+    {
+        QFETCH(QString, how);
+        QStringList opened;
+        seams::setUrlOpener([&opened](const QString &u) { opened << u; });
+        int runs = 0;
+        auto *sheet = UploadImageTipsSheet::show(win, [&runs] { ++runs; });
+        auto *picture = sheet->findChild<QLabel *>(QStringLiteral("uploadTipsPicture"));
+        QVERIFY(picture);
+        QVERIFY(!picture->pixmap().isNull());
+        QCOMPARE(picture->height(), 120);
+        auto *text = sheet->findChild<QLabel *>(QStringLiteral("uploadTipsText"));
+        QVERIFY(text);
+        QTRY_VERIFY(text->isVisible());
+        QCOMPARE(text->geometry().top() - picture->geometry().bottom() - 1, 24);
+        const QString dirShots = testenv::screenshotDir();
+        if (!dirShots.isEmpty() && how == QLatin1String("start"))
+            QVERIFY(shots::save(win, dirShots, QStringLiteral("image_upload_tips_400")));
+        if (how == QLatin1String("enter")) {
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(text, Qt::LeftButton, {},
+                              how == QLatin1String("start") ? QPoint(4, 8) : text->rect().center());
+        }
+        QCOMPARE(opened.size(), 1);
+        QVERIFY(opened.first().startsWith(QString::fromUtf8(deploy::kImagePolicyUrl)));
+        QCOMPARE(runs, 0);
+        seams::setUrlOpener({});
+        sheet->cancel();
+        QTRY_COMPARE(win->overlayCount(), 0);
+    }
+
     void previewTitlesAndPaging()
     {
         QList<FileItemPtr> items;
@@ -196,6 +240,38 @@ private slots:
     {
         auto *page = ImagePreviewPage::open(win, {std::make_shared<FileItem>()}, 0, false);
         QCOMPARE(page->view()->stateName(), QStringLiteral("none"));
+        base::popPage(win);
+    }
+
+    // A picture that cannot be shown says so; only an HTTP error adds its message.
+    void previewOfAFailedPictureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("http error") << server.url(QStringLiteral("broken-preview.png")).toString()
+                                    << QStringLiteral("加载失败 HTTP 500 Internal Server Error");
+        QTest::newRow("not a picture")
+            << server.url(QStringLiteral("text-preview.png")).toString() << QStringLiteral("加载失败 ");
+        QTest::newRow("no answer") << QStringLiteral("http://127.0.0.1:1/preview.png")
+                                   << QStringLiteral("加载失败 ");
+        QTest::newRow("not http") << QStringLiteral("ftp://127.0.0.1/preview.png")
+                                  << QStringLiteral("加载失败 ");
+        QTest::newRow("unreadable file") << QString() << QStringLiteral("加载失败 ");
+    }
+    void previewOfAFailedPictureSaysWhy()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        auto item = address.isEmpty() ? FileItem::local(dir.filePath(QStringLiteral("gone.png")))
+                                      : std::make_shared<FileItem>();
+        if (!address.isEmpty())
+            item->url = address;
+        auto *page = ImagePreviewPage::open(win, {item}, 0, false);
+        QTRY_COMPARE(page->view()->stateName(), QStringLiteral("failed"));
+        QCOMPARE(page->view()->messageText(), text);
+        const QString dirShots = testenv::screenshotDir();
+        if (!dirShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "http error")
+            QVERIFY(shots::save(win, dirShots, QStringLiteral("image_preview_failed_400")));
         base::popPage(win);
     }
 

@@ -1,5 +1,6 @@
 // The picture upload queue against the fake server and its object storage: preparation,
 // the six-at-a-time rule, the upload token's life, failures and retries.
+#include "bean/Bill.h"
 #include "common/TestMain.h"
 #include "common/image/PictureHost.h"
 #include "core/Clock.h"
@@ -8,16 +9,17 @@
 #include "core/network/ObjectUpload.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
-#include "bean/Bill.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FileUploadProcessor.h"
 #include "ui/image/ImageFileProcess.h"
+#include "utils/DeviceUtils.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -190,12 +192,50 @@ private slots:
             // Lists and tiles find the picture without downloading it.
             QCOMPARE(NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(i->fileKey, false))),
                      NetImageLoader::State::Ready);
+            // Only phones and tablets make the small form; a desktop fetches it when a row shows it.
             QCOMPARE(NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(i->fileKey, true))),
-                     NetImageLoader::State::Ready);
+                     DeviceUtils::isPCDevice() ? NetImageLoader::State::Idle : NetImageLoader::State::Ready);
         }
         QCOMPARE(q.taskCount(), 0);
         QDir upload(ImageFileProcess::tempDir());
         QCOMPARE(upload.entryList(QDir::Files).size(), 0);
+    }
+
+    // Listeners hear of the end before the picture is cached and its temporary copy removed.
+    void listenersHearTheEndBeforeTheCleanUp_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("uploaded") << false;
+        QTest::newRow("failed") << true;
+    }
+    void listenersHearTheEndBeforeTheCleanUp()
+    {
+        QFETCH(bool, fails);
+        auto &q = FileUploadProcessor::instance();
+        pics->failNextUploads = fails ? 1 : 0;
+        auto item = FileItem::local(writePicture());
+        int told = 0;
+        bool hadCopy = false, wasCached = true;
+        q.addCallback([&](const FileItemPtr &i) {
+            if (i != item || (i->status != FileItem::STATUS_SUCCESS && i->status != FileItem::STATUS_FAILED))
+                return;
+            ++told;
+            hadCopy = i->path && QFile::exists(*i->path);
+            wasCached = i->fileKey &&
+                        NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(i->fileKey, false))) ==
+                            NetImageLoader::State::Ready;
+        });
+        QSignalSpy finished(&q, &FileUploadProcessor::taskFinished);
+        q.addUploadFiles({item});
+        QTRY_COMPARE(finished.size(), 1);
+        QCOMPARE(told, 1);
+        QVERIFY(hadCopy);
+        QVERIFY(!wasCached);
+        QCOMPARE(item->status, fails ? FileItem::STATUS_FAILED : FileItem::STATUS_SUCCESS);
+        QVERIFY(!item->path);
+        if (!fails)
+            QCOMPARE(NetImageLoader::instance()->state(QUrl(Bill::getImageUrls(item->fileKey, false))),
+                     NetImageLoader::State::Ready);
     }
 
     void tokenLivesAnHourAndEndsAtLogout()

@@ -4,22 +4,22 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
-#include "deploy_config.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/ObjectUpload.h"
 #include "core/network/api/AssetAPI.h"
+#include "deploy_config.h"
 #include "ui/common/netimage/NetImageLoader.h"
-#include "ui/image/ImageFileProcess.h"
 #include "ui/image/AwaitFuture.h"
+#include "ui/image/ImageFileProcess.h"
+#include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
-
 
 // ---- uploader
 
@@ -69,11 +69,15 @@ QCoro::Task<> ImageFileSuccessInterceptor::onUploadSuccess(FileItemPtr item)
     const QString path = *item->path;
     const QString thumb = Bill::getImageUrls(item->fileKey, true);
     const QString full = Bill::getImageUrls(item->fileKey, false);
-    // The rows show the small form: made here, it spares their first download.
-    const std::optional<QByteArray> small = co_await ImageFileProcess::compressImageForMobile(path, 60, 240, 240);
-    if (small) {
-        const QByteArray bytes = *small;
-        co_await LocalFileCacheManager::cacheImageData(bytes, thumb);
+    // Phone rows show the small form: made here, it spares their first download. Desktop
+    // systems make none and fetch it when a row first shows it.
+    if (!DeviceUtils::isPCDevice()) {
+        const std::optional<QByteArray> small =
+            co_await ImageFileProcess::compressImageForMobile(path, 60, 240, 240);
+        if (small) {
+            const QByteArray bytes = *small;
+            co_await LocalFileCacheManager::cacheImageData(bytes, thumb);
+        }
     }
     co_await LocalFileCacheManager::cacheImage(path, full);
 }
@@ -262,10 +266,12 @@ QCoro::Task<> FileUploadProcessor::runSingleTask(std::shared_ptr<AbsFileUploader
     const bool ok = co_await task->startUpload(task->token, onProgress);
     item->status = ok ? FileItem::STATUS_SUCCESS : FileItem::STATUS_FAILED;
     logger::d(QStringLiteral("upload ended in %1 ms, ok %2").arg(timer.elapsed()).arg(ok));
+    // The tiles hear of the end at once; caching and removing the temporary copy follow, and
+    // the next pass does not wait for them.
+    notify(item);
     removeTask(task.get());
     async::startDetached(scheduleTask(), "upload pass");
     co_await onTaskFinished(task);
-    notify(item);
     emit taskFinished();
 }
 

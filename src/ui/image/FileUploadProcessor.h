@@ -46,8 +46,8 @@ public:
     static QCoro::Task<> cacheImageData(QByteArray bytes, QString url);
 };
 
-// After a successful upload: the prepared file under the full address and a 240 × 240 thumbnail
-// under the thumbnail address.
+// After a successful upload: the prepared file under the full address and, on phones and
+// tablets, a 240 × 240 thumbnail under the thumbnail address.
 class ImageFileSuccessInterceptor {
 public:
     static QCoro::Task<> onUploadSuccess(FileItemPtr item);
@@ -96,7 +96,8 @@ public:
     void resetForTest();
 
 signals:
-    // A run ended (after its listeners were told); tests wait on it.
+    // A run ended: its listeners were told, then its picture was cached and its temporary copy
+    // removed; tests wait on it.
     void taskFinished();
 
 private:

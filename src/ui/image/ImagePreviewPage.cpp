@@ -95,6 +95,18 @@ QString PreviewView::stateName() const
     }
 }
 
+QString PreviewView::messageText() const
+{
+    const QString state = stateName();
+    if (state == QLatin1String("none"))
+        return QStringLiteral("NONE");
+    if (state != QLatin1String("failed"))
+        return {};
+    // A local file that cannot be read has no HTTP error, so nothing follows.
+    const QString httpError = m_url.isValid() ? NetImageLoader::instance()->httpErrorText(m_url) : QString();
+    return QStringLiteral("加载失败 ") + httpError;
+}
+
 QImage PreviewView::currentImage()
 {
     if (!m_local.isNull())
@@ -116,8 +128,7 @@ void PreviewView::paintEvent(QPaintEvent *)
     if (state == QLatin1String("none") || state == QLatin1String("failed")) {
         p.setPen(hint);
         p.setFont(pixelFont(15));
-        p.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap,
-                   state == QLatin1String("none") ? QStringLiteral("NONE") : QStringLiteral("加载失败 "));
+        p.drawText(rect().adjusted(24, 24, -24, -24), Qt::AlignCenter | Qt::TextWordWrap, messageText());
         return;
     }
     const QImage img = currentImage();

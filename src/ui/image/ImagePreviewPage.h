@@ -21,6 +21,9 @@ public:
     void setZoom(double z);
     // What the view shows: "picture", "loading", "failed" or "none".
     QString stateName() const;
+    // The text shown instead of a picture: "NONE", or "加载失败 " and, after an HTTP error, its
+    // message; empty while there is a picture or it loads.
+    QString messageText() const;
     static constexpr double kMaxZoom = 2.5;
 
 signals:

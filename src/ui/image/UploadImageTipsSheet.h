@@ -14,6 +14,8 @@ public:
     void cancel();
     void openPolicy();
 
+    static constexpr int kPictureHeight = 120;
+
 private:
     std::function<void()> m_onConfirm;
 };

@@ -106,6 +106,12 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     QPointer<BillPreviewSheet> self = this;
     QWidget *window = HomeWindow::of(parent) ? static_cast<QWidget *>(HomeWindow::of(parent)) : nullptr;
     auto ctx = [self, window]() -> QWidget * { return window ? window : static_cast<QWidget *>(self.data()); };
+    // Drawn in no colour: the sheet closes by a tap outside or a drag, but keyboard and screen
+    // reader users still find a close action in the title row.
+    addAction(S::common_close(), Qt::transparent, [self] {
+        if (self)
+            closeOverlayOf(self);
+    });
     if (m_bill.canRefund())
         addAction(S::refund_title(), t.textMain, [self, ctx] {
             const Bill b = self->m_bill;

@@ -112,6 +112,7 @@ void NetImageLoader::clearMemory()
     m_bytes.clear();
     m_drawn.clear();
     m_failedAt.clear();
+    m_httpError.clear();
 }
 
 NetImageLoader::State NetImageLoader::state(const QUrl &url) const
@@ -145,6 +146,7 @@ NetImageLoader::State NetImageLoader::request(const QUrl &url, bool retryFailed)
         if (!retryFailed && monotonic::nowMs() - *it < kPaintRetryAfterMs)
             return State::Failed;
         m_failedAt.erase(it);
+        m_httpError.remove(key);
     }
     // The disk copy is read on the next turn of the event loop, so a painter never waits on it.
     m_running.insert(key, nullptr);
@@ -192,13 +194,22 @@ void NetImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url)
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QByteArray bytes = reply->error() == QNetworkReply::NoError ? reply->readAll() : QByteArray();
     const bool ok = status >= 200 && status < 300 && isPicture(bytes);
+    QString httpError;
     if (ok) {
         m_bytes.insert(keyOf(url), new QByteArray(bytes), qMax<qsizetype>(1, bytes.size() / 1024));
         storeOnDisk(url, bytes);
     } else {
         logger::d(QStringLiteral("netimage: load failed, http %1").arg(status));
+        // Status 0 is no answer at all (no connection, time-out), not an HTTP error.
+        if (status > 0 && (status < 200 || status >= 300)) {
+            const QString reason =
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString().trimmed();
+            httpError = QStringLiteral("HTTP %1").arg(status);
+            if (!reason.isEmpty())
+                httpError += QLatin1Char(' ') + reason;
+        }
     }
-    finish(url, ok);
+    finish(url, ok, httpError);
 }
 
 bool NetImageLoader::cacheBytes(const QUrl &url, const QByteArray &bytes)
@@ -207,6 +218,7 @@ bool NetImageLoader::cacheBytes(const QUrl &url, const QByteArray &bytes)
         return false;
     const QString key = keyOf(url);
     m_failedAt.remove(key);
+    m_httpError.remove(key);
     // Drawn copies of an older picture at this address are stale.
     const QString prefix = key + QLatin1Char('|');
     for (const QString &k : m_drawn.keys())
@@ -226,12 +238,16 @@ void NetImageLoader::storeOnDisk(const QUrl &url, const QByteArray &bytes)
         logger::d(QStringLiteral("netimage: cache write failed"));
 }
 
-void NetImageLoader::finish(const QUrl &url, bool ok)
+void NetImageLoader::finish(const QUrl &url, bool ok, const QString &httpError)
 {
     const QString key = keyOf(url);
     m_running.remove(key);
-    if (!ok)
+    m_httpError.remove(key);
+    if (!ok) {
         m_failedAt.insert(key, monotonic::nowMs());
+        if (!httpError.isEmpty())
+            m_httpError.insert(key, httpError);
+    }
     const QList<QPointer<QWidget>> waiters = m_waiters.take(key);
     for (const QPointer<QWidget> &w : waiters)
         if (w)
@@ -244,6 +260,12 @@ QByteArray NetImageLoader::data(const QUrl &url) const
     if (const QByteArray *b = m_bytes.object(keyOf(url)))
         return *b;
     return {};
+}
+
+QString NetImageLoader::httpErrorText(const QUrl &url) const
+{
+    const QString key = keyOf(url);
+    return m_failedAt.contains(key) ? m_httpError.value(key) : QString();
 }
 
 bool NetImageLoader::isSvg(const QUrl &url) const { return looksLikeSvg(data(url)); }

@@ -41,6 +41,9 @@ public:
     // The bytes of a loaded picture (empty when not loaded).
     QByteArray data(const QUrl &url) const;
     bool isSvg(const QUrl &url) const;
+    // Why a failed address failed when the server answered with an HTTP error, e.g.
+    // "HTTP 404 Not Found"; empty for any other failure and for an address that has not failed.
+    QString httpErrorText(const QUrl &url) const;
 
     // A loaded picture drawn into a size (physical pixels), ready to paint; null when the
     // picture is not loaded (a load starts, without retrying a recent failure) or cannot be
@@ -73,7 +76,7 @@ private:
     void startDownload(const QUrl &url);
     bool loadFromDisk(const QUrl &url);
     void storeOnDisk(const QUrl &url, const QByteArray &bytes);
-    void finish(const QUrl &url, bool ok);
+    void finish(const QUrl &url, bool ok, const QString &httpError = {});
     void onReplyFinished(QNetworkReply *reply, const QUrl &url);
 
     QNetworkAccessManager *m_nam = nullptr;
@@ -81,6 +84,7 @@ private:
     QCache<QString, QPixmap> m_drawn;
     QHash<QString, QNetworkReply *> m_running;
     QHash<QString, qint64> m_failedAt; // monotonic ms of the last failure
+    QHash<QString, QString> m_httpError; // of failed addresses that the server refused
     QHash<QString, QList<QPointer<QWidget>>> m_waiters;
     QString m_cacheDir;
 };
