@@ -512,6 +512,54 @@ private slots:
         QCOMPARE(lineCount, lines);
     }
 
+    // The sub-category sheet gives each row its share of the parent's own total, fees booked on
+    // the parent included, and draws every row square, the last one too.
+    void subCategorySheetSharesOfTheParent_data()
+    {
+        QTest::addColumn<double>("parentFee");
+        QTest::addColumn<QStringList>("shares");
+        QTest::newRow("no fees") << 0.0 << QStringList{" 66.67%", " 33.33%"};
+        QTest::newRow("fees booked on the parent") << 50.0 << QStringList{" 50.0%", " 25.0%"};
+    }
+    void subCategorySheetSharesOfTheParent()
+    {
+        QFETCH(double, parentFee);
+        QFETCH(QStringList, shares);
+        Category food;
+        food.id = 9001;
+        food.type = 0;
+        food.name = QStringLiteral("餐饮");
+        Category breakfast = food;
+        breakfast.id = 9002;
+        breakfast.name = QStringLiteral("早餐");
+        auto sub = std::make_shared<CategoryStat>();
+        sub->category = breakfast;
+        sub->spend = 100.0;
+        auto parent = std::make_shared<CategoryStat>();
+        parent->category = food;
+        parent->spend = 150.0; // 50 booked on itself, 100 on its sub-category
+        parent->transfee = parentFee;
+        parent->selfvalue = 50.0;
+        parent->sublist = std::vector<std::shared_ptr<CategoryStat>>{sub};
+        HomeWindow *w = shots::window(400, 800, false);
+        auto *sheet = new SubCateStatListSheet(parent, 0, {});
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->rowCountShown(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QWidget *row = sheet->rowAt(i);
+            QVERIFY(row);
+            QCOMPARE(row->property("shareText").toString(), shares[i]);
+            QImage img(row->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            row->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            QCOMPARE(qAlpha(img.pixel(0, img.height() - 1)), 255);
+            QCOMPARE(qAlpha(img.pixel(img.width() - 1, img.height() - 1)), 255);
+        }
+        delete w;
+    }
+
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {
