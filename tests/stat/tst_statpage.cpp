@@ -6,6 +6,7 @@
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
+#include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
@@ -23,13 +24,84 @@
 #include "ui/widget/KitButton.h"
 
 #include <QAbstractButton>
+#include <QCategoryAxis>
+#include <QChartView>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLabel>
+#include <QLineSeries>
+#include <QScatterSeries>
 
 namespace {
 
 using testui::findShown;
 using testui::tap;
 
+QString withoutMarks(QString s)
+{
+    return s.remove(QChar(0x200B));
+}
+
+// A chart built for a phone-wide host, shown and laid out.
+QChart *shownChart(QWidget *host, QWidget *chart)
+{
+    auto *view = qobject_cast<QChartView *>(chart);
+    if (!view)
+        return nullptr;
+    view->setParent(host);
+    view->resize(host->width(), view->heightForWidth(host->width()));
+    host->show();
+    view->show();
+    QCoreApplication::processEvents();
+    return view->chart();
+}
+
+// The texts drawn inside a chart's plot area (the axes' labels lie outside it).
+QStringList drawnValueTexts(QChart *chart)
+{
+    QStringList out;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        QString text;
+        if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            text = simple->text();
+        else if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+            text = rich->toPlainText();
+        text = withoutMarks(text).trimmed();
+        if (!text.isEmpty() && chart->plotArea().contains(item->sceneBoundingRect().center()))
+            out << text;
+    }
+    return out;
+}
+
+// The month names under a chart's plot: whole ("10月", not "1..."), 12 px in the given weight,
+// the first one shown and no two shown ones overlapping.
+void checkMonthNames(QChart *chart, QFont::Weight weight)
+{
+    QList<QGraphicsSimpleTextItem *> names;
+    for (QGraphicsItem *item : chart->scene()->items())
+        if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            if (text->sceneBoundingRect().top() >= chart->plotArea().bottom())
+                names << text;
+    std::sort(names.begin(), names.end(), [](auto *a, auto *b) { return a->x() < b->x(); });
+    QStringList texts;
+    qreal lastRight = -1;
+    for (QGraphicsSimpleTextItem *name : names) {
+        texts << name->text();
+        QCOMPARE(name->font().pixelSize(), 12);
+        QCOMPARE(name->font().weight(), weight);
+        if (name->isVisible()) {
+            QVERIFY(name->sceneBoundingRect().left() > lastRight);
+            lastRight = name->sceneBoundingRect().right();
+        }
+    }
+    QStringList monthNames;
+    for (int m = 1; m <= 12; ++m)
+        monthNames << QString::number(m) + QStringLiteral("月");
+    QCOMPARE(texts, monthNames);
+    QVERIFY(names.first()->isVisible());
+}
 } // namespace
 
 class TestStatPage : public QObject {
@@ -320,6 +392,174 @@ private slots:
         delete w;
     }
 
+    // The category page's month bars write each value in short money text above its bar, and
+    // nothing over an empty month; the month names stay whole on a phone.
+    void categoryMonthBarsShowShortMoney_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("ten-thousands") << 12345.7 << QStringLiteral("1.2w");
+        QTest::newRow("thousands") << 1234.0 << QStringLiteral("1.2k");
+        QTest::newRow("hundreds") << 999.0 << QStringLiteral("999.0");
+        QTest::newRow("empty month") << 0.0 << QString();
+    }
+    void categoryMonthBarsShowShortMoney()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, label);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildCategoryBars(&host, {{3, value}}, 12, 0, true, 2024, -1));
+        QVERIFY(chart);
+        checkMonthNames(chart, QFont::Normal);
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList texts = drawnValueTexts(chart);
+        if (label.isEmpty()) {
+            QCOMPARE(texts, QStringList());
+            return;
+        }
+        QCOMPARE(texts, QStringList{CurrencyHelper::getCommonCurrencySign() + label});
+        // Over March's bar.
+        QGraphicsItem *item = nullptr;
+        for (QGraphicsItem *i : chart->scene()->items())
+            if (dynamic_cast<QGraphicsSimpleTextItem *>(i))
+                item = i;
+        QVERIFY(item);
+        const QRectF r = item->sceneBoundingRect();
+        const QPointF barTop = chart->mapToPosition(QPointF(2, value), chart->series().first());
+        QVERIFY2(std::abs(r.center().x() - barTop.x()) < 1, qPrintable(QString::number(r.center().x())));
+        QVERIFY(r.bottom() <= barTop.y());
+    }
+
+    // The category page's day bars mark their left axis at every quarter of the largest day, in
+    // the chart view's own number text.
+    void categoryDayBarsLeftAxis_data()
+    {
+        QTest::addColumn<double>("largest");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("thousands") << 6000.0 << QStringList{"0", "1.5K", "3K", "4.5K", "6K", "7.5K"};
+        QTest::newRow("millions") << 4e6 << QStringList{"0", "1M", "2M", "3M", "4M", "5M"};
+        QTest::newRow("billions") << 8e9 << QStringList{"0", "2B", "4B", "6B", "8B", "10B"};
+        QTest::newRow("hundreds") << 200.0 << QStringList{"0", "50", "100", "150", "200", "250"};
+        QTest::newRow("small amounts") << 2.0 << QStringList{"0", "0.5", "1", "1.5", "2", "2.5"};
+        QTest::newRow("no bills") << 0.0 << QStringList{"0", "100", "200", "300", "400"};
+    }
+    void categoryDayBarsLeftAxis()
+    {
+        QFETCH(double, largest);
+        QFETCH(QStringList, labels);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildCategoryBars(&host, {{5, largest / 3}, {20, largest}}, 31, 0,
+                                                             false, 2024, 5));
+        QVERIFY(chart);
+        const QList<QAbstractAxis *> left = chart->axes(Qt::Vertical);
+        QCOMPARE(left.size(), 1);
+        auto *axis = qobject_cast<QCategoryAxis *>(left.first());
+        QVERIFY(axis);
+        QStringList shown;
+        for (const QString &l : axis->categoriesLabels())
+            shown << withoutMarks(l);
+        QCOMPARE(shown, labels);
+        QCOMPARE(axis->labelsFont().pixelSize(), 12);
+    }
+
+    // The monthly line chart draws hairlines of 0.5 with dots of radius 1.5, and its month names
+    // in bold 12 px, uncut also on a phone.
+    void monthLineChartStrokes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("spend") << 0 << 1;
+        QTest::newRow("income") << 1 << 1;
+        QTest::newRow("balance") << -2 << 1;
+        QTest::newRow("spend and income") << -1 << 2;
+    }
+    void monthLineChartStrokes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, lines);
+        std::vector<std::shared_ptr<MonthStat>> months;
+        for (int m : {3, 7}) {
+            auto s = std::make_shared<MonthStat>();
+            s->monthint = m;
+            s->spend = 100.0 * m;
+            s->income = 50.0 * m;
+            months.push_back(s);
+        }
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart = shownChart(&host, stat_charts::buildMonthChart(&host, year, months, type, false));
+        QVERIFY(chart);
+        checkMonthNames(chart, QFont::Bold);
+        if (QTest::currentTestFailed())
+            return;
+        int lineCount = 0;
+        for (QAbstractSeries *series : chart->series()) {
+            if (auto *dots = qobject_cast<QScatterSeries *>(series)) {
+                QCOMPARE(dots->markerSize(), 3.0);
+                QCOMPARE(dots->count(), 2); // none on the months without a record
+            } else if (auto *line = qobject_cast<QLineSeries *>(series)) {
+                QCOMPARE(line->pen().widthF(), 0.5);
+                ++lineCount;
+            }
+        }
+        QCOMPARE(lineCount, lines);
+    }
+
+    // The sub-category sheet gives each row its share of the parent's own total, fees booked on
+    // the parent included, and draws every row square, the last one too.
+    void subCategorySheetSharesOfTheParent_data()
+    {
+        QTest::addColumn<double>("parentFee");
+        QTest::addColumn<QStringList>("shares");
+        QTest::newRow("no fees") << 0.0 << QStringList{" 66.67%", " 33.33%"};
+        QTest::newRow("fees booked on the parent") << 50.0 << QStringList{" 50.0%", " 25.0%"};
+    }
+    void subCategorySheetSharesOfTheParent()
+    {
+        QFETCH(double, parentFee);
+        QFETCH(QStringList, shares);
+        Category food;
+        food.id = 9001;
+        food.type = 0;
+        food.name = QStringLiteral("餐饮");
+        Category breakfast = food;
+        breakfast.id = 9002;
+        breakfast.name = QStringLiteral("早餐");
+        auto sub = std::make_shared<CategoryStat>();
+        sub->category = breakfast;
+        sub->spend = 100.0;
+        auto parent = std::make_shared<CategoryStat>();
+        parent->category = food;
+        parent->spend = 150.0; // 50 booked on itself, 100 on its sub-category
+        parent->transfee = parentFee;
+        parent->selfvalue = 50.0;
+        parent->sublist = std::vector<std::shared_ptr<CategoryStat>>{sub};
+        HomeWindow *w = shots::window(400, 800, false);
+        auto *sheet = new SubCateStatListSheet(parent, 0, {});
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QCoreApplication::processEvents();
+        QCOMPARE(sheet->rowCountShown(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QWidget *row = sheet->rowAt(i);
+            QVERIFY(row);
+            QCOMPARE(row->property("shareText").toString(), shares[i]);
+            QImage img(row->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            row->render(&img, QPoint(), QRegion(), QWidget::DrawChildren);
+            QCOMPARE(qAlpha(img.pixel(0, img.height() - 1)), 255);
+            QCOMPARE(qAlpha(img.pixel(img.width() - 1, img.height() - 1)), 255);
+        }
+        delete w;
+    }
+
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {
@@ -339,6 +579,12 @@ private slots:
         page->setDateFilter(may);
         QTest::qWait(100);
         QVERIFY(shots::save(c, dir, QStringLiteral("stat_category") + suffix));
+        // The year: the month bars with their values.
+        DateFilter year;
+        year.setYearFilter(homefix::kYear, false);
+        page->setDateFilter(year);
+        QTRY_VERIFY(findShown(page, QStringLiteral("categoryMonthBars")));
+        QVERIFY(shots::save(c, dir, QStringLiteral("stat_category_year") + suffix));
         delete c;
     }
 };

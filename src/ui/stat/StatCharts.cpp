@@ -1,8 +1,8 @@
 #include "ui/stat/StatCharts.h"
 
 #include "core/stat/LocalStatHelper.h"
-#include "responsive/Responsive.h"
 #include "currency/CurrencyHelper.h"
+#include "responsive/Responsive.h"
 #include "ui/common/Decorations.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
@@ -16,13 +16,14 @@
 #include <QCursor>
 #include <QEasingCurve>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QPointer>
 #include <QScatterSeries>
 #include <QToolTip>
-#include <QPointer>
 #include <QValueAxis>
 #include <cmath>
 
@@ -141,6 +142,111 @@ QAbstractAxis *leftAxis(const Axis &a)
     axis->setRange(a.bottom, a.top);
     styleAxis(axis, true);
     return axis;
+}
+
+// The chart view's own number text: one decimal, "K", "M" and "B" for thousands, millions and
+// billions, and no trailing ".0".
+QString compactNumber(double v)
+{
+    const double a = std::fabs(v);
+    QString suffix;
+    if (a >= 1e9) {
+        v /= 1e9;
+        suffix = QStringLiteral("B");
+    } else if (a >= 1e6) {
+        v /= 1e6;
+        suffix = QStringLiteral("M");
+    } else if (a >= 1e3) {
+        v /= 1e3;
+        suffix = QStringLiteral("K");
+    }
+    QString text = QString::number(v, 'f', 1);
+    if (text.endsWith(QStringLiteral(".0")))
+        text.chop(2);
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    return text + suffix;
+}
+
+// A left axis labelled at every interval from the bottom up, 0 included, in the chart view's own
+// number text.
+QCategoryAxis *compactLeftAxis(const Axis &a, int labelSize)
+{
+    auto *axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setStartValue(a.bottom);
+    const double step = a.interval && *a.interval > 0 ? *a.interval : std::max(1.0, a.top - a.bottom);
+    int n = 0;
+    for (double v = a.bottom; v <= a.top + step * 0.001; v += step, ++n)
+        // Labels must differ, also where two round to the same text.
+        axis->append(compactNumber(v) + QString(n, QChar(0x200B)), v);
+    axis->setRange(a.bottom, a.top);
+    styleAxis(axis, true, labelSize);
+    return axis;
+}
+
+// Value labels above the bars of a one-set series, each with its own text (the series' own
+// labels share one number pattern); an empty text draws nothing. They follow the plot area.
+void addBarValueLabels(QChart *chart, QBarSeries *series, const QList<double> &values,
+                       const QStringList &texts, const QColor &color)
+{
+    QList<QPair<int, QGraphicsSimpleTextItem *>> items;
+    for (int i = 0; i < texts.size() && i < values.size(); ++i) {
+        if (texts[i].isEmpty())
+            continue;
+        auto *item = new QGraphicsSimpleTextItem(texts[i], chart);
+        item->setBrush(color);
+        item->setFont(pixelFont(10));
+        item->setZValue(100);
+        items << qMakePair(i, item);
+    }
+    const auto place = [chart, series, items, values] {
+        for (const auto &[i, item] : items) {
+            const QPointF top = chart->mapToPosition(QPointF(i, values[i]), series);
+            const QRectF r = item->boundingRect();
+            item->setPos(top.x() - r.width() / 2, top.y() - 2 - r.height());
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, series, place);
+    place();
+}
+
+// Labels under the plot area, centred on their x values and kept inside the chart. The axis' own
+// labels are cut to "..." once they are wider than an even share of the axis, which 12 px bold
+// month names are on a phone; these keep their text and, where neighbours would touch, only
+// every second (third...) one shows.
+void addBottomLabels(QChart *chart, QAbstractSeries *series, const QList<double> &xs,
+                     const QStringList &texts, const QFont &font, const QColor &color)
+{
+    QList<QGraphicsSimpleTextItem *> items;
+    for (const QString &text : texts) {
+        auto *item = new QGraphicsSimpleTextItem(text, chart);
+        item->setBrush(color);
+        item->setFont(font);
+        item->setZValue(100);
+        items << item;
+    }
+    const auto place = [chart, series, items, xs] {
+        const QRectF plot = chart->plotArea();
+        qreal widest = 0;
+        for (QGraphicsSimpleTextItem *item : items)
+            widest = std::max(widest, item->boundingRect().width());
+        const qreal spacing = xs.size() > 1 ? std::abs(chart->mapToPosition(QPointF(xs[1], 0), series).x() -
+                                                       chart->mapToPosition(QPointF(xs[0], 0), series).x())
+                                            : plot.width();
+        const int step = spacing > 0 ? std::max(1, int(std::ceil((widest + 4) / spacing))) : 1;
+        for (int i = 0; i < items.size() && i < xs.size(); ++i) {
+            QGraphicsSimpleTextItem *item = items[i];
+            const QRectF r = item->boundingRect();
+            const qreal centre = chart->mapToPosition(QPointF(xs[i], 0), series).x();
+            const qreal left =
+                std::clamp(centre - r.width() / 2, 0.0, std::max(0.0, chart->size().width() - r.width()));
+            item->setPos(left, plot.bottom() + 4);
+            item->setVisible(i % step == 0);
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, series, place);
+    place();
 }
 
 // The bottom axis of a bar chart with one bar per index: a label under every `step`-th bar and
@@ -540,7 +646,10 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
         for (int m = 1; m <= 12; ++m)
             x->append(labels[m - 1], m);
         x->setRange(1, 12);
-        styleAxis(x, false, 10);
+        styleAxis(x, false);
+        x->setLabelsVisible(false);
+        const QFont monthFont = pixelFont(12, 700);
+        chart->setMargins(QMargins(2, 8, 12, 2 + QFontMetrics(monthFont).height() + 4));
         chart->addAxis(x, Qt::AlignBottom);
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
@@ -548,15 +657,22 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
             QList<QPointF> points;
             for (int m = 1; m <= 12; ++m)
                 points.append(QPointF(m, valueOf(m, s)));
-            const auto parts = addSmoothLine(chart, points, colorOf(s), 1.5, [tooltip](const QPointF &p, bool on) {
-                if (on)
-                    QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x())) - 1));
-                else
-                    QToolTip::hideText();
-            });
+            const auto parts =
+                addSmoothLine(chart, points, colorOf(s), 0.5, [tooltip](const QPointF &p, bool on) {
+                    if (on)
+                        QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x())) - 1));
+                    else
+                        QToolTip::hideText();
+                });
             for (QAbstractSeries *part : parts) {
                 part->attachAxis(x);
                 part->attachAxis(y);
+            }
+            if (s == series.first()) {
+                QList<double> xs;
+                for (int m = 1; m <= 12; ++m)
+                    xs << m;
+                addBottomLabels(chart, parts.first(), xs, labels, monthFont, AppTheme::current().hintColor);
             }
         }
     }
@@ -598,24 +714,35 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
     auto *bars = new QBarSeries;
     bars->append(set);
     bars->setBarWidth(byMonth ? 0.5 : 0.6);
-    if (byMonth) {
-        bars->setLabelsVisible(true);
-        bars->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-        set->setLabelColor(c);
-        set->setLabelFont(pixelFont(10));
-        bars->setLabelsFormat(QStringLiteral("@value"));
-    }
     chart->addSeries(bars);
     QCategoryAxis *x = indexAxis(labels, 1);
     chart->addAxis(x, Qt::AlignBottom);
     bars->attachAxis(x);
-    QAbstractAxis *y = byMonth ? static_cast<QAbstractAxis *>(new QValueAxis) : leftAxis(a);
+    QAbstractAxis *y = byMonth ? static_cast<QAbstractAxis *>(new QValueAxis) : compactLeftAxis(a, 12);
     if (byMonth) {
         static_cast<QValueAxis *>(y)->setRange(0, a.top);
         y->setVisible(false);
     }
     chart->addAxis(y, Qt::AlignLeft);
     bars->attachAxis(y);
+    if (byMonth) {
+        // Each month's value in short money text ("1.2w"); none on an empty month.
+        QList<double> shown, xs;
+        QStringList texts;
+        for (int i = 1; i <= slotList; ++i) {
+            const double v = values.value(i);
+            shown << v;
+            xs << i - 1;
+            texts << (v > 0 ? date_utils::formatChartValue(v) : QString());
+        }
+        addBarValueLabels(chart, bars, shown, texts, c);
+        const QFont monthFont = pixelFont(12);
+        x->setLabelsVisible(false);
+        QMargins m = chart->margins();
+        m.setBottom(m.bottom() + QFontMetrics(monthFont).height() + 4);
+        chart->setMargins(m);
+        addBottomLabels(chart, bars, xs, labels, monthFont, AppTheme::current().hintColor);
+    }
     tooltipOnHover(bars, [=](int i) {
         const QString head = byMonth ? QString::number(year) + QStringLiteral("年") + date_utils::twoDigits(i + 1)
                 + QStringLiteral("月")

@@ -245,11 +245,11 @@ QList<std::shared_ptr<CategoryStat>> SubCateStatListSheet::rows(const CategorySt
 
 QWidget *SubCateStatListSheet::buildItem(const std::shared_ptr<CategoryStat> &item, int index)
 {
-    double total = 0;
-    for (const auto &s : items)
-        total += s->getValue();
+    // Shares are of the parent's own total, which also holds what its rows do not (fees booked on
+    // it); the rows sit in the sheet's body, so none takes a card's rounded bottom.
+    const double total = m_parent ? m_parent->getValue() : 0;
     const int type = m_parent && !m_parent->isSpend() ? 1 : 0;
-    return new CategoryStatWidget(item, type, item->getValue(), total, index + m_offset, index == items.size() - 1,
+    return new CategoryStatWidget(item, type, item->getValue(), total, index + m_offset, false,
                                   [this](const std::shared_ptr<CategoryStat> &s, int i) {
                                       if (m_onTap)
                                           m_onTap(s, i);
