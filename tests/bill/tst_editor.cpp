@@ -2,33 +2,33 @@
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/HelpSite.h"
-#include "core/functions.h"
 #include "core/UiSeams.h"
-#include "deploy_config.h"
-#include "ui/bill/EditorMotion.h"
-#include "core/config/UserApiConfigs.h"
 #include "core/balance/BalanceStore.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/BillDao.h"
+#include "database/TableAccess.h"
+#include "deploy_config.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
-#include "database/BillDao.h"
-#include "database/TableAccess.h"
+#include "ui/bill/EditorMotion.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/billflag/BillFlagDialog.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
-#include "ui/widget/tipssheet/TipsSheets.h"
-#include "core/kv/KV.h"
-#include "utils/date_utils.h"
-
-#include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/picker/WheelColumn.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
+#include "utils/date_utils.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(billCount(), 0);
         QVERIFY(dialog->_onConfirm());
         QCoreApplication::processEvents();
-        QCOMPARE(page->currencyChip()->label(), QStringLiteral("USD ▾"));
+        QCOMPARE(page->currencyChip()->code(), QStringLiteral("USD"));
         QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100"));
         QPointer<SubmitBillPage> guard(page);
         pressKeys(page, "S");
@@ -282,6 +282,23 @@ private slots:
         QCOMPARE(QString::fromStdString(curr["ss"].get<std::string>()), QStringLiteral("USD"));
         QCOMPARE(curr["tv"].get<double>(), 700.0);
         QCOMPARE(balanceOf(3), 400.0);
+    }
+
+    // Beside the amount stands the currency chooser: the base currency until a conversion, and a
+    // tap on it opens the user's currencies.
+    void currencyChipIsTheCurrencyChooser()
+    {
+        SubmitBillPage *page = openEditor();
+        auto *chooser = page->remarkLine()->findChild<CurrencyChooseWidget *>();
+        QVERIFY(chooser);
+        QVERIFY(chooser->isVisible());
+        QVERIFY(chooser->isEnabled());
+        QCOMPARE(chooser->code(), QStringLiteral("CNY"));
+        QTest::mouseClick(chooser, Qt::LeftButton);
+        ListSheetBase *sheet = topListSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->findChild<QLabel *>(QStringLiteral("sheetTitle"))->text(),
+                 QStringLiteral("币种管理"));
     }
 
     // A fee typed on the transfer tab is no part of a spend: its entry closes with the tab, and

@@ -19,6 +19,7 @@
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/common/netimage/NetImageLoader.h"
+#include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/FileUploadProcessor.h"
 #include "ui/image/ImagePanelWidget.h"

@@ -12,6 +12,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/MainDashBoard.h"
 #include "ui/stat/StatModule.h"
 #include "ui/widget/KitAnimations.h"
@@ -63,6 +64,19 @@ private slots:
         QWidget *tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"));
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billStatPage")));
+        delete w;
+    }
+
+    // The column opens on the summary tiles: the month's figures have no header card above them.
+    void columnStartsWithTheTiles()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        MainDashBoardPage *dash = openDesktop(w);
+        QVERIFY(dash);
+        auto *home = w->findChild<HomePageForPC *>();
+        QVERIFY(home);
+        QVERIFY(!home->findChild<MainHeaderWidget *>());
+        QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("summaryTile")));
         delete w;
     }
 

@@ -245,6 +245,21 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(w->toasts()->visibleTexts().isEmpty(), 2400);
     }
 
+    // A one-line toast is its text with 8 px on either side and 4 px above and below.
+    void toastHugsItsText()
+    {
+        const QString text = QStringLiteral("已保存");
+        w->toasts()->showToast(text);
+        auto *bubble = w->toasts()->findChild<QLabel *>();
+        QVERIFY(bubble);
+        QLabel bare(text);
+        bare.setFont(bubble->font());
+        bare.setWordWrap(true);
+        QCOMPARE(bubble->size(), bare.sizeHint() + QSize(2 * 8, 2 * 4));
+        // Still centred in the window.
+        QCOMPARE(bubble->geometry().center().x(), w->toasts()->rect().center().x());
+    }
+
     void errorToastIsRed()
     {
         w->toasts()->showToast(QStringLiteral("保存失败"), true);

@@ -67,6 +67,10 @@ protected:
     }
     QWidget *buildItem(const QString &item, int) override { return new QLabel(item); }
     QWidget *buildEmptyPlaceHolder() override { return new QLabel(QStringLiteral("空")); }
+    QList<ActionItem> buildActions() override { return actions; }
+
+public:
+    QList<ActionItem> actions;
 };
 } // namespace
 
@@ -202,6 +206,26 @@ private slots:
         QVERIFY(s->log.isEmpty());
         QVERIFY(!s->isSpinnerVisible());
         QCOMPARE(rows(s), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    }
+
+    // An action without an icon keeps the icon's place: its label stands where it would with one.
+    void titleActionKeepsItsIconPlace()
+    {
+        auto *s = new FakeSheet(QList<QString>{QStringLiteral("A")});
+        s->actions = {{QStringLiteral("统计"), KIcon::Chart, {}}, {QStringLiteral("统计"), KIcon::None, {}}};
+        open(s);
+        QTest::qWait(10);
+        const auto buttons =
+            s->findChild<QWidget *>(QStringLiteral("sheetActions"))->findChildren<KitButton *>();
+        QCOMPARE(buttons.size(), 2);
+        KitButton *withIcon = buttons.at(0);
+        KitButton *without = buttons.at(1);
+        QCOMPARE(without->size(), withIcon->size());
+        const QImage a = withIcon->grab().toImage();
+        const QImage b = without->grab().toImage();
+        const QRect label(0, 0, a.width() - 8 - 20, a.height()); // all but the icon
+        QCOMPARE(b.copy(label), a.copy(label));
+        QVERIFY(b != a); // only the icon is missing
     }
 
     void optionSheetReportsIndexAndText()

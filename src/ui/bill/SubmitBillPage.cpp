@@ -19,6 +19,7 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/Tappable.h"
+#include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
@@ -393,8 +394,8 @@ QWidget *SubmitBillPage::buildMoneyLine()
     m_moneyLabel->setAccessibleName(QStringLiteral("amount"));
     row->addWidget(m_moneyLabel);
     if (UserApiConfigs::isMultiCurrencyOpen()) {
-        m_currencyChip = new BillChip;
-        connect(m_currencyChip, &QAbstractButton::clicked, this, [this] { onChooseCurrency(); });
+        m_currencyChip =
+            new CurrencyChooseWidget(UserApiConfigs::getBaseCurrency(), [this] { onChooseCurrency(); });
         row->addWidget(m_currencyChip);
     } else {
         row->addSpacing(12);
@@ -635,8 +636,7 @@ void SubmitBillPage::refreshChips()
     // Currency
     if (m_currencyChip) {
         const std::optional<CurrencyValues> &cv = m_state->currencyValues();
-        m_currencyChip->setLabel((cv && cv->srcSymbol ? *cv->srcSymbol : UserApiConfigs::getBaseCurrency())
-                                 + QStringLiteral(" ▾"));
+        m_currencyChip->setCode(cv && cv->srcSymbol ? *cv->srcSymbol : UserApiConfigs::getBaseCurrency());
     }
 }
 

@@ -9,6 +9,7 @@
 class BillChip;
 class CalculatePanel;
 class ChooseCategoryPage;
+class CurrencyChooseWidget;
 class ImagePanelWidget;
 class KLAppBar;
 class QLabel;
@@ -80,7 +81,7 @@ public:
     BillChip *feeChip() const { return m_feeChip; }
     BillChip *couponChip() const { return m_couponChip; }
     BillChip *flagChip() const { return m_flagChip; }
-    BillChip *currencyChip() const { return m_currencyChip; }
+    CurrencyChooseWidget *currencyChip() const { return m_currencyChip; }
     BillChip *imageChip() const { return m_imageChip; }
     BillChip *baoxiaoChip() const { return m_baoxiaoChip; }
     // The picture panel over the keypad; null until it was first opened.
@@ -156,7 +157,7 @@ private:
     BillChip *m_feeChip = nullptr;
     BillChip *m_couponChip = nullptr;
     BillChip *m_flagChip = nullptr;
-    BillChip *m_currencyChip = nullptr;
+    CurrencyChooseWidget *m_currencyChip = nullptr;
     BillChip *m_imageChip = nullptr;
     BillChip *m_baoxiaoChip = nullptr;
     ImagePanelWidget *m_imagePanel = nullptr;

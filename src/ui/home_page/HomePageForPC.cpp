@@ -661,11 +661,8 @@ void HomePageForPC::rebuildBody()
         auto *dash = new QWidget(m_body);
         dash->setObjectName(QStringLiteral("mainDashBoardPage"));
         auto *dl = new QVBoxLayout(dash);
-        dl->setContentsMargins(24, 24, 12, 12);
-        auto *header = new MainHeaderWidget(&m_data->list(), std::nullopt, false, dash);
-        header->setMaximumWidth(520);
-        connect(m_data, &HomePageData::changed, header, [header, this] { header->setList(&m_data->list()); });
-        dl->addWidget(header, 0, Qt::AlignTop);
+        // Its first cards line up with the calendar card beside it.
+        dl->setContentsMargins(24, 8, 12, 12);
         dl->addWidget(new MainDashBoardPage(m_data, dash), 1);
         m_list = new MainBillListForPC(m_data, [this]() -> QCoro::Task<> { return _autoRefresh(true); }, m_body);
         static_cast<QHBoxLayout *>(l)->addWidget(dash, 5);

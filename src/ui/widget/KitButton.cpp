@@ -31,6 +31,11 @@ void KitButton::setTextPixelSize(int px) { m_px = px; updateGeometry(); }
 void KitButton::setTextWeight(int w) { m_weight = w; update(); }
 void KitButton::setLeadingIcon(KIcon icon) { m_icon = icon; updateGeometry(); }
 void KitButton::setTrailingIcon(KIcon icon) { m_trailing = icon; updateGeometry(); }
+void KitButton::setKeepTrailingIconPlace(bool on)
+{
+    m_keepTrailingPlace = on;
+    updateGeometry();
+}
 void KitButton::setMinHeight(int h) { m_minHeight = h; updateGeometry(); }
 
 void KitButton::setLoading(bool on)
@@ -63,7 +68,7 @@ QSize KitButton::sizeHint() const
     int w = fm.horizontalAdvance(text()) + 2 * m_padH;
     if (m_icon != KIcon::None)
         w += m_px + 4;
-    if (m_trailing != KIcon::None)
+    if (m_trailing != KIcon::None || m_keepTrailingPlace)
         w += 20 + 2;
     const int h = qMax(m_minHeight, fm.height() + 2 * m_padV);
     return {qMax(w, h), h};
@@ -110,7 +115,8 @@ void KitButton::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     const QFontMetrics fm(labelFont());
     const int textW = fm.horizontalAdvance(text());
-    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0) + (m_trailing != KIcon::None ? 22 : 0);
+    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0) +
+                   (m_trailing != KIcon::None || m_keepTrailingPlace ? 22 : 0);
     qreal x = (width() - contentW) / 2.0;
     if (m_icon != KIcon::None) {
         icons::paint(p, QRectF(x, (height() - m_px) / 2.0, m_px, m_px), m_icon, fg);

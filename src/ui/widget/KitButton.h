@@ -21,6 +21,9 @@ public:
     void setTextWeight(int w);
     void setLeadingIcon(KIcon icon);
     void setTrailingIcon(KIcon icon);
+    // Keeps the trailing icon's place even when there is no icon, so that a row of such buttons
+    // looks alike whether or not each one has its icon.
+    void setKeepTrailingIconPlace(bool on);
     void setMinHeight(int h);
     // While loading the label gives way to a spinner and presses do nothing.
     void setLoading(bool on);
@@ -50,6 +53,7 @@ private:
     int m_minHeight = 0;
     KIcon m_icon = KIcon::None;
     KIcon m_trailing = KIcon::None;
+    bool m_keepTrailingPlace = false;
     bool m_hover = false;
     bool m_loading = false;
     class ActivityIndicator *m_spinner = nullptr;

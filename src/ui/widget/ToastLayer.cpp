@@ -23,7 +23,7 @@ public:
         f.setPixelSize(15);
         f.setWeight(QFont::Normal);
         setFont(f);
-        setContentsMargins(8 + 6, 4 + 4, 8 + 6, 4 + 4);
+        setContentsMargins(ToastLayer::kPadH, ToastLayer::kPadV, ToastLayer::kPadH, ToastLayer::kPadV);
         QPalette pal = palette();
         pal.setColor(QPalette::WindowText, Qt::white);
         setPalette(pal);

@@ -14,6 +14,9 @@ public:
 
     static constexpr int kShowMs = 2000;
     static constexpr int kFadeMs = 250;
+    // Space around a toast's text, left and right / above and below.
+    static constexpr int kPadH = 8;
+    static constexpr int kPadV = 4;
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -131,8 +131,9 @@ QWidget *ListSheetBase::buildActionButton(const ActionItem &item)
     b->setTextColor(AppTheme::current().hintColor);
     b->setPaddings(8, 6);
     b->setAccessibleName(item.label);
-    if (item.icon != KIcon::None)
-        b->setTrailingIcon(item.icon); // the label, then its icon
+    // The label, then its 20 px icon; an action without one keeps that place empty.
+    b->setTrailingIcon(item.icon);
+    b->setKeepTrailingIconPlace(true);
     connect(b, &KitButton::activated, this, [fn = item.onTap] {
         if (fn)
             fn();
