@@ -146,6 +146,35 @@ private slots:
         QCOMPARE(flts["assets"].get<std::string>(), std::string("5"));
     }
 
+    // Choices changed while a run fetches its pages are for the next export: every page of this
+    // run is asked with the choices it started with.
+    void choicesChangedDuringARunKeepItsPages()
+    {
+        ExportPage *page = openPage();
+        DateFilter year;
+        year.setYearFilter(2026, false);
+        page->setDateFilter(&year);
+        TypesFilter spend;
+        spend.add(0);
+        page->setTypesFilter(spend);
+        start(page);
+        QVERIFY(page->isBusy());
+        DateFilter other;
+        other.setYearFilter(2025, false);
+        page->setDateFilter(&other);
+        TypesFilter income;
+        income.add(1);
+        page->setTypesFilter(income);
+        QTRY_VERIFY(page->filePath().has_value());
+        const auto reqs = env.server.requestsTo("export", "fetchlist");
+        QVERIFY(reqs.size() >= 2);
+        for (const auto &r : reqs) {
+            const json flts = json::parse(r.field(QStringLiteral("flts")).toStdString());
+            QCOMPARE(flts["year"].dump(), std::string("\"2026\""));
+            QCOMPARE(flts["types"].dump(), std::string("\"0\""));
+        }
+    }
+
     // A range picked in the shared date panel and one type from the type sheet: the request
     // carries both and only those bills reach the file.
     void filteredRangeThroughThePanels()

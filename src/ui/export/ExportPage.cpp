@@ -353,13 +353,24 @@ void ExportPage::_startExport()
 QCoro::Task<> ExportPage::runExport()
 {
     QPointer<ExportPage> self(this);
+    // The run asks every page with the choices made when it started: the rows stay usable while
+    // it runs, and a choice changed meanwhile (which replaces the page's filters) is for the next
+    // export, not for the later pages of this one.
+    DateFilter date;
+    std::optional<TypesFilter> types;
+    const std::optional<AssetsFilter> assets = m_assetsFilter;
     QList<const BaseFilter *> filters;
-    if (m_dateFilter)
-        filters << m_dateFilter;
-    if (m_typesFilter)
-        filters << &*m_typesFilter;
-    if (m_assetsFilter)
-        filters << &*m_assetsFilter;
+    if (m_dateFilter) {
+        date.copy(m_dateFilter, false);
+        filters << &date;
+    }
+    if (m_typesFilter) {
+        types.emplace();
+        types->copy(&*m_typesFilter);
+        filters << &*types;
+    }
+    if (assets)
+        filters << &*assets;
     const QString uid = session_hooks::userIdOrEmpty();
     const qint64 bookId = m_book ? m_book->bookid.value_or(-1) : -1;
     QList<Bill> bills;
