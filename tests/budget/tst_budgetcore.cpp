@@ -9,10 +9,12 @@
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
 #include "core/budget/BudgetEditor.h"
 #include "core/budget/BudgetFigures.h"
 #include "core/budget/BudgetManagePresenter.h"
 #include "core/functions.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/UserBudgetDao.h"
@@ -163,6 +165,25 @@ private slots:
         QVERIFY(dao.findById(qint64(3)));
         QCOMPARE(bool(dao.findById(qint64(1))), !billsSent);
         QCOMPARE(bool(dao.findById(qint64(9))), billsSent);
+    }
+
+    // The answer may replace the month's synchronised bills, so the request waits for a sync pass
+    // under way to end (one ending in between would have its bills removed).
+    void serverRequestWaitsForASyncPass()
+    {
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        nettest::run(take());
+        QVERIFY(held.has_value());
+        QObject page;
+        View view;
+        BudgetManagePresenterImpl p(&view, &page);
+        BudgetEditor editor(2024, 5);
+        async::startDetached(p.refreshByUser(editor.filter, Book(-1)));
+        QTest::qWait(150);
+        QCOMPARE(env.server.requestsTo("budget", "list").size(), 0);
+        held.reset();
+        QTRY_COMPARE(env.server.requestsTo("budget", "list").size(), 1);
     }
 
     // Whole-book and category budgets saved in one submit; the server's ids are kept, so the next

@@ -5,22 +5,24 @@
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
+#include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
-#include "ui/common/billrow/BillListModel.h"
-#include "ui/home_page/HomeHooks.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/calendarhub/CalendarHubPage.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/widget/KitAnimations.h"
 
-#include <QCoroTimer>
 #include <QAbstractButton>
+#include <QCoroTimer>
 
 namespace {
 int g_fetches = 0;
@@ -509,6 +511,34 @@ private slots:
         // The answer renews the stamp: the next ordinary load stays local.
         QVERIFY(!functions::isExpired(
             CalendarHubPresenterImpl::_getRefreshTimeKey(home_hooks::currentBookId(), 2024, 5), 86400000));
+    }
+
+    // A sync pass that ends while the month is asked for (the taxi ride is taken and marked
+    // synchronised) cannot let the older answer, which lacks the ride, remove it.
+    void syncEndingDuringTheRequestKeepsTheBill()
+    {
+        Bill lunch = homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30));
+        g_serverBills = QList<Bill>{lunch};
+        CalendarHubPage *page = open(2024, 4);
+        g_delayMs = 200;
+        page->changeMonth(2024, 5);
+        QTRY_COMPARE(g_fetches, 2);
+        bool synced = false;
+        auto pass = [&synced]() -> QCoro::Task<> {
+            DataSyncer &syncer = DataSyncer::instance();
+            const SyncPass slot = co_await syncer.acquirePass();
+            const SyncSet<Bill> sent = co_await syncer.loadUnSyncData(home_hooks::userId());
+            SyncDataSet result;
+            result.newIds = QList<qint64>{1002};
+            syncer.applySyncResult(result, sent);
+            synced = true;
+        };
+        async::startDetached(pass(), "test sync pass");
+        QTRY_VERIFY(synced);
+        QTRY_VERIFY(!page->isRefreshing());
+        const std::optional<Bill> taxi = BillDao().findById(1002);
+        QVERIFY(taxi.has_value());
+        QCOMPARE(taxi->status.value_or(0), qint64(1));
     }
 
     void answersForAMonthLeftAreDropped()

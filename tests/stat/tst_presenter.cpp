@@ -2,14 +2,15 @@
 // the logged-out case and the local cache update after a server answer.
 #include "account/AccountManager.h"
 #include "bean/Book.h"
-#include "core/SessionHooks.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/StatHandlers.h"
@@ -88,6 +89,24 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.last()->totalspend.value(), 6.0);
+    }
+
+    // The answer may replace the month's synchronised bills, so the request waits for a sync pass
+    // under way to end (one ending in between would have its bills removed).
+    void serverRequestWaitsForASyncPass()
+    {
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        nettest::run(take());
+        QVERIFY(held.has_value());
+        MayRefresh r(shown);
+        async::startDetached(r.p.refresh(r.may, r.books, r.members, true));
+        QTest::qWait(150);
+        QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
+        held.reset();
+        QTRY_COMPARE(env.server.requestsTo("stat", "full2").size(), 1);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() &&
+                    shown.last()->totalspend.value_or(0) == 5.0);
     }
 
     // Nobody logged in: the local figures, and no request (the user id would be empty).

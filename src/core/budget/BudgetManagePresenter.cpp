@@ -3,6 +3,7 @@
 #include "core/SessionHooks.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/UserBudgetDao.h"
@@ -81,6 +82,9 @@ QCoro::Task<> BudgetManagePresenterImpl::refreshByUser(const DateFilter &filter,
             m_view->onGetData(std::nullopt, true);
         co_return;
     }
+    // The answer may replace the month's synchronised bills: no sync pass may end between the
+    // request and storing it (a bill marked synchronised meanwhile would be removed).
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
     const APIResult<BudgetSet> r = co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
     if (!alive())
         co_return;

@@ -6,11 +6,13 @@
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "core/sync/DataSyncer.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/calendarhub/LocateButton.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
@@ -18,16 +20,14 @@
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/RefreshControls.h"
+#include "ui/widget/SmallViews.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
-
-#include "ui/calendarhub/LocateButton.h"
-#include "ui/widget/KitAnimations.h"
-#include "ui/widget/SmallViews.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -130,6 +130,10 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     req.year = year;
     req.month = month;
     const qint64 bookId = req.bookId;
+    // The answer replaces the month's synchronised bills, so no sync pass may end between the
+    // request and storing it: a bill it marked synchronised meanwhile is missing from the answer
+    // and would be removed.
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
     APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
     // A reply without the month's list replaces nothing.
     if (!res.isSuccess() || !res.data || !res.data->listGiven)

@@ -7,6 +7,7 @@
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/stat/LocalStatHelper.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
 
@@ -137,6 +138,11 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
     const std::optional<BookConfig> config = books.getBookConfig();
     const std::optional<QString> range = config ? config->range : std::nullopt;
     APIResult<TimeRangeStatistics> res;
+    // The answer may replace the range's synchronised bills: no sync pass may end between the
+    // request and storing it (a bill marked synchronised meanwhile would be removed).
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!self)
+        co_return false;
     try {
         const QList<const BaseFilter *> filters{&date, &books, &members};
         res = co_await StatAPI().full(uid, filters, range, UserApiConfigs::getBaseCurrency());
