@@ -22,8 +22,11 @@
 #include "ui/stat/StatSheets.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "utils/date_utils.h"
 
 #include <QAbstractButton>
+#include <QBarSeries>
+#include <QBarSet>
 #include <QCategoryAxis>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
@@ -510,6 +513,130 @@ private slots:
             }
         }
         QCOMPARE(lineCount, lines);
+    }
+
+    // The daily line chart draws lines 1 wide with dots of radius 2, none on a day at 0.
+    void dailyLineChartStrokes_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("spend") << 0 << 1;
+        QTest::newRow("income") << 1 << 1;
+        QTest::newRow("spend and income") << -1 << 2;
+    }
+    void dailyLineChartStrokes()
+    {
+        QFETCH(int, type);
+        QFETCH(int, lines);
+        std::vector<std::shared_ptr<DayStat>> days;
+        for (int d : {3, 17}) {
+            auto s = std::make_shared<DayStat>();
+            s->datetime = homefix::at(homefix::kYear, homefix::kMonth, d);
+            s->spend = 10.0 * d;
+            s->income = 5.0 * d;
+            days.push_back(s);
+        }
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildDailyChart(&host, month, std::nullopt, days, type, false));
+        QVERIFY(chart);
+        int lineCount = 0;
+        for (QAbstractSeries *series : chart->series()) {
+            if (auto *dots = qobject_cast<QScatterSeries *>(series)) {
+                QCOMPARE(dots->markerSize(), 4.0);
+                QCOMPARE(dots->count(), 2);
+            } else if (auto *line = qobject_cast<QLineSeries *>(series)) {
+                QCOMPARE(line->pen().widthF(), 1.0);
+                ++lineCount;
+            }
+        }
+        QCOMPARE(lineCount, lines);
+    }
+
+    // The category page's day bars name the first, the middle and the last day under the plot,
+    // 12 px like the month names.
+    void categoryDayBarsDayNames_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("leap February") << 2 << QStringList{"01", "14", "29"};
+        QTest::newRow("30 days") << 4 << QStringList{"01", "15", "30"};
+        QTest::newRow("31 days") << 5 << QStringList{"01", "15", "31"};
+    }
+    void categoryDayBarsDayNames()
+    {
+        QFETCH(int, month);
+        QFETCH(QStringList, names);
+        const int days = date_utils::getLastDateOfMonth(homefix::kYear, month);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart = shownChart(&host, stat_charts::buildCategoryBars(&host, {{5, 300.0}}, days, 0, false,
+                                                                         homefix::kYear, month));
+        QVERIFY(chart);
+        // The names are the bottom axis' labels or texts drawn under the plot, whichever shows.
+        QStringList shown;
+        for (QAbstractAxis *axis : chart->axes(Qt::Horizontal)) {
+            auto *days = qobject_cast<QCategoryAxis *>(axis);
+            if (!days || !days->labelsVisible())
+                continue;
+            QCOMPARE(days->labelsFont().pixelSize(), 12);
+            for (const QString &l : days->categoriesLabels())
+                if (!withoutMarks(l).isEmpty())
+                    shown << withoutMarks(l);
+        }
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+                if (text->isVisible() && text->sceneBoundingRect().top() >= chart->plotArea().bottom()) {
+                    QCOMPARE(text->font().pixelSize(), 12);
+                    shown << text->text();
+                }
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(shown, names);
+    }
+
+    // A month bar of the category page is the month's spending as the total above it counts it:
+    // a spend's own fee is not added (nor a coupon taken off).
+    void categoryMonthBarsMatchTheTotal_data()
+    {
+        QTest::addColumn<double>("fee");
+        QTest::newRow("no fee") << 0.0;
+        QTest::newRow("fee") << 2.0;
+        QTest::newRow("coupon") << -3.0;
+    }
+    void categoryMonthBarsMatchTheTotal()
+    {
+        QFETCH(double, fee);
+        Category c;
+        c.id = 9101;
+        c.type = 0;
+        c.name = QStringLiteral("餐饮");
+        HomeWindow *w = shots::window(400, 820, false);
+        auto *page = new CategoryStatPage(c);
+        w->pushPage(page);
+        QTRY_VERIFY(page->isReady());
+        QVERIFY(page->dateFilter().isYearFilter());
+        Bill b;
+        b.id = 9102;
+        b.type = 0;
+        b.money = 98.0;
+        b.cateid = c.id;
+        b.time = homefix::at(homefix::kYear, 3, 10);
+        b.extra = BillExtra();
+        b.extra->transfee = fee;
+        page->onGetData(QList<Bill>{b});
+        QCOMPARE(page->billList()->statSet.totalSpend(), 98.0);
+        QTRY_VERIFY(!findShown(page, QStringLiteral("noBillData"))); // the rows without the bill are gone
+        QWidget *bars = findShown(page, QStringLiteral("categoryMonthBars"));
+        QVERIFY(bars);
+        QChart *chart = qobject_cast<QChartView *>(bars)->chart();
+        auto *series = qobject_cast<QBarSeries *>(chart->series().first());
+        QVERIFY(series);
+        QCOMPARE(series->barSets().first()->at(2), 98.0);
+        QCOMPARE(drawnValueTexts(chart), QStringList{CurrencyHelper::getCommonCurrencySign() + "98.0"});
+        delete w;
     }
 
     // The sub-category sheet gives each row its share of the parent's own total, fees booked on

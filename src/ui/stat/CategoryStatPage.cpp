@@ -1,6 +1,5 @@
 #include "ui/stat/CategoryStatPage.h"
 
-#include "bean/BillStatItem.h"
 #include "bean/billlist/RangeBillListDay.h"
 #include "bean/billlist/RangeBillListMonth.h"
 #include "core/Clock.h"
@@ -38,12 +37,6 @@
 namespace {
 
 bool isIncome(const Category &c) { return c.type.value_or(0) == 1; }
-
-double valueOf(const Bill &b, bool income)
-{
-    const BillStatItem it = BillStatItem::fromBill(b);
-    return income ? it.income + it.bxIncome + it.refundIncome : it.spend + it.bxSpend + it.transfee;
-}
 
 } // namespace
 
@@ -281,12 +274,21 @@ QWidget *CategoryStatPage::buildStatLayout(QWidget *parent)
         {S::total_amount(), date_utils::formatMoney(total, -1, sign), {}},
         {S::total_count(), QString::number(count), {}},
         {S::average_per_count(), date_utils::formatMoney(count > 0 ? total / double(count) : 0, -1, sign), {}}};
+    // A bar is its group's side of the totals, so the bars add up to the total above them.
     QMap<int, double> values;
-    for (const BillPtr &b : m_list->billList) {
-        if (!b || !b->time)
+    for (const BillListItem &row : m_list->itemList) {
+        if (!row.isGroup())
             continue;
-        const QDate d = date_utils::fromSec(*b->time).date();
-        values[m_date.isMonthFilter() ? d.day() : d.month()] += valueOf(*b, income);
+        std::optional<qint64> time;
+        if (auto *day = dynamic_cast<const BillGroupDay *>(row.group.get()))
+            time = day->time;
+        else if (auto *month = dynamic_cast<const BillGroupMonth *>(row.group.get()))
+            time = month->time;
+        if (!time)
+            continue;
+        const QDate d = date_utils::fromSec(*time).date();
+        values.insert(m_date.isMonthFilter() ? d.day() : d.month(),
+                      income ? row.group->getTotalIncome() : row.group->getTotalSpend());
     }
     QWidget *chart = nullptr;
     if (m_date.isYearFilter()) {

@@ -43,6 +43,10 @@ double incomeOf(const BaseStat &s) { return s.incomeWithBaoxiao(); }
 // Labels of category axes must differ from each other; a blank label is made unique by
 // zero-width spaces.
 QString blank(int i) { return QString(i + 1, QChar(0x200B)); }
+QString withoutMarks(QString s)
+{
+    return s.remove(QChar(0x200B));
+}
 
 QColor alpha(QColor c, double a)
 {
@@ -534,7 +538,7 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             QList<QPointF> points;
             for (int i = 0; i < slotList.size(); ++i)
                 points.append(QPointF(i, spend ? slotList[i].spend : slotList[i].income));
-            return addSmoothLine(chart, points, c, 1.5, [tooltip](const QPointF &p, bool on) {
+            return addSmoothLine(chart, points, c, 1, [tooltip](const QPointF &p, bool on) {
                 if (on)
                     QToolTip::showText(QCursor::pos(), tooltip(int(std::lround(p.x()))));
                 else
@@ -727,22 +731,31 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
     bars->attachAxis(y);
     if (byMonth) {
         // Each month's value in short money text ("1.2w"); none on an empty month.
-        QList<double> shown, xs;
+        QList<double> shown;
         QStringList texts;
         for (int i = 1; i <= slotList; ++i) {
             const double v = values.value(i);
             shown << v;
-            xs << i - 1;
             texts << (v > 0 ? date_utils::formatChartValue(v) : QString());
         }
         addBarValueLabels(chart, bars, shown, texts, c);
-        const QFont monthFont = pixelFont(12);
-        x->setLabelsVisible(false);
-        QMargins m = chart->margins();
-        m.setBottom(m.bottom() + QFontMetrics(monthFont).height() + 4);
-        chart->setMargins(m);
-        addBottomLabels(chart, bars, xs, labels, monthFont, AppTheme::current().hintColor);
     }
+    // The month or day names in 12 px, 4 px under the plot, drawn by us as the axis would cut
+    // month names to "..." on a phone.
+    QList<double> nameXs;
+    QStringList names;
+    for (int i = 0; i < labels.size(); ++i) {
+        if (withoutMarks(labels[i]).isEmpty())
+            continue;
+        nameXs << i;
+        names << labels[i];
+    }
+    const QFont nameFont = pixelFont(12);
+    x->setLabelsVisible(false);
+    QMargins m = chart->margins();
+    m.setBottom(m.bottom() + QFontMetrics(nameFont).height() + 4);
+    chart->setMargins(m);
+    addBottomLabels(chart, bars, nameXs, names, nameFont, AppTheme::current().hintColor);
     tooltipOnHover(bars, [=](int i) {
         const QString head = byMonth ? QString::number(year) + QStringLiteral("年") + date_utils::twoDigits(i + 1)
                 + QStringLiteral("月")
