@@ -517,12 +517,13 @@ private slots:
     // synchronised) cannot let the older answer, which lacks the ride, remove it.
     void syncEndingDuringTheRequestKeepsTheBill()
     {
-        Bill lunch = homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30));
-        g_serverBills = QList<Bill>{lunch};
-        CalendarHubPage *page = open(2024, 4);
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        g_serverBills = QList<Bill>{homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30))};
         g_delayMs = 200;
-        page->changeMonth(2024, 5);
-        QTRY_COMPARE(g_fetches, 2);
+        const int before = g_fetches;
+        page->refresh(true);
+        QTRY_COMPARE(g_fetches, before + 1);
         bool synced = false;
         auto pass = [&synced]() -> QCoro::Task<> {
             DataSyncer &syncer = DataSyncer::instance();
