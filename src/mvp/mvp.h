@@ -17,25 +17,33 @@ class IPresenter {
     static_assert(std::is_base_of_v<IView, V>, "the view type must derive from IView");
 
 public:
+    // The link to the view, as a value. Work that goes on after a co_await keeps a copy instead of
+    // the presenter: the presenter usually lives inside its page and goes with it, the copy still
+    // answers (null) once the page is gone.
+    class ViewRef {
+    public:
+        V *get() const { return _watched && !_object ? nullptr : _view; }
+
+    private:
+        friend class IPresenter;
+        V *_view = nullptr;
+        QPointer<QObject> _object;
+        bool _watched = false;
+    };
+
     virtual ~IPresenter() = default;
 
     void setView(V *view)
     {
-        _view = view;
-        _viewObject = dynamic_cast<QObject *>(view);
-        _watched = _viewObject != nullptr;
+        _ref._view = view;
+        _ref._object = dynamic_cast<QObject *>(view);
+        _ref._watched = _ref._object != nullptr;
     }
     // The view, or null when it was never set or its object has been destroyed.
-    V *view() const
-    {
-        if (_watched && !_viewObject)
-            return nullptr;
-        return _view;
-    }
+    V *view() const { return _ref.get(); }
     bool hasView() const { return view() != nullptr; }
+    ViewRef viewRef() const { return _ref; }
 
 private:
-    V *_view = nullptr;
-    QPointer<QObject> _viewObject;
-    bool _watched = false;
+    ViewRef _ref;
 };

@@ -20,6 +20,7 @@
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/AssetSortPage.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
+#include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/asset/preview/AssetListPage.h"
 #include "ui/asset/preview/AssetListView.h"
@@ -37,6 +38,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -51,6 +53,26 @@ using json = nlohmann::ordered_json;
 namespace {
 
 QWidget *top() { return window()->topPage(); }
+
+// A bill of user u1 in book 7 as the server sends it.
+json billJson(qint64 id, qint64 time, qint64 type, double money, qint64 asset, qint64 from, qint64 target)
+{
+    json b = json::object();
+    b["id"] = id;
+    b["userid"] = "u1";
+    b["bookid"] = 7;
+    b["type"] = type;
+    b["money"] = money;
+    b["time"] = time;
+    b["createtime"] = time;
+    b["updatetime"] = time;
+    b["status"] = 1;
+    b["assetid"] = asset;
+    b["fromid"] = from;
+    b["targetid"] = target;
+    b["cateid"] = 101;
+    return b;
+}
 
 template<typename T>
 T *waitTop(int ms = 3000)
@@ -483,23 +505,6 @@ private slots:
         TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET credit = ? WHERE id = 4"),
                              {QStringLiteral("{\"statedate\":5,\"paydate\":20,\"limit\":5000.0,\"statein\":0}")});
         (*server->findAsset(4))["credit"] = AssetHandlers::credit(5, 20, 5000);
-        auto billJson = [](qint64 id, qint64 time, qint64 type, double money, qint64 asset, qint64 from, qint64 target) {
-            json b = json::object();
-            b["id"] = id;
-            b["userid"] = "u1";
-            b["bookid"] = 7;
-            b["type"] = type;
-            b["money"] = money;
-            b["time"] = time;
-            b["createtime"] = time;
-            b["updatetime"] = time;
-            b["status"] = 1;
-            b["assetid"] = asset;
-            b["fromid"] = from;
-            b["targetid"] = target;
-            b["cateid"] = 101;
-            return b;
-        };
         auto at = [](int y, int m, int d) { return date_utils::toSec(date_utils::localDateTime(y, m, d, 12, 0, 0)); };
         server->bills = json::array({billJson(180000000000000001, at(2025, 1, 4), 0, 20, 4, -1, -1),
                                      billJson(180000000000000002, at(2025, 1, 5), 0, 30, 4, -1, -1),
@@ -571,6 +576,77 @@ private slots:
         QCOMPARE(page->billList()->billList.size(), 5);
         QVERIFY(!page->showsLoadMore());
         server->pageSize = 50;
+    }
+
+    // Every detail page: the app-bar refresh button (desktop) spins while the server is asked;
+    // rows carry their date (a debt's with the year) and name the bill's book when it has one.
+    void detailRowsAndRefreshButton_data()
+    {
+        QTest::addColumn<qint64>("assetId");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("date");
+        QTest::newRow("common") << qint64(2) << "common"
+                                << "01-10";
+        QTest::newRow("credit") << qint64(4) << "credit"
+                                << "01-10";
+        QTest::newRow("debt") << qint64(5) << "debt"
+                              << "2025-01-10";
+    }
+    void detailRowsAndRefreshButton()
+    {
+        QFETCH(qint64, assetId);
+        QFETCH(QString, kind);
+        QFETCH(QString, date);
+        server->assets.push_back(AssetHandlers::asset(5, "张三", -600, "u1", 5, 51));
+        const qint64 t = date_utils::toSec(date_utils::localDateTime(2025, 1, 10, 12, 0, 0));
+        json shared = billJson(191000000000000001, t, 0, 12, assetId, -1, -1);
+        shared["bookname"] = "家庭账本";
+        server->bills = json::array({shared, billJson(191000000000000002, t - 60, 0, 5, assetId, -1, -1)});
+        KV::removeUser(QStringLiteral("time_last_refresh_asset_detail_%1").arg(assetId));
+        const Asset asset = *Asset::fromJson(*server->findAsset(assetId));
+        popToRoot();
+        AbsAssetDetailPage *page = nullptr;
+        if (kind == QLatin1String("common"))
+            page = new CommonAssetDetailPage(asset);
+        else if (kind == QLatin1String("credit"))
+            page = new CreditAssetDetailPage(asset);
+        else
+            page = new DebtAssetDetailPage(asset);
+        std::optional<bool> spinningWhileAsked;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset"))
+                return;
+            auto *b = page->findChild<KLRefreshButton *>(QStringLiteral("detailRefreshButton"));
+            spinningWhileAsked = b && b->isRefreshing();
+        });
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        const bool loaded = QTest::qWaitFor([&] { return spinningWhileAsked && !spy.isEmpty(); }, 3000);
+        env.server.setOnRequest({});
+        QVERIFY(loaded);
+        QVERIFY(*spinningWhileAsked);
+        auto *refresh = page->findChild<KLRefreshButton *>(QStringLiteral("detailRefreshButton"));
+        QTRY_VERIFY(!refresh->isRefreshing());
+        const BillListModel *m = page->listView()->model();
+        QStringList rows;
+        for (int i = 0; i < m->size(); ++i) {
+            const BillListRow &r = m->row(i);
+            if (r.kind == BillListRow::BillRow)
+                rows << bill_item::secondLineOf(*r.bill, m->rowOptions).date + QLatin1Char('|') +
+                            bill_item::bookLabelOf(*r.bill, m->rowOptions);
+        }
+        QCOMPARE(rows, (QStringList{date + QStringLiteral("|家庭账本"), date + QLatin1Char('|')}));
+        // The label takes a line of its own.
+        QCOMPARE(bill_item::billRowHeight(m->row(m->size() - 3).bill.get(), m->rowOptions),
+                 bill_item::billRowHeight(m->row(m->size() - 2).bill.get(), m->rowOptions) + 20);
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty()) {
+            QVERIFY(shots::save(window(), dir,
+                                QStringLiteral("asset_detail_rows_") + kind + QStringLiteral("_400"), 50));
+            resizeWindow(1280, 800);
+            QTest::qWait(50);
+            QVERIFY(shots::save(window(), dir,
+                                QStringLiteral("asset_detail_rows_") + kind + QStringLiteral("_1280")));
+        }
     }
 
     // The account chooser lists the asset list's own rows: a credit card as its card row, with

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
+#include <cstring>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -72,6 +73,41 @@ void press(QWidget *page, const char *name)
     QCoreApplication::processEvents();
 }
 
+// A page whose memory is scribbled over, and kept, once it is deleted: anything that reads it
+// (or the presenter inside it) afterwards crashes at once instead of reading stale bytes.
+QList<void *> &scribbledMemory()
+{
+    static QList<void *> kept;
+    return kept;
+}
+template <typename Page> class Scribbled : public Page {
+public:
+    using Page::Page;
+    static void operator delete(void *p, std::size_t size)
+    {
+        std::memset(p, 0xA5, size);
+        scribbledMemory().append(p);
+    }
+};
+void releaseScribbled()
+{
+    for (void *p : std::as_const(scribbledMemory()))
+        ::operator delete(p);
+    scribbledMemory().clear();
+}
+
+// The user goes back from the page while the server works on one of its requests.
+void leaveWhileRequested(FakeServer &server, QWidget *page, const QString &ctrlAct)
+{
+    server.setOnRequest([shown = QPointer<QWidget>(page), ctrlAct](const FakeServer::Request &r) {
+        if (r.ctrlAct() != ctrlAct || !shown)
+            return;
+        QVERIFY(top() == shown);
+        window()->popPage();
+        delete shown.data();
+    });
+}
+
 } // namespace
 
 class TestDebtPages : public QObject {
@@ -103,7 +139,11 @@ private slots:
                               "last_refresh_debtloan_home_52_0"})
             KV::removeUser(QLatin1String(k));
     }
-    void cleanup() { popToRoot(); }
+    void cleanup()
+    {
+        env.server.setOnRequest({});
+        popToRoot();
+    }
 
     void homeSummary()
     {
@@ -422,6 +462,42 @@ private slots:
         QVERIFY(!extra.contains("accountId"));
         QCOMPARE(extra["images"].get<std::string>(), std::string("null"));
         QCOMPARE(AssetDao().listDebtLoan(QStringLiteral("u1"), true, false).size(), 1);
+    }
+
+    // Back out of a new debt while the server is storing it: the debt is stored and announced
+    // all the same, and nothing reads the closed page.
+    void newDebtSurvivesLeavingThePage()
+    {
+        auto *page = new Scribbled<SubmitLoanPage>(qint64(51));
+        base::gotoPage(window(), page);
+        page->findChild<QLineEdit *>(QStringLiteral("name"))->setText(QStringLiteral("小红"));
+        page->findChild<QLineEdit *>(QStringLiteral("amount"))->setText(QStringLiteral("100"));
+        QList<Asset> submitted;
+        const auto h = EventBus::instance().addListener(
+            QStringLiteral("asset.submit"), [&](const QVariant &v) { submitted << v.value<Asset>(); });
+        leaveWhileRequested(env.server, page, QStringLiteral("asset/submit"));
+        press(page, "debtSaveButton");
+        const bool announced = QTest::qWaitFor([&] { return !submitted.isEmpty(); }, 3000);
+        EventBus::instance().removeListener(h);
+        QVERIFY(announced);
+        QVERIFY(qobject_cast<SubmitLoanPage *>(top()) == nullptr);
+        const QList<Asset> stored = AssetDao().listDebtLoan(QStringLiteral("u1"), true, false);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].name.value_or(QString()), QStringLiteral("小红"));
+        QCOMPARE(stored[0].money.value_or(0), -100.0);
+        releaseScribbled();
+    }
+
+    // The debt home closed while its list is on the way: the list is stored for next time.
+    void homeSurvivesLeavingThePage()
+    {
+        assets->assets.push_back(debtRow(270, "赵六", -300, -300, 0, 51));
+        auto *home = new Scribbled<DebtLoanHomePage>(qint64(51), qint64(0));
+        leaveWhileRequested(env.server, home, QStringLiteral("asset/listloan"));
+        base::gotoPage(window(), home);
+        QVERIFY(QTest::qWaitFor([] { return AssetDao().findById(qint64(270)).has_value(); }, 3000));
+        QVERIFY(qobject_cast<DebtLoanHomePage *>(top()) == nullptr);
+        releaseScribbled();
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }

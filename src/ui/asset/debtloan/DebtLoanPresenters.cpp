@@ -122,38 +122,40 @@ void DebtLoanHomePresenterImpl::_saveList(const QList<Asset> &list) const
     }
 }
 
-QCoro::Task<> DebtLoanHomePresenterImpl::loadList(bool force)
+QCoro::Task<> DebtLoanHomePresenterImpl::load(DebtLoanHomePresenterImpl self, bool force)
 {
     if (!force) {
-        const QList<Asset> local = _loadFromDB();
-        if (auto *v = view())
+        const QList<Asset> local = self._loadFromDB();
+        if (auto *v = self.view())
             v->onGetList(local);
-        if (!local.isEmpty() && !functions::isExpired(_getRefreshTimeKey(), kListInterval))
+        if (!local.isEmpty() && !functions::isExpired(self._getRefreshTimeKey(), kListInterval))
             co_return;
     }
     const QString uid = debtloan::userId();
     if (uid.isEmpty())
         co_return;
-    logger::d(QStringLiteral("开始刷新债务列表 assetSType=%1 status=%2").arg(m_stype).arg(m_status));
-    const auto r = co_await AssetAPI().listLoan(uid, m_stype, m_status);
+    logger::d(
+        QStringLiteral("开始刷新债务列表 assetSType=%1 status=%2").arg(self.m_stype).arg(self.m_status));
+    const auto r = co_await AssetAPI().listLoan(uid, self.m_stype, self.m_status);
     if (!r.isSuccess() || !r.data)
         co_return;
     // The user may have changed while the answer travelled.
     if (debtloan::userId() != uid)
         co_return;
-    _saveList(*r.data);
-    if (auto *v = view())
+    self._saveList(*r.data);
+    if (auto *v = self.view())
         v->onGetList(*r.data);
 }
 
 // ---- new or edited debt
 
-QCoro::Task<> SubmitLoanPresenterImpl::submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account)
+QCoro::Task<> SubmitLoanPresenterImpl::send(ViewRef view, Asset asset, nlohmann::ordered_json extra,
+                                            std::optional<Asset> account)
 {
     const QString uid = debtloan::userId();
     if (uid.isEmpty()) {
         functions::toast(QStringLiteral("请先登录"));
-        if (auto *v = view())
+        if (auto *v = view.get())
             v->onSubmit(false);
         co_return;
     }
@@ -164,7 +166,7 @@ QCoro::Task<> SubmitLoanPresenterImpl::submit(Asset asset, nlohmann::ordered_jso
         extraArg = extra;
     const auto r = co_await AssetAPI().submit(uid, asset, extraArg, false, bookId);
     if (!r.isSuccess() || !r.data || !r.data->asset) {
-        if (auto *v = view())
+        if (auto *v = view.get())
             v->onSubmit(false);
         co_return;
     }
@@ -186,7 +188,7 @@ QCoro::Task<> SubmitLoanPresenterImpl::submit(Asset asset, nlohmann::ordered_jso
     bus.sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(saved));
     if (stored.account)
         bus.sendEvent(QStringLiteral("asset.refresh_local"));
-    if (auto *v = view())
+    if (auto *v = view.get())
         v->onSubmit(true);
 }
 

@@ -23,12 +23,16 @@ class DebtLoanHomePresenterImpl : public IPresenter<DebtLoanHomeView> {
 public:
     DebtLoanHomePresenterImpl(qint64 stype, qint64 status) : m_stype(stype), m_status(status) {}
 
-    QCoro::Task<> loadList(bool force);
+    // The load works on a copy of this presenter, so the page (and this presenter with it) may
+    // close while the request is under way.
+    QCoro::Task<> loadList(bool force) { return load(*this, force); }
     QList<Asset> _loadFromDB() const;
     void _saveList(const QList<Asset> &list) const;
     QString _getRefreshTimeKey() const;
 
 private:
+    static QCoro::Task<> load(DebtLoanHomePresenterImpl self, bool force);
+
     qint64 m_stype;
     qint64 m_status;
 };
@@ -41,7 +45,16 @@ public:
 class SubmitLoanPresenterImpl : public IPresenter<SubmitLoanView> {
 public:
     // New record: `extra` holds "remark", "accountId", "images". Edit: `extra` empty, no account.
-    QCoro::Task<> submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account);
+    // The page may close while the request is under way: the answer is still stored, and the
+    // page hears it only if it is still there.
+    QCoro::Task<> submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account)
+    {
+        return send(viewRef(), std::move(asset), std::move(extra), std::move(account));
+    }
+
+private:
+    static QCoro::Task<> send(ViewRef view, Asset asset, nlohmann::ordered_json extra,
+                              std::optional<Asset> account);
 };
 
 class DebtMoveView : public IView {

@@ -105,6 +105,7 @@ AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent) : Ba
     m_view = new BillListView(this);
     m_view->setObjectName(QStringLiteral("assetBillList"));
     m_view->model()->rowOptions.showDate = true;
+    m_view->model()->rowOptions.inAssetList = true;
     m_view->delegate()->headerHeight = [this](int kind, int width) {
         if (kind == kHeaderKind)
             return headerHeight(width);
@@ -173,15 +174,8 @@ QList<QWidget *> AbsAssetDetailPage::getActions()
 {
     QList<QWidget *> out;
     QPointer<AbsAssetDetailPage> self(this);
-    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
-        auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
-            if (self)
-                async::startDetached(self->doRefresh(true), "asset detail refresh");
-        });
-        refresh->setObjectName(QStringLiteral("detailRefreshButton"));
-        m_refresh = refresh;
+    if (QWidget *refresh = refreshAction())
         out << refresh;
-    }
     auto *edit = KLAppBar::buildSimpleBarAction(
         [self] {
             if (self)
@@ -211,6 +205,23 @@ QList<QWidget *> AbsAssetDetailPage::getActions()
     more->setObjectName(QStringLiteral("detailMoreAction"));
     out << more;
     return out;
+}
+
+QWidget *AbsAssetDetailPage::refreshAction()
+{
+    if (DeviceUtils::isRefreshIndicatorEnabled())
+        return nullptr;
+    QPointer<AbsAssetDetailPage> self(this);
+    auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
+        if (self)
+            async::startDetached(self->doRefresh(true), "asset detail refresh");
+    });
+    refresh->setObjectName(QStringLiteral("detailRefreshButton"));
+    // A bar rebuilt during a load takes the spinner over.
+    if (m_refresh && m_refresh->isRefreshing())
+        refresh->startRefresh();
+    m_refresh = refresh;
+    return refresh;
 }
 
 bool AbsAssetDetailPage::showsLoadMore() const

@@ -49,6 +49,9 @@ protected:
     virtual void paintHeader(QPainter &p, const QRect &r) const;
     virtual void onHeaderClicked(const QPoint &pos, const QRect &r);
     virtual QList<QWidget *> getActions();
+    // The app-bar refresh button, only where there is no pull-to-refresh (null there). The page
+    // keeps it, so its spinner runs while a load is under way.
+    QWidget *refreshAction();
     virtual QWidget *buildBottomActions() = 0;
 
     page_events::EventMap initEventBus() override;

@@ -180,6 +180,11 @@ SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
     return s;
 }
 
+QString bookLabelOf(const Bill &bill, const RowOptions &o)
+{
+    return o.inAssetList ? bill.bookName.value_or(QString()) : QString();
+}
+
 int billRowHeight(const Bill *bill, const RowOptions &o)
 {
     if (!bill)
@@ -188,7 +193,7 @@ int billRowHeight(const Bill *bill, const RowOptions &o)
     int h = kRowHeightOneLine;
     if (!secondLineOf(*bill, o).isEmpty() || !BillViewHelper::detailText(*bill, BillDataHelper::getDisplayMoney(*bill)).isEmpty())
         h = kRowHeightTwoLines;
-    if (!o.bookName.isEmpty())
+    if (!bookLabelOf(*bill, o).isEmpty())
         h += 20;
     return h + delta;
 }
@@ -227,7 +232,8 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     const bool hasSecond = !second.isEmpty();
     const bool hasDetail = runs.second.has_value();
     const bool twoLines = hasSecond || hasDetail;
-    const int bookExtra = o.bookName.isEmpty() ? 0 : 20;
+    const QString book = bookLabelOf(b, o);
+    const int bookExtra = book.isEmpty() ? 0 : 20;
     const int contentH = r.height() - bookExtra;
     const int line1 = twoLines ? r.top() + contentH / 2 - 4 : r.top() + contentH / 2 + 5;
     const int line2 = r.top() + contentH / 2 + 18;
@@ -270,16 +276,16 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     const int titleBaseline = (hasSecond ? line1 : (hasDetail ? r.top() + contentH / 2 + 5 : line1));
     drawText(p, x, titleBaseline, right - x - moneyW - 12, b.getTitle(), titleFont, t.textMain, b.hasBaoxiaoed());
 
-    if (!o.bookName.isEmpty()) {
+    if (!book.isEmpty()) {
         QFont f = pixelFont(12);
         QFontMetrics fm(f);
-        const QRect tag(x, r.bottom() - bookExtra - 2, fm.horizontalAdvance(o.bookName) + 12, 18);
+        const QRect tag(x, r.bottom() - bookExtra - 2, fm.horizontalAdvance(book) + 12, 18);
         p.setPen(QPen(QColor(t.hintColor.red(), t.hintColor.green(), t.hintColor.blue(), 51), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(tag, 4, 4);
         p.setFont(f);
         p.setPen(t.hintColor);
-        p.drawText(tag, Qt::AlignCenter, o.bookName);
+        p.drawText(tag, Qt::AlignCenter, book);
     }
 
     if (!hasSecond && !hasDetail) {

@@ -20,7 +20,7 @@ struct RowOptions {
     bool canClick = true;
     bool checkBox = false; // leads with a check box instead of the dot
     bool checked = false;
-    QString bookName;      // shown under the title in an asset's list
+    bool inAssetList = false; // the row stands in one asset's list: it names the bill's book
 };
 
 constexpr int kRowHeightOneLine = 52;
@@ -39,6 +39,8 @@ struct SecondLine {
     bool isEmpty() const { return date.isEmpty() && flagLabel.isEmpty() && !picture && !otherMember && !unsynced && remark.isEmpty(); }
 };
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o);
+// The book label under the title; empty when the row shows none.
+QString bookLabelOf(const Bill &bill, const RowOptions &o);
 
 // The picture thumbnail of rows: the small form of a picture key (a full address stays as it is),
 // painted cover-filled into a rounded square; a placeholder until the picture has loaded.

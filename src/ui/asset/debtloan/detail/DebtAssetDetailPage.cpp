@@ -15,9 +15,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
-#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
-#include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
 
 #include <QHBoxLayout>
@@ -34,6 +32,8 @@ QString plain(double v)
 DebtAssetDetailPage::DebtAssetDetailPage(const Asset &asset, QWidget *parent) : AbsAssetDetailPage(asset, parent)
 {
     setObjectName(QStringLiteral("debtDetailPage"));
+    // A debt runs over years: its bills carry the year.
+    listView()->model()->rowOptions.fullDate = true;
 }
 
 QString DebtAssetDetailPage::_getTitle(const Asset &asset)
@@ -119,14 +119,8 @@ QList<QWidget *> DebtAssetDetailPage::getActions()
 {
     QList<QWidget *> out;
     QPointer<DebtAssetDetailPage> self(this);
-    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
-        auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
-            if (self)
-                async::startDetached(self->doRefresh(true), "debt detail refresh");
-        });
-        refresh->setObjectName(QStringLiteral("detailRefreshButton"));
+    if (QWidget *refresh = refreshAction())
         out << refresh;
-    }
     auto *edit = KLAppBar::buildSimpleBarAction(
         [self] {
             if (self)
