@@ -116,6 +116,13 @@ bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, cons
                           std::optional<qint64> bxDate) const
 {
     for (Bill &b : bills) {
+        // A bill changed here and not yet sent keeps that change, now with the server's new
+        // reimbursement state: the server's copy would be skipped, leaving the row unmarked
+        // while its account had the money, and the next sync would undo the reimbursement.
+        if (b.id) {
+            if (const std::optional<Bill> stored = findById(*b.id); stored && stored->status.value_or(1) == 2)
+                b = *stored;
+        }
         if (mark) {
             std::optional<double> amount;
             const QString key = b.id ? QString::number(*b.id) : QString();

@@ -11,6 +11,7 @@
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/baoxiao/BxPages.h"
@@ -194,6 +195,32 @@ private slots:
         QTRY_COMPARE(done->selection().length(), 0);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
+    }
+
+    // A bill changed here and not yet sent is reimbursed like any other: its row is marked and
+    // keeps the change (the server's copy would be skipped, leaving the account credited for an
+    // unmarked bill that the next sync would send back unreimbursed).
+    void reimbursingABillWaitingForSyncMarksItsRow()
+    {
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        const qint64 id = 800000000000000001LL;
+        TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET status=2, remark=? WHERE id=?"),
+                             {QStringLiteral("改过的备注"), id});
+        for (const Bill &b : tab->bills())
+            if (b.id.value_or(0) == id)
+                tab->toggle(b);
+        QCOMPARE(tab->realMoney(), 30.0);
+        tab->onStartBaoXiao(*AssetDao().findById(1));
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(tab->selection().length(), 0);
+        QCOMPARE(balanceOf(1), 530.0);
+        const Bill stored = *BillDao().findById(id);
+        QVERIFY(stored.hasBaoxiaoed());
+        QCOMPARE(stored.getBaoXiaoedMoney(), 30.0);
+        QCOMPARE(stored.status.value_or(0), qint64(2));
+        QCOMPARE(stored.remark.value_or(QString()), QStringLiteral("改过的备注"));
     }
 
     // With the bill-time switch on, the date row's picker has the time step, and the picked day and
