@@ -12,8 +12,13 @@ std::optional<QList<qint64>> idList(const Json &m, const char *key)
         throw TypeError(std::string("\"") + key + "\": expected a list");
     QList<qint64> ids;
     ids.reserve(qsizetype(list->size()));
-    for (const Json &e : *list)
-        ids.append(*asInt(e, key));
+    for (const Json &e : *list) {
+        // A null entry is no id: the whole result is of the wrong shape.
+        const std::optional<qint64> id = asInt(e, key);
+        if (!id)
+            throw TypeError(std::string("\"") + key + "\": expected a list of integers");
+        ids.append(*id);
+    }
     return ids;
 }
 } // namespace

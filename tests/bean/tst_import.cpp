@@ -87,6 +87,7 @@ private slots:
         QVERIFY(!SyncDataAll::fromJson(parse(R"({"bill":null})")).bill.has_value());
         QVERIFY_THROWS_EXCEPTION(TypeError, SyncDataAll::fromJson(parse(R"({"has_failed":"no"})")));
         QVERIFY_THROWS_EXCEPTION(TypeError, SyncDataAll::fromJson(parse(R"({"new_ids":["5"]})")));
+        QVERIFY_THROWS_EXCEPTION(TypeError, SyncDataAll::fromJson(parse(R"({"new_ids":[5,null]})")));
     }
 };
 
