@@ -515,6 +515,32 @@ private slots:
         QCOMPARE(lineCount, lines);
     }
 
+    // The daily bar and line charts name their days in 12 px.
+    void dailyChartsDayNames_data()
+    {
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("bars") << true;
+        QTest::newRow("lines") << false;
+    }
+    void dailyChartsDayNames()
+    {
+        QFETCH(bool, bar);
+        auto s = std::make_shared<DayStat>();
+        s->datetime = homefix::at(homefix::kYear, homefix::kMonth, 3);
+        s->spend = 30.0;
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QWidget host;
+        host.resize(400, 300);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildDailyChart(&host, month, std::nullopt, {s}, 0, bar));
+        QVERIFY(chart);
+        auto *days = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+        QVERIFY(days);
+        QVERIFY(days->categoriesLabels().size() > 2);
+        QCOMPARE(days->labelsFont().pixelSize(), 12);
+    }
+
     // The daily line chart draws lines 1 wide with dots of radius 2, none on a day at 0.
     void dailyLineChartStrokes_data()
     {

@@ -255,7 +255,7 @@ void addBottomLabels(QChart *chart, QAbstractSeries *series, const QList<double>
 
 // The bottom axis of a bar chart with one bar per index: a label under every `step`-th bar and
 // the last one (blank labels are left out), so narrow charts never squeeze or cut them.
-QCategoryAxis *indexAxis(const QStringList &labels, int step)
+QCategoryAxis *indexAxis(const QStringList &labels, int step, int labelSize = 10)
 {
     auto *axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -276,7 +276,7 @@ QCategoryAxis *indexAxis(const QStringList &labels, int step)
         axis->append(l, i);
     }
     axis->setRange(-0.5, n - 0.5);
-    styleAxis(axis, false, 10);
+    styleAxis(axis, false, labelSize);
     return axis;
 }
 
@@ -521,7 +521,7 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
         }
         chart->addSeries(series);
         // A label every two days, as the line chart (every fifth on narrow windows).
-        QCategoryAxis *x = indexAxis(labels, std::max(2, labelStep(context, int(slotList.size()))));
+        QCategoryAxis *x = indexAxis(labels, std::max(2, labelStep(context, int(slotList.size()))), 12);
         chart->addAxis(x, Qt::AlignBottom);
         series->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
@@ -554,7 +554,7 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
         for (int i = 0; i < slotList.size(); ++i)
             lineLabels << dayLabel(date, slotList, i);
         // A label every two days (every fifth on narrow windows).
-        QCategoryAxis *x = indexAxis(lineLabels, std::max(2, labelStep(context, int(slotList.size()))));
+        QCategoryAxis *x = indexAxis(lineLabels, std::max(2, labelStep(context, int(slotList.size()))), 12);
         x->setRange(0, std::max<qsizetype>(1, slotList.size() - 1));
         chart->addAxis(x, Qt::AlignBottom);
         QAbstractAxis *y = leftAxis(a);
