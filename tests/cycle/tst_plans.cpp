@@ -220,6 +220,51 @@ private slots:
         QCOMPARE(feeTips, QStringLiteral("每期扣除利息 0,50"));
     }
 
+    // An accepted save whose answer leaves out the plan or task still closes the editor: left
+    // open, it would be saved again into a second plan.
+    void acceptedSaveWithoutThePlanClosesTheEditor_data()
+    {
+        QTest::addColumn<bool>("installment");
+        QTest::newRow("installment") << true;
+        QTest::newRow("repeating bill") << false;
+    }
+    void acceptedSaveWithoutThePlanClosesTheEditor()
+    {
+        QFETCH(bool, installment);
+        const QString module = installment ? QStringLiteral("installment") : QStringLiteral("repeat_task");
+        FakeServer::CannedReply accepted;
+        accepted.body = R"({"ec":200,"em":"","data":{}})";
+        env.server.setCannedReply(module + QStringLiteral("/submit"), accepted);
+        if (installment) {
+            InstallmentSubmitPage2 *s2 = fillPlan();
+            QVERIFY(s2);
+            QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+            closeOverlays();
+            QVERIFY(QTest::qWaitFor([s2] { return !s2->saveButton()->isHidden(); }, 2000));
+            QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
+            QVERIFY(tapDialogConfirm());
+            QVERIFY(QTest::qWaitFor([] { return !top<InstallmentSubmitPage>(); }, 3000));
+        } else {
+            auto *page = new RepeatTaskSubmitPage(std::nullopt);
+            base::gotoPage(window(), page);
+            page->start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+            RepeatConfig monthly;
+            monthly.type = QStringLiteral("month");
+            monthly.value = json::array({5});
+            page->rule = monthly;
+            page->book = BookDao().findById(QVariant(qint64(7)));
+            page->setType(0);
+            page->category = CategoryDao().findById(QVariant(qint64(101)));
+            page->fromAsset = AssetDao().findById(qint64(1));
+            page->pair = {100, 0};
+            page->refresh();
+            QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+            QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
+        }
+        QCOMPARE(env.server.requestsTo(module, QStringLiteral("submit")).size(), 1);
+        env.server.clearRequests();
+    }
+
     void planThroughTheStepsThenListDetailAndDelete()
     {
         InstallmentSubmitPage2 *s2 = fillPlan();

@@ -720,14 +720,20 @@ QCoro::Task<> InstallmentSubmitPage2::_doSave()
     const APIResult<InstallmentSubmitBean> r = co_await InstallmentAPI().submit(uid, map);
     if (!self)
         co_return;
-    if (r.ec != 200 || !r.data || !r.data->install) {
+    if (r.ec != 200) {
         m_saving = false;
         refresh();
         co_return;
     }
     try {
-        InstallmentDao().insertOrReplace(*r.data->install);
-        if (r.data->bills && !r.data->bills->isEmpty()) {
+        // The server took the plan even when its answer leaves it out: the page closes all the
+        // same (staying open would invite a second, duplicate plan); the lists show it from their
+        // next server load.
+        if (r.data && r.data->install)
+            InstallmentDao().insertOrReplace(*r.data->install);
+        else
+            logger::d(QStringLiteral("installment saved without the plan in the answer"));
+        if (r.data && r.data->bills && !r.data->bills->isEmpty()) {
             BillDao().saveAll(*r.data->bills);
             EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
             EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));

@@ -665,13 +665,20 @@ QCoro::Task<> RepeatTaskSubmitPage::_doSave(RepeatTask task)
     if (!self)
         co_return;
     m_saving = false;
-    if (r.ec != 200 || !r.data || !r.data->task) {
+    if (r.ec != 200) {
         refresh();
         co_return;
     }
     try {
-        RepeatTaskDao().insertOrReplace(*r.data->task);
-        storeReplyBills(r.data->bills);
+        // The server took the task even when its answer leaves it out: the page closes all the
+        // same (staying open would invite a second, duplicate task); the list shows it from its
+        // next server load.
+        if (r.data && r.data->task)
+            RepeatTaskDao().insertOrReplace(*r.data->task);
+        else
+            logger::d(QStringLiteral("repeat task saved without the task in the answer"));
+        if (r.data)
+            storeReplyBills(r.data->bills);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
     }
