@@ -104,6 +104,22 @@ class TestPlans : public QObject {
         return page;
     }
 
+    // A monthly spending from tomorrow on, in book 7, category 101, from account 1, without an
+    // amount yet.
+    static void fillRepeatTask(RepeatTaskSubmitPage *page)
+    {
+        page->start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        RepeatConfig monthly;
+        monthly.type = QStringLiteral("month");
+        monthly.value = json::array({5});
+        page->rule = monthly;
+        page->book = BookDao().findById(QVariant(qint64(7)));
+        page->setType(0);
+        page->category = CategoryDao().findById(QVariant(qint64(101)));
+        page->fromAsset = AssetDao().findById(qint64(1));
+        page->refresh();
+    }
+
     // The three steps of a 12-period plan of 1,200.00 with 120.00 interest on the credit card,
     // started two months ago (so three periods are due).
     InstallmentSubmitPage2 *fillPlan()
@@ -247,17 +263,8 @@ private slots:
         } else {
             auto *page = new RepeatTaskSubmitPage(std::nullopt);
             base::gotoPage(window(), page);
-            page->start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-            RepeatConfig monthly;
-            monthly.type = QStringLiteral("month");
-            monthly.value = json::array({5});
-            page->rule = monthly;
-            page->book = BookDao().findById(QVariant(qint64(7)));
-            page->setType(0);
-            page->category = CategoryDao().findById(QVariant(qint64(101)));
-            page->fromAsset = AssetDao().findById(qint64(1));
+            fillRepeatTask(page);
             page->pair = {100, 0};
-            page->refresh();
             QTest::mouseClick(page->saveButton(), Qt::LeftButton);
             QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         }
@@ -421,16 +428,7 @@ private slots:
         QVERIFY(page->pauseButton() == nullptr);
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择开始日期"));
-        page->start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-        RepeatConfig monthly;
-        monthly.type = QStringLiteral("month");
-        monthly.value = json::array({5});
-        page->rule = monthly;
-        page->book = BookDao().findById(QVariant(qint64(7)));
-        page->setType(0);
-        page->category = CategoryDao().findById(QVariant(qint64(101)));
-        page->fromAsset = AssetDao().findById(qint64(1));
-        page->refresh();
+        fillRepeatTask(page);
         // An amount is required.
         QTest::mouseClick(page->saveButton(), Qt::LeftButton);
         QCOMPARE(recorder().toasts.last(), QStringLiteral("请输入金额"));
