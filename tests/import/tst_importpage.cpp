@@ -21,6 +21,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
@@ -160,6 +161,49 @@ private slots:
         remarks.sort();
         QCOMPARE(remarks, (QStringList{"奶茶", "红包"}));
         QVERIFY(env.server.requestsTo("bill", "list").size() >= 1);
+    }
+
+    // Choices made while a run is out belong to the next run: the run submits the file and the
+    // source it started with, and a file picked meanwhile is still chosen when the preview opens.
+    void runKeepsItsChoices_data()
+    {
+        QTest::addColumn<bool>("pickAnotherFile");
+        QTest::newRow("another file") << true;
+        QTest::newRow("another source") << false;
+    }
+    void runKeepsItsChoices()
+    {
+        QFETCH(bool, pickAnotherFile);
+        storage->holdUploads = true;
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QTRY_COMPARE(storage->heldCount(), 1);
+        const QString other = files.filePath(QStringLiteral("wechat_2026.xlsx"));
+        auto restorePicker = qScopeGuard([this] {
+            ImportPage::setFilePickerForTest([this](QWidget *) { return std::optional<QString>(path); });
+        });
+        if (pickAnotherFile) {
+            ImportPage::setFilePickerForTest([other](QWidget *) { return std::optional<QString>(other); });
+            page->_chooseFile();
+        } else {
+            ImportPlatform wechat;
+            wechat.id = 102;
+            wechat.name = QStringLiteral("微信");
+            page->choosePlatform(wechat);
+        }
+        storage->release();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        const auto submit = env.server.requestsTo("import", "submitfile");
+        QCOMPARE(submit.size(), 1);
+        QCOMPARE(submit.first().field(QStringLiteral("pt")), QStringLiteral("66"));
+        QCOMPARE(submit.first().field(QStringLiteral("filename")), QStringLiteral("alipay_2026.csv"));
+        QVERIFY(!page->isBusy());
+        if (pickAnotherFile) {
+            QCOMPARE(page->chosenFile(), std::optional<QString>(other));
+            QVERIFY(!page->chosenPlatform());
+        } else {
+            QVERIFY(!page->chosenFile());
+        }
     }
 
     // Each preview bill: the file's category name, the plain amount in the type's colour, the
