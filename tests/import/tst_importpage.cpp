@@ -2,14 +2,15 @@
 // the repeat answer, and the import records.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-
 #include "core/eventbus/EventBus.h"
 #include "core/network/ObjectUpload.h"
-#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
+#include "import/ImportExportFixture.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/import/ImportPage.h"
@@ -20,6 +21,7 @@
 
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using json = nlohmann::ordered_json;
@@ -161,6 +163,142 @@ private slots:
         QVERIFY(env.server.requestsTo("bill", "list").size() >= 1);
     }
 
+    // Choices made while a run is out belong to the next run: the run submits the file and the
+    // source it started with, and a file picked meanwhile is still chosen when the preview opens.
+    void runKeepsItsChoices_data()
+    {
+        QTest::addColumn<bool>("pickAnotherFile");
+        QTest::newRow("another file") << true;
+        QTest::newRow("another source") << false;
+    }
+    void runKeepsItsChoices()
+    {
+        QFETCH(bool, pickAnotherFile);
+        storage->holdUploads = true;
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QTRY_COMPARE(storage->heldCount(), 1);
+        const QString other = files.filePath(QStringLiteral("wechat_2026.xlsx"));
+        auto restorePicker = qScopeGuard([this] {
+            ImportPage::setFilePickerForTest([this](QWidget *) { return std::optional<QString>(path); });
+        });
+        if (pickAnotherFile) {
+            ImportPage::setFilePickerForTest([other](QWidget *) { return std::optional<QString>(other); });
+            page->_chooseFile();
+        } else {
+            ImportPlatform wechat;
+            wechat.id = 102;
+            wechat.name = QStringLiteral("微信");
+            page->choosePlatform(wechat);
+        }
+        storage->release();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        const auto submit = env.server.requestsTo("import", "submitfile");
+        QCOMPARE(submit.size(), 1);
+        QCOMPARE(submit.first().field(QStringLiteral("pt")), QStringLiteral("66"));
+        QCOMPARE(submit.first().field(QStringLiteral("filename")), QStringLiteral("alipay_2026.csv"));
+        QVERIFY(!page->isBusy());
+        if (pickAnotherFile) {
+            QCOMPARE(page->chosenFile(), std::optional<QString>(other));
+            QVERIFY(!page->chosenPlatform());
+        } else {
+            QVERIFY(!page->chosenFile());
+        }
+    }
+
+    // Each preview bill: the file's category name, the plain amount in the type's colour, the
+    // date and remark, the description; nothing of a stored bill's title, sign or marks.
+    void previewBillRows_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("catename"); // empty: absent
+        QTest::addColumn<QString>("remark");
+        QTest::addColumn<QString>("desc");
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("baoxiaoed");
+        QTest::addColumn<bool>("picture");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subLine");
+        QTest::addColumn<int>("height");
+        QTest::newRow("spend") << qint64(0) << "零食"
+                               << "奶茶"
+                               << "" << qint64(1) << false << false << "零食"
+                               << "2025-12-14 奶茶" << 58;
+        QTest::newRow("reimbursable") << qint64(5) << "餐饮"
+                                      << ""
+                                      << "" << qint64(1) << false << false << "餐饮"
+                                      << "2025-12-14" << 66;
+        QTest::newRow("reimbursed") << qint64(5) << "餐饮"
+                                    << ""
+                                    << "" << qint64(1) << true << false << "餐饮"
+                                    << "2025-12-14" << 66;
+        QTest::newRow("refund") << qint64(20) << "服饰"
+                                << ""
+                                << "" << qint64(1) << false << false << "服饰"
+                                << "2025-12-14" << 66;
+        QTest::newRow("transfer") << qint64(2) << "信用卡还款"
+                                  << ""
+                                  << "招商银行→支付宝" << qint64(1) << false << false << "信用卡还款"
+                                  << "2025-12-14" << 58;
+        QTest::newRow("no category name") << qint64(0) << ""
+                                          << ""
+                                          << "" << qint64(1) << false << false << "支出"
+                                          << "2025-12-14" << 66;
+        QTest::newRow("not synchronised") << qint64(0) << "零食"
+                                          << ""
+                                          << "" << qint64(2) << false << false << "零食"
+                                          << "2025-12-14" << 58;
+        QTest::newRow("picture") << qint64(1) << "红包"
+                                 << ""
+                                 << "" << qint64(1) << false << true << "红包"
+                                 << "2025-12-14" << 70;
+    }
+    void previewBillRows()
+    {
+        QFETCH(qint64, type);
+        QFETCH(QString, catename);
+        QFETCH(QString, remark);
+        QFETCH(QString, desc);
+        QFETCH(qint64, status);
+        QFETCH(bool, baoxiaoed);
+        QFETCH(bool, picture);
+        ImportBill b;
+        b.id = 11;
+        b.type = type;
+        b.money = 12.5;
+        b.time = 1765700000;
+        b.status = status; // a preview bill carries no user id
+        if (!catename.isEmpty())
+            b.catename = catename;
+        if (!remark.isEmpty())
+            b.remark = remark;
+        if (!desc.isEmpty())
+            b.descinfo = desc;
+        if (baoxiaoed) {
+            BillExtra extra;
+            extra.baoxiaoed = 1;
+            b.extra = extra;
+        }
+        if (picture)
+            b.images = QList<QString>{QStringLiteral("bill/p1.jpg")};
+        ImportPack pack = ImportPack::fromJson(this->pack());
+        pack.billList = {b};
+        auto *preview = new ImportPreviewPage(pack);
+        base::gotoPage(win, preview);
+        const auto rows = preview->findChildren<ImportBillItemWidget *>();
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(preview->findChildren<BillItemWidget *>().isEmpty());
+        const bill_item::ImportRow row = bill_item::importRowOf(rows.first()->bill());
+        QTEST(row.title, "title");
+        QCOMPARE(row.struck, baoxiaoed);
+        QTEST(row.subLine, "subLine");
+        QCOMPARE(row.image, picture ? QStringLiteral("bill/p1.jpg") : QString());
+        QCOMPARE(row.amount, QStringLiteral("12.50"));
+        QCOMPARE(row.color, base::getBillColor(int(type)));
+        QCOMPARE(row.desc, desc);
+        QTEST(rows.first()->sizeHint().height(), "height");
+    }
+
     void repeatAnswerShowsTips()
     {
         handlers->repeatNext = true;
@@ -242,7 +380,18 @@ private slots:
         HomeWindow *w = shots::window(width, 800, dark);
         HomeWindow::setMain(w);
         w->pushPage(new QWidget);
-        base::gotoPage(w, new ImportPreviewPage(ImportPack::fromJson(pack())));
+        json p = pack();
+        json transfer = ImportExportHandlers::bill(13, 2, 2000, 1765500000, "");
+        transfer.erase("remark");
+        transfer["catename"] = "信用卡还款";
+        transfer["descinfo"] = "招商银行→支付宝";
+        json unsynced = ImportExportHandlers::bill(14, 5, 88, 1765400000, "");
+        unsynced.erase("remark");
+        unsynced["catename"] = "餐饮";
+        unsynced["status"] = 2;
+        p["billlist"].push_back(transfer);
+        p["billlist"].push_back(unsynced);
+        base::gotoPage(w, new ImportPreviewPage(ImportPack::fromJson(p)));
         QTest::qWait(50);
         QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("import_preview") + shots::suffix(width, dark)));
         delete w;

@@ -205,6 +205,7 @@ void ImportPage::_chooseFile()
         return;
     logger::d(QStringLiteral("文件路径 ") + *path);
     m_file = path;
+    ++m_filePick;
     m_platform.reset();
     rebuild();
 }
@@ -276,8 +277,14 @@ void ImportPage::startImport()
         functions::toast(QStringLiteral("请选择导入来源"));
         return;
     }
+    Run run;
+    run.path = *m_file;
+    run.platformId = m_platform->id.value_or(0);
+    run.bookId = m_book ? m_book->bookid.value_or(-1) : -1;
+    run.assetId = m_asset ? m_asset->assetId.value_or(-1) : -1;
+    run.filePick = m_filePick;
     setBusy(true);
-    async::startDetached(_uploadFile(*m_file), "import run");
+    async::startDetached(_uploadFile(run), "import run");
 }
 
 void ImportPage::onImportFailed()
@@ -286,7 +293,7 @@ void ImportPage::onImportFailed()
     setBusy(false);
 }
 
-QCoro::Task<> ImportPage::_uploadFile(QString path)
+QCoro::Task<> ImportPage::_uploadFile(Run run)
 {
     // Every step may outlive the page: each continuation checks it, and every end of the run
     // clears the busy flag, thrown errors included.
@@ -310,14 +317,14 @@ QCoro::Task<> ImportPage::_uploadFile(QString path)
             }
         };
         const std::optional<QString> stored =
-            co_await object_upload::uploadFile(path, key.value_or(QString()), *token.data, onProgress);
+            co_await object_upload::uploadFile(run.path, key.value_or(QString()), *token.data, onProgress);
         if (!self)
             co_return;
         if (!stored) {
             onImportFailed();
             co_return;
         }
-        co_await _waitImportResult(*stored, path);
+        co_await _waitImportResult(*stored, run);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
         if (!self)
@@ -327,14 +334,11 @@ QCoro::Task<> ImportPage::_uploadFile(QString path)
     }
 }
 
-QCoro::Task<> ImportPage::_waitImportResult(QString key, QString path)
+QCoro::Task<> ImportPage::_waitImportResult(QString key, Run run)
 {
     QPointer<ImportPage> self(this);
-    const qint64 bookId = m_book ? m_book->bookid.value_or(-1) : -1;
-    const qint64 assetId = m_asset ? m_asset->assetId.value_or(-1) : -1;
-    const qint64 platformId = m_platform ? m_platform->id.value_or(0) : 0;
     // The repeat check: 8888 carries an inner code in its message; 8001 is a file imported before.
-    auto repeatCheck = [self](qint64 code, const QString &message) {
+    auto repeatCheck = [self, filePick = run.filePick](qint64 code, const QString &message) {
         if (code != 8888)
             return false;
         qint64 inner = 0;
@@ -349,26 +353,32 @@ QCoro::Task<> ImportPage::_waitImportResult(QString key, QString path)
         if (inner != 8001)
             return false;
         if (self)
-            self->_showRepeatTips();
+            self->_showRepeatTips(filePick);
         return true;
     };
-    const auto res = co_await ImportAPI().submit(session_hooks::userIdOrEmpty(), bookId, key, _getFileName(path),
-                                                 platformId, assetId, repeatCheck);
+    const auto res =
+        co_await ImportAPI().submit(session_hooks::userIdOrEmpty(), run.bookId, key, _getFileName(run.path),
+                                    run.platformId, run.assetId, repeatCheck);
     if (!self)
         co_return;
     setBusy(false);
     if (res.ec == 200) {
-        m_file.reset();
-        m_platform.reset();
-        rebuild();
+        // A file picked while the run was out waits for its own run.
+        if (m_filePick == run.filePick) {
+            m_file.reset();
+            m_platform.reset();
+            rebuild();
+        }
         base::gotoPage(this, new ImportPreviewPage(res.data));
     }
 }
 
-void ImportPage::_showRepeatTips()
+void ImportPage::_showRepeatTips(std::optional<int> filePick)
 {
-    m_file.reset();
-    rebuild();
+    if (!filePick || *filePick == m_filePick) {
+        m_file.reset();
+        rebuild();
+    }
     BaseTipsListSheet::Buttons b;
     b.confirmText = S::common_i_see();
     b.onConfirm = [](BaseTipsListSheet *sheet) { closeOverlayOf(sheet); };

@@ -30,7 +30,8 @@ public:
     void bindAccount(const Asset &asset);
     // Starts an import run with the chosen file (nothing while one runs).
     void startImport();
-    void _showRepeatTips();
+    // Clears the chosen file unless another one was picked after the run started with filePick.
+    void _showRepeatTips(std::optional<int> filePick = std::nullopt);
     void onImportFailed();
 
     bool isBusy() const { return m_busy; }
@@ -42,14 +43,25 @@ public:
     static QString _getFileName(const QString &path);
 
 private:
-    QCoro::Task<> _uploadFile(QString path);
-    QCoro::Task<> _waitImportResult(QString key, QString path);
+    // What a run was started with: the rows stay open while it runs, and a later choice belongs
+    // to the next run.
+    struct Run {
+        QString path;
+        qint64 platformId = 0;
+        qint64 bookId = -1;
+        qint64 assetId = -1;
+        int filePick = 0;
+    };
+    QCoro::Task<> _uploadFile(Run run);
+    QCoro::Task<> _waitImportResult(QString key, Run run);
     void _loadBook();
     void _loadBindAccount(qint64 subtype);
     void setBusy(bool on);
     void rebuild();
 
     std::optional<QString> m_file;
+    int m_filePick =
+        0; // counts the files picked, so that a run knows whether its file is still the chosen one
     std::optional<ImportPlatform> m_platform;
     bool m_busy = false;
     std::optional<Asset> m_asset;

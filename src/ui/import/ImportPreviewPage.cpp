@@ -94,20 +94,8 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
         const bool last = i + 1 == header.size() ? m_pack->billList.isEmpty() : header.at(i + 1).isGroup;
         il->addWidget(_buildHeaderItem(header.at(i), last));
     }
-    int index = 0;
     for (const ImportBill &b : m_pack->billList) {
-        Bill bill = b;
-        // The server names the category of a preview bill without a category record.
-        if (!bill.category && b.catename) {
-            Category c;
-            c.name = b.catename;
-            bill.category = c;
-        }
-        bill_item::RowOptions o;
-        o.showDate = true;
-        o.fullDate = true;
-        o.canClick = false;
-        auto *row = new BillItemWidget(index++, bill, o);
+        auto *row = bill_item::buildImportBillItemRow(b);
         row->setObjectName(QStringLiteral("importBill"));
         il->addWidget(row);
     }

@@ -386,6 +386,95 @@ void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const Q
 
 QString groupTitle(AbsBillGroup &group) { return group.getTitle(); }
 
+namespace {
+constexpr int kImportTitleLine = 22;
+constexpr int kImportSubLine = 18;
+constexpr int kImportThumb = 22;
+int importSubLineHeight(const ImportRow &row)
+{
+    return row.image.isEmpty() ? kImportSubLine : kImportThumb;
+}
+} // namespace
+
+ImportRow importRowOf(const ImportBill &bill)
+{
+    ImportRow row;
+    row.title = bill.catename && !bill.catename->isEmpty() ? *bill.catename : bill.getTitle();
+    row.struck = bill.hasBaoxiaoed();
+    row.subLine = bill.time ? date_utils::time2Date(*bill.time, QStringLiteral("-")) : QString();
+    const bool hasRemark = bill.remark && !bill.remark->isEmpty();
+    if (hasRemark)
+        row.subLine += QLatin1Char(' ') + *bill.remark;
+    if (bill.hasImages())
+        row.image = bill.images->first();
+    row.amount = date_utils::formatMoney(bill.money);
+    row.color = base::getBillColor(int(bill.type.value_or(-1)));
+    row.desc = bill.descinfo.value_or(QString());
+    row.roomy = row.desc.isEmpty() && !hasRemark && bill.status != 2;
+    return row;
+}
+
+int importBillRowHeight(const ImportBill &bill)
+{
+    const ImportRow row = importRowOf(bill);
+    return 2 * (row.roomy ? 12 : 8) + kImportTitleLine + 2 + importSubLineHeight(row);
+}
+
+void paintImportBillRow(QPainter &p, const QRect &r, const ImportBill &bill, const Theme &t)
+{
+    const ImportRow row = importRowOf(bill);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(r, t.cardColor);
+    p.setPen(QPen(t.dividerColor, 0.5));
+    p.drawLine(QPointF(r.left() + kPad, r.top() + 0.25), QPointF(r.right() - kPad, r.top() + 0.25));
+
+    const int top = r.top() + (row.roomy ? 12 : 8);
+    const int subTop = top + kImportTitleLine + 2;
+    const int subH = importSubLineHeight(row);
+    const int right = r.right() - kPad;
+    int x = r.left() + kPad;
+    p.setPen(Qt::NoPen);
+    p.setBrush(row.color);
+    p.drawEllipse(QRectF(x, top + kImportTitleLine / 2.0 - 2.5, 5, 5));
+    x += 5 + 12;
+
+    const QFont big = pixelFont(16);
+    const QFont small = t.bodySmall.font();
+    auto baseline = [](const QFont &f, int lineTop, int lineH) {
+        QFontMetrics fm(f);
+        return lineTop + (lineH + fm.ascent() - fm.descent()) / 2;
+    };
+    // The end column takes what it needs, the description at most half the row.
+    const int amountW = QFontMetrics(big).horizontalAdvance(row.amount);
+    // One pixel of slack: eliding to the exact advance can cut a text that fits.
+    const int descW = qMin(QFontMetrics(small).horizontalAdvance(row.desc) + 1, r.width() / 2);
+    const int endW = qMax(amountW, descW);
+    drawText(p, right - amountW, baseline(big, top, kImportTitleLine), amountW, row.amount, big, row.color);
+    if (!row.desc.isEmpty()) {
+        QFontMetrics fm(small);
+        const QString d = fm.elidedText(row.desc, Qt::ElideRight, descW);
+        drawText(p, right - fm.horizontalAdvance(d), baseline(small, subTop, subH), descW, d, small,
+                 t.bodySmall.color);
+    }
+
+    const int midRight = right - endW - 12;
+    drawText(p, x, baseline(big, top, kImportTitleLine), midRight - x, row.title, big, t.textMain,
+             row.struck);
+    int sx = x;
+    if (!row.image.isEmpty()) {
+        paintBillImage(p, QRectF(sx, subTop, kImportThumb, kImportThumb), 2, row.image);
+        sx += kImportThumb + 2;
+    }
+    drawText(p, sx, baseline(small, subTop, subH), midRight - sx, row.subLine, small, t.bodySmall.color);
+    p.restore();
+}
+
+ImportBillItemWidget *buildImportBillItemRow(const ImportBill &bill)
+{
+    return new ImportBillItemWidget(bill);
+}
+
 BillItemWidget *buildBillItemRow(int index, const std::optional<Bill> &bill, double slideRatio, const RowOptions &o)
 {
     Q_UNUSED(slideRatio) // rows slide open only on touch devices
@@ -393,6 +482,24 @@ BillItemWidget *buildBillItemRow(int index, const std::optional<Bill> &bill, dou
 }
 
 } // namespace bill_item
+
+ImportBillItemWidget::ImportBillItemWidget(const ImportBill &bill, QWidget *parent)
+    : QWidget(parent), m_bill(bill)
+{
+    setObjectName(QStringLiteral("importBillRow"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize ImportBillItemWidget::sizeHint() const
+{
+    return {320, bill_item::importBillRowHeight(m_bill)};
+}
+
+void ImportBillItemWidget::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    bill_item::paintImportBillRow(p, rect(), m_bill, AppTheme::current());
+}
 
 BillItemWidget::BillItemWidget(int index, const std::optional<Bill> &bill, const bill_item::RowOptions &o,
                                QWidget *parent)

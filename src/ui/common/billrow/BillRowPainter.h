@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/Bill.h"
+#include "bean/ImportBill.h"
 #include "bean/billlist/AbsBillGroup.h"
 #include "ui/theme/Theme.h"
 
@@ -68,6 +69,22 @@ void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const Q
                       const Theme &t, bool hover = false);
 QString groupTitle(AbsBillGroup &group);
 
+// The row of a bill in an import preview. The bill is not stored yet: the file's category name
+// and the plain amount, and none of the marks that only a stored bill carries.
+struct ImportRow {
+    QString title;
+    bool struck = false;
+    QString subLine; // the date and the remark
+    QString image;   // key of the first picture; empty without pictures
+    QString amount;
+    QColor color;
+    QString desc;
+    bool roomy = false; // 12 px above and below instead of 8
+};
+ImportRow importRowOf(const ImportBill &bill);
+int importBillRowHeight(const ImportBill &bill);
+void paintImportBillRow(QPainter &p, const QRect &r, const ImportBill &bill, const Theme &t);
+
 } // namespace bill_item
 
 // One bill row as a widget, for short lists (preview sections, sheets). A tap opens the preview.
@@ -93,7 +110,24 @@ private:
     bill_item::RowOptions m_o;
 };
 
+// One import-preview bill as a widget; it has no tap action.
+class ImportBillItemWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ImportBillItemWidget(const ImportBill &bill, QWidget *parent = nullptr);
+    const ImportBill &bill() const { return m_bill; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    ImportBill m_bill;
+};
+
 namespace bill_item {
+ImportBillItemWidget *buildImportBillItemRow(const ImportBill &bill);
 BillItemWidget *buildBillItemRow(int index, const std::optional<Bill> &bill, double slideRatio,
                                  const RowOptions &o = {});
 }
