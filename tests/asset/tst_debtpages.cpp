@@ -1,6 +1,7 @@
 // The debt and loan pages driven as a person would: the debt home and its summary, a debt's detail
 // page and its finish button, the repayment page (one movement per double click), opening from
 // the asset list and from a borrowing bill; and screenshots at three widths.
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/asset/DebtServer.h"
@@ -39,9 +40,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
-#include <cstring>
 
 using namespace editor_fixtures;
+using namespace leave_page;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -71,41 +72,6 @@ void press(QWidget *page, const char *name)
     QVERIFY(b);
     QTest::mouseClick(b->button(), Qt::LeftButton);
     QCoreApplication::processEvents();
-}
-
-// A page whose memory is scribbled over, and kept, once it is deleted: anything that reads it
-// (or the presenter inside it) afterwards crashes at once instead of reading stale bytes.
-QList<void *> &scribbledMemory()
-{
-    static QList<void *> kept;
-    return kept;
-}
-template <typename Page> class Scribbled : public Page {
-public:
-    using Page::Page;
-    static void operator delete(void *p, std::size_t size)
-    {
-        std::memset(p, 0xA5, size);
-        scribbledMemory().append(p);
-    }
-};
-void releaseScribbled()
-{
-    for (void *p : std::as_const(scribbledMemory()))
-        ::operator delete(p);
-    scribbledMemory().clear();
-}
-
-// The user goes back from the page while the server works on one of its requests.
-void leaveWhileRequested(FakeServer &server, QWidget *page, const QString &ctrlAct)
-{
-    server.setOnRequest([shown = QPointer<QWidget>(page), ctrlAct](const FakeServer::Request &r) {
-        if (r.ctrlAct() != ctrlAct || !shown)
-            return;
-        QVERIFY(top() == shown);
-        window()->popPage();
-        delete shown.data();
-    });
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // the editing rules of the page, usage from local bills, and the figures of the rings and cards.
 #include "account/AccountManager.h"
 #include "bean/Book.h"
+#include "common/LeavePage.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
@@ -42,6 +43,11 @@ struct View : BudgetManageView {
     QList<std::optional<BudgetSet>> saved;
     void onGetData(const std::optional<BudgetSet> &set, bool fromServer) override { data.append({set, fromServer}); }
     void onSaveFinished(const std::optional<BudgetSet> &set) override { saved.append(set); }
+};
+
+// A page as the budget page holds it: the presenter inside, the page its view and guard.
+struct PageWithPresenter : QObject, View {
+    BudgetManagePresenterImpl presenter{this, QPointer<QObject>(this)};
 };
 
 Category spendCategory(qint64 id, const QString &name, qint64 parent = -1)
@@ -165,6 +171,64 @@ private slots:
         QVERIFY(dao.findById(qint64(3)));
         QCOMPARE(bool(dao.findById(qint64(1))), !billsSent);
         QCOMPARE(bool(dao.findById(qint64(9))), billsSent);
+    }
+
+    // The page closes while the server answers: the answer is stored all the same, and nothing
+    // reads the closed page or the presenter inside it.
+    void survivesLeavingThePage_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("load") << false;
+        QTest::newRow("save") << true;
+    }
+    void survivesLeavingThePage()
+    {
+        QFETCH(bool, save);
+        if (!save)
+            env.server.budgets() = json::array({budgetJson(71, 1, 0, 500, 1, "2024,3")});
+        BudgetEditor editor(2024, 3);
+        QVERIFY(editor.setFullLimit(1000));
+        auto *page = new leave_page::Scribbled<PageWithPresenter>();
+        const QString act = save ? QStringLiteral("budget/submit") : QStringLiteral("budget/list");
+        env.server.setOnRequest([&page, act](const FakeServer::Request &r) {
+            if (r.ctrlAct() == act && page) {
+                delete page;
+                page = nullptr;
+            }
+        });
+        if (save)
+            async::startDetached(page->presenter.saveBudget(editor.set, editor.deletedIds, editor.filter));
+        else
+            async::startDetached(page->presenter.refreshByUser(editor.filter, Book(-1)));
+        const auto stored = [&editor, save] {
+            const BudgetSet local = UserBudgetDao().listByDateFilter(kUid, Book(-1), editor.filter);
+            return local.fullBudget && local.fullBudget->money.value_or(0) == (save ? 1000.0 : 500.0) &&
+                   local.fullBudget->budgetId.value_or(0) > 0;
+        };
+        const bool done = QTest::qWaitFor(stored, 3000);
+        env.server.setOnRequest({});
+        QVERIFY(!page);
+        QVERIFY(done);
+        leave_page::releaseScribbled();
+    }
+
+    // The request is for the book it was started with, whatever becomes of the caller's book
+    // (the page's is a local, gone) while a sync pass under way holds the request back.
+    void requestKeepsItsBook()
+    {
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        nettest::run(take());
+        QObject page;
+        View view;
+        BudgetManagePresenterImpl p(&view, &page);
+        BudgetEditor editor(2024, 5);
+        Book book(qint64(-1));
+        async::startDetached(p.refreshByUser(editor.filter, book));
+        book = Book(qint64(4242));
+        held.reset();
+        QTRY_COMPARE(env.server.requestsTo("budget", "list").size(), 1);
+        QCOMPARE(env.server.requestsTo("budget", "list")[0].field("bookid"), QStringLiteral("-1"));
     }
 
     // The answer may replace the month's synchronised bills, so the request waits for a sync pass

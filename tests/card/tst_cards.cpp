@@ -1,6 +1,7 @@
 // The card notebook against the fake server: loading, the type chips, adding and editing through
 // the editor, deleting (server first), dragging into a new order and saving it, copying; the
 // editor's checks and number grouping; and screenshots at three widths.
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -121,7 +122,11 @@ private slots:
         copied.clear();
         resizeWindow(400, 800);
     }
-    void cleanup() { popToRoot(); }
+    void cleanup()
+    {
+        env.server.setOnRequest({});
+        popToRoot();
+    }
 
     void listAndTypes()
     {
@@ -254,6 +259,39 @@ private slots:
         QCOMPARE(CardDao().listAll().size(), 0);
     }
 
+    // Back out of a new card while the server stores it: the card is stored and announced all
+    // the same, and nothing reads the closed editor.
+    void editorSurvivesLeavingThePage()
+    {
+        auto *editor = new leave_page::Scribbled<CardSubmit>(std::nullopt);
+        base::gotoPage(window(), editor);
+        editor->field(0)->setText(QStringLiteral("招商银行"));
+        editor->field(1)->setText(QStringLiteral("1234"));
+        int announced = 0;
+        const auto h = EventBus::instance().addListener(QStringLiteral("card.submit"),
+                                                        [&announced](const QVariant &) { ++announced; });
+        leave_page::leaveWhileRequested(env.server, editor, QStringLiteral("usercard/submit"));
+        editor->_onSave();
+        const bool done = QTest::qWaitFor([&announced] { return announced > 0; }, 3000);
+        EventBus::instance().removeListener(h);
+        QVERIFY(done);
+        QVERIFY(qobject_cast<CardSubmit *>(top()) == nullptr);
+        QCOMPARE(CardDao().listAll().size(), 1);
+        leave_page::releaseScribbled();
+    }
+
+    // The notebook closed while its list is on the way: the list is stored for next time.
+    void notebookSurvivesLeavingThePage()
+    {
+        popToRoot();
+        auto *page = new leave_page::Scribbled<CardManage>();
+        leave_page::leaveWhileRequested(env.server, page, QStringLiteral("usercard/mycards"));
+        base::gotoPage(window(), page);
+        QVERIFY(QTest::qWaitFor([] { return CardDao().listAll().size() == 3; }, 3000));
+        QVERIFY(qobject_cast<CardManage *>(top()) == nullptr);
+        leave_page::releaseScribbled();
+    }
+
     void sortGuideOnce()
     {
         KV::saveUserBool(QStringLiteral("show_user_card_sort_guide2"), false);
@@ -301,9 +339,9 @@ private slots:
 
     void loggedOutAsksNobody()
     {
-        CardManagePresenterImpl p;
+        const auto p = std::make_shared<CardManagePresenterImpl>();
         session_hooks::setUserIdSource([] { return std::optional<QString>(); });
-        nettest::run(p.refreshByUser());
+        nettest::run(p->refreshByUser());
         session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
         QCOMPARE(env.server.requestsTo("usercard", "mycards").size(), 0);
     }

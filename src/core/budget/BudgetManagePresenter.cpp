@@ -56,44 +56,48 @@ BudgetSet BudgetManagePresenterImpl::loadDBData(const DateFilter &filter, const 
     return UserBudgetDao().listByDateFilter(session_hooks::userIdOrEmpty(), book, filter);
 }
 
-QCoro::Task<> BudgetManagePresenterImpl::refreshAuto(const DateFilter &filter, const Book &book)
+QCoro::Task<> BudgetManagePresenterImpl::load(BudgetManagePresenterImpl self, const DateFilter &filter,
+                                              Book book)
 {
     const FilterCopy copy(filter);
     std::optional<BudgetSet> local;
     try {
-        local = loadDBData(copy.f, book);
+        local = self.loadDBData(copy.f, book);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("budgets read failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!alive())
+    if (!self.alive())
         co_return;
-    m_view->onGetData(local, false);
+    self.m_view->onGetData(local, false);
     if (session_hooks::loggedInUserId() && functions::isExpired(refreshKey(copy.f), kRefreshInterval))
-        co_await refreshByUser(copy.f, book);
+        co_await fromServer(self, copy.f, std::move(book));
 }
 
-QCoro::Task<> BudgetManagePresenterImpl::refreshByUser(const DateFilter &filter, const Book &book)
+QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl self, const DateFilter &filter,
+                                                    Book book)
 {
     const FilterCopy copy(filter);
     const std::optional<QString> uid = session_hooks::loggedInUserId();
     if (!uid) {
         // Nobody to ask: the local budgets are all there is.
-        if (alive())
-            m_view->onGetData(std::nullopt, true);
+        if (self.alive())
+            self.m_view->onGetData(std::nullopt, true);
         co_return;
     }
     // The answer may replace the month's synchronised bills: no sync pass may end between the
     // request and storing it (a bill marked synchronised meanwhile would be removed).
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
-    const APIResult<BudgetSet> r = co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
-    if (!alive())
-        co_return;
+    const APIResult<BudgetSet> r =
+        co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
     if (!r.isSuccess() || !r.data) {
-        m_view->onGetData(std::nullopt, true);
+        if (self.alive())
+            self.m_view->onGetData(std::nullopt, true);
         co_return;
     }
     const BudgetSet set = *r.data;
-    m_view->onGetData(set, true);
+    // A page that closed meanwhile is not called; the answer is stored for its next opening.
+    if (self.alive())
+        self.m_view->onGetData(set, true);
     functions::recordExpire(refreshKey(copy.f));
     try {
         UserBudgetDao().saveBudgetList(session_hooks::currentBookId().value_or(-1), copy.f, set);
@@ -113,8 +117,8 @@ QCoro::Task<> BudgetManagePresenterImpl::refreshByUser(const DateFilter &filter,
     }
 }
 
-QCoro::Task<> BudgetManagePresenterImpl::saveBudget(const BudgetSet &set, const QList<qint64> &deletedIds,
-                                                    const DateFilter &filter)
+QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, BudgetSet set,
+                                              QList<qint64> deletedIds, const DateFilter &filter)
 {
     const FilterCopy copy(filter);
     const Book book = currentBook();
@@ -125,13 +129,13 @@ QCoro::Task<> BudgetManagePresenterImpl::saveBudget(const BudgetSet &set, const 
         std::optional<BudgetSet> saved;
         try {
             UserBudgetDao().saveBudgetList(bookId, copy.f, set);
-            saved = loadDBData(copy.f, book);
+            saved = self.loadDBData(copy.f, book);
         } catch (const std::exception &e) {
             logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
             functions::toast(QStringLiteral("保存失败"));
         }
-        if (alive())
-            m_view->onSaveFinished(saved);
+        if (self.alive())
+            self.m_view->onSaveFinished(saved);
         co_return;
     }
     QList<UserBudget> changes;
@@ -143,20 +147,21 @@ QCoro::Task<> BudgetManagePresenterImpl::saveBudget(const BudgetSet &set, const 
     }
     const APIResult<BudgetSet> r =
         co_await BudgetAPI().submit(*uid, bookId, copy.f, rangeOf(book), changes, deletedIds);
-    if (!alive())
-        co_return;
     if (!r.isSuccess() || !r.data) {
-        m_view->onSaveFinished(std::nullopt);
+        if (self.alive())
+            self.m_view->onSaveFinished(std::nullopt);
         co_return;
     }
-    // The reply carries the server's ids: storing it keeps later edits from making copies.
+    // The reply carries the server's ids: storing it keeps later edits from making copies, also
+    // when the page closed meanwhile.
     std::optional<BudgetSet> saved;
     try {
         UserBudgetDao().saveBudgetList(bookId, copy.f, *r.data);
-        saved = loadDBData(copy.f, book);
+        saved = self.loadDBData(copy.f, book);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
         saved = *r.data;
     }
-    m_view->onSaveFinished(saved);
+    if (self.alive())
+        self.m_view->onSaveFinished(saved);
 }

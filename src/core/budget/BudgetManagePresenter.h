@@ -22,9 +22,21 @@ public:
     // guard: the page; once it is gone no callback runs.
     BudgetManagePresenterImpl(BudgetManageView *view, QPointer<QObject> guard);
 
-    QCoro::Task<> refreshByUser(const DateFilter &filter, const Book &book);
-    QCoro::Task<> refreshAuto(const DateFilter &filter, const Book &book);
-    QCoro::Task<> saveBudget(const BudgetSet &set, const QList<qint64> &deletedIds, const DateFilter &filter);
+    // The page (and this presenter inside it) may close while a request is under way: the work
+    // goes on with a copy of the presenter, so the answer is still stored and only the page's
+    // callbacks are left out.
+    QCoro::Task<> refreshByUser(const DateFilter &filter, Book book)
+    {
+        return fromServer(*this, filter, std::move(book));
+    }
+    QCoro::Task<> refreshAuto(const DateFilter &filter, Book book)
+    {
+        return load(*this, filter, std::move(book));
+    }
+    QCoro::Task<> saveBudget(const BudgetSet &set, const QList<qint64> &deletedIds, const DateFilter &filter)
+    {
+        return save(*this, set, deletedIds, filter);
+    }
 
     // "budget_refresh_time_" and the filter's value.
     static QString refreshKey(const DateFilter &filter);
@@ -32,6 +44,10 @@ public:
     static Book currentBook();
 
 private:
+    static QCoro::Task<> load(BudgetManagePresenterImpl self, const DateFilter &filter, Book book);
+    static QCoro::Task<> fromServer(BudgetManagePresenterImpl self, const DateFilter &filter, Book book);
+    static QCoro::Task<> save(BudgetManagePresenterImpl self, BudgetSet set, QList<qint64> deletedIds,
+                              const DateFilter &filter);
     BudgetSet loadDBData(const DateFilter &filter, const Book &book) const;
     bool alive() const { return !m_guard.isNull(); }
     BudgetManageView *m_view;

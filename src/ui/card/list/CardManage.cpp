@@ -170,7 +170,7 @@ void CardManage::onStart()
     QTimer::singleShot(250, this, [self] {
         if (!self)
             return;
-        self->m_presenter = std::make_unique<CardManagePresenterImpl>();
+        self->m_presenter = std::make_shared<CardManagePresenterImpl>();
         self->m_presenter->setView(self.data());
         async::startDetached(self->m_presenter->refreshAuto(), "cards");
     });

@@ -56,7 +56,7 @@ private:
     void _gotoUserGuide();
     void _showSortGuide();
 
-    std::unique_ptr<CardManagePresenterImpl> m_presenter;
+    std::shared_ptr<CardManagePresenterImpl> m_presenter;
     bool m_loaded = false;
     bool m_saving = false;
     bool m_orderChanged = false;

@@ -82,6 +82,7 @@ void CardManagePresenterImpl::_filterList()
 
 QCoro::Task<> CardManagePresenterImpl::_doRefresh(bool force)
 {
+    const auto self = shared_from_this();
     const QString uid = home_hooks::userId();
     if (!force) {
         QList<Card> local;
@@ -123,6 +124,7 @@ void CardManagePresenterImpl::_saveList(const QString &uid, const QList<Card> &c
 
 QCoro::Task<> CardManagePresenterImpl::deleteCard(Card card)
 {
+    const auto self = shared_from_this();
     const QString uid = home_hooks::userId();
     if (uid.isEmpty())
         co_return;
@@ -149,6 +151,7 @@ QCoro::Task<> CardManagePresenterImpl::deleteCard(Card card)
 
 QCoro::Task<bool> CardManagePresenterImpl::saveOrders()
 {
+    const auto self = shared_from_this();
     const QString uid = home_hooks::userId();
     if (uid.isEmpty())
         co_return false;

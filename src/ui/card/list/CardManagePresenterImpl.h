@@ -5,6 +5,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <utility>
 
 // What the card notebook page offers its presenter.
@@ -17,8 +18,11 @@ public:
 };
 
 // The cards of the user: local rows first, then the server's when asked or stale; the type
-// filter; deleting and ordering on the server first.
-class CardManagePresenterImpl : public IPresenter<CardManageView> {
+// filter; deleting and ordering on the server first. Made with std::make_shared: each request
+// holds it, so the page may close while one is under way (the answer is still stored, the page
+// is not called).
+class CardManagePresenterImpl : public IPresenter<CardManageView>,
+                                public std::enable_shared_from_this<CardManagePresenterImpl> {
 public:
     QList<Card> allCards;
     QList<Card> shownCards;

@@ -46,18 +46,18 @@ nlohmann::ordered_json cardJson(const Card &c)
 }
 } // namespace
 
-QCoro::Task<> SubmitCardPresenterImpl::startSubmit(Card card)
+QCoro::Task<> SubmitCardPresenterImpl::send(ViewRef view, Card card)
 {
     const bool stored = card.id && *card.id > 0;
     const QString uid = home_hooks::userId();
     if (uid.isEmpty()) {
-        if (auto *v = view())
+        if (auto *v = view.get())
             v->onSubmitFinished(false);
         co_return;
     }
     const auto r = co_await CardAPI().submit(uid, cardJson(card));
     if (!r.isSuccess() || !r.data) {
-        if (auto *v = view())
+        if (auto *v = view.get())
             v->onSubmitFinished(false);
         co_return;
     }
@@ -70,7 +70,7 @@ QCoro::Task<> SubmitCardPresenterImpl::startSubmit(Card card)
     }
     if (written)
         EventBus::instance().sendEvent(QStringLiteral("card.submit"));
-    if (auto *v = view())
+    if (auto *v = view.get())
         v->onSubmitFinished(true);
 }
 

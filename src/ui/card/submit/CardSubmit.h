@@ -21,7 +21,12 @@ public:
 // Saves a card on the server, then the server's copy locally, then tells the notebook.
 class SubmitCardPresenterImpl : public IPresenter<SubmitCardView> {
 public:
-    QCoro::Task<> startSubmit(Card card);
+    // The editor may close while the request is under way: the card is still stored and
+    // announced, and the editor hears of it only if it is still there.
+    QCoro::Task<> startSubmit(Card card) { return send(viewRef(), std::move(card)); }
+
+private:
+    static QCoro::Task<> send(ViewRef view, Card card);
 };
 
 // The card editor: type, bank or company, number, holder, remark.
