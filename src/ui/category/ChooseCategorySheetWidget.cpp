@@ -44,8 +44,13 @@ QCoro::Task<bool> ChooseCategorySheetWidget::needRefresh(const QList<Category> &
 
 QCoro::Task<std::optional<QList<Category>>> ChooseCategorySheetWidget::loadFromAPI()
 {
-    const QPair<QList<Category>, QList<Category>> lists = co_await ManagePresenter::refresh(m_args.bookId, m_args.type);
-    co_return filterList(m_args.type == 0 ? lists.first : lists.second, m_args.levels, m_args.excludedIds);
+    // The sheet may be closed (and gone) when the answer comes: nothing of it is read after.
+    const qint64 type = m_args.type;
+    const int levels = m_args.levels;
+    const QList<qint64> excluded = m_args.excludedIds;
+    const QPair<QList<Category>, QList<Category>> lists =
+        co_await ManagePresenter::refresh(m_args.bookId, type);
+    co_return filterList(type == 0 ? lists.first : lists.second, levels, excluded);
 }
 
 QWidget *ChooseCategorySheetWidget::buildItem(const Category &item, int)

@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 
 namespace stat_sheets {
@@ -84,8 +85,10 @@ QCoro::Task<bool> StatBillSheet::needRefresh(const QList<Bill> &)
 QCoro::Task<std::optional<QList<Bill>>> StatBillSheet::loadFromAPI()
 {
     const QString key = refreshKey();
+    QPointer<StatBillSheet> self(this);
     APIResult<QList<Bill>> res = co_await request();
-    if (!res.isSuccess() || !res.data)
+    // A sheet closed meanwhile is gone: its load ends here.
+    if (!self || !res.isSuccess() || !res.data)
         co_return std::nullopt;
     keepServerList(*res.data, key);
     co_return filterMembers(*res.data);
