@@ -105,6 +105,22 @@ private slots:
         QVERIFY(!page->isBusy());
     }
 
+    // An accepted file without a pack in the answer opens the preview, which says "导入错误".
+    void answerWithoutAPackShowsTheImportError()
+    {
+        FakeServer::CannedReply noPack;
+        noPack.body = R"({"ec":200,"em":"","data":{}})";
+        env.server.setCannedReply(QStringLiteral("import/submitfile"), noPack);
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        bool said = false;
+        for (QLabel *l : win->topPage()->findChildren<QLabel *>())
+            said = said || l->text() == QStringLiteral("导入错误");
+        QVERIFY(said);
+        QVERIFY(!page->isBusy());
+    }
+
     void uploadPreviewConfirm()
     {
         ImportPage *page = openWithFile();

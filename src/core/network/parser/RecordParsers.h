@@ -234,9 +234,11 @@ class ImportPackParser : public AbsParser<ImportPack> {
 public:
     std::optional<ImportPack> parseFromJson(const nlohmann::ordered_json &data) const override
     {
+        // An answer without a pack is the import's own error ("导入错误" on the preview page),
+        // not a reply of the wrong shape.
         const auto &p = parser_util::objectOrNull(data, "pack");
         if (p.is_null())
-            throw TypeError("reply has no \"pack\"");
+            return std::nullopt;
         return parser_util::asOptional<ImportPack>(ImportPack::fromJson(p));
     }
 };
