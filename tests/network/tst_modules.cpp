@@ -258,7 +258,9 @@ private slots:
         QVERIFY(!inst->bills);
         QVERIFY(parse(ImportResultParser(), "{}")->cates.isEmpty());
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(SubmitAssetParser(), "{}"));
-        QVERIFY_THROWS_EXCEPTION(TypeError, parse(ImportPackParser(), "{}"));
+        // An import answer without a pack is the import's own error, shown by the preview page.
+        QVERIFY(!parse(ImportPackParser(), "{}"));
+        QVERIFY(!parse(ImportPackParser(), R"({"pack":null})"));
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(BillListParser(), R"({"list":["x"]})"));
         const auto budgets = parse(BudgetSetParser(), R"({"list":[]})");
         QVERIFY(budgets);
