@@ -540,6 +540,39 @@ private slots:
         QCOMPARE(page->billList()->itemList[0].group->statSet.outflow(), 39.0);
     }
 
+    // The server's account replaces the stored one, unless bills of the account wait for sync:
+    // then the server's balance lacks what they moved and the stored one stays.
+    void detailKeepsTheBalanceWhileItsBillsWaitForSync_data()
+    {
+        QTest::addColumn<bool>("pending");
+        QTest::newRow("a bill waiting for sync") << true;
+        QTest::newRow("everything synchronised") << false;
+    }
+    void detailKeepsTheBalanceWhileItsBillsWaitForSync()
+    {
+        QFETCH(bool, pending);
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        KV::removeUser(stamp);
+        const double local = AssetDao().findById(1)->money.value_or(0);
+        (*server->findAsset(1))["money"] = local + 500;
+        server->bills = json::array();
+        if (pending)
+            TableAccess::rawExec(
+                QStringLiteral("INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, "
+                               "updatetime, status, assetid, fromid, targetid, cateid) VALUES "
+                               "(180000000000000019, 'u1', 7, 0, 9, 1735700000, 1735700000, "
+                               "1735700000, 2, 1, -1, -1, 101)"),
+                {});
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), 1);
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), pending ? local : local + 500);
+        KV::removeUser(stamp);
+    }
+
     void detailPagesLoadMore()
     {
         server->pageSize = 2;

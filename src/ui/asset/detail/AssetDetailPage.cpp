@@ -313,12 +313,14 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     QList<Bill> merged;
     QSet<qint64> seen;
     QSet<qint64> localOnly;
+    bool pendingHere = false;
     try {
         for (const Bill &b : BillDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status!")},
                                                {uid, qint64(1)})) {
             if (!b.id)
                 continue;
             const bool touches = b.assetid == assetId || b.fromid == assetId || b.targetid == assetId;
+            pendingHere = pendingHere || touches;
             localOnly.insert(*b.id);
             if (b.status.value_or(1) == 2 && touches && !seen.contains(*b.id)) {
                 merged.append(b);
@@ -335,7 +337,9 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
         merged.append(b);
     }
     m_billList->refresh(toBillPtrs(std::move(merged)));
-    if (r.json && r.json->is_object() && r.json->contains("asset")) {
+    // While bills of this account wait for sync, the server's account lacks what they moved:
+    // the stored one, which has it, stays until they are sent.
+    if (!pendingHere && r.json && r.json->is_object() && r.json->contains("asset")) {
         try {
             if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
                 _onChangeAsset(*a);
