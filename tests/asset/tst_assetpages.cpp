@@ -573,6 +573,31 @@ private slots:
         KV::removeUser(stamp);
     }
 
+    // A refresh that stays local (after a sync, say) while a forced one waits for the server
+    // leaves that one's answer to be shown and stored.
+    void localRefreshKeepsTheServerAnswerUnderWay()
+    {
+        server->bills = json::array();
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        json b = billJson(190000000000000077, 1735700000, 0, 12, 1, -1, -1);
+        server->bills.push_back(b);
+        QPointer<CommonAssetDetailPage> guard(page);
+        env.server.setOnRequest([guard](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("bill/listbyasset") && guard)
+                async::startDetached(guard->doRefresh(false), "local refresh");
+        });
+        spy.clear();
+        async::startDetached(page->doRefresh(true), "forced refresh");
+        QTRY_VERIFY(BillDao().findById(190000000000000077LL).has_value());
+        env.server.setOnRequest({});
+        QCOMPARE(page->billList()->billList.size(), 1);
+        KV::removeUser(page->refreshTimeKey());
+    }
+
     void detailPagesLoadMore()
     {
         server->pageSize = 2;

@@ -262,9 +262,33 @@ QString AbsAssetDetailPage::refreshTimeKey() const
     return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
 }
 
+void AbsAssetDetailPage::reloadLocal(bool force)
+{
+    QList<BillPtr> local;
+    try {
+        local = BillDao().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1));
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+    }
+    logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) +
+              QStringLiteral("  强制刷新=") + (force ? QStringLiteral("true") : QStringLiteral("false")));
+    // Grouped once per load; painting reads the rows only.
+    m_billList->refresh(local);
+    m_firstLoad = false;
+    rebuildRows();
+}
+
 QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
 {
     QPointer<AbsAssetDetailPage> self(this);
+    const bool toServer =
+        home_hooks::isLoggedIn() && (force || functions::isExpired(refreshTimeKey(), kDetailIntervalMs));
+    if (!toServer && m_serverLoadRunning) {
+        // The server's answer under way is merged with what is stored when it comes; a local
+        // reload must not make it stale (it would be dropped, unstored and unstamped).
+        reloadLocal(force);
+        co_return;
+    }
     const quint64 no = ++m_refreshNo;
     auto current = [&] { return self && self->m_refreshNo == no; };
     if (m_refresh)
@@ -275,30 +299,20 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     };
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
-    if (!force || m_firstLoad) {
-        QList<BillPtr> local;
-        try {
-            local = BillDao().listByAsset(uid, assetId);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-        }
-        logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) + QStringLiteral("  强制刷新=")
-                  + (force ? QStringLiteral("true") : QStringLiteral("false")));
-        // Grouped once per load; painting reads the rows only.
-        m_billList->refresh(local);
-        m_firstLoad = false;
-        rebuildRows();
-    }
+    if (!force || m_firstLoad)
+        reloadLocal(force);
     // The server holds nothing for nobody.
-    if (!home_hooks::isLoggedIn() || (!force && !functions::isExpired(refreshTimeKey(), kDetailIntervalMs))) {
+    if (!toServer) {
         stop();
         emit loaded();
         co_return;
     }
     m_pageIndex = 0;
+    m_serverLoadRunning = true;
     const auto r = co_await BillAPI().listByAsset(uid, assetId, 0);
     if (!current())
         co_return;
+    m_serverLoadRunning = false;
     stop();
     if (!r.isSuccess()) {
         m_serverPending = false;

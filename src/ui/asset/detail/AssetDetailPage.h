@@ -30,6 +30,8 @@ public:
     bool showsLoadMore() const;
     qint64 pageIndex() const { return m_pageIndex; }
 
+    // A refresh that goes to the server (forced, or the stamp is an hour old) supersedes one
+    // under way; one that stays local only rereads the stored bills.
     QCoro::Task<> doRefresh(bool force);
     QCoro::Task<> _doLoadMore();
     // Adopts a newer copy of the asset; true when it is this page's asset. A changed statement
@@ -74,6 +76,8 @@ private:
     bool m_serverPending = true;
     bool m_serverLoaded = false;
     quint64 m_refreshNo = 0;
+    void reloadLocal(bool force);
+    bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;
     BillListView *m_view = nullptr;
     QWidget *m_barHost = nullptr;
