@@ -939,6 +939,59 @@ private slots:
         QCOMPARE(g_window->pageCount(), 1);
     }
 
+    // The user goes back while the server deletes the book or clears the range: the server has
+    // done it, so this device follows all the same.
+    void leavingWhileTheServerWorksStillFollowsIt_data()
+    {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("delete") << true;
+        QTest::newRow("clear") << false;
+    }
+    void leavingWhileTheServerWorksStillFollowsIt()
+    {
+        QFETCH(bool, deleting);
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(502), false));
+        const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 10, 0, 0));
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                           "VALUES (174100000000000021, 'u1', 502, 1, 10, ?, 0)"),
+            {mar10});
+        QWidget *page = nullptr;
+        if (deleting)
+            page = new DeleteBookPage(stored(502));
+        else {
+            auto *clear = new ClearBookPage(stored(502));
+            base::gotoPage(g_window, clear);
+            QVERIFY(clear->pickDate(false, QDate(2025, 3, 12)));
+            QVERIFY(clear->pickDate(true, QDate(2025, 3, 1)));
+            page = clear;
+        }
+        if (deleting)
+            base::gotoPage(g_window, page);
+        QPointer<QWidget> shown(page);
+        const QString act = deleting ? QStringLiteral("book/delete") : QStringLiteral("data/clearbook");
+        env.server.setOnRequest([shown, act](const FakeServer::Request &r) {
+            if (r.ctrlAct() != act || !shown)
+                return;
+            g_window->popPage();
+            delete shown.data();
+        });
+        tapProcess(page, deleting ? "deleteBookButton" : "startClearButton");
+        typeConfirmCode();
+        QTRY_VERIFY(!shown);
+        if (deleting) {
+            QTRY_VERIFY(!BookDao().findById(502));
+            QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+            QVERIFY(events.contains(events::kBookDelete));
+        } else {
+            QTRY_VERIFY(!BillDao().findById(qint64(174100000000000021)));
+            QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        }
+        env.server.setOnRequest({});
+    }
+
     // ---- screenshots of the list, the detail page and the editor
 
     void screenshots_data() { shots::addDeviceRows(); }

@@ -175,13 +175,14 @@ QCoro::Task<> ClearBookPage::_startClear()
     const QString uid = session_hooks::userIdOrEmpty();
     APIResult<NoData> r = co_await async::awaitLogged(BookAPI().clearBook(uid, bookId, start, end), {},
                                                       QStringLiteral("clear failed: "));
-    if (!self)
-        co_return;
     // Every answer ends the busy state; a failure leaves the page usable for another try.
-    m_clearing = false;
-    updateRows();
+    if (self) {
+        m_clearing = false;
+        updateRows();
+    }
     if (!r.isSuccess())
         co_return;
+    // The server has cleared the range: this device follows whether or not the page is still open.
     try {
         // The last second of the last day is included.
         BillDao().clearBook(uid, bookId, start, end);
@@ -189,8 +190,10 @@ QCoro::Task<> ClearBookPage::_startClear()
         logger::d(QStringLiteral("local bills not cleared: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-    emit cleared();
-    base::popPage(self);
+    if (self) {
+        emit self->cleared();
+        base::popPage(self);
+    }
 }
 
 namespace book_pages {

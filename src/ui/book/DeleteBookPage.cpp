@@ -68,20 +68,23 @@ QCoro::Task<> DeleteBookPage::_startDelete()
     const APIResult<NoData> r =
         co_await async::awaitLogged(BookAPI().deleteBook(session_hooks::userIdOrEmpty(), bookId), {},
                                     QStringLiteral("delete book failed: "));
-    if (!self)
-        co_return;
     // Every answer ends the busy state, so a failed delete can be tried again.
-    m_loading = false;
-    m_button->setLoading(false);
+    if (self) {
+        m_loading = false;
+        m_button->setLoading(false);
+    }
     if (!r.isSuccess())
         co_return;
+    // The server has deleted the book: this device follows whether or not the page is still open.
     try {
         BookDao().deleteById(bookId);
         BookListPresenterImpl::dropPendingBills(bookId);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("deleted book row kept: ") + QString::fromUtf8(e.what()));
     }
-    emit deleted();
-    base::popPage(self);
+    if (self) {
+        emit self->deleted();
+        base::popPage(self);
+    }
     BookManager::instance().deleteBook(bookId);
 }
