@@ -54,6 +54,17 @@ class TestExportPage : public QObject, public ImportExportFixture {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
     }
+    // The year and the bill types of the page's advanced choices.
+    static void chooseYearAndTypes(ExportPage *page, int year, const QList<qint64> &typeList)
+    {
+        DateFilter date;
+        date.setYearFilter(year, false);
+        page->setDateFilter(&date);
+        TypesFilter types;
+        for (qint64 t : typeList)
+            types.add(t);
+        page->setTypesFilter(types);
+    }
     QString rowValue(ExportPage *page, const char *name)
     {
         auto *l = page->findChild<QLabel *>(QLatin1String(name));
@@ -120,13 +131,7 @@ private slots:
     void filtersAreSent()
     {
         ExportPage *page = openPage();
-        DateFilter year;
-        year.setYearFilter(2026, false);
-        page->setDateFilter(&year);
-        TypesFilter types;
-        types.add(0);
-        types.add(1);
-        page->setTypesFilter(types);
+        chooseYearAndTypes(page, 2026, {0, 1});
         Asset a;
         a.assetId = 5;
         a.name = QStringLiteral("招商银行");
@@ -151,20 +156,10 @@ private slots:
     void choicesChangedDuringARunKeepItsPages()
     {
         ExportPage *page = openPage();
-        DateFilter year;
-        year.setYearFilter(2026, false);
-        page->setDateFilter(&year);
-        TypesFilter spend;
-        spend.add(0);
-        page->setTypesFilter(spend);
+        chooseYearAndTypes(page, 2026, {0});
         start(page);
         QVERIFY(page->isBusy());
-        DateFilter other;
-        other.setYearFilter(2025, false);
-        page->setDateFilter(&other);
-        TypesFilter income;
-        income.add(1);
-        page->setTypesFilter(income);
+        chooseYearAndTypes(page, 2025, {1});
         QTRY_VERIFY(page->filePath().has_value());
         const auto reqs = env.server.requestsTo("export", "fetchlist");
         QVERIFY(reqs.size() >= 2);

@@ -62,14 +62,19 @@ QFont KitButton::labelFont() const
     return f;
 }
 
+int KitButton::trailingWidth() const
+{
+    // A 2 px gap, then the 20 px icon (or its empty place).
+    return m_trailing != KIcon::None || m_keepTrailingPlace ? 2 + 20 : 0;
+}
+
 QSize KitButton::sizeHint() const
 {
     const QFontMetrics fm(labelFont());
     int w = fm.horizontalAdvance(text()) + 2 * m_padH;
     if (m_icon != KIcon::None)
         w += m_px + 4;
-    if (m_trailing != KIcon::None || m_keepTrailingPlace)
-        w += 20 + 2;
+    w += trailingWidth();
     const int h = qMax(m_minHeight, fm.height() + 2 * m_padV);
     return {qMax(w, h), h};
 }
@@ -115,8 +120,7 @@ void KitButton::paintEvent(QPaintEvent *)
     p.setFont(labelFont());
     const QFontMetrics fm(labelFont());
     const int textW = fm.horizontalAdvance(text());
-    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0) +
-                   (m_trailing != KIcon::None || m_keepTrailingPlace ? 22 : 0);
+    int contentW = textW + (m_icon != KIcon::None ? m_px + 4 : 0) + trailingWidth();
     qreal x = (width() - contentW) / 2.0;
     if (m_icon != KIcon::None) {
         icons::paint(p, QRectF(x, (height() - m_px) / 2.0, m_px, m_px), m_icon, fg);

@@ -43,6 +43,7 @@ protected:
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
+    int trailingWidth() const;
     QFont labelFont() const;
     Kind m_kind;
     QColor m_fill, m_text, m_outline;
