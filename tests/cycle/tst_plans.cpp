@@ -2,6 +2,7 @@
 // through the three steps, its preview, the list card, its bills in the detail page and its
 // deletion; a monthly repeating bill saved, paused, resumed and deleted; both lists sorted; the
 // mended refusals; screenshots at three widths.
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -41,6 +42,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace editor_fixtures;
@@ -91,6 +93,7 @@ class TestPlans : public QObject {
         plans->plans = json::array();
         plans->tasks = json::array();
         plans->bills = json::array();
+        plans->dueBills = json::array();
         KV::removeKeysWithPrefix(QStringLiteral("u1_installment"));
         KV::removeKeysWithPrefix(QStringLiteral("u1_repeat"));
         KV::removeKeysWithPrefix(QStringLiteral("u1_confu_installment"));
@@ -484,6 +487,141 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         QCOMPARE(RepeatTaskDao().listAll().size(), 0);
         QVERIFY(QTest::qWaitFor([list] { return list->tasks().isEmpty(); }, 2000));
+    }
+
+    // The user goes back while the server works on a save, a pause or a delete: the server has
+    // done it, so this device follows all the same (the row, the bills already due and the
+    // lists), and nothing reads the closed page.
+    void leavingWhileTheServerWorksStillFollowsIt_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::addColumn<bool>("booksRun");
+        QTest::addColumn<QStringList>("sent");
+        const QStringList withRun{QStringLiteral("asset.refresh_force"),
+                                  QStringLiteral("bill.main_refresh_local"),
+                                  QStringLiteral("repeattask_refresh_loc")};
+        QTest::newRow("save a new repeating bill") << QStringLiteral("repeat_task/submit") << true << withRun;
+        QTest::newRow("pause") << QStringLiteral("repeat_task/toggle") << true << withRun;
+        QTest::newRow("delete a repeating bill") << QStringLiteral("repeat_task/delete") << false
+                                                 << QStringList{QStringLiteral("repeattask_refresh_loc")};
+        QTest::newRow("delete a plan") << QStringLiteral("installment/delete") << false
+                                       << QStringList{QStringLiteral("install_refresh_loc")};
+    }
+    void leavingWhileTheServerWorksStillFollowsIt()
+    {
+        QFETCH(QString, act);
+        QFETCH(bool, booksRun);
+        QFETCH(QStringList, sent);
+        const bool plan = act.startsWith(QStringLiteral("installment/"));
+        const bool saving = act.endsWith(QStringLiteral("/submit"));
+        const bool toggling = act.endsWith(QStringLiteral("/toggle"));
+        // A stored, running task (a monthly spending of 100.00) or plan, on the server and here.
+        RepeatTask task;
+        task.taskId = 920000000000000001LL;
+        task.packId = task.taskId;
+        task.userId = QStringLiteral("u1");
+        task.createInSec = 100;
+        task.count = 0;
+        task.status = 1;
+        task.type = 0;
+        RepeatTaskData d;
+        d.start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+        RepeatConfig monthly;
+        monthly.type = QStringLiteral("month");
+        monthly.value = json::array({5});
+        d.repeat = monthly;
+        d.bookid = 7;
+        d.cateid = 101;
+        d.category = CategoryDao().findById(QVariant(qint64(101)));
+        d.fromid = 1;
+        d.money = 100;
+        d.time = QStringLiteral("9:0");
+        task.data = d;
+        const Installment planRow = storedPlan(930000000000000001LL, "u1", "买手机", 1200, 1000, 100);
+        if (plan) {
+            plans->plans.push_back(planRow.toJson());
+            InstallmentDao().insertOrReplace(planRow);
+        } else if (!saving) {
+            plans->tasks.push_back(task.toJson());
+            RepeatTaskDao().insertOrReplace(task);
+        }
+        if (booksRun)
+            plans->dueBills.push_back(spendBill(174100000000000031LL, 100).toJson());
+
+        // The list under the page, freshly loaded: only the local table can change it now.
+        RepeatTaskTabPage *tabs = openPlans(plan ? 0 : 1);
+        QVERIFY(tabs);
+        QPointer<RepeatTaskListPage> taskList = tabs->repeatTaskList();
+        QPointer<InstallmentListPage> planList = tabs->installmentList();
+        auto listed = [&] { return plan ? planList->plans().size() : taskList->tasks().size(); };
+        QVERIFY(QTest::qWaitFor([&] { return listed() == (saving ? 0 : 1); }, 2000));
+
+        QStringList seen;
+        QList<EventBus::Handle> handles;
+        for (const QString &name :
+             {QStringLiteral("asset.refresh_force"), QStringLiteral("bill.main_refresh_local"),
+              QStringLiteral("repeattask_refresh_loc"), QStringLiteral("install_refresh_loc")})
+            handles << EventBus::instance().addListener(name,
+                                                        [&seen, name](const QVariant &) { seen << name; });
+        const auto unhook = qScopeGuard([&] {
+            for (const EventBus::Handle h : std::as_const(handles))
+                EventBus::instance().removeListener(h);
+            env.server.setOnRequest({});
+        });
+
+        QWidget *page = nullptr;
+        if (plan) {
+            page = new leave_page::Scribbled<InstallmentDetailPage>(planRow);
+        } else {
+            auto *editor = new leave_page::Scribbled<RepeatTaskSubmitPage>(
+                saving ? std::nullopt : std::optional<RepeatTask>(task));
+            if (saving) {
+                fillRepeatTask(editor);
+                editor->pair = {100, 0};
+            }
+            page = editor;
+        }
+        base::gotoPage(window(), page);
+        QTest::qWait(300);
+        QPointer<QWidget> shown(page);
+        env.server.clearRequests();
+        leave_page::leaveWhileRequested(env.server, page, act);
+        if (plan)
+            static_cast<InstallmentDetailPage *>(page)->startDelete();
+        else if (saving)
+            QTest::mouseClick(static_cast<RepeatTaskSubmitPage *>(page)->saveButton(), Qt::LeftButton);
+        else if (toggling)
+            QTest::mouseClick(static_cast<RepeatTaskSubmitPage *>(page)->pauseButton(), Qt::LeftButton);
+        else
+            QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("deleteAction")), Qt::LeftButton);
+        if (!saving)
+            QVERIFY(tapDialogConfirm());
+        const bool followed = QTest::qWaitFor([&] { return seen.contains(sent.last()); }, 3000);
+        QVERIFY(!shown);
+        QCOMPARE(env.server.requestsTo(act.section(QLatin1Char('/'), 0, 0), act.section(QLatin1Char('/'), 1))
+                     .size(),
+                 1);
+        env.server.clearRequests();
+        QVERIFY(followed);
+        QCOMPARE(seen, sent);
+
+        if (plan) {
+            QVERIFY(!InstallmentDao().findById(QVariant(planRow.dataId.value_or(0))));
+        } else if (saving || toggling) {
+            // The server's task, paused when that was the act.
+            const QList<RepeatTask> rows = RepeatTaskDao().listAll();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().taskId, plans->tasks.at(0)["id"].get<qint64>());
+            QCOMPARE(rows.first().status.value_or(-9), toggling ? 0 : 1);
+        } else {
+            QCOMPARE(RepeatTaskDao().listAll().size(), 0);
+        }
+        QVERIFY(QTest::qWaitFor([&] { return listed() == (saving ? 1 : toggling ? 1 : 0); }, 2000));
+        if (toggling)
+            QCOMPARE(taskList->tasks().first().status.value_or(-9), qint64(0));
+        if (booksRun)
+            QVERIFY(BillDao().findById(qint64(174100000000000031LL)));
+        leave_page::releaseScribbled();
     }
 
     void sortRepeatTasks()

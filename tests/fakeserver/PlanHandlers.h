@@ -3,7 +3,8 @@
 // (stores the plan and books the bills of the periods already due, beyond those executed),
 // "delete"; "repeat_task/list", "submit", "toggle" (flips running/paused and answers with the
 // whole task), "delete"; and "bill/listbypack" over the bills booked here. Kept per user; a
-// test sets failNext to answer the next plan action with that error code.
+// test sets failNext to answer the next plan action with that error code, and dueBills to have
+// the next repeat task submit or toggle book those runs (already due) in its answer.
 #include "core/cycle/installment_utils.h"
 #include "fakeserver/FakeServer.h"
 
@@ -23,6 +24,7 @@ public:
     json bills = json::array();                  // booked here, with "packid"
     std::map<qint64, std::string> assetNames;    // shown in a plan's "data.asset"
     std::optional<qint64> failNext;
+    json dueBills = json::array(); // booked by the next repeat task submit or toggle
 
     void attach()
     {
@@ -77,15 +79,17 @@ public:
             t["userid"] = uid;
             tasks.push_back(t);
             h.data["task"] = t;
-            h.data["bills"] = json::array();
+            h.data["bills"] = takeDueBills(t, uid);
         } else if (key == QLatin1String("repeat_task/toggle")) {
             const qint64 id = r.field(QStringLiteral("did")).toLongLong();
             for (json &t : tasks)
                 if (t.value("id", qint64(0)) == id) {
                     t["status"] = t.value("status", qint64(1)) == 0 ? 1 : 0;
                     h.data["task"] = t;
+                    h.data["bills"] = takeDueBills(t, uid);
                 }
-            h.data["bills"] = json::array();
+            if (!h.data.contains("bills"))
+                h.data["bills"] = json::array();
         } else if (key == QLatin1String("repeat_task/delete")) {
             erase(tasks, r.field(QStringLiteral("did")).toLongLong());
         } else if (key == QLatin1String("bill/listbypack")) {
@@ -100,6 +104,21 @@ public:
     }
 
 private:
+    // The runs the test made due, as bills of the task's pack.
+    json takeDueBills(const json &task, const std::string &uid)
+    {
+        json out = json::array();
+        for (json b : dueBills) {
+            b["userid"] = uid;
+            if (task.contains("packid"))
+                b["packid"] = task.at("packid");
+            out.push_back(b);
+            bills.push_back(b);
+        }
+        dueBills = json::array();
+        return out;
+    }
+
     static void erase(json &list, qint64 id)
     {
         json kept = json::array();

@@ -117,16 +117,19 @@ void InstallmentDetailPage::startDelete()
 QCoro::Task<> InstallmentDetailPage::doDelete()
 {
     QPointer<InstallmentDetailPage> self(this);
+    // Read before the request: the page may be gone when the answer comes.
+    const qint64 planId = m_plan.dataId.value_or(0);
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this);
     const QString uid = home_hooks::userId();
-    const APIResult<NoData> r = co_await InstallmentAPI().deleteInstallment(uid, m_plan.dataId.value_or(0));
+    const APIResult<NoData> r = co_await InstallmentAPI().deleteInstallment(uid, planId);
     if (loading)
         loading->dismiss();
-    if (!self || r.ec != 200)
+    if (r.ec != 200)
         co_return;
+    // The server has deleted the plan: this device follows whether or not the page is still open.
     try {
         // The bills already booked stay in the bill table.
-        InstallmentDao().deleteById(QVariant(m_plan.dataId.value_or(0)));
+        InstallmentDao().deleteById(QVariant(planId));
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("installment row delete failed: ") + QString::fromUtf8(e.what()));
     }

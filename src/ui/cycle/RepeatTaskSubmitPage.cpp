@@ -653,6 +653,22 @@ void storeReplyBills(const std::optional<QList<Bill>> &bills)
     EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
 }
+
+// The server has taken the task (and booked the runs already due): this device follows whether or
+// not the page is still open.
+void followAcceptedTask(const std::optional<RepeatTask> &task, const std::optional<QList<Bill>> &bills)
+{
+    try {
+        if (task)
+            RepeatTaskDao().insertOrReplace(*task);
+        else
+            logger::d(QStringLiteral("repeat task saved without the task in the answer"));
+        storeReplyBills(bills);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
+    }
+    EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
+}
 } // namespace
 
 QCoro::Task<> RepeatTaskSubmitPage::_doSave(RepeatTask task)
@@ -662,27 +678,17 @@ QCoro::Task<> RepeatTaskSubmitPage::_doSave(RepeatTask task)
     refresh();
     const QString uid = home_hooks::isLoggedIn() ? home_hooks::userId() : QString();
     const APIResult<RepeatTaskSubmitBean> r = co_await RepeatTaskAPI().submit(uid, task.toJson());
-    if (!self)
-        co_return;
-    m_saving = false;
+    if (self)
+        m_saving = false;
     if (r.ec != 200) {
-        refresh();
+        if (self)
+            refresh();
         co_return;
     }
-    try {
-        // The server took the task even when its answer leaves it out: the page closes all the
-        // same (staying open would invite a second, duplicate task); the list shows it from its
-        // next server load.
-        if (r.data && r.data->task)
-            RepeatTaskDao().insertOrReplace(*r.data->task);
-        else
-            logger::d(QStringLiteral("repeat task saved without the task in the answer"));
-        if (r.data)
-            storeReplyBills(r.data->bills);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
-    }
-    EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
+    // The server took the task even when its answer leaves it out: the page closes all the same
+    // (staying open would invite a second, duplicate task); the list shows it from its next
+    // server load.
+    followAcceptedTask(r.data ? r.data->task : std::nullopt, r.data ? r.data->bills : std::nullopt);
     if (self)
         base::popPage(self);
 }
@@ -710,29 +716,25 @@ QCoro::Task<> RepeatTaskSubmitPage::_toggle()
     QPointer<RepeatTaskSubmitPage> self(this);
     m_toggling = true;
     refresh();
+    // The stored task as it was sent: the page may be gone when the answer comes.
+    const RepeatTask sentTask = m_task.value();
     const QString uid = home_hooks::isLoggedIn() ? home_hooks::userId() : QString();
-    const APIResult<RepeatTaskSubmitBean> r = co_await RepeatTaskAPI().toggle(uid, m_task->taskId.value_or(0));
-    if (!self)
-        co_return;
+    const APIResult<RepeatTaskSubmitBean> r =
+        co_await RepeatTaskAPI().toggle(uid, sentTask.taskId.value_or(0));
     if (r.ec == 200 && r.data) {
         // The server's task is the truth; a reply without one flips only the status of the
         // stored task (never the form's unsaved edits).
-        RepeatTask stored = m_task.value();
+        RepeatTask stored = sentTask;
         if (r.data->task && r.data->task->taskId == stored.taskId && r.data->task->status) {
             stored = *r.data->task;
             if (!stored.data)
-                stored.data = m_task->data;
+                stored.data = sentTask.data;
         } else {
             stored.status = stored.status.value_or(1) != 0 ? 0 : 1;
         }
-        try {
-            RepeatTaskDao().insertOrReplace(stored);
-            storeReplyBills(r.data->bills);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
-        }
-        m_task->status = stored.status;
-        EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
+        followAcceptedTask(stored, r.data->bills);
+        if (self)
+            self->m_task->status = stored.status;
     }
     if (!self)
         co_return;
@@ -757,15 +759,18 @@ QCoro::Task<> RepeatTaskSubmitPage::_doDelete()
     if (!m_task)
         co_return;
     QPointer<RepeatTaskSubmitPage> self(this);
+    // Read before the request: the page may be gone when the answer comes.
+    const qint64 taskId = m_task->taskId.value_or(0);
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this);
     const QString uid = home_hooks::isLoggedIn() ? home_hooks::userId() : QString();
-    const APIResult<NoData> r = co_await RepeatTaskAPI().deleteTask(uid, m_task->taskId.value_or(0));
+    const APIResult<NoData> r = co_await RepeatTaskAPI().deleteTask(uid, taskId);
     if (loading)
         loading->dismiss();
-    if (!self || r.ec != 200)
+    if (r.ec != 200)
         co_return;
+    // The server has deleted the task: this device follows whether or not the page is still open.
     try {
-        RepeatTaskDao().deleteById(QVariant(m_task->taskId.value_or(0)));
+        RepeatTaskDao().deleteById(QVariant(taskId));
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("repeat task delete failed: ") + QString::fromUtf8(e.what()));
     }
