@@ -90,6 +90,23 @@ private slots:
                  QStringLiteral("Uncaught exception: broken invariant"));
     }
 
+    // A run with the pid of an earlier run whose report is still unsent (pids repeat in a
+    // Flatpak) crashes too: both reports go out.
+    void samePidKeepsEarlierReport()
+    {
+        crashChild(QStringLiteral("segv-after-earlier"));
+        QCOMPARE(pending().size(), 2);
+        QCOMPARE(QCoro::waitFor(appcenter::postPending()), 2);
+        QVERIFY(pending().isEmpty());
+        QStringList posted;
+        for (const auto &p : handlers->crashPosts)
+            posted << QString::fromStdString(p.body["logs"][0]["exception"]["type"]) + QLatin1Char('@') +
+                          QString::fromStdString(p.body["logs"][0]["appLaunchTimestamp"]);
+        posted.sort();
+        QCOMPARE(posted, QStringList({QStringLiteral("Fatal signal 11 (SIGSEGV)@2023-11-14 22:13:20.000Z"),
+                                      QStringLiteral("Fatal signal 6 (SIGABRT)@2020-09-13 12:26:40.000Z")}));
+    }
+
     void qtFatalMessage()
     {
         crashChild(QStringLiteral("qfatal"));
@@ -174,6 +191,19 @@ int main(int argc, char *argv[])
             throw std::runtime_error("broken invariant");
         if (how == "qfatal")
             qFatal("cannot go on");
+        if (how == "segv-after-earlier") {
+            // The report an earlier run with this pid left and that was not posted yet.
+            const qint64 pid = QCoreApplication::applicationPid();
+            QFile earlier(
+                QDir(appcenter::reportDir()).filePath(crash_writer::reportFileName(pid, 1600000000000)));
+            if (!earlier.open(QIODevice::WriteOnly))
+                return 4;
+            earlier.write("kelora-crash 1\nlaunch 1600000000000\ntime 1600000005000\npid " +
+                          QByteArray::number(pid) +
+                          "\nmessage Fatal signal 6 (SIGABRT)\nstack\n./kelora(+0x10) [0x1]\n");
+            earlier.close();
+            raise(SIGSEGV);
+        }
         return 3;
     }
     QTemporaryDir *folders = testenv::prepareFolders();

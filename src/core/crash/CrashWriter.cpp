@@ -168,6 +168,11 @@ void writeReport(const QString &message)
     writeFile(oneLine.left(2000).toUtf8().constData(), true);
 }
 
+QString reportFileName(qint64 pid, qint64 launchMs)
+{
+    return QStringLiteral("crash-%1-%2.txt").arg(pid).arg(launchMs);
+}
+
 bool isInstalled() { return g_installed; }
 
 void install(const QString &reportDir, qint64 launchMs)
@@ -176,7 +181,7 @@ void install(const QString &reportDir, qint64 launchMs)
         return;
     QDir().mkpath(reportDir);
     QFile::setPermissions(reportDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = QFile::encodeName(QDir(reportDir).filePath(QStringLiteral("crash-%1.txt").arg(::getpid())));
+    const QByteArray path = QFile::encodeName(QDir(reportDir).filePath(reportFileName(::getpid(), launchMs)));
     if (path.size() >= qsizetype(sizeof g_path))
         return;
     std::memcpy(g_path, path.constData(), size_t(path.size()) + 1);

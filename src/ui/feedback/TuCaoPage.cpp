@@ -1,6 +1,7 @@
 #include "ui/feedback/TuCaoPage.h"
 
 #include "core/functions.h"
+#include "core/network/OneShotPageServer.h"
 #include "deploy_config.h"
 #include "texts/S.h"
 #include "ui/common/Decorations.h"
@@ -12,16 +13,12 @@
 #include "utils/logger.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QLabel>
 #include <QScrollArea>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
-std::function<void(const QString &)> g_opener;
+std::function<bool(const QUrl &)> g_opener;
 
 QString fieldLabel(const QString &key)
 {
@@ -41,7 +38,10 @@ QString fieldLabel(const QString &key)
 }
 } // namespace
 
-void TuCaoPage::setOpenerForTest(std::function<void(const QString &)> opener) { g_opener = std::move(opener); }
+void TuCaoPage::setOpenerForTest(std::function<bool(const QUrl &)> opener)
+{
+    g_opener = std::move(opener);
+}
 
 TuCaoPage::TuCaoPage(const QString &productId, const QString &siteUrl, QWidget *parent)
     : BasePage(parent)
@@ -89,22 +89,17 @@ TuCaoPage::TuCaoPage(const QString &productId, const QString &siteUrl, QWidget *
 
 bool TuCaoPage::openInBrowser()
 {
-    const QString dir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    QDir().mkpath(dir);
-    // A private file with an unguessable name; it stays for the browser to read.
-    QTemporaryFile file(dir + QStringLiteral("/feedback-XXXXXX.html"));
-    file.setAutoRemove(false);
-    if (!file.open()) {
+    const QByteArray html = tucao::buildWebContent(tucao::buildFormData(), m_productId,
+                                                   QString::fromUtf8(deploy::kFeedbackBoardUrl))
+                                .toUtf8();
+    OneShotPageServer *server = OneShotPageServer::start(html);
+    const bool opened =
+        server && (g_opener ? g_opener(server->url()) : QDesktopServices::openUrl(server->url()));
+    if (!opened) {
+        if (server)
+            server->stop();
         functions::toast(QStringLiteral("无法打开反馈页面"));
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(tucao::buildWebContent(tucao::buildFormData(), m_productId, QString::fromUtf8(deploy::kFeedbackBoardUrl))
-                   .toUtf8());
-    file.close();
-    if (g_opener)
-        g_opener(file.fileName());
-    else
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file.fileName()));
     return true;
 }
