@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using json = nlohmann::ordered_json;
@@ -814,7 +815,9 @@ private slots:
         QTRY_VERIFY(!guard || g_window->topPage() != guard);
     }
 
-    void hideAndShowWaitForTheServer()
+    // Hiding works offline: the row is stored and the current book moves at once, and the server
+    // is told afterwards without waiting; a refused request keeps what this device stored.
+    void hideAndShowStoreFirstAndTellTheServerAfter()
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
@@ -822,28 +825,64 @@ private slots:
         auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
         base::gotoPage(g_window, detail);
         QVERIFY(detail->hideSwitch());
-        // A refused request keeps the book shown and says so.
-        books->failNext.insert(QStringLiteral("visible"), 500);
+        auto storedWhenSent = std::make_shared<qint64>(-9);
+        env.server.setOnRequest([storedWhenSent](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("book/visible"))
+                *storedWhenSent = localVisible(502);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        // Hidden at the click, before any answer.
         click(detail->hideSwitch());
-        QTRY_VERIFY(!detail->isTogglingVisible());
-        QVERIFY(!detail->hideSwitch()->isChecked());
-        QCOMPARE(localVisible(502), 1);
-        QVERIFY(!env.toasts.isEmpty());
-        // Accepted: hidden on both sides, and the current book moves to the default one.
-        QSignalSpy changed(detail, &BookDetailPage::visibleChanged);
-        click(detail->hideSwitch());
-        QVERIFY(changed.wait(3000));
         QVERIFY(detail->hideSwitch()->isChecked());
         QCOMPARE(localVisible(502), 0);
-        QCOMPARE(serverBook(502).visible.value_or(9), 0);
+        QCOMPARE(detail->book()->visible.value_or(9), 0);
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        QTRY_COMPARE(serverBook(502).visible.value_or(9), 0);
+        QCOMPARE(*storedWhenSent, 0);
+        QCOMPARE(env.server.requestsTo("book", "visible").first().field("bookid"), QStringLiteral("502"));
         // A later list from the server keeps it hidden.
         nettest::run(p.refresh(-1, true));
         QCOMPARE(localVisible(502), 0);
+        // Shown again while the server cannot be reached: shown here all the same, and the
+        // request layer says the request failed.
+        events.clear();
+        env.toasts.clear();
+        books->failNext.insert(QStringLiteral("visible"), 500);
         click(detail->hideSwitch());
-        QVERIFY(changed.wait(3000));
+        QVERIFY(!detail->hideSwitch()->isChecked());
         QCOMPARE(localVisible(502), 1);
-        QCOMPARE(serverBook(502).visible.value_or(9), 1);
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        QTRY_COMPARE(requests("visible"), 2);
+        QTRY_VERIFY(!env.toasts.isEmpty());
+        QCOMPARE(*storedWhenSent, 1);
+        QVERIFY(!detail->hideSwitch()->isChecked());
+        QCOMPARE(localVisible(502), 1);
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1); // showing switches nothing
+    }
+
+    // A book row that cannot be stored is neither hidden nor sent; the user is told.
+    void hideThatCannotBeStoredChangesNothing()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
+        base::gotoPage(g_window, detail);
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_book BEFORE UPDATE ON user_book2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS fail_book"), {}); });
+        QSignalSpy changed(detail, &BookDetailPage::visibleChanged);
+        click(detail->hideSwitch());
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("保存失败，请重试"));
+        QVERIFY(!detail->hideSwitch()->isChecked());
+        QCOMPARE(detail->book()->visible.value_or(9), 1);
+        QCOMPARE(localVisible(502), 1);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!events.contains(events::kBookRefreshLocal));
+        QTest::qWait(50);
+        QCOMPARE(requests("visible"), 0);
     }
 
     void defaultBookRefusals()

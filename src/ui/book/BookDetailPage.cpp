@@ -16,6 +16,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/bill/EditorTexts.h"
 #include "ui/book/BookItems.h"
 #include "ui/book/BookListPresenter.h"
 #include "ui/book/BookSubmitPage.h"
@@ -309,7 +310,7 @@ void BookDetailPage::rebuild()
     if (book_rules::canEditBook(b)) {
         auto *sw = new KLSwitchWidget(b.visible.value_or(1) != 1);
         sw->setObjectName(QStringLiteral("hideSwitch"));
-        // The switch follows the stored value only: it changes once the server has agreed.
+        // The switch shows the stored value: _toggleVisible sets it once the new value is stored.
         connect(sw, &QAbstractButton::clicked, this, [self, sw] {
             if (!self)
                 return;
@@ -450,31 +451,24 @@ QCoro::Task<> BookDetailPage::_toggleVisible()
         functions::toast(S::book_hide_except_default());
         co_return;
     }
-    if (m_toggling)
-        co_return;
-    QPointer<BookDetailPage> self(this);
-    m_toggling = true;
-    // The server decides first; the local row changes only when it has agreed.
-    APIResult<NoData> r = co_await async::awaitLogged(
-        BookAPI().changeVisible(book_rules::myId(), getBookId()), {}, QStringLiteral("visible failed: "));
-    if (!self)
-        co_return;
-    m_toggling = false;
-    if (!r.isSuccess()) {
-        // The request layer has told the user; the switch keeps the old state.
-        if (m_hideSwitch)
-            m_hideSwitch->setChecked(m_book->visible.value_or(1) != 1);
-        co_return;
-    }
-    m_book->visible = m_book->visible.value_or(1) == 1 ? 0 : 1;
+    // This device first, so hiding works offline too; the server flips its copy when the request
+    // reaches it, and the local row keeps the new value whatever it answers.
+    const qint64 before = m_book->visible.value_or(1);
+    m_book->visible = before == 1 ? 0 : 1;
     try {
         BookDao().insertOrReplace(*m_book);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("visible not stored: ") + QString::fromUtf8(e.what()));
+        m_book->visible = before;
+        functions::toastError(editor_texts::saveFailed());
+        if (m_hideSwitch)
+            m_hideSwitch->setChecked(before != 1);
+        co_return;
     }
     if (m_book->visible.value_or(1) != 1)
         BookManager::instance().hideBook(getBookId());
     EventBus::instance().sendEvent(events::kBookRefreshLocal);
+    async::startDetached(BookAPI().changeVisible(book_rules::myId(), getBookId()), "book visible");
     if (m_hideSwitch)
         m_hideSwitch->setChecked(m_book->visible.value_or(1) != 1);
     emit visibleChanged();

@@ -65,7 +65,6 @@ public:
     const QList<BookMember> &members() const { return m_members; }
     std::shared_ptr<Book> book() const { return m_book; }
     KLSwitchWidget *hideSwitch() const { return m_hideSwitch; }
-    bool isTogglingVisible() const { return m_toggling; }
 
 signals:
     void membersShown();
@@ -82,7 +81,6 @@ private:
     QList<BookMember> m_members;
     QVBoxLayout *m_list = nullptr;
     QPointer<KLSwitchWidget> m_hideSwitch;
-    bool m_toggling = false;
 };
 
 // The owner's invitation code: tapping it copies it.
