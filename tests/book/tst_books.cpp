@@ -3,6 +3,7 @@
 // books), switching books, sharing (invite, join, remove, quit), hiding, clearing and deleting.
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/Clock.h"
@@ -978,17 +979,24 @@ private slots:
         QCOMPARE(g_window->pageCount(), 1);
     }
 
-    // The user goes back while the server deletes the book or clears the range: the server has
-    // done it, so this device follows all the same.
+    // The user goes back while the server deletes the book, clears the range or lets the member
+    // quit: the server has done it, so this device follows all the same. The left page's memory
+    // is scribbled over, so a late touch of it crashes.
     void leavingWhileTheServerWorksStillFollowsIt_data()
     {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("delete") << true;
-        QTest::newRow("clear") << false;
+        QTest::addColumn<QString>("what");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("clear") << QStringLiteral("clear");
+        QTest::newRow("quit") << QStringLiteral("quit");
     }
     void leavingWhileTheServerWorksStillFollowsIt()
     {
-        QFETCH(bool, deleting);
+        QFETCH(QString, what);
+        const bool quitting = what == QLatin1String("quit");
+        if (quitting) {
+            books->membersOf(502).push_back("u2");
+            login("u2");
+        }
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         QVERIFY(BookManager::instance().switchBook(stored(502), false));
@@ -998,37 +1006,57 @@ private slots:
                            "VALUES (174100000000000021, 'u1', 502, 1, 10, ?, 0)"),
             {mar10});
         QWidget *page = nullptr;
-        if (deleting)
-            page = new DeleteBookPage(stored(502));
-        else {
-            auto *clear = new ClearBookPage(stored(502));
-            base::gotoPage(g_window, clear);
+        QString act;
+        if (what == QLatin1String("delete")) {
+            page = new leave_page::Scribbled<DeleteBookPage>(stored(502));
+            act = QStringLiteral("book/delete");
+        } else if (what == QLatin1String("clear")) {
+            auto *clear = new leave_page::Scribbled<ClearBookPage>(stored(502));
             QVERIFY(clear->pickDate(false, QDate(2025, 3, 12)));
             QVERIFY(clear->pickDate(true, QDate(2025, 3, 1)));
             page = clear;
+            act = QStringLiteral("data/clearbook");
+        } else {
+            page = new leave_page::Scribbled<BookDetailPage>(std::make_shared<Book>(stored(502)));
+            act = QStringLiteral("book/quit");
         }
-        if (deleting)
-            base::gotoPage(g_window, page);
+        base::gotoPage(g_window, page);
         QPointer<QWidget> shown(page);
-        const QString act = deleting ? QStringLiteral("book/delete") : QStringLiteral("data/clearbook");
         env.server.setOnRequest([shown, act](const FakeServer::Request &r) {
             if (r.ctrlAct() != act || !shown)
                 return;
             g_window->popPage();
             delete shown.data();
         });
-        tapProcess(page, deleting ? "deleteBookButton" : "startClearButton");
-        typeConfirmCode();
+        auto noHook = qScopeGuard([this] {
+            env.server.setOnRequest({});
+            leave_page::releaseScribbled();
+        });
+        if (what == QLatin1String("delete"))
+            tapProcess(page, "deleteBookButton");
+        else if (what == QLatin1String("clear"))
+            tapProcess(page, "startClearButton");
+        if (quitting) {
+            static_cast<BookDetailPage *>(page)->_startQuitBook(QStringLiteral("u2"));
+            auto *ok = overlayChild<KitButton>(QStringLiteral("dialogConfirm"));
+            QVERIFY(ok);
+            click(ok);
+        } else {
+            typeConfirmCode();
+        }
         QTRY_VERIFY(!shown);
-        if (deleting) {
+        if (what == QLatin1String("clear")) {
+            QTRY_VERIFY(!BillDao().findById(qint64(174100000000000021)));
+            QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        } else {
             QTRY_VERIFY(!BookDao().findById(502));
             QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
             QVERIFY(events.contains(events::kBookDelete));
-        } else {
-            QTRY_VERIFY(!BillDao().findById(qint64(174100000000000021)));
+        }
+        if (quitting) {
+            QVERIFY(!books->isMember(502, "u2"));
             QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
         }
-        env.server.setOnRequest({});
     }
 
     // ---- screenshots of the list, the detail page and the editor

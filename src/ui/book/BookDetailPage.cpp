@@ -421,22 +421,21 @@ QCoro::Task<> BookDetailPage::_doQuitBook(QString id)
                                                       {}, QStringLiteral("quit failed: "));
     if (loading)
         loading->dismiss();
-    if (!r.isSuccess() || !self)
+    if (!r.isSuccess())
         co_return;
     if (!owner) {
+        // The server has let me go: this device follows whether or not the page is still open
+        // (when it is, "book.delete" closes it).
         BookManager &bm = BookManager::instance();
         const bool wasCurrent = bm.isCurrentBook(bookId);
-        try {
-            BookDao().deleteById(bookId);
-            BookListPresenterImpl::dropPendingBills(bookId);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("left book not removed: ") + QString::fromUtf8(e.what()));
-        }
+        BookListPresenterImpl::forgetBook(bookId);
         bm.deleteBook(bookId);
         if (wasCurrent)
             EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
         co_return;
     }
+    if (!self)
+        co_return;
     for (int i = 0; i < m_members.size(); ++i)
         if (m_members[i].id.value_or(QString()) == id) {
             m_members.removeAt(i);
