@@ -1059,6 +1059,45 @@ private slots:
         }
     }
 
+    // The server has cleared the range but the bills here cannot be deleted: the user is told,
+    // nothing reports success, and the page stays for another try, which clears them.
+    void localClearThatFailsSaysSoAndStays()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 10, 0, 0));
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                           "VALUES (174100000000000031, 'u1', 501, 1, 10, ?, 0)"),
+            {mar10});
+        auto *page = new ClearBookPage(stored(501));
+        base::gotoPage(g_window, page);
+        QVERIFY(page->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(page->pickDate(true, QDate(2025, 3, 1)));
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_clear BEFORE DELETE ON user_bill "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger = qScopeGuard(
+            [] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS fail_clear"), {}); });
+        QSignalSpy cleared(page, &ClearBookPage::cleared);
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        const QString told = QStringLiteral("服务器上的账单已清除，但本机的账单清除失败，请再清除一次");
+        QTRY_VERIFY(env.toasts.contains(told));
+        QVERIFY(!page->isClearing());
+        QCOMPARE(cleared.count(), 0);
+        QCOMPARE(g_window->topPage(), page);
+        QVERIFY(BillDao().findById(qint64(174100000000000031)));
+        QVERIFY(!events.contains(QStringLiteral("bill.main_refresh_local")));
+        // Once the store works again, another try clears them here too.
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_clear"), {});
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        QVERIFY(cleared.wait(3000));
+        QVERIFY(!BillDao().findById(qint64(174100000000000031)));
+        QCOMPARE(env.server.requestsTo("data", "clearbook").size(), 2);
+    }
+
     // ---- screenshots of the list, the detail page and the editor
 
     void screenshots_data() { shots::addDeviceRows(); }
