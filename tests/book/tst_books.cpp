@@ -43,6 +43,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
@@ -54,7 +55,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using json = nlohmann::ordered_json;
 
@@ -179,6 +182,18 @@ class TestBooks : public QObject {
         return Book();
     }
     int requests(const char *act) { return int(env.server.requestsTo(QStringLiteral("book"), QLatin1String(act)).size()); }
+    // Opens the detail page of a stored book; null unless its first member list arrived.
+    BookDetailPage *openDetail(qint64 id)
+    {
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(id)));
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, detail);
+        if (shown.count() == 0 && !shown.wait(3000))
+            return nullptr;
+        const bool settled =
+            QTest::qWaitFor([detail] { return !detail->refreshIndicator()->isRefreshing(); }, 3000);
+        return settled ? detail : nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -723,10 +738,8 @@ private slots:
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
-        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy shown(detail, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, detail);
-        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        auto *detail = openDetail(501);
+        QVERIFY(detail);
         QCOMPARE(detail->members().size(), 1);
         QCOMPARE(detail->getMemberName(QStringLiteral("u1")), QStringLiteral("创建者"));
         QVERIFY(detail->_getQuitButton(QStringLiteral("u1")).isEmpty());
@@ -761,10 +774,8 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);  // joining does not switch
         QVERIFY(events.contains(events::kBookRefreshLocal));
         // The member's own view: only its row has "退出"; it cannot edit, clear or invite.
-        auto *asMember = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy memberShown(asMember, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, asMember);
-        QVERIFY(memberShown.count() > 0 || memberShown.wait(3000));
+        auto *asMember = openDetail(501);
+        QVERIFY(asMember);
         QCOMPARE(asMember->members().size(), 2);
         QCOMPARE(asMember->_getQuitButton(QStringLiteral("u2")), QStringLiteral("退出"));
         QVERIFY(asMember->_getQuitButton(QStringLiteral("u1")).isEmpty());
@@ -777,10 +788,8 @@ private slots:
 
         // The owner sees the member and removes it.
         login("u1");
-        auto *owner = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy ownerShown(owner, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, owner);
-        QVERIFY(ownerShown.count() > 0 || ownerShown.wait(3000));
+        auto *owner = openDetail(501);
+        QVERIFY(owner);
         QCOMPARE(owner->members().size(), 2);
         QCOMPARE(owner->getMemberName(QStringLiteral("u2")), QStringLiteral("普通成员"));
         QCOMPARE(owner->_getQuitButton(QStringLiteral("u2")), QStringLiteral("移除"));
@@ -884,6 +893,34 @@ private slots:
         QVERIFY(!events.contains(events::kBookRefreshLocal));
         QTest::qWait(50);
         QCOMPARE(requests("visible"), 0);
+    }
+
+    // Pulling the member list down asks the server again and shows who joined meanwhile.
+    void pullingTheMembersDownRefreshesThem()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *detail = openDetail(501);
+        QVERIFY(detail);
+        QCOMPARE(detail->members().size(), 1);
+        QCOMPARE(requests("members"), 1);
+        books->membersOf(501).push_back("u2");
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        auto *scroll = detail->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        // Three notches of the wheel upwards at the top of the list.
+        for (int i = 0; i < 3; ++i) {
+            const QPointF at(scroll->viewport()->width() / 2.0, 20);
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        QVERIFY(detail->refreshIndicator()->isRefreshing());
+        QVERIFY(shown.wait(3000));
+        QCOMPARE(detail->members().size(), 2);
+        QVERIFY(detail->findChild<QWidget *>(QStringLiteral("member_u2")));
+        QTRY_VERIFY(!detail->refreshIndicator()->isRefreshing());
+        QCOMPARE(requests("members"), 2);
     }
 
     void defaultBookRefusals()
@@ -1123,10 +1160,7 @@ private slots:
         QTRY_VERIFY(list->isLoaded());
         QTRY_VERIFY(!list->refreshButton()->isRefreshing());
         save(QStringLiteral("book_list_") + suffix);
-        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy shown(detail, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, detail);
-        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        QVERIFY(openDetail(501));
         save(QStringLiteral("book_detail_") + suffix);
         auto *editor = new BookSubmitPage(std::make_shared<Book>(stored(502)));
         base::gotoPage(g_window, editor);

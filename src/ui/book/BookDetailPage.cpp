@@ -28,6 +28,8 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/PullToRefresh.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
@@ -224,7 +226,22 @@ BookDetailPage::BookDetailPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
     bar.title = S::title_book_detail();
     bar.scrollToTopTarget = scroll;
     col->addWidget(new KLAppBar(bar, this));
-    col->addWidget(scroll, 1);
+    QPointer<BookDetailPage> self(this);
+    m_indicator = new KLRefreshIndicator(scroll, [self](std::function<void()> done) {
+        async::startDetached(
+            [](QPointer<BookDetailPage> page, std::function<void()> finished) -> QCoro::Task<> {
+                if (page)
+                    co_await page->_refresh();
+                finished();
+            }(self, std::move(done)),
+            "book members");
+    });
+    // Pulling the list down asks the server again, once at a time.
+    new PullToRefresh(scroll, [self] {
+        if (self && !self->m_indicator->isRefreshing())
+            self->m_indicator->show();
+    });
+    col->addWidget(m_indicator, 1);
     auto *inner = new QWidget;
     m_list = new QVBoxLayout(inner);
     m_list->setContentsMargins(12, 0, 12, 32);
@@ -247,11 +264,7 @@ page_events::EventMap BookDetailPage::initEventBus()
 
 void BookDetailPage::onStart()
 {
-    QPointer<BookDetailPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            async::startDetached(self->_refresh(), "book members");
-    });
+    QTimer::singleShot(0, this, [this] { m_indicator->show(); });
 }
 
 QCoro::Task<> BookDetailPage::_refresh()

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <memory>
 
+class KLRefreshIndicator;
 class QVBoxLayout;
 
 class BookMemberView : public IView {
@@ -65,6 +66,7 @@ public:
     const QList<BookMember> &members() const { return m_members; }
     std::shared_ptr<Book> book() const { return m_book; }
     KLSwitchWidget *hideSwitch() const { return m_hideSwitch; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
 
 signals:
     void membersShown();
@@ -80,6 +82,7 @@ private:
     BookMemberPresenterImpl m_presenter;
     QList<BookMember> m_members;
     QVBoxLayout *m_list = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
     QPointer<KLSwitchWidget> m_hideSwitch;
 };
 
