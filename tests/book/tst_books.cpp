@@ -3,6 +3,7 @@
 // books), switching books, sharing (invite, join, remove, quit), hiding, clearing and deleting.
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "core/Clock.h"
@@ -42,6 +43,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
@@ -52,7 +54,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using json = nlohmann::ordered_json;
 
@@ -177,6 +182,18 @@ class TestBooks : public QObject {
         return Book();
     }
     int requests(const char *act) { return int(env.server.requestsTo(QStringLiteral("book"), QLatin1String(act)).size()); }
+    // Opens the detail page of a stored book; null unless its first member list arrived.
+    BookDetailPage *openDetail(qint64 id)
+    {
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(id)));
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        base::gotoPage(g_window, detail);
+        if (shown.count() == 0 && !shown.wait(3000))
+            return nullptr;
+        const bool settled =
+            QTest::qWaitFor([detail] { return !detail->refreshIndicator()->isRefreshing(); }, 3000);
+        return settled ? detail : nullptr;
+    }
 
 private slots:
     void initTestCase()
@@ -721,10 +738,8 @@ private slots:
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
-        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy shown(detail, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, detail);
-        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        auto *detail = openDetail(501);
+        QVERIFY(detail);
         QCOMPARE(detail->members().size(), 1);
         QCOMPARE(detail->getMemberName(QStringLiteral("u1")), QStringLiteral("创建者"));
         QVERIFY(detail->_getQuitButton(QStringLiteral("u1")).isEmpty());
@@ -759,10 +774,8 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);  // joining does not switch
         QVERIFY(events.contains(events::kBookRefreshLocal));
         // The member's own view: only its row has "退出"; it cannot edit, clear or invite.
-        auto *asMember = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy memberShown(asMember, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, asMember);
-        QVERIFY(memberShown.count() > 0 || memberShown.wait(3000));
+        auto *asMember = openDetail(501);
+        QVERIFY(asMember);
         QCOMPARE(asMember->members().size(), 2);
         QCOMPARE(asMember->_getQuitButton(QStringLiteral("u2")), QStringLiteral("退出"));
         QVERIFY(asMember->_getQuitButton(QStringLiteral("u1")).isEmpty());
@@ -775,10 +788,8 @@ private slots:
 
         // The owner sees the member and removes it.
         login("u1");
-        auto *owner = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy ownerShown(owner, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, owner);
-        QVERIFY(ownerShown.count() > 0 || ownerShown.wait(3000));
+        auto *owner = openDetail(501);
+        QVERIFY(owner);
         QCOMPARE(owner->members().size(), 2);
         QCOMPARE(owner->getMemberName(QStringLiteral("u2")), QStringLiteral("普通成员"));
         QCOMPARE(owner->_getQuitButton(QStringLiteral("u2")), QStringLiteral("移除"));
@@ -814,7 +825,9 @@ private slots:
         QTRY_VERIFY(!guard || g_window->topPage() != guard);
     }
 
-    void hideAndShowWaitForTheServer()
+    // Hiding works offline: the row is stored and the current book moves at once, and the server
+    // is told afterwards without waiting; a refused request keeps what this device stored.
+    void hideAndShowStoreFirstAndTellTheServerAfter()
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
@@ -822,28 +835,92 @@ private slots:
         auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
         base::gotoPage(g_window, detail);
         QVERIFY(detail->hideSwitch());
-        // A refused request keeps the book shown and says so.
-        books->failNext.insert(QStringLiteral("visible"), 500);
+        auto storedWhenSent = std::make_shared<qint64>(-9);
+        env.server.setOnRequest([storedWhenSent](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("book/visible"))
+                *storedWhenSent = localVisible(502);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        // Hidden at the click, before any answer.
         click(detail->hideSwitch());
-        QTRY_VERIFY(!detail->isTogglingVisible());
-        QVERIFY(!detail->hideSwitch()->isChecked());
-        QCOMPARE(localVisible(502), 1);
-        QVERIFY(!env.toasts.isEmpty());
-        // Accepted: hidden on both sides, and the current book moves to the default one.
-        QSignalSpy changed(detail, &BookDetailPage::visibleChanged);
-        click(detail->hideSwitch());
-        QVERIFY(changed.wait(3000));
         QVERIFY(detail->hideSwitch()->isChecked());
         QCOMPARE(localVisible(502), 0);
-        QCOMPARE(serverBook(502).visible.value_or(9), 0);
+        QCOMPARE(detail->book()->visible.value_or(9), 0);
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        QTRY_COMPARE(serverBook(502).visible.value_or(9), 0);
+        QCOMPARE(*storedWhenSent, 0);
+        QCOMPARE(env.server.requestsTo("book", "visible").first().field("bookid"), QStringLiteral("502"));
         // A later list from the server keeps it hidden.
         nettest::run(p.refresh(-1, true));
         QCOMPARE(localVisible(502), 0);
+        // Shown again while the server cannot be reached: shown here all the same, and the
+        // request layer says the request failed.
+        events.clear();
+        env.toasts.clear();
+        books->failNext.insert(QStringLiteral("visible"), 500);
         click(detail->hideSwitch());
-        QVERIFY(changed.wait(3000));
+        QVERIFY(!detail->hideSwitch()->isChecked());
         QCOMPARE(localVisible(502), 1);
-        QCOMPARE(serverBook(502).visible.value_or(9), 1);
+        QVERIFY(events.contains(events::kBookRefreshLocal));
+        QTRY_COMPARE(requests("visible"), 2);
+        QTRY_VERIFY(!env.toasts.isEmpty());
+        QCOMPARE(*storedWhenSent, 1);
+        QVERIFY(!detail->hideSwitch()->isChecked());
+        QCOMPARE(localVisible(502), 1);
+        QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1); // showing switches nothing
+    }
+
+    // A book row that cannot be stored is neither hidden nor sent; the user is told.
+    void hideThatCannotBeStoredChangesNothing()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(502)));
+        base::gotoPage(g_window, detail);
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_book BEFORE UPDATE ON user_book2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS fail_book"), {}); });
+        QSignalSpy changed(detail, &BookDetailPage::visibleChanged);
+        click(detail->hideSwitch());
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("保存失败，请重试"));
+        QVERIFY(!detail->hideSwitch()->isChecked());
+        QCOMPARE(detail->book()->visible.value_or(9), 1);
+        QCOMPARE(localVisible(502), 1);
+        QCOMPARE(changed.count(), 0);
+        QVERIFY(!events.contains(events::kBookRefreshLocal));
+        QTest::qWait(50);
+        QCOMPARE(requests("visible"), 0);
+    }
+
+    // Pulling the member list down asks the server again and shows who joined meanwhile.
+    void pullingTheMembersDownRefreshesThem()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *detail = openDetail(501);
+        QVERIFY(detail);
+        QCOMPARE(detail->members().size(), 1);
+        QCOMPARE(requests("members"), 1);
+        books->membersOf(501).push_back("u2");
+        QSignalSpy shown(detail, &BookDetailPage::membersShown);
+        auto *scroll = detail->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        // Three notches of the wheel upwards at the top of the list.
+        for (int i = 0; i < 3; ++i) {
+            const QPointF at(scroll->viewport()->width() / 2.0, 20);
+            QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(scroll->viewport(), &wheel);
+        }
+        QVERIFY(detail->refreshIndicator()->isRefreshing());
+        QVERIFY(shown.wait(3000));
+        QCOMPARE(detail->members().size(), 2);
+        QVERIFY(detail->findChild<QWidget *>(QStringLiteral("member_u2")));
+        QTRY_VERIFY(!detail->refreshIndicator()->isRefreshing());
+        QCOMPARE(requests("members"), 2);
     }
 
     void defaultBookRefusals()
@@ -939,17 +1016,24 @@ private slots:
         QCOMPARE(g_window->pageCount(), 1);
     }
 
-    // The user goes back while the server deletes the book or clears the range: the server has
-    // done it, so this device follows all the same.
+    // The user goes back while the server deletes the book, clears the range or lets the member
+    // quit: the server has done it, so this device follows all the same. The left page's memory
+    // is scribbled over, so a late touch of it crashes.
     void leavingWhileTheServerWorksStillFollowsIt_data()
     {
-        QTest::addColumn<bool>("deleting");
-        QTest::newRow("delete") << true;
-        QTest::newRow("clear") << false;
+        QTest::addColumn<QString>("what");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("clear") << QStringLiteral("clear");
+        QTest::newRow("quit") << QStringLiteral("quit");
     }
     void leavingWhileTheServerWorksStillFollowsIt()
     {
-        QFETCH(bool, deleting);
+        QFETCH(QString, what);
+        const bool quitting = what == QLatin1String("quit");
+        if (quitting) {
+            books->membersOf(502).push_back("u2");
+            login("u2");
+        }
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         QVERIFY(BookManager::instance().switchBook(stored(502), false));
@@ -959,37 +1043,96 @@ private slots:
                            "VALUES (174100000000000021, 'u1', 502, 1, 10, ?, 0)"),
             {mar10});
         QWidget *page = nullptr;
-        if (deleting)
-            page = new DeleteBookPage(stored(502));
-        else {
-            auto *clear = new ClearBookPage(stored(502));
-            base::gotoPage(g_window, clear);
+        QString act;
+        if (what == QLatin1String("delete")) {
+            page = new leave_page::Scribbled<DeleteBookPage>(stored(502));
+            act = QStringLiteral("book/delete");
+        } else if (what == QLatin1String("clear")) {
+            auto *clear = new leave_page::Scribbled<ClearBookPage>(stored(502));
             QVERIFY(clear->pickDate(false, QDate(2025, 3, 12)));
             QVERIFY(clear->pickDate(true, QDate(2025, 3, 1)));
             page = clear;
+            act = QStringLiteral("data/clearbook");
+        } else {
+            page = new leave_page::Scribbled<BookDetailPage>(std::make_shared<Book>(stored(502)));
+            act = QStringLiteral("book/quit");
         }
-        if (deleting)
-            base::gotoPage(g_window, page);
+        base::gotoPage(g_window, page);
         QPointer<QWidget> shown(page);
-        const QString act = deleting ? QStringLiteral("book/delete") : QStringLiteral("data/clearbook");
         env.server.setOnRequest([shown, act](const FakeServer::Request &r) {
             if (r.ctrlAct() != act || !shown)
                 return;
             g_window->popPage();
             delete shown.data();
         });
-        tapProcess(page, deleting ? "deleteBookButton" : "startClearButton");
-        typeConfirmCode();
+        auto noHook = qScopeGuard([this] {
+            env.server.setOnRequest({});
+            leave_page::releaseScribbled();
+        });
+        if (what == QLatin1String("delete"))
+            tapProcess(page, "deleteBookButton");
+        else if (what == QLatin1String("clear"))
+            tapProcess(page, "startClearButton");
+        if (quitting) {
+            static_cast<BookDetailPage *>(page)->_startQuitBook(QStringLiteral("u2"));
+            auto *ok = overlayChild<KitButton>(QStringLiteral("dialogConfirm"));
+            QVERIFY(ok);
+            click(ok);
+        } else {
+            typeConfirmCode();
+        }
         QTRY_VERIFY(!shown);
-        if (deleting) {
+        if (what == QLatin1String("clear")) {
+            QTRY_VERIFY(!BillDao().findById(qint64(174100000000000021)));
+            QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        } else {
             QTRY_VERIFY(!BookDao().findById(502));
             QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
             QVERIFY(events.contains(events::kBookDelete));
-        } else {
-            QTRY_VERIFY(!BillDao().findById(qint64(174100000000000021)));
+        }
+        if (quitting) {
+            QVERIFY(!books->isMember(502, "u2"));
             QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
         }
-        env.server.setOnRequest({});
+    }
+
+    // The server has cleared the range but the bills here cannot be deleted: the user is told,
+    // nothing reports success, and the page stays for another try, which clears them.
+    void localClearThatFailsSaysSoAndStays()
+    {
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 10, 0, 0));
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                           "VALUES (174100000000000031, 'u1', 501, 1, 10, ?, 0)"),
+            {mar10});
+        auto *page = new ClearBookPage(stored(501));
+        base::gotoPage(g_window, page);
+        QVERIFY(page->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(page->pickDate(true, QDate(2025, 3, 1)));
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_clear BEFORE DELETE ON user_bill "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger = qScopeGuard(
+            [] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS fail_clear"), {}); });
+        QSignalSpy cleared(page, &ClearBookPage::cleared);
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        const QString told = QStringLiteral("服务器上的账单已清除，但本机的账单清除失败，请再清除一次");
+        QTRY_VERIFY(env.toasts.contains(told));
+        QVERIFY(!page->isClearing());
+        QCOMPARE(cleared.count(), 0);
+        QCOMPARE(g_window->topPage(), page);
+        QVERIFY(BillDao().findById(qint64(174100000000000031)));
+        QVERIFY(!events.contains(QStringLiteral("bill.main_refresh_local")));
+        // Once the store works again, another try clears them here too.
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_clear"), {});
+        tapProcess(page, "startClearButton");
+        typeConfirmCode();
+        QVERIFY(cleared.wait(3000));
+        QVERIFY(!BillDao().findById(qint64(174100000000000031)));
+        QCOMPARE(env.server.requestsTo("data", "clearbook").size(), 2);
     }
 
     // ---- screenshots of the list, the detail page and the editor
@@ -1017,10 +1160,7 @@ private slots:
         QTRY_VERIFY(list->isLoaded());
         QTRY_VERIFY(!list->refreshButton()->isRefreshing());
         save(QStringLiteral("book_list_") + suffix);
-        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(501)));
-        QSignalSpy shown(detail, &BookDetailPage::membersShown);
-        base::gotoPage(g_window, detail);
-        QVERIFY(shown.count() > 0 || shown.wait(3000));
+        QVERIFY(openDetail(501));
         save(QStringLiteral("book_detail_") + suffix);
         auto *editor = new BookSubmitPage(std::make_shared<Book>(stored(502)));
         base::gotoPage(g_window, editor);

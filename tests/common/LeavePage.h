@@ -25,6 +25,8 @@ inline QList<void *> &scribbledMemory()
 template <typename Page> class Scribbled : public Page {
 public:
     using Page::Page;
+    // Paired with the delete below, so the compiler sees matching allocation functions.
+    static void *operator new(std::size_t size) { return ::operator new(size); }
     static void operator delete(void *p, std::size_t size)
     {
         std::memset(p, 0xA5, size);

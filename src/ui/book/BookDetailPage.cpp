@@ -16,6 +16,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/bill/EditorTexts.h"
 #include "ui/book/BookItems.h"
 #include "ui/book/BookListPresenter.h"
 #include "ui/book/BookSubmitPage.h"
@@ -27,6 +28,8 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/PullToRefresh.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
@@ -223,7 +226,22 @@ BookDetailPage::BookDetailPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
     bar.title = S::title_book_detail();
     bar.scrollToTopTarget = scroll;
     col->addWidget(new KLAppBar(bar, this));
-    col->addWidget(scroll, 1);
+    QPointer<BookDetailPage> self(this);
+    m_indicator = new KLRefreshIndicator(scroll, [self](std::function<void()> done) {
+        async::startDetached(
+            [](QPointer<BookDetailPage> page, std::function<void()> finished) -> QCoro::Task<> {
+                if (page)
+                    co_await page->_refresh();
+                finished();
+            }(self, std::move(done)),
+            "book members");
+    });
+    // Pulling the list down asks the server again, once at a time.
+    new PullToRefresh(scroll, [self] {
+        if (self && !self->m_indicator->isRefreshing())
+            self->m_indicator->show();
+    });
+    col->addWidget(m_indicator, 1);
     auto *inner = new QWidget;
     m_list = new QVBoxLayout(inner);
     m_list->setContentsMargins(12, 0, 12, 32);
@@ -246,11 +264,7 @@ page_events::EventMap BookDetailPage::initEventBus()
 
 void BookDetailPage::onStart()
 {
-    QPointer<BookDetailPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            async::startDetached(self->_refresh(), "book members");
-    });
+    QTimer::singleShot(0, this, [this] { m_indicator->show(); });
 }
 
 QCoro::Task<> BookDetailPage::_refresh()
@@ -309,7 +323,7 @@ void BookDetailPage::rebuild()
     if (book_rules::canEditBook(b)) {
         auto *sw = new KLSwitchWidget(b.visible.value_or(1) != 1);
         sw->setObjectName(QStringLiteral("hideSwitch"));
-        // The switch follows the stored value only: it changes once the server has agreed.
+        // The switch shows the stored value: _toggleVisible sets it once the new value is stored.
         connect(sw, &QAbstractButton::clicked, this, [self, sw] {
             if (!self)
                 return;
@@ -420,22 +434,21 @@ QCoro::Task<> BookDetailPage::_doQuitBook(QString id)
                                                       {}, QStringLiteral("quit failed: "));
     if (loading)
         loading->dismiss();
-    if (!r.isSuccess() || !self)
+    if (!r.isSuccess())
         co_return;
     if (!owner) {
+        // The server has let me go: this device follows whether or not the page is still open
+        // (when it is, "book.delete" closes it).
         BookManager &bm = BookManager::instance();
         const bool wasCurrent = bm.isCurrentBook(bookId);
-        try {
-            BookDao().deleteById(bookId);
-            BookListPresenterImpl::dropPendingBills(bookId);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("left book not removed: ") + QString::fromUtf8(e.what()));
-        }
+        BookListPresenterImpl::forgetBook(bookId);
         bm.deleteBook(bookId);
         if (wasCurrent)
             EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
         co_return;
     }
+    if (!self)
+        co_return;
     for (int i = 0; i < m_members.size(); ++i)
         if (m_members[i].id.value_or(QString()) == id) {
             m_members.removeAt(i);
@@ -450,31 +463,24 @@ QCoro::Task<> BookDetailPage::_toggleVisible()
         functions::toast(S::book_hide_except_default());
         co_return;
     }
-    if (m_toggling)
-        co_return;
-    QPointer<BookDetailPage> self(this);
-    m_toggling = true;
-    // The server decides first; the local row changes only when it has agreed.
-    APIResult<NoData> r = co_await async::awaitLogged(
-        BookAPI().changeVisible(book_rules::myId(), getBookId()), {}, QStringLiteral("visible failed: "));
-    if (!self)
-        co_return;
-    m_toggling = false;
-    if (!r.isSuccess()) {
-        // The request layer has told the user; the switch keeps the old state.
-        if (m_hideSwitch)
-            m_hideSwitch->setChecked(m_book->visible.value_or(1) != 1);
-        co_return;
-    }
-    m_book->visible = m_book->visible.value_or(1) == 1 ? 0 : 1;
+    // This device first, so hiding works offline too; the server flips its copy when the request
+    // reaches it, and the local row keeps the new value whatever it answers.
+    const qint64 before = m_book->visible.value_or(1);
+    m_book->visible = before == 1 ? 0 : 1;
     try {
         BookDao().insertOrReplace(*m_book);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("visible not stored: ") + QString::fromUtf8(e.what()));
+        m_book->visible = before;
+        functions::toastError(editor_texts::saveFailed());
+        if (m_hideSwitch)
+            m_hideSwitch->setChecked(before != 1);
+        co_return;
     }
     if (m_book->visible.value_or(1) != 1)
         BookManager::instance().hideBook(getBookId());
     EventBus::instance().sendEvent(events::kBookRefreshLocal);
+    async::startDetached(BookAPI().changeVisible(book_rules::myId(), getBookId()), "book visible");
     if (m_hideSwitch)
         m_hideSwitch->setChecked(m_book->visible.value_or(1) != 1);
     emit visibleChanged();

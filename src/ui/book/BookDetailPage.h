@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <memory>
 
+class KLRefreshIndicator;
 class QVBoxLayout;
 
 class BookMemberView : public IView {
@@ -65,7 +66,7 @@ public:
     const QList<BookMember> &members() const { return m_members; }
     std::shared_ptr<Book> book() const { return m_book; }
     KLSwitchWidget *hideSwitch() const { return m_hideSwitch; }
-    bool isTogglingVisible() const { return m_toggling; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
 
 signals:
     void membersShown();
@@ -81,8 +82,8 @@ private:
     BookMemberPresenterImpl m_presenter;
     QList<BookMember> m_members;
     QVBoxLayout *m_list = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
     QPointer<KLSwitchWidget> m_hideSwitch;
-    bool m_toggling = false;
 };
 
 // The owner's invitation code: tapping it copies it.

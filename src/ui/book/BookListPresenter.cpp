@@ -106,6 +106,16 @@ int BookListPresenterImpl::dropPendingBills(qint64 bookId)
     return n;
 }
 
+void BookListPresenterImpl::forgetBook(qint64 bookId)
+{
+    try {
+        BookDao().deleteById(bookId);
+        dropPendingBills(bookId);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("gone book %1 kept locally: ").arg(bookId) + QString::fromUtf8(e.what()));
+    }
+}
+
 void BookListPresenterImpl::_saveList(const QList<Book> &list, qint64 visible)
 {
     {

@@ -47,6 +47,9 @@ public:
     // Bills of a book that is gone (deleted, left, or no longer listed by the server) can never be
     // synchronised: they leave the upload queue, with a log line. Returns how many went.
     static int dropPendingBills(qint64 bookId);
+    // The server has deleted the book or let me leave it: its row and its unsynchronised bills
+    // leave this device. A failing store is logged; the next list from the server drops the row.
+    static void forgetBook(qint64 bookId);
 
     static void _saveList(const QList<Book> &list, qint64 visible);
     static void _sortBookList(QList<Book> &list);

@@ -35,6 +35,11 @@ QLabel *trailing(const QString &name)
     return l;
 }
 
+QString localClearFailed()
+{
+    return QStringLiteral("服务器上的账单已清除，但本机的账单清除失败，请再清除一次");
+}
+
 QString dayText(const std::optional<QDate> &d)
 {
     return d ? date_utils::format2Date(QDateTime(*d, QTime(0, 0))) + QStringLiteral("  ›") : QStringLiteral("›");
@@ -187,7 +192,10 @@ QCoro::Task<> ClearBookPage::_startClear()
         // The last second of the last day is included.
         BillDao().clearBook(uid, bookId, start, end);
     } catch (const std::exception &e) {
+        // Nothing local went: the page stays for another try, which the server answers alike.
         logger::d(QStringLiteral("local bills not cleared: ") + QString::fromUtf8(e.what()));
+        functions::toastError(localClearFailed());
+        co_return;
     }
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
     if (self) {

@@ -4,16 +4,14 @@
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/network/api/BookAPI.h"
-#include "database/BookDao.h"
-#include "ui/book/BookListPresenter.h"
-#include "ui/book/ClearBookPage.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/book/BookListPresenter.h"
+#include "ui/book/ClearBookPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLDialogReact.h"
-#include "utils/logger.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -76,12 +74,7 @@ QCoro::Task<> DeleteBookPage::_startDelete()
     if (!r.isSuccess())
         co_return;
     // The server has deleted the book: this device follows whether or not the page is still open.
-    try {
-        BookDao().deleteById(bookId);
-        BookListPresenterImpl::dropPendingBills(bookId);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("deleted book row kept: ") + QString::fromUtf8(e.what()));
-    }
+    BookListPresenterImpl::forgetBook(bookId);
     if (self) {
         emit self->deleted();
         base::popPage(self);

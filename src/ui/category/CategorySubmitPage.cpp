@@ -9,7 +9,6 @@
 #include "ui/base/Overlay.h"
 #include "ui/category/CategoryItem.h"
 #include "ui/category/ManagePresenter.h"
-#include "ui/category/PullToRefresh.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
@@ -18,6 +17,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/PullToRefresh.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
 

@@ -1,4 +1,4 @@
-#include "ui/category/PullToRefresh.h"
+#include "ui/widget/PullToRefresh.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -6,7 +6,7 @@
 #include <QWheelEvent>
 
 namespace {
-constexpr int kWheelThreshold = 360;  // three notches
+constexpr int kWheelThreshold = 360; // three notches
 constexpr int kDragThreshold = 80;
 } // namespace
 
