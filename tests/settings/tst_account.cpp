@@ -471,6 +471,43 @@ private slots:
         leave_page::releaseScribbled();
     }
 
+    // A question of the page outlives it when the session ends under it (the page closes on
+    // "account.change", the question stays): confirmed then, it does nothing.
+    void questionConfirmedAfterThePageClosed_data()
+    {
+        QTest::addColumn<QString>("asker");   // the row or action that asks
+        QTest::addColumn<QString>("ctrlAct"); // what a confirmation would send
+        QTest::newRow("delete") << QStringLiteral("deleteAction") << QString();
+        QTest::newRow("unbind phone") << QStringLiteral("phoneRow") << QStringLiteral("account/unbind");
+        QTest::newRow("unbind e-mail") << QStringLiteral("emailRow") << QStringLiteral("account/unbind");
+        QTest::newRow("logout") << QStringLiteral("logoutRow") << QStringLiteral("account/logout");
+    }
+    void questionConfirmedAfterThePageClosed()
+    {
+        QFETCH(QString, asker);
+        QFETCH(QString, ctrlAct);
+        // A Weibo account shows both the phone and the e-mail row.
+        login(demoUser(3, "me@kelora.test"));
+        auto *page = new leave_page::Scribbled<AccountInfoPage>;
+        base::gotoPage(win, page);
+        QTRY_VERIFY(page->isReady());
+        QPointer<QWidget> shown(page);
+        const int overlays = win->overlayCount();
+        tap(win->findChild<QWidget *>(asker));
+        QCOMPARE(win->overlayCount(), overlays + 1);
+        am().onLogout();
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY(!am().isLoggedIn());
+        QCOMPARE(win->overlayCount(), overlays + 1);
+        env->server.clearRequests();
+        confirmDialog();
+        QTest::qWait(100);
+        QVERIFY(!win->findChild<DeleteAccoutnStep1 *>());
+        if (!ctrlAct.isEmpty())
+            QCOMPARE(received(ctrlAct), 0);
+        leave_page::releaseScribbled();
+    }
+
     void logoutEvenWhenTheRequestFails()
     {
         login(demoUser());
