@@ -1,5 +1,6 @@
 // Login, registration and password pages against the fake server.
 #include "account/AccountManager.h"
+#include "book/BookManager.h"
 #include "common/LeavePage.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
@@ -11,6 +12,7 @@
 #include "core/network/security.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
@@ -671,6 +673,23 @@ private slots:
         QCOMPARE(am().userId(), uid);
         QCOMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("bindaccount")).size(), 1);
         leave_page::releaseScribbled();
+        logout();
+    }
+
+    // A book the user had joined and has left since (the server no longer lists it) goes at the
+    // sign-in, as the book list drops it, and so cannot come back as the current book.
+    void signInDropsBooksTheUserLeft()
+    {
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_book2 (bookid, userid, memberid, name, visible) "
+                           "VALUES (7777, '20002', '10001', '旧账本', 1)"),
+            {});
+        KV::saveSysInt(QStringLiteral("10001_") + BookManager::kCurrentBookKey, 7777);
+        loginDemo();
+        QVERIFY(!BookDao().findByUserAndId(7777, QStringLiteral("10001")).has_value());
+        QVERIFY(BookDao().findByUserAndId(2001, QStringLiteral("10001")).has_value());
+        QVERIFY(BookManager::instance().currentBook);
+        QVERIFY(BookManager::instance().currentBook->bookid.value_or(-1) != 7777);
         logout();
     }
 };
