@@ -347,8 +347,18 @@ private slots:
         QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
     }
 
-    void registrationReplyWithoutTokenStays()
+    // A registration the server accepted, with a reply that names no user or carries no token:
+    // nobody is logged in, but the account is remembered and the page closes.
+    void registrationReplyWithoutLoginData_data()
     {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("no token") << QByteArray(
+            R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})");
+        QTest::newRow("no user") << QByteArray(R"({"ec":200,"em":"","data":{"token":"t77"}})");
+    }
+    void registrationReplyWithoutLoginData()
+    {
+        QFETCH(QByteArray, reply);
         LoginPage *login = openLogin();
         press(login->registerButton());
         auto *verify = top<RegisterVerifyPage>();
@@ -357,21 +367,21 @@ private slots:
         requestCode(verify, account);
         verify->codeField()->setText(auth->codeFor(account));
         press(verify->nextButton());
-        auto *info = top<RegisterInfoPage>();
+        QPointer<RegisterInfoPage> info(top<RegisterInfoPage>());
         QVERIFY(info);
         info->nicknameField()->setText(QStringLiteral("小柯"));
         info->passwordField()->setText(QStringLiteral("secret1"));
-        // A success that carries the user but no token.
-        env->server.setCannedReply(QStringLiteral("account/register"),
-                                   {200, QByteArray(R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})")});
+        env->server.setCannedReply(QStringLiteral("account/register"), {200, reply});
         env->toasts.clear();
         press(info->doneButton());
-        QTRY_VERIFY(env->toasts.contains(login_flow::incompleteReplyMessage()));
-        QCOMPARE(top<RegisterInfoPage>(), info);
-        QVERIFY(!info->doneButton()->isLoading());
+        QTRY_VERIFY(!info);
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+        QVERIFY(env->toasts.contains(login_flow::registeredNotLoggedInMessage()));
         QVERIFY(!am().isLoggedIn());
+        QVERIFY(!am().token.has_value());
         QVERIFY(changes.isEmpty());
-        QVERIFY(!KV::getSysString(login_flow::kLoginAccount).has_value());
+        QCOMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), account);
+        QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
     }
 
     void passwordReset()

@@ -68,6 +68,10 @@ QCoro::Task<bool> loadInitData()
 
 QString undoneMessage() { return QStringLiteral("登录未完成：账户数据加载失败，请稍后重新登录"); }
 QString incompleteReplyMessage() { return QStringLiteral("登录失败：服务器的回复缺少账户信息，请稍后重试"); }
+QString registeredNotLoggedInMessage()
+{
+    return QStringLiteral("注册成功，请用新账号登录");
+}
 QString noCategoriesMessage() { return QStringLiteral("登录未完成：服务器没有返回可用的分类，请稍后重新登录"); }
 
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)

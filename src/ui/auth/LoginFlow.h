@@ -31,6 +31,8 @@ QCoro::Task<void> onLoginSuccess(int platform, const nlohmann::ordered_json &dat
 QString undoneMessage();
 // The text shown when a login reply names no user or carries no token.
 QString incompleteReplyMessage();
+// The text shown when a registration was accepted but its reply logs nobody in.
+QString registeredNotLoggedInMessage();
 // The text shown when the server's category list held no usable category.
 QString noCategoriesMessage();
 
