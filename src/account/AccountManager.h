@@ -22,6 +22,9 @@ public:
     // Stores the new session, restores the user's current book and sends "account.change".
     QCoro::Task<> afterLogin();
     QCoro::Task<bool> updateInfo(const std::optional<User> &user, bool notify = true);
+    // The server's copy of the user uid, taken only while the session is still that user's: an
+    // answer that comes after a logout or a change of user stores nothing.
+    QCoro::Task<bool> updateInfoOf(const QString &uid, const std::optional<User> &user);
     QCoro::Task<bool> refreshToken(const std::optional<QString> &token);
     // Starts the logout and returns at once; the user is cleared once the token is removed.
     bool onLogout();

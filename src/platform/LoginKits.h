@@ -4,7 +4,7 @@
 
 // The WeChat, QQ and Weibo login kits and Sign in with Apple, as the login page reaches them.
 // Linux has none of them: this stand-in accepts registration and subscriptions and never
-// delivers a response, and it reports which buttons the page offers on this system.
+// delivers a response by itself, and it reports which buttons the page offers on this system.
 namespace login_kits {
 
 enum class Kit { Apple, WeChat, QQ, Weibo };
@@ -25,10 +25,13 @@ bool hasAppleSignIn();
 bool isWeChatAvailable();
 bool isQQAvailable();
 
-// Registration and subscription; the stand-in keeps nothing and calls nothing back.
+// Registration and subscription; no kit answers here, so handlers are only kept.
 void registerApp(Kit kit);
-// Returns a subscription id (0: none); cancel() releases it.
+// Returns a subscription id (0: none, for an empty handler); cancel() releases it.
 int subscribe(Kit kit, ResponseHandler handler);
 void cancel(int subscription);
+
+// Tests: hands the response to the kit's subscribers, as the kit would.
+void respondForTest(Kit kit, const KitResponse &response);
 
 } // namespace login_kits

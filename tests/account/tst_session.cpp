@@ -156,6 +156,27 @@ private slots:
         QVERIFY(!run(am.updateInfo(std::nullopt)));
     }
 
+    // A server answer for a user is taken only while the session is still that user's: one that
+    // comes after the logout does not bring the user back.
+    void updateInfoOfFollowsTheSession()
+    {
+        loginDemo();
+        auto u = am.user;
+        u->email = QStringLiteral("late@kelora.test");
+        QVERIFY(!run(am.updateInfoOf(QStringLiteral("20002"), u)));
+        QVERIFY(am.user->email.value_or(QString()) != QStringLiteral("late@kelora.test"));
+        QVERIFY(run(am.updateInfoOf(kUid, u)));
+        QCOMPARE(am.user->email.value_or(QString()), QStringLiteral("late@kelora.test"));
+        am.onLogout();
+        settle();
+        QVERIFY(!am.isLoggedIn());
+        events.clear();
+        QVERIFY(!run(am.updateInfoOf(kUid, u)));
+        QVERIFY(!am.isLoggedIn());
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
+        QVERIFY(events.isEmpty());
+    }
+
     void restoredUserWithoutTokenMustLogInAgain()
     {
         KV::saveSysString(AccountManager::kUserKey, QStringLiteral("{\"id\":\"10001\",\"name\":\"x\"}"));

@@ -1,14 +1,18 @@
 // Login, registration and password pages against the fake server.
 #include "account/AccountManager.h"
+#include "book/BookManager.h"
+#include "common/LeavePage.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/home/HomeFixtures.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "core/network/api/AccountAPI.h"
 #include "core/network/security.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
@@ -81,6 +85,27 @@ private:
         page->accountField()->setText(account);
         page->passwordField()->setText(password);
         press(page->loginButton());
+    }
+
+    // The demo account (phone 13800000000) signs in on the login page.
+    void loginDemo()
+    {
+        QPointer<LoginPage> page(openLogin());
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(!page);
+    }
+
+    // A user of a login kit, with neither e-mail nor phone, holds the session.
+    void loginKitUser(const QString &uid)
+    {
+        const QString token = QStringLiteral("kit-token-") + uid;
+        auth->addKitUser(uid, token);
+        User u;
+        u.id = uid;
+        u.platform = 7;
+        QVERIFY(am().onPreLogin(u, token));
+        nettest::run(am().afterLogin());
+        changes.clear();
     }
 
 private slots:
@@ -322,8 +347,18 @@ private slots:
         QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
     }
 
-    void registrationReplyWithoutTokenStays()
+    // A registration the server accepted, with a reply that names no user or carries no token:
+    // nobody is logged in, but the account is remembered and the page closes.
+    void registrationReplyWithoutLoginData_data()
     {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("no token") << QByteArray(
+            R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})");
+        QTest::newRow("no user") << QByteArray(R"({"ec":200,"em":"","data":{"token":"t77"}})");
+    }
+    void registrationReplyWithoutLoginData()
+    {
+        QFETCH(QByteArray, reply);
         LoginPage *login = openLogin();
         press(login->registerButton());
         auto *verify = top<RegisterVerifyPage>();
@@ -332,21 +367,21 @@ private slots:
         requestCode(verify, account);
         verify->codeField()->setText(auth->codeFor(account));
         press(verify->nextButton());
-        auto *info = top<RegisterInfoPage>();
+        QPointer<RegisterInfoPage> info(top<RegisterInfoPage>());
         QVERIFY(info);
         info->nicknameField()->setText(QStringLiteral("小柯"));
         info->passwordField()->setText(QStringLiteral("secret1"));
-        // A success that carries the user but no token.
-        env->server.setCannedReply(QStringLiteral("account/register"),
-                                   {200, QByteArray(R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})")});
+        env->server.setCannedReply(QStringLiteral("account/register"), {200, reply});
         env->toasts.clear();
         press(info->doneButton());
-        QTRY_VERIFY(env->toasts.contains(login_flow::incompleteReplyMessage()));
-        QCOMPARE(top<RegisterInfoPage>(), info);
-        QVERIFY(!info->doneButton()->isLoading());
+        QTRY_VERIFY(!info);
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+        QVERIFY(env->toasts.contains(login_flow::registeredNotLoggedInMessage()));
         QVERIFY(!am().isLoggedIn());
+        QVERIFY(!am().token.has_value());
         QVERIFY(changes.isEmpty());
-        QVERIFY(!KV::getSysString(login_flow::kLoginAccount).has_value());
+        QCOMPARE(KV::getSysString(login_flow::kLoginAccount).value_or(QString()), account);
+        QCOMPARE(KV::getSysInt(login_flow::kLoginPlatform).value_or(-1), 6);
     }
 
     void passwordReset()
@@ -550,9 +585,7 @@ private slots:
 
     void bindEmailWithPhoneAccountBindsAtOnce()
     {
-        QPointer<LoginPage> page(openLogin());
-        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
-        QTRY_VERIFY(!page);
+        loginDemo();
         int refreshes = 0;
         const auto h = EventBus::instance().addListener(events::kAccountRefresh, [&](const QVariant &) { ++refreshes; });
         auto *verify = new RegisterVerifyPage(3);
@@ -580,13 +613,7 @@ private slots:
 
     void firstBindingOfKitUserSetsPassword()
     {
-        auth->addKitUser(QStringLiteral("90001"), QStringLiteral("kit-token"));
-        User u;
-        u.id = QStringLiteral("90001");
-        u.platform = 7;
-        QVERIFY(am().onPreLogin(u, QStringLiteral("kit-token")));
-        nettest::run(am().afterLogin());
-        changes.clear();
+        loginKitUser(QStringLiteral("90001"));
         auto *verify = new RegisterVerifyPage(3);
         base::gotoPage(win, verify);
         const QString mail = QStringLiteral("kit@kelora.test");
@@ -606,6 +633,73 @@ private slots:
         QCOMPARE(req.field(QStringLiteral("pwd")), functions::encodePwd(QStringLiteral("kitpass1")));
         QCOMPARE(am().user->email.value_or(QString()), mail);
         QCOMPARE(win->pageCount(), 1);
+        logout();
+    }
+
+    // The user goes back while the server binds the address: the binding is made, so the stored
+    // user takes it all the same.
+    void bindingKeptAfterThePageIsLeft_data()
+    {
+        QTest::addColumn<bool>("withPassword");
+        QTest::newRow("at once") << false;
+        QTest::newRow("first binding, with a password") << true;
+    }
+    void bindingKeptAfterThePageIsLeft()
+    {
+        QFETCH(bool, withPassword);
+        const QString mail =
+            withPassword ? QStringLiteral("kitleft@kelora.test") : QStringLiteral("left@kelora.test");
+        if (withPassword)
+            loginKitUser(QStringLiteral("90002"));
+        else
+            loginDemo();
+        const QString uid = am().userId();
+        int refreshes = 0;
+        const auto h =
+            EventBus::instance().addListener(events::kAccountRefresh, [&](const QVariant &) { ++refreshes; });
+        QWidget *page = nullptr;
+        if (withPassword) {
+            QCOMPARE(nettest::run(AccountAPI().getVerifyCode(mail, 3)).ec, 200);
+            auto *set = new leave_page::Scribbled<SetPwdPage>(2, mail, auth->codeFor(mail));
+            base::gotoPage(win, set);
+            set->passwordField()->setText(QStringLiteral("kitpass2"));
+            page = set;
+        } else {
+            auto *verify = new leave_page::Scribbled<RegisterVerifyPage>(3);
+            base::gotoPage(win, verify);
+            requestCode(verify, mail);
+            verify->codeField()->setText(auth->codeFor(mail));
+            page = verify;
+        }
+        QPointer<QWidget> shown(page);
+        leave_page::leaveWhileRequested(env->server, page, QStringLiteral("account/bindaccount"));
+        press(withPassword ? static_cast<SetPwdPage *>(page)->nextButton()
+                           : static_cast<RegisterVerifyPage *>(page)->nextButton());
+        QTRY_VERIFY(!shown);
+        QTRY_COMPARE(am().user->email.value_or(QString()), mail);
+        EventBus::instance().removeListener(h);
+        env->server.setOnRequest({});
+        QCOMPARE(refreshes, 1);
+        QCOMPARE(am().userId(), uid);
+        QCOMPARE(env->server.requestsTo(QStringLiteral("account"), QStringLiteral("bindaccount")).size(), 1);
+        leave_page::releaseScribbled();
+        logout();
+    }
+
+    // A book the user had joined and has left since (the server no longer lists it) goes at the
+    // sign-in, as the book list drops it, and so cannot come back as the current book.
+    void signInDropsBooksTheUserLeft()
+    {
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_book2 (bookid, userid, memberid, name, visible) "
+                           "VALUES (7777, '20002', '10001', '旧账本', 1)"),
+            {});
+        KV::saveSysInt(QStringLiteral("10001_") + BookManager::kCurrentBookKey, 7777);
+        loginDemo();
+        QVERIFY(!BookDao().findByUserAndId(7777, QStringLiteral("10001")).has_value());
+        QVERIFY(BookDao().findByUserAndId(2001, QStringLiteral("10001")).has_value());
+        QVERIFY(BookManager::instance().currentBook);
+        QVERIFY(BookManager::instance().currentBook->bookid.value_or(-1) != 7777);
         logout();
     }
 };

@@ -3,7 +3,6 @@
 // the fake server's request hook, and its memory is scribbled over (and kept) once deleted, so
 // anything that reads it (or a presenter inside it) afterwards crashes at once instead of
 // reading stale bytes.
-#include "common/bill/EditorFixtures.h"
 #include "fakeserver/FakeServer.h"
 #include "ui/base/HomeWindow.h"
 
@@ -42,15 +41,15 @@ inline void releaseScribbled()
     scribbledMemory().clear();
 }
 
-// The user goes back from the page (the top one) while the server works on its request to
-// ctrlAct. The test clears the hook afterwards.
+// The user goes back from the page (the top one of the main window) while the server works on
+// its request to ctrlAct. The test clears the hook afterwards.
 inline void leaveWhileRequested(FakeServer &server, QWidget *page, const QString &ctrlAct)
 {
     server.setOnRequest([shown = QPointer<QWidget>(page), ctrlAct](const FakeServer::Request &r) {
         if (r.ctrlAct() != ctrlAct || !shown)
             return;
-        QVERIFY(editor_fixtures::window()->topPage() == shown);
-        editor_fixtures::window()->popPage();
+        QVERIFY(HomeWindow::main()->topPage() == shown);
+        HomeWindow::main()->popPage();
         delete shown.data();
     });
 }

@@ -2,8 +2,8 @@
 // The account page, login devices, account deletion, the settings' server copy and the crash
 // log ingestion, as the program's pages reach them: "user"/"update" and "user"/"updateconfig",
 // "account"/"unbind", "account"/"loginrecords2" and "account"/"removelogin",
-// "account"/"cancelaccount", and POST /logs?Api-Version=1.0.0 with the crash log JSON.
-// attach() puts them in front of the server's own handling.
+// "account"/"cancelaccount" and "account"/"cancelthirdaccount", and POST /logs?Api-Version=1.0.0 with the
+// crash log JSON. attach() puts them in front of the server's own handling.
 #include "core/network/security.h"
 #include "fakeserver/FakeServer.h"
 
@@ -32,6 +32,8 @@ public:
     QHash<QString, json> records;
     // Each "updateconfig" map received, in order.
     QList<json> configs;
+    // The authorisations of WeChat, QQ or Weibo that confirm a deletion: "pt:access_token" -> uid.
+    QHash<QString, QString> thirdAuths;
     // When set, the next "user"/"update" answers this code.
     std::optional<qint64> failNextUpdate;
 
@@ -81,6 +83,19 @@ private:
                 return fail(400, QStringLiteral("参数错误"));
             }
             return std::nullopt; // the server keeps its copy as well
+        }
+        if (key == QLatin1String("account/cancelthirdaccount")) {
+            // The account is the one the service's authorisation names; no "uid" is sent.
+            if (!r.hasField(QStringLiteral("ptuid")))
+                return fail(400, QStringLiteral("参数错误"));
+            const QString auth =
+                r.field(QStringLiteral("pt")) + QLatin1Char(':') + r.field(QStringLiteral("access_token"));
+            const QString owner = thirdAuths.take(auth);
+            if (owner.isEmpty() || !m_users.contains(owner))
+                return fail(1001, QStringLiteral("授权失败"));
+            m_users.remove(owner);
+            m_server.setToken(owner, QString());
+            return FakeServer::Handled{};
         }
         if (!m_users.contains(uid))
             return std::nullopt;

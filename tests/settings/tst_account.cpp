@@ -1,10 +1,11 @@
 // The account page, its avatar, bindings and login devices, and account deletion, against the
 // fake server.
+#include "account/AccountManager.h"
+#include "common/LeavePage.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/WidgetFinders.h"
 #include "common/image/PictureHost.h"
-#include "account/AccountManager.h"
 #include "core/ImageHost.h"
 #include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
@@ -15,6 +16,7 @@
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
+#include "platform/LoginKits.h"
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInfoPage.h"
@@ -74,6 +76,9 @@ private:
         SecretStore::install(std::make_unique<MemorySecretStore>());
         am().installSources();
         handlers->addUser(user, security::md5Hex(QString::fromLatin1(FakeServer::kDemoPassword)));
+        // A deletion earlier ended the account's session on the server.
+        if (env->server.tokenOf(uid).isEmpty())
+            env->server.setToken(uid, QStringLiteral("demo-token-again"));
         QVERIFY(am().onPreLogin(User::fromJson(user), env->server.tokenOf(uid)));
     }
 
@@ -93,6 +98,14 @@ private:
         if (!QTest::qWaitFor([page] { return page->isReady(); }, 3000))
             qWarning("account page did not become ready");
         return page;
+    }
+
+    // How many requests the server received for "ctrl/act".
+    qsizetype received(const QString &ctrlAct) const
+    {
+        return env->server
+            .requestsTo(ctrlAct.section(QLatin1Char('/'), 0, 0), ctrlAct.section(QLatin1Char('/'), 1))
+            .size();
     }
 
     // Presses the confirm button of the question on top.
@@ -411,6 +424,88 @@ private slots:
             QVERIFY(win->topOverlay()); // the desktop notice
         }
         QVERIFY(am().isLoggedIn());
+    }
+
+    // The user goes back while the server deletes the account: the account is gone, so this
+    // device logs it out and forgets it all the same.
+    void deletionFollowedAfterThePageIsLeft_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::newRow("password") << 2 << QStringLiteral("account/cancelaccount");
+        QTest::newRow("wechat") << 7 << QStringLiteral("account/cancelthirdaccount");
+    }
+    void deletionFollowedAfterThePageIsLeft()
+    {
+        QFETCH(int, platform);
+        QFETCH(QString, ctrlAct);
+        login(demoUser(platform));
+        KV::saveSysString(QStringLiteral("login_account"), QString::fromLatin1(FakeServer::kDemoPhone));
+        KV::saveSysString(uid + QStringLiteral("_some_setting"), QStringLiteral("x"));
+        QWidget *page = nullptr;
+        if (platform == 2)
+            page = new leave_page::Scribbled<DeleteAccountByPwd>;
+        else
+            page = new leave_page::Scribbled<DeleteAccountByAuth>;
+        base::gotoPage(win, page);
+        QPointer<QWidget> shown(page);
+        leave_page::leaveWhileRequested(env->server, page, ctrlAct);
+        if (platform == 2) {
+            static_cast<DeleteAccountByPwd *>(page)->field()->setText(
+                QString::fromLatin1(FakeServer::kDemoPassword));
+            tap(page->findChild<QWidget *>(QStringLiteral("deleteConfirm"))->findChild<KitButton *>());
+        } else {
+            handlers->thirdAuths.insert(QStringLiteral("7:wx-code"), uid);
+            login_kits::KitResponse wx;
+            wx.errorCode = 0;
+            wx.code = QStringLiteral("wx-code");
+            login_kits::respondForTest(login_kits::Kit::WeChat, wx);
+        }
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY(!am().isLoggedIn());
+        QCOMPARE(received(ctrlAct), 1);
+        QVERIFY(!handlers->hasUser(uid));
+        QVERIFY(!KV::containsKey(QStringLiteral("login_account")));
+        QVERIFY(!KV::containsKey(uid + QStringLiteral("_some_setting")));
+        env->server.setOnRequest({});
+        leave_page::releaseScribbled();
+    }
+
+    // A question of the page outlives it when the session ends under it (the page closes on
+    // "account.change", the question stays): confirmed then, it does nothing.
+    void questionConfirmedAfterThePageClosed_data()
+    {
+        QTest::addColumn<QString>("asker");   // the row or action that asks
+        QTest::addColumn<QString>("ctrlAct"); // what a confirmation would send
+        QTest::newRow("delete") << QStringLiteral("deleteAction") << QString();
+        QTest::newRow("unbind phone") << QStringLiteral("phoneRow") << QStringLiteral("account/unbind");
+        QTest::newRow("unbind e-mail") << QStringLiteral("emailRow") << QStringLiteral("account/unbind");
+        QTest::newRow("logout") << QStringLiteral("logoutRow") << QStringLiteral("account/logout");
+    }
+    void questionConfirmedAfterThePageClosed()
+    {
+        QFETCH(QString, asker);
+        QFETCH(QString, ctrlAct);
+        // A Weibo account shows both the phone and the e-mail row.
+        login(demoUser(3, "me@kelora.test"));
+        auto *page = new leave_page::Scribbled<AccountInfoPage>;
+        base::gotoPage(win, page);
+        QTRY_VERIFY(page->isReady());
+        QPointer<QWidget> shown(page);
+        const int overlays = win->overlayCount();
+        tap(win->findChild<QWidget *>(asker));
+        QCOMPARE(win->overlayCount(), overlays + 1);
+        am().onLogout();
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY(!am().isLoggedIn());
+        QCOMPARE(win->overlayCount(), overlays + 1);
+        env->server.clearRequests();
+        confirmDialog();
+        QTest::qWait(100);
+        QVERIFY(!win->findChild<DeleteAccoutnStep1 *>());
+        if (!ctrlAct.isEmpty())
+            QCOMPARE(received(ctrlAct), 0);
+        leave_page::releaseScribbled();
     }
 
     void logoutEvenWhenTheRequestFails()

@@ -14,6 +14,7 @@
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
 #include "ui/auth/LoginFlow.h"
+#include "ui/book/BookListPresenter.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
@@ -178,7 +179,7 @@ private slots:
             QVERIFY(env.sessionLogin(kUid));
             if (action == "book") {
                 env.server.setCannedReply(QStringLiteral("book/list"), {200, body});
-                QVERIFY(!run(login_flow::loadBooksFromApi(1)));
+                QVERIFY(!run(BookListPresenterImpl().loadFromAPI(1)).has_value());
             } else if (action == "month") {
                 env.server.setCannedReply(QStringLiteral("bill/list"), {200, body});
                 run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));

@@ -113,7 +113,12 @@ void AccountInfoPage::confirm(const QString &title, const QString &message, std:
     args.themeColor = AppTheme::current().errorColor;
     if (!confirmText.isEmpty())
         args.confirmText = confirmText;
-    args.confirmCallback = std::move(onConfirm);
+    // The question is an overlay of the window and may outlive the page (a logout elsewhere
+    // closes the page under it): confirmed then, it does nothing.
+    args.confirmCallback = [self = QPointer<AccountInfoPage>(this), onConfirm = std::move(onConfirm)] {
+        if (self)
+            onConfirm();
+    };
     platform_utils::showDialogReact(this, title, message, args);
 }
 

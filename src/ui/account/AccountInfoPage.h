@@ -34,6 +34,7 @@ private:
     QCoro::Task<> _rename(QString name);
     QCoro::Task<> _unbind(qint64 platform);
     QCoro::Task<> _logout();
+    // Asks the question; onConfirm runs only while the page is still there.
     void confirm(const QString &title, const QString &message, std::function<void()> onConfirm,
                  const QString &confirmText = QString());
 

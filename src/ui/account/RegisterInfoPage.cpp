@@ -116,15 +116,14 @@ QCoro::Task<void> RegisterInfoPage::_register()
         co_return;
     }
     AccountManager &session = AccountManager::instance();
-    if (!res.data || !session.onPreLogin(res.data->user, res.data->token)) {
-        // A success that names no user or carries no token logs nobody in: say so and stay.
+    if (res.data && session.onPreLogin(res.data->user, res.data->token)) {
+        co_await session.afterLogin();
+    } else {
+        // The account exists, but a reply that names no user or carries no token logs nobody in;
+        // the account is remembered for the login page all the same.
         session.onPreLogin(std::nullopt, std::nullopt);
-        functions::toastError(login_flow::incompleteReplyMessage());
-        if (self)
-            setLoading(false);
-        co_return;
+        functions::toast(login_flow::registeredNotLoggedInMessage());
     }
-    co_await session.afterLogin();
     KV::saveSysString(login_flow::kLoginAccount, account);
     KV::saveSysInt(login_flow::kLoginPlatform, auth_rules::platformOfAccount(account));
     if (self)

@@ -228,9 +228,9 @@ QCoro::Task<void> RegisterVerifyPage::_nextStep()
         co_return;
     }
     QPointer<RegisterVerifyPage> self(this);
-    auto res = co_await AccountAPI().bindAccount(AccountManager::instance().userId(), account, code, QString());
-    if (!self || res.ec != 200)
-        co_return;
-    if (co_await AccountManager::instance().updateInfo(res.data) && self)
+    const QString uid = AccountManager::instance().userId();
+    auto res = co_await AccountAPI().bindAccount(uid, account, code, QString());
+    // The server has made the binding: the stored user takes it whether or not the page is still open.
+    if (res.ec == 200 && co_await AccountManager::instance().updateInfoOf(uid, res.data) && self)
         account_nav::closePage(self);
 }

@@ -85,10 +85,10 @@ QCoro::Task<void> SetPwdPage::_submit()
         }
         co_return;
     }
-    auto res = co_await AccountAPI().bindAccount(AccountManager::instance().userId(), m_account, m_code, password);
-    if (!self)
-        co_return;
-    if (res.ec == 200 && co_await AccountManager::instance().updateInfo(res.data)) {
+    const QString uid = AccountManager::instance().userId();
+    auto res = co_await AccountAPI().bindAccount(uid, m_account, m_code, password);
+    // The server has made the binding: the stored user takes it whether or not the page is still open.
+    if (res.ec == 200 && co_await AccountManager::instance().updateInfoOf(uid, res.data)) {
         if (self)
             account_nav::closePage(self);
         co_return;

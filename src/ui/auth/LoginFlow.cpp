@@ -1,6 +1,6 @@
 #include "ui/auth/LoginFlow.h"
 
-#include "bean/Book.h"
+#include "account/AccountManager.h"
 #include "bean/Category.h"
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
@@ -8,10 +8,8 @@
 #include "core/kv/KV.h"
 #include "core/network/ClientConfigRefresher.h"
 #include "core/network/api/BookAPI.h"
-#include "database/BookDao.h"
-#include "database/BookMemberDao.h"
 #include "database/CategoryDao.h"
-#include "account/AccountManager.h"
+#include "ui/book/BookListPresenter.h"
 #include "utils/logger.h"
 
 namespace login_flow {
@@ -33,38 +31,6 @@ void saveCategories(const QList<Category> &list)
     }
 }
 
-} // namespace
-
-QCoro::Task<bool> loadBooksFromApi(qint64 visibleType)
-{
-    const QString uid = AccountManager::instance().userId();
-    auto res = co_await BookAPI().list(uid, visibleType);
-    if (res.ec != 200)
-        co_return false;
-    const QList<Book> books = res.data.value_or(QList<Book>());
-    BookDao dao;
-    // The user's stored books of that visibility go first: the server's list replaces them.
-    QList<Book> old = dao.listAll(QStringList{QStringLiteral("userid")}, {uid});
-    for (const Book &b : old)
-        if (b.bookid && (visibleType == -1 || b.visible.value_or(1) == visibleType))
-            dao.deleteAll(QStringList{QStringLiteral("bookid")}, {*b.bookid});
-    dao.saveAll(books);
-    BookMemberDao members;
-    for (const Book &b : books)
-        if (b.members && b.bookid)
-            members.saveAll(QList<BookMember>(b.members->begin(), b.members->end()), *b.bookid);
-    if (!books.isEmpty()) {
-        if (visibleType == -1) {
-            functions::recordExpire(QStringLiteral("book_refresh_1"));
-            functions::recordExpire(QStringLiteral("book_refresh_0"));
-        } else {
-            functions::recordExpire(QStringLiteral("book_refresh_") + QString::number(visibleType));
-        }
-    }
-    co_return true;
-}
-
-namespace {
 // What made the first loads fail, or nothing when they succeeded.
 QCoro::Task<std::optional<QString>> loadInitDataOrReason()
 {
@@ -82,7 +48,10 @@ QCoro::Task<std::optional<QString>> loadInitDataOrReason()
         }
         saveCategories(categories);
         co_await home_page_initer::refresh_client_configs(false);
-        co_await loadBooksFromApi(1);
+        // The visible books, stored as the book list stores them; a failed list keeps the local
+        // ones and does not undo the login.
+        BookListPresenterImpl books;
+        co_await books.loadFromAPI(1);
         co_return std::nullopt;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("首次加载失败: ") + QString::fromUtf8(e.what()));
@@ -99,6 +68,10 @@ QCoro::Task<bool> loadInitData()
 
 QString undoneMessage() { return QStringLiteral("登录未完成：账户数据加载失败，请稍后重新登录"); }
 QString incompleteReplyMessage() { return QStringLiteral("登录失败：服务器的回复缺少账户信息，请稍后重试"); }
+QString registeredNotLoggedInMessage()
+{
+    return QStringLiteral("注册成功，请用新账号登录");
+}
 QString noCategoriesMessage() { return QStringLiteral("登录未完成：服务器没有返回可用的分类，请稍后重新登录"); }
 
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)

@@ -27,13 +27,12 @@ QCoro::Task<bool> loadInitData();
 QCoro::Task<void> onLoginSuccess(int platform, const nlohmann::ordered_json &data,
                                  const std::optional<QString> &recordAccount);
 
-// The visible books (type 1) into the local tables; false when the reply was not 200.
-QCoro::Task<bool> loadBooksFromApi(qint64 visibleType);
-
 // The text shown when a correct sign-in is undone because its first data could not be loaded.
 QString undoneMessage();
 // The text shown when a login reply names no user or carries no token.
 QString incompleteReplyMessage();
+// The text shown when a registration was accepted but its reply logs nobody in.
+QString registeredNotLoggedInMessage();
 // The text shown when the server's category list held no usable category.
 QString noCategoriesMessage();
 

@@ -112,13 +112,15 @@ QCoro::Task<> DeleteAccountByAuth::_doDeleteAccount(qint64 platform, QString ptu
     m_loading = true;
     if (m_button)
         m_button->setLoading(true);
+    const QString uid = AccountManager::instance().userId();
     auto res = co_await AccountAPI().deleteThirdAccount(platform, ptuid, accessToken);
-    if (!self)
-        co_return;
     if (res.ec == 200) {
-        delete_account::afterDeleteAccount(this);
+        // The server has deleted the account: this device follows whether or not the page is still open.
+        delete_account::afterDeleteAccount(self, uid);
         co_return;
     }
+    if (!self)
+        co_return;
     m_loading = false;
     if (m_button)
         m_button->setLoading(false);

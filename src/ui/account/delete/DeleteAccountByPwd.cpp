@@ -70,13 +70,15 @@ QCoro::Task<> DeleteAccountByPwd::_gotoDelete()
     m_loading = true;
     m_button->setLoading(true);
     const QString digest = functions::encodePwd(m_field->text().trimmed());
-    auto res = co_await AccountAPI().deleteAccount(AccountManager::instance().userId(), digest);
-    if (!self)
-        co_return;
+    const QString uid = AccountManager::instance().userId();
+    auto res = co_await AccountAPI().deleteAccount(uid, digest);
     if (res.ec == 200) {
-        delete_account::afterDeleteAccount(this);
+        // The server has deleted the account: this device follows whether or not the page is still open.
+        delete_account::afterDeleteAccount(self, uid);
         co_return;
     }
+    if (!self)
+        co_return;
     m_loading = false;
     m_button->setLoading(false);
 }

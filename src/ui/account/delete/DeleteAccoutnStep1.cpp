@@ -30,12 +30,13 @@ ProcessButton *buildDangerButton(const QString &text, std::function<void()> onPr
     return new ProcessButton(b, parent);
 }
 
-void afterDeleteAccount(QWidget *page)
+void afterDeleteAccount(QWidget *page, const QString &uid)
 {
     KV::saveSysString(QStringLiteral("login_account"), std::nullopt);
     AccountManager &am = AccountManager::instance();
-    const QString uid = am.userId();
-    am.onLogout();
+    // A session that changed while the server worked is not the deleted account's.
+    if (am.userId() == uid)
+        am.onLogout();
     // The page promised that the data is gone: the device keeps none of it either.
     local_account_data::erase(uid);
     account_nav::closePage(page);

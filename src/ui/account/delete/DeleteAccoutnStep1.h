@@ -16,7 +16,8 @@ class ProcessButton;
 namespace delete_account {
 // The full-width red button of the deletion pages.
 ProcessButton *buildDangerButton(const QString &text, std::function<void()> onPressed, QWidget *parent);
-// A deletion the server accepted: forget the remembered account, log out, erase what the device
-// kept of the account, and close the page.
-void afterDeleteAccount(QWidget *page);
+// A deletion the server accepted for the account uid: forget the remembered account, log that
+// account out, erase what the device kept of it, and close the page when it is still there (null:
+// the user left it meanwhile; the account is gone all the same).
+void afterDeleteAccount(QWidget *page, const QString &uid);
 } // namespace delete_account
