@@ -317,6 +317,27 @@ private slots:
         QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
     }
 
+    // The session ends while the server unbinds: its answer does not bring the user back.
+    void unbindAnswerAfterLogoutKeepsTheUserOut()
+    {
+        login(demoUser(3, "me@kelora.test"));
+        handlers->addUser(am().user->toJson(), QString());
+        AccountInfoPage *page = openAccount();
+        env->server.setOnRequest([this](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("account/unbind"))
+                am().onLogout();
+        });
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        confirmDialog();
+        QTRY_COMPARE(received(QStringLiteral("account/unbind")), 1);
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QVERIFY(!am().isLoggedIn());
+        QVERIFY(!am().user);
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
+    }
+
     void loginDevices()
     {
         login(demoUser());

@@ -256,11 +256,13 @@ QCoro::Task<> AccountInfoPage::_unbind(qint64 platform)
     QPointer<AccountInfoPage> self(this);
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, true);
     AccountManager &am = AccountManager::instance();
-    auto res = co_await AccountAPI().unbind(am.userId(), platform);
+    const QString uid = am.userId();
+    auto res = co_await AccountAPI().unbind(uid, platform);
     if (loading)
         loading->dismiss();
+    // A session that ended meanwhile stays ended.
     if (res.ec == 200 && res.data)
-        co_await am.updateInfo(res.data);
+        co_await am.updateInfoOf(uid, res.data);
 }
 
 QCoro::Task<> AccountInfoPage::_logout()
