@@ -330,6 +330,45 @@ private slots:
         QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("v"), sent);
     }
 
+    // The icon is sent only when there is one: none chosen sends no icon field (not an empty one).
+    void iconField_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("sent"); // empty: no icon field
+        QTest::newRow("none chosen") << false << false << "";
+        QTest::newRow("one chosen") << true << false << "https://127.0.0.1:1/i/dc.svg";
+        QTest::newRow("edit keeps the icon") << false << true << "https://127.0.0.1:1/i/old.svg";
+        QTest::newRow("edit without an icon") << false << true << "";
+    }
+    void iconField()
+    {
+        QFETCH(bool, choose);
+        QFETCH(bool, edit);
+        QFETCH(QString, sent);
+        CategorySubmitArgs args;
+        if (edit) {
+            Category c = local(102);
+            c.icon = sent.isEmpty() ? std::nullopt : std::optional<QString>(sent);
+            args.edit = c;
+        } else {
+            args.bookId = 7;
+        }
+        auto *submit = CategorySubmitPage::open(window(), args);
+        if (choose) {
+            QTRY_COMPARE(submit->groups().size(), 2);
+            submit->chooseGroup(1);
+            QTest::mouseClick(submit->iconCells().first(), Qt::LeftButton);
+        }
+        submit->nameField()->setText(QStringLiteral("出行"));
+        submit->submit();
+        QTRY_COMPARE(requests("submitv2"), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
+        QCOMPARE(r.hasField("icon"), !sent.isEmpty());
+        QCOMPARE(r.field("icon"), sent);
+        QTRY_VERIFY(window()->topPage() != submit);
+    }
+
     void addSeveral_data()
     {
         QTest::addColumn<int>("picks");
