@@ -25,8 +25,8 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/category/ManagePresenter.h"
-#include "ui/widget/KitButton.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/SegmentedControl.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <algorithm>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -96,6 +97,24 @@ bool tapRow(const QString &text)
         }
     }
     return false;
+}
+
+// The sort rows from top to bottom as they stand on screen.
+QList<CategorySortRow *> rowsOnScreen(CateSortPage *page)
+{
+    QList<CategorySortRow *> rows = page->findChildren<CategorySortRow *>();
+    std::sort(rows.begin(), rows.end(), [page](QWidget *a, QWidget *b) {
+        return a->mapTo(page, QPoint()).y() < b->mapTo(page, QPoint()).y();
+    });
+    return rows;
+}
+
+QStringList namesOnScreen(CateSortPage *page)
+{
+    QStringList out;
+    for (CategorySortRow *r : rowsOnScreen(page))
+        out << r->category().name.value_or(QString());
+    return out;
 }
 
 bool confirmDialog()
@@ -309,6 +328,45 @@ private slots:
         }
         QTRY_COMPARE(requests("submitv2"), 1);
         QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("v"), sent);
+    }
+
+    // The icon is sent only when there is one: none chosen sends no icon field (not an empty one).
+    void iconField_data()
+    {
+        QTest::addColumn<bool>("choose");
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<QString>("sent"); // empty: no icon field
+        QTest::newRow("none chosen") << false << false << "";
+        QTest::newRow("one chosen") << true << false << "https://127.0.0.1:1/i/dc.svg";
+        QTest::newRow("edit keeps the icon") << false << true << "https://127.0.0.1:1/i/old.svg";
+        QTest::newRow("edit without an icon") << false << true << "";
+    }
+    void iconField()
+    {
+        QFETCH(bool, choose);
+        QFETCH(bool, edit);
+        QFETCH(QString, sent);
+        CategorySubmitArgs args;
+        if (edit) {
+            Category c = local(102);
+            c.icon = sent.isEmpty() ? std::nullopt : std::optional<QString>(sent);
+            args.edit = c;
+        } else {
+            args.bookId = 7;
+        }
+        auto *submit = CategorySubmitPage::open(window(), args);
+        if (choose) {
+            QTRY_COMPARE(submit->groups().size(), 2);
+            submit->chooseGroup(1);
+            QTest::mouseClick(submit->iconCells().first(), Qt::LeftButton);
+        }
+        submit->nameField()->setText(QStringLiteral("出行"));
+        submit->submit();
+        QTRY_COMPARE(requests("submitv2"), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
+        QCOMPARE(r.hasField("icon"), !sent.isEmpty());
+        QCOMPARE(r.field("icon"), sent);
+        QTRY_VERIFY(window()->topPage() != submit);
     }
 
     void addSeveral_data()
@@ -541,6 +599,82 @@ private slots:
         QCOMPARE(env.server.requestsTo("category", "reorder2").at(1).field("v"), QStringLiteral("[1012,1011]"));
         QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"午餐", "早餐"}));
         QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通", "购物"}));
+    }
+
+    // A drag by the handle arrives as many small pointer moves (6 px each, as a mouse reports
+    // them); the row takes the place under the pointer without jumping back and forth, and the
+    // drop keeps the order shown. The pointer passes the given offsets from the handle's middle.
+    void dragLandsWhereDropped_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QList<int>>("path");
+        QTest::addColumn<int>("placeChanges"); // how often the dragged row changes place on screen
+        QTest::addColumn<QStringList>("order");
+        QTest::addColumn<QString>("sent"); // empty: nothing changed, nothing to save
+        QTest::newRow("down one") << 0 << QList<int>{56} << 1 << QStringList{"交通", "餐饮", "购物"}
+                                  << "[102,101,103]";
+        QTest::newRow("down two") << 0 << QList<int>{112} << 2 << QStringList{"交通", "购物", "餐饮"}
+                                  << "[102,103,101]";
+        QTest::newRow("up one") << 2 << QList<int>{-56} << 1 << QStringList{"餐饮", "购物", "交通"}
+                                << "[101,103,102]";
+        QTest::newRow("up two") << 2 << QList<int>{-112} << 2 << QStringList{"购物", "餐饮", "交通"}
+                                << "[103,101,102]";
+        QTest::newRow("down two, back one")
+            << 0 << QList<int>{112, 56} << 3 << QStringList{"交通", "餐饮", "购物"} << "[102,101,103]";
+        QTest::newRow("within its own row")
+            << 1 << QList<int>{20, -20, 10} << 0 << QStringList{"餐饮", "交通", "购物"} << "";
+        QTest::newRow("wavering near a border") << 0 << QList<int>{50, 20, 50, 24, 56} << 1
+                                                << QStringList{"交通", "餐饮", "购物"} << "[102,101,103]";
+    }
+    void dragLandsWhereDropped()
+    {
+        QFETCH(int, from);
+        QFETCH(QList<int>, path);
+        QFETCH(int, placeChanges);
+        QFETCH(QStringList, order);
+        QFETCH(QString, sent);
+        auto *sort = CateSortPage::open(window(), 7, 0);
+        QTRY_COMPARE(sort->rows().size(), 3);
+        CategorySortRow *row = sort->rows().at(from);
+        const QPoint handle(row->width() - 20, row->height() / 2);
+        const QPoint start = row->mapToGlobal(handle);
+        QTest::mousePress(row, Qt::LeftButton, {}, handle);
+        // Events reach the pressed row wherever it is now, in its own coordinates.
+        QPoint pointer = start;
+        int changes = 0;
+        int place = from;
+        for (int offset : path) {
+            while (pointer.y() != start.y() + offset) {
+                const int left = start.y() + offset - pointer.y();
+                pointer.ry() += left > 0 ? qMin(6, left) : qMax(-6, left);
+                const QPointF local = row->mapFromGlobal(QPointF(pointer));
+                QMouseEvent move(QEvent::MouseMove, local, QPointF(pointer), Qt::NoButton, Qt::LeftButton,
+                                 Qt::NoModifier);
+                QCoreApplication::sendEvent(row, &move);
+                QCoreApplication::processEvents(); // as between two moves of a real mouse
+                const int now = int(rowsOnScreen(sort).indexOf(row));
+                if (now != place)
+                    ++changes;
+                place = now;
+            }
+        }
+        QCOMPARE(changes, placeChanges);
+        QCOMPARE(namesOnScreen(sort), order);
+        QCOMPARE(sort->rows(), rowsOnScreen(sort));
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->mapFromGlobal(pointer));
+        QTRY_COMPARE(names(sort->list()), order);
+        QCoreApplication::processEvents();
+        QCOMPARE(namesOnScreen(sort), order);
+        if (sent.isEmpty()) {
+            QVERIFY(!sort->isChanged());
+            return;
+        }
+        QVERIFY(sort->isChanged());
+        sort->saveOrders();
+        QTRY_COMPARE(requests("reorder2"), 1);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("v"), sent);
+        QTRY_VERIFY(window()->topPage() != sort);
+        QCOMPARE(names(ManagePresenter::loadList(7, 0)), order);
     }
 
     void deleteRefusals_data()

@@ -149,6 +149,8 @@ private slots:
         const auto cate = run(CategoryAPI().submit(kUid, -1, 0, 0, QStringLiteral("宠物"), QStringLiteral("ic"), 0));
         QCOMPARE(last().fieldNames(), (QStringList{"uid", "v", "t", "icon", "bookid", "fr"}));
         QVERIFY(cate.data && cate.data->id);
+        run(CategoryAPI().submit(kUid, -1, 0, 0, QStringLiteral("宠物"), std::nullopt, 0));
+        QCOMPARE(last().fieldNames(), (QStringList{"uid", "v", "t", "bookid", "fr"}));
         run(CategoryAPI().deleteCategory(kUid, 5, 0));
         QCOMPARE(last().fieldNames(), (QStringList{"uid", "did", "fr"}));
         env.server.setCannedReply("category/deletecheck", {200, R"({"ec":200,"data":{}})"});

@@ -88,8 +88,15 @@ void CateSortPage::loadCategoryList()
 
 QList<CategorySortRow *> CateSortPage::rows() const
 {
-    return m_rowsHolder ? m_rowsHolder->findChildren<CategorySortRow *>(Qt::FindDirectChildrenOnly)
-                        : QList<CategorySortRow *>();
+    // On-screen order, which is the layout's: a drag moves rows in the layout while it runs, so the
+    // order of creation no longer says where a row is.
+    QList<CategorySortRow *> out;
+    if (!m_rowsLayout)
+        return out;
+    for (int i = 0; i < m_rowsLayout->count(); ++i)
+        if (auto *row = qobject_cast<CategorySortRow *>(m_rowsLayout->itemAt(i)->widget()))
+            out.append(row);
+    return out;
 }
 
 void CateSortPage::rebuild()
@@ -116,17 +123,24 @@ void CateSortPage::rebuild()
     m_saveButton->setLoading(m_saving);
 }
 
-int CateSortPage::rowIndexAt(int y) const
+int CateSortPage::dragTargetAt(int y) const
 {
     const QList<CategorySortRow *> all = rows();
-    if (all.isEmpty())
-        return -1;
-    for (int i = 0; i < all.size(); ++i) {
-        const QRect g = all.at(i)->geometry();
-        if (y < g.top() + g.height() / 2)
-            return i;
+    if (m_dragAt < 0 || m_dragAt >= all.size())
+        return m_dragAt;
+    // The dragged row changes place only once the pointer is a quarter of a row inside another
+    // row; coming back needs the same, so a pointer resting on a border does not make it jump.
+    const QRect own = all.at(m_dragAt)->geometry();
+    const int margin = own.height() / 4;
+    int target = m_dragAt;
+    if (y > own.bottom()) {
+        for (int i = m_dragAt + 1; i < all.size() && y >= all.at(i)->geometry().top() + margin; ++i)
+            target = i;
+    } else if (y < own.top()) {
+        for (int i = m_dragAt - 1; i >= 0 && y <= all.at(i)->geometry().bottom() - margin; --i)
+            target = i;
     }
-    return int(all.size()) - 1;
+    return target;
 }
 
 bool CateSortPage::eventFilter(QObject *watched, QEvent *event)
@@ -153,12 +167,14 @@ bool CateSortPage::eventFilter(QObject *watched, QEvent *event)
         if (!m_dragging)
             break;
         auto *e = static_cast<QMouseEvent *>(event);
-        const int y = row->mapTo(m_rowsHolder, e->position().toPoint()).y();
-        const int target = rowIndexAt(y);
+        const int y = m_rowsHolder->mapFromGlobal(e->globalPosition().toPoint()).y();
+        const int target = dragTargetAt(y);
         if (target >= 0 && target != m_dragAt) {
-            // The row follows the pointer: it moves in the layout at once (the hint is item 0).
+            // The row follows the pointer: it moves in the layout at once (the hint is item 0), and
+            // the rows take their new places before the next move is measured against them.
             m_rowsLayout->removeWidget(row);
             m_rowsLayout->insertWidget(target + 1, row);
+            m_rowsLayout->activate();
             m_dragAt = target;
         }
         return true;

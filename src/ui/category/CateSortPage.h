@@ -26,6 +26,7 @@ public:
     bool isChanged() const { return m_changed; }
     bool isSaving() const { return m_saving; }
     const QList<Category> &list() const { return m_list; }
+    // The rows in the order shown.
     QList<CategorySortRow *> rows() const;
     ProcessButton *saveButton() const { return m_saveButton; }
     // A drop: newIndex is the drop position before the moved row is taken out.
@@ -41,7 +42,7 @@ private:
     void loadCategoryList();
     void rebuild();
     QCoro::Task<> runSave();
-    int rowIndexAt(int y) const;
+    int dragTargetAt(int y) const;
 
     std::optional<qint64> m_bookId;
     qint64 m_type;

@@ -179,8 +179,8 @@ bool ManagePresenter::storeChanged(const std::optional<Category> &returned, qint
 QCoro::Task<bool> ManagePresenter::submit(std::optional<qint64> bookId, qint64 parentId, qint64 id,
                                           const QString &name, const std::optional<QString> &icon, qint64 type)
 {
-    const APIResult<Category> r = co_await CategoryAPI().submit(requestUid(), bookId, parentId, id, name,
-                                                                icon.value_or(QString()), type);
+    const APIResult<Category> r =
+        co_await CategoryAPI().submit(requestUid(), bookId, parentId, id, name, icon, type);
     if (!r.isSuccess())
         co_return false;
     co_return storeChanged(r.data, type);

@@ -107,12 +107,12 @@ QCoro::Task<APIResult<QList<Category>>> CategoryAPI::list(const QString &uid, st
 
 QCoro::Task<APIResult<Category>> CategoryAPI::submit(const QString &uid, std::optional<qint64> bookId,
                                                      qint64 parentId, qint64 cateId, const QString &name,
-                                                     const QString &icon, qint64 type)
+                                                     const std::optional<QString> &icon, qint64 type)
 {
     CommonRequest r = CommonRequest::toUser(kCate, QStringLiteral("submitv2"), uid);
     r.value(name);
     r.type(type);
-    r.param(QStringLiteral("icon"), icon);
+    r.param(QStringLiteral("icon"), icon); // no icon chosen: no field
     r.param(QStringLiteral("bookid"), bookId);
     if (cateId > 0)
         r.dataId(cateId);

@@ -29,7 +29,8 @@ public:
     // type -1 asks for both kinds.
     QCoro::Task<APIResult<QList<Category>>> list(const QString &uid, std::optional<qint64> bookId, qint64 type);
     QCoro::Task<APIResult<Category>> submit(const QString &uid, std::optional<qint64> bookId, qint64 parentId,
-                                            qint64 cateId, const QString &name, const QString &icon, qint64 type);
+                                            qint64 cateId, const QString &name,
+                                            const std::optional<QString> &icon, qint64 type);
     QCoro::Task<APIResult<QList<Category>>> submitMultiple(const QString &uid, std::optional<qint64> bookId,
                                                            qint64 parentId, const QList<CategoryIcon> &icons,
                                                            qint64 type);
