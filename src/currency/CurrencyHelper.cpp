@@ -57,7 +57,7 @@ void installResetHandler()
     static bool installed = false;
     if (!installed) {
         installed = true;
-        UserApiConfigs::setBaseCurrencyResetHandler([] { CurrencyHelper::resetBaseCurrency(); });
+        UserApiConfigs::addCurrencyChangeHandler([] { CurrencyHelper::resetBaseCurrency(); });
     }
 }
 

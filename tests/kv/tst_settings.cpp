@@ -15,6 +15,11 @@ class TestSettings : public QObject {
     int m_currencyResets = 0;
 
 private slots:
+    void initTestCase()
+    {
+        UserApiConfigs::addCurrencyChangeHandler([this] { ++m_currencyResets; });
+    }
+
     void init()
     {
         KV::closeForTest();
@@ -25,7 +30,6 @@ private slots:
         m_currencyResets = 0;
         testenv::setUserId([this] { return m_user; });
         UserApiConfigs::setRegistrationTimeSource([this] { return m_regTime; });
-        UserApiConfigs::setBaseCurrencyResetHandler([this] { ++m_currencyResets; });
         UserApiConfigs::resetCache();
         m_currencyResets = 0;
     }

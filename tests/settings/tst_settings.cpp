@@ -9,6 +9,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
+#include "core/network/ClientConfigRefresher.h"
 #include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
@@ -341,6 +342,54 @@ private slots:
         QCOMPARE(env->toasts.last(), QStringLiteral("分辨率信息已复制"));
         tap(row(page, QStringLiteral("versionRow")));
         QVERIFY(win->topOverlay());
+    }
+
+    // Another device changed the currency settings: the configuration refresh brings them, and the
+    // page shows them whether it stays open or is opened again after it was first seen.
+    void currencyRowsFollowTheServersConfiguration_data()
+    {
+        QTest::addColumn<bool>("reopen");
+        QTest::newRow("page open") << false;
+        QTest::newRow("opened again") << true;
+    }
+    void currencyRowsFollowTheServersConfiguration()
+    {
+        QFETCH(bool, reopen);
+        login();
+        const QString uid = am().userId();
+        // Earlier cases may have left multiple currencies on: the server turns the switch over.
+        const bool before = UserApiConfigs::isMultiCurrencyOpen();
+        QPointer<SettingsPage> page = open();
+        auto multiSwitch = [&page] {
+            return page->findChild<QAbstractButton *>(QStringLiteral("multiCurrencyRowSwitch"));
+        };
+        QCOMPARE(multiSwitch()->isChecked(), before);
+        if (reopen) {
+            QVERIFY(win->popPage());
+            QTRY_VERIFY(!page);
+        }
+
+        env->server.userConfigs(uid)["mcurrency"] = before ? 0 : 1;
+        env->server.userConfigs(uid)["basecur"] = "JPY";
+        KV::removeUser(QStringLiteral("time_refresh_client_configs"));
+        nettest::run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(UserApiConfigs::isMultiCurrencyOpen(), !before);
+
+        if (reopen)
+            page = open();
+        QTRY_COMPARE(multiSwitch()->isChecked(), !before);
+        // The currency row that goes with the switch, with the new base currency.
+        if (before) {
+            BaseCurrencyWidget *base = nullptr;
+            QTRY_VERIFY((base = page->findChild<BaseCurrencyWidget *>()) != nullptr);
+            QTRY_COMPARE(base->shownCode(), QStringLiteral("JPY"));
+        } else {
+            QTRY_COMPARE(testui::rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("JPY"));
+        }
+
+        // The next cases start from the base currency they expect.
+        env->server.userConfigs(uid).erase("basecur");
+        UserApiConfigs::saveConfigs(json{{"basecur", nullptr}});
     }
 
     void securityRowOpensTheSheet()

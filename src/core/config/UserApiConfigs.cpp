@@ -4,6 +4,7 @@
 #include "deploy_config.h"
 #include "utils/logger.h"
 
+#include <QList>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -19,7 +20,7 @@ struct UserCache {
     int multiCurrency = -1;
     std::optional<QString> baseCurrency;
     std::function<std::optional<qint64>()> registrationTime;
-    std::function<void()> resetBaseCurrency;
+    QList<std::function<void()>> currencyChanged;
 };
 
 UserCache &cache()
@@ -30,10 +31,12 @@ UserCache &cache()
 
 int vibrateFlag = -1;
 
-void resetBaseCurrencySign()
+void notifyCurrencyChange()
 {
-    if (cache().resetBaseCurrency)
-        cache().resetBaseCurrency();
+    // Over a copy: a handler may add another.
+    const QList<std::function<void()>> handlers = cache().currencyChanged;
+    for (const auto &h : handlers)
+        h();
 }
 
 // A switch cached as 1/0; -1 means not read, an absent server value leaves it at 0 (off).
@@ -137,7 +140,7 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
             c.thousands = v;
         else {
             c.multiCurrency = v;
-            resetBaseCurrencySign();
+            notifyCurrencyChange();
         }
     } else if (name == QLatin1String("basecur")) {
         if (!value.is_null() && !value.is_string()) {
@@ -146,7 +149,7 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
         }
         c.baseCurrency = value.is_null() ? std::nullopt
                                          : std::optional<QString>(QString::fromStdString(value.get<std::string>()));
-        resetBaseCurrencySign();
+        notifyCurrencyChange();
     }
 
     const QString key = _getRealKey(name);
@@ -188,7 +191,7 @@ void UserApiConfigs::updateBaseCurrency(const QString &code)
         return;
     c.baseCurrency = code;
     _save(QStringLiteral("basecur"), code.toStdString());
-    resetBaseCurrencySign();
+    notifyCurrencyChange();
 }
 
 void UserApiConfigs::resetCache()
@@ -198,7 +201,7 @@ void UserApiConfigs::resetCache()
     c.color = -1;
     c.multiCurrency = -1;
     c.baseCurrency.reset();
-    resetBaseCurrencySign();
+    notifyCurrencyChange();
 }
 
 void UserApiConfigs::setRegistrationTimeSource(std::function<std::optional<qint64>()> source)
@@ -206,9 +209,10 @@ void UserApiConfigs::setRegistrationTimeSource(std::function<std::optional<qint6
     cache().registrationTime = std::move(source);
 }
 
-void UserApiConfigs::setBaseCurrencyResetHandler(std::function<void()> handler)
+void UserApiConfigs::addCurrencyChangeHandler(std::function<void()> handler)
 {
-    cache().resetBaseCurrency = std::move(handler);
+    if (handler)
+        cache().currencyChanged.append(std::move(handler));
 }
 
 // --- ApiConfigs ---

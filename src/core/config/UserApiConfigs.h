@@ -38,8 +38,9 @@ public:
 
     // Registration time (seconds) of the logged-in user; absent while nobody is logged in.
     static void setRegistrationTimeSource(std::function<std::optional<qint64>()> source);
-    // Called whenever the base currency or the multi-currency switch changes.
-    static void setBaseCurrencyResetHandler(std::function<void()> handler);
+    // Called, in the order added, whenever the base currency or the multi-currency switch changes:
+    // a change made on this device, the server's configuration, a logout. Handlers stay for the run.
+    static void addCurrencyChangeHandler(std::function<void()> handler);
 
     static bool _save(const QString &name, const nlohmann::ordered_json &value);
     static QString _getRealKey(const QString &name);

@@ -142,6 +142,7 @@ bool enableBudgetEntry() { return home_page::enableBudgetEntry(); }
 void switchBudgetEntry(bool enable, bool showToast)
 {
     KV::saveUserBool(QStringLiteral("budget_main_entry_%1").arg(home_hooks::currentBookId()), enable);
+    home_page::homeEntryBudgetProvider()->setValue(enable);
     if (!enable && showToast)
         functions::toast(QStringLiteral("可以在 设置 页面重新开启此模块"));
 }

@@ -50,6 +50,7 @@ private:
 namespace budget_helper {
 // Whether the home shows its budget card: false logged out, else the current book's switch.
 bool enableBudgetEntry();
-// Stores the switch of the current book; hiding toasts where it can be turned on again.
+// Stores the switch of the current book and sets the home's holder, so the card shows or hides
+// at once; hiding toasts where it can be turned on again.
 void switchBudgetEntry(bool enable, bool showToast = true);
 } // namespace budget_helper

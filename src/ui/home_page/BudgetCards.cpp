@@ -10,6 +10,7 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/common/Decorations.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "utils/date_utils.h"
@@ -38,12 +39,12 @@ void beginCard(QPainter &p, const QRect &card, const Theme &t)
 
 int budgetHeight(int)
 {
-    return budget_helper::enableBudgetEntry() ? kMargin + 96 : 0;
+    return home_page::homeEntryBudgetProvider()->value() ? kMargin + 96 : 0;
 }
 
 void loadMissingBudgets(MonthBillList &list)
 {
-    if (list.budgets || !budget_helper::enableBudgetEntry())
+    if (list.budgets || !home_page::homeEntryBudgetProvider()->value())
         return;
     logger::d(QStringLiteral("======开启预算，但是没有数据"));
     try {
@@ -99,18 +100,14 @@ void paintBudget(QPainter &p, const QRect &r, const MonthBillList &list)
     p.restore();
 }
 
-void tapBudget(QWidget *context, const QRect &r, const QPoint &pos, const MonthBillList &list,
-               std::function<void()> onHidden)
+void tapBudget(QWidget *context, const QRect &r, const QPoint &pos, const MonthBillList &list)
 {
     const QRect card = cardRect(r);
     if (moreRect(card).contains(pos)) {
         platform_utils::DialogReactArgs a;
         a.confirmText = S::budget_hide_title();
-        a.confirmCallback = [onHidden] {
-            budget_helper::switchBudgetEntry(false);
-            if (onHidden)
-                onHidden();
-        };
+        // The switch's holder hides the card.
+        a.confirmCallback = [] { budget_helper::switchBudgetEntry(false); };
         platform_utils::showDialogReact(context, std::nullopt, S::budget_hide_title(), a);
         return;
     }

@@ -11,13 +11,12 @@ class QWidget;
 namespace mobile_cards {
 
 // The budget card: total, left or overspent with the amount per remaining day, and a bar.
-// Hidden (height 0) while the home entry switch of the current book is off.
+// Hidden (height 0) while home_page::homeEntryBudgetProvider is off.
 int budgetHeight(int width);
 void paintBudget(QPainter &p, const QRect &r, const MonthBillList &list);
 // A tap: the "more" dots offer to hide the card; anywhere else opens the budget page.
-void tapBudget(QWidget *context, const QRect &r, const QPoint &pos, const MonthBillList &list,
-               std::function<void()> onHidden);
-// Reads the month's budgets from the local table when the list holds none.
+void tapBudget(QWidget *context, const QRect &r, const QPoint &pos, const MonthBillList &list);
+// Reads the month's budgets from the local table when the card shows and the list holds none.
 void loadMissingBudgets(MonthBillList &list);
 
 // The reimbursement card: the month's reimbursable total and what is still unreimbursed.

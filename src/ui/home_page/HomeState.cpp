@@ -3,6 +3,7 @@
 #include "bean/Book.h"
 #include "core/Clock.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "ui/home_page/HomeHooks.h"
 
@@ -15,6 +16,7 @@ namespace {
 QPointer<DateFilter> g_time;
 QPointer<SwitchHolder> g_asset;
 QPointer<SwitchHolder> g_baoxiao;
+QPointer<SwitchHolder> g_budgetEntry;
 } // namespace
 
 QList<int> checkMonth(int year, int month)
@@ -77,11 +79,24 @@ bool enableBudgetEntry()
     return KV::getUserBool(QStringLiteral("budget_main_entry_%1").arg(home_hooks::currentBookId()), true);
 }
 
+SwitchHolder *homeEntryBudgetProvider()
+{
+    if (!g_budgetEntry) {
+        auto *h = new SwitchHolder(enableBudgetEntry(), qApp);
+        g_budgetEntry = h;
+        for (const QString &e : {events::kAccountChange, events::kBookSwitch})
+            EventBus::instance().addListener(
+                e, [h](const QVariant &) { h->setValue(enableBudgetEntry()); }, h);
+    }
+    return g_budgetEntry;
+}
+
 void resetForTest()
 {
     delete g_time;
     delete g_asset;
     delete g_baoxiao;
+    delete g_budgetEntry;
 }
 
 } // namespace home_page

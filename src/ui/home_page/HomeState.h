@@ -40,6 +40,10 @@ SwitchHolder *baoxiaoSwitchProvider();
 
 // Budget entry switch: false when nobody is logged in, else the per-user switch of the book.
 bool enableBudgetEntry();
+// The budget card's visibility on the phone and tablet home, starting from enableBudgetEntry.
+// It reads the switch again on a login or logout and on a book switch, so whoever shows it
+// (the home list, the settings row) sees the current book's value.
+SwitchHolder *homeEntryBudgetProvider();
 
 // Tests: forget the holders so the next reader starts afresh.
 void resetForTest();

@@ -5,7 +5,8 @@
 #include <QString>
 
 // State holders of the settings that other screens watch, one per user id ("" while nobody is
-// logged in): the multi-currency switch and the base currency code.
+// logged in): the multi-currency switch and the base currency code. The current user's holders
+// follow the stored values, also when the server's configuration changes them.
 namespace settings_page {
 
 class TextHolder : public QObject {

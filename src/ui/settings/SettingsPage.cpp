@@ -226,9 +226,12 @@ void SettingsPage::rebuild()
     // 2-4 currency
     if (login) {
         col->addWidget(sectionHeader(S::group_currency(), list));
-        const bool multi = settings_page::multiCurrencyProvider(uid)->value();
+        home_page::SwitchHolder *multiHolder = settings_page::multiCurrencyProvider(uid);
+        const bool multi = multiHolder->value();
         col->addWidget(switchRow(QStringLiteral("multiCurrencyRow"), S::multiple_currency_title(),
                                  S::currency_switch_hint(), multi, [this] { toggleMultiCurrency(); }, list));
+        // The switch changes here, and with the server's configuration while the page is open.
+        connect(multiHolder, &home_page::SwitchHolder::changed, list, [this] { rebuild(); });
         if (multi) {
             settings_page::TextHolder *base = settings_page::baseCurrencyProvider(uid);
             col->addWidget(arrowRow(
@@ -412,8 +415,9 @@ void SettingsPage::toggleMultiCurrency()
     vibrate::vibrate_click();
     if (!AccountManager::instance().checkLogin())
         return;
-    settings_switches::setMultiCurrency(!settings_page::multiCurrencyProvider(AccountManager::instance().userId())->value());
-    rebuild();
+    // The page follows the holder.
+    settings_switches::setMultiCurrency(
+        !settings_page::multiCurrencyProvider(AccountManager::instance().userId())->value());
 }
 
 void SettingsPage::toggleThousands()

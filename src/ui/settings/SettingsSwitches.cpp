@@ -62,7 +62,10 @@ void setMoneyColor(bool spendRed)
     onUpdateSwitch(QStringLiteral("moneycolor"), QStringLiteral("money_color_switch"), spendRed);
 }
 
-bool budgetEntry() { return home_page::enableBudgetEntry(); }
+bool budgetEntry()
+{
+    return home_page::homeEntryBudgetProvider()->value();
+}
 
 void setBudgetEntry(bool value) { budget_helper::switchBudgetEntry(value, false); }
 

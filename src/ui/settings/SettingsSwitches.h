@@ -17,7 +17,7 @@ void setBaoxiao(bool value);        // "baoxiaoon", the home's reimbursement hol
 void setThousands(bool value);      // "thousands"
 // true: spending red. Choosing red while it is in force does nothing.
 void setMoneyColor(bool spendRed);
-// Per book; no server copy.
+// Per book; no server copy. The home's budget card follows at once.
 void setBudgetEntry(bool value);
 bool budgetEntry();
 int weeklyEntryType();

@@ -61,6 +61,13 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     connect(m_view, &BillListView::rowClicked, this, &MainBillListForMobile::onRowClicked);
 
     connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    // The budget card shows or hides as soon as its switch changes (the settings row, its own hide
+    // action), also while another page covers the list; rebuilding measures its row again and
+    // reads the month's budgets when the list was loaded without them.
+    connect(home_page::homeEntryBudgetProvider(), &home_page::SwitchHolder::changed, this, [this] {
+        logger::d(QStringLiteral("=========预算开关变化"));
+        rebuild();
+    });
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
         if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) {
             m_pausedAt = kclock::nowMs();
@@ -300,11 +307,7 @@ void MainBillListForMobile::onRowClicked(int row, QPoint pos)
             }
         } else if (r.headerKind == mobile_header::Budget) {
             const QRect area(0, 0, m_view->canvas()->width(), mobile_cards::budgetHeight(m_view->canvas()->width()));
-            QPointer<MainBillListForMobile> self(this);
-            mobile_cards::tapBudget(this, area, pos, *m_list, [self] {
-                if (self)
-                    self->rebuild();
-            });
+            mobile_cards::tapBudget(this, area, pos, *m_list);
         } else if (r.headerKind == mobile_header::Baoxiao) {
             mobile_cards::tapBaoxiao(this);
         } else if (r.headerKind == mobile_header::LoginTips) {

@@ -1,0 +1,240 @@
+// The home's budget card follows the settings switch "首页显示预算模块": the user opens the settings
+// from the home, taps the switch and comes back; the card is there or gone without a reload
+// from the server, at phone, tablet and desktop widths.
+#include "account/AccountManager.h"
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
+#include "common/TestWindow.h"
+#include "common/home/HomeFixtures.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/TableAccess.h"
+#include "database/UserBudgetDao.h"
+#include "platform/SecretStore.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/settings/SettingsModule.h"
+#include "ui/settings/SettingsPage.h"
+#include "ui/widget/KitAnimations.h"
+
+#include <QAbstractButton>
+
+namespace {
+const QString kEntryKey = QStringLiteral("budget_main_entry_-1");
+
+void tap(QWidget *w)
+{
+    QVERIFY(w);
+    QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(qMin(10, w->width() / 2), w->height() / 2));
+}
+} // namespace
+
+class TestBudgetEntry : public QObject {
+    Q_OBJECT
+    HomeWindow *win = nullptr;
+    int fetches = 0;
+
+    // The phone or tablet list the home shows, or nullptr on the desktop.
+    static MainBillListForMobile *mobileList(HomePage *home)
+    {
+        return home->findChild<MainBillListForMobile *>();
+    }
+
+    // The height the budget card takes in the list (0 while hidden).
+    static int cardHeight(MainBillListForMobile *list)
+    {
+        const int row = int(list->headerKinds().indexOf(mobile_header::Budget));
+        if (row < 0)
+            return -1;
+        return list->listView()->rowTop(row + 1) - list->listView()->rowTop(row);
+    }
+
+    // Whether the home shows its budget card, once it has loaded its month.
+    static bool showsCard(HomePage *home)
+    {
+        if (MainBillListForMobile *list = mobileList(home)) {
+            // The card shows the month's figures, so the list must hold the month's budgets too.
+            return cardHeight(list) > 0 && list->monthList().hasBudget();
+        }
+        auto *pc = home->findChild<HomePageForPC *>();
+        return pc && pc->findChild<QWidget *>(QStringLiteral("budgetDashBoards"));
+    }
+
+    static bool loaded(HomePage *home)
+    {
+        if (MainBillListForMobile *list = mobileList(home))
+            return list->isLoaded();
+        auto *pc = home->findChild<HomePageForPC *>();
+        return pc && pc->data()->list().year > 0;
+    }
+
+    // The settings page as the user reaches it: the drawer on the phone, the navigation column
+    // beside the page otherwise.
+    SettingsPage *openSettings(HomePage *home)
+    {
+        if (HomePageForMobile *phone = home->phoneHome()) {
+            tap(phone->findChild<QWidget *>(QStringLiteral("drawerButton")));
+            if (!QTest::qWaitFor([phone] { return phone->isDrawerOpen(); }, 2000))
+                return nullptr;
+            tap(phone->findChild<QWidget *>(QStringLiteral("drawer"))
+                    ->findChild<QWidget *>(QStringLiteral("nav_settings")));
+            if (!QTest::qWaitFor([this] { return qobject_cast<SettingsPage *>(win->topPage()) != nullptr; },
+                                 2000))
+                return nullptr;
+            return qobject_cast<SettingsPage *>(win->topPage());
+        }
+        tap(home->navigation()->findChild<QWidget *>(QStringLiteral("nav_settings")));
+        if (!QTest::qWaitFor([home] { return qobject_cast<SettingsPage *>(home->rightPage()) != nullptr; },
+                             2000))
+            return nullptr;
+        return qobject_cast<SettingsPage *>(home->rightPage());
+    }
+
+    // Back to the bills: the back key over the pushed page, or the bills entry of the column.
+    void backToBills(HomePage *home)
+    {
+        if (HomePageForMobile *phone = home->phoneHome()) {
+            QTest::keyClick(win, Qt::Key_Escape);
+            QTRY_COMPARE(win->topPage(), static_cast<QWidget *>(home));
+            // The drawer waits open beneath the page; a tap beside it closes it.
+            QWidget *drawer = phone->findChild<QWidget *>(QStringLiteral("drawer"));
+            QTest::mouseClick(drawer, Qt::LeftButton, {}, QPoint(drawer->width() - 10, drawer->height() / 2));
+            QTRY_VERIFY(!phone->isDrawerOpen());
+        } else {
+            tap(home->navigation()->findChild<QWidget *>(QStringLiteral("nav_bills")));
+            QTRY_VERIFY(!qobject_cast<SettingsPage *>(home->rightPage()));
+        }
+        QTRY_VERIFY(loaded(home));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        homefix::initProcess();
+        kit_anim::setEnabledForTest(false);
+        SecretStore::install(std::make_unique<MemorySecretStore>());
+    }
+
+    void init()
+    {
+        homefix::freshSession(true);
+        homefix::seedMonth();
+        // Everything is synchronised and the month's stamp is fresh: the home has no reason to ask
+        // the server, so any request would come from the switch.
+        TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET status = 1 WHERE status = 2"), {});
+        fetches = 0;
+        month_list_api::setFetcherForTest([this](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
+            ++fetches;
+            co_return APIResult<MonthBillList>(std::nullopt, -1);
+        });
+        // The settings page asks the account for its login.
+        AccountManager &am = AccountManager::instance();
+        am.installSources();
+        QVERIFY(am.onPreLogin(
+            User::fromJson(nlohmann::ordered_json{{"id", "u1"}, {"name", "演示用户"}, {"time", 1600000000}}),
+            QStringLiteral("token")));
+        settings_module::install();
+        functions::recordExpire(RangeBillListPresenterImpl::_getRefreshTimeKey(
+            -1, homefix::kYear, homefix::kMonth, std::nullopt));
+        BudgetSet set;
+        set.addBudget(UserBudget::newFullBudget(QStringLiteral("u1"), -1, 1, QStringLiteral("2024,5"), 3000));
+        set.fullBudget->budgetId = 77;
+        DateFilter may;
+        may.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QVERIFY(UserBudgetDao().saveBudgetList(-1, may, set));
+    }
+
+    void cleanup()
+    {
+        testui::closeWindow(win);
+        AccountManager::instance().resetForTest();
+        month_list_api::setFetcherForTest({});
+        KV::removeUser(kEntryKey);
+    }
+
+    void followsTheSettingsSwitch_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("before");
+        for (int w : {400, 800, 1280}) {
+            QTest::addRow("%d hide", w) << w << true;
+            QTest::addRow("%d show", w) << w << false;
+        }
+    }
+    void followsTheSettingsSwitch()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, before);
+        KV::saveUserBool(kEntryKey, before);
+        win = testui::mainWindow(width, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(width, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QTRY_VERIFY(loaded(home));
+        QTRY_COMPARE(showsCard(home), before);
+        const QString dir = testenv::screenshotDir();
+        if (!dir.isEmpty())
+            QVERIFY(shots::save(
+                win, dir, QStringLiteral("home_budget_%1_%2").arg(width).arg(before ? "on" : "off"), 100));
+
+        SettingsPage *settings = openSettings(home);
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isLoaded());
+        auto sw = [settings] {
+            return settings->findChild<QAbstractButton *>(QStringLiteral("budgetEntryRowSwitch"));
+        };
+        QVERIFY(sw());
+        QCOMPARE(sw()->isChecked(), before);
+        tap(settings->findChild<QWidget *>(QStringLiteral("budgetEntryRow")));
+        QCOMPARE(sw()->isChecked(), !before);
+        QCOMPARE(KV::getUserBool(kEntryKey, true), !before);
+
+        backToBills(home);
+        QTRY_COMPARE(showsCard(home), !before);
+        if (!dir.isEmpty())
+            QVERIFY(shots::save(
+                win, dir, QStringLiteral("home_budget_%1_%2_switched").arg(width).arg(before ? "off" : "on"),
+                100));
+        // What the card shows comes from the device: nothing was asked of the server.
+        QTest::qWait(100);
+        QCOMPARE(fetches, 0);
+    }
+
+    // The card's own "more" action hides it at once; the settings row then reads off.
+    void hideFromTheCard()
+    {
+        win = testui::mainWindow(400, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(400, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QTRY_VERIFY(loaded(home));
+        QTRY_VERIFY(showsCard(home));
+        MainBillListForMobile *list = mobileList(home);
+        const int row = int(list->headerKinds().indexOf(mobile_header::Budget));
+        QWidget *canvas = list->listView()->canvas();
+        // The three dots sit in the card's top right corner, under the row's 12 px margin.
+        QTest::mouseClick(canvas, Qt::LeftButton, {},
+                          QPoint(canvas->width() - 20, list->listView()->rowTop(row) + 12 + 18));
+        QWidget *confirm = nullptr;
+        QTRY_VERIFY((confirm = win->findChild<QWidget *>(QStringLiteral("dialogConfirm"))) != nullptr);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QTRY_COMPARE(cardHeight(list), 0);
+        QVERIFY(!KV::getUserBool(kEntryKey, true));
+
+        SettingsPage *settings = openSettings(home);
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isLoaded());
+        QVERIFY(!settings->findChild<QAbstractButton *>(QStringLiteral("budgetEntryRowSwitch"))->isChecked());
+        QCOMPARE(fetches, 0);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestBudgetEntry)
+#include "tst_budgetentry.moc"
