@@ -41,8 +41,17 @@ json budgetJson(qint64 id, qint64 flag, qint64 cateid, double money, qint64 type
 struct View : BudgetManageView {
     QList<std::pair<std::optional<BudgetSet>, bool>> data;
     QList<std::optional<BudgetSet>> saved;
-    void onGetData(const std::optional<BudgetSet> &set, bool fromServer) override { data.append({set, fromServer}); }
-    void onSaveFinished(const std::optional<BudgetSet> &set) override { saved.append(set); }
+    QList<BudgetPeriod> periods; // of every answer, loads and saves
+    void onGetData(const std::optional<BudgetSet> &set, bool fromServer, const BudgetPeriod &period) override
+    {
+        data.append({set, fromServer});
+        periods.append(period);
+    }
+    void onSaveFinished(const std::optional<BudgetSet> &set, const BudgetPeriod &period) override
+    {
+        saved.append(set);
+        periods.append(period);
+    }
 };
 
 // A page as the budget page holds it: the presenter inside, the page its view and guard.
@@ -213,22 +222,48 @@ private slots:
     }
 
     // The request is for the book it was started with, whatever becomes of the caller's book
-    // (the page's is a local, gone) while a sync pass under way holds the request back.
+    // (the page's is a local, gone) while a sync pass under way holds the request back. The
+    // answer is stored and reported for that book too, also when another book has become the
+    // current one meanwhile; that book's bills of the month are left alone.
     void requestKeepsItsBook()
     {
+        env.server.budgets() = json::array({budgetJson(71, 1, 0, 500, 1, "2024,5")});
+        handlers->monthBills =
+            json::array({make({.id = 9, .userid = kUid, .status = 1, .time = at(2024, 5, 6)}).toJson()});
+        BillDao().saveAll(QList<Bill>{
+            make({.id = 1, .userid = kUid, .bookid = 4242, .status = 1, .time = at(2024, 5, 3)})});
+        BudgetEditor editor(2024, 5);
+        // Stored before: one the server no longer has in the book asked, and the other book's.
+        UserBudgetDao().saveBudgetList(
+            -1, editor.filter,
+            BudgetSet::parseFromJsonArray(json::array({budgetJson(60, 1, 0, 100, 1, "2024,5")})));
+        json others = budgetJson(90, 1, 0, 900, 1, "2024,5");
+        others["bookid"] = 4242;
+        UserBudgetDao().saveBudgetList(4242, editor.filter,
+                                       BudgetSet::parseFromJsonArray(json::array({others})));
         std::optional<SyncPass> held;
         auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
         nettest::run(take());
         QObject page;
         View view;
         BudgetManagePresenterImpl p(&view, &page);
-        BudgetEditor editor(2024, 5);
         Book book(qint64(-1));
         async::startDetached(p.refreshByUser(editor.filter, book));
         book = Book(qint64(4242));
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(4242); });
         held.reset();
         QTRY_COMPARE(env.server.requestsTo("budget", "list").size(), 1);
         QCOMPARE(env.server.requestsTo("budget", "list")[0].field("bookid"), QStringLiteral("-1"));
+        QTRY_COMPARE(view.data.size(), 1);
+        QCOMPARE(view.periods[0], (BudgetPeriod{-1, QStringLiteral("2024,5")}));
+        const auto storedId = [&editor](qint64 bookId) {
+            const BudgetSet local = UserBudgetDao().listByDateFilter(kUid, Book(bookId), editor.filter);
+            return local.fullBudget ? local.fullBudget->budgetId.value_or(0) : 0;
+        };
+        QTRY_COMPARE(storedId(-1), qint64(71));
+        QCOMPARE(storedId(4242), qint64(90));
+        QVERIFY(BillDao().findById(qint64(1)));
+        QVERIFY(!BillDao().findById(qint64(9)));
     }
 
     // The answer may replace the month's synchronised bills, so the request waits for a sync pass
@@ -403,10 +438,12 @@ private slots:
         QCOMPARE(editor.set.cateBudgets.size(), 1);
         QCOMPARE(editor.deletedIds, QList<qint64>{77});
         QCOMPARE(editor.set.fullBudget->money.value(), 1000.0);  // a deletion keeps the limit
-        // A period change drops the edits.
+        // A period change drops the edits, and the budgets of the period left: none of them is
+        // shown (or saved) under the new one, should its load fail.
         editor.changePeriod(2024, 6);
         QVERIFY(!editor.editing);
         QVERIFY(editor.deletedIds.isEmpty());
+        QVERIFY(editor.set.isUnSet());
         QCOMPARE(BudgetEditor::title(editor.filter), QStringLiteral("6月预算"));
         editor.changePeriod(2024, 0);
         QCOMPARE(BudgetEditor::title(editor.filter), QStringLiteral("2024年预算"));

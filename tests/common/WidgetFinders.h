@@ -1,5 +1,10 @@
 #pragma once
 // Finding and tapping widgets as a person sees them, for widget tests.
+#include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/widget/KitButton.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
@@ -35,6 +40,20 @@ inline void tap(QWidget *w)
     QVERIFY(w);
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
     QCoreApplication::processEvents();
+}
+
+// Presses the confirm button of the question on top of the window.
+inline void confirmDialog(HomeWindow *window)
+{
+    Overlay *o = window->topOverlay();
+    QVERIFY(o);
+    for (auto *b : o->findChildren<KitButton *>()) {
+        if (b->text() != S::common_cancel() && b->text() != QStringLiteral("取消")) {
+            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+            return;
+        }
+    }
+    QFAIL("no confirm button");
 }
 
 // The text of a settings row's value label ("<row>Value"); empty when there is none.

@@ -124,6 +124,9 @@ void BudgetEditor::takeSaved(const BudgetSet &saved)
 void BudgetEditor::changePeriod(int year, int month)
 {
     filter.setMonthFilter(year, month, false);
+    // The budgets shown belong to the period left; kept, they would stay on screen under the new
+    // one when its load fails, and lend it their ids for the next save.
+    set = BudgetSet();
     editing = false;
     deletedIds.clear();
 }

@@ -34,7 +34,7 @@ public:
     void takeLoaded(const BudgetSet &loaded);
     // A save succeeded: its set is shown and the deletions have been sent.
     void takeSaved(const BudgetSet &saved);
-    // Another period: edits are dropped.
+    // Another period: its budgets are still to be loaded; edits are dropped.
     void changePeriod(int year, int month);
 
     // Rows of the list: whole-book card, category header, category rows, tips.

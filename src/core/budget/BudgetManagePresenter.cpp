@@ -32,6 +32,11 @@ BudgetManagePresenterImpl::BudgetManagePresenterImpl(BudgetManageView *view, QPo
 {
 }
 
+BudgetPeriod BudgetPeriod::of(qint64 bookId, const DateFilter &filter)
+{
+    return {bookId, filter.getValue().value_or(QString())};
+}
+
 QString BudgetManagePresenterImpl::refreshKey(const DateFilter &filter)
 {
     return QStringLiteral("budget_refresh_time_") + filter.getValue().value_or(QString());
@@ -68,7 +73,7 @@ QCoro::Task<> BudgetManagePresenterImpl::load(BudgetManagePresenterImpl self, co
     }
     if (!self.alive())
         co_return;
-    self.m_view->onGetData(local, false);
+    self.m_view->onGetData(local, false, BudgetPeriod::of(book.bookid.value_or(-1), copy.f));
     if (session_hooks::loggedInUserId() && functions::isExpired(refreshKey(copy.f), kRefreshInterval))
         co_await fromServer(self, copy.f, std::move(book));
 }
@@ -77,11 +82,12 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
                                                     Book book)
 {
     const FilterCopy copy(filter);
+    const BudgetPeriod period = BudgetPeriod::of(book.bookid.value_or(-1), copy.f);
     const std::optional<QString> uid = session_hooks::loggedInUserId();
     if (!uid) {
         // Nobody to ask: the local budgets are all there is.
         if (self.alive())
-            self.m_view->onGetData(std::nullopt, true);
+            self.m_view->onGetData(std::nullopt, true, period);
         co_return;
     }
     // The answer may replace the month's synchronised bills: no sync pass may end between the
@@ -91,21 +97,24 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
         co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
     if (!r.isSuccess() || !r.data) {
         if (self.alive())
-            self.m_view->onGetData(std::nullopt, true);
+            self.m_view->onGetData(std::nullopt, true, period);
         co_return;
     }
     const BudgetSet set = *r.data;
-    // A page that closed meanwhile is not called; the answer is stored for its next opening.
+    // A page that closed or moved to another period meanwhile does not show it; the answer is
+    // stored for the period's next load all the same.
     if (self.alive())
-        self.m_view->onGetData(set, true);
+        self.m_view->onGetData(set, true, period);
     functions::recordExpire(refreshKey(copy.f));
     try {
-        UserBudgetDao().saveBudgetList(session_hooks::currentBookId().value_or(-1), copy.f, set);
+        UserBudgetDao().saveBudgetList(period.bookId, copy.f, set);
         // The reply's bills stand for the whole month only when it sent a list of them: a reply
         // without one would otherwise empty the month's synchronised bills.
         const bool billsSent = r.json && r.json->is_object() && r.json->contains("bills")
             && (*r.json)["bills"].is_array();
-        if (copy.f.isMonthFilter() && billsSent && set.billList) {
+        // The month's bills replace those of the current book: only while it is still the one asked.
+        const bool sameBook = session_hooks::currentBookId().value_or(-1) == period.bookId;
+        if (copy.f.isMonthFilter() && billsSent && set.billList && sameBook) {
             QList<Bill> bills;
             for (const BillPtr &b : *set.billList)
                 if (b)
@@ -123,6 +132,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
     const FilterCopy copy(filter);
     const Book book = currentBook();
     const qint64 bookId = book.bookid.value_or(-1);
+    const BudgetPeriod period = BudgetPeriod::of(bookId, copy.f);
     const std::optional<QString> uid = session_hooks::loggedInUserId();
     if (!uid) {
         // Logged out the budgets live only here.
@@ -135,7 +145,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
             functions::toast(QStringLiteral("保存失败"));
         }
         if (self.alive())
-            self.m_view->onSaveFinished(saved);
+            self.m_view->onSaveFinished(saved, period);
         co_return;
     }
     QList<UserBudget> changes;
@@ -149,7 +159,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
         co_await BudgetAPI().submit(*uid, bookId, copy.f, rangeOf(book), changes, deletedIds);
     if (!r.isSuccess() || !r.data) {
         if (self.alive())
-            self.m_view->onSaveFinished(std::nullopt);
+            self.m_view->onSaveFinished(std::nullopt, period);
         co_return;
     }
     // The reply carries the server's ids: storing it keeps later edits from making copies, also
@@ -163,5 +173,5 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
         saved = *r.data;
     }
     if (self.alive())
-        self.m_view->onSaveFinished(saved);
+        self.m_view->onSaveFinished(saved, period);
 }

@@ -7,12 +7,22 @@
 #include <QPointer>
 #include <optional>
 
-// What the budget page hears from its presenter.
+// The book and period a load or a save was for ("2024,5" for a month, "2024" for a year).
+struct BudgetPeriod {
+    qint64 bookId = -1;
+    QString value;
+    static BudgetPeriod of(qint64 bookId, const DateFilter &filter);
+    bool operator==(const BudgetPeriod &) const = default;
+};
+
+// What the budget page hears from its presenter. Every answer names what it was asked for: the
+// page may have moved to another period or book meanwhile.
 class BudgetManageView {
 public:
     virtual ~BudgetManageView() = default;
-    virtual void onGetData(const std::optional<BudgetSet> &set, bool fromServer) = 0;
-    virtual void onSaveFinished(const std::optional<BudgetSet> &set) = 0;
+    virtual void onGetData(const std::optional<BudgetSet> &set, bool fromServer,
+                           const BudgetPeriod &period) = 0;
+    virtual void onSaveFinished(const std::optional<BudgetSet> &set, const BudgetPeriod &period) = 0;
 };
 
 // Loads the budgets of a book and period from the local table and from the server, and saves

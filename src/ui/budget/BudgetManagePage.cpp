@@ -147,6 +147,7 @@ void BudgetManagePage::onStart()
 void BudgetManagePage::doRefresh()
 {
     const Book book = BudgetManagePresenterImpl::currentBook();
+    m_bookId = book.bookid.value_or(-1);
     if (m_userRefresh) {
         if (m_refresh)
             m_refresh->startRefresh();
@@ -156,8 +157,18 @@ void BudgetManagePage::doRefresh()
     }
 }
 
-void BudgetManagePage::onGetData(const std::optional<BudgetSet> &set, bool fromServer)
+bool BudgetManagePage::shows(const BudgetPeriod &period) const
 {
+    return period == BudgetPeriod::of(m_bookId, m_editor.filter);
+}
+
+void BudgetManagePage::onGetData(const std::optional<BudgetSet> &set, bool fromServer,
+                                 const BudgetPeriod &period)
+{
+    // The answer of a period left meanwhile would replace what is shown, and its budget ids would
+    // go with the next save of this period (changing the other one on the server).
+    if (!shows(period))
+        return;
     m_loaded = true;
     if (set) {
         m_editor.takeLoaded(*set);
@@ -168,12 +179,14 @@ void BudgetManagePage::onGetData(const std::optional<BudgetSet> &set, bool fromS
     rebuild();
 }
 
-void BudgetManagePage::onSaveFinished(const std::optional<BudgetSet> &set)
+void BudgetManagePage::onSaveFinished(const std::optional<BudgetSet> &set, const BudgetPeriod &period)
 {
     m_saving = false;
     m_save->setLoading(false);
     if (set) {
-        m_editor.takeSaved(*set);
+        // Saved all the same; the page shows it only when it is still on that period.
+        if (shows(period))
+            m_editor.takeSaved(*set);
         EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
         home_hooks::refreshWidgetKit();
     }
@@ -412,6 +425,9 @@ void BudgetManagePage::changePeriod(int year, int month)
 void BudgetManagePage::loadPeriod(int year, int month)
 {
     m_editor.changePeriod(year, month);
+    // A server load under way was for the period left: its answer is dropped, so its spinner stops.
+    if (m_refresh)
+        m_refresh->stopRefresh();
     m_userRefresh = false;
     m_loaded = true;
     rebuild();

@@ -21,8 +21,8 @@ public:
     const BudgetEditor &editor() const { return m_editor; }
     bool isLoaded() const { return m_loaded; }
     bool isSaving() const { return m_saving; }
-    void onGetData(const std::optional<BudgetSet> &set, bool fromServer) override;
-    void onSaveFinished(const std::optional<BudgetSet> &set) override;
+    void onGetData(const std::optional<BudgetSet> &set, bool fromServer, const BudgetPeriod &period) override;
+    void onSaveFinished(const std::optional<BudgetSet> &set, const BudgetPeriod &period) override;
 
     // What the page's controls do (tests call them as a tap would).
     void doRefresh();
@@ -42,6 +42,8 @@ protected:
 
 private:
     void rebuild();
+    // Whether an answer is for the book and period on screen.
+    bool shows(const BudgetPeriod &period) const;
     void finalAddCategory(const Category &category, double value);
     void loadPeriod(int year, int month);
     QWidget *buildFullBudget(QWidget *parent);
@@ -52,6 +54,8 @@ private:
     bool m_loaded = false;
     bool m_saving = false;
     bool m_userRefresh = false;
+    // The book of the last load: the budgets on screen are its.
+    qint64 m_bookId = -1;
     QVBoxLayout *m_col = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_bar = nullptr;
