@@ -9,6 +9,7 @@
 #include "core/SessionHooks.h"
 #include "core/budget/BudgetManagePresenter.h"
 #include "core/functions.h"
+#include "core/kv/KV.h"
 #include "database/TableAccess.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -17,14 +18,15 @@
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
-#include "core/kv/KV.h"
 #include "ui/search/SearchPage.h"
 #include "ui/theme/ThemeHelper.h"
-#include "ui/widget/KitAnimations.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/dialog/KLTextArea.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
 #include "utils/date_utils.h"
 
 #include <QLabel>
@@ -125,6 +127,38 @@ private slots:
         page->changePeriod(2026, 11);
         QCOMPARE(page->editor().filter.month, qint64(12));
         QVERIFY(page->editor().editing);
+    }
+
+    // The title names the period chosen at the width of its text, and the chooser opens on it.
+    void periodTitleFollowsThePeriod_data()
+    {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("another month") << 2026 << 3 << QStringLiteral("3月预算");
+        QTest::newRow("a whole year") << 2024 << -1 << QStringLiteral("2024年预算");
+    }
+    void periodTitleFollowsThePeriod()
+    {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QString, title);
+        BudgetManagePage *page = openBudgets();
+        QTRY_VERIFY(page->isLoaded());
+        auto *chooserTitle = page->findChild<AppBarChoseMonthWidget *>(QStringLiteral("budgetPeriodTitle"));
+        QVERIFY(chooserTitle);
+        chooserTitle->choose(year, month);
+        QCOMPARE(page->editor().filter.year, qint64(year));
+        QCOMPARE(chooserTitle->text(), title);
+        QTRY_COMPARE(chooserTitle->width(), chooserTitle->sizeHint().width());
+        QTest::mouseClick(chooserTitle, Qt::LeftButton);
+        Overlay *sheet = window()->topOverlay();
+        QVERIFY(sheet);
+        auto *chooser = sheet->findChild<ChooseMonthWidget *>();
+        QVERIFY(chooser);
+        QCOMPARE(chooser->selectedYear(), year);
+        QCOMPARE(chooser->selectedMonth(), month);
+        sheet->dismiss();
     }
 
     // The limit dialogs take an amount only: two decimals at most, no letters.
@@ -232,6 +266,11 @@ private slots:
         QTRY_VERIFY(budgets->isLoaded());
         QTest::qWait(50);
         QVERIFY(shots::save(window(), dir, QStringLiteral("budget_page") + shots::suffix(width, dark)));
+        // The year's title is longer than a month's.
+        budgets->findChild<AppBarChoseMonthWidget *>(QStringLiteral("budgetPeriodTitle"))->choose(2026, -1);
+        QTRY_VERIFY(budgets->editor().filter.isYearFilter());
+        QTest::qWait(50);
+        QVERIFY(shots::save(window(), dir, QStringLiteral("budget_page_year") + shots::suffix(width, dark)));
         popToRoot();
         SearchPage *search = openSearch();
         search->input()->insert(QStringLiteral("午饭"));

@@ -80,16 +80,16 @@ BudgetManagePage::BudgetManagePage(int year, int month, QWidget *parent)
     outer->setSpacing(0);
 
     QPointer<BudgetManagePage> self(this);
-    auto *title = new AppBarChoseMonthWidget(
+    m_title = new AppBarChoseMonthWidget(
         [self](const DateFilter &, const DateFilter &f) {
             if (self)
                 self->changePeriod(int(f.year), int(f.month));
         },
-        [self](int, int) { return self ? BudgetEditor::title(self->m_editor.filter) : QString(); }, year, month,
-        QDate::currentDate().year() + 1, true, false, false, this);
-    title->setObjectName(QStringLiteral("budgetPeriodTitle"));
+        [self](int, int) { return self ? BudgetEditor::title(self->m_editor.filter) : QString(); }, year,
+        month, QDate::currentDate().year() + 1, true, false, false, this);
+    m_title->setObjectName(QStringLiteral("budgetPeriodTitle"));
     KLAppBar::Options o;
-    o.titleWidget = title;
+    o.titleWidget = m_title;
     o.centerTitle = true;
     if (DeviceUtils::isPCDevice() && home_hooks::isLoggedIn()) {
         m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
@@ -425,6 +425,8 @@ void BudgetManagePage::changePeriod(int year, int month)
 void BudgetManagePage::loadPeriod(int year, int month)
 {
     m_editor.changePeriod(year, month);
+    // The title names the period and the chooser opens on it; its width follows the text.
+    m_title->setMonth(int(m_editor.filter.year), int(m_editor.filter.month));
     // A server load under way was for the period left: its answer is dropped, so its spinner stops.
     if (m_refresh)
         m_refresh->stopRefresh();

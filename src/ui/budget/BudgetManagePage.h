@@ -5,6 +5,7 @@
 
 #include <QPointer>
 
+class AppBarChoseMonthWidget;
 class KLRefreshButton;
 class ProcessButton;
 class QScrollArea;
@@ -56,6 +57,7 @@ private:
     bool m_userRefresh = false;
     // The book of the last load: the budgets on screen are its.
     qint64 m_bookId = -1;
+    AppBarChoseMonthWidget *m_title = nullptr;
     QVBoxLayout *m_col = nullptr;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_bar = nullptr;
