@@ -16,6 +16,7 @@
 #include "ui/budget/BudgetManagePage.h"
 #include "ui/budget/BudgetModule.h"
 #include "ui/budget/BudgetWidgets.h"
+#include "ui/category/CategoryItem.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
@@ -115,6 +116,17 @@ private slots:
         QCOMPARE(rows.size(), 2);
         QCOMPARE(rows[0]->findChild<QLabel *>(QStringLiteral("budgetCategoryLimit"))->text(),
                  QStringLiteral("总额:800.00 | 4笔支出"));  // the flagged bill counts, for 0
+        // Each row leads with its category's icon, and keeps within the phone's width with its
+        // actions and ring.
+        for (BudgetCategoryWidget *row : rows) {
+            auto *icon = row->findChild<CategoryIconView *>(QStringLiteral("budgetCategoryIcon"));
+            QVERIFY(icon && icon->isVisibleTo(row));
+            auto *name = row->findChild<QLabel *>(QStringLiteral("budgetCategoryName"));
+            // (once the row is laid out)
+            QTRY_VERIFY(icon->mapTo(row, QPoint(icon->width(), 0)).x() <= name->mapTo(row, QPoint(0, 0)).x());
+            auto *ring = row->findChild<BudgetCircleProgressWidget *>();
+            QVERIFY(ring->mapTo(page, QPoint(ring->width(), 0)).x() <= page->width() - 12);
+        }
         auto *save = page->findChild<QWidget *>(QStringLiteral("budgetSaveButton"));
         QVERIFY(!save->isVisibleTo(page));
         // Deleting a category budget enters edit mode and offers the save bar.

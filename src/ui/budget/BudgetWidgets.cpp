@@ -4,6 +4,7 @@
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
+#include "ui/category/CategoryItem.h"
 #include "ui/common/Decorations.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
@@ -96,6 +97,10 @@ BudgetCategoryWidget::BudgetCategoryWidget(
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
+    auto *icon = new CategoryIconView(category.name, category.icon, category_item::getCategoryIconSize(),
+                                      true, false, box);
+    icon->setObjectName(QStringLiteral("budgetCategoryIcon"));
+    row->addWidget(icon);
     auto *col = new QVBoxLayout;
     auto *name = new QLabel(*category.name, box);
     name->setObjectName(QStringLiteral("budgetCategoryName"));
@@ -103,6 +108,8 @@ BudgetCategoryWidget::BudgetCategoryWidget(
     auto *limit = new QLabel(limitText(*budget), box);
     limit->setObjectName(QStringLiteral("budgetCategoryLimit"));
     limit->setStyleSheet(QStringLiteral("color:%1;").arg(t.hintColor.name()));
+    // A long limit wraps rather than pushing the row past a phone's width.
+    limit->setWordWrap(true);
     col->addWidget(name);
     col->addWidget(limit);
     row->addLayout(col, 1);
@@ -121,8 +128,16 @@ BudgetCategoryWidget::BudgetCategoryWidget(
             if (onDelete)
                 onDelete(m_budget);
         });
-        row->addWidget(edit);
-        row->addWidget(del);
+        // The two actions as one tight pair, so that the name and limit keep their room.
+        for (KitButton *b : {edit, del}) {
+            b->setTextPixelSize(14);
+            b->setPaddings(6, 6);
+        }
+        auto *actions = new QHBoxLayout;
+        actions->setSpacing(0);
+        actions->addWidget(edit);
+        actions->addWidget(del);
+        row->addLayout(actions);
     }
     row->addWidget(new BudgetCircleProgressWidget(budget->used, budget->money.value_or(0), 60, 4, QString(), QString(), box));
     if (editable)
