@@ -108,20 +108,6 @@ private:
             .size();
     }
 
-    // Presses the confirm button of the question on top.
-    void confirmDialog()
-    {
-        Overlay *o = win->topOverlay();
-        QVERIFY(o);
-        for (auto *b : o->findChildren<KitButton *>()) {
-            if (b->text() != S::common_cancel() && b->text() != QStringLiteral("取消")) {
-                tap(b);
-                return;
-            }
-        }
-        QFAIL("no confirm button");
-    }
-
 private slots:
     void initTestCase()
     {
@@ -309,7 +295,7 @@ private slots:
 
         handlers->addUser(am().user->toJson(), QString());
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
-        confirmDialog();
+        testui::confirmDialog(win);
         QTRY_COMPARE(am().user->email.value_or(QString()), QString());
         const auto unbind = env->server.requestsTo(QStringLiteral("account"), QStringLiteral("unbind"));
         QCOMPARE(unbind.size(), 1);
@@ -328,7 +314,7 @@ private slots:
                 am().onLogout();
         });
         tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
-        confirmDialog();
+        testui::confirmDialog(win);
         QTRY_COMPARE(received(QStringLiteral("account/unbind")), 1);
         QVERIFY(env->waitForOpenRequests());
         QTest::qWait(100);
@@ -360,9 +346,9 @@ private slots:
         QVERIFY(button(3)->isEnabled());
         // Two removals confirmed before either answer arrives: each takes out its own row.
         tap(button(3));
-        confirmDialog();
+        testui::confirmDialog(win);
         tap(button(4));
-        confirmDialog();
+        testui::confirmDialog(win);
         QTRY_COMPARE(page->records()->size(), 2);
         QTRY_VERIFY(!button(3));
         QVERIFY(!button(4));
@@ -388,7 +374,7 @@ private slots:
 
         AccountInfoPage *account = openAccount();
         tap(win->findChild<QWidget *>(QStringLiteral("deleteAction")));
-        confirmDialog();
+        testui::confirmDialog(win);
         QTRY_VERIFY(top<DeleteAccoutnStep1>());
         tap(top<DeleteAccoutnStep1>()->findChild<QWidget *>(QStringLiteral("riskNext"))->findChild<KitButton *>());
         QTRY_VERIFY(top<DeleteAccountByPwd>());
@@ -521,7 +507,7 @@ private slots:
         QTRY_VERIFY(!am().isLoggedIn());
         QCOMPARE(win->overlayCount(), overlays + 1);
         env->server.clearRequests();
-        confirmDialog();
+        testui::confirmDialog(win);
         QTest::qWait(100);
         QVERIFY(!win->findChild<DeleteAccoutnStep1 *>());
         if (!ctrlAct.isEmpty())
@@ -535,7 +521,7 @@ private slots:
         AccountInfoPage *page = openAccount();
         env->server.setCannedReply(QStringLiteral("account/logout"), {500, "oops"});
         tap(page->findChild<QWidget *>(QStringLiteral("logoutRow")));
-        confirmDialog();
+        testui::confirmDialog(win);
         QTRY_VERIFY(!am().isLoggedIn());
         QTRY_VERIFY(!win->findChild<AccountInfoPage *>());
     }
