@@ -655,8 +655,8 @@ private slots:
         page->onGetData(QList<Bill>{b});
         QCOMPARE(page->billList()->statSet.totalSpend(), 98.0);
         QTRY_VERIFY(!findShown(page, QStringLiteral("noBillData"))); // the rows without the bill are gone
-        QWidget *bars = findShown(page, QStringLiteral("categoryMonthBars"));
-        QVERIFY(bars);
+        QWidget *bars = nullptr;
+        QTRY_VERIFY((bars = findShown(page, QStringLiteral("categoryMonthBars"))));
         QChart *chart = qobject_cast<QChartView *>(bars)->chart();
         auto *series = qobject_cast<QBarSeries *>(chart->series().first());
         QVERIFY(series);
