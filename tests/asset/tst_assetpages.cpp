@@ -42,9 +42,11 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace editor_fixtures;
@@ -414,6 +416,26 @@ private slots:
         QCOMPARE(v["credit"]["limit"].get<double>(), -1.0);
         cfg["mcurrency"] = 1;
         UserApiConfigs::saveConfigs(cfg);
+    }
+
+    // With the multi-currency switch off, the currency row explains it in a tips sheet; its
+    // cancel button closes the sheet and leaves the editor as it was.
+    void currencyTipsCancelClosesTheSheet()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 0);
+        auto multiBack =
+            qScopeGuard([] { UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 1); });
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(1));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        auto *row = editor->findChild<OptionItem *>(QStringLiteral("currencyRow"));
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(window()->topOverlay() && window()->topOverlay()->findChild<IndexTipsListSheet *>());
+        QVERIFY(clickOverlayButton("tipsCancel"));
+        QTRY_COMPARE(window()->overlayCount(), 0);
+        QCOMPARE(top(), editor);
     }
 
     void hideAndUnhide()
