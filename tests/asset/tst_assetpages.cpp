@@ -454,8 +454,15 @@ private slots:
         QCOMPARE(env.server.requestsTo("asset", "list").last().field(QStringLiteral("status")), QStringLiteral("2"));
         QTRY_COMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("银行卡")});
         QVERIFY(!hidden->showsEmptyView());
+        // With hidden assets the bar offers help: the question-mark icon with its tooltip, no word.
+        auto *help = qobject_cast<QAbstractButton *>(hidden->helpButton());
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->property("iconAsset").toString(), QStringLiteral("assets/icons/ic_help.svg"));
+        QCOMPARE(help->toolTip(), QStringLiteral("帮助"));
+        QVERIFY(help->text().isEmpty());
         QVERIFY(tapRowAction(hidden->listView(), hidden->stat, QStringLiteral("银行卡"), QStringLiteral("取消隐藏")));
         QTRY_VERIFY(hidden->showsEmptyView());
+        QVERIFY(!help->isVisible());
         QCOMPARE(AssetDao().findById(2)->status.value_or(0), 0);
         base::popPage(hidden);
         QTRY_VERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("银行卡")));
