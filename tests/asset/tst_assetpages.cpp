@@ -1,6 +1,7 @@
 // The asset pages driven as a person would, against the fake server: adding each kind of
 // account, correcting a balance, hiding, deleting, ordering, a credit card's statement groups,
 // and adding an account from the bill editor's account sheet.
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -8,6 +9,7 @@
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "currency/CurrencyManagePresenterImpl.h"
@@ -42,9 +44,11 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace editor_fixtures;
@@ -416,6 +420,26 @@ private slots:
         UserApiConfigs::saveConfigs(cfg);
     }
 
+    // With the multi-currency switch off, the currency row explains it in a tips sheet; its
+    // cancel button closes the sheet and leaves the editor as it was.
+    void currencyTipsCancelClosesTheSheet()
+    {
+        UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 0);
+        auto multiBack =
+            qScopeGuard([] { UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 1); });
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(1));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        auto *row = editor->findChild<OptionItem *>(QStringLiteral("currencyRow"));
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QTRY_VERIFY(window()->topOverlay() && window()->topOverlay()->findChild<IndexTipsListSheet *>());
+        QVERIFY(clickOverlayButton("tipsCancel"));
+        QTRY_COMPARE(window()->overlayCount(), 0);
+        QCOMPARE(top(), editor);
+    }
+
     void hideAndUnhide()
     {
         AssetListPage *page = openList();
@@ -430,8 +454,15 @@ private slots:
         QCOMPARE(env.server.requestsTo("asset", "list").last().field(QStringLiteral("status")), QStringLiteral("2"));
         QTRY_COMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("银行卡")});
         QVERIFY(!hidden->showsEmptyView());
+        // With hidden assets the bar offers help: the question-mark icon with its tooltip, no word.
+        auto *help = qobject_cast<QAbstractButton *>(hidden->helpButton());
+        QVERIFY(help && help->isVisible());
+        QCOMPARE(help->property("iconAsset").toString(), QStringLiteral("assets/icons/ic_help.svg"));
+        QCOMPARE(help->toolTip(), QStringLiteral("帮助"));
+        QVERIFY(help->text().isEmpty());
         QVERIFY(tapRowAction(hidden->listView(), hidden->stat, QStringLiteral("银行卡"), QStringLiteral("取消隐藏")));
         QTRY_VERIFY(hidden->showsEmptyView());
+        QVERIFY(!help->isVisible());
         QCOMPARE(AssetDao().findById(2)->status.value_or(0), 0);
         base::popPage(hidden);
         QTRY_VERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("银行卡")));
@@ -498,6 +529,58 @@ private slots:
         QCOMPARE(AssetDao().findById(2)->sort.value_or(-1), 0);
         QCOMPARE(AssetSortPage::titleOf(1), QStringLiteral("资金账户排序"));
         QCOMPARE(AssetSortPage::titleOf(9), QStringLiteral("--排序"));
+    }
+
+    // The user goes back while the server stores the new order: the device stores it too and
+    // tells the lists, and nothing reads the closed page.
+    void leavingWhileTheOrderIsSavedStillStoresIt_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<qint64>("stype");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("accounts") << qint64(1) << qint64(-1) << QStringLiteral("asset.refresh_local");
+        QTest::newRow("debts") << qint64(5) << qint64(51) << QStringLiteral("asset.refresh_debt_local");
+    }
+    void leavingWhileTheOrderIsSavedStillStoresIt()
+    {
+        QFETCH(qint64, type);
+        QFETCH(qint64, stype);
+        QFETCH(QString, event);
+        const QString debt = QStringLiteral(
+            "INSERT INTO user_asset (id, userid, name, icon, money, incount, type, "
+            "stype, status, sort, lastpaytime) VALUES (?, 'u1', ?, 'i', -100, 1, 5, 51, 0, ?, -1)");
+        TableAccess::rawExec(debt, {20, QStringLiteral("张三"), 1});
+        TableAccess::rawExec(debt, {21, QStringLiteral("李四"), 2});
+        popToRoot();
+        auto *sort = new leave_page::Scribbled<AssetSortPage>(type, stype, qint64(0));
+        QSignalSpy spy(sort, &AssetSortPage::loaded);
+        base::gotoPage(window(), sort);
+        QVERIFY(spy.wait(2000) || sort->assets().has_value());
+        QList<qint64> before;
+        for (const Asset &a : *sort->assets())
+            before << a.assetId.value_or(-1);
+        QVERIFY(before.size() >= 2);
+        sort->_onSortChanged(0, int(before.size())); // the first one to the end
+        QList<qint64> after = before.mid(1);
+        after << before.first();
+        QList<QVariant> announced;
+        const auto h = EventBus::instance().addListener(event, [&](const QVariant &v) { announced << v; });
+        auto unhook = qScopeGuard([&] {
+            EventBus::instance().removeListener(h);
+            env.server.setOnRequest({});
+        });
+        const qsizetype sent = server->reorders.size();
+        leave_page::leaveWhileRequested(env.server, sort, QStringLiteral("asset/reorder"));
+        sort->_saveOrders();
+        QTRY_COMPARE(announced.size(), 1);
+        QVERIFY(qobject_cast<AssetSortPage *>(top()) == nullptr);
+        QCOMPARE(server->reorders.size(), sent + 1);
+        QCOMPARE(server->reorders.last(), after);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(AssetDao().findById(after[i])->sort.value_or(-1), qint64(i));
+        if (type == 5)
+            QCOMPARE(announced[0].toLongLong(), stype);
+        leave_page::releaseScribbled();
     }
 
     void creditDetailGroupsByStatement()

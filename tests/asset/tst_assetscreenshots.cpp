@@ -1,5 +1,5 @@
-// Renders the asset list, a credit card's detail page and the asset editor at phone, tablet and
-// desktop widths, light and dark, into the screenshot folder.
+// Renders the asset list, a credit card's detail page, the asset editor and the hidden assets at
+// phone, tablet and desktop widths, light and dark, into the screenshot folder.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -11,6 +11,7 @@
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/asset/preview/AssetListPage.h"
+#include "ui/asset/preview/HideAssetListPage.h"
 #include "ui/asset/submit/SubmitAssetCommonWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/theme/ThemeHelper.h"
@@ -85,6 +86,16 @@ private slots:
         base::gotoPage(window(), editor);
         QTest::qWait(400);
         save(QStringLiteral("asset_editor_credit_") + suffix);
+
+        // The hidden list, read from the store, with its help button in the bar.
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id IN (2, 5)"), {});
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2"));
+        popToRoot();
+        auto *hidden = new HideAssetListPage;
+        QSignalSpy hiddenLoaded(hidden, &HideAssetListPage::loaded);
+        base::gotoPage(window(), hidden);
+        QVERIFY(hiddenLoaded.wait(3000));
+        save(QStringLiteral("asset_hidden_") + suffix);
         popToRoot();
     }
 };

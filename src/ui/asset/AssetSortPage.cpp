@@ -204,26 +204,33 @@ QCoro::Task<> AssetSortPage::_doSave()
     m_saving = true;
     if (m_save)
         m_save->setLoading(true);
+    // What the store and the announcement need is copied now: the user may leave meanwhile.
+    const QList<Asset> ordered = *m_assets;
+    const qint64 type = m_type;
+    const qint64 stype = m_stype;
     QList<qint64> ids;
-    for (const Asset &a : *m_assets)
+    for (const Asset &a : ordered)
         ids << a.assetId.value_or(-1);
     const auto r = co_await AssetAPI().reorder(home_hooks::userId(), ids);
-    if (!self)
-        co_return;
-    m_saving = false;
-    if (m_save)
-        m_save->setLoading(false);
+    if (self) {
+        self->m_saving = false;
+        if (self->m_save)
+            self->m_save->setLoading(false);
+    }
     if (!r.isSuccess())
         co_return;
+    // The server keeps the new order: this device follows whether or not the page is still open.
     try {
-        AssetDao().reOrder(*m_assets);
+        AssetDao().reOrder(ordered);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset order not stored: ") + QString::fromUtf8(e.what()));
     }
-    if (m_type == 5)
-        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_debt_local"), m_stype);
+    if (type == 5)
+        EventBus::instance().sendEvent(QStringLiteral("asset.refresh_debt_local"), stype);
     else
         EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
-    m_orderChanged = false;
-    base::popPage(this);
+    if (self) {
+        self->m_orderChanged = false;
+        base::popPage(self);
+    }
 }

@@ -61,12 +61,15 @@ HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
         m_refresh = refresh;
         bar.actions << refresh;
     }
+    KLAppBar::BarAction help;
+    help.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
+    help.tooltips = S::common_help();
     m_help = KLAppBar::buildSimpleBarAction(
         [self] {
             if (self)
                 self->_openGuide();
         },
-        KIcon::None, S::common_help(), S::common_help());
+        help);
     m_help->setObjectName(QStringLiteral("hiddenHelpAction"));
     m_help->setVisible(false);
     bar.actions << m_help;

@@ -485,11 +485,17 @@ void SubmitAssetCommonWidget::_onClickCurrency()
             if (self)
                 base::gotoPage(self, home_hooks::makePage(QStringLiteral("settings"), S::settings_title()));
         };
+        // The sheet copies its buttons when it is built, so cancel must know it before then.
+        auto sheetRef = std::make_shared<QPointer<QWidget>>();
+        b.onCancel = [sheetRef] {
+            if (*sheetRef)
+                closeOverlayOf(*sheetRef);
+        };
         auto *sheet = new IndexTipsListSheet(S::common_tips(),
                                              {S::asset_currency_guide_1(), S::asset_currency_guide_2(),
                                               S::asset_currency_guide_3(), S::asset_currency_change_alert()},
                                              b);
-        b.onCancel = [sheet] { closeOverlayOf(sheet); };
+        *sheetRef = sheet;
         base::showSheet(this, sheet);
         return;
     }
