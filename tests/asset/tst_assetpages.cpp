@@ -4,6 +4,7 @@
 #include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
@@ -457,9 +458,7 @@ private slots:
         // With hidden assets the bar offers help: the question-mark icon with its tooltip, no word.
         auto *help = qobject_cast<QAbstractButton *>(hidden->helpButton());
         QVERIFY(help && help->isVisible());
-        QCOMPARE(help->property("iconAsset").toString(), QStringLiteral("assets/icons/ic_help.svg"));
-        QCOMPARE(help->toolTip(), QStringLiteral("帮助"));
-        QVERIFY(help->text().isEmpty());
+        QVERIFY(testui::isHelpButton(help));
         QVERIFY(tapRowAction(hidden->listView(), hidden->stat, QStringLiteral("银行卡"), QStringLiteral("取消隐藏")));
         QTRY_VERIFY(hidden->showsEmptyView());
         QVERIFY(!help->isVisible());

@@ -4,6 +4,7 @@
 // and desktop widths, light and dark, into $KELORA_SCREENSHOT_DIR.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
@@ -109,6 +110,7 @@ private slots:
         BudgetManagePage *page = openBudgets();
         QVERIFY(page);
         QTRY_VERIFY(page->isLoaded());
+        QVERIFY(testui::isHelpButton(page->findChild<QWidget *>(QStringLiteral("budgetHelpButton"))));
         auto *full = page->findChild<QLabel *>(QStringLiteral("budgetFullText"));
         QVERIFY(full);
         QCOMPARE(full->text(), QStringLiteral("总额:3000.00 | 预算内支出:790.50"));

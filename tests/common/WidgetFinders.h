@@ -5,12 +5,21 @@
 #include "ui/base/Overlay.h"
 #include "ui/widget/KitButton.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
 
 namespace testui {
+
+// A page's help button: the help icon with the tooltip "帮助", and no word.
+inline bool isHelpButton(QWidget *w)
+{
+    auto *b = qobject_cast<QAbstractButton *>(w);
+    return b && b->property("iconAsset").toString() == QLatin1String("assets/icons/ic_help.svg") &&
+           b->toolTip() == S::common_help() && b->text().isEmpty();
+}
 
 // The first descendant of that name (and type) that is shown within root; null when none is.
 template<typename T = QWidget>

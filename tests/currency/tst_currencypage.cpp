@@ -101,6 +101,7 @@ private slots:
         CurrencyManagePage *page = openPage();
         QTRY_COMPARE(page->fullList().size(), 4);
         QTRY_VERIFY(!page->isFirstLoad());
+        QVERIFY(testui::isHelpButton(page->findChild<QWidget *>(QStringLiteral("currencyHelp"))));
         QCOMPARE(listRequests(), 1);
         QVERIFY(!page->refreshButton()->isRefreshing());
         closeAll();

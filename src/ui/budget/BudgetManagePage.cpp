@@ -101,12 +101,11 @@ BudgetManagePage::BudgetManagePage(int year, int month, QWidget *parent)
         m_refresh->setObjectName(QStringLiteral("budgetRefreshButton"));
         o.actions << m_refresh;
     }
-    QWidget *help = KLAppBar::buildSimpleBarAction(
-        [self] {
-            if (self)
-                base::openWebPage(self, S::budget_guide_title(), QStringLiteral("https://www.kelora.app/help/budget"));
-        },
-        KIcon::None, QStringLiteral("?"), S::common_help());
+    QWidget *help = KLAppBar::buildHelpAction([self] {
+        if (self)
+            base::openWebPage(self, S::budget_guide_title(),
+                              QStringLiteral("https://www.kelora.app/help/budget"));
+    });
     help->setObjectName(QStringLiteral("budgetHelpButton"));
     o.actions << help;
     outer->addWidget(new KLAppBar(o, this));

@@ -90,11 +90,10 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     });
     m_refreshButton->setObjectName(QStringLiteral("currencyRefresh"));
     bar.actions << m_refreshButton;
-    QWidget *help = KLAppBar::buildSimpleBarAction(
-        [this] {
-            base::openWebPage(this, S::multiple_currency_title(), help_site::url(QStringLiteral("/multiple_currency.html")));
-        },
-        KIcon::None, QStringLiteral("?"), S::common_help());
+    QWidget *help = KLAppBar::buildHelpAction([this] {
+        base::openWebPage(this, S::multiple_currency_title(),
+                          help_site::url(QStringLiteral("/multiple_currency.html")));
+    });
     help->setObjectName(QStringLiteral("currencyHelp"));
     help->setVisible(!help_site::site().isEmpty());
     bar.actions << help;

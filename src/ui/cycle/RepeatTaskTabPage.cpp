@@ -47,19 +47,14 @@ RepeatTaskTabPage::RepeatTaskTabPage(int initialTab, QWidget *parent)
     });
     m_refresh->setObjectName(QStringLiteral("refreshButton"));
     bar.actions << m_refresh;
-    KLAppBar::BarAction helpIcon;
-    helpIcon.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
-    helpIcon.tooltips = S::common_help();
-    QWidget *help = KLAppBar::buildSimpleBarAction(
-        [self] {
-            if (!self)
-                return;
-            if (self->m_tab == 0)
-                base::openWebPage(self, S::installment_list_title(), ApiConfigs::getInstallmentGuideUrl());
-            else
-                base::openWebPage(self, S::repeattask_list_title(), ApiConfigs::getRepeatTaskGuideUrl());
-        },
-        helpIcon);
+    QWidget *help = KLAppBar::buildHelpAction([self] {
+        if (!self)
+            return;
+        if (self->m_tab == 0)
+            base::openWebPage(self, S::installment_list_title(), ApiConfigs::getInstallmentGuideUrl());
+        else
+            base::openWebPage(self, S::repeattask_list_title(), ApiConfigs::getRepeatTaskGuideUrl());
+    });
     help->setObjectName(QStringLiteral("helpButton"));
     bar.actions << help;
     col->addWidget(new KLAppBar(bar, this));

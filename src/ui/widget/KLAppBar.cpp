@@ -1,6 +1,7 @@
 #include "ui/widget/KLAppBar.h"
 
 #include "core/vibrate/vibrate.h"
+#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
@@ -243,6 +244,14 @@ QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, KIcon i
     a.title = title;
     a.tooltips = tooltip;
     a.iconColor = iconColor;
+    return buildSimpleBarAction(std::move(onPressed), a);
+}
+
+QWidget *KLAppBar::buildHelpAction(std::function<void()> onPressed)
+{
+    BarAction a;
+    a.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
+    a.tooltips = S::common_help();
     return buildSimpleBarAction(std::move(onPressed), a);
 }
 

@@ -58,6 +58,8 @@ public:
     // The same with a packaged image: icon first, then iconAsset (24 px, tinted), then a text
     // button. A tap vibrates first, then runs onPressed.
     static QWidget *buildSimpleBarAction(std::function<void()> onPressed, const BarAction &a);
+    // The help button of a page: the help icon with the tooltip "帮助".
+    static QWidget *buildHelpAction(std::function<void()> onPressed);
 
 protected:
     void paintEvent(QPaintEvent *) override;

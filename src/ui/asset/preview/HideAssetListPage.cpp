@@ -61,15 +61,10 @@ HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
         m_refresh = refresh;
         bar.actions << refresh;
     }
-    KLAppBar::BarAction help;
-    help.iconAsset = QStringLiteral("assets/icons/ic_help.svg");
-    help.tooltips = S::common_help();
-    m_help = KLAppBar::buildSimpleBarAction(
-        [self] {
-            if (self)
-                self->_openGuide();
-        },
-        help);
+    m_help = KLAppBar::buildHelpAction([self] {
+        if (self)
+            self->_openGuide();
+    });
     m_help->setObjectName(QStringLiteral("hiddenHelpAction"));
     m_help->setVisible(false);
     bar.actions << m_help;
