@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,6 +177,7 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
                                   .arg(AppTheme::current().cardColor.name(), AppTheme::current().dividerColor.name()));
     outer->addWidget(m_repayRow);
     outer->addStretch(1);
+    connect(m_state, &SubmitBillState::assetsChanged, this, [this] { onAssetsChanged(); });
     start();
     redraw();
 }
@@ -206,15 +208,46 @@ void TransferPage::_onSetAsset(const std::optional<Asset> &asset, Side side)
         functions::toast(S::transfer_asset_can_not_same());
         return;
     }
-    if (side == Side::Source) {
-        m_state->setOutAsset(asset);
-    } else {
-        m_state->setInAsset(asset);
-        if (!m_editBill)
-            m_isCreditIn = m_markRepayment = asset && asset->type.value_or(0) == 2;
+    {
+        QScopedValueRollback<bool> writing(m_writing, true);
+        if (side == Side::Source)
+            m_state->setOutAsset(asset);
         else
-            m_isCreditIn = m_markRepayment = m_editBill->type.value_or(0) == 3;
+            m_state->setInAsset(asset);
     }
+    if (side == Side::Target)
+        updateFlags();
+    afterChange();
+}
+
+// The accounts are the editor's: the spend tab's account chip and a category's remembered account
+// set the out account (clearing an equal target), and a save reloads the balances. The panel
+// shows what a save will use.
+void TransferPage::onAssetsChanged()
+{
+    if (m_writing)
+        return;
+    const std::optional<Asset> &in = m_state->inAsset();
+    if ((in ? in->assetId.value_or(-1) : -1) == m_flagsTargetId) {
+        redraw();
+        return;
+    }
+    updateFlags();
+    afterChange();
+}
+
+void TransferPage::updateFlags()
+{
+    const std::optional<Asset> &in = m_state->inAsset();
+    m_flagsTargetId = in ? in->assetId.value_or(-1) : -1;
+    if (!m_editBill)
+        m_isCreditIn = m_markRepayment = in && in->type.value_or(0) == 2;
+    else
+        m_isCreditIn = m_markRepayment = m_editBill->type.value_or(0) == 3;
+}
+
+void TransferPage::afterChange()
+{
     redraw();
     if (m_isCreditIn && m_markRepayment)
         showHuanKuanTips();
@@ -225,8 +258,11 @@ void TransferPage::_switchAsset()
 {
     const std::optional<Asset> out = m_state->outAsset();
     const std::optional<Asset> in = m_state->inAsset();
-    m_state->setOutAsset(std::nullopt);
-    m_state->setInAsset(std::nullopt);
+    {
+        QScopedValueRollback<bool> writing(m_writing, true);
+        m_state->setOutAsset(std::nullopt);
+        m_state->setInAsset(std::nullopt);
+    }
     _onSetAsset(in, Side::Source);
     _onSetAsset(out, Side::Target);
 }

@@ -53,6 +53,9 @@ public:
 
 private:
     void start();
+    void onAssetsChanged();
+    void updateFlags();
+    void afterChange();
     void redraw();
     void callback();
     void showHuanKuanTips();
@@ -63,6 +66,10 @@ private:
     std::optional<Bill> m_editBill;
     bool m_isCreditIn = false;
     bool m_markRepayment = false;
+    // The target the flags were set for; the editor may change or clear the target itself.
+    qint64 m_flagsTargetId = -1;
+    // Set while the page writes the shared accounts: it draws after its own steps.
+    bool m_writing = false;
     TransferAssetRow *m_source = nullptr;
     TransferAssetRow *m_target = nullptr;
     QWidget *m_repayRow = nullptr;
