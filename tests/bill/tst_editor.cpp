@@ -11,6 +11,7 @@
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "deploy_config.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
@@ -22,6 +23,7 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -33,6 +35,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -340,6 +343,57 @@ private slots:
         QCOMPARE(balanceOf(1), 350.0);
         QCOMPARE(balanceOf(2), 650.0);
         QCOMPARE(storedBill(lastBillId()).type(), 2);
+    }
+
+    // An account's own icon is painted, as in the account chooser and the account list; the
+    // first-character badge is only for an account without one.
+    void transferRowPaintsTheAccountIcon()
+    {
+        const QString icon = QStringLiteral("assets/icons/ic_credit_card.png");
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET icon = ? WHERE id = 2"), {icon});
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        TransferAssetRow *row = page->transferPage()->sourceRow();
+        chooseTransferSide(row, "银行卡");
+        const QImage shown = row->grab().toImage();
+        const QRectF box = row->iconRect();
+        auto painted = [&](const QString &with) {
+            QImage img = shown.copy();
+            QPainter p(&img);
+            p.fillRect(box, AppTheme::current().cardColor);
+            asset_item::paintAssetIcon(p, box, with, QStringLiteral("银行卡"), AppTheme::current());
+            p.end();
+            return img.copy(box.toRect());
+        };
+        QCOMPARE(shown.copy(box.toRect()), painted(icon));
+        QVERIFY(shown.copy(box.toRect()) != painted(QString()));
+    }
+
+    // The repayment row is a card of the same shape as the account rows: its ends as round.
+    void repaymentRowIsShapedLikeTheAccountRows()
+    {
+        KV::saveSysBool(QStringLiteral("sys_credit_huankuan"), true);
+        SubmitBillArgs args;
+        args.initType = 2;
+        args.transferInAssetId = 4;
+        SubmitBillPage *page = openEditor(args);
+        TransferPage *tp = page->transferPage();
+        QVERIFY(tp->repaymentRow()->isVisible());
+        // Painted on a clear image: the card is opaque, the page around it is not there.
+        auto alphaAt = [](QWidget *w, QPoint at) {
+            QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            w->render(&img, {}, {}, QWidget::DrawChildren);
+            return qAlpha(img.pixel(at));
+        };
+        for (QWidget *row : {static_cast<QWidget *>(tp->targetRow()), tp->repaymentRow()}) {
+            QVERIFY2(row->height() >= 56, qPrintable(QString::number(row->height())));
+            QCOMPARE(alphaAt(row, QPoint(20, row->height() / 2)), 255);
+            // Outside a corner of radius 28 or more.
+            QCOMPARE(alphaAt(row, QPoint(7, 7)), 0);
+            QCOMPARE(alphaAt(row, QPoint(row->width() - 8, row->height() - 8)), 0);
+        }
     }
 
     void spendInASecondCurrency()

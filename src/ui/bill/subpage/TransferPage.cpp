@@ -5,6 +5,7 @@
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillState.h"
@@ -51,38 +52,57 @@ QString TransferAssetRow::moneyText() const
     return date_utils::formatMoney(money, -1, m_asset ? CurrencyHelper::getAssetSign(&*m_asset) : QString());
 }
 
+namespace {
+
+// Both account rows and the repayment row are the same card: the card colour, a divider border
+// and round ends.
+void paintCard(QPainter &p, const QRect &r, const Theme &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = qMin<qreal>(32, box.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    p.fillPath(path, t.cardColor);
+    p.setPen(QPen(t.dividerColor, 1));
+    p.drawPath(path);
+    p.restore();
+}
+
+class CardWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintCard(p, rect(), AppTheme::current());
+    }
+};
+
+} // namespace
+
+QRectF TransferAssetRow::iconRect() const
+{
+    return QRectF(16, (height() - 24) / 2.0, 24, 24);
+}
+
 void TransferAssetRow::paintEvent(QPaintEvent *)
 {
     const Theme &t = AppTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, qMin<qreal>(32, box.height() / 2), qMin<qreal>(32, box.height() / 2));
-    p.fillPath(path, t.cardColor);
-    p.setPen(QPen(t.dividerColor, 1));
-    p.drawPath(path);
-    const QRectF icon(16, (height() - 24) / 2.0, 24, 24);
-    QColor hint = t.hintColor;
+    paintCard(p, rect(), t);
     if (m_asset) {
-        QColor fill = t.secondary;
-        fill.setAlphaF(0.15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(icon);
-        QFont f = font();
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.setPen(t.secondary);
-        p.drawText(icon, Qt::AlignCenter, functions::getCategoryFirstChar(m_asset->name));
+        asset_item::paintAssetIcon(p, iconRect(), m_asset->icon.value_or(QString()),
+                                   m_asset->name.value_or(QString()), t);
     } else {
-        QColor fill = hint;
+        QColor fill = t.hintColor;
         fill.setAlphaF(0.1);
-        QColor border = hint;
+        QColor border = t.hintColor;
         border.setAlphaF(0.2);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
-        p.drawEllipse(icon);
+        p.drawEllipse(iconRect());
     }
     QFont f = font();
     f.setPixelSize(15);
@@ -157,7 +177,7 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     outer->addWidget(m_repayGap);
 
     // The whole row toggles, not only its switch.
-    m_repayRow = new Tappable<QWidget>([this] { _toggleIsHunaKuan(); });
+    m_repayRow = new Tappable<CardWidget>([this] { _toggleIsHunaKuan(); });
     auto *row = new QHBoxLayout(m_repayRow);
     row->setContentsMargins(16, 8, 16, 8);
     auto *texts = new QVBoxLayout;
@@ -173,8 +193,6 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     connect(m_switch, &QAbstractButton::clicked, this, [this] { _toggleIsHunaKuan(); });
     row->addWidget(m_switch);
     m_repayRow->setObjectName(QStringLiteral("repaymentRow"));
-    m_repayRow->setStyleSheet(QStringLiteral("#repaymentRow { background: %1; border: 1px solid %2; border-radius: 20px; }")
-                                  .arg(AppTheme::current().cardColor.name(), AppTheme::current().dividerColor.name()));
     outer->addWidget(m_repayRow);
     outer->addStretch(1);
     connect(m_state, &SubmitBillState::assetsChanged, this, [this] { onAssetsChanged(); });

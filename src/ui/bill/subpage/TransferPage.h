@@ -18,6 +18,8 @@ public:
     void setAsset(const std::optional<Asset> &asset);
     QString nameText() const;
     QString moneyText() const;
+    // Where the account's icon (or the empty circle) is painted.
+    QRectF iconRect() const;
     QSize sizeHint() const override { return {320, 58}; }
 
 protected:
