@@ -11,6 +11,7 @@
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "deploy_config.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
@@ -22,6 +23,7 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -33,6 +35,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -252,6 +255,145 @@ private slots:
         pressKeys(page, "S");
         QTRY_VERIFY(!guard);
         QCOMPARE(storedBill(lastBillId()).type(), 2);
+    }
+
+    // The transfer panel shows the editor's accounts. The spend tab changes them too (a
+    // category's remembered account, the account chip); the panel then shows what a save uses.
+    void transferPanelFollowsTheSpendTab()
+    {
+        // 交通's latest synchronised bill was paid with the credit card.
+        balance::store::writeBill(balance::BillRow(
+            DbRow::parse("{\"id\":6101,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":102,"
+                         "\"time\":1765600000,\"assetid\":4,\"bookid\":7}")));
+        SubmitBillPage *page = openEditor();
+        TransferPage *tp = page->transferPage();
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
+        chooseTransferSide(tp->sourceRow(), "现金");
+        chooseTransferSide(tp->targetRow(), "银行卡");
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(0).center());
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        QCOMPARE(page->assetChip()->label(), QStringLiteral("信用卡 CNY"));
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
+        QCOMPARE(tp->sourceRow()->nameText(), QStringLiteral("信用卡"));
+        QCOMPARE(tp->sourceRow()->moneyText(), QStringLiteral("-¥1000.00"));
+        QCOMPARE(tp->targetRow()->nameText(), QStringLiteral("银行卡"));
+        pressKeys(page, "100");
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.type(), 2);
+        QCOMPARE(bill.descinfo(), QStringLiteral("信用卡->银行卡"));
+        QCOMPARE(balanceOf(4), -1100.0);
+        QCOMPARE(balanceOf(2), 600.0);
+        QCOMPARE(balanceOf(1), 500.0);
+    }
+
+    // A spend account equal to the target clears the target: the panel shows it empty, the
+    // repayment switch goes with it, and the save asks for a target.
+    void spendAccountEqualToTheTargetClearsIt()
+    {
+        KV::saveSysBool(QStringLiteral("sys_credit_huankuan"), true); // no repayment tip over the sheets
+        SubmitBillPage *page = openEditor();
+        TransferPage *tp = page->transferPage();
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
+        chooseTransferSide(tp->sourceRow(), "现金");
+        chooseTransferSide(tp->targetRow(), "信用卡");
+        QVERIFY(tp->repaymentRow()->isVisible());
+        QVERIFY(page->state().isRepayment());
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(0).center());
+        chooseAccountFromChip(page, "信用卡");
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
+        QCOMPARE(tp->sourceRow()->nameText(), QStringLiteral("信用卡"));
+        QCOMPARE(tp->targetRow()->nameText(), QStringLiteral("转入账户"));
+        QCOMPARE(tp->targetRow()->moneyText(), QStringLiteral("0.00"));
+        QVERIFY(!tp->repaymentRow()->isVisible());
+        QVERIFY(!page->state().isRepayment());
+        pressKeys(page, "100S");
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("请选择转入账户"));
+        chooseTransferSide(tp->targetRow(), "现金");
+        QVERIFY(!tp->repaymentRow()->isVisible());
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).type(), 2);
+        QCOMPARE(balanceOf(4), -1100.0);
+        QCOMPARE(balanceOf(1), 600.0);
+    }
+
+    // After "再记" the accounts stay, showing the balances the save stored.
+    void saveAgainShowsTheNewBalances()
+    {
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        TransferPage *tp = page->transferPage();
+        chooseTransferSide(tp->sourceRow(), "现金");
+        chooseTransferSide(tp->targetRow(), "银行卡");
+        QCOMPARE(tp->sourceRow()->moneyText(), QStringLiteral("¥500.00"));
+        pressKeys(page, "100A");
+        QCOMPARE(recorder().toasts.last(), QStringLiteral("记录成功"));
+        QCOMPARE(tp->sourceRow()->moneyText(), QStringLiteral("¥400.00"));
+        QCOMPARE(tp->targetRow()->moneyText(), QStringLiteral("¥600.00"));
+        QTest::qWait(310);                                        // the keypad takes one "再记" per 300 ms
+        QTest::mouseClick(tp->repaymentSwitch(), Qt::LeftButton); // hidden: a transfer stays one
+        pressKeys(page, "50A");
+        QCOMPARE(tp->sourceRow()->moneyText(), QStringLiteral("¥350.00"));
+        QCOMPARE(tp->targetRow()->moneyText(), QStringLiteral("¥650.00"));
+        QCOMPARE(balanceOf(1), 350.0);
+        QCOMPARE(balanceOf(2), 650.0);
+        QCOMPARE(storedBill(lastBillId()).type(), 2);
+    }
+
+    // An account's own icon is painted, as in the account chooser and the account list; the
+    // first-character badge is only for an account without one.
+    void transferRowPaintsTheAccountIcon()
+    {
+        const QString icon = QStringLiteral("assets/icons/ic_credit_card.png");
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET icon = ? WHERE id = 2"), {icon});
+        SubmitBillArgs args;
+        args.initType = 2;
+        SubmitBillPage *page = openEditor(args);
+        TransferAssetRow *row = page->transferPage()->sourceRow();
+        chooseTransferSide(row, "银行卡");
+        const QImage shown = row->grab().toImage();
+        const QRectF box = row->iconRect();
+        auto painted = [&](const QString &with) {
+            QImage img = shown.copy();
+            QPainter p(&img);
+            p.fillRect(box, AppTheme::current().cardColor);
+            asset_item::paintAssetIcon(p, box, with, QStringLiteral("银行卡"), AppTheme::current());
+            p.end();
+            return img.copy(box.toRect());
+        };
+        QCOMPARE(shown.copy(box.toRect()), painted(icon));
+        QVERIFY(shown.copy(box.toRect()) != painted(QString()));
+    }
+
+    // The repayment row is a card of the same shape as the account rows: its ends as round.
+    void repaymentRowIsShapedLikeTheAccountRows()
+    {
+        KV::saveSysBool(QStringLiteral("sys_credit_huankuan"), true);
+        SubmitBillArgs args;
+        args.initType = 2;
+        args.transferInAssetId = 4;
+        SubmitBillPage *page = openEditor(args);
+        TransferPage *tp = page->transferPage();
+        QVERIFY(tp->repaymentRow()->isVisible());
+        // Painted on a clear image: the card is opaque, the page around it is not there.
+        auto alphaAt = [](QWidget *w, QPoint at) {
+            QImage img(w->size(), QImage::Format_ARGB32_Premultiplied);
+            img.fill(Qt::transparent);
+            w->render(&img, {}, {}, QWidget::DrawChildren);
+            return qAlpha(img.pixel(at));
+        };
+        for (QWidget *row : {static_cast<QWidget *>(tp->targetRow()), tp->repaymentRow()}) {
+            QVERIFY2(row->height() >= 56, qPrintable(QString::number(row->height())));
+            QCOMPARE(alphaAt(row, QPoint(20, row->height() / 2)), 255);
+            // Outside a corner of radius 28 or more.
+            QCOMPARE(alphaAt(row, QPoint(7, 7)), 0);
+            QCOMPARE(alphaAt(row, QPoint(row->width() - 8, row->height() - 8)), 0);
+        }
     }
 
     void spendInASecondCurrency()

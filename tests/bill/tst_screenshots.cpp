@@ -5,13 +5,14 @@
 #include "core/Clock.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "database/TableAccess.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/BillChips.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/theme/ThemeHelper.h"
-#include "utils/date_utils.h"
 #include "ui/widget/KitAnimations.h"
+#include "utils/date_utils.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -56,6 +57,10 @@ private slots:
         QTest::mouseClick(findCategory(page, 0, "餐饮"), Qt::LeftButton);
         save(QStringLiteral("editor_subcategories_") + suffix);
 
+        // The card with an icon of its own, the bank account without one (the first-character badge).
+        TableAccess::rawExec(
+            QStringLiteral("UPDATE user_asset SET icon = 'assets/icons/ic_credit_card.png' WHERE id = 4"),
+            {});
         SubmitBillArgs args;
         args.initType = 2;
         args.transferInAssetId = 4;

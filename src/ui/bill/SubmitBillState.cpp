@@ -542,8 +542,21 @@ void SubmitBillState::resetAllState()
         m_imagePanel->clearImages();
     imageCheck.update(false, true);
     refreshCurrency(std::nullopt);
+    reloadAssets();
     emit keypadTextRequested(QStringLiteral("0"));
     emit resetDone();
+}
+
+// The accounts stay for the next bill, with the balances the save has just stored.
+void SubmitBillState::reloadAssets()
+{
+    for (std::optional<Asset> *held : {&m_outAsset, &m_inAsset}) {
+        if (!*held || !(*held)->assetId)
+            continue;
+        if (std::optional<Asset> stored = editor_data::findAsset(*(*held)->assetId))
+            *held = std::move(stored);
+    }
+    emit assetsChanged();
 }
 
 void SubmitBillState::onSetCurrency(const CurrencyValues &values)

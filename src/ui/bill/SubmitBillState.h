@@ -145,6 +145,7 @@ private:
     bool write(Bill &bill);
     void afterSaveBill(bool isMore, const Bill &bill);
     void resetAllState();
+    void reloadAssets();
 
     SubmitBillArgs m_args;
     std::optional<Bill> m_editBill;

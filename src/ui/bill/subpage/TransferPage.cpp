@@ -5,6 +5,7 @@
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillState.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,38 +52,57 @@ QString TransferAssetRow::moneyText() const
     return date_utils::formatMoney(money, -1, m_asset ? CurrencyHelper::getAssetSign(&*m_asset) : QString());
 }
 
+namespace {
+
+// Both account rows and the repayment row are the same card: the card colour, a divider border
+// and round ends.
+void paintCard(QPainter &p, const QRect &r, const Theme &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = qMin<qreal>(32, box.height() / 2);
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    p.fillPath(path, t.cardColor);
+    p.setPen(QPen(t.dividerColor, 1));
+    p.drawPath(path);
+    p.restore();
+}
+
+class CardWidget : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        paintCard(p, rect(), AppTheme::current());
+    }
+};
+
+} // namespace
+
+QRectF TransferAssetRow::iconRect() const
+{
+    return QRectF(16, (height() - 24) / 2.0, 24, 24);
+}
+
 void TransferAssetRow::paintEvent(QPaintEvent *)
 {
     const Theme &t = AppTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath path;
-    path.addRoundedRect(box, qMin<qreal>(32, box.height() / 2), qMin<qreal>(32, box.height() / 2));
-    p.fillPath(path, t.cardColor);
-    p.setPen(QPen(t.dividerColor, 1));
-    p.drawPath(path);
-    const QRectF icon(16, (height() - 24) / 2.0, 24, 24);
-    QColor hint = t.hintColor;
+    paintCard(p, rect(), t);
     if (m_asset) {
-        QColor fill = t.secondary;
-        fill.setAlphaF(0.15);
-        p.setPen(Qt::NoPen);
-        p.setBrush(fill);
-        p.drawEllipse(icon);
-        QFont f = font();
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.setPen(t.secondary);
-        p.drawText(icon, Qt::AlignCenter, functions::getCategoryFirstChar(m_asset->name));
+        asset_item::paintAssetIcon(p, iconRect(), m_asset->icon.value_or(QString()),
+                                   m_asset->name.value_or(QString()), t);
     } else {
-        QColor fill = hint;
+        QColor fill = t.hintColor;
         fill.setAlphaF(0.1);
-        QColor border = hint;
+        QColor border = t.hintColor;
         border.setAlphaF(0.2);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
-        p.drawEllipse(icon);
+        p.drawEllipse(iconRect());
     }
     QFont f = font();
     f.setPixelSize(15);
@@ -156,7 +177,7 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     outer->addWidget(m_repayGap);
 
     // The whole row toggles, not only its switch.
-    m_repayRow = new Tappable<QWidget>([this] { _toggleIsHunaKuan(); });
+    m_repayRow = new Tappable<CardWidget>([this] { _toggleIsHunaKuan(); });
     auto *row = new QHBoxLayout(m_repayRow);
     row->setContentsMargins(16, 8, 16, 8);
     auto *texts = new QVBoxLayout;
@@ -172,10 +193,9 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     connect(m_switch, &QAbstractButton::clicked, this, [this] { _toggleIsHunaKuan(); });
     row->addWidget(m_switch);
     m_repayRow->setObjectName(QStringLiteral("repaymentRow"));
-    m_repayRow->setStyleSheet(QStringLiteral("#repaymentRow { background: %1; border: 1px solid %2; border-radius: 20px; }")
-                                  .arg(AppTheme::current().cardColor.name(), AppTheme::current().dividerColor.name()));
     outer->addWidget(m_repayRow);
     outer->addStretch(1);
+    connect(m_state, &SubmitBillState::assetsChanged, this, [this] { onAssetsChanged(); });
     start();
     redraw();
 }
@@ -206,15 +226,46 @@ void TransferPage::_onSetAsset(const std::optional<Asset> &asset, Side side)
         functions::toast(S::transfer_asset_can_not_same());
         return;
     }
-    if (side == Side::Source) {
-        m_state->setOutAsset(asset);
-    } else {
-        m_state->setInAsset(asset);
-        if (!m_editBill)
-            m_isCreditIn = m_markRepayment = asset && asset->type.value_or(0) == 2;
+    {
+        QScopedValueRollback<bool> writing(m_writing, true);
+        if (side == Side::Source)
+            m_state->setOutAsset(asset);
         else
-            m_isCreditIn = m_markRepayment = m_editBill->type.value_or(0) == 3;
+            m_state->setInAsset(asset);
     }
+    if (side == Side::Target)
+        updateFlags();
+    afterChange();
+}
+
+// The accounts are the editor's: the spend tab's account chip and a category's remembered account
+// set the out account (clearing an equal target), and a save reloads the balances. The panel
+// shows what a save will use.
+void TransferPage::onAssetsChanged()
+{
+    if (m_writing)
+        return;
+    const std::optional<Asset> &in = m_state->inAsset();
+    if ((in ? in->assetId.value_or(-1) : -1) == m_flagsTargetId) {
+        redraw();
+        return;
+    }
+    updateFlags();
+    afterChange();
+}
+
+void TransferPage::updateFlags()
+{
+    const std::optional<Asset> &in = m_state->inAsset();
+    m_flagsTargetId = in ? in->assetId.value_or(-1) : -1;
+    if (!m_editBill)
+        m_isCreditIn = m_markRepayment = in && in->type.value_or(0) == 2;
+    else
+        m_isCreditIn = m_markRepayment = m_editBill->type.value_or(0) == 3;
+}
+
+void TransferPage::afterChange()
+{
     redraw();
     if (m_isCreditIn && m_markRepayment)
         showHuanKuanTips();
@@ -225,8 +276,11 @@ void TransferPage::_switchAsset()
 {
     const std::optional<Asset> out = m_state->outAsset();
     const std::optional<Asset> in = m_state->inAsset();
-    m_state->setOutAsset(std::nullopt);
-    m_state->setInAsset(std::nullopt);
+    {
+        QScopedValueRollback<bool> writing(m_writing, true);
+        m_state->setOutAsset(std::nullopt);
+        m_state->setInAsset(std::nullopt);
+    }
     _onSetAsset(in, Side::Source);
     _onSetAsset(out, Side::Target);
 }

@@ -18,6 +18,8 @@ public:
     void setAsset(const std::optional<Asset> &asset);
     QString nameText() const;
     QString moneyText() const;
+    // Where the account's icon (or the empty circle) is painted.
+    QRectF iconRect() const;
     QSize sizeHint() const override { return {320, 58}; }
 
 protected:
@@ -53,6 +55,9 @@ public:
 
 private:
     void start();
+    void onAssetsChanged();
+    void updateFlags();
+    void afterChange();
     void redraw();
     void callback();
     void showHuanKuanTips();
@@ -63,6 +68,10 @@ private:
     std::optional<Bill> m_editBill;
     bool m_isCreditIn = false;
     bool m_markRepayment = false;
+    // The target the flags were set for; the editor may change or clear the target itself.
+    qint64 m_flagsTargetId = -1;
+    // Set while the page writes the shared accounts: it draws after its own steps.
+    bool m_writing = false;
     TransferAssetRow *m_source = nullptr;
     TransferAssetRow *m_target = nullptr;
     QWidget *m_repayRow = nullptr;
