@@ -1,5 +1,6 @@
 // The refund editor against the fake server: partial refunds up to the remainder, editing and
 // deleting a refund, the source bill's links and the account balances after each.
+#include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -208,6 +209,27 @@ private slots:
         QCOMPARE(balanceOf(3), 510.0);
         QVERIFY(home_hooks::deleteBill(refundOf(0)));
         QCOMPARE(balanceOf(3), 500.0);
+    }
+
+    // The user goes back while the server records the refund: the server has it, so this device
+    // stores it all the same (else the account misses the money and the refund is entered twice).
+    void leavingWhileItSavesStillStoresTheRefund()
+    {
+        auto *page = new leave_page::Scribbled<RefundSubmitPage>(sourceBill(), std::nullopt);
+        base::gotoPage(window(), page);
+        waitLoaded(page);
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QPointer<RefundSubmitPage> shown(page);
+        leave_page::leaveWhileRequested(env.server, page, QStringLiteral("bill/refund2"));
+        QCoro::waitFor(page->save());
+        env.server.setOnRequest({});
+        QVERIFY(!shown);
+        QCOMPARE(balanceOf(1), 530.0);
+        QCOMPARE(storedSource().getTotalRefundMoney(), 30.0);
+        QCOMPARE(refundOf(0).type.value_or(0), qint64(20));
+        QVERIFY(recorder().events.contains(QStringLiteral("bill.add")));
+        QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
+        leave_page::releaseScribbled();
     }
 
     void aPictureStillUploadingBlocksTheSave()

@@ -396,7 +396,8 @@ double RefundSubmitPage::accountValueOf(const Bill &refund, const Asset &account
     return refund.money.value_or(0);
 }
 
-void RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund, double amount)
+void RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund, const std::optional<Asset> &account,
+                                    const std::optional<CurrencyValues> &currency, double amount)
 {
     const AssetDao dao;
     bool any = false;
@@ -407,23 +408,23 @@ void RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund, double
         any = true;
     };
     if (!oldRefund) {
-        if (m_asset)
-            if (const auto a = dao.findById(m_asset->assetId.value_or(-1)))
-                add(*a, accountValueOf(amount, m_currency, *a));
+        if (account)
+            if (const auto a = dao.findById(account->assetId.value_or(-1)))
+                add(*a, accountValueOf(amount, currency, *a));
     } else {
         const qint64 oldId = oldRefund->assetid.value_or(-1);
-        const qint64 newId = m_asset ? m_asset->assetId.value_or(-1) : -1;
+        const qint64 newId = account ? account->assetId.value_or(-1) : -1;
         if (oldId != newId) {
             if (oldId >= 1)
                 if (const auto a = dao.findById(oldId))
                     add(*a, -accountValueOf(*oldRefund, *a));
             if (newId > 0)
                 if (const auto a = dao.findById(newId))
-                    add(*a, accountValueOf(amount, m_currency, *a));
+                    add(*a, accountValueOf(amount, currency, *a));
         } else if (newId > 0) {
             if (const auto a = dao.findById(newId)) {
                 const double before = accountValueOf(*oldRefund, *a);
-                const double after = accountValueOf(amount, m_currency, *a);
+                const double after = accountValueOf(amount, currency, *a);
                 if (after != before)
                     add(*a, Decimal::sub(after, before));
             }
@@ -477,21 +478,25 @@ QCoro::Task<> RefundSubmitPage::save()
     m_saveButton->setLoading(true);
     QPointer<RefundSubmitPage> self(this);
     const std::optional<Bill> oldRefund = m_refund;
+    const std::optional<Asset> account = m_asset;
+    const std::optional<CurrencyValues> currency = m_currency;
     const QString uid = AccountManager::instance().userId();
     const qint64 sourceId = m_source->id.value_or(0);
     BillAPI api;
     const APIResult<QList<Bill>> res = co_await api.refund(uid, sourceId, v);
-    if (!self)
-        co_return;
     if (res.ec != 200) {
-        m_saving = false;
-        m_saveButton->setLoading(false);
+        if (self) {
+            self->m_saving = false;
+            self->m_saveButton->setLoading(false);
+        }
         co_return;
     }
+    // The server has recorded the refund: this device follows whether or not the page is still
+    // open, or the account would miss the money and the user would enter the refund again.
     const QList<Bill> bills = res.data.value_or(QList<Bill>());
     try {
         BillDao().saveAll(bills);
-        updateAssets(oldRefund, amount);
+        updateAssets(oldRefund, account, currency, amount);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
     }
@@ -499,7 +504,8 @@ QCoro::Task<> RefundSubmitPage::save()
         EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"),
                                        QVariant::fromValue(bills[1]));
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-    base::popPage(this);
+    if (self)
+        base::popPage(self);
 }
 
 RefundSubmitPage *RefundSubmitPage::newRefund(QWidget *context, const Bill &bill)

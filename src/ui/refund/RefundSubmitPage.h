@@ -67,7 +67,9 @@ private:
     void refreshRows();
     void openCurrencyDialog();
     bool currencyPasses() const;
-    void updateAssets(const std::optional<Bill> &oldRefund, double amount);
+    // Moves the refund into the account (and the old refund out); needs no page.
+    static void updateAssets(const std::optional<Bill> &oldRefund, const std::optional<Asset> &account,
+                             const std::optional<CurrencyValues> &currency, double amount);
     void loadAsset(qint64 id);
     void loadSource(qint64 id);
 
