@@ -219,6 +219,18 @@ bool Bill::hasRefunded() const { return extra && extra->hasRefunded(); }
 
 double Bill::getTotalRefundMoney() const { return extra ? extra->getTotalRefundMoney() : 0.0; }
 
+void Bill::takeRefundLinks(const Bill &other)
+{
+    if (!other.extra && !extra)
+        return;
+    const BillExtra from = other.extra.value_or(BillExtra());
+    BillExtra &to = ensureExtra();
+    to.refundBillIdOld = from.refundBillIdOld;
+    to.refundMoneyOld = from.refundMoneyOld;
+    to.refundExtras = from.refundExtras;
+    to.refundSrcBillId = from.refundSrcBillId;
+}
+
 double Bill::getTotalRefundMoneyForStat() const
 {
     const double t = getTotalRefundMoney();

@@ -86,6 +86,8 @@ public:
 
     bool hasRefunded() const;
     double getTotalRefundMoney() const;
+    // Takes the refund links of other (a spend's refunds, a refund's source bill) in place of its own.
+    void takeRefundLinks(const Bill &other);
     double getTotalRefundMoneyForStat() const;
 
     double getBillTotalMoney() const;

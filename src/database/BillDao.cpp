@@ -112,31 +112,40 @@ void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bi
     scope.release();
 }
 
-bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, const QMap<QString, double> &amounts,
-                          std::optional<qint64> bxDate) const
+void BillDao::saveServerChange(QList<Bill> bills,
+                               const std::function<void(Bill &, const Bill &)> &apply) const
 {
     for (Bill &b : bills) {
-        // A bill changed here and not yet sent keeps that change, now with the server's new
-        // reimbursement state: the server's copy would be skipped, leaving the row unmarked
-        // while its account had the money, and the next sync would undo the reimbursement.
+        const Bill server = b;
         if (b.id) {
             if (const std::optional<Bill> stored = findById(*b.id); stored && stored->status.value_or(1) == 2)
                 b = *stored;
         }
-        if (mark) {
-            std::optional<double> amount;
-            const QString key = b.id ? QString::number(*b.id) : QString();
-            if (amounts.contains(key))
-                amount = amounts.value(key);
-            std::optional<QDateTime> date;
-            if (bxDate)
-                date = QDateTime::fromSecsSinceEpoch(*bxDate);
-            b.markBaoxiao(asset, date, amount);
-        } else {
-            b.markUnBaoxiao();
-        }
+        apply(b, server);
     }
     saveAll(bills);
+}
+
+bool BillDao::markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills,
+                          const QMap<QString, double> &amounts, std::optional<qint64> bxDate) const
+{
+    // A bill changed here and not yet sent keeps that change, now with the server's new
+    // reimbursement state: left unmarked, its account would have the money while the bill
+    // stayed unreimbursed, and the next sync would undo the reimbursement.
+    saveServerChange(std::move(bills), [&](Bill &b, const Bill &) {
+        if (!mark) {
+            b.markUnBaoxiao();
+            return;
+        }
+        std::optional<double> amount;
+        const QString key = b.id ? QString::number(*b.id) : QString();
+        if (amounts.contains(key))
+            amount = amounts.value(key);
+        std::optional<QDateTime> date;
+        if (bxDate)
+            date = QDateTime::fromSecsSinceEpoch(*bxDate);
+        b.markBaoxiao(asset, date, amount);
+    });
     return true;
 }
 

@@ -49,6 +49,12 @@ public:
     void clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
                             const std::optional<BookConfig> &config) const;
     void refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const;
+    // Stores the bills the server answered a change with. A stored row that waits for sync
+    // (status 2) keeps its local change and takes the server's change through apply: the
+    // server's copy would be skipped, losing what the server has just done. apply runs on
+    // every bill (on the server's copy itself when nothing waits) and is given that copy.
+    void saveServerChange(QList<Bill> bills,
+                          const std::function<void(Bill &row, const Bill &server)> &apply) const;
     bool markBaoxiao(bool mark, const Asset *asset, QList<Bill> bills, const QMap<QString, double> &amounts,
                      std::optional<qint64> bxDate = std::nullopt) const;
     void clear(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,

@@ -10,6 +10,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/base/HomeWindow.h"
@@ -230,6 +231,28 @@ private slots:
         QVERIFY(recorder().events.contains(QStringLiteral("bill.add")));
         QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
         leave_page::releaseScribbled();
+    }
+
+    // A spend changed here and not yet sent: its row keeps the change, waits for sync still, and
+    // lists the refund the server has recorded (the server's copy would be skipped).
+    void aRefundOfASpendWaitingForSyncIsListedOnItsRow()
+    {
+        TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET status=2, remark=? WHERE id=?"),
+                             {QStringLiteral("改过的备注"), kSourceId});
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QVERIFY(saveAndWait(page));
+        const Bill src = storedSource();
+        QCOMPARE(src.status.value_or(0), qint64(2));
+        QCOMPARE(src.remark.value_or(QString()), QStringLiteral("改过的备注"));
+        QCOMPARE(src.getTotalRefundMoney(), 30.0);
+        QCOMPARE(refundOf(0).extra->refundSrcBillId.value_or(0), kSourceId);
+        QCOMPARE(balanceOf(1), 530.0);
+        // Deleting the refund takes it off that row again, which still waits for sync.
+        QVERIFY(home_hooks::deleteBill(refundOf(0)));
+        QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
+        QCOMPARE(storedSource().status.value_or(0), qint64(2));
+        QCOMPARE(balanceOf(1), 500.0);
     }
 
     void aPictureStillUploadingBlocksTheSave()

@@ -495,7 +495,8 @@ QCoro::Task<> RefundSubmitPage::save()
     // open, or the account would miss the money and the user would enter the refund again.
     const QList<Bill> bills = res.data.value_or(QList<Bill>());
     try {
-        BillDao().saveAll(bills);
+        // A source bill changed here and not yet sent keeps that change and lists its refunds.
+        BillDao().saveServerChange(bills, [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
         updateAssets(oldRefund, account, currency, amount);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
