@@ -185,6 +185,25 @@ private slots:
         QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
     }
 
+    // Deleting a spend removes its refund rows and takes their money back out; a refund row still
+    // listed somewhere and deleted afterwards has nothing left to undo and nothing to send.
+    void deletingARefundThatWentWithItsSpendChangesNothing()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QVERIFY(saveAndWait(page));
+        QCOMPARE(balanceOf(1), 530.0);
+        const Bill refund = refundOf(0);
+        QVERIFY(home_hooks::deleteBill(storedSource()));
+        QCOMPARE(balanceOf(1), 600.0);
+        QVERIFY(!BillDao().findById(*refund.id));
+        recorder().clear();
+        QVERIFY(home_hooks::deleteBill(refund));
+        QCOMPARE(balanceOf(1), 600.0);
+        QVERIFY(!BillDao().findById(*refund.id));
+        QVERIFY(!recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
+    }
+
     void aRefundIntoAnotherCurrencyAddsTheConvertedValue()
     {
         auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));

@@ -198,14 +198,17 @@ void AssetDataHelper::deleteBill(BillRow bill)
 {
     Announcements out;
     Transaction tx;
+    // What was applied to the balances is what is stored, not what the caller holds. A bill
+    // without a row has nothing left to undo or to send: a refund bill goes with its spend
+    // (undone then), and the server deletes it with the spend.
     const std::optional<BillRow> stored = store::findBill(bill.id());
-    const bool alreadyUndone = stored && stored->status() == 0;
-    // What was applied to the balances is what is stored, not what the caller holds.
-    BillRow applied = stored && !alreadyUndone ? *stored : bill;
+    if (!stored)
+        return;
+    const bool alreadyUndone = stored->status() == 0;
     bill.setStatus(0);
     store::writeBill(bill);
     if (!alreadyUndone && !currentUserId().isEmpty())
-        undo(applied, out);
+        undo(*stored, out);
     tx.commit();
     out.send();
 }
