@@ -247,6 +247,45 @@ private slots:
         QVERIFY(page.billList()->listView()->model()->rowCount() > 14);
     }
 
+    // Deleting a spend deletes its refund bills with it; a refund of an April spend listed in May
+    // leaves both home lists as well, not only the spend.
+    void aDeletedSpendTakesItsRefundRowsAlong_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aDeletedSpendTakesItsRefundRowsAlong()
+    {
+        QFETCH(bool, desktop);
+        Bill spend = homefix::bill(4001, 0, 100, homefix::at(2024, 4, 30, 9));
+        spend.extra.emplace().refundExtras = std::vector<std::pair<qint64, double>>{{4002, 30.0}};
+        Bill refund = homefix::bill(4002, 20, 30, homefix::at(2024, 5, 2, 9));
+        refund.extra.emplace().refundSrcBillId = 4001;
+        BillDao().saveAll(QList<Bill>{spend, refund});
+        std::unique_ptr<HomePageForPC> page;
+        auto listed = [&] {
+            if (desktop) {
+                const QList<BillPtr> &bills = page->data()->list().dayList.billList;
+                return std::any_of(bills.begin(), bills.end(),
+                                   [](const BillPtr &b) { return b->id == 4002; });
+            }
+            return billIds(list->listView()->model()).contains(QStringLiteral("4002"));
+        };
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 15);
+        } else {
+            openList();
+        }
+        QVERIFY(listed());
+        BillDao().deleteById(qint64(4002)); // what deleting the spend does to its refund rows
+        send(QStringLiteral("bill.delete"), spend);
+        QVERIFY(!listed());
+    }
+
     // A month without bills shows the guide picture and the notice on the desktop; a month with
     // bills hides them again.
     void desktopEmptyMonthNotice()

@@ -218,9 +218,11 @@ bool HomePageData::append(const Bill &bill)
 
 bool HomePageData::remove(const Bill &bill)
 {
-    if (!sameMonth(bill))
+    bool dropped = false;
+    for (const Bill &row : home_events::deletedRows(bill))
+        dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
+    if (!dropped)
         return false;
-    m_list->remove(std::make_shared<Bill>(bill));
     emit changed();
     return true;
 }

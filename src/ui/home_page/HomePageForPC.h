@@ -20,6 +20,7 @@ public:
     const MonthBillList &list() const { return *m_list; }
     void updateBillList(const std::shared_ptr<MonthBillList> &list);
     bool append(const Bill &bill);
+    // Drops a deleted bill and the refund rows that went with it; true when any was listed.
     bool remove(const Bill &bill);
     void update(const Bill &bill);
 

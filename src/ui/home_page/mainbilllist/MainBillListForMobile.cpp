@@ -41,6 +41,19 @@ bool inHomeMonth(const Bill &bill)
     const qint64 t = bill.time.value_or(0);
     return span.size() == 2 && t >= span[0] && t <= span[1];
 }
+
+QList<Bill> deletedRows(const Bill &bill)
+{
+    QList<Bill> rows{bill};
+    if (bill.hasRefunded()) {
+        for (const qint64 id : bill.extra->getRefundBillIds()) {
+            Bill refund;
+            refund.id = id;
+            rows << refund;
+        }
+    }
+    return rows;
+}
 } // namespace home_events
 
 MainBillListForMobile::MainBillListForMobile(QWidget *parent)
@@ -99,9 +112,12 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                          const auto bill = home_events::billOf(arg);
                          if (!bill)
                              return;
-                         weeklyEntryFollow(&WeeklyEntryData::remove, *bill);
-                         if (home_events::inHomeMonth(*bill) &&
-                             m_list->remove(std::make_shared<Bill>(*bill))) {
+                         bool dropped = false;
+                         for (const Bill &row : home_events::deletedRows(*bill)) {
+                             weeklyEntryFollow(&WeeklyEntryData::remove, row);
+                             dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
+                         }
+                         if (dropped) {
                              rebuild();
                              const DateFilter *f = home_page::homeTimeProvider();
                              RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));

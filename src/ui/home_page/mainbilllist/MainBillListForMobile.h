@@ -17,6 +17,9 @@ namespace home_events {
 std::optional<Bill> billOf(const QVariant &arg);
 // Whether a bill's time lies in the home month's span for the current book (both ends included).
 bool inHomeMonth(const Bill &bill);
+// The rows a deletion took away: the bill and, for a spend, its refund bills, which go with it
+// and can lie in another month (those carry only their ids).
+QList<Bill> deletedRows(const Bill &bill);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.
