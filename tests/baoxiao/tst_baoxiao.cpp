@@ -24,6 +24,7 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/SlidingPages.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "utils/date_utils.h"
 
@@ -195,6 +196,65 @@ private slots:
         QTRY_COMPARE(done->selection().length(), 0);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000003LL)->hasBaoxiaoed());
+    }
+
+    // The custom amount is a decimal number without sign: a "-" or a letter is refused as typed.
+    void theCustomAmountTakesOnlyAnUnsignedDecimal_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<double>("real");
+        QTest::newRow("minus") << "-50"
+                               << "50" << 50.0;
+        QTest::newRow("letters") << "abc"
+                                 << "" << 0.0;
+        QTest::newRow("letters between digits") << "2a5"
+                                                << "25" << 25.0;
+        QTest::newRow("three decimals") << "12.345"
+                                        << "12.34" << 12.34;
+    }
+    void theCustomAmountTakesOnlyAnUnsignedDecimal()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QFETCH(double, real);
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[0]);
+        QTest::mouseClick(tab->bottomBar()->findChild<QWidget *>(QStringLiteral("bxMoneyRow")),
+                          Qt::LeftButton);
+        Overlay *o = window()->topOverlay();
+        auto *field = o ? o->findChild<KLTextArea *>(QStringLiteral("dialogField")) : nullptr;
+        QVERIFY(field);
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), kept);
+        QTest::mouseClick(o->findChild<QWidget *>(QStringLiteral("dialogConfirm")), Qt::LeftButton);
+        QCOMPARE(tab->realMoney(), real);
+        QCOMPARE(tab->bottomBar()->findChild<QLabel *>(QStringLiteral("bxNextText"))->text(),
+                 QStringLiteral("下一步(") + date_utils::formatMoney(real) + QLatin1Char(')'));
+    }
+
+    // An amount below 0 or no number at all is refused with a message: nothing is sent, booked or
+    // marked (a negative amount went out as shares of 0 and still lowered the account).
+    void aNegativeOrUnreadableAmountIsNotBooked_data()
+    {
+        QTest::addColumn<double>("real");
+        QTest::newRow("negative") << -50.0;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN();
+    }
+    void aNegativeOrUnreadableAmountIsNotBooked()
+    {
+        QFETCH(double, real);
+        const auto sent = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3")).size();
+        BillDao().saveAll(QList<Bill>{spend(800000000000000001LL, 30, 1765000300)});
+        BxPresenterImpl presenter;
+        QVERIFY(!QCoro::waitFor(presenter.doBaoxiao(
+            *AssetDao().findById(1), {*BillDao().findById(800000000000000001LL)}, real, std::nullopt)));
+        QCOMPARE(recorder().toasts, QStringList{BxPresenterImpl::invalidAmountMessage()});
+        QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3")).size(), sent);
+        QCOMPARE(balanceOf(1), 500.0);
+        QVERIFY(!BillDao().findById(800000000000000001LL)->hasBaoxiaoed());
     }
 
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and

@@ -11,6 +11,7 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -38,6 +39,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace {
 constexpr qint64 kRefreshLifeMs = 3600000;
@@ -383,12 +385,23 @@ void BxSinglePage::showInputMoney()
         args.inputFormatters << [f](const QString &o, const QString &n) {
             return f->formatEditUpdate(TextEditingValue::collapsedAtEnd(o), TextEditingValue::collapsedAtEnd(n)).text;
         };
-    kelora_dialog::showTextFieldAlertDialog(this, S::baoxiao_custom_money(), QString(), fmt(realMoney()),
-                                            [self](const QString &t) {
-                                                if (self)
-                                                    self->setCustomMoney(KLMoneyFormatter::string2Double(t));
-                                            },
-                                            args);
+    // A decimal number without sign: a "-" or a letter is refused as it is typed.
+    auto *validator = new MoneyValidator(2, 12);
+    validator->setUnsigned(true);
+    args.validator = validator;
+    kelora_dialog::showTextFieldAlertDialog(
+        this, S::baoxiao_custom_money(), QString(), fmt(realMoney()),
+        [self](const QString &t) {
+            if (!self)
+                return;
+            const double v = KLMoneyFormatter::string2Double(t, std::numeric_limits<double>::quiet_NaN());
+            if (!BxPresenterImpl::isBookableAmount(v)) {
+                functions::toastError(BxPresenterImpl::invalidAmountMessage());
+                return;
+            }
+            self->setCustomMoney(v);
+        },
+        args);
 }
 
 void BxSinglePage::showDatePicker()

@@ -4,6 +4,7 @@
 #include "core/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/eventbus/EventBus.h"
+#include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -12,6 +13,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -111,6 +113,16 @@ QList<QPair<qint64, double>> BxPresenterImpl::splitShares(const QList<Bill> &new
     return out;
 }
 
+bool BxPresenterImpl::isBookableAmount(double amount)
+{
+    return std::isfinite(amount) && amount >= 0;
+}
+
+QString BxPresenterImpl::invalidAmountMessage()
+{
+    return QStringLiteral("报销金额无效，请输入不小于 0 的金额");
+}
+
 QCoro::Task<> BxPresenterImpl::reconcile()
 {
     // The server has the truth; read both lists from it again.
@@ -122,6 +134,11 @@ QCoro::Task<> BxPresenterImpl::reconcile()
 QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<Bill> selection, double realMoney,
                                              std::optional<QDateTime> date)
 {
+    // A negative amount would be sent as shares of 0 and still lower the account.
+    if (!isBookableAmount(realMoney)) {
+        functions::toastError(invalidAmountMessage());
+        co_return false;
+    }
     const qint64 assetId = asset ? asset->assetId.value_or(-1) : -1;
     Bill::sortByTime(selection);
     const QList<QPair<qint64, double>> shares = splitShares(selection, realMoney);

@@ -9,8 +9,8 @@ QString separator()
     return s.isEmpty() ? QStringLiteral(".") : s;
 }
 
-// Only what an amount can hold: digits, the separator, a "-" in front.
-bool onlyAmountCharacters(const QString &text, const QString &sep)
+// Only what an amount can hold: digits, the separator, a "-" in front when signed.
+bool onlyAmountCharacters(const QString &text, const QString &sep, bool withSign)
 {
     for (qsizetype i = 0; i < text.size();) {
         const QChar c = text.at(i);
@@ -18,7 +18,7 @@ bool onlyAmountCharacters(const QString &text, const QString &sep)
             ++i;
         } else if (text.mid(i).startsWith(sep)) {
             i += sep.size();
-        } else if (c == QLatin1Char('-') && i == 0) {
+        } else if (withSign && c == QLatin1Char('-') && i == 0) {
             ++i;
         } else {
             return false;
@@ -38,7 +38,7 @@ MoneyValidator::MoneyValidator(int decimals, int maxLength, QObject *parent)
 QValidator::State MoneyValidator::validate(QString &input, int &pos) const
 {
     const QString sep = separator();
-    if (!onlyAmountCharacters(input, sep))
+    if (!onlyAmountCharacters(input, sep, !m_unsigned))
         return Invalid;
     // The formatters answer a refusal with the old value; a marker that no field can hold
     // tells a refusal apart from an accepted or replaced text.
