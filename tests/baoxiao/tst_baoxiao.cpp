@@ -17,6 +17,7 @@
 #include "ui/baoxiao/BxPages.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -435,6 +436,42 @@ private slots:
         QCOMPARE(page->currentIndex(), 1);
         QTRY_VERIFY(!page->tab(1)->emptyLabel()->isHidden());
         QCOMPARE(page->tab(1)->emptyLabel()->text(), QStringLiteral("无已报销账单"));
+    }
+
+    // The bar is a panel with rounded top corners; each of its two cells shows an icon above its
+    // text: select all, and done-all for reimbursing or cancelling.
+    void theBarHasIconsAndRoundedTopCorners_data()
+    {
+        QTest::addColumn<bool>("reimbursed");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("not reimbursed") << false << "bxNext";
+        QTest::newRow("reimbursed") << true << "bxCancel";
+    }
+    void theBarHasIconsAndRoundedTopCorners()
+    {
+        QFETCH(bool, reimbursed);
+        QFETCH(QString, action);
+        if (reimbursed)
+            for (auto &[id, bill] : env.server.bills().items())
+                bill["extra"]["baoxiaoed"] = 1;
+        BxManagePage *page = openPage(reimbursed ? 1 : 0);
+        BxSinglePage *tab = page->tab(reimbursed ? 1 : 0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        tab->toggle(tab->bills()[0]);
+        auto *panel = qobject_cast<CardBox *>(tab->bottomBar());
+        QVERIFY(panel);
+        QCOMPARE(panel->corners(), base::buildRoundCorner(true, false, false, false, 8));
+        for (const QString &cell : {QStringLiteral("bxSelectAll"), action}) {
+            auto *icon = panel->findChild<QLabel *>(cell + QStringLiteral("Icon"));
+            auto *text = panel->findChild<QLabel *>(cell + QStringLiteral("Text"));
+            QVERIFY2(icon && text, qPrintable(cell));
+            QVERIFY2(!icon->pixmap().isNull(), qPrintable(cell));
+            QVERIFY(icon->parentWidget() == text->parentWidget());
+        }
+        QTRY_VERIFY(panel->isVisible());
+        for (const QString &cell : {QStringLiteral("bxSelectAll"), action})
+            QVERIFY(panel->findChild<QLabel *>(cell + QStringLiteral("Icon"))->geometry().bottom() <
+                    panel->findChild<QLabel *>(cell + QStringLiteral("Text"))->geometry().top());
     }
 
     void pageScreenshots_data() { shots::addWidthThemeRows(); }

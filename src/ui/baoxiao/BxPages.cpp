@@ -12,6 +12,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/textformatter/MoneyValidator.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -23,6 +24,7 @@
 #include "ui/widget/SegmentedControl.h"
 #include "ui/widget/SlidingPages.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/Decimal.h"
@@ -30,7 +32,6 @@
 #include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -492,29 +493,26 @@ void BxSinglePage::rebuildBar()
     if (m_selection.length() == 0)
         return;
     const Theme &t = AppTheme::current();
-    m_bar = new QWidget(this);
+    m_bar = new BottomPanel(this);
     m_bar->setObjectName(QStringLiteral("bxBar"));
-    m_bar->setAutoFillBackground(true);
-    QPalette pal = m_bar->palette();
-    pal.setColor(QPalette::Window, t.cardColor);
-    m_bar->setPalette(pal);
-    auto *shadow = new QGraphicsDropShadowEffect(m_bar);
-    QColor sc = t.hintColor;
-    sc.setAlphaF(0.5);
-    shadow->setColor(sc);
-    shadow->setBlurRadius(5);
-    shadow->setOffset(0, 0);
-    m_bar->setGraphicsEffect(shadow);
     auto *col = new QVBoxLayout(m_bar);
     col->setContentsMargins(16, 4, 16, 4);
     col->setSpacing(0);
     const bool all = allSelected();
     const QColor allColor = all ? t.secondary : t.textMain;
-    auto cell = [&](const QString &label, const QColor &c, bool bold, std::function<void()> onTap, const QString &name) {
+    // An icon above its text, both in the cell's colour.
+    auto cell = [&](const QString &icon, const QString &label, const QColor &c, bool bold,
+                    std::function<void()> onTap, const QString &name) {
         auto *box = new TapBox(std::move(onTap));
         box->setObjectName(name);
         auto *l = new QVBoxLayout(box);
         l->setContentsMargins(12, 12, 12, 12);
+        l->setSpacing(2);
+        auto *glyph = new QLabel;
+        glyph->setObjectName(name + QStringLiteral("Icon"));
+        glyph->setPixmap(kit_icons::tinted(icon, QSize(24, 24), c, devicePixelRatioF()));
+        glyph->setAlignment(Qt::AlignCenter);
+        l->addWidget(glyph);
         auto *lab = text(label, 12, c, bold);
         lab->setObjectName(name + QStringLiteral("Text"));
         lab->setAlignment(Qt::AlignCenter);
@@ -557,17 +555,23 @@ void BxSinglePage::rebuildBar()
     }
     auto *cells = new QHBoxLayout;
     cells->setSpacing(0);
-    cells->addWidget(cell(all ? QStringLiteral("取消全选") : QStringLiteral("全选"), allColor, false, [this] { selectAll(); },
-                          QStringLiteral("bxSelectAll")),
+    const QString selectIcon = QStringLiteral("assets/icons/ic_select_all.svg");
+    const QString doneIcon = QStringLiteral("assets/icons/ic_done_all.svg");
+    cells->addWidget(cell(
+                         selectIcon, all ? QStringLiteral("取消全选") : QStringLiteral("全选"), allColor,
+                         false, [this] { selectAll(); }, QStringLiteral("bxSelectAll")),
                      1);
     if (!m_reimbursed)
-        cells->addWidget(cell(QStringLiteral("下一步(") + fmt(realMoney()) + QLatin1Char(')'), t.secondary, true,
-                              [this] { onNext(); }, QStringLiteral("bxNext")),
+        cells->addWidget(cell(
+                             doneIcon, QStringLiteral("下一步(") + fmt(realMoney()) + QLatin1Char(')'),
+                             t.secondary, true, [this] { onNext(); }, QStringLiteral("bxNext")),
                          1);
     else
-        cells->addWidget(cell(QStringLiteral("取消报销(") + fmt(totalOfSelection()) + QLatin1Char(')'), argb(0xFFE53935),
-                              true, [this] { onCancelBaoxiao(); }, QStringLiteral("bxCancel")),
-                         1);
+        cells->addWidget(
+            cell(
+                doneIcon, QStringLiteral("取消报销(") + fmt(totalOfSelection()) + QLatin1Char(')'),
+                argb(0xFFE53935), true, [this] { onCancelBaoxiao(); }, QStringLiteral("bxCancel")),
+            1);
     col->addLayout(cells);
     m_bar->show();
     placeBar();

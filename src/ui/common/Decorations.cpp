@@ -7,6 +7,7 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -143,6 +144,18 @@ void CardBox::paintEvent(QPaintEvent *)
         p.setRenderHint(QPainter::Antialiasing, false);
         p.fillRect(QRectF(0, height() - 1, width(), 1), t.dividerColor);
     }
+}
+
+BottomPanel::BottomPanel(QWidget *parent) : CardBox(parent)
+{
+    setCorners(base::buildRoundCorner(true));
+    auto *shadow = new QGraphicsDropShadowEffect(this);
+    QColor c = AppTheme::current().hintColor;
+    c.setAlphaF(0.5);
+    shadow->setColor(c);
+    shadow->setBlurRadius(5);
+    shadow->setOffset(0, 0);
+    setGraphicsEffect(shadow);
 }
 
 Divider::Divider(Qt::Orientation o, QWidget *parent)

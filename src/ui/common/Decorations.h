@@ -39,6 +39,7 @@ class CardBox : public QWidget {
 public:
     explicit CardBox(QWidget *parent = nullptr);
     void setCorners(const base::CornerRadii &c);
+    const base::CornerRadii &corners() const { return m_corners; }
     void setColor(const QColor &c); // invalid: the theme's card colour
     void setBottomDivider(bool on);
 
@@ -49,6 +50,14 @@ private:
     base::CornerRadii m_corners = base::buildRoundCorner();
     QColor m_color;
     bool m_bottomDivider = false;
+};
+
+// The bar at the foot of a page: the card colour, top corners rounded (8) and a soft shadow of the
+// hint colour at 50 %.
+class BottomPanel : public CardBox {
+    Q_OBJECT
+public:
+    explicit BottomPanel(QWidget *parent = nullptr);
 };
 
 // A 0.5 px line in the divider colour.

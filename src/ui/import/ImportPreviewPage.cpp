@@ -6,12 +6,12 @@
 #include "core/network/api/AssetAPI.h"
 #include "database/CategoryDao.h"
 #include "texts/S.h"
-#include "ui/currency/CurrencyViews.h"
 #include "ui/account/AccountNav.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -21,41 +21,17 @@
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
-QString countText(qint64 n) { return QString::number(n) + S::common_tiao(); }
-
-// The bottom bar: card colour, rounded top corners, a soft shadow.
-class BottomBar : public QWidget {
-public:
-    explicit BottomBar(QWidget *parent) : QWidget(parent)
-    {
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        QColor c = AppTheme::current().hintColor;
-        c.setAlphaF(0.5);
-        shadow->setColor(c);
-        shadow->setBlurRadius(5);
-        shadow->setOffset(0, 0);
-        setGraphicsEffect(shadow);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 8), 8, 8);
-        p.fillPath(path, AppTheme::current().cardColor);
-    }
-};
+QString countText(qint64 n)
+{
+    return QString::number(n) + S::common_tiao();
+}
 } // namespace
 
 ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWidget *parent)
@@ -111,7 +87,7 @@ ImportPreviewPage::ImportPreviewPage(const std::optional<ImportPack> &pack, QWid
     scroll->setWidget(content);
     col->addWidget(scroll, 1);
 
-    auto *barWidget = new BottomBar(this);
+    auto *barWidget = new BottomPanel(this);
     barWidget->setObjectName(QStringLiteral("importPreviewBar"));
     auto *bl = new QVBoxLayout(barWidget);
     bl->setContentsMargins(0, 0, 0, 0);
