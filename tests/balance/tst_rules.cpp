@@ -339,17 +339,13 @@ private slots:
         clearTables();
         seedAsset(1, 500);
         seedAsset(9, -700, 5, 51, QStringLiteral("{\"money\":-1000,\"totalpay\":100}"));
-        const BillRow repaid = billFrom("{\"type\":9,\"money\":300,\"assetid\":9,\"fromid\":1}");
-        store::writeBill(repaid);
-        AssetDataHelper::deleteBill(repaid);
+        AssetDataHelper::deleteBill(billFrom("{\"type\":9,\"money\":300,\"assetid\":9,\"fromid\":1}"));
         QCOMPARE(store::findAsset(9)->loanTotalPay(), 0.0);
         QCOMPARE(store::findAsset(9)->money(), -1000.0);
         QCOMPARE(store::findAsset(1)->money(), 800.0);
 
         seedAsset(9, -700, 5, 51, QStringLiteral("{\"money\":0,\"totalpay\":300}"));
-        const BillRow second = billFrom("{\"type\":9,\"money\":300,\"assetid\":9,\"fromid\":1}", 7);
-        store::writeBill(second);
-        AssetDataHelper::deleteBill(second);
+        AssetDataHelper::deleteBill(billFrom("{\"type\":9,\"money\":300,\"assetid\":9,\"fromid\":1}", 7));
         QCOMPARE(store::findAsset(9)->money(), 0.0);
     }
 

@@ -198,17 +198,19 @@ void AssetDataHelper::deleteBill(BillRow bill)
 {
     Announcements out;
     Transaction tx;
-    // What was applied to the balances is what is stored, not what the caller holds. A bill
-    // without a row has nothing left to undo or to send: a refund bill goes with its spend
-    // (undone then), and the server deletes it with the spend.
+    // What was applied to the balances is what is stored, not what the caller holds. A refund
+    // without a row went with its spend (undone then, and the server deletes it with the
+    // spend): nothing is left to undo or to send. Any other bill without a row is one this
+    // device only saw: its copy is undone and its deletion sent.
     const std::optional<BillRow> stored = store::findBill(bill.id());
-    if (!stored)
+    if (!stored && bill.type() == bill_type::kRefund)
         return;
-    const bool alreadyUndone = stored->status() == 0;
+    const bool alreadyUndone = stored && stored->status() == 0;
+    const BillRow applied = stored && !alreadyUndone ? *stored : bill;
     bill.setStatus(0);
     store::writeBill(bill);
     if (!alreadyUndone && !currentUserId().isEmpty())
-        undo(*stored, out);
+        undo(applied, out);
     tx.commit();
     out.send();
 }

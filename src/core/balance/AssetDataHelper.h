@@ -50,8 +50,8 @@ public:
     // logged in. The caller has marked the bill deleted.
     static void deleteSingleBill(const std::optional<BillRow> &bill);
     // Marks the stored bill deleted ("status" 0) and undoes it, in one transaction. A bill that
-    // is already marked deleted is not undone a second time; one without a stored row changes
-    // nothing.
+    // is already marked deleted is not undone a second time; a refund without a stored row (it
+    // went with its spend) changes nothing.
     static void deleteBill(BillRow bill);
 
     // Removes a deleted account and deals with its bills.
