@@ -25,6 +25,18 @@ QList<Bill> plainBills(const QList<BillPtr> &bills)
 }
 } // namespace
 
+bool RangeBillListView::wantsMonth(int year, int month) const
+{
+    const DateFilter *home = home_page::homeTimeProvider();
+    return home->year == year && home->month == month;
+}
+
+RangeBillListView *RangeBillListPresenterImpl::viewFor(int year, int month) const
+{
+    RangeBillListView *v = view();
+    return v && v->wantsMonth(year, month) ? v : nullptr;
+}
+
 QCoro::Task<> RangeBillListPresenterImpl::startRefresh(int year, int month, bool force, bool isInitRefresh)
 {
     auto self = shared_from_this();
@@ -106,7 +118,7 @@ std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool with
         list->budgets = std::nullopt;
     }
     list->refresh(ptrs, year, month);
-    if (auto *v = view())
+    if (auto *v = viewFor(year, month))
         v->onGetData(list, true);
     return list;
 }
@@ -140,7 +152,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
     if (!res.isSuccess() || !res.data) {
         pass.reset();
-        if (auto *v = view())
+        if (auto *v = viewFor(year, month))
             v->onGetData(nullptr, false);
         co_return;
     }
@@ -148,7 +160,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         // Logged out (or in as someone else) while the request ran: nothing of it is stored.
         pass.reset();
         ++droppedReplies;
-        if (auto *v = view())
+        if (auto *v = viewFor(year, month))
             v->onGetData(nullptr, false);
         co_return;
     }
@@ -161,7 +173,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         pass.reset();
         ++droppedReplies;
         logger::d(QStringLiteral("month list of book %1 dropped: book switched").arg(bookId));
-        if (auto *v = view())
+        if (auto *v = viewFor(year, month))
             v->onGetData(nullptr, false);
         co_return;
     }
@@ -169,7 +181,8 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         // A reply without the month's list replaces nothing: the month shows what is stored.
         pass.reset();
         logger::d(QStringLiteral("month list reply without a list: nothing replaced"));
-        _loadFromDB(withBudget, year, month);
+        if (viewFor(year, month))
+            _loadFromDB(withBudget, year, month);
         co_return;
     }
     if (list->year < 1 || list->month < 1) {
@@ -181,8 +194,15 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     BillDao().saveMonthBillList(plainBills(list->dayList.billList), f, config);
     functions::recordExpire(_getRefreshTimeKey(bookId, year, month, config));
     pass.reset();
-    if (auto *v = view())
+    // Stored either way: it is that month's data. Shown only while the view still wants that
+    // month: the user may have moved to another one (loaded from the database) meanwhile.
+    if (auto *v = viewFor(year, month)) {
         v->onGetData(list, false);
+    } else {
+        ++staleMonthReplies;
+        logger::d(
+            QStringLiteral("month list of %1-%2 stored, not shown: month changed").arg(year).arg(month));
+    }
     refreshWidget(year, month);
     // A reply without "budgets" leaves the month's stored budgets as they are.
     if (list->budgets)

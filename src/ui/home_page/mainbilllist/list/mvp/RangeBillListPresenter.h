@@ -10,6 +10,9 @@
 class RangeBillListView : public IView {
 public:
     virtual void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) = 0;
+    // Whether the view still shows that month. The home's views show the home month; a load of
+    // a month the user has left since is not handed to them.
+    virtual bool wantsMonth(int year, int month) const;
 };
 
 class RangeBillListPresenter : public IPresenter<RangeBillListView> {
@@ -20,7 +23,8 @@ public:
 // Loads one month of the current book: the local rows first, then the server's month list when
 // it is due (forced, unsynchronised bills waiting, or the month's stamp older than its interval).
 // The request carries the unsynchronised bills; the reply's sync result and bills are written
-// back before the view sees them. A reply for a book that is no longer current is dropped.
+// back before the view sees them. A reply for a book that is no longer current is dropped; one
+// for a month the view no longer shows is stored but not shown.
 class RangeBillListPresenterImpl : public RangeBillListPresenter,
                                    public std::enable_shared_from_this<RangeBillListPresenterImpl> {
 public:
@@ -37,7 +41,12 @@ public:
     int dbLoads = 0;
     int apiLoads = 0;
     int droppedReplies = 0;
+    int staleMonthReplies = 0;
 
     // Whether the program runs on iOS (shared books ask the server at the first refresh there).
     static bool isIOS() { return false; }
+
+private:
+    // The view, when it still wants that month.
+    RangeBillListView *viewFor(int year, int month) const;
 };

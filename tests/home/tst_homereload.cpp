@@ -1,0 +1,157 @@
+// When the home's month lists go back to the server: an answer for a month the user has left
+// meanwhile.
+#include "common/TestMain.h"
+#include "common/home/HomeFixtures.h"
+#include "core/Clock.h"
+#include "core/database/DBProvider.h"
+#include "core/eventbus/EventBus.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
+#include "database/BillDao.h"
+#include "fakeserver/NetTestEnv.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeState.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+
+#include <QGuiApplication>
+#include <QSqlQuery>
+#include <memory>
+
+namespace {
+QString stampKey(int year, int month)
+{
+    return RangeBillListPresenterImpl::_getRefreshTimeKey(-1, year, month, std::nullopt);
+}
+
+QList<qint64> idsOf(const MonthBillList &list)
+{
+    QList<qint64> ids;
+    for (const BillPtr &b : list.dayList.billList)
+        if (b)
+            ids << b->id.value_or(0);
+    return ids;
+}
+
+// The month a home view shows, with its bills: the phone list or the desktop home.
+struct HomeView {
+    std::unique_ptr<HomeWindow> window;
+    QPointer<MainBillListForMobile> phone;
+    std::unique_ptr<HomePageForPC> desktop;
+
+    explicit HomeView(bool onDesktop)
+    {
+        if (onDesktop) {
+            desktop = std::make_unique<HomePageForPC>();
+            desktop->resize(1280, 800);
+            desktop->show();
+            return;
+        }
+        window = std::make_unique<HomeWindow>();
+        window->setMinimumSize(0, 0);
+        window->resize(400, 800);
+        window->show();
+        phone = new MainBillListForMobile;
+        window->pushPage(phone);
+    }
+    const MonthBillList &list() const { return phone ? phone->monthList() : desktop->data()->list(); }
+    bool loaded() const { return phone ? phone->isLoaded() : desktop->data()->list().size() > 0; }
+};
+
+} // namespace
+
+class TestHomeReload : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    QString token;
+
+    // A bill of user u1 in the local book, as the server holds it.
+    void serverHolds(const Bill &b) { env.server.bills()[std::to_string(b.id.value_or(0))] = b.toJson(); }
+
+private slots:
+    void initTestCase()
+    {
+        homefix::initProcess();
+        // The account singleton installs its sources when first made: before the server's.
+        homefix::freshSession(true);
+        QVERIFY(env.setUp());
+        token =
+            env.server.addUser(Json{{"id", "u1"}, {"name", "u1"}}, QStringLiteral("a"), QStringLiteral("p"));
+    }
+
+    void init()
+    {
+        env.loginAs(QStringLiteral("u1"), token);
+        homefix::freshSession(true);
+        homefix::pinClock();
+        homefix::noServer(false);
+        env.server.clearRequests();
+        env.server.setOnRequest({});
+        env.server.bills() = Json::object();
+        // The fixture month, all of it synchronised: nothing waits to travel with a request.
+        homefix::seedMonth();
+        QVERIFY(
+            QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("UPDATE user_bill SET status = 1")));
+        functions::recordExpire(stampKey(2024, 5));
+        KV::saveUserInt(stampKey(2024, 4), 0); // long ago
+    }
+
+    void cleanup()
+    {
+        env.server.setOnRequest({});
+        QVERIFY(env.waitForOpenRequests());
+        homefix::pinClock();
+    }
+
+    // The user leaves May for April (not loaded for a while: asked from the server) and comes
+    // back to May (fresh: read from the database only) before April's answer arrives. April's
+    // answer is stored, but the view keeps showing May, and a new May bill goes into May.
+    void lateAnswerOfALeftMonthIsNotShown_data()
+    {
+        QTest::addColumn<bool>("onDesktop");
+        QTest::newRow("phone list") << false;
+        QTest::newRow("desktop home") << true;
+    }
+    void lateAnswerOfALeftMonthIsNotShown()
+    {
+        QFETCH(bool, onDesktop);
+        const Bill april = homefix::bill(4001, 0, 3, homefix::at(2024, 4, 12));
+        serverHolds(april);
+        HomeView view(onDesktop);
+        QTRY_VERIFY(view.loaded());
+        const QList<qint64> may = idsOf(view.list());
+        QCOMPARE(may.size(), 14);
+        QVERIFY(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("list")).isEmpty());
+
+        bool backInMay = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("bill/list") &&
+                r.field(QStringLiteral("month")) == QLatin1String("4")) {
+                home_page::homeTimeProvider()->setMonthFilter(2024, 5);
+                backInMay = true;
+            }
+        });
+        home_page::homeTimeProvider()->setMonthFilter(2024, 4);
+        QTRY_VERIFY(BillDao().findById(4001).has_value()); // April's answer arrived and was stored
+        QVERIFY(backInMay);
+        QVERIFY(!functions::isExpired(stampKey(2024, 4), 21600000));
+        QTest::qWait(50);
+        QCOMPARE(view.list().month, qint64(5));
+        QCOMPARE(idsOf(view.list()), may);
+        // Only April was asked: May came from the database.
+        QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("list")).size(), 1);
+
+        const Bill added = homefix::bill(5001, 0, 9, homefix::at(2024, 5, 21, 9));
+        EventBus::instance().sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(added));
+        QCOMPARE(view.list().month, qint64(5));
+        QVERIFY(idsOf(view.list()).contains(5001));
+        QVERIFY(!idsOf(view.list()).contains(4001));
+        QCOMPARE(idsOf(view.list()).size(), 15);
+    }
+};
+
+KELORA_WIDGET_TEST_MAIN(TestHomeReload)
+#include "tst_homereload.moc"
