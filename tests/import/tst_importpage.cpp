@@ -20,6 +20,7 @@
 #include "ui/widget/OptionRows.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QTemporaryDir>
