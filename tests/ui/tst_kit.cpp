@@ -11,9 +11,10 @@
 #include "ui/widget/SmallViews.h"
 #include "utils/money/KLMoneyFormatter.h"
 
-#include <cmath>
-
 #include <QLineEdit>
+#include <QScrollArea>
+#include <cmath>
+#include <stdexcept>
 
 class TestKit : public QObject {
     Q_OBJECT
@@ -74,6 +75,44 @@ private slots:
         QVERIFY(ind.isRefreshing());
         finish();
         QVERIFY(!ind.isRefreshing());
+    }
+
+    // The frame around a page's list runs the page's refresh with the spinner; the spinner stops
+    // when it ends, also when it throws, and a page that is gone is not asked.
+    void refreshFrameStopsWhateverTheRefreshDoes_data()
+    {
+        QTest::addColumn<QString>("refresh");
+        QTest::addColumn<int>("runs");
+        QTest::newRow("ends") << QStringLiteral("ends") << 1;
+        QTest::newRow("throws") << QStringLiteral("throws") << 1;
+        QTest::newRow("page gone") << QStringLiteral("gone") << 0;
+    }
+    void refreshFrameStopsWhateverTheRefreshDoes()
+    {
+        QFETCH(QString, refresh);
+        QFETCH(int, runs);
+        auto *owner = new QObject;
+        int ran = 0;
+        const bool throws = refresh == QLatin1String("throws");
+        auto *ind = KLRefreshIndicator::around(
+            new QScrollArea, owner,
+            [&ran, throws]() -> QCoro::Task<> {
+                return [](int *count, bool fail) -> QCoro::Task<> {
+                    ++*count;
+                    if (fail)
+                        throw std::runtime_error("no answer");
+                    co_return;
+                }(&ran, throws);
+            },
+            "kit test", false);
+        if (refresh == QLatin1String("gone"))
+            delete owner;
+        ind->show();
+        QTRY_VERIFY(!ind->isRefreshing());
+        QCOMPARE(ran, runs);
+        delete ind;
+        if (refresh != QLatin1String("gone"))
+            delete owner;
     }
 
     void moneyRules_data()

@@ -28,7 +28,6 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
-#include "ui/widget/PullToRefresh.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
@@ -226,21 +225,9 @@ BookDetailPage::BookDetailPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
     bar.title = S::title_book_detail();
     bar.scrollToTopTarget = scroll;
     col->addWidget(new KLAppBar(bar, this));
-    QPointer<BookDetailPage> self(this);
-    m_indicator = new KLRefreshIndicator(scroll, [self](std::function<void()> done) {
-        async::startDetached(
-            [](QPointer<BookDetailPage> page, std::function<void()> finished) -> QCoro::Task<> {
-                if (page)
-                    co_await page->_refresh();
-                finished();
-            }(self, std::move(done)),
-            "book members");
-    });
     // Pulling the list down asks the server again, once at a time.
-    new PullToRefresh(scroll, [self] {
-        if (self && !self->m_indicator->isRefreshing())
-            self->m_indicator->show();
-    });
+    m_indicator = KLRefreshIndicator::around(
+        scroll, this, [this] { return _refresh(); }, "book members", true);
     col->addWidget(m_indicator, 1);
     auto *inner = new QWidget;
     m_list = new QVBoxLayout(inner);

@@ -38,16 +38,9 @@ CateManageSinglePage::CateManageSinglePage(qint64 type, const Book &book, Refres
     m_stack = new QStackedLayout(this);
     m_stack->addWidget(new LazyLoadEmptyPage());
     m_scroll = category_item::plainScrollArea();
-    m_indicator = new KLRefreshIndicator(m_scroll, [this](std::function<void()> done) {
-        QPointer<CateManageSinglePage> self(this);
-        async::startDetached(
-            [](QPointer<CateManageSinglePage> s, std::function<void()> d) -> QCoro::Task<> {
-                if (s)
-                    co_await s->onRefresh(true);
-                d();
-            }(self, std::move(done)),
-            "category pull");
-    });
+    // A pull waits for any refresh of the page, also one started without the spinner.
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return onRefresh(true); }, "category pull", false);
     new PullToRefresh(m_scroll, [this] {
         if (!m_refreshing)
             m_indicator->show();

@@ -136,16 +136,8 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     cl->addStretch(1);
     m_scroll->setWidget(content);
 
-    m_indicator = new KLRefreshIndicator(m_scroll, [this](std::function<void()> done) {
-        QPointer<CurrencyManagePage> self(this);
-        async::startDetached(
-            [](QPointer<CurrencyManagePage> self, std::function<void()> done) -> QCoro::Task<> {
-                if (self)
-                    co_await self->_startRefresh();
-                done();
-            }(self, std::move(done)),
-            "currency page refresh");
-    });
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return _startRefresh(); }, "currency page refresh", false);
     col->addWidget(m_indicator, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { _doSearch(t); });

@@ -108,16 +108,8 @@ PackBillsPage::PackBillsPage(const QString &title, qint64 packId, const QString 
     m_rows->setContentsMargins(12, 0, 12, 12);
     m_rows->setSpacing(0);
     m_scroll->setWidget(content);
-    m_indicator = new KLRefreshIndicator(m_scroll, [this](std::function<void()> done) {
-        QPointer<PackBillsPage> self(this);
-        async::startDetached(
-            [](QPointer<PackBillsPage> self, std::function<void()> done) -> QCoro::Task<> {
-                if (self)
-                    co_await self->m_presenter->refreshBillList();
-                done();
-            }(self, std::move(done)),
-            "pack bills load");
-    });
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return m_presenter->refreshBillList(); }, "pack bills load", false);
     col->addWidget(m_indicator, 1);
     QPointer<PackBillsPage> self(this);
     m_presenter = std::make_unique<PackBillsPresenter>(packId, kind, [self](const std::optional<QList<Bill>> &bills) {

@@ -31,16 +31,9 @@ PlanListPage::PlanListPage(std::function<void()> onLoadFinished, QWidget *parent
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
     m_scroll->setWidget(content);
-    m_indicator = new KLRefreshIndicator(m_scroll, [this](std::function<void()> done) {
-        QPointer<PlanListPage> self(this);
-        async::startDetached(
-            [](QPointer<PlanListPage> self, std::function<void()> done) -> QCoro::Task<> {
-                if (self && self->m_ready)
-                    co_await self->runLoad();
-                done();
-            }(self, std::move(done)),
-            "plan list load");
-    });
+    // Shown only once the page is ready (its first load and reloadLocal wait for that).
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return runLoad(); }, "plan list load", false);
     col->addWidget(m_indicator, 1);
 
     m_floating = new QWidget(this);

@@ -51,15 +51,8 @@ ImportList::ImportList(QWidget *parent)
     setObjectName(QStringLiteral("ImportList"));
     // The list pulls to refresh: the scroll area goes into the refresh frame.
     const auto intoRefreshFrame = [this](QScrollArea *scroll) -> QWidget * {
-        m_indicator = new KLRefreshIndicator(scroll, [this](std::function<void()> done) {
-            async::startDetached(
-                [](QPointer<ImportList> self, std::function<void()> done) -> QCoro::Task<> {
-                    if (self)
-                        co_await self->_onRefresh();
-                    done();
-                }(QPointer<ImportList>(this), std::move(done)),
-                "import packs");
-        });
+        m_indicator = KLRefreshIndicator::around(
+            scroll, this, [this] { return _onRefresh(); }, "import packs", false);
         return m_indicator;
     };
     m_rows = currency_views::scrollColumnPage(this, S::import_record_title(), QMargins(), intoRefreshFrame);

@@ -1,8 +1,10 @@
 #pragma once
 #include <QAbstractButton>
+#include <QCoroTask>
 #include <functional>
 
 class ActivityIndicator;
+class QScrollArea;
 
 // Accepts at most one tap every interval, measured on the monotonic clock; a refused tap toasts
 // "请勿频繁操作" and does not extend the wait. The first tap is always accepted.
@@ -49,21 +51,32 @@ private:
     ActivityIndicator *m_spinner;
 };
 
-// A list wrapper that can show the refresh spinner from code (desktop: no pull gesture).
+// A list wrapper with a refresh spinner: it shows while the refresh runs, started by code or by
+// pulling the list down (where the page wires it).
 class KLRefreshIndicator : public QWidget {
     Q_OBJECT
 public:
     // onRefresh runs the refresh and calls done() when it has finished.
     using Refresh = std::function<void(std::function<void()> done)>;
     KLRefreshIndicator(QWidget *child, Refresh onRefresh, QWidget *parent = nullptr);
+
+    // The usual frame of a page's list: `refresh` is a task of `owner` (not started once the owner
+    // is gone) and the spinner shows until it ends, also when it throws. With `pull`, pulling the
+    // list down at its top runs it too, unless it is running already.
+    static KLRefreshIndicator *around(QScrollArea *list, QObject *owner,
+                                      std::function<QCoro::Task<>()> refresh, const char *what, bool pull);
+
     // Shows the spinner and runs onRefresh until it reports done.
     void show();
+    // The same, unless a refresh is running (a pull, or a page asking for one while it runs).
+    void showIfIdle();
     bool isRefreshing() const;
 
 protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    void placeSpinner();
     Refresh m_onRefresh;
-    ActivityIndicator *m_spinner;
+    QWidget *m_spinner = nullptr; // made at the first refresh
 };
