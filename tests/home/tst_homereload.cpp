@@ -1,5 +1,5 @@
 // When the home's month lists go back to the server: an answer for a month the user has left
-// meanwhile.
+// meanwhile, and pulling the phone list down.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
@@ -16,8 +16,11 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/widget/RefreshControls.h"
 
 #include <QGuiApplication>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <memory>
 
@@ -61,6 +64,13 @@ struct HomeView {
     bool loaded() const { return phone ? phone->isLoaded() : desktop->data()->list().size() > 0; }
 };
 
+void sendWheelUp(QWidget *viewport)
+{
+    const QPointF at(viewport->width() / 2.0, 20);
+    QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &wheel);
+}
 } // namespace
 
 class TestHomeReload : public QObject {
@@ -150,6 +160,80 @@ private slots:
         QVERIFY(idsOf(view.list()).contains(5001));
         QVERIFY(!idsOf(view.list()).contains(4001));
         QCOMPARE(idsOf(view.list()).size(), 15);
+    }
+
+    // Pulling the phone list down (the wheel or a drag at its top), or a forced refresh, asks the
+    // server for the month; the spinner shows until the answer is in, and the answer is shown.
+    void pullAsksTheServerWithTheSpinner_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("wheel") << QStringLiteral("wheel");
+        QTest::newRow("drag") << QStringLiteral("drag");
+        QTest::newRow("forced refresh") << QStringLiteral("forced");
+    }
+    void pullAsksTheServerWithTheSpinner()
+    {
+        QFETCH(QString, how);
+        serverHolds(homefix::bill(5101, 0, 4, homefix::at(2024, 5, 19, 8)));
+        HomeView view(false);
+        QTRY_VERIFY(view.phone->isLoaded());
+        QVERIFY(!idsOf(view.list()).contains(5101));
+        KLRefreshIndicator *indicator = view.phone->refreshIndicator();
+        QVERIFY(indicator);
+        QVERIFY(!indicator->isRefreshing());
+        int asked = 0;
+        bool spinningWhileAsked = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/list"))
+                return;
+            ++asked;
+            spinningWhileAsked = indicator->isRefreshing();
+        });
+        BillListView *listView = view.phone->listView();
+        QSignalSpy taps(listView, &BillListView::rowClicked);
+        if (how == QLatin1String("wheel")) {
+            for (int i = 0; i < 3; ++i)
+                sendWheelUp(listView->viewport());
+        } else if (how == QLatin1String("drag")) {
+            QWidget *canvas = listView->canvas();
+            QTest::mousePress(canvas, Qt::LeftButton, {}, QPoint(200, 40));
+            QTest::mouseMove(canvas, QPoint(200, 90));
+            QTest::mouseMove(canvas, QPoint(200, 140));
+            QTest::mouseRelease(canvas, Qt::LeftButton, {}, QPoint(200, 140));
+        } else {
+            EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_force"));
+        }
+        QVERIFY(indicator->isRefreshing());
+        QTRY_VERIFY(!indicator->isRefreshing());
+        QCOMPARE(asked, 1);
+        QVERIFY(spinningWhileAsked);
+        const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("list"));
+        QCOMPARE(reqs.size(), 1);
+        QCOMPARE(reqs[0].field(QStringLiteral("year")), QStringLiteral("2024"));
+        QCOMPARE(reqs[0].field(QStringLiteral("month")), QStringLiteral("5"));
+        QVERIFY(idsOf(view.list()).contains(5101));
+        // A drag that pulls is not a tap on the row under it.
+        QCOMPARE(taps.count(), 0);
+    }
+
+    // A second pull while the first is still asking does not ask again.
+    void pullWhileRefreshingAsksOnce()
+    {
+        HomeView view(false);
+        QTRY_VERIFY(view.phone->isLoaded());
+        int asked = 0;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/list"))
+                return;
+            ++asked;
+            for (int i = 0; i < 3; ++i)
+                sendWheelUp(view.phone->listView()->viewport());
+        });
+        for (int i = 0; i < 3; ++i)
+            sendWheelUp(view.phone->listView()->viewport());
+        QTRY_VERIFY(!view.phone->refreshIndicator()->isRefreshing());
+        QTest::qWait(50);
+        QCOMPARE(asked, 1);
     }
 };
 

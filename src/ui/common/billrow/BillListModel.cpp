@@ -3,11 +3,14 @@
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/theme/AppTheme.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 int BillListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
@@ -163,11 +166,21 @@ protected:
         QPainter p(this);
         m_view->paintCanvas(p, e->rect());
     }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        m_pressPos = e->position().toPoint();
+        // Not taken here: the scroll area (and a pull-to-refresh on it) sees the press too.
+        e->ignore();
+    }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
         if (e->button() != Qt::LeftButton)
             return;
         const QPoint pos = e->position().toPoint();
+        const std::optional<QPoint> pressed = std::exchange(m_pressPos, std::nullopt);
+        // A release far from its press ends a drag (a pull), not a tap.
+        if (pressed && (pos - *pressed).manhattanLength() > QApplication::startDragDistance())
+            return;
         const int row = m_view->rowAt(pos.y());
         if (row >= 0)
             emit m_view->rowClicked(row, QPoint(pos.x(), pos.y() - m_view->rowTop(row)));
@@ -175,6 +188,7 @@ protected:
 
 private:
     BillListView *m_view;
+    std::optional<QPoint> m_pressPos;
 };
 
 BillListView::BillListView(QWidget *parent)

@@ -14,6 +14,7 @@
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/weekly/WeeklyEntryWidget.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/RefreshControls.h"
 #include "utils/logger.h"
 
 #include <QGuiApplication>
@@ -70,7 +71,10 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     m_view = new BillListView(this);
     m_view->delegate()->headerPainter = [this](QPainter &p, const QRect &r, int kind) { paintHeader(p, r, kind); };
     m_view->delegate()->headerHeight = [this](int kind, int w) { return headerHeight(kind, w); };
-    col->addWidget(m_view);
+    // Pulling the list down asks the server for the month; the spinner shows until it answers.
+    m_indicator = KLRefreshIndicator::around(
+        m_view, this, [this] { return refreshByUser(); }, "home list pull", true);
+    col->addWidget(m_indicator);
     connect(m_view, &BillListView::rowClicked, this, &MainBillListForMobile::onRowClicked);
 
     connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
@@ -184,7 +188,8 @@ void MainBillListForMobile::autoRefresh(bool force, bool init)
 QCoro::Task<> MainBillListForMobile::_autoRefresh(bool force, bool isInitRefresh)
 {
     if (force) {
-        co_await refreshByUser();
+        // The spinner runs the forced load (refreshByUser), once at a time.
+        m_indicator->showIfIdle();
         co_return;
     }
     auto presenter = m_presenter;

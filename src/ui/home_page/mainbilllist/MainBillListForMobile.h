@@ -8,6 +8,7 @@
 #include <memory>
 
 class BillListView;
+class KLRefreshIndicator;
 class WeeklyEntryWidget;
 class EventBusRegistration;
 namespace page_events { class Registration; }
@@ -43,6 +44,7 @@ public:
     const MonthBillList &monthList() const { return *m_list; }
     QList<int> headerKinds() const { return m_headers; }
     BillListView *listView() const { return m_view; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     std::shared_ptr<RangeBillListPresenterImpl> presenter() const { return m_presenter; }
     void scrollToTop();
 
@@ -64,6 +66,7 @@ private:
     std::shared_ptr<RangeBillListPresenterImpl> m_presenter;
     std::unique_ptr<page_events::Registration> m_events;
     BillListView *m_view;
+    KLRefreshIndicator *m_indicator;
     QList<int> m_headers;
     WeeklyEntryWidget *m_weekly = nullptr;
     bool m_loaded = false;
