@@ -1,5 +1,5 @@
 // When the home's month lists go back to the server: an answer for a month the user has left
-// meanwhile, and pulling the phone list down.
+// meanwhile, pulling the phone list down, and coming back to the program on another day.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
@@ -19,7 +19,6 @@
 #include "ui/widget/RefreshControls.h"
 
 #include <QGuiApplication>
-#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <memory>
@@ -234,6 +233,61 @@ private slots:
         QTRY_VERIFY(!view.phone->refreshIndicator()->isRefreshing());
         QTest::qWait(50);
         QCOMPARE(asked, 1);
+    }
+
+    // The program goes away (on Linux it only turns inactive; a phone goes on to the background
+    // and comes back through inactive) and comes back: on another day the month is read again
+    // half a second later, on the same day it is not.
+    void comingBackOnAnotherDayReloads_data()
+    {
+        QTest::addColumn<QList<int>>("leaving");
+        QTest::addColumn<QList<int>>("returning");
+        QTest::addColumn<qint64>("leftAt");
+        QTest::addColumn<qint64>("backAt");
+        QTest::addColumn<bool>("reload");
+        const QList<int> desktopOut{Qt::ApplicationInactive};
+        const QList<int> phoneOut{Qt::ApplicationInactive, Qt::ApplicationHidden, Qt::ApplicationSuspended};
+        const QList<int> desktopIn{Qt::ApplicationActive};
+        const QList<int> phoneIn{Qt::ApplicationInactive, Qt::ApplicationActive};
+        const qint64 late = homefix::at(2024, 5, 20, 23, 59) * 1000;
+        const qint64 early = homefix::at(2024, 5, 21, 0, 1) * 1000;
+        const qint64 morning = homefix::at(2024, 5, 20, 8, 0) * 1000;
+        QTest::newRow("inactive over midnight") << desktopOut << desktopIn << late << early << true;
+        QTest::newRow("inactive the same day") << desktopOut << desktopIn << morning << late << false;
+        QTest::newRow("background over midnight") << phoneOut << phoneIn << late << early << true;
+        QTest::newRow("background the same day") << phoneOut << phoneIn << morning << late << false;
+    }
+    void comingBackOnAnotherDayReloads()
+    {
+        QFETCH(QList<int>, leaving);
+        QFETCH(QList<int>, returning);
+        QFETCH(qint64, leftAt);
+        QFETCH(qint64, backAt);
+        QFETCH(bool, reload);
+        homefix::noServer();
+        HomeView view(false);
+        QTRY_VERIFY(view.phone->isLoaded());
+        // The window's own activation is over before the test plays the program's states.
+        QVERIFY(QTest::qWaitForWindowActive(view.window.get()));
+        QCOMPARE(qGuiApp->applicationState(), Qt::ApplicationActive);
+        const auto presenter = view.phone->presenter();
+        const int loads = presenter->dbLoads;
+
+        kclock::setSource([leftAt] { return leftAt; });
+        for (int s : leaving)
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationState(s));
+        kclock::setSource([backAt] { return backAt; });
+        for (int s : returning)
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationState(s));
+        QTest::qWait(300);
+        QCOMPARE(presenter->dbLoads, loads); // not at once
+        if (reload) {
+            // Not forced: the database is read first.
+            QTRY_COMPARE_WITH_TIMEOUT(presenter->dbLoads, loads + 1, 2000);
+        } else {
+            QTest::qWait(600);
+            QCOMPARE(presenter->dbLoads, loads);
+        }
     }
 };
 

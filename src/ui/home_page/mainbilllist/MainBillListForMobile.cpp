@@ -85,10 +85,17 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
         logger::d(QStringLiteral("=========预算开关变化"));
         rebuild();
     });
+    // Away is any state but active: on Linux the program only turns inactive (no window has the
+    // focus); phones go on to hidden and suspended, and come back through inactive, so the moment
+    // it left is the first change away from active. Back on another day: reload the month.
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
-        if (s == Qt::ApplicationSuspended || s == Qt::ApplicationHidden) {
-            m_pausedAt = kclock::nowMs();
-        } else if (s == Qt::ApplicationActive && m_pausedAt > 0) {
+        if (s != Qt::ApplicationActive) {
+            if (std::exchange(m_wasActive, false))
+                m_pausedAt = kclock::nowMs();
+            return;
+        }
+        m_wasActive = true;
+        if (m_pausedAt > 0) {
             const QDate paused = QDateTime::fromMSecsSinceEpoch(m_pausedAt).date();
             if (paused != QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date())
                 QTimer::singleShot(500, this, [this] { autoRefresh(false); });

@@ -72,4 +72,6 @@ private:
     bool m_loaded = false;
     bool m_firstLoadPending = true;
     qint64 m_pausedAt = -1;
+    // Whether the program was active at its last state change (the list starts as if it was).
+    bool m_wasActive = true;
 };
