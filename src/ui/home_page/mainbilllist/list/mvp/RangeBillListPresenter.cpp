@@ -196,13 +196,11 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     pass.reset();
     // Stored either way: it is that month's data. Shown only while the view still wants that
     // month: the user may have moved to another one (loaded from the database) meanwhile.
-    if (auto *v = viewFor(year, month)) {
+    if (auto *v = viewFor(year, month))
         v->onGetData(list, false);
-    } else {
-        ++staleMonthReplies;
+    else
         logger::d(
             QStringLiteral("month list of %1-%2 stored, not shown: month changed").arg(year).arg(month));
-    }
     refreshWidget(year, month);
     // A reply without "budgets" leaves the month's stored budgets as they are.
     if (list->budgets)

@@ -41,7 +41,6 @@ public:
     int dbLoads = 0;
     int apiLoads = 0;
     int droppedReplies = 0;
-    int staleMonthReplies = 0;
 
     // Whether the program runs on iOS (shared books ask the server at the first refresh there).
     static bool isIOS() { return false; }
