@@ -123,7 +123,7 @@ QCoro::Task<> AccountManager::_finishLogout()
     UserApiConfigs::resetCache();
     CurrencyHelper::resetBaseCurrency();
     async::startDetached(BookManager::instance().init(), "book init");
-    async::startDetached(widget_kit::refreshWidgetKit(), "widget kit");
+    widget_kit::refreshInBackground();
     _saveUserInfo(std::nullopt);
     notifyLogin();
 }

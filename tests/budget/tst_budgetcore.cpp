@@ -14,6 +14,7 @@
 #include "core/budget/BudgetEditor.h"
 #include "core/budget/BudgetFigures.h"
 #include "core/budget/BudgetManagePresenter.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
@@ -197,6 +198,11 @@ private slots:
             env.server.budgets() = json::array({budgetJson(71, 1, 0, 500, 1, "2024,3")});
         BudgetEditor editor(2024, 3);
         QVERIFY(editor.setFullLimit(1000));
+        int homeRefreshes = 0;
+        QObject listener;
+        EventBus::instance().addListener(
+            QStringLiteral("bill.main_refresh_local"),
+            [&homeRefreshes](const QVariant &) { ++homeRefreshes; }, &listener);
         auto *page = new leave_page::Scribbled<PageWithPresenter>();
         const QString act = save ? QStringLiteral("budget/submit") : QStringLiteral("budget/list");
         env.server.setOnRequest([&page, act](const FakeServer::Request &r) {
@@ -218,6 +224,9 @@ private slots:
         env.server.setOnRequest({});
         QVERIFY(!page);
         QVERIFY(done);
+        // The home's budget card follows a save the page did not see end.
+        if (save)
+            QTRY_VERIFY_WITH_TIMEOUT(homeRefreshes > 0, 3000);
         leave_page::releaseScribbled();
     }
 

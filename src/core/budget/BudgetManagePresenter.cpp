@@ -1,12 +1,14 @@
 #include "core/budget/BudgetManagePresenter.h"
 
 #include "core/SessionHooks.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/UserBudgetDao.h"
+#include "platform/WidgetKit.h"
 #include "utils/logger.h"
 
 namespace {
@@ -17,6 +19,14 @@ std::optional<QString> rangeOf(const Book &book)
     if (book.config && book.config->range && !book.config->range->isEmpty())
         return book.config->range;
     return std::nullopt;
+}
+
+// The home's budget card and the home-screen widget show the saved budgets, also when the page
+// closed before the answer.
+void announceSaved()
+{
+    EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
+    widget_kit::refreshInBackground();
 }
 
 // A filter copy that can outlive the caller's object across a suspension.
@@ -140,6 +150,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
         try {
             UserBudgetDao().saveBudgetList(bookId, copy.f, set);
             saved = self.loadDBData(copy.f, book);
+            announceSaved();
         } catch (const std::exception &e) {
             logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
             functions::toast(QStringLiteral("保存失败"));
@@ -172,6 +183,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
         logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
         saved = *r.data;
     }
+    announceSaved();
     if (self.alive())
         self.m_view->onSaveFinished(saved, period);
 }

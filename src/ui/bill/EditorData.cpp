@@ -9,7 +9,6 @@
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/TableAccess.h"
-#include "platform/WidgetKit.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -106,7 +105,5 @@ void startSync()
     else
         async::startDetached(DataSyncer::instance().startSync(), "sync after save");
 }
-
-void refreshWidgetKit() { async::startDetached(widget_kit::refreshWidgetKit(), "widget kit"); }
 
 } // namespace editor_data

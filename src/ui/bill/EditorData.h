@@ -36,7 +36,5 @@ std::optional<qint64> findLastBillTimeOfDay(const QString &userId, qint64 start)
 // Starts the synchroniser without waiting; a test may put its own starter in its place.
 void setSyncStarter(std::function<void()> starter);
 void startSync();
-// Refreshes the home-screen widget data.
-void refreshWidgetKit();
 
 } // namespace editor_data

@@ -1,5 +1,4 @@
 #include "ui/bill/SubmitBillState.h"
-#include "ui/image/ImagePanelWidget.h"
 
 #include "core/Clock.h"
 #include "core/balance/BillBalanceWriter.h"
@@ -7,10 +6,12 @@
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
+#include "platform/WidgetKit.h"
 #include "texts/S.h"
 #include "ui/bill/CalculatePanelState.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/EditorTexts.h"
+#include "ui/image/ImagePanelWidget.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
@@ -524,7 +525,7 @@ void SubmitBillState::afterSaveBill(bool isMore, const Bill &bill)
         m_closed = true;
         emit closeRequested();
     }
-    editor_data::refreshWidgetKit();
+    widget_kit::refreshInBackground();
 }
 
 void SubmitBillState::resetAllState()

@@ -2,7 +2,6 @@
 
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
-#include "core/eventbus/EventBus.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -186,8 +185,6 @@ void BudgetManagePage::onSaveFinished(const std::optional<BudgetSet> &set, const
         // Saved all the same; the page shows it only when it is still on that period.
         if (shows(period))
             m_editor.takeSaved(*set);
-        EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-        home_hooks::refreshWidgetKit();
     }
     rebuild();
 }

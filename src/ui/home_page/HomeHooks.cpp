@@ -3,13 +3,12 @@
 #include "account/LoginTokenRefresher.h"
 #include "book/BookManager.h"
 #include "core/SessionHooks.h"
+#include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
-#include "core/async/Detach.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
-#include "platform/WidgetKit.h"
 #include "ui/account/LoginPage.h"
 #include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/base/HomeWindow.h"
@@ -151,8 +150,6 @@ void startSync()
     else
         async::startDetached(DataSyncer::instance().startSync(), "sync after delete");
 }
-
-void refreshWidgetKit() { async::startDetached(widget_kit::refreshWidgetKit(), "widget kit"); }
 
 void setLoginPageOpener(std::function<void(QWidget *)> opener) { hooks().login = std::move(opener); }
 void openLoginPage(QWidget *context)

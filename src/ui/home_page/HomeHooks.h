@@ -51,9 +51,6 @@ bool deleteBill(const Bill &bill);
 void setSyncStarter(std::function<void()> start);
 void startSync();
 
-// Refreshes the home-screen widget data (no such widgets on desktop systems).
-void refreshWidgetKit();
-
 // The login page (built by the login screens).
 void setLoginPageOpener(std::function<void(QWidget *context)> opener);
 void openLoginPage(QWidget *context);

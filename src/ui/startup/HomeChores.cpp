@@ -53,7 +53,7 @@ HomeChores::Services HomeChores::defaultServices()
 {
     Services s;
     s.checkUpgrade = [] { return UpgradeKit().checkUpgrade(); };
-    s.refreshWidgetKit = [] { async::startDetached(widget_kit::refreshWidgetKit(), "widget kit"); };
+    s.refreshWidgetKit = [] { widget_kit::refreshInBackground(); };
     s.refreshApiHost = [] { async::startDetached(api_host_helper::refresh_api_host(), "api host"); };
     s.refreshClientConfigs = [] {
         async::startDetached(home_page_initer::refresh_client_configs(true), "client configs");

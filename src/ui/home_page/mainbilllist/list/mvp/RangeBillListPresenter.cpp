@@ -6,6 +6,7 @@
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/UserBudgetDao.h"
+#include "platform/WidgetKit.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
@@ -77,7 +78,7 @@ void RangeBillListPresenterImpl::refreshWidget(int year, int month)
     const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(f, home_hooks::currentConfig());
     const qint64 now = kclock::nowSec();
     if (span.size() == 2 && now >= span[0] && now < span[1])
-        home_hooks::refreshWidgetKit();
+        widget_kit::refreshInBackground();
 }
 
 qint64 RangeBillListPresenterImpl::getRefreshInterval(int year, int month)
