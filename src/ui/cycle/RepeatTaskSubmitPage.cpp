@@ -2,13 +2,13 @@
 
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/cycle/PlanStore.h"
 #include "core/cycle/repeat_task_utils.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
-#include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
 #include "database/RepeatTaskDao.h"
@@ -645,25 +645,17 @@ void RepeatTaskSubmitPage::_onSave()
 }
 
 namespace {
-void storeReplyBills(const std::optional<QList<Bill>> &bills)
-{
-    if (!bills || bills->isEmpty())
-        return;
-    BillDao().saveAll(*bills);
-    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
-    EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-}
-
 // The server has taken the task (and booked the runs already due): this device follows whether or
 // not the page is still open.
 void followAcceptedTask(const std::optional<RepeatTask> &task, const std::optional<QList<Bill>> &bills)
 {
     try {
-        if (task)
+        if (task) {
             RepeatTaskDao().insertOrReplace(*task);
-        else
+        } else {
             logger::d(QStringLiteral("repeat task saved without the task in the answer"));
-        storeReplyBills(bills);
+        }
+        plan_store::storeDueBills(bills);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
     }
