@@ -8,6 +8,7 @@
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/cycle/PlanStore.h"
+#include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -270,7 +272,8 @@ private slots:
     }
 
     // An accepted save whose answer leaves out the plan or task still closes the editor: left
-    // open, it would be saved again into a second plan.
+    // open, it would be saved again into a second plan. The list under it, read from the server
+    // a moment ago, asks the server again rather than its table, which lacks the new entry.
     void acceptedSaveWithoutThePlanClosesTheEditor_data()
     {
         QTest::addColumn<bool>("installment");
@@ -281,9 +284,42 @@ private slots:
     {
         QFETCH(bool, installment);
         const QString module = installment ? QStringLiteral("installment") : QStringLiteral("repeat_task");
+        // One entry, on the server and here, with a fresh stamp.
+        const Installment older = storedPlan(930000000000000002LL, "u1", "旧的", 600, 500, 100);
+        const RepeatTask olderTask = storedTask(920000000000000002LL);
+        if (installment) {
+            plans->plans.push_back(older.toJson());
+            InstallmentDao().insertOrReplace(older);
+        } else {
+            plans->tasks.push_back(olderTask.toJson());
+            RepeatTaskDao().insertOrReplace(olderTask);
+        }
+        functions::recordExpire(installment ? plan_store::kInstallmentStamp : plan_store::kRepeatTaskStamp);
+        RepeatTaskTabPage *tabs = openPlans(installment ? 0 : 1);
+        QVERIFY(tabs);
+        QPointer<InstallmentListPage> planList = tabs->installmentList();
+        QPointer<RepeatTaskListPage> taskList = tabs->repeatTaskList();
+        auto listed = [&] { return installment ? planList->plans().size() : taskList->tasks().size(); };
+        QVERIFY(QTest::qWaitFor([&] { return listed() == 1; }, 2000));
+        env.server.clearRequests();
+
+        // The server stores the new entry and answers without it.
         FakeServer::CannedReply accepted;
         accepted.body = R"({"ec":200,"em":"","data":{}})";
         env.server.setCannedReply(module + QStringLiteral("/submit"), accepted);
+        const auto unhook = qScopeGuard([&] {
+            env.server.setOnRequest({});
+            env.server.clearCannedReplies();
+            env.server.clearRequests();
+        });
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != module + QStringLiteral("/submit"))
+                return;
+            json kept = json::parse(r.field(QStringLiteral("v")).toStdString());
+            kept["id"] = installment ? 930000000000000003LL : 920000000000000003LL;
+            kept["userid"] = "u1";
+            (installment ? plans->plans : plans->tasks).push_back(kept);
+        });
         if (installment) {
             InstallmentSubmitPage2 *s2 = fillPlan();
             QVERIFY(s2);
@@ -302,7 +338,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         }
         QCOMPARE(env.server.requestsTo(module, QStringLiteral("submit")).size(), 1);
-        env.server.clearRequests();
+        QVERIFY(QTest::qWaitFor([&] { return listed() == 2; }, 3000));
+        QCOMPARE(env.server.requestsTo(module, QStringLiteral("list")).size(), 1);
+        QCOMPARE(installment ? InstallmentDao().listAll().size() : RepeatTaskDao().listAll().size(), 2);
     }
 
     void planThroughTheStepsThenListDetailAndDelete()

@@ -80,6 +80,11 @@ void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list)
     replaceOfUser<RepeatTaskDao>(userId, list);
 }
 
+void expireList(const QString &stampKey)
+{
+    KV::removeUser(stampKey);
+}
+
 void storeDueBills(const std::optional<QList<Bill>> &bills)
 {
     if (!bills || bills->isEmpty())

@@ -34,6 +34,9 @@ void replaceInstallments(const QString &userId, const QList<Installment> &list);
 QList<RepeatTask> listRepeatTasks(const QString &userId, const SortFilter &sort);
 void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list);
 
+// The server has taken a plan or task the local table may lack (its answer left the row out, or
+// storing it failed): the list's next load asks the server instead of trusting its stamp.
+void expireList(const QString &stampKey);
 // The bills the server booked at once for a plan or task it took, stored as it sent them and
 // announced: the accounts reload their balances from the server, the home list its rows. Nothing
 // is applied to a balance here, so the balances follow these bills exactly once.

@@ -713,9 +713,11 @@ namespace {
 // or not the editor is still open, or the user would enter the plan again.
 void followAcceptedPlan(const std::optional<InstallmentSubmitBean> &answer)
 {
+    bool stored = false;
     try {
         if (answer && answer->install) {
             InstallmentDao().insertOrReplace(*answer->install);
+            stored = true;
         } else {
             logger::d(QStringLiteral("installment saved without the plan in the answer"));
         }
@@ -723,6 +725,9 @@ void followAcceptedPlan(const std::optional<InstallmentSubmitBean> &answer)
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("installment store failed: ") + QString::fromUtf8(e.what()));
     }
+    // Missing here, the plan would stay off the list until its stamp ran out.
+    if (!stored)
+        plan_store::expireList(plan_store::kInstallmentStamp);
     EventBus::instance().sendEvent(QStringLiteral("install_refresh_loc"));
 }
 } // namespace
@@ -745,8 +750,7 @@ QCoro::Task<> InstallmentSubmitPage2::_doSave()
         co_return;
     }
     // The server took the plan even when its answer leaves it out: the page closes all the same
-    // (staying open would invite a second, duplicate plan); the list shows it from its next
-    // server load.
+    // (staying open would invite a second, duplicate plan) and the list asks the server next.
     followAcceptedPlan(r.data);
     if (self)
         base::popPage(self);

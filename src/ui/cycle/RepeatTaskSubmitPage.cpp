@@ -649,9 +649,11 @@ namespace {
 // not the page is still open.
 void followAcceptedTask(const std::optional<RepeatTask> &task, const std::optional<QList<Bill>> &bills)
 {
+    bool stored = false;
     try {
         if (task) {
             RepeatTaskDao().insertOrReplace(*task);
+            stored = true;
         } else {
             logger::d(QStringLiteral("repeat task saved without the task in the answer"));
         }
@@ -659,6 +661,9 @@ void followAcceptedTask(const std::optional<RepeatTask> &task, const std::option
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
     }
+    // Missing here, the task would stay off the list until its stamp ran out.
+    if (!stored)
+        plan_store::expireList(plan_store::kRepeatTaskStamp);
     EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
 }
 } // namespace
@@ -678,8 +683,7 @@ QCoro::Task<> RepeatTaskSubmitPage::_doSave(RepeatTask task)
         co_return;
     }
     // The server took the task even when its answer leaves it out: the page closes all the same
-    // (staying open would invite a second, duplicate task); the list shows it from its next
-    // server load.
+    // (staying open would invite a second, duplicate task) and the list asks the server next.
     followAcceptedTask(r.data ? r.data->task : std::nullopt, r.data ? r.data->bills : std::nullopt);
     if (self)
         base::popPage(self);
