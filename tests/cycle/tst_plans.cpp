@@ -8,6 +8,7 @@
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/cycle/PlanStore.h"
+#include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -42,6 +43,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QToolButton>
 
@@ -78,6 +80,33 @@ Installment storedPlan(qint64 id, const char *uid, const char *name, double tota
     p.createInSec = created;
     p.startInSec = created;
     return p;
+}
+
+// A stored, running task: a monthly spending of 100.00 from tomorrow on.
+RepeatTask storedTask(qint64 id)
+{
+    RepeatTask task;
+    task.taskId = id;
+    task.packId = id;
+    task.userId = QStringLiteral("u1");
+    task.createInSec = 100;
+    task.count = 0;
+    task.status = 1;
+    task.type = 0;
+    RepeatTaskData d;
+    d.start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    RepeatConfig monthly;
+    monthly.type = QStringLiteral("month");
+    monthly.value = json::array({5});
+    d.repeat = monthly;
+    d.bookid = 7;
+    d.cateid = 101;
+    d.category = CategoryDao().findById(QVariant(qint64(101)));
+    d.fromid = 1;
+    d.money = 100;
+    d.time = QStringLiteral("9:0");
+    task.data = d;
+    return task;
 }
 } // namespace
 
@@ -124,10 +153,13 @@ class TestPlans : public QObject {
     }
 
     // The three steps of a 12-period plan of 1,200.00 with 120.00 interest on the credit card,
-    // started two months ago (so three periods are due).
-    InstallmentSubmitPage2 *fillPlan()
+    // started two months ago (so three periods are due). The editor is the one given, or the one
+    // the page key opens.
+    InstallmentSubmitPage2 *fillPlan(InstallmentSubmitPage *editor = nullptr)
     {
-        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("installment_submit"), QString()));
+        base::gotoPage(window(), editor
+                                     ? editor
+                                     : home_hooks::makePage(QStringLiteral("installment_submit"), QString()));
         auto *page = top<InstallmentSubmitPage>();
         if (!page)
             return nullptr;
@@ -240,7 +272,8 @@ private slots:
     }
 
     // An accepted save whose answer leaves out the plan or task still closes the editor: left
-    // open, it would be saved again into a second plan.
+    // open, it would be saved again into a second plan. The list under it, read from the server
+    // a moment ago, asks the server again rather than its table, which lacks the new entry.
     void acceptedSaveWithoutThePlanClosesTheEditor_data()
     {
         QTest::addColumn<bool>("installment");
@@ -251,9 +284,42 @@ private slots:
     {
         QFETCH(bool, installment);
         const QString module = installment ? QStringLiteral("installment") : QStringLiteral("repeat_task");
+        // One entry, on the server and here, with a fresh stamp.
+        const Installment older = storedPlan(930000000000000002LL, "u1", "旧的", 600, 500, 100);
+        const RepeatTask olderTask = storedTask(920000000000000002LL);
+        if (installment) {
+            plans->plans.push_back(older.toJson());
+            InstallmentDao().insertOrReplace(older);
+        } else {
+            plans->tasks.push_back(olderTask.toJson());
+            RepeatTaskDao().insertOrReplace(olderTask);
+        }
+        functions::recordExpire(installment ? plan_store::kInstallmentStamp : plan_store::kRepeatTaskStamp);
+        RepeatTaskTabPage *tabs = openPlans(installment ? 0 : 1);
+        QVERIFY(tabs);
+        QPointer<InstallmentListPage> planList = tabs->installmentList();
+        QPointer<RepeatTaskListPage> taskList = tabs->repeatTaskList();
+        auto listed = [&] { return installment ? planList->plans().size() : taskList->tasks().size(); };
+        QVERIFY(QTest::qWaitFor([&] { return listed() == 1; }, 2000));
+        env.server.clearRequests();
+
+        // The server stores the new entry and answers without it.
         FakeServer::CannedReply accepted;
         accepted.body = R"({"ec":200,"em":"","data":{}})";
         env.server.setCannedReply(module + QStringLiteral("/submit"), accepted);
+        const auto unhook = qScopeGuard([&] {
+            env.server.setOnRequest({});
+            env.server.clearCannedReplies();
+            env.server.clearRequests();
+        });
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != module + QStringLiteral("/submit"))
+                return;
+            json kept = json::parse(r.field(QStringLiteral("v")).toStdString());
+            kept["id"] = installment ? 930000000000000003LL : 920000000000000003LL;
+            kept["userid"] = "u1";
+            (installment ? plans->plans : plans->tasks).push_back(kept);
+        });
         if (installment) {
             InstallmentSubmitPage2 *s2 = fillPlan();
             QVERIFY(s2);
@@ -272,7 +338,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([] { return !top<RepeatTaskSubmitPage>(); }, 3000));
         }
         QCOMPARE(env.server.requestsTo(module, QStringLiteral("submit")).size(), 1);
-        env.server.clearRequests();
+        QVERIFY(QTest::qWaitFor([&] { return listed() == 2; }, 3000));
+        QCOMPARE(env.server.requestsTo(module, QStringLiteral("list")).size(), 1);
+        QCOMPARE(installment ? InstallmentDao().listAll().size() : RepeatTaskDao().listAll().size(), 2);
     }
 
     void planThroughTheStepsThenListDetailAndDelete()
@@ -506,6 +574,10 @@ private slots:
                                                  << QStringList{QStringLiteral("repeattask_refresh_loc")};
         QTest::newRow("delete a plan") << QStringLiteral("installment/delete") << false
                                        << QStringList{QStringLiteral("install_refresh_loc")};
+        QTest::newRow("installment save")
+            << QStringLiteral("installment/submit") << true
+            << QStringList{QStringLiteral("asset.refresh_force"), QStringLiteral("bill.main_refresh_local"),
+                           QStringLiteral("install_refresh_loc")};
     }
     void leavingWhileTheServerWorksStillFollowsIt()
     {
@@ -516,37 +588,19 @@ private slots:
         const bool saving = act.endsWith(QStringLiteral("/submit"));
         const bool toggling = act.endsWith(QStringLiteral("/toggle"));
         // A stored, running task (a monthly spending of 100.00) or plan, on the server and here.
-        RepeatTask task;
-        task.taskId = 920000000000000001LL;
-        task.packId = task.taskId;
-        task.userId = QStringLiteral("u1");
-        task.createInSec = 100;
-        task.count = 0;
-        task.status = 1;
-        task.type = 0;
-        RepeatTaskData d;
-        d.start = QDate::currentDate().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
-        RepeatConfig monthly;
-        monthly.type = QStringLiteral("month");
-        monthly.value = json::array({5});
-        d.repeat = monthly;
-        d.bookid = 7;
-        d.cateid = 101;
-        d.category = CategoryDao().findById(QVariant(qint64(101)));
-        d.fromid = 1;
-        d.money = 100;
-        d.time = QStringLiteral("9:0");
-        task.data = d;
+        const RepeatTask task = storedTask(920000000000000001LL);
         const Installment planRow = storedPlan(930000000000000001LL, "u1", "买手机", 1200, 1000, 100);
-        if (plan) {
+        if (plan && !saving) {
             plans->plans.push_back(planRow.toJson());
             InstallmentDao().insertOrReplace(planRow);
         } else if (!saving) {
             plans->tasks.push_back(task.toJson());
             RepeatTaskDao().insertOrReplace(task);
         }
-        if (booksRun)
+        // A new plan books its periods due by now on its own (three, from two months ago).
+        if (booksRun && !plan)
             plans->dueBills.push_back(spendBill(174100000000000031LL, 100).toJson());
+        const std::optional<double> cardBalance = AssetDao().findById(qint64(4)).value().money;
 
         // The list under the page, freshly loaded: only the local table can change it now.
         RepeatTaskTabPage *tabs = openPlans(plan ? 0 : 1);
@@ -570,7 +624,16 @@ private slots:
         });
 
         QWidget *page = nullptr;
-        if (plan) {
+        if (plan && saving) {
+            auto *editor = new leave_page::Scribbled<InstallmentSubmitPage>();
+            InstallmentSubmitPage2 *s2 = fillPlan(editor);
+            QVERIFY(s2);
+            // Save shows after a first preview.
+            QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+            closeOverlays();
+            QVERIFY(QTest::qWaitFor([s2] { return !s2->saveButton()->isHidden(); }, 2000));
+            page = editor;
+        } else if (plan) {
             page = new leave_page::Scribbled<InstallmentDetailPage>(planRow);
         } else {
             auto *editor = new leave_page::Scribbled<RepeatTaskSubmitPage>(
@@ -581,12 +644,18 @@ private slots:
             }
             page = editor;
         }
-        base::gotoPage(window(), page);
+        if (window()->topPage() != page)
+            base::gotoPage(window(), page);
         QTest::qWait(300);
         QPointer<QWidget> shown(page);
         env.server.clearRequests();
         leave_page::leaveWhileRequested(env.server, page, act);
-        if (plan)
+        if (plan && saving)
+            QTest::mouseClick(
+                qobject_cast<InstallmentSubmitPage2 *>(static_cast<InstallmentSubmitPage *>(page)->stepPage())
+                    ->saveButton(),
+                Qt::LeftButton);
+        else if (plan)
             static_cast<InstallmentDetailPage *>(page)->startDelete();
         else if (saving)
             QTest::mouseClick(static_cast<RepeatTaskSubmitPage *>(page)->saveButton(), Qt::LeftButton);
@@ -594,7 +663,7 @@ private slots:
             QTest::mouseClick(static_cast<RepeatTaskSubmitPage *>(page)->pauseButton(), Qt::LeftButton);
         else
             QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("deleteAction")), Qt::LeftButton);
-        if (!saving)
+        if (!saving || plan)
             QVERIFY(tapDialogConfirm());
         const bool followed = QTest::qWaitFor([&] { return seen.contains(sent.last()); }, 3000);
         QVERIFY(!shown);
@@ -605,7 +674,17 @@ private slots:
         QVERIFY(followed);
         QCOMPARE(seen, sent);
 
-        if (plan) {
+        if (plan && saving) {
+            // The server's plan, and the periods it booked on the card.
+            const QList<Installment> rows = InstallmentDao().listAll();
+            QCOMPARE(rows.size(), 1);
+            QCOMPARE(rows.first().dataId, plans->plans.at(0)["id"].get<qint64>());
+            const QList<Bill> booked =
+                BillDao().listByPackId(QStringLiteral("u1"), rows.first().packId.value_or(0));
+            QCOMPARE(booked.size(), 3);
+            for (const Bill &b : booked)
+                QCOMPARE(b.assetid.value_or(0), qint64(4));
+        } else if (plan) {
             QVERIFY(!InstallmentDao().findById(QVariant(planRow.dataId.value_or(0))));
         } else if (saving || toggling) {
             // The server's task, paused when that was the act.
@@ -619,8 +698,11 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return listed() == (saving ? 1 : toggling ? 1 : 0); }, 2000));
         if (toggling)
             QCOMPARE(taskList->tasks().first().status.value_or(-9), qint64(0));
-        if (booksRun)
+        if (booksRun && !plan)
             QVERIFY(BillDao().findById(qint64(174100000000000031LL)));
+        // The stored bills move no balance here: the accounts take theirs from the server, once,
+        // on the forced refresh.
+        QCOMPARE(AssetDao().findById(qint64(4)).value().money, cardBalance);
         leave_page::releaseScribbled();
     }
 

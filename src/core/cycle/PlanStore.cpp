@@ -1,6 +1,8 @@
 #include "core/cycle/PlanStore.h"
 
+#include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
+#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "database/RepeatTaskDao.h"
 
@@ -76,6 +78,20 @@ QList<RepeatTask> listRepeatTasks(const QString &userId, const SortFilter &sort)
 void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list)
 {
     replaceOfUser<RepeatTaskDao>(userId, list);
+}
+
+void expireList(const QString &stampKey)
+{
+    KV::removeUser(stampKey);
+}
+
+void storeDueBills(const std::optional<QList<Bill>> &bills)
+{
+    if (!bills || bills->isEmpty())
+        return;
+    BillDao().saveAll(*bills);
+    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
+    EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
 }
 
 } // namespace plan_store

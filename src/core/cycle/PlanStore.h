@@ -5,6 +5,7 @@
 #include "bean/filter/SortFilter.h"
 
 #include <QList>
+#include <optional>
 
 // The local copies of the server's installment plans and repeating bills, per user, in the order
 // the user picked. A server list replaces only the current user's cached rows, in one step.
@@ -32,5 +33,13 @@ QList<Installment> listInstallments(const QString &userId, const SortFilter &sor
 void replaceInstallments(const QString &userId, const QList<Installment> &list);
 QList<RepeatTask> listRepeatTasks(const QString &userId, const SortFilter &sort);
 void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list);
+
+// The server has taken a plan or task the local table may lack (its answer left the row out, or
+// storing it failed): the list's next load asks the server instead of trusting its stamp.
+void expireList(const QString &stampKey);
+// The bills the server booked at once for a plan or task it took, stored as it sent them and
+// announced: the accounts reload their balances from the server, the home list its rows. Nothing
+// is applied to a balance here, so the balances follow these bills exactly once.
+void storeDueBills(const std::optional<QList<Bill>> &bills);
 
 } // namespace plan_store

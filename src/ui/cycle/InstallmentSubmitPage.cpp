@@ -2,11 +2,11 @@
 
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/cycle/PlanStore.h"
 #include "core/cycle/installment_utils.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
-#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
@@ -708,6 +708,30 @@ void InstallmentSubmitPage2::_onSave()
     platform_utils::showDialogReact(this, S::common_confirm(), S::installment_save_message(), args);
 }
 
+namespace {
+// The server has taken the plan (and booked the periods already due): this device follows whether
+// or not the editor is still open, or the user would enter the plan again.
+void followAcceptedPlan(const std::optional<InstallmentSubmitBean> &answer)
+{
+    bool stored = false;
+    try {
+        if (answer && answer->install) {
+            InstallmentDao().insertOrReplace(*answer->install);
+            stored = true;
+        } else {
+            logger::d(QStringLiteral("installment saved without the plan in the answer"));
+        }
+        plan_store::storeDueBills(answer ? answer->bills : std::nullopt);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("installment store failed: ") + QString::fromUtf8(e.what()));
+    }
+    // Missing here, the plan would stay off the list until its stamp ran out.
+    if (!stored)
+        plan_store::expireList(plan_store::kInstallmentStamp);
+    EventBus::instance().sendEvent(QStringLiteral("install_refresh_loc"));
+}
+} // namespace
+
 QCoro::Task<> InstallmentSubmitPage2::_doSave()
 {
     QPointer<InstallmentSubmitPage2> self(this);
@@ -718,31 +742,16 @@ QCoro::Task<> InstallmentSubmitPage2::_doSave()
     m_saving = true;
     refresh();
     const APIResult<InstallmentSubmitBean> r = co_await InstallmentAPI().submit(uid, map);
-    if (!self)
-        co_return;
     if (r.ec != 200) {
-        m_saving = false;
-        refresh();
+        if (self) {
+            m_saving = false;
+            refresh();
+        }
         co_return;
     }
-    try {
-        // The server took the plan even when its answer leaves it out: the page closes all the
-        // same (staying open would invite a second, duplicate plan); the lists show it from their
-        // next server load.
-        if (r.data && r.data->install)
-            InstallmentDao().insertOrReplace(*r.data->install);
-        else
-            logger::d(QStringLiteral("installment saved without the plan in the answer"));
-        if (r.data && r.data->bills && !r.data->bills->isEmpty()) {
-            BillDao().saveAll(*r.data->bills);
-            EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
-            EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-        }
-    } catch (const std::exception &e) {
-        // The server has the plan; the lists read it back from there.
-        logger::d(QStringLiteral("installment store failed: ") + QString::fromUtf8(e.what()));
-    }
-    EventBus::instance().sendEvent(QStringLiteral("install_refresh_loc"));
+    // The server took the plan even when its answer leaves it out: the page closes all the same
+    // (staying open would invite a second, duplicate plan) and the list asks the server next.
+    followAcceptedPlan(r.data);
     if (self)
         base::popPage(self);
 }

@@ -2,13 +2,13 @@
 
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/cycle/PlanStore.h"
 #include "core/cycle/repeat_task_utils.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
-#include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
 #include "database/RepeatTaskDao.h"
@@ -645,28 +645,25 @@ void RepeatTaskSubmitPage::_onSave()
 }
 
 namespace {
-void storeReplyBills(const std::optional<QList<Bill>> &bills)
-{
-    if (!bills || bills->isEmpty())
-        return;
-    BillDao().saveAll(*bills);
-    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
-    EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
-}
-
 // The server has taken the task (and booked the runs already due): this device follows whether or
 // not the page is still open.
 void followAcceptedTask(const std::optional<RepeatTask> &task, const std::optional<QList<Bill>> &bills)
 {
+    bool stored = false;
     try {
-        if (task)
+        if (task) {
             RepeatTaskDao().insertOrReplace(*task);
-        else
+            stored = true;
+        } else {
             logger::d(QStringLiteral("repeat task saved without the task in the answer"));
-        storeReplyBills(bills);
+        }
+        plan_store::storeDueBills(bills);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
     }
+    // Missing here, the task would stay off the list until its stamp ran out.
+    if (!stored)
+        plan_store::expireList(plan_store::kRepeatTaskStamp);
     EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
 }
 } // namespace
@@ -686,8 +683,7 @@ QCoro::Task<> RepeatTaskSubmitPage::_doSave(RepeatTask task)
         co_return;
     }
     // The server took the task even when its answer leaves it out: the page closes all the same
-    // (staying open would invite a second, duplicate task); the list shows it from its next
-    // server load.
+    // (staying open would invite a second, duplicate task) and the list asks the server next.
     followAcceptedTask(r.data ? r.data->task : std::nullopt, r.data ? r.data->bills : std::nullopt);
     if (self)
         base::popPage(self);
