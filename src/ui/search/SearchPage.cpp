@@ -149,7 +149,9 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
         const Theme &th = AppTheme::current();
         if (kind == LoadMore) {
             p.setPen(th.hintColor);
-            p.drawText(r, Qt::AlignCenter, m_presenter.loadingMore() ? QStringLiteral("…") : S::common_load_more());
+            // While the first page is out too: the list's last bill is a local one then.
+            p.drawText(r, Qt::AlignCenter,
+                       m_presenter.pageLoading() ? QStringLiteral("…") : S::common_load_more());
             return;
         }
         const QRect card = r.adjusted(0, 0, 0, 0);
@@ -277,7 +279,7 @@ void SearchPage::onRowClicked(int row, QPoint)
     if (r.kind == BillListRow::BillRow && r.bill) {
         BillPreviewSheet::show(this, *r.bill);
     } else if (r.kind == BillListRow::Header && r.headerKind == LoadMore) {
-        if (!m_presenter.loadingMore())
+        if (!m_presenter.pageLoading())
             async::startDetached(m_presenter.loadFromServer(false), "search next page");
     } else if (r.kind == BillListRow::Header && r.headerKind == Summary && m_presenter.hasMore()) {
         platform_utils::DialogReactArgs a;
