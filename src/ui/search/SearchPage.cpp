@@ -12,6 +12,7 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 
 #include <QHBoxLayout>
@@ -135,7 +136,11 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     m_list->setObjectName(QStringLiteral("searchResults"));
     m_list->model()->rowOptions.showDate = true;
     m_list->model()->rowOptions.fullDate = true;
-    bl->addWidget(m_list, 1);
+    // Pulling the results down asks the server for its first page, with the spinner until it
+    // answers; the server offer shows the same spinner.
+    m_indicator = KLRefreshIndicator::around(
+        m_list, this, [this] { return m_presenter.loadFromServer(true); }, "search server", true);
+    bl->addWidget(m_indicator, 1);
     m_list->delegate()->headerHeight = [this](int kind, int width) {
         if (kind == LoadMore)
             return 48;
@@ -221,8 +226,10 @@ void SearchPage::render()
     m_clear->setVisible(!keyword.isEmpty());
     const bool offer = home_hooks::isLoggedIn() && !keyword.isEmpty();
     m_offer->setVisible(offer);
+    // Rich text folds a run of spaces into one: the first of the two is non-breaking, so both
+    // show and the line may still wrap before the keyword.
     if (offer)
-        m_offer->setText(QStringLiteral("没有找到？从服务器搜索:  <b style=\"color:%1\">%2</b>")
+        m_offer->setText(QStringLiteral("没有找到？从服务器搜索:&nbsp; <b style=\"color:%1\">%2</b>")
                              .arg(AppTheme::current().secondary.name(), m_input->text().toHtmlEscaped()));
     m_dateButton->setState(DateFilter::getTitle(this, m_presenter.dateFilter), m_dateOpen, false);
     m_moreButton->setState(QStringLiteral("筛选"), m_moreOpen, m_presenter.moreFilterActive());
@@ -291,7 +298,8 @@ void SearchPage::onRowClicked(int row, QPoint)
 
 void SearchPage::searchServer()
 {
-    async::startDetached(m_presenter.loadFromServer(true), "search server");
+    // The spinner runs the first page, once at a time.
+    m_indicator->showIfIdle();
 }
 
 void SearchPage::toggleDatePanel()
