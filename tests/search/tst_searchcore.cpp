@@ -1,6 +1,7 @@
 // The bill search: local matches by remark, category name and amount under the four filters,
 // wildcards taken literally, stale answers dropped, then server pages appended below with their
-// cursor, repeated bills removed, a failed page keeping what is shown, and the logged-out case.
+// cursor, repeated bills removed, a failed page shown as an empty one, no further page while the
+// first is out, and the logged-out case.
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
@@ -42,6 +43,11 @@ class TestSearchCore : public QObject {
     Q_OBJECT
     nettest::Env env;
     BudgetSearchHandlers *handlers = nullptr;
+
+    QList<FakeServer::Request> searchRequests() const
+    {
+        return env.server.requestsTo("bill", "listbysearchv2");
+    }
 
     // Types the keyword and waits for its local answer.
     static void type(SearchPresenterImpl &p, const QString &text)
@@ -220,9 +226,10 @@ private slots:
         QCOMPARE(shownIds(p), QList<qint64>{103});
     }
 
-    // A failed first page keeps the local results; a failed later page adds nothing and leaves
-    // the load-more row.
-    void failedPagesKeepWhatIsShown()
+    // A failed page is an empty one: a failed first page empties the results (the local ones
+    // are no start for the server's pages), a failed later page adds nothing; both leave the
+    // load-more row, which asks again.
+    void failedPagesAreEmpty()
     {
         handlers->pageSize = 1;
         env.server.bills()["300"] = bill(300, QStringLiteral("午饭 服务器"), at(2024, 2, 1)).toJson();
@@ -231,8 +238,14 @@ private slots:
         type(p, QStringLiteral("午饭"));
         env.server.setCannedReply("bill/listbysearchv2", {200, R"({"ec":500,"em":"忙"})"});
         nettest::run(p.loadFromServer(true));
-        QCOMPARE(shownIds(p), (QList<qint64>{2, 1}));
-        QVERIFY(!p.fromServer());
+        QVERIFY(shownIds(p).isEmpty());
+        QVERIFY(p.fromServer());
+        QVERIFY(p.hasMore());
+        QCOMPARE(p.billList().statSet.totalSpend(), 0.0);
+        // The load-more row asks from now on, and its page is the first bills shown.
+        nettest::run(p.loadFromServer(false));
+        QCOMPARE(shownIds(p), QList<qint64>{300});
+        QVERIFY(searchRequests().last().field("mt").toLongLong() > 100000000000LL);
         nettest::run(p.loadFromServer(true));
         QCOMPARE(shownIds(p), QList<qint64>{300});
         env.server.setCannedReply("bill/listbysearchv2", {200, R"({"ec":500,"em":"忙"})"});
@@ -243,6 +256,29 @@ private slots:
         QVERIFY(p.canLoadMore());
         nettest::run(p.loadFromServer(false));
         QCOMPARE(shownIds(p), (QList<qint64>{300, 301}));
+    }
+
+    // While the first page is out the list still holds the local results: no further page is
+    // asked for, whose cursor would be the oldest local bill's time.
+    void noFurtherPageWhileTheFirstIsOut()
+    {
+        env.server.bills()["300"] = bill(300, QStringLiteral("午饭 服务器"), at(2024, 2, 1)).toJson();
+        SearchPresenterImpl p;
+        type(p, QStringLiteral("午饭"));
+        int further = 0;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbysearchv2") || searchRequests().size() != 1)
+                return;
+            QVERIFY(!p.canLoadMore());
+            async::startDetached(p.loadFromServer(false));
+            ++further;
+        });
+        nettest::run(p.loadFromServer(true));
+        env.server.setOnRequest({});
+        QCOMPARE(further, 1);
+        QTest::qWait(100);
+        QCOMPARE(searchRequests().size(), 1);
+        QCOMPARE(shownIds(p), QList<qint64>{300});
     }
 
     // A server answer that arrives after a newer local search is dropped.

@@ -64,6 +64,7 @@ void SearchPresenterImpl::loadFromLocal()
     ++m_generation;  // a server page still on its way belongs to the old results
     m_fromServer = false;
     m_loadingMore = false;
+    m_loadingFirst = false;
     m_waitingLocal = true;
     // Read once here so the worker finds the setting cached.
     UserApiConfigs::getBaseCurrency();
@@ -102,7 +103,7 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
     // Logged out there is nobody to ask: the local results stay.
     if (keyword.isEmpty() || !uid || uid->isEmpty())
         co_return;
-    if (!first && m_loadingMore)
+    if (!first && pageLoading())
         co_return;
     if (first) {
         ++m_generation;
@@ -112,6 +113,7 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
     const quint64 generation = m_generation;
     m_fromServer = true;
     m_loadingMore = !first;
+    m_loadingFirst = first;
     emit changed();
 
     QPointer<SearchPresenterImpl> self(this);
@@ -149,17 +151,10 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
 
 void SearchPresenterImpl::onGetListFromServer(const QList<Bill> &bills, bool hasMore, bool ok)
 {
-    m_loadingMore = false;
-    if (!ok && m_pageCount == 0) {
-        // A failed first page keeps the results shown, as local results.
-        m_fromServer = false;
-        m_hasMore = true;
-        emit changed();
-        return;
-    }
-    // A failed later page adds nothing and leaves the load-more row to try again.
+    // A failed page is an empty one that leaves the load-more row to try again: a failed first
+    // page empties the results rather than leave local ones that the server's pages would extend.
+    QList<BillPtr> shared;
     if (ok) {
-        QList<BillPtr> shared;
         QSet<qint64> seen;
         if (m_pageCount > 0) {
             for (const BillPtr &b : std::as_const(m_list->billList))
@@ -174,17 +169,18 @@ void SearchPresenterImpl::onGetListFromServer(const QList<Bill> &bills, bool has
                 seen.insert(*b.id);
             shared.append(std::make_shared<Bill>(b));
         }
-        if (m_pageCount == 0) {
-            auto list = std::make_shared<RangeBillListSingleGroup>();
-            list->refresh(shared);
-            m_list = list;
-        } else if (!shared.isEmpty()) {
-            m_list->append(shared);
-        }
+    }
+    if (m_pageCount == 0) {
+        auto list = std::make_shared<RangeBillListSingleGroup>();
+        list->refresh(shared);
+        m_list = list;
+    } else if (!shared.isEmpty()) {
+        m_list->append(shared);
     }
     ++m_pageCount;
     m_loadingMore = false;
-    m_hasMore = hasMore;
+    m_loadingFirst = false;
+    m_hasMore = ok ? hasMore : true;
     emit changed();
 }
 

@@ -36,15 +36,21 @@ public:
     // Searches the local database for the trimmed keyword (nothing for an empty one).
     void loadFromLocal();
     // Asks the server for its first page, or for the next one. Nothing while the keyword is empty
-    // or nobody is logged in; a further page waits for the one being loaded.
+    // or nobody is logged in; a further page waits for the page being loaded, the first one too
+    // (until it answers, the list still holds the local results, whose last bill is no cursor).
     QCoro::Task<> loadFromServer(bool first);
     // The end of the list was reached: the next server page when there is one to ask for.
-    bool canLoadMore() const { return m_fromServer && m_hasMore && !m_loadingMore && !m_list->billList.isEmpty(); }
+    bool canLoadMore() const
+    {
+        return m_fromServer && m_hasMore && !pageLoading() && !m_list->billList.isEmpty();
+    }
 
     const RangeBillListSingleGroup &billList() const { return *m_list; }
     bool fromServer() const { return m_fromServer; }
     bool hasMore() const { return m_hasMore; }
     bool loadingMore() const { return m_loadingMore; }
+    // A server page is on its way, the first or a further one: no other further page now.
+    bool pageLoading() const { return m_loadingFirst || m_loadingMore; }
     int pageCount() const { return m_pageCount; }
     // A local search is on its way (or has answered with its newest matches only).
     bool searching() const { return m_waitingLocal; }
@@ -69,6 +75,7 @@ private:
     std::shared_ptr<RangeBillListSingleGroup> m_list;
     bool m_fromServer = false;
     bool m_loadingMore = false;
+    bool m_loadingFirst = false;
     bool m_hasMore = true;
     bool m_waitingLocal = false;
     int m_pageCount = 0;

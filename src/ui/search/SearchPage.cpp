@@ -12,6 +12,7 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 
 #include <QHBoxLayout>
@@ -135,7 +136,11 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     m_list->setObjectName(QStringLiteral("searchResults"));
     m_list->model()->rowOptions.showDate = true;
     m_list->model()->rowOptions.fullDate = true;
-    bl->addWidget(m_list, 1);
+    // Pulling the results down asks the server for its first page, with the spinner until it
+    // answers; the server offer shows the same spinner.
+    m_indicator = KLRefreshIndicator::around(
+        m_list, this, [this] { return m_presenter.loadFromServer(true); }, "search server", true);
+    bl->addWidget(m_indicator, 1);
     m_list->delegate()->headerHeight = [this](int kind, int width) {
         if (kind == LoadMore)
             return 48;
@@ -149,7 +154,9 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
         const Theme &th = AppTheme::current();
         if (kind == LoadMore) {
             p.setPen(th.hintColor);
-            p.drawText(r, Qt::AlignCenter, m_presenter.loadingMore() ? QStringLiteral("…") : S::common_load_more());
+            // While the first page is out too: the list's last bill is a local one then.
+            p.drawText(r, Qt::AlignCenter,
+                       m_presenter.pageLoading() ? QStringLiteral("…") : S::common_load_more());
             return;
         }
         const QRect card = r.adjusted(0, 0, 0, 0);
@@ -219,8 +226,10 @@ void SearchPage::render()
     m_clear->setVisible(!keyword.isEmpty());
     const bool offer = home_hooks::isLoggedIn() && !keyword.isEmpty();
     m_offer->setVisible(offer);
+    // Rich text folds a run of spaces into one: the first of the two is non-breaking, so both
+    // show and the line may still wrap before the keyword.
     if (offer)
-        m_offer->setText(QStringLiteral("没有找到？从服务器搜索:  <b style=\"color:%1\">%2</b>")
+        m_offer->setText(QStringLiteral("没有找到？从服务器搜索:&nbsp; <b style=\"color:%1\">%2</b>")
                              .arg(AppTheme::current().secondary.name(), m_input->text().toHtmlEscaped()));
     m_dateButton->setState(DateFilter::getTitle(this, m_presenter.dateFilter), m_dateOpen, false);
     m_moreButton->setState(QStringLiteral("筛选"), m_moreOpen, m_presenter.moreFilterActive());
@@ -277,7 +286,7 @@ void SearchPage::onRowClicked(int row, QPoint)
     if (r.kind == BillListRow::BillRow && r.bill) {
         BillPreviewSheet::show(this, *r.bill);
     } else if (r.kind == BillListRow::Header && r.headerKind == LoadMore) {
-        if (!m_presenter.loadingMore())
+        if (!m_presenter.pageLoading())
             async::startDetached(m_presenter.loadFromServer(false), "search next page");
     } else if (r.kind == BillListRow::Header && r.headerKind == Summary && m_presenter.hasMore()) {
         platform_utils::DialogReactArgs a;
@@ -289,7 +298,8 @@ void SearchPage::onRowClicked(int row, QPoint)
 
 void SearchPage::searchServer()
 {
-    async::startDetached(m_presenter.loadFromServer(true), "search server");
+    // The spinner runs the first page, once at a time.
+    m_indicator->showIfIdle();
 }
 
 void SearchPage::toggleDatePanel()

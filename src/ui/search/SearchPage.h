@@ -7,6 +7,7 @@
 
 class BillListView;
 class KLAppBar;
+class KLRefreshIndicator;
 class DateFilterPanel;
 class MoreFilterPanel;
 class QLabel;
@@ -40,6 +41,8 @@ public:
     SearchPresenterImpl &presenter() { return m_presenter; }
     QLineEdit *input() const { return m_input; }
     BillListView *listView() const { return m_list; }
+    // The spinner over the results: pulling them down, or the server offer, asks the server.
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     QLabel *serverOffer() const { return m_offer; }
     // The load-more row is there (server results with more to come).
     bool hasLoadMoreRow() const;
@@ -81,6 +84,7 @@ private:
     SearchFilterButton *m_dateButton;
     SearchFilterButton *m_moreButton;
     BillListView *m_list;
+    KLRefreshIndicator *m_indicator;
     QWidget *m_body;
     QWidget *m_veil;
     DateFilterPanel *m_datePanel;
