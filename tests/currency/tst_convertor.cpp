@@ -310,6 +310,46 @@ private slots:
         QCOMPARE(confirmed, 0);
         QCOMPARE(toasts.last(), QStringLiteral("汇率加载失败"));
     }
+
+    // Where "." groups thousands, the rate is written with the locale's decimal separator, so it
+    // reads back as the same number when the amounts are worked out from it.
+    void dialogRateInAGermanLocale()
+    {
+        struct RestoreLocale {
+            ~RestoreLocale() { KLMoneyFormatter::useLocale(QLocale(QStringLiteral("en_US"))); }
+        } restore;
+        KLMoneyFormatter::useLocale(QLocale(QLocale::German, QLocale::Germany));
+        CurrencyConvertDialog::setPriceSource(
+            [](std::optional<QString>, std::optional<QString>,
+               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                CurrencyConvertor::Rows r;
+                r.src = cur("USD", 7.1);
+                r.target = cur("EUR", 7.75);
+                r.base = cur("CNY", 1.0);
+                co_return r;
+            });
+        Asset eur;
+        eur.setCurrency(QStringLiteral("EUR"));
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &eur, 100, 0, 0);
+        std::optional<CurrencyValues> result;
+        CurrencyConvertDialog d(0, eur, v, [&](const CurrencyValues &r) { result = r; });
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(d.priceField()->text(), QStringLiteral("0,91612903"));
+        QCOMPARE(d.targetField()->text(), QStringLiteral("91,61"));
+        // Typing the converted amount writes the rate, and the amount worked out from it holds.
+        d.targetField()->selectAll();
+        QTest::keyClicks(d.targetField(), QStringLiteral("92"));
+        QCOMPARE(d.priceField()->text(), QStringLiteral("0,92000000"));
+        d.srcField()->selectAll();
+        QTest::keyClicks(d.srcField(), QStringLiteral("200"));
+        QCOMPARE(d.targetField()->text(), QStringLiteral("184,00"));
+        QCOMPARE(d.formulaHint(), QStringLiteral("≈200*0,92000000"));
+        QVERIFY(d._onConfirm());
+        QVERIFY(result);
+        QCOMPARE(result->srcValue, 200.0);
+        QCOMPARE(result->targetValue, 184.0);
+        QCOMPARE(result->baseValue, 1420.0); // 200 USD at 7.1
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestConvertor)

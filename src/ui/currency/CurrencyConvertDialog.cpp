@@ -40,9 +40,11 @@ QString money2(double v)
     return v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString();
 }
 
+// In the locale's decimal separator without grouping, as the fields are parsed: a "." that groups
+// thousands elsewhere would otherwise read the rate back a hundred million times too large.
 QString price8(double v)
 {
-    return v > 0 && std::isfinite(v) ? QString::number(v, 'f', 8) : QString();
+    return v > 0 && std::isfinite(v) ? date_utils::formatMoney(v, -1, QString(), 8, false, false) : QString();
 }
 
 double parse(const QLineEdit *f)
