@@ -350,6 +350,71 @@ private slots:
         QCOMPARE(result->targetValue, 184.0);
         QCOMPARE(result->baseValue, 1420.0); // 200 USD at 7.1
     }
+
+    // The fields take what an amount (two decimals, 12 characters) or a rate (eight decimals,
+    // 20 characters) can hold; anything more is refused as it is typed.
+    void dialogFieldsTakeOnlyAmounts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("amount, third decimal") << "src"
+                                               << "10.555"
+                                               << "10.55";
+        QTest::newRow("amount, letters and sign") << "src"
+                                                  << "-1a2b"
+                                                  << "12";
+        QTest::newRow("amount, second separator") << "src"
+                                                  << "1.2.3"
+                                                  << "1.23";
+        QTest::newRow("amount, 13 characters") << "src"
+                                               << "1234567890123"
+                                               << "123456789012";
+        QTest::newRow("target, third decimal") << "target"
+                                               << "80.125"
+                                               << "80.12";
+        QTest::newRow("rate, ninth decimal") << "price"
+                                             << "7.123456789"
+                                             << "7.12345678";
+        QTest::newRow("rate, letters") << "price"
+                                       << "7x.1"
+                                       << "7.1";
+    }
+    void dialogFieldsTakeOnlyAmounts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        CurrencyConvertDialog::setPriceSource(
+            [](std::optional<QString>, std::optional<QString>,
+               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                CurrencyConvertor::Rows r;
+                r.src = cur("USD", 7.1);
+                r.target = cur("CNY", 1.0);
+                r.base = r.target;
+                co_return r;
+            });
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), nullptr, 1, 0, 0);
+        v.baseSymbol = QStringLiteral("CNY");
+        std::optional<CurrencyValues> result;
+        CurrencyConvertDialog d(0, std::nullopt, v, [&](const CurrencyValues &r) { result = r; });
+        QTRY_VERIFY(!d.isLoading());
+        QLineEdit *f = field == QLatin1String("src")     ? d.srcField()
+                       : field == QLatin1String("price") ? d.priceField()
+                                                         : d.targetField();
+        f->selectAll();
+        QTest::keyClicks(f, typed);
+        QCOMPARE(f->text(), shown);
+        QVERIFY(d._onConfirm());
+        QVERIFY(result);
+        // What is handed back is what the fields show.
+        QCOMPARE(result->srcValue.value_or(0), functions::string2Double(d.srcField()->text()));
+        QCOMPARE(result->targetValue.value_or(0), functions::string2Double(d.targetField()->text()));
+        if (field == QLatin1String("src"))
+            QCOMPARE(result->srcValue.value_or(0), functions::string2Double(shown));
+        if (field == QLatin1String("target"))
+            QCOMPARE(result->targetValue.value_or(0), functions::string2Double(shown));
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestConvertor)
