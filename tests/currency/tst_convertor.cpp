@@ -415,6 +415,46 @@ private slots:
         if (field == QLatin1String("target"))
             QCOMPARE(result->targetValue.value_or(0), functions::string2Double(shown));
     }
+
+    // A new source currency whose rate cannot be loaded is never priced with the previous one's.
+    void dialogFailedReloadForgetsTheOldSource()
+    {
+        int calls = 0;
+        CurrencyConvertDialog::setPriceSource(
+            [&calls](std::optional<QString> s, std::optional<QString>,
+                     std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                ++calls;
+                CurrencyConvertor::Rows r;
+                if (s == QStringLiteral("USD"))
+                    r.src = cur("USD", 7.1);
+                r.target = cur("EUR", 7.75);
+                r.base = cur("CNY", 1.0);
+                co_return r;
+            });
+        Asset eur;
+        eur.setCurrency(QStringLiteral("EUR"));
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &eur, 100, 0, 0);
+        int confirmed = 0;
+        CurrencyConvertDialog d(0, eur, v, [&](const CurrencyValues &) { ++confirmed; });
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(calls, 1);
+        QVERIFY(!d.targetField()->text().isEmpty());
+        d.chooseSrcSymbol(QStringLiteral("JPY"));
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(calls, 2);
+        QCOMPARE(toasts, QStringList{QStringLiteral("汇率加载失败")});
+        QCOMPARE(d.values().srcSymbol, QStringLiteral("JPY"));
+        QCOMPARE(d.values().targetSymbol, QStringLiteral("EUR"));
+        // The fields keep what they show, but the amount in the base currency is unknown.
+        QVERIFY(!d._onConfirm());
+        QCOMPARE(confirmed, 0);
+        QCOMPARE(toasts.last(), QStringLiteral("汇率加载失败"));
+        // Back to a currency with a rate, Confirm goes through again.
+        d.chooseSrcSymbol(QStringLiteral("USD"));
+        QTRY_VERIFY(!d.isLoading());
+        QVERIFY(d._onConfirm());
+        QCOMPARE(confirmed, 1);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestConvertor)

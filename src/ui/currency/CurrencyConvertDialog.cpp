@@ -263,6 +263,11 @@ QCoro::Task<> CurrencyConvertDialog::loadRows()
     // A row without a positive price is no better than a missing one: no price is guessed.
     const std::optional<double> price = CurrencyConvertor::priceBetween(rows.src, rows.target);
     if (!price) {
+        // Rows of a currency that is no longer picked must not price the new one at Confirm.
+        if (m_srcRow && m_srcRow->symbol != m_values.srcSymbol)
+            m_srcRow.reset();
+        if (m_targetRow && m_targetRow->symbol != m_values.targetSymbol)
+            m_targetRow.reset();
         functions::toast(QStringLiteral("汇率加载失败"));
         co_return;
     }
