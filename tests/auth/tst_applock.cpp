@@ -286,6 +286,56 @@ private slots:
         QTRY_VERIFY(root->isLockShown());
     }
 
+    // The root screen follows the lock setup at once: a lock turned off there no longer asks for
+    // a PIN that is gone, and one turned on there is due after the next long absence.
+    void rootFollowsTheLockSetup_data()
+    {
+        QTest::addColumn<bool>("turnOn");
+        QTest::newRow("PIN turned on") << true;
+        QTest::newRow("lock turned off") << false;
+    }
+    void rootFollowsTheLockSetup()
+    {
+        QFETCH(bool, turnOn);
+        if (!turnOn)
+            QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        if (!turnOn) {
+            QTRY_VERIFY(root->isLockShown());
+            for (int d : {2, 4, 6, 8})
+                tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_%1").arg(d)));
+            QTRY_VERIFY(!root->isLockShown());
+        }
+        QVERIFY(!root->isLockShown());
+        auto *sheet = new SecurityProtectOptionSheet;
+        base::showSheet(win, sheet);
+        if (turnOn) {
+            tap(sheet->findChild<QWidget *>(QStringLiteral("codeRow")));
+            auto *setter = find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget"));
+            QVERIFY(setter);
+            typePin(setter, QStringLiteral("1357"));
+            typePin(setter, QStringLiteral("1357"));
+            QTRY_VERIFY(!find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget")));
+            QCOMPARE(local_auth::getSecurityProtectType(), 2);
+            QVERIFY(!root->isLockShown()); // the user who just set it is not locked out at once
+        } else {
+            tap(sheet->findChild<QWidget *>(QStringLiteral("noneRow")));
+            QCOMPARE(local_auth::getSecurityProtectType(), -1);
+        }
+        root->onPaused();
+        clockMs += 61000;
+        root->onResumed();
+        QCoreApplication::processEvents();
+        QCOMPARE(root->isLockShown(), turnOn);
+        if (turnOn) {
+            QVERIFY(qobject_cast<AuthPanelCode *>(win->lockLayer()->findChild<AuthPanelCode *>()));
+            for (int d : {1, 3, 5, 7})
+                tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_%1").arg(d)));
+            QTRY_VERIFY(!root->isLockShown());
+        }
+    }
+
     void blurSoftensAnEdge()
     {
         QImage img(40, 40, QImage::Format_ARGB32_Premultiplied);

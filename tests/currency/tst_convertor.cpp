@@ -310,6 +310,151 @@ private slots:
         QCOMPARE(confirmed, 0);
         QCOMPARE(toasts.last(), QStringLiteral("汇率加载失败"));
     }
+
+    // Where "." groups thousands, the rate is written with the locale's decimal separator, so it
+    // reads back as the same number when the amounts are worked out from it.
+    void dialogRateInAGermanLocale()
+    {
+        struct RestoreLocale {
+            ~RestoreLocale() { KLMoneyFormatter::useLocale(QLocale(QStringLiteral("en_US"))); }
+        } restore;
+        KLMoneyFormatter::useLocale(QLocale(QLocale::German, QLocale::Germany));
+        CurrencyConvertDialog::setPriceSource(
+            [](std::optional<QString>, std::optional<QString>,
+               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                CurrencyConvertor::Rows r;
+                r.src = cur("USD", 7.1);
+                r.target = cur("EUR", 7.75);
+                r.base = cur("CNY", 1.0);
+                co_return r;
+            });
+        Asset eur;
+        eur.setCurrency(QStringLiteral("EUR"));
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &eur, 100, 0, 0);
+        std::optional<CurrencyValues> result;
+        CurrencyConvertDialog d(0, eur, v, [&](const CurrencyValues &r) { result = r; });
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(d.priceField()->text(), QStringLiteral("0,91612903"));
+        QCOMPARE(d.targetField()->text(), QStringLiteral("91,61"));
+        // Typing the converted amount writes the rate, and the amount worked out from it holds.
+        d.targetField()->selectAll();
+        QTest::keyClicks(d.targetField(), QStringLiteral("92"));
+        QCOMPARE(d.priceField()->text(), QStringLiteral("0,92000000"));
+        d.srcField()->selectAll();
+        QTest::keyClicks(d.srcField(), QStringLiteral("200"));
+        QCOMPARE(d.targetField()->text(), QStringLiteral("184,00"));
+        QCOMPARE(d.formulaHint(), QStringLiteral("≈200*0,92000000"));
+        QVERIFY(d._onConfirm());
+        QVERIFY(result);
+        QCOMPARE(result->srcValue, 200.0);
+        QCOMPARE(result->targetValue, 184.0);
+        QCOMPARE(result->baseValue, 1420.0); // 200 USD at 7.1
+    }
+
+    // The fields take what an amount (two decimals, 12 characters) or a rate (eight decimals,
+    // 20 characters) can hold; anything more is refused as it is typed.
+    void dialogFieldsTakeOnlyAmounts_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("amount, third decimal") << "src"
+                                               << "10.555"
+                                               << "10.55";
+        QTest::newRow("amount, letters and sign") << "src"
+                                                  << "-1a2b"
+                                                  << "12";
+        QTest::newRow("amount, second separator") << "src"
+                                                  << "1.2.3"
+                                                  << "1.23";
+        QTest::newRow("amount, 13 characters") << "src"
+                                               << "1234567890123"
+                                               << "123456789012";
+        QTest::newRow("target, third decimal") << "target"
+                                               << "80.125"
+                                               << "80.12";
+        QTest::newRow("rate, ninth decimal") << "price"
+                                             << "7.123456789"
+                                             << "7.12345678";
+        QTest::newRow("rate, letters") << "price"
+                                       << "7x.1"
+                                       << "7.1";
+    }
+    void dialogFieldsTakeOnlyAmounts()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        CurrencyConvertDialog::setPriceSource(
+            [](std::optional<QString>, std::optional<QString>,
+               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                CurrencyConvertor::Rows r;
+                r.src = cur("USD", 7.1);
+                r.target = cur("CNY", 1.0);
+                r.base = r.target;
+                co_return r;
+            });
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), nullptr, 1, 0, 0);
+        v.baseSymbol = QStringLiteral("CNY");
+        std::optional<CurrencyValues> result;
+        CurrencyConvertDialog d(0, std::nullopt, v, [&](const CurrencyValues &r) { result = r; });
+        QTRY_VERIFY(!d.isLoading());
+        QLineEdit *f = field == QLatin1String("src")     ? d.srcField()
+                       : field == QLatin1String("price") ? d.priceField()
+                                                         : d.targetField();
+        f->selectAll();
+        QTest::keyClicks(f, typed);
+        QCOMPARE(f->text(), shown);
+        QVERIFY(d._onConfirm());
+        QVERIFY(result);
+        // What is handed back is what the fields show.
+        QCOMPARE(result->srcValue.value_or(0), functions::string2Double(d.srcField()->text()));
+        QCOMPARE(result->targetValue.value_or(0), functions::string2Double(d.targetField()->text()));
+        if (field == QLatin1String("src"))
+            QCOMPARE(result->srcValue.value_or(0), functions::string2Double(shown));
+        if (field == QLatin1String("target"))
+            QCOMPARE(result->targetValue.value_or(0), functions::string2Double(shown));
+    }
+
+    // A new source currency whose rate cannot be loaded is never priced with the previous one's.
+    void dialogFailedReloadForgetsTheOldSource()
+    {
+        int calls = 0;
+        CurrencyConvertDialog::setPriceSource(
+            [&calls](std::optional<QString> s, std::optional<QString>,
+                     std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                ++calls;
+                CurrencyConvertor::Rows r;
+                if (s == QStringLiteral("USD"))
+                    r.src = cur("USD", 7.1);
+                r.target = cur("EUR", 7.75);
+                r.base = cur("CNY", 1.0);
+                co_return r;
+            });
+        Asset eur;
+        eur.setCurrency(QStringLiteral("EUR"));
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &eur, 100, 0, 0);
+        int confirmed = 0;
+        CurrencyConvertDialog d(0, eur, v, [&](const CurrencyValues &) { ++confirmed; });
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(calls, 1);
+        QVERIFY(!d.targetField()->text().isEmpty());
+        d.chooseSrcSymbol(QStringLiteral("JPY"));
+        QTRY_VERIFY(!d.isLoading());
+        QCOMPARE(calls, 2);
+        QCOMPARE(toasts, QStringList{QStringLiteral("汇率加载失败")});
+        QCOMPARE(d.values().srcSymbol, QStringLiteral("JPY"));
+        QCOMPARE(d.values().targetSymbol, QStringLiteral("EUR"));
+        // The fields keep what they show, but the amount in the base currency is unknown.
+        QVERIFY(!d._onConfirm());
+        QCOMPARE(confirmed, 0);
+        QCOMPARE(toasts.last(), QStringLiteral("汇率加载失败"));
+        // Back to a currency with a rate, Confirm goes through again.
+        d.chooseSrcSymbol(QStringLiteral("USD"));
+        QTRY_VERIFY(!d.isLoading());
+        QVERIFY(d._onConfirm());
+        QCOMPARE(confirmed, 1);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestConvertor)

@@ -10,6 +10,9 @@ namespace local_auth {
 inline const QString kTypeKey = QStringLiteral("securityProtect");
 inline const QString kPinKey = QStringLiteral("securityPinCode");
 inline const QString kOldBioKey = QStringLiteral("isBioAuthOpen");
+// Event bus name, sent with the new type whenever the lock setup changes the type: whoever keeps
+// a copy of the type (the root screen) applies the change at once.
+inline const QString kTypeChangedEvent = QStringLiteral("security.change");
 
 // Where a toast of the biometric check is shown.
 enum class ToastPosition { TopCentre75, BottomCentre30, Centre };

@@ -8,6 +8,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/Decorations.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyViews.h"
@@ -40,9 +41,11 @@ QString money2(double v)
     return v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString();
 }
 
+// In the locale's decimal separator without grouping, as the fields are parsed: a "." that groups
+// thousands elsewhere would otherwise read the rate back a hundred million times too large.
 QString price8(double v)
 {
-    return v > 0 && std::isfinite(v) ? QString::number(v, 'f', 8) : QString();
+    return v > 0 && std::isfinite(v) ? date_utils::formatMoney(v, -1, QString(), 8, false, false) : QString();
 }
 
 double parse(const QLineEdit *f)
@@ -50,12 +53,16 @@ double parse(const QLineEdit *f)
     return functions::string2Double(f->text().trimmed());
 }
 
-QLineEdit *moneyField(int maxLength)
+QLineEdit *moneyField(int decimals, int maxLength)
 {
     auto *f = new QLineEdit;
     f->setAlignment(Qt::AlignRight);
     f->setMaxLength(maxLength);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // Amounts and rates are never negative, so the "-" is refused with the letters.
+    auto *validator = new MoneyValidator(decimals, maxLength, f);
+    validator->setUnsigned(true);
+    f->setValidator(validator);
     return f;
 }
 
@@ -92,14 +99,14 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     int row = 0;
     // Each row of fields ends with a divider across the dialog.
     auto endRow = [&] { grid->addWidget(new Divider, row++, 0, 1, 3); };
-    m_src = moneyField(12);
+    m_src = moneyField(2, 12);
     m_srcChooser = new CurrencyChooseWidget(
         QString(), [this] { _chooseSrcSymbol(); }, canChangeSrcSymbol());
     grid->addWidget(new QLabel(S::amount()), row, 0);
     grid->addWidget(m_src, row, 1);
     grid->addWidget(m_srcChooser, row++, 2);
     endRow();
-    m_fee = moneyField(12);
+    m_fee = moneyField(2, 12);
     if (m_givenFee != 0) {
         grid->addWidget(new QLabel(getFeeOrCouponTitle()), row, 0);
         grid->addWidget(m_fee, row, 1);
@@ -109,7 +116,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     } else {
         m_fee->hide();
     }
-    m_price = moneyField(20);
+    m_price = moneyField(8, 20);
     // An icon, so the price field keeps the width of its eight decimals.
     m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] { _loadCurrency(); });
     m_refresh->setToolTip(S::common_refresh());
@@ -117,7 +124,7 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     grid->addWidget(m_price, row, 1);
     grid->addWidget(m_refresh, row++, 2, Qt::AlignRight);
     endRow();
-    m_target = moneyField(12);
+    m_target = moneyField(2, 12);
     m_targetChooser = new CurrencyChooseWidget(QString(), {}, false);
     m_targetTitle = new QLabel;
     m_targetHint = new QLabel;
@@ -256,6 +263,11 @@ QCoro::Task<> CurrencyConvertDialog::loadRows()
     // A row without a positive price is no better than a missing one: no price is guessed.
     const std::optional<double> price = CurrencyConvertor::priceBetween(rows.src, rows.target);
     if (!price) {
+        // Rows of a currency that is no longer picked must not price the new one at Confirm.
+        if (m_srcRow && m_srcRow->symbol != m_values.srcSymbol)
+            m_srcRow.reset();
+        if (m_targetRow && m_targetRow->symbol != m_values.targetSymbol)
+            m_targetRow.reset();
         functions::toast(QStringLiteral("汇率加载失败"));
         co_return;
     }

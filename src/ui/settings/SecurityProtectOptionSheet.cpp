@@ -2,6 +2,7 @@
 
 #include "core/async/Detach.h"
 #include "core/auth/LocalAuth.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/auth/LocalAuthCodeSetWidget.h"
@@ -73,6 +74,7 @@ void SecurityProtectOptionSheet::store(int type, const std::optional<QString> &c
         m_type = -1;
     }
     redraw();
+    EventBus::instance().sendEvent(local_auth::kTypeChangedEvent, m_type);
 }
 
 void SecurityProtectOptionSheet::toggleBio()

@@ -1,5 +1,6 @@
 #include "ui/startup/MainApp.h"
 
+#include "core/auth/LocalAuth.h"
 #include "core/kv/KV.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Monotonic.h"
@@ -27,10 +28,22 @@ MainAppWidget::~MainAppWidget()
 
 page_events::EventMap MainAppWidget::initEventBus()
 {
-    return {{events::kAccountChange, [this](const QVariant &) {
+    return {{events::kAccountChange,
+             [this](const QVariant &) {
                  loadBioConfigs();
                  rebuild();
-             }}};
+             }},
+            {local_auth::kTypeChangedEvent, [this](const QVariant &) { onProtectTypeChanged(); }}};
+}
+
+void MainAppWidget::onProtectTypeChanged()
+{
+    loadBioConfigs();
+    // The user changed the lock in the settings just now, so they are present: a lock turned on
+    // there is due after the next long absence, not at once.
+    if (!m_lockPage)
+        m_lastActive = monotonic::nowMs();
+    rebuild();
 }
 
 void MainAppWidget::onStart()

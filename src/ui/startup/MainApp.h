@@ -37,6 +37,8 @@ private:
     bool needAuth() const;
     void rebuild();
     void onAuthFinished(bool passed);
+    // The lock setup stored a new type: follow it without waiting for a restart.
+    void onProtectTypeChanged();
 
     QStackedLayout *m_stack;
     QPointer<QWidget> m_homePage;
