@@ -367,9 +367,6 @@ private slots:
         QTest::newRow("amount, second separator") << "src"
                                                   << "1.2.3"
                                                   << "1.23";
-        QTest::newRow("amount, 13 characters") << "src"
-                                               << "1234567890123"
-                                               << "123456789012";
         QTest::newRow("target, third decimal") << "target"
                                                << "80.125"
                                                << "80.12";
@@ -414,6 +411,42 @@ private slots:
             QCOMPARE(result->srcValue.value_or(0), functions::string2Double(shown));
         if (field == QLatin1String("target"))
             QCOMPARE(result->targetValue.value_or(0), functions::string2Double(shown));
+    }
+
+    // A converted amount longer than its field is not cut to a smaller, wrong one.
+    void dialogTargetTooLongIsNotCut()
+    {
+        CurrencyConvertDialog::setPriceSource(
+            [](std::optional<QString>, std::optional<QString>,
+               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+                CurrencyConvertor::Rows r;
+                r.src = cur("USD", 7.1);
+                r.target = cur("CNY", 1.0);
+                r.base = r.target;
+                co_return r;
+            });
+        CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), nullptr, 1, 0, 0);
+        v.baseSymbol = QStringLiteral("CNY");
+        std::optional<CurrencyValues> result;
+        CurrencyConvertDialog d(0, std::nullopt, v, [&](const CurrencyValues &r) { result = r; });
+        QTRY_VERIFY(!d.isLoading());
+        d.srcField()->selectAll();
+        // The amount itself takes 12 characters at most.
+        QTest::keyClicks(d.srcField(), QStringLiteral("9999999999999"));
+        QCOMPARE(d.srcField()->text(), QStringLiteral("999999999999"));
+        d.srcField()->selectAll();
+        QTest::keyClicks(d.srcField(), QStringLiteral("999999999.99"));
+        QCOMPARE(d.srcField()->text(), QStringLiteral("999999999.99"));
+        // 7,099,999,999.93 needs 13 characters.
+        QCOMPARE(d.targetField()->text(), QString());
+        QVERIFY(!d._onConfirm());
+        QVERIFY(!result);
+        // Ten times less fits again.
+        d.srcField()->selectAll();
+        QTest::keyClicks(d.srcField(), QStringLiteral("99999999.99"));
+        QCOMPARE(d.targetField()->text(), QStringLiteral("709999999.93"));
+        QVERIFY(d._onConfirm());
+        QCOMPARE(result->targetValue.value_or(0), 709999999.93);
     }
 
     // A new source currency whose rate cannot be loaded is never priced with the previous one's.

@@ -281,7 +281,15 @@ QCoro::Task<> CurrencyConvertDialog::loadRows()
 void CurrencyConvertDialog::onSrcOrPriceChanged()
 {
     const double v = parse(m_src) * parse(m_price);
-    m_target->setText(v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString());
+    const QString text = v > 0 ? date_utils::formatMoney(v, -1, QString(), 2, false, false) : QString();
+    // The field would cut a longer result to a wrong amount: it stays empty instead, so Confirm
+    // asks for one.
+    if (text.size() > m_target->maxLength()) {
+        m_target->clear();
+        functions::toast(S::alert_money_to_large_12());
+    } else {
+        m_target->setText(text);
+    }
     refreshTargetHint();
 }
 
