@@ -252,6 +252,49 @@ private slots:
         leave_page::releaseScribbled();
     }
 
+    // The user saves, goes back before the answer and deletes the spend. Deleting a spend takes its
+    // refunds with it, balances included; the refund the server answers afterwards goes the same way:
+    // neither stored nor left in the account.
+    void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("new refund") << false;
+        QTest::newRow("changed refund") << true;
+    }
+    void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney()
+    {
+        QFETCH(bool, editing);
+        std::optional<Bill> old;
+        if (editing) {
+            auto *first = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+            QTest::keyClicks(first->moneyField(), QStringLiteral("30"));
+            QVERIFY(saveAndWait(first));
+            QCOMPARE(balanceOf(1), 530.0);
+            old = refundOf(0);
+        }
+        auto *page = new leave_page::Scribbled<RefundSubmitPage>(storedSource(), old);
+        base::gotoPage(window(), page);
+        waitLoaded(page);
+        page->moneyField()->clear();
+        QTest::keyClicks(page->moneyField(), QStringLiteral("50"));
+        QPointer<RefundSubmitPage> shown(page);
+        env.server.setOnRequest([this, shown](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/refund2") || !shown)
+                return;
+            window()->popPage();
+            delete shown.data();
+            QVERIFY(home_hooks::deleteBill(storedSource()));
+        });
+        QCoro::waitFor(page->save());
+        env.server.setOnRequest({});
+        QVERIFY(!shown);
+        QCOMPARE(storedSource().status.value_or(-1), qint64(0));
+        // The spend's 100 back, and no refund money left.
+        QCOMPARE(balanceOf(1), 600.0);
+        QCOMPARE(BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)}).size(), 0);
+        leave_page::releaseScribbled();
+    }
+
     // A spend changed here and not yet sent: its row keeps the change, waits for sync still, and
     // lists the refund the server has recorded (the server's copy would be skipped).
     void aRefundOfASpendWaitingForSyncIsListedOnItsRow()
