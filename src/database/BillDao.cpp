@@ -200,6 +200,33 @@ QList<Bill> BillDao::listUnSync(const QString &userId) const
                       false);
 }
 
+QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
+{
+    QSet<qint64> deleted;
+    QSet<qint64> refundsOfDeleted;
+    for (const Bill &b : listUnSync(userId)) {
+        if (!b.id || b.status.value_or(1) != 0)
+            continue;
+        deleted.insert(*b.id);
+        if (b.extra) {
+            for (qint64 id : b.extra->getRefundBillIds())
+                refundsOfDeleted.insert(id);
+        }
+    }
+    if (deleted.isEmpty())
+        return bills;
+    QList<Bill> out;
+    for (const Bill &b : bills) {
+        if (b.id && (deleted.contains(*b.id) || refundsOfDeleted.contains(*b.id)))
+            continue;
+        if (b.type == 20 && b.extra && b.extra->refundSrcBillId &&
+            deleted.contains(*b.extra->refundSrcBillId))
+            continue;
+        out << b;
+    }
+    return out;
+}
+
 void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills) const
 {
     if (!set)

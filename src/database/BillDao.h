@@ -63,6 +63,10 @@ public:
     void deleteImportList(const QString &userId, qint64 packId) const;
 
     QList<Bill> listUnSync(const QString &userId) const;
+    // Bills of a server answer that was not given this device's pending deletions, less those
+    // deleted here and the refunds of spends deleted here (deleting a spend already removed its
+    // refunds and their money here; the server drops them once the deletion is sent).
+    QList<Bill> withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const;
     // Applies the server's answer to a sync. When the bills as they were sent are given, a
     // bill changed again locally since then keeps its pending status, so the later change is
     // sent by the next sync instead of being lost.

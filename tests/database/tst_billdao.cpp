@@ -359,6 +359,31 @@ private slots:
         QVERIFY(!list.first().category);
     }
 
+    // A server answer that was not given this device's pending deletions: the bills deleted here
+    // and the refunds of a spend deleted here stay out, whichever side links the refund.
+    void answersLeaveOutWhatWasDeletedHere()
+    {
+        store({{1, "u1", -1, 0, kMay10, 0, 100, 1, "r", Json{{"rfds", {{"11", 30}}}}},
+               {2, "u1", -1, 2, kMay10},
+               {4, "u1", -1, 0, kMay10}});
+        auto refund = [](qint64 id, std::optional<qint64> source) {
+            B b{id, "u1", -1, 1, kMay10, 20, 30};
+            if (source)
+                b.extra = Json{{"refundsid", *source}};
+            return make(b);
+        };
+        const QList<Bill> answer{make({1, "u1", -1, 1, kMay10}),
+                                 make({2, "u1", -1, 1, kMay10}),
+                                 make({3, "u1", -1, 1, kMay10}),
+                                 make({4, "u1", -1, 1, kMay10}),
+                                 refund(11, std::nullopt),
+                                 refund(12, 1),
+                                 refund(13, 2)};
+        QCOMPARE(ids(BillDao().withoutDeletedHere("u1", answer)), (QList<qint64>{2, 3, 13}));
+        // Another user deleted nothing here.
+        QCOMPARE(ids(BillDao().withoutDeletedHere("u2", answer)), (QList<qint64>{1, 2, 3, 4, 11, 12, 13}));
+    }
+
     void saveAllStoresEachCategoryOnce()
     {
         Bill a = make({1});

@@ -8,11 +8,13 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillMoney.h"
@@ -28,6 +30,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -93,6 +96,17 @@ private slots:
         QVERIFY(setUpTestUser(env));
         handlers = new BillExtrasHandlers(env.server);
         handlers->attach();
+        // An account's bills as the server holds them, in one page.
+        env.server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset"))
+                return std::nullopt;
+            const qint64 did = r.field(QStringLiteral("did")).toLongLong();
+            json list = json::array();
+            for (const json &b : env.server.bills())
+                if (b.value("assetid", qint64(-1)) == did)
+                    list.push_back(b);
+            return FakeServer::Handled::list(list);
+        });
     }
     void init()
     {
@@ -250,6 +264,87 @@ private slots:
         QVERIFY(recorder().events.contains(QStringLiteral("bill.add")));
         QVERIFY(recorder().events.contains(QStringLiteral("asset.detail_change_single:1")));
         leave_page::releaseScribbled();
+    }
+
+    // The user saves, goes back before the answer and deletes the spend. Deleting a spend takes its
+    // refunds with it, balances included; the refund the server answers afterwards goes the same way:
+    // neither stored nor left in the account.
+    void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("new refund") << false;
+        QTest::newRow("changed refund") << true;
+    }
+    void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney()
+    {
+        QFETCH(bool, editing);
+        std::optional<Bill> old;
+        if (editing) {
+            auto *first = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+            QTest::keyClicks(first->moneyField(), QStringLiteral("30"));
+            QVERIFY(saveAndWait(first));
+            QCOMPARE(balanceOf(1), 530.0);
+            old = refundOf(0);
+        }
+        auto *page = new leave_page::Scribbled<RefundSubmitPage>(storedSource(), old);
+        base::gotoPage(window(), page);
+        waitLoaded(page);
+        page->moneyField()->clear();
+        QTest::keyClicks(page->moneyField(), QStringLiteral("50"));
+        QPointer<RefundSubmitPage> shown(page);
+        env.server.setOnRequest([this, shown](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/refund2") || !shown)
+                return;
+            window()->popPage();
+            delete shown.data();
+            QVERIFY(home_hooks::deleteBill(storedSource()));
+        });
+        QCoro::waitFor(page->save());
+        env.server.setOnRequest({});
+        QVERIFY(!shown);
+        QCOMPARE(storedSource().status.value_or(-1), qint64(0));
+        // The spend's 100 back, and no refund money left.
+        QCOMPARE(balanceOf(1), 600.0);
+        QCOMPARE(BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)}).size(), 0);
+        leave_page::releaseScribbled();
+    }
+
+    // Deleting a spend removes its refunds here, while the server keeps them until the deletion is
+    // sent. The account's page, answered by the server meanwhile, neither lists nor stores them
+    // again: deleting such a refund there would take its money out a second time.
+    void theAccountPageLeavesOutRefundsOfADeletedSpend()
+    {
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("30"));
+        QVERIFY(saveAndWait(page));
+        const Bill refund = refundOf(0);
+        QVERIFY(home_hooks::deleteBill(storedSource()));
+        QCOMPARE(balanceOf(1), 600.0);
+
+        auto *detail = new CommonAssetDetailPage(*AssetDao().findById(1));
+        KV::removeUser(detail->refreshTimeKey());
+        QSignalSpy loaded(detail, &AbsAssetDetailPage::loaded);
+        const auto asked =
+            env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("listbyasset")).size();
+        base::gotoPage(window(), detail);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("listbyasset")).size(),
+                 asked + 1);
+        // The next page brings them again.
+        QCoro::waitFor(detail->_doLoadMore());
+        auto listed = [&]() -> std::optional<Bill> {
+            for (const BillPtr &b : detail->billList()->billList)
+                if (b->id == refund.id)
+                    return *b;
+            return std::nullopt;
+        };
+        // Deleted from the account's page, as a person would when it is listed there.
+        if (const std::optional<Bill> row = listed())
+            QVERIFY(home_hooks::deleteBill(*row));
+        QCOMPARE(balanceOf(1), 600.0);
+        QVERIFY(!listed());
+        QVERIFY(!BillDao().findById(*refund.id));
+        KV::removeUser(detail->refreshTimeKey());
     }
 
     // A spend changed here and not yet sent: its row keeps the change, waits for sync still, and

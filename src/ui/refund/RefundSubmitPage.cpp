@@ -494,14 +494,25 @@ QCoro::Task<> RefundSubmitPage::save()
     // The server has recorded the refund: this device follows whether or not the page is still
     // open, or the account would miss the money and the user would enter the refund again.
     const QList<Bill> bills = res.data.value_or(QList<Bill>());
+    bool sourceDeleted = false;
     try {
-        // A source bill changed here and not yet sent keeps that change and lists its refunds.
-        BillDao().saveServerChange(bills, [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
-        updateAssets(oldRefund, account, currency, amount);
+        // The spend was deleted here meanwhile: that took its refunds and their money out, and its
+        // deletion removes this refund on the server too. Stored or credited, it would leave its
+        // money in the account for good.
+        const std::optional<Bill> stored = BillDao().findById(sourceId);
+        sourceDeleted = stored && stored->status.value_or(1) == 0;
+        if (sourceDeleted) {
+            logger::d(QStringLiteral("refund: its spend was deleted meanwhile; the refund goes with it"));
+        } else {
+            // A source bill changed here and not yet sent keeps that change and lists its refunds.
+            BillDao().saveServerChange(bills,
+                                       [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
+            updateAssets(oldRefund, account, currency, amount);
+        }
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
     }
-    if (bills.size() >= 2)
+    if (!sourceDeleted && bills.size() >= 2)
         EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"),
                                        QVariant::fromValue(bills[1]));
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));

@@ -42,6 +42,18 @@ constexpr int kFooterKind = 2;
 constexpr int kGroupKindBase = 1000;
 constexpr int kInOutGroupHeight = 72; // 12 above the card
 constexpr qint64 kDetailIntervalMs = 3600000;
+
+// The account's request carries none of this device's pending deletions, so the server still
+// answers what they remove; those bills stay out of the list and the store until they are sent.
+QList<Bill> answeredBills(const QString &uid, const QList<Bill> &bills)
+{
+    try {
+        return BillDao().withoutDeletedHere(uid, bills);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills: pending deletions not read: ") + QString::fromUtf8(e.what()));
+        return bills;
+    }
+}
 } // namespace
 
 namespace asset_detail {
@@ -322,7 +334,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     }
     m_pageIndex = 1;
     m_hasMore = r.hasmore.value_or(false);
-    const QList<Bill> server = r.data.value_or(QList<Bill>());
+    const QList<Bill> server = answeredBills(uid, r.data.value_or(QList<Bill>()));
     // Bills changed here and not yet synchronised stay as they are here; deleted ones stay gone.
     QList<Bill> merged;
     QSet<qint64> seen;
@@ -395,18 +407,19 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     }
     m_pageIndex += 1;
     m_hasMore = r.hasmore.value_or(false);
+    const QList<Bill> page = answeredBills(home_hooks::userId(), r.data.value_or(QList<Bill>()));
     QSet<qint64> shown;
     for (const BillPtr &b : std::as_const(m_billList->billList))
         if (b->id)
             shown.insert(*b->id);
     QList<Bill> fresh;
-    for (const Bill &b : r.data.value_or(QList<Bill>()))
+    for (const Bill &b : page)
         if (!b.id || !shown.contains(*b.id))
             fresh.append(b);
     m_billList->append(toBillPtrs(std::move(fresh)));
     rebuildRows();
     try {
-        BillDao().saveAll(r.data.value_or(QList<Bill>()));
+        BillDao().saveAll(page);
     } catch (const std::exception &) {
     }
     emit loaded();
