@@ -56,7 +56,10 @@ class TestRefund : public QObject {
     }
     RefundSubmitPage *waitLoaded(RefundSubmitPage *page)
     {
-        QTest::qWait(300); // the account and source are read 250 ms after opening
+        // The account and source are read 250 ms after opening (later on a busy machine).
+        QPointer<RefundSubmitPage> p(page);
+        QTest::qWait(300);
+        QTest::qWaitFor([&p] { return !p || (p->account() && p->sourceBill()); }, 2000);
         return page;
     }
     bool saveAndWait(RefundSubmitPage *page)
