@@ -936,6 +936,56 @@ private slots:
         QCOMPARE(storedBill(lastBillId()).flag(), 2);
     }
 
+    // Closing the flag sheet any way but 确定 reports nothing; a dismissed "switch off?"
+    // question counts as cancelling, so 确定 afterwards reports the feature on and the boxes.
+    void closingTheFlagSheetKeepsTheBits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("flagAfter");
+        QTest::newRow("sheet: tap outside") << "sheet outside" << 0;
+        QTest::newRow("sheet: Esc") << "sheet esc" << 0;
+        QTest::newRow("question: tap outside, then confirm") << "question outside" << 1;
+        QTest::newRow("question: Esc, then confirm") << "question esc" << 1;
+    }
+    void closingTheFlagSheetKeepsTheBits()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, flagAfter);
+        SubmitBillPage *page = openEditor();
+        QVERIFY(page->state().flagOpen());
+        QTest::mouseClick(page->flagChip(), Qt::LeftButton);
+        Overlay *sheet = window()->topOverlay();
+        QVERIFY(sheet);
+        auto *dialog = qobject_cast<BillFlagDialog *>(sheet->content());
+        QVERIFY(dialog);
+        QCheckBox *box = dialog->notCountBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->contentsRect().left() + 8, box->height() / 2));
+        QCOMPARE(dialog->flag(), 1);
+        Overlay *closing = sheet;
+        if (how.startsWith("question")) {
+            QTest::mouseClick(dialog->featureSwitch(), Qt::LeftButton);
+            QVERIFY(!dialog->featureOn());
+            closing = window()->topOverlay();
+            QVERIFY(closing && closing != sheet);
+        }
+        if (how.endsWith("esc"))
+            QTest::keyClick(window(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(closing, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(closing->isClosing());
+        if (how.startsWith("question")) {
+            QCOMPARE(window()->topOverlay(), sheet);
+            QVERIFY(dialog->featureOn());
+            QVERIFY(dialog->featureSwitch()->isChecked());
+            QVERIFY(UserApiConfigs::isBillFlagOpen());
+            QVERIFY(tapOverlayButton(S::common_confirm()));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(page->state().billFlag.value(), flagAfter);
+        QVERIFY(page->state().flagOpen());
+        QVERIFY(page->flagChip()->isVisible());
+    }
+
     // "什么是账单标记？" opens the help page on the help site, and is hidden without one.
     void flagGuideOpensTheHelpPage()
     {
