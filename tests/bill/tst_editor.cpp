@@ -38,6 +38,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QToolTip>
 
 using namespace editor_fixtures;
 
@@ -753,6 +754,58 @@ private slots:
         QCOMPARE(page->moneyLabel()->text(), QStringLiteral("1000"));
         QCOMPARE(initType == 2 ? page->state().feeValue.value() : page->state().couponValue.value(),
                  QStringLiteral("5"));
+    }
+
+    // While a chip is switched on its tick has a tooltip of its own; the chip keeps its own
+    // tooltip, also once it is switched off again.
+    void chipTooltipsStayTheirOwn_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("chipName");
+        QTest::addColumn<QString>("chipTip");
+        QTest::addColumn<QString>("tickTip");
+        QTest::newRow("pictures") << 0 << "image"
+                                  << "添加图片"
+                                  << "保存";
+        QTest::newRow("fee") << 2 << "fee"
+                             << "手续费"
+                             << "关闭手续费输入框";
+        QTest::newRow("coupon") << 0 << "coupon"
+                                << "优惠券"
+                                << "关闭优惠券输入框";
+    }
+    void chipTooltipsStayTheirOwn()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, chipName);
+        QFETCH(QString, chipTip);
+        QFETCH(QString, tickTip);
+        KV::saveUserBool(QStringLiteral("coupon_tips_show"), true);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        BillChip *chip = chipName == "image" ? page->imageChip()
+                         : chipName == "fee" ? page->feeChip()
+                                             : page->couponChip();
+        QVERIFY(chip->isVisible());
+        QCOMPARE(chip->toolTip(), chipTip);
+        auto hover = [&](const QPoint &at) {
+            QHelpEvent e(QEvent::ToolTip, at, chip->mapToGlobal(at));
+            QCoreApplication::sendEvent(chip, &e);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hover(QPoint(14, chip->height() / 2)), chipTip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->hasTrailingTick());
+        QCOMPARE(chip->toolTip(), chipTip);
+        QCOMPARE(chip->toolTipAt(chip->tickRect().center()), tickTip);
+        QCOMPARE(hover(chip->tickRect().center()), tickTip);
+        QCOMPARE(hover(QPoint(14, chip->height() / 2)), chipTip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(!chip->hasTrailingTick());
+        QCOMPARE(chip->toolTip(), chipTip);
+        QCOMPARE(hover(chip->rect().center()), chipTip);
+        QToolTip::hideText();
     }
 
     // A bill that carries a coupon keeps it when it is changed, also with the user's coupon
