@@ -26,6 +26,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/picker/WheelColumn.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -38,6 +39,8 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 
 using namespace editor_fixtures;
@@ -167,7 +170,7 @@ private slots:
     {
         SubmitBillPage *page = openEditor();
         page->remarkField()->setFocus();
-        page->remarkField()->insert(QStringLiteral("  午饭"));
+        page->remarkField()->insertPlainText(QStringLiteral("  午饭"));
         QTest::keyClicks(page->remarkField(), " 12 ");
         QCOMPARE(page->moneyLabel()->text(), QStringLiteral("0.00"));
         pressKeys(page, "12");
@@ -568,6 +571,85 @@ private slots:
         // What goes to the server carries them too.
         const std::string sent = saved->toJson().dump();
         QVERIFY2(sent.find("pic/b.jpg") != std::string::npos, sent.c_str());
+    }
+
+    // The remark wraps and grows from one line to three, then scrolls; Enter leaves it for the
+    // keypad without starting a new line.
+    void remarkGrowsToThreeLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("desktop") << 1280;
+    }
+    void remarkGrowsToThreeLines()
+    {
+        QFETCH(int, width);
+        resizeWindow(width, 800);
+        SubmitBillPage *page = openEditor();
+        auto *remark = qobject_cast<KLTextArea *>(static_cast<QWidget *>(page->remarkField()));
+        QVERIFY(remark);
+        QCOMPARE(remark->placeholderText(), QStringLiteral("点此输入备注..."));
+        QTest::mouseClick(remark, Qt::LeftButton);
+        QVERIFY(remark->hasFocus());
+        QTest::keyClicks(remark, QStringLiteral("taxi"));
+        QCoreApplication::processEvents();
+        const int oneLine = remark->height();
+        QCOMPARE(remark->visualLineCount(), 1);
+        while (remark->visualLineCount() < 2) {
+            QTest::keyClicks(remark, QStringLiteral(" home"));
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(remark->height() > oneLine);
+        QVERIFY(remark->geometry().right() < page->moneyLabel()->geometry().left());
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClicks(remark, QStringLiteral(" and back"));
+        QCoreApplication::processEvents();
+        QVERIFY(remark->visualLineCount() > 3);
+        QTRY_COMPARE(remark->height(), remark->sizeHint().height());
+        const int threeLines = remark->height();
+        QVERIFY(threeLines > oneLine * 2);
+        QTest::keyClicks(remark, QStringLiteral(" and back again"));
+        QCoreApplication::processEvents();
+        QCOMPARE(remark->height(), threeLines);
+        const QString typed = remark->text();
+        QVERIFY(!typed.contains(QLatin1Char('\n')));
+        QCOMPARE(page->state().remark(), typed);
+        // Enter: the keys go back to the keypad.
+        QTest::keyClick(remark, Qt::Key_Return);
+        QVERIFY(!remark->hasFocus());
+        QCOMPARE(remark->text(), typed);
+        pressKeys(page, "7");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("7"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(QString::fromStdString(storedBill(lastBillId()).row()["remark"].get<std::string>()),
+                 typed.trimmed());
+        resizeWindow(400, 800);
+    }
+
+    // Chinese lines are taller than the field font's own line spacing; three of them still show
+    // whole before the remark starts to scroll.
+    void aChineseRemarkShowsThreeWholeLines()
+    {
+        SubmitBillPage *page = openEditor();
+        KLTextArea *remark = page->remarkField();
+        remark->setFocus();
+        remark->insertPlainText(
+            QStringLiteral("和同事一起吃的午饭，外加回家的出租车费用，周五的团队聚餐也算在里面，"
+                           "下周记得找小王把他那一份的钱要回来，还有上周的咖啡钱"));
+        QCoreApplication::processEvents();
+        QVERIFY(remark->visualLineCount() > 3);
+        QTRY_COMPARE(remark->height(), remark->sizeHint().height());
+        remark->moveCursor(QTextCursor::Start);
+        const QTextBlock block = remark->document()->firstBlock();
+        QVERIFY(block.layout()->lineCount() > 3);
+        QTextCursor third(block);
+        third.setPosition(block.position() + block.layout()->lineAt(2).textStart());
+        QVERIFY2(remark->cursorRect(third).bottom() < remark->viewport()->height(),
+                 qPrintable(QStringLiteral("third line ends at %1, the field shows %2")
+                                .arg(remark->cursorRect(third).bottom())
+                                .arg(remark->viewport()->height())));
     }
 
     void longRemarkIsKeptWhole()
