@@ -27,6 +27,7 @@
 #include "ui/settings/SettingsPage.h"
 #include "ui/startup/Modules.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/dialog/KLTextArea.h"
 
 class TestEndToEnd : public QObject {
     Q_OBJECT

@@ -26,6 +26,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/picker/WheelColumn.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -38,6 +39,9 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
 
 using namespace editor_fixtures;
 
@@ -166,7 +170,7 @@ private slots:
     {
         SubmitBillPage *page = openEditor();
         page->remarkField()->setFocus();
-        page->remarkField()->insert(QStringLiteral("  午饭"));
+        page->remarkField()->insertPlainText(QStringLiteral("  午饭"));
         QTest::keyClicks(page->remarkField(), " 12 ");
         QCOMPARE(page->moneyLabel()->text(), QStringLiteral("0.00"));
         pressKeys(page, "12");
@@ -569,6 +573,85 @@ private slots:
         QVERIFY2(sent.find("pic/b.jpg") != std::string::npos, sent.c_str());
     }
 
+    // The remark wraps and grows from one line to three, then scrolls; Enter leaves it for the
+    // keypad without starting a new line.
+    void remarkGrowsToThreeLines_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("desktop") << 1280;
+    }
+    void remarkGrowsToThreeLines()
+    {
+        QFETCH(int, width);
+        resizeWindow(width, 800);
+        SubmitBillPage *page = openEditor();
+        auto *remark = qobject_cast<KLTextArea *>(static_cast<QWidget *>(page->remarkField()));
+        QVERIFY(remark);
+        QCOMPARE(remark->placeholderText(), QStringLiteral("点此输入备注..."));
+        QTest::mouseClick(remark, Qt::LeftButton);
+        QVERIFY(remark->hasFocus());
+        QTest::keyClicks(remark, QStringLiteral("taxi"));
+        QCoreApplication::processEvents();
+        const int oneLine = remark->height();
+        QCOMPARE(remark->visualLineCount(), 1);
+        while (remark->visualLineCount() < 2) {
+            QTest::keyClicks(remark, QStringLiteral(" home"));
+            QCoreApplication::processEvents();
+        }
+        QTRY_VERIFY(remark->height() > oneLine);
+        QVERIFY(remark->geometry().right() < page->moneyLabel()->geometry().left());
+        for (int i = 0; i < 60; ++i)
+            QTest::keyClicks(remark, QStringLiteral(" and back"));
+        QCoreApplication::processEvents();
+        QVERIFY(remark->visualLineCount() > 3);
+        QTRY_COMPARE(remark->height(), remark->sizeHint().height());
+        const int threeLines = remark->height();
+        QVERIFY(threeLines > oneLine * 2);
+        QTest::keyClicks(remark, QStringLiteral(" and back again"));
+        QCoreApplication::processEvents();
+        QCOMPARE(remark->height(), threeLines);
+        const QString typed = remark->text();
+        QVERIFY(!typed.contains(QLatin1Char('\n')));
+        QCOMPARE(page->state().remark(), typed);
+        // Enter: the keys go back to the keypad.
+        QTest::keyClick(remark, Qt::Key_Return);
+        QVERIFY(!remark->hasFocus());
+        QCOMPARE(remark->text(), typed);
+        pressKeys(page, "7");
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("7"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(QString::fromStdString(storedBill(lastBillId()).row()["remark"].get<std::string>()),
+                 typed.trimmed());
+        resizeWindow(400, 800);
+    }
+
+    // Chinese lines are taller than the field font's own line spacing; three of them still show
+    // whole before the remark starts to scroll.
+    void aChineseRemarkShowsThreeWholeLines()
+    {
+        SubmitBillPage *page = openEditor();
+        KLTextArea *remark = page->remarkField();
+        remark->setFocus();
+        remark->insertPlainText(
+            QStringLiteral("和同事一起吃的午饭，外加回家的出租车费用，周五的团队聚餐也算在里面，"
+                           "下周记得找小王把他那一份的钱要回来，还有上周的咖啡钱"));
+        QCoreApplication::processEvents();
+        QVERIFY(remark->visualLineCount() > 3);
+        QTRY_COMPARE(remark->height(), remark->sizeHint().height());
+        remark->moveCursor(QTextCursor::Start);
+        const QTextBlock block = remark->document()->firstBlock();
+        QVERIFY(block.layout()->lineCount() > 3);
+        QTextCursor third(block);
+        third.setPosition(block.position() + block.layout()->lineAt(2).textStart());
+        QVERIFY2(remark->cursorRect(third).bottom() < remark->viewport()->height(),
+                 qPrintable(QStringLiteral("third line ends at %1, the field shows %2")
+                                .arg(remark->cursorRect(third).bottom())
+                                .arg(remark->viewport()->height())));
+    }
+
     void longRemarkIsKeptWhole()
     {
         QString remark;
@@ -755,6 +838,58 @@ private slots:
                  QStringLiteral("5"));
     }
 
+    // While a chip is switched on its tick has a tooltip of its own; the chip keeps its own
+    // tooltip, also once it is switched off again.
+    void chipTooltipsStayTheirOwn_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("chipName");
+        QTest::addColumn<QString>("chipTip");
+        QTest::addColumn<QString>("tickTip");
+        QTest::newRow("pictures") << 0 << "image"
+                                  << "添加图片"
+                                  << "保存";
+        QTest::newRow("fee") << 2 << "fee"
+                             << "手续费"
+                             << "关闭手续费输入框";
+        QTest::newRow("coupon") << 0 << "coupon"
+                                << "优惠券"
+                                << "关闭优惠券输入框";
+    }
+    void chipTooltipsStayTheirOwn()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, chipName);
+        QFETCH(QString, chipTip);
+        QFETCH(QString, tickTip);
+        KV::saveUserBool(QStringLiteral("coupon_tips_show"), true);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        BillChip *chip = chipName == "image" ? page->imageChip()
+                         : chipName == "fee" ? page->feeChip()
+                                             : page->couponChip();
+        QVERIFY(chip->isVisible());
+        QCOMPARE(chip->toolTip(), chipTip);
+        auto hover = [&](const QPoint &at) {
+            QHelpEvent e(QEvent::ToolTip, at, chip->mapToGlobal(at));
+            QCoreApplication::sendEvent(chip, &e);
+            return QToolTip::isVisible() ? QToolTip::text() : QString();
+        };
+        QCOMPARE(hover(QPoint(14, chip->height() / 2)), chipTip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(chip->hasTrailingTick());
+        QCOMPARE(chip->toolTip(), chipTip);
+        QCOMPARE(chip->toolTipAt(chip->tickRect().center()), tickTip);
+        QCOMPARE(hover(chip->tickRect().center()), tickTip);
+        QCOMPARE(hover(QPoint(14, chip->height() / 2)), chipTip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QVERIFY(!chip->hasTrailingTick());
+        QCOMPARE(chip->toolTip(), chipTip);
+        QCOMPARE(hover(chip->rect().center()), chipTip);
+        QToolTip::hideText();
+    }
+
     // A bill that carries a coupon keeps it when it is changed, also with the user's coupon
     // switch off: its chip shows the coupon, and saving keeps the money and the balance.
     void editKeepsItsCouponWithTheSwitchOff()
@@ -934,6 +1069,56 @@ private slots:
         pressKeys(page, "8S");
         QTRY_VERIFY(!guard);
         QCOMPARE(storedBill(lastBillId()).flag(), 2);
+    }
+
+    // Closing the flag sheet any way but 确定 reports nothing; a dismissed "switch off?"
+    // question counts as cancelling, so 确定 afterwards reports the feature on and the boxes.
+    void closingTheFlagSheetKeepsTheBits_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("flagAfter");
+        QTest::newRow("sheet: tap outside") << "sheet outside" << 0;
+        QTest::newRow("sheet: Esc") << "sheet esc" << 0;
+        QTest::newRow("question: tap outside, then confirm") << "question outside" << 1;
+        QTest::newRow("question: Esc, then confirm") << "question esc" << 1;
+    }
+    void closingTheFlagSheetKeepsTheBits()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, flagAfter);
+        SubmitBillPage *page = openEditor();
+        QVERIFY(page->state().flagOpen());
+        QTest::mouseClick(page->flagChip(), Qt::LeftButton);
+        Overlay *sheet = window()->topOverlay();
+        QVERIFY(sheet);
+        auto *dialog = qobject_cast<BillFlagDialog *>(sheet->content());
+        QVERIFY(dialog);
+        QCheckBox *box = dialog->notCountBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->contentsRect().left() + 8, box->height() / 2));
+        QCOMPARE(dialog->flag(), 1);
+        Overlay *closing = sheet;
+        if (how.startsWith("question")) {
+            QTest::mouseClick(dialog->featureSwitch(), Qt::LeftButton);
+            QVERIFY(!dialog->featureOn());
+            closing = window()->topOverlay();
+            QVERIFY(closing && closing != sheet);
+        }
+        if (how.endsWith("esc"))
+            QTest::keyClick(window(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(closing, Qt::LeftButton, {}, QPoint(5, 5));
+        QVERIFY(closing->isClosing());
+        if (how.startsWith("question")) {
+            QCOMPARE(window()->topOverlay(), sheet);
+            QVERIFY(dialog->featureOn());
+            QVERIFY(dialog->featureSwitch()->isChecked());
+            QVERIFY(UserApiConfigs::isBillFlagOpen());
+            QVERIFY(tapOverlayButton(S::common_confirm()));
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(page->state().billFlag.value(), flagAfter);
+        QVERIFY(page->state().flagOpen());
+        QVERIFY(page->flagChip()->isVisible());
     }
 
     // "什么是账单标记？" opens the help page on the help site, and is hidden without one.

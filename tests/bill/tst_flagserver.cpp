@@ -31,17 +31,34 @@ private slots:
         window->show();
     }
 
+    // Cancelling the question, tapping outside it or pressing Esc all leave the feature on.
+    void cancelKeepsTheFeatureOn_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel button") << "cancel";
+        QTest::newRow("tap outside") << "outside";
+        QTest::newRow("Esc") << "esc";
+    }
     void cancelKeepsTheFeatureOn()
     {
+        QFETCH(QString, how);
         bool called = false;
         auto *d = new BillFlagDialog(3, 0, [&](bool, int) { called = true; });
-        base::showSheet(window, d);
+        Overlay *sheet = base::showSheet(window, d);
         QTest::mouseClick(d->featureSwitch(), Qt::LeftButton);
         QVERIFY(!d->featureOn());
         Overlay *confirm = window->topOverlay();
         QVERIFY(confirm && confirm->content() != d);
-        QTest::mouseClick(testui::withText<KitButton>(confirm, S::common_cancel()), Qt::LeftButton);
+        if (how == "cancel")
+            QTest::mouseClick(testui::withText<KitButton>(confirm, S::common_cancel()), Qt::LeftButton);
+        else if (how == "outside")
+            QTest::mouseClick(confirm, Qt::LeftButton, {}, QPoint(5, 5));
+        else
+            QTest::keyClick(window, Qt::Key_Escape);
+        QVERIFY(confirm->isClosing());
+        QCOMPARE(window->topOverlay(), sheet);
         QVERIFY(d->featureOn());
+        QVERIFY(d->featureSwitch()->isChecked());
         d->_toggleFlag(1);
         QCOMPARE(d->flag(), 2);
         QVERIFY(!called);

@@ -12,10 +12,10 @@
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "utils/date_utils.h"
 
 #include <QDir>
-#include <QLineEdit>
 
 using namespace editor_fixtures;
 
@@ -70,6 +70,15 @@ private slots:
         QTest::mouseClick(page->feeChip(), Qt::LeftButton);
         pressKeys(page, "2");
         save(QStringLiteral("editor_repayment_") + suffix);
+
+        // A long remark wraps onto three lines beside the amount.
+        page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "餐饮"), Qt::LeftButton);
+        page->remarkField()->setText(
+            QStringLiteral("和同事一起吃的午饭，外加回家的出租车费用，周五的团队聚餐也算在里面，"
+                           "下周记得找小王把他那一份的钱要回来"));
+        pressKeys(page, "268.4");
+        save(QStringLiteral("editor_long_remark_") + suffix);
         closeOverlays();
         ThemeProvider::instance()->setThemeId(ThemeHelper::WHITE);
     }

@@ -262,23 +262,51 @@ private slots:
         QTRY_COMPARE(billCount(), 1);
     }
 
-    void aFailedUploadShowsItsStateAndRetriesOnTap()
+    // A failed picture stays failed: a tap opens the preview like any tile (there is no picture
+    // left to show), and the remove control takes it away.
+    void aFailedPictureOpensThePreviewOnTap_data()
     {
+        QTest::addColumn<bool>("pickedFileKept");
+        QTest::newRow("picked file kept") << true;
+        QTest::newRow("picked file gone") << false;
+    }
+    void aFailedPictureOpensThePreviewOnTap()
+    {
+        QFETCH(bool, pickedFileKept);
         pics->failNextUploads = 1;
         SubmitBillPage *page = editorWithPanel();
         chosen = writePictures(1);
         page->imagePanel()->startChooseImage();
         const FileItemPtr item = page->imagePanel()->images().first();
         QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+        QTRY_COMPARE(FileUploadProcessor::instance().taskCount(), 0);
+        if (!pickedFileKept)
+            QVERIFY(QFile::remove(chosen.first()));
         QVERIFY(!page->imagePanel()->isImagePrepared());
         ImageItemWidget *tile = page->imagePanel()->tiles().first();
         QVERIFY(!tile->isSpinning());
         const QString dirShots = testenv::screenshotDir();
         if (!dirShots.isEmpty())
             QVERIFY(shots::save(window(), dirShots, QStringLiteral("image_panel_failed_400")));
-        // A tap tries again.
+        const int uploads = pics->uploads;
+        recorder().clear();
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
-        QTRY_COMPARE(item->status, FileItem::STATUS_SUCCESS);
+        auto *preview = qobject_cast<ImagePreviewPage *>(window()->topPage());
+        QVERIFY(preview);
+        QCOMPARE(preview->titleText(), QStringLiteral("1/1"));
+        QVERIFY(!preview->findChild<QWidget *>(QStringLiteral("previewSave")));
+        QCOMPARE(preview->view()->messageText(), QStringLiteral("NONE"));
+        QTest::qWait(50);
+        QCOMPARE(item->status, FileItem::STATUS_FAILED);
+        QCOMPARE(FileUploadProcessor::instance().taskCount(), 0);
+        QCOMPARE(pics->uploads, uploads);
+        QVERIFY(recorder().toasts.isEmpty());
+        QVERIFY(window()->popPage());
+        QCOMPARE(window()->topPage(), page);
+        // Removing it is what lets the editor save again.
+        tile = page->imagePanel()->tiles().first();
+        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->removeRect().center());
+        QVERIFY(page->imagePanel()->images().isEmpty());
         QVERIFY(page->imagePanel()->isImagePrepared());
     }
 

@@ -274,7 +274,7 @@ private slots:
         QCOMPARE(items[0]->status, FileItem::STATUS_SUCCESS);
     }
 
-    void failedUploadShowsItsStateAndRetries()
+    void aFailedUploadStaysFailed()
     {
         auto &q = FileUploadProcessor::instance();
         pics->failNextUploads = 1;
@@ -286,10 +286,14 @@ private slots:
         QVERIFY(!item->path);
         QVERIFY(item->isFailed());
         QVERIFY(QFile::exists(picked)); // the user's own file stays
-        QVERIFY(q.retry(item));
-        QTRY_COMPARE(item->status, FileItem::STATUS_SUCCESS);
-        QVERIFY(item->fileKey);
-        QVERIFY(!q.retry(item)); // only failed pictures go again
+        QCOMPARE(q.taskCount(), 0);
+        // Later passes do not take it up again.
+        const QList<FileItemPtr> more = pictures(1);
+        q.addUploadFiles(more);
+        QTRY_VERIFY(allEnded(more));
+        QCOMPARE(more[0]->status, FileItem::STATUS_SUCCESS);
+        QCOMPARE(item->status, FileItem::STATUS_FAILED);
+        QVERIFY(!item->fileKey);
     }
 
     void unreadablePictureFailsInsteadOfSpinning()

@@ -4,8 +4,10 @@
 #include "ui/theme/AppTheme.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace {
 constexpr int kHeight = 32;
@@ -53,10 +55,43 @@ void BillChip::resetLook()
 void BillChip::setTrailingTick(bool on, const QString &tickTooltip)
 {
     m_tick = on;
-    if (!tickTooltip.isEmpty())
-        setToolTip(tickTooltip);
+    m_tickTooltip = on ? tickTooltip : QString();
     updateGeometry();
     update();
+}
+
+QRect BillChip::tickRect() const
+{
+    if (!m_tick)
+        return {};
+    const int right = width() - m_rightMargin;
+    return QRect(right - kPadH - kGlyph - 6, 0, kPadH + kGlyph + 6, height());
+}
+
+QString BillChip::toolTipAt(const QPoint &pos) const
+{
+    if (m_tick && !m_tickTooltip.isEmpty() && tickRect().contains(pos))
+        return m_tickTooltip;
+    return toolTip();
+}
+
+bool BillChip::event(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        auto *he = static_cast<QHelpEvent *>(e);
+        const QString text = toolTipAt(he->pos());
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            return true;
+        }
+        // Each part keeps its tip while the pointer stays on it; moving across asks again.
+        QRect area;
+        if (m_tick && !m_tickTooltip.isEmpty())
+            area = tickRect().contains(he->pos()) ? tickRect() : QRect(0, 0, tickRect().left(), height());
+        QToolTip::showText(he->globalPos(), text, this, area);
+        return true;
+    }
+    return QAbstractButton::event(e);
 }
 
 void BillChip::setFlagGlyph(bool on, const QColor &color)

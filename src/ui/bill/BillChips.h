@@ -16,8 +16,12 @@ public:
     // Selected look: filled with fill, label in labelColor (bold when bold).
     void setLook(const QColor &fill, const QColor &labelColor, bool bold);
     void resetLook();
+    // The tick has a tooltip of its own; the chip's tooltip stays the chip's.
     void setTrailingTick(bool on, const QString &tickTooltip = QString());
     bool hasTrailingTick() const { return m_tick; }
+    QRect tickRect() const;
+    // The tooltip shown for a point of the chip: the tick's over the tick, else the chip's.
+    QString toolTipAt(const QPoint &pos) const;
     void setFlagGlyph(bool on, const QColor &color = QColor());
     // Semantics label read by assistive tools (the label when empty).
     void setSemanticsLabel(const QString &s);
@@ -25,6 +29,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *) override;
 
 private:
@@ -35,6 +40,7 @@ private:
     QColor m_fill, m_labelColor;
     bool m_bold = false;
     bool m_tick = false;
+    QString m_tickTooltip;
     bool m_flag = false;
     QColor m_flagColor;
 };

@@ -24,6 +24,7 @@
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
@@ -33,7 +34,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -163,7 +163,7 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     };
     auto onRepayment = [this](bool on) { m_state->setRepayment(on); };
     // The remark field exists before the pages, whose first selection may ask for it.
-    m_remark = new QLineEdit;
+    m_remark = new KLTextArea;
     if (!edit) {
         m_spendPage = new ChooseCategoryPage(0, -1, onCategory, &m_state->spendCategories, bookId);
         m_incomePage = new ChooseCategoryPage(1, -1, onCategory, &m_state->incomeCategories, bookId);
@@ -384,10 +384,16 @@ QWidget *SubmitBillPage::buildMoneyLine()
     m_remarkLine = new QWidget;
     auto *row = new QHBoxLayout(m_remarkLine);
     row->setContentsMargins(12, 4, 12, 4);
+    m_remark->setObjectName(QStringLiteral("billRemark"));
     m_remark->setPlaceholderText(S::input_bill_remark_hint());
-    m_remark->setFrame(false);
-    m_remark->setStyleSheet(QStringLiteral("background: transparent; font-size: 15px;"));
-    connect(m_remark, &QLineEdit::textChanged, this, [this](const QString &text) { m_state->setRemark(text); });
+    m_remark->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; font-size: 15px; }"));
+    m_remark->setLineRange(1, 3);
+    // The bound a one-line field has (pasted text beyond it is cut).
+    m_remark->setInputFormatters(
+        {[](const QString &, const QString &now) { return now.left(kRemarkMaxLength); }});
+    connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { m_state->setRemark(m_remark->text()); });
+    // Enter ends the remark, as "done" does on a phone: the keys go back to the keypad.
+    connect(m_remark, &KLTextArea::submitted, this, [this] { setFocus(); });
     row->addWidget(m_remark, 1);
     row->addSpacing(12);
     m_moneyLabel = new Tappable<QLabel>([this] { _onClick(); });

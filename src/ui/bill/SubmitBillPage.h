@@ -12,8 +12,8 @@ class ChooseCategoryPage;
 class CurrencyChooseWidget;
 class ImagePanelWidget;
 class KLAppBar;
+class KLTextArea;
 class QLabel;
-class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class TransferPage;
@@ -51,6 +51,7 @@ class SubmitBillPage : public BasePage {
 public:
     static constexpr int kEntryColumnWidth = 440;
     static constexpr double kSideKeypadRatio = 1.5;
+    static constexpr int kRemarkMaxLength = 32767;
 
     explicit SubmitBillPage(SubmitBillArgs args, QWidget *parent = nullptr);
 
@@ -60,7 +61,8 @@ public:
     SubmitBillState &state() { return *m_state; }
     CalculatePanel *keypad() const { return m_keypad; }
     SubmitBillTabWidget *tabs() const { return m_tabs; }
-    QLineEdit *remarkField() const { return m_remark; }
+    // The remark: one to three lines, wrapping; Enter leaves it for the keypad.
+    KLTextArea *remarkField() const { return m_remark; }
     QLabel *moneyLabel() const { return m_moneyLabel; }
     QWidget *feeLayout() const { return m_feeLayout; }
     // The box the fee line slides in; shown while the fee or coupon entry is on.
@@ -136,7 +138,7 @@ private:
     ChooseCategoryPage *m_incomePage = nullptr;
     TransferPage *m_transferPage = nullptr;
     QWidget *m_remarkLine = nullptr;
-    QLineEdit *m_remark = nullptr;
+    KLTextArea *m_remark = nullptr;
     QLabel *m_moneyLabel = nullptr;
     QWidget *m_feeLayout = nullptr;
     SlideBox *m_feeSlide = nullptr;

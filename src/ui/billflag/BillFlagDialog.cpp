@@ -118,16 +118,19 @@ void BillFlagDialog::_onClose()
     args.confirmCallback = [self] {
         if (!self)
             return;
+        // The question's close (just before) put the switch back on; only this answer turns it off.
+        self->m_featureOn = false;
         self->_updateApiConfig();
         self->_onConfirm();
     };
-    args.cancelCallback = [self] {
-        if (!self)
-            return;
-        self->m_featureOn = true;
-        self->refresh();
-    };
-    platform_utils::showDialogReact(this, S::common_tips(), S::bill_flag_close_hint(), args);
+    Overlay *question =
+        platform_utils::showDialogReact(this, S::common_tips(), S::bill_flag_close_hint(), args);
+    // However the question goes away (cancel, a tap outside, Esc) the feature stays on; the
+    // buttons close it before their callbacks run, so confirming still turns it off.
+    connect(question, &Overlay::closed, this, [this] {
+        m_featureOn = true;
+        refresh();
+    });
 }
 
 void BillFlagDialog::_updateApiConfig()

@@ -20,7 +20,6 @@ std::shared_ptr<FileItem> FileItem::local(const QString &p)
 {
     auto item = std::make_shared<FileItem>();
     item->path = p;
-    item->sourcePath = p;
     return item;
 }
 

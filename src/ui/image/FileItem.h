@@ -18,8 +18,6 @@ struct FileItem {
     int type = 1;
     int status = STATUS_NONE;
     double percent = 0.0;
-    // The file the user picked, kept so that a failed picture can be tried again.
-    QString sourcePath;
 
     bool isUrl() const { return (url && !url->isEmpty()) || (fileKey && !fileKey->isEmpty()); }
     bool isLocalFile() const { return path && !path->isEmpty(); }

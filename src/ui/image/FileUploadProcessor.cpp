@@ -129,8 +129,6 @@ bool FileUploadProcessor::addUploadFiles(const QList<FileItemPtr> &items)
     for (const FileItemPtr &item : items) {
         if (!item)
             continue;
-        if (item->sourcePath.isEmpty())
-            item->sourcePath = item->path.value_or(QString());
         m_tasks.push_back(m_factory ? m_factory(item) : std::make_shared<QiniuFileUploader>(item));
     }
     async::startDetached(scheduleTask(), "upload pass");
@@ -149,17 +147,6 @@ void FileUploadProcessor::removeUploadFile(const FileItemPtr &item)
         }
         return;
     }
-}
-
-bool FileUploadProcessor::retry(const FileItemPtr &item)
-{
-    if (!item || !item->isFailed() || item->sourcePath.isEmpty() || !QFile::exists(item->sourcePath))
-        return false;
-    item->path = item->sourcePath;
-    item->status = FileItem::STATUS_NONE;
-    item->percent = 0;
-    notify(item);
-    return addUploadFiles({item});
 }
 
 FileUploadProcessor::Handle FileUploadProcessor::addCallback(Callback listener, QObject *owner)

@@ -73,9 +73,6 @@ public:
     // The picture left its panel: a task still waiting is dropped; one that runs ends as it
     // would, and its temporary file is deleted.
     void removeUploadFile(const FileItemPtr &item);
-    // A failed picture goes back into the queue with the file the user picked. False when the
-    // item has not failed or its file is gone.
-    bool retry(const FileItemPtr &item);
 
     using Callback = std::function<void(const FileItemPtr &)>;
     using Handle = quint64;

@@ -344,14 +344,6 @@ void ImagePanelWidget::removeImage(const FileItemPtr &item)
 
 void ImagePanelWidget::openPreview(const FileItemPtr &item)
 {
-    if (item->isFailed()) {
-        // A failed picture is tried again instead.
-        if (!FileUploadProcessor::instance().retry(item))
-            seams::showToast(QStringLiteral("图片选择失败"), true);
-        rebuild();
-        emit imagesChanged();
-        return;
-    }
     ImagePreviewPage::open(this, m_images, int(m_images.indexOf(item)), false);
 }
 

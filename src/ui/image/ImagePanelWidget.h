@@ -15,7 +15,7 @@ class QVBoxLayout;
 
 // One picture tile: the picture cover-fitted into a rounded square under a translucent layer, a
 // remove control at the top right, a spinner while it waits or uploads, and "Error" when it has
-// failed (a tap then tries it again).
+// failed (it stays so until removed).
 class ImageItemWidget : public QWidget {
     Q_OBJECT
 public:

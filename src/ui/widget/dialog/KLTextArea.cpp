@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QValidator>
+#include <QtMath>
 
 KLTextArea::KLTextArea(QWidget *parent)
     : QPlainTextEdit(parent)
@@ -127,8 +128,23 @@ int KLTextArea::visualLineCount() const
 
 int KLTextArea::heightForLines(int lines) const
 {
+    // Laid-out lines are measured: a line of Chinese comes from a fallback font and is taller than
+    // the field font's line spacing. Lines not laid out (no text yet) count at that spacing.
+    qreal text = 0;
+    int counted = 0;
+    for (QTextBlock b = document()->firstBlock(); b.isValid() && counted < lines; b = b.next()) {
+        const QTextLayout *l = b.layout();
+        const int n = l ? l->lineCount() : 0;
+        for (int i = 0; i < n && counted < lines; ++i, ++counted)
+            text += qMax(qreal(fontMetrics().lineSpacing()), l->lineAt(i).height());
+        if (n == 0 && counted < lines) {
+            text += fontMetrics().lineSpacing();
+            ++counted;
+        }
+    }
+    text += (lines - counted) * fontMetrics().lineSpacing();
     const int margins = contentsMargins().top() + contentsMargins().bottom();
-    return lines * fontMetrics().lineSpacing() + int(2 * document()->documentMargin()) + margins + 2;
+    return qCeil(text) + int(2 * document()->documentMargin()) + margins + 2;
 }
 
 QSize KLTextArea::sizeHint() const
