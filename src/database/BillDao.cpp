@@ -55,7 +55,7 @@ void BillDao::saveBills(const QList<Bill> &bills) const
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
         return isPending(stored) && !isPending(incoming);
     };
-    saveAllWith(bills, keepPending);
+    saveAllWith(withoutRefundsOfSpendsDeletedHere(bills), keepPending);
 
     QList<Category> categories;
     QSet<qint64> seen;
@@ -224,6 +224,31 @@ QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill>
             continue;
         out << b;
     }
+    return out;
+}
+
+QList<Bill> BillDao::withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills) const
+{
+    // Server rows only: a local change is stored as it is.
+    const auto serverRefund = [](const Bill &b) {
+        const qint64 status = b.status.value_or(1);
+        return b.id && b.type == 20 && status != 0 && status != 2;
+    };
+    QHash<QString, QList<Bill>> byUser;
+    for (const Bill &b : bills)
+        if (serverRefund(b))
+            byUser[b.userid.value_or(QString())] << b;
+    if (byUser.isEmpty())
+        return bills;
+    QSet<qint64> kept;
+    for (auto it = byUser.cbegin(); it != byUser.cend(); ++it)
+        for (const Bill &b : withoutDeletedHere(it.key(), it.value()))
+            kept.insert(*b.id);
+    QList<Bill> out;
+    out.reserve(bills.size());
+    for (const Bill &b : bills)
+        if (!serverRefund(b) || kept.contains(*b.id))
+            out << b;
     return out;
 }
 

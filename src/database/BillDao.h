@@ -123,6 +123,11 @@ public:
                       const std::function<void(const Bill &)> &visit) const;
 
 private:
+    // Deleting a spend here takes its refunds and their money out at once. Until the deletion is
+    // sent, server answers still carry those refunds: they are not stored again, or deleting one
+    // later would take its money out a second time.
+    QList<Bill> withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills) const;
+
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;

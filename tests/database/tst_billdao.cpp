@@ -382,6 +382,18 @@ private slots:
         QCOMPARE(ids(BillDao().withoutDeletedHere("u1", answer)), (QList<qint64>{2, 3, 13}));
         // Another user deleted nothing here.
         QCOMPARE(ids(BillDao().withoutDeletedHere("u2", answer)), (QList<qint64>{1, 2, 3, 4, 11, 12, 13}));
+        // Whatever stores an answer leaves those refunds out too; the rows deleted here keep
+        // waiting for sync, and a refund changed here is a local change, stored as it is.
+        B local{14, "u1", -1, 2, kMay10, 20, 30};
+        local.extra = Json{{"refundsid", 1}};
+        QList<Bill> stored = answer;
+        stored << make(local);
+        BillDao().saveAll(stored);
+        QCOMPARE(ids(BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)})),
+                 (QList<qint64>{13, 14}));
+        QCOMPARE(BillDao().findById(1)->status.value_or(-1), qint64(0));
+        QCOMPARE(BillDao().findById(4)->status.value_or(-1), qint64(0));
+        QCOMPARE(BillDao().findById(3)->status.value_or(-1), qint64(1));
     }
 
     void saveAllStoresEachCategoryOnce()
