@@ -45,9 +45,14 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(S::a11y_book_entry_button());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The name is kept for the chip's width: every way the current book changes (a switch,
+        // also to the default book when the current one is hidden or deleted; a save; a login or
+        // logout) reads it again.
+        const page_events::Handler reread([this](const QVariant &) { refresh(); });
         page_events::EventMap map;
-        map << qMakePair(QStringLiteral("book.submit"), page_events::Handler([this](const QVariant &) { refresh(); }))
-            << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) { refresh(); }));
+        map << qMakePair(QStringLiteral("book.switch"), reread)
+            << qMakePair(QStringLiteral("book.submit"), reread)
+            << qMakePair(QStringLiteral("account.change"), reread);
         m_events = std::make_unique<page_events::Registration>(map);
         refresh();
     }
@@ -55,6 +60,8 @@ public:
     {
         m_shown = home_hooks::isLoggedIn() && home_hooks::currentBook().has_value();
         m_name = main_header::bookName();
+        // Screen readers announce the book along with the button.
+        setAccessibleDescription(m_shown ? m_name : QString());
         updateGeometry();
         update();
     }
