@@ -20,7 +20,8 @@ class QTimer;
 
 class CalenderHubView : public IView {
 public:
-    virtual void onGetData(int year, int month, const std::shared_ptr<RangeBillListDay> &dayList,
+    // dayBills are the bills of `day`, the day chosen when the load started.
+    virtual void onGetData(int year, int month, int day, const std::shared_ptr<RangeBillListDay> &dayList,
                            const std::optional<QList<BillPtr>> &dayBills) = 0;
     virtual void onGetBillsOfDay(int year, int month, int day, const QList<BillPtr> &bills) = 0;
     // Every month load ends here, whatever its outcome (the refresh spinner stops).
@@ -52,7 +53,7 @@ public:
     CalendarHubPage(int year, int month, QWidget *parent = nullptr);
     ~CalendarHubPage() override;
 
-    void onGetData(int year, int month, const std::shared_ptr<RangeBillListDay> &dayList,
+    void onGetData(int year, int month, int day, const std::shared_ptr<RangeBillListDay> &dayList,
                    const std::optional<QList<BillPtr>> &dayBills) override;
     void onGetBillsOfDay(int year, int month, int day, const QList<BillPtr> &bills) override;
     void onLoadFinished() override;
