@@ -20,6 +20,7 @@
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/RefreshControls.h"
 
 #include <QAbstractButton>
 #include <QCoroTimer>
@@ -546,6 +547,24 @@ private slots:
         const std::optional<Bill> taxi = BillDao().findById(1002);
         QVERIFY(taxi.has_value());
         QCOMPARE(taxi->status.value_or(0), qint64(1));
+    }
+
+    // Pulling the list down at its top asks the server for the month, with the spinner.
+    void pullAsksTheServer()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        g_serverBills = QList<Bill>{homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30))};
+        g_delayMs = 100;
+        const int before = g_fetches;
+        QWidget *viewport = page->listView()->viewport();
+        for (int i = 0; i < 3; ++i)
+            wheel(viewport, QPoint(viewport->width() / 2, 20), QPoint(0, 120), Qt::NoScrollPhase);
+        QVERIFY(page->refreshIndicator()->isRefreshing());
+        QTRY_COMPARE(g_fetches, before + 1);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 20)), QStringList{"-138"});
+        QCOMPARE(g_fetches, before + 1);
     }
 
     // A day clicked while the month is being asked for stays the day whose bills are listed when

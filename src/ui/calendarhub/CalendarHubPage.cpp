@@ -213,7 +213,10 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     m_view->canvas()->installEventFilter(this);
     m_view->canvas()->setMouseTracking(true);
     m_view->installEventFilter(this);
-    body->addWidget(m_view, 1);
+    // Pulling the list down at its top asks the server for the month.
+    m_indicator = KLRefreshIndicator::around(
+        m_view, this, [this] { return _autoRefresh(true); }, "calendar pull", true);
+    body->addWidget(m_indicator, 1);
     m_body->hide();
     col->addWidget(m_body, 1);
 
@@ -304,14 +307,21 @@ void CalendarHubPage::openAddBill()
 
 void CalendarHubPage::refresh(bool force)
 {
+    async::startDetached(_autoRefresh(force), "calendar load");
+}
+
+QCoro::Task<> CalendarHubPage::_autoRefresh(bool force)
+{
     if (!m_presenter)
-        return;
+        co_return;
     // Loads are not serialised: the spinner runs until the last one started has ended.
     ++m_loadsRunning;
     if (m_refresh)
         m_refresh->startRefresh();
     const QDate d = m_chosen.date();
-    async::startDetached(m_presenter->loadMonthData(force, d.year(), d.month(), d.day()), "calendar load");
+    // The presenter outlives a page closed meanwhile; nothing of the page is touched after the load.
+    const std::shared_ptr<CalendarHubPresenterImpl> presenter = m_presenter;
+    co_await presenter->loadMonthData(force, d.year(), d.month(), d.day());
 }
 
 void CalendarHubPage::onGetData(int year, int month, int day,

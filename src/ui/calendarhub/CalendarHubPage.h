@@ -11,6 +11,7 @@
 
 class BillListView;
 class KLRefreshButton;
+class KLRefreshIndicator;
 class LocateButton;
 class QVariantAnimation;
 class QWheelEvent;
@@ -91,6 +92,9 @@ public:
     void chooseMonth(int year, int month);
     void locateToday();
     void refresh(bool force);
+    // Loads the chosen month; ends when the load has.
+    QCoro::Task<> _autoRefresh(bool force);
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     void openAddBill();
     // The calendar card, the rectangle of a day cell and of the header's parts, in list-canvas
     // coordinates (empty when not shown).
@@ -143,6 +147,7 @@ private:
     QWidget *m_lazy = nullptr;
     QWidget *m_body = nullptr;
     BillListView *m_view = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
     KLRefreshButton *m_refresh = nullptr;
     LocateButton *m_locate = nullptr;
     bool m_locateShown = false;

@@ -462,7 +462,10 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     col->addWidget(m_empty);
     m_view = new BillListView(this);
     m_view->delegate()->horizontalInset = 0;
-    col->addWidget(m_view, 1);
+    // Pulling the list down at its top runs the owner's forced refresh.
+    m_indicator = KLRefreshIndicator::around(
+        m_view, this, [this] { return pullToRefresh(); }, "desktop list pull", true);
+    col->addWidget(m_indicator, 1);
     connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint) {
         const BillListRow &r = m_view->model()->row(row);
         if (r.kind == BillListRow::BillRow && r.bill) {
@@ -526,16 +529,16 @@ void MainBillListForPC::scrollToDay(int year, int month, int day)
         m_view->scrollToRow(row, 600);
 }
 
-void MainBillListForPC::pullToRefresh()
+QCoro::Task<> MainBillListForPC::pullToRefresh()
 {
     const qint64 now = kclock::nowMs();
-    if (now - m_lastRefresh > 1999) {
-        m_lastRefresh = now;
-        if (m_onRefresh)
-            async::startDetached(m_onRefresh(), "desktop list pull");
-    } else {
+    if (now - m_lastRefresh <= 1999) {
         functions::toast(S::toast_alert_too_frequency());
+        co_return;
     }
+    m_lastRefresh = now;
+    if (m_onRefresh)
+        co_await m_onRefresh();
 }
 
 // ---- HomePageForPC ----
