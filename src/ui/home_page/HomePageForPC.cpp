@@ -438,7 +438,10 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     , m_onRefresh(std::move(onRefresh))
 {
     setObjectName(QStringLiteral("mainBillListForPC"));
-    auto *col = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget(this);
+    auto *col = new QVBoxLayout(column);
     col->setContentsMargins(12, 12, 12, 0);
     col->setSpacing(0);
     m_dash = new CalendarDataDashBoard(data, this);
@@ -462,10 +465,12 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     col->addWidget(m_empty);
     m_view = new BillListView(this);
     m_view->delegate()->horizontalInset = 0;
-    // Pulling the list down at its top runs the owner's forced refresh.
+    col->addWidget(m_view, 1);
+    // Pulling the list down at its top runs the owner's forced refresh; the spinner shows over
+    // the top of the column, the calendar included.
     m_indicator = KLRefreshIndicator::around(
-        m_view, this, [this] { return pullToRefresh(); }, "desktop list pull", true);
-    col->addWidget(m_indicator, 1);
+        column, m_view, this, [this] { return pullToRefresh(); }, "desktop list pull", true);
+    outer->addWidget(m_indicator);
     connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint) {
         const BillListRow &r = m_view->model()->row(row);
         if (r.kind == BillListRow::BillRow && r.bill) {
