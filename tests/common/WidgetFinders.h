@@ -8,7 +8,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 namespace testui {
@@ -63,6 +65,19 @@ inline void confirmDialog(HomeWindow *window)
         }
     }
     QFAIL("no confirm button");
+}
+
+// Pulls a list down as a mouse does: three notches of the wheel upwards over its top.
+inline void pullDown(QScrollArea *list)
+{
+    QVERIFY(list);
+    QWidget *viewport = list->viewport();
+    const QPointF at(viewport->width() / 2.0, 20);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+    }
 }
 
 // The text of a settings row's value label ("<row>Value"); empty when there is none.

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 
 using json = nlohmann::ordered_json;
 
@@ -114,6 +115,21 @@ private slots:
         QTest::mouseClick(page->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE(listRequests(), 2);
         QTRY_VERIFY(!page->refreshButton()->isRefreshing());
+    }
+
+    // Pulling the list down asks the server again, however fresh the stored list is.
+    void pullingTheListDownAsksTheServer()
+    {
+        CurrencyManagePage *page = openPage();
+        QTRY_VERIFY(!page->isFirstLoad());
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(listRequests(), 1);
+        handlers->currencies->push_back(EditorHandlers::currency("EUR", "欧元", 7.7));
+        testui::pullDown(page->findChild<QScrollArea *>());
+        QVERIFY(page->refreshIndicator()->isRefreshing());
+        QTRY_COMPARE(page->fullList().size(), 5);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(listRequests(), 2);
     }
 
     void failedServerKeepsLists()

@@ -20,6 +20,7 @@
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/RefreshControls.h"
 
 #include <QAbstractButton>
 #include <QCoroTimer>
@@ -30,6 +31,8 @@ bool g_slow = false;
 int g_delayMs = 0;
 // When set, the server answers with these bills for the month asked.
 std::optional<QList<Bill>> g_serverBills;
+// Run while the month is asked for, before the answer comes.
+std::function<void()> g_whileAsked;
 
 void sendMouse(QWidget *w, QEvent::Type type, QPoint pos, Qt::MouseButtons held)
 {
@@ -103,9 +106,12 @@ private slots:
         g_fetches = 0;
         g_delayMs = 0;
         g_serverBills.reset();
+        g_whileAsked = {};
         KV::saveSysBool(QStringLiteral("calendar_slide_guide"), false);
         month_list_api::setFetcherForTest([](MonthListRequest req) -> QCoro::Task<APIResult<MonthBillList>> {
             ++g_fetches;
+            if (g_whileAsked)
+                g_whileAsked();
             const int delay = g_slow ? 100 : g_delayMs;
             if (delay > 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
@@ -123,6 +129,7 @@ private slots:
         delete window;
         window = nullptr;
         month_list_api::setFetcherForTest({});
+        g_whileAsked = {};
         home_hooks::setBillEditorOpener({});
         kit_anim::setEnabledForTest(false);
     }
@@ -540,6 +547,53 @@ private slots:
         const std::optional<Bill> taxi = BillDao().findById(1002);
         QVERIFY(taxi.has_value());
         QCOMPARE(taxi->status.value_or(0), qint64(1));
+    }
+
+    // Pulling the list down at its top asks the server for the month, with the spinner.
+    void pullAsksTheServer()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        g_serverBills = QList<Bill>{homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30))};
+        g_delayMs = 100;
+        const int before = g_fetches;
+        QWidget *viewport = page->listView()->viewport();
+        for (int i = 0; i < 3; ++i)
+            wheel(viewport, QPoint(viewport->width() / 2, 20), QPoint(0, 120), Qt::NoScrollPhase);
+        QVERIFY(page->refreshIndicator()->isRefreshing());
+        QTRY_COMPARE(g_fetches, before + 1);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 20)), QStringList{"-138"});
+        QCOMPARE(g_fetches, before + 1);
+    }
+
+    // A day clicked while the month is being asked for stays the day whose bills are listed when
+    // the answer comes.
+    void answerKeepsTheDayChosenMeanwhile()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 20));
+        g_serverBills = homefix::seedMonth();
+        g_whileAsked = [this, page] { click(canvas(page), page->dayCellRect(QDate(2024, 5, 19)).center()); };
+        g_delayMs = 100;
+        const int before = g_fetches;
+        page->refresh(true);
+        QTRY_COMPARE(g_fetches, before + 1);
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 19));
+        QCOMPARE(ids(page->dayBills()), (QStringList{"1004", "1003"}));
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(page->chosenDate().date(), QDate(2024, 5, 19));
+        QCOMPARE(ids(page->dayBills()), (QStringList{"1004", "1003"}));
+        QVERIFY(page->dayBills().last()->lastInGroup);
+        // The list under the calendar is the 19th's, headed by its date.
+        BillListModel *m = page->listView()->model();
+        QStringList listed;
+        for (int i = 0; i < m->rowCount(); ++i)
+            if (m->index(i).data(BillListModel::KindRole).toInt() == BillListRow::BillRow)
+                listed << m->index(i).data(BillListModel::BillIdRole).toString();
+        QCOMPARE(listed, (QStringList{"1004", "1003"}));
+        QCOMPARE(page->cellTexts(QDate(2024, 5, 20)), QStringList{"-130.50"});
     }
 
     void answersForAMonthLeftAreDropped()

@@ -235,6 +235,51 @@ private slots:
         QCOMPARE(asked, 1);
     }
 
+    // Pulling the desktop month list down asks the server with the spinner; another pull within
+    // 2 seconds only says not to refresh so often.
+    void desktopPullAsksTheServerAtMostEveryTwoSeconds()
+    {
+        serverHolds(homefix::bill(5101, 0, 4, homefix::at(2024, 5, 19, 8)));
+        HomeView view(true);
+        QTRY_VERIFY(view.loaded());
+        QVERIFY(!idsOf(view.list()).contains(5101));
+        MainBillListForPC *list = view.desktop->billList();
+        KLRefreshIndicator *indicator = list->refreshIndicator();
+        QVERIFY(indicator);
+        int asked = 0;
+        bool spinningWhileAsked = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/list"))
+                return;
+            ++asked;
+            spinningWhileAsked = indicator->isRefreshing();
+        });
+        const auto pull = [list] {
+            for (int i = 0; i < 3; ++i)
+                sendWheelUp(list->listView()->viewport());
+        };
+        pull();
+        QVERIFY(indicator->isRefreshing());
+        QTRY_VERIFY(!indicator->isRefreshing());
+        QCOMPARE(asked, 1);
+        QVERIFY(spinningWhileAsked);
+        QVERIFY(idsOf(view.list()).contains(5101));
+
+        env.toasts.clear();
+        kclock::setSource([] { return homefix::at(2024, 5, 20, 12, 0) * 1000 + 1500; });
+        pull();
+        QTRY_VERIFY(!indicator->isRefreshing());
+        QTest::qWait(50);
+        QCOMPARE(asked, 1);
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请勿频繁刷新")});
+
+        kclock::setSource([] { return homefix::at(2024, 5, 20, 12, 0) * 1000 + 2100; });
+        pull();
+        QTRY_VERIFY(!indicator->isRefreshing());
+        QCOMPARE(asked, 2);
+        QCOMPARE(env.toasts.size(), 1);
+    }
+
     // The program goes away (on Linux it only turns inactive; a phone goes on to the background
     // and comes back through inactive) and comes back: on another day the month is read again
     // half a second later, on the same day it is not.

@@ -3,6 +3,7 @@
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
+#include "core/SessionHooks.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -284,6 +285,26 @@ private slots:
         BillDao().deleteById(qint64(4002)); // what deleting the spend does to its refund rows
         send(QStringLiteral("bill.delete"), spend);
         QVERIFY(!listed());
+    }
+
+    // Switching book renames the desktop bar's book chip and fits its width to the new name.
+    void desktopBookChipFollowsTheSwitchedBook()
+    {
+        HomePageForPC page;
+        page.resize(1280, 800);
+        page.show();
+        QTRY_COMPARE(page.data()->list().dayList.billList.size(), 14);
+        auto *chip = page.findChild<QWidget *>(QStringLiteral("bookEntryForPC"));
+        QVERIFY(chip);
+        QCOMPARE(chip->accessibleDescription(), QStringLiteral("日常账本"));
+        const int before = chip->width();
+        Book travel(7);
+        travel.name = QStringLiteral("二〇二四年夏天的旅行账本");
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        home_hooks::setCurrentBookSource([travel] { return std::optional<Book>(travel); });
+        EventBus::instance().sendEvent(QStringLiteral("book.switch"));
+        QCOMPARE(chip->accessibleDescription(), QStringLiteral("二〇二四年夏天的旅行账本"));
+        QTRY_VERIFY(chip->width() > before);
     }
 
     // A month without bills shows the guide picture and the notice on the desktop; a month with

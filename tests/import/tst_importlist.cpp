@@ -1,20 +1,23 @@
 // The import records against the fake server: the packs listed, one deleted through its two
 // questions (on the server and its bills on the device), the others and their bills kept.
+#include "bean/Bill.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-
-#include "bean/Bill.h"
+#include "common/WidgetFinders.h"
 #include "core/eventbus/EventBus.h"
 #include "database/BillDao.h"
-#include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"
+#include "import/ImportExportFixture.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/import/ImportList.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
+
+#include <QScrollArea>
 
 using json = nlohmann::ordered_json;
 
@@ -97,6 +100,24 @@ private slots:
         QVERIFY(BillDao().findById(qint64(503)));
         QVERIFY(BillDao().findById(qint64(504)));
         EventBus::instance().removeOwner(this);
+    }
+
+    // Pulling the records down asks the server again and lists what it answers.
+    void pullingTheListDownLoadsItAgain()
+    {
+        handlers->packs = json::array({pack(77, "支付宝导入", 2)});
+        auto *page = new ImportList;
+        base::gotoPage(win, page);
+        QTRY_COMPARE(page->findChildren<ImportPackItemWidget *>().size(), 1);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        const qsizetype asked = env.server.requestsTo("import", "packs").size();
+        handlers->packs = json::array({pack(77, "支付宝导入", 2), pack(88, "微信导入", 1)});
+        testui::pullDown(page->findChild<QScrollArea *>());
+        QVERIFY(page->refreshIndicator()->isRefreshing());
+        QTRY_COMPARE(page->findChildren<ImportPackItemWidget *>().size(), 2);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(env.server.requestsTo("import", "packs").size(), asked + 1);
+        base::popPage(page);
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }

@@ -4,9 +4,12 @@
 #include "common/TestMain.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/ObjectUpload.h"
+#include "database/AssetDao.h"
+#include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PictureHandlers.h"
 #include "import/ImportExportFixture.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
@@ -178,6 +181,42 @@ private slots:
         remarks.sort();
         QCOMPARE(remarks, (QStringList{"奶茶", "红包"}));
         QVERIFY(env.server.requestsTo("bill", "list").size() >= 1);
+    }
+
+    // The account row of a payment service offers the user's accounts of its kind, each drawn as
+    // the asset list draws it; the one tapped is linked and sent with the run.
+    void linkedAccountIsChosenFromAccountRows()
+    {
+        QVERIFY(
+            AssetDao().insert(*Asset::fromJson(AssetHandlers::asset(71, "支付宝余额", 88.5, "u1", 1, 13))));
+        QVERIFY(AssetDao().insert(*Asset::fromJson(AssetHandlers::asset(72, "余额宝", 1200, "u1", 1, 13))));
+        QVERIFY(AssetDao().insert(*Asset::fromJson(AssetHandlers::asset(73, "零钱", 5, "u1", 1, 14))));
+        auto cleanAssets = qScopeGuard([] {
+            for (qint64 id : {71, 72, 73})
+                AssetDao().deleteById(id);
+        });
+        ImportPage *page = openWithFile();
+        auto *row = page->findChild<OptionItem *>(QStringLiteral("importAccount"));
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, row->height() / 2));
+        QTRY_VERIFY(win->topOverlay());
+        Overlay *sheet = win->topOverlay();
+        QTRY_COMPARE(sheet->findChildren<AssetItemWidget *>().size(), 2);
+        QStringList names;
+        for (AssetItemWidget *w : sheet->findChildren<AssetItemWidget *>())
+            names << w->asset().name.value_or(QString());
+        QCOMPARE(names, (QStringList{"支付宝余额", "余额宝"}));
+        QTRY_VERIFY(sheet->findChildren<AssetItemWidget *>().last()->isVisible());
+        AssetItemWidget *second = sheet->findChildren<AssetItemWidget *>().last();
+        QTest::mouseClick(second, Qt::LeftButton, {}, QPoint(second->width() / 2, second->height() / 2));
+        QTRY_VERIFY(!win->topOverlay());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("importAccountValue"))->text(),
+                 QStringLiteral("余额宝"));
+        page->startImport();
+        QTRY_VERIFY(qobject_cast<ImportPreviewPage *>(win->topPage()));
+        const auto submit = env.server.requestsTo("import", "submitfile");
+        QCOMPARE(submit.size(), 1);
+        QCOMPARE(submit.first().field(QStringLiteral("assetid")), QStringLiteral("72"));
     }
 
     // Choices made while a run is out belong to the next run: the run submits the file and the

@@ -99,9 +99,9 @@ void CalendarHubPresenterImpl::_loadFromDBOfMonth(int year, int month, int day)
     list->refresh(bills);
     if (auto *v = view()) {
         if (!bills.isEmpty())
-            v->onGetData(year, month, list, _loadFromDBOfDay(year, month, day));
+            v->onGetData(year, month, day, list, _loadFromDBOfDay(year, month, day));
         else
-            v->onGetData(year, month, list, std::nullopt);
+            v->onGetData(year, month, day, list, std::nullopt);
     }
 }
 
@@ -213,7 +213,10 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     m_view->canvas()->installEventFilter(this);
     m_view->canvas()->setMouseTracking(true);
     m_view->installEventFilter(this);
-    body->addWidget(m_view, 1);
+    // Pulling the list down at its top asks the server for the month.
+    m_indicator = KLRefreshIndicator::around(
+        m_view, this, [this] { return _autoRefresh(true); }, "calendar pull", true);
+    body->addWidget(m_indicator, 1);
     m_body->hide();
     col->addWidget(m_body, 1);
 
@@ -304,24 +307,35 @@ void CalendarHubPage::openAddBill()
 
 void CalendarHubPage::refresh(bool force)
 {
+    async::startDetached(_autoRefresh(force), "calendar load");
+}
+
+QCoro::Task<> CalendarHubPage::_autoRefresh(bool force)
+{
     if (!m_presenter)
-        return;
+        co_return;
     // Loads are not serialised: the spinner runs until the last one started has ended.
     ++m_loadsRunning;
     if (m_refresh)
         m_refresh->startRefresh();
     const QDate d = m_chosen.date();
-    async::startDetached(m_presenter->loadMonthData(force, d.year(), d.month(), d.day()), "calendar load");
+    // The presenter outlives a page closed meanwhile; nothing of the page is touched after the load.
+    const std::shared_ptr<CalendarHubPresenterImpl> presenter = m_presenter;
+    co_await presenter->loadMonthData(force, d.year(), d.month(), d.day());
 }
 
-void CalendarHubPage::onGetData(int year, int month, const std::shared_ptr<RangeBillListDay> &dayList,
+void CalendarHubPage::onGetData(int year, int month, int day,
+                                const std::shared_ptr<RangeBillListDay> &dayList,
                                 const std::optional<QList<BillPtr>> &dayBills)
 {
-    if (m_chosen.date().year() != year || m_chosen.date().month() != month)
+    const QDate chosen = m_chosen.date();
+    if (chosen.year() != year || chosen.month() != month)
         return;
+    // Another day chosen while the month loaded: the bills that came are not the shown day's.
+    const bool otherDay = chosen.day() != day;
     m_dayList = dayList ? dayList : std::make_shared<RangeBillListDay>();
     m_dayMap.clear();
-    processBillList(dayBills);
+    processBillList(otherDay ? std::nullopt : dayBills);
     for (const BillListItem &it : m_dayList->itemList) {
         if (auto *g = dynamic_cast<BillGroupDay *>(it.group.get())) {
             const QDate d = QDateTime::fromSecsSinceEpoch(g->time).date();
@@ -329,6 +343,11 @@ void CalendarHubPage::onGetData(int year, int month, const std::shared_ptr<Range
             if (!m_dayMap.contains(key))
                 m_dayMap.insert(key, it.group);
         }
+    }
+    // The chosen day's bills from the table, which now holds the month just loaded.
+    if (otherDay && m_presenter) {
+        m_presenter->loadBillsByDay(chosen.year(), chosen.month(), chosen.day());
+        return;
     }
     rebuild();
 }

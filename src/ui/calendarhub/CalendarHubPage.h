@@ -11,6 +11,7 @@
 
 class BillListView;
 class KLRefreshButton;
+class KLRefreshIndicator;
 class LocateButton;
 class QVariantAnimation;
 class QWheelEvent;
@@ -20,7 +21,8 @@ class QTimer;
 
 class CalenderHubView : public IView {
 public:
-    virtual void onGetData(int year, int month, const std::shared_ptr<RangeBillListDay> &dayList,
+    // dayBills are the bills of `day`, the day chosen when the load started.
+    virtual void onGetData(int year, int month, int day, const std::shared_ptr<RangeBillListDay> &dayList,
                            const std::optional<QList<BillPtr>> &dayBills) = 0;
     virtual void onGetBillsOfDay(int year, int month, int day, const QList<BillPtr> &bills) = 0;
     // Every month load ends here, whatever its outcome (the refresh spinner stops).
@@ -52,7 +54,7 @@ public:
     CalendarHubPage(int year, int month, QWidget *parent = nullptr);
     ~CalendarHubPage() override;
 
-    void onGetData(int year, int month, const std::shared_ptr<RangeBillListDay> &dayList,
+    void onGetData(int year, int month, int day, const std::shared_ptr<RangeBillListDay> &dayList,
                    const std::optional<QList<BillPtr>> &dayBills) override;
     void onGetBillsOfDay(int year, int month, int day, const QList<BillPtr> &bills) override;
     void onLoadFinished() override;
@@ -90,6 +92,9 @@ public:
     void chooseMonth(int year, int month);
     void locateToday();
     void refresh(bool force);
+    // Loads the chosen month; ends when the load has.
+    QCoro::Task<> _autoRefresh(bool force);
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     void openAddBill();
     // The calendar card, the rectangle of a day cell and of the header's parts, in list-canvas
     // coordinates (empty when not shown).
@@ -142,6 +147,7 @@ private:
     QWidget *m_lazy = nullptr;
     QWidget *m_body = nullptr;
     BillListView *m_view = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
     KLRefreshButton *m_refresh = nullptr;
     LocateButton *m_locate = nullptr;
     bool m_locateShown = false;

@@ -84,7 +84,7 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     KLAppBar::Options bar;
     bar.title = S::currency_manage_title();
     bar.withDivider = true;
-    // Desktop systems have no pull gesture: the bar carries a refresh button.
+    // Pulling is the phones' gesture; the bar carries a refresh button too.
     m_refreshButton = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] {
         async::startDetached(_startRefresh(), "currency page refresh");
     });
@@ -136,8 +136,9 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     cl->addStretch(1);
     m_scroll->setWidget(content);
 
+    // Pulling the list down at its top refreshes it from the server.
     m_indicator = KLRefreshIndicator::around(
-        m_scroll, this, [this] { return _startRefresh(); }, "currency page refresh", false);
+        m_scroll, this, [this] { return _startRefresh(); }, "currency page refresh", true);
     col->addWidget(m_indicator, 1);
 
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString &t) { _doSearch(t); });

@@ -31,6 +31,7 @@ public:
     const QList<Currency> &fullList() const { return m_full; }
     bool isFirstLoad() const { return m_firstLoad; }
     KLRefreshButton *refreshButton() const { return m_refreshButton; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     void _toggleSelected(const QString &symbol);
 
 protected:

@@ -45,9 +45,14 @@ public:
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(S::a11y_book_entry_button());
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        // The name is kept for the chip's width: every way the current book changes (a switch,
+        // also to the default book when the current one is hidden or deleted; a save; a login or
+        // logout) reads it again.
+        const page_events::Handler reread([this](const QVariant &) { refresh(); });
         page_events::EventMap map;
-        map << qMakePair(QStringLiteral("book.submit"), page_events::Handler([this](const QVariant &) { refresh(); }))
-            << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) { refresh(); }));
+        map << qMakePair(QStringLiteral("book.switch"), reread)
+            << qMakePair(QStringLiteral("book.submit"), reread)
+            << qMakePair(QStringLiteral("account.change"), reread);
         m_events = std::make_unique<page_events::Registration>(map);
         refresh();
     }
@@ -55,6 +60,8 @@ public:
     {
         m_shown = home_hooks::isLoggedIn() && home_hooks::currentBook().has_value();
         m_name = main_header::bookName();
+        // Screen readers announce the book along with the button.
+        setAccessibleDescription(m_shown ? m_name : QString());
         updateGeometry();
         update();
     }
@@ -431,7 +438,10 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     , m_onRefresh(std::move(onRefresh))
 {
     setObjectName(QStringLiteral("mainBillListForPC"));
-    auto *col = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *column = new QWidget(this);
+    auto *col = new QVBoxLayout(column);
     col->setContentsMargins(12, 12, 12, 0);
     col->setSpacing(0);
     m_dash = new CalendarDataDashBoard(data, this);
@@ -456,6 +466,11 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     m_view = new BillListView(this);
     m_view->delegate()->horizontalInset = 0;
     col->addWidget(m_view, 1);
+    // Pulling the list down at its top runs the owner's forced refresh; the spinner shows over
+    // the top of the column, the calendar included.
+    m_indicator = KLRefreshIndicator::around(
+        column, m_view, this, [this] { return pullToRefresh(); }, "desktop list pull", true);
+    outer->addWidget(m_indicator);
     connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint) {
         const BillListRow &r = m_view->model()->row(row);
         if (r.kind == BillListRow::BillRow && r.bill) {
@@ -519,16 +534,16 @@ void MainBillListForPC::scrollToDay(int year, int month, int day)
         m_view->scrollToRow(row, 600);
 }
 
-void MainBillListForPC::pullToRefresh()
+QCoro::Task<> MainBillListForPC::pullToRefresh()
 {
     const qint64 now = kclock::nowMs();
-    if (now - m_lastRefresh > 1999) {
-        m_lastRefresh = now;
-        if (m_onRefresh)
-            async::startDetached(m_onRefresh(), "desktop list pull");
-    } else {
+    if (now - m_lastRefresh <= 1999) {
         functions::toast(S::toast_alert_too_frequency());
+        co_return;
     }
+    m_lastRefresh = now;
+    if (m_onRefresh)
+        co_await m_onRefresh();
 }
 
 // ---- HomePageForPC ----

@@ -10,6 +10,7 @@
 
 class BillListView;
 class KLRefreshButton;
+class KLRefreshIndicator;
 class FabButton;
 
 // The month shown on the desktop home, read by its list, calendar and dashboards.
@@ -73,8 +74,10 @@ public:
     void scrollToTop();
     std::optional<int> getSelectedDate() const;
     void scrollToDay(int year, int month, int day);
-    void pullToRefresh();
+    // The pull on the list: runs the owner's refresh, at most once in 2 seconds.
+    QCoro::Task<> pullToRefresh();
     BillListView *listView() const { return m_view; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     CalendarDataDashBoard *dashboard() const { return m_dash; }
     // Room below the last row for what floats over the list's bottom (the owner's buttons):
     // the end-of-list spacer is at least this high.
@@ -86,6 +89,7 @@ private:
     HomePageData *m_data;
     std::function<QCoro::Task<>()> m_onRefresh;
     BillListView *m_view;
+    KLRefreshIndicator *m_indicator;
     CalendarDataDashBoard *m_dash;
     QWidget *m_empty;
     qint64 m_lastRefresh = 0;

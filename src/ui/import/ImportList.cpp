@@ -49,10 +49,10 @@ ImportList::ImportList(QWidget *parent)
     : BasePage(parent)
 {
     setObjectName(QStringLiteral("ImportList"));
-    // The list pulls to refresh: the scroll area goes into the refresh frame.
+    // Pulling the list down at its top loads the packs again.
     const auto intoRefreshFrame = [this](QScrollArea *scroll) -> QWidget * {
         m_indicator = KLRefreshIndicator::around(
-            scroll, this, [this] { return _onRefresh(); }, "import packs", false);
+            scroll, this, [this] { return _onRefresh(); }, "import packs", true);
         return m_indicator;
     };
     m_rows = currency_views::scrollColumnPage(this, S::import_record_title(), QMargins(), intoRefreshFrame);

@@ -19,6 +19,7 @@ public:
     QCoro::Task<> _onRefresh();
     QCoro::Task<> _onDelete(ImportPack pack);
     const QList<ImportPack> &packs() const { return m_packs; }
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
 
 protected:
     void onStart() override;

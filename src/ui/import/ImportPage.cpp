@@ -10,14 +10,15 @@
 #include "database/AssetDao.h"
 #include "database/BookDao.h"
 #include "texts/S.h"
-#include "ui/common/LayoutClear.h"
-#include "ui/currency/CurrencyViews.h"
+#include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
 #include "ui/bill/ChooseBookSheet.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/currency/CurrencyViews.h"
 #include "ui/import/ImportList.h"
 #include "ui/import/ImportPreviewPage.h"
 #include "ui/theme/AppTheme.h"
@@ -252,12 +253,23 @@ void ImportPage::_loadBindAccount(qint64 subtype)
         names << a.name.value_or(QString());
     QPointer<ImportPage> self(this);
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new SimpleOptionListSheet(names, QStringLiteral("选择关联账户"), [self, sheetRef, assets](int i, const QString &) {
+    const auto choose = [self, sheetRef](const Asset &asset) {
         if (*sheetRef)
             closeOverlayOf(*sheetRef);
-        if (self && i >= 0 && i < assets.size())
-            self->bindAccount(assets.at(i));
-    });
+        if (self)
+            self->bindAccount(asset);
+    };
+    // Each account is drawn as the asset list draws it (icon, name, balance).
+    const auto accountRow = [assets, choose](int i) -> QWidget * {
+        return new AssetItemWidget(assets.at(i), choose);
+    };
+    auto *sheet = new SimpleOptionListSheet(
+        names, QStringLiteral("选择关联账户"),
+        [assets, choose](int i, const QString &) {
+            if (i >= 0 && i < assets.size())
+                choose(assets.at(i));
+        },
+        {}, accountRow);
     *sheetRef = sheet;
     base::showSheet(this, sheet);
 }

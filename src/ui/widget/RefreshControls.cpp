@@ -146,9 +146,16 @@ KLRefreshIndicator *KLRefreshIndicator::around(QScrollArea *list, QObject *owner
                                                std::function<QCoro::Task<>()> refresh, const char *what,
                                                bool pull)
 {
+    return around(list, list, owner, std::move(refresh), what, pull);
+}
+
+KLRefreshIndicator *KLRefreshIndicator::around(QWidget *frame, QScrollArea *list, QObject *owner,
+                                               std::function<QCoro::Task<>()> refresh, const char *what,
+                                               bool pull)
+{
     auto *indicator =
-        new KLRefreshIndicator(list, [owner = QPointer<QObject>(owner), refresh = std::move(refresh),
-                                      what](std::function<void()> done) {
+        new KLRefreshIndicator(frame, [owner = QPointer<QObject>(owner), refresh = std::move(refresh),
+                                       what](std::function<void()> done) {
             async::startDetached(
                 [](QPointer<QObject> page, std::function<QCoro::Task<>()> run, std::function<void()> finished,
                    const char *name) -> QCoro::Task<> {

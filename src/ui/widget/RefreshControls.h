@@ -65,6 +65,10 @@ public:
     // list down at its top runs it too, unless it is running already.
     static KLRefreshIndicator *around(QScrollArea *list, QObject *owner,
                                       std::function<QCoro::Task<>()> refresh, const char *what, bool pull);
+    // The same around a frame that holds the list among other views: the spinner shows at the
+    // frame's top, and pulling the list runs the refresh.
+    static KLRefreshIndicator *around(QWidget *frame, QScrollArea *list, QObject *owner,
+                                      std::function<QCoro::Task<>()> refresh, const char *what, bool pull);
 
     // Shows the spinner and runs onRefresh until it reports done.
     void show();
