@@ -1,6 +1,6 @@
-#include "common/TestMain.h"
 #include "bean/Book.h"
 #include "book/BookManager.h"
+#include "common/TestMain.h"
 #include "core/Clock.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
@@ -10,7 +10,14 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/picker/WheelColumn.h"
 #include "ui/widget/sheet/ListSheet.h"
+
+#include <QCalendarWidget>
+#include <QScopeGuard>
+#include <QTableView>
+#include <QWheelEvent>
+#include <time.h>
 
 class TestPickers : public QObject {
     Q_OBJECT
@@ -21,6 +28,30 @@ private:
     static QDateTime local(int y, int mo, int d, int h = 0, int mi = 0)
     {
         return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::LocalTime);
+    }
+    // Null: back to the system's zone.
+    static void useZone(const char *tz)
+    {
+        if (tz)
+            qputenv("TZ", tz);
+        tzset();
+    }
+    // Clicks a day of the shown month in the calendar grid, as a person would.
+    static void clickDay(QCalendarWidget *calendar, int day)
+    {
+        auto *view = calendar->findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        QModelIndex hit;
+        // Days of the neighbouring months share numbers: early numbers come first in the grid,
+        // late ones last.
+        for (int r = 0; r < view->model()->rowCount(); ++r)
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                const QModelIndex i = view->model()->index(r, c);
+                if (i.data().toString() == QString::number(day) && (!hit.isValid() || day > 15))
+                    hit = i;
+            }
+        QVERIFY(hit.isValid());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(hit).center());
     }
 
 private slots:
@@ -144,6 +175,56 @@ private slots:
         DatePickerWidget p(o);
         p.chooseDay(QDate(2024, 5, 13)); // 09:00 on the 13th lies before the first moment
         QCOMPARE(got, QList<QDateTime>{local(2024, 5, 13, 12, 0)});
+    }
+
+    // On the day the clocks go forward, a time inside the jump still lands on the chosen day.
+    void timeSkippedByTheClockChangeStaysOnTheDay_data()
+    {
+        QTest::addColumn<int>("startHour");
+        QTest::addColumn<int>("hourSteps");
+        QTest::addColumn<int>("wheelHour");
+        // the wheel opens at the moment chosen; turning it does not rebuild the picker
+        QTest::newRow("day chosen at 02:30") << 2 << 0 << 3;
+        QTest::newRow("wheel turned to 02:30") << 1 << 1 << 2;
+    }
+    void timeSkippedByTheClockChangeStaysOnTheDay()
+    {
+        QFETCH(int, startHour);
+        QFETCH(int, hourSteps);
+        QFETCH(int, wheelHour);
+        const QByteArray zone = qgetenv("TZ");
+        useZone("Europe/Berlin"); // 31 March 2024: 02:00 becomes 03:00
+        const auto restore = qScopeGuard([zone] {
+            if (zone.isNull())
+                qunsetenv("TZ");
+            useZone(zone.isNull() ? nullptr : zone.constData());
+        });
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.showTime = true;
+        o.initialDate = local(2024, 3, 20, startHour, 30);
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        p.resize(420, 520);
+        p.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p));
+        clickDay(p.findChild<QCalendarWidget *>(QStringLiteral("pickerCalendar")), 31);
+        QCOMPARE(p.mode(), DatePickerWidget::Mode::Time);
+        auto *hour = p.findChildren<WheelColumn *>().value(0);
+        QVERIFY(hour);
+        for (int i = 0; i < hourSteps; ++i) {
+            const QPoint c = hour->rect().center();
+            QWheelEvent turn(c, hour->mapToGlobal(c), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(hour, &turn);
+        }
+        QCOMPARE(hour->value(), wheelHour);
+        QTest::mouseClick(item(&p, "pickerConfirm"), Qt::LeftButton);
+        QCOMPARE(got.size(), 1);
+        QVERIFY(got.first().isValid());
+        QCOMPARE(got.first().date(), QDate(2024, 3, 31));
+        QCOMPARE(got.first().time(), QTime(3, 30));                   // the hour after the jump
+        QCOMPARE(got.first().toSecsSinceEpoch(), qint64(1711848600)); // 01:30 UTC
     }
 
     void shortTextsOnSmallPhones()

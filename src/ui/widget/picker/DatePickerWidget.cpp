@@ -83,7 +83,34 @@ protected:
 
 QDateTime nowLocal() { return QDateTime::fromMSecsSinceEpoch(kclock::nowMs()); }
 
-QDateTime at(const QDate &d, int h, int m) { return QDateTime(d, QTime(h, m), Qt::LocalTime); }
+// A day and a time of day as a local moment. On the day the clocks go forward a wall-clock time
+// inside the jump (02:30 in much of Europe) names no moment, and Qt answers with an invalid one
+// that sorts before every date. Read such a time with the offset in force before the jump, as
+// clocks do (02:30 is then 03:30), and never leave the chosen day.
+QDateTime at(const QDate &d, int h, int m)
+{
+    const QTime wanted(h, m);
+    QDateTime dt(d, wanted, Qt::LocalTime);
+    if (dt.isValid())
+        return dt;
+    const QDateTime wall(d, wanted, Qt::UTC);
+    const int offsetBefore = wall.addDays(-1).toLocalTime().offsetFromUtc();
+    dt = QDateTime::fromSecsSinceEpoch(wall.toSecsSinceEpoch() - offsetBefore);
+    if (dt.isValid() && dt.date() == d)
+        return dt;
+    // A jump across the end of the day: the nearest existing minute of that day.
+    for (QTime t = wanted.addSecs(60); t > wanted; t = t.addSecs(60)) {
+        dt = QDateTime(d, t, Qt::LocalTime);
+        if (dt.isValid())
+            return dt;
+    }
+    for (QTime t = wanted.addSecs(-60); t < wanted; t = t.addSecs(-60)) {
+        dt = QDateTime(d, t, Qt::LocalTime);
+        if (dt.isValid())
+            return dt;
+    }
+    return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+}
 
 QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 } // namespace
