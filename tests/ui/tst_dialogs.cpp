@@ -11,7 +11,9 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/dialog/KLTextArea.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 
 class TestDialogs : public QObject {
@@ -201,6 +203,69 @@ private slots:
         QTest::mouseClick(o->panel(), Qt::LeftButton, {}, QPoint(50, 50)); // a tap on the card closes too
         QCOMPARE(w->overlayCount(), 0);
         QCOMPARE(dismissed, 1);
+    }
+
+    // A dialog or the spinner keeps the keyboard: Tab never reaches the page beneath, so Enter and
+    // Space cannot press its buttons (a save pressed again while it is still saving). The focus
+    // comes back to the page's button when the overlay closes.
+    void overlaysKeepTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("loading");
+        QTest::newRow("confirm dialog") << false;
+        QTest::newRow("loading dialog") << true;
+    }
+    void overlaysKeepTheKeyboard()
+    {
+        QFETCH(bool, loading);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget *page = w->topPage();
+        int pagePresses = 0;
+        QList<KitButton *> pageButtons;
+        for (int i = 0; i < 2; ++i) {
+            auto *b = new KitButton(QStringLiteral("保存%1").arg(i), KitButton::Kind::Filled, page);
+            b->setGeometry(20, 20 + 60 * i, 120, 40);
+            b->show();
+            connect(b, &KitButton::activated, this, [&] { ++pagePresses; });
+            pageButtons << b;
+        }
+        pageButtons.at(0)->setFocus();
+        QVERIFY(pageButtons.at(0)->hasFocus());
+        int confirms = 0;
+        platform_utils::DialogReactArgs args;
+        args.confirmCallback = [&] { ++confirms; };
+        Overlay *o = loading
+                         ? kelora_dialog::showLoadingDialog(w)
+                         : platform_utils::showDialogReact(w, QStringLiteral("t"), QStringLiteral("m"), args);
+        const QPointer<Overlay> guard(o);
+        auto inside = [&](QWidget *f) { return f && (f == o || o->isAncestorOf(f)); };
+        for (Qt::Key key :
+             {Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_Backtab}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QVERIFY2(inside(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                            : QStringLiteral("none")));
+        }
+        if (loading) {
+            QCOMPARE(QApplication::focusWidget(), o); // nothing in it to focus: the layer keeps it
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            // A page widget given the focus from elsewhere still takes no key.
+            pageButtons.at(1)->setFocus();
+            QTest::keyClick(pageButtons.at(1), Qt::Key_Return);
+            QTest::keyClick(pageButtons.at(1), Qt::Key_Space);
+            QVERIFY(inside(QApplication::focusWidget()));
+            QCOMPARE(w->overlayCount(), 1);
+            o->dismiss();
+        } else {
+            // Space presses the focused button of the dialog, which closes it.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QVERIFY(!guard || o->isClosing());
+        }
+        QCOMPARE(pagePresses, 0);
+        QCOMPARE(w->overlayCount(), 0);
+        QCOMPARE(QApplication::focusWidget(), pageButtons.at(0)); // back where it was
+        QTest::keyClick(pageButtons.at(0), Qt::Key_Return);       // and the page works again
+        QCOMPARE(pagePresses, 1);
     }
 
     void confirmCodeMustMatchExactly()

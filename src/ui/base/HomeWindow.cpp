@@ -112,16 +112,25 @@ void HomeWindow::showOverlay(Overlay *overlay)
     overlay->setParent(this);
     overlay->setProperty(kDepth, std::max(1, int(m_pages->count())));
     m_overlays.append(overlay);
+    // Keyboard focus comes back where it was when the overlay closes.
+    QWidget *before = QApplication::focusWidget();
+    if (before && before->window() == this)
+        overlay->setReturnFocus(before);
     connect(overlay, &Overlay::closed, this, [this, o = QPointer<Overlay>(overlay)] {
+        QPointer<QWidget> back = o ? o->returnFocus() : nullptr;
         m_overlays.removeAll(o);
         m_overlays.removeAll(nullptr);
-        // Keyboard focus goes back to what is now on top.
-        if (m_lock)
-            m_lock->setFocus();
-        else if (Overlay *top = topOverlay())
-            top->setFocus();
-        else if (QWidget *page = topPage())
-            page->setFocus();
+        // Keyboard focus goes back to what is now on top: the widget that had it, if that is
+        // still there.
+        QWidget *holder = keyboardScope();
+        if (!holder)
+            holder = topPage();
+        if (!holder)
+            return;
+        if (back && back->isVisible() && back->isEnabled() && holder->isAncestorOf(back))
+            back->setFocus(Qt::OtherFocusReason);
+        else
+            holder->setFocus();
     });
     overlay->relayout();
     overlay->setEnabled(!m_lock || overlay->property(kOverLock).toBool());
@@ -135,6 +144,17 @@ void HomeWindow::showOverlayOverLock(Overlay *overlay)
 {
     overlay->setProperty(kOverLock, true);
     showOverlay(overlay);
+}
+
+QWidget *HomeWindow::keyboardScope() const
+{
+    if (m_lock) {
+        for (auto it = m_overlays.crbegin(); it != m_overlays.crend(); ++it)
+            if (*it && !(*it)->isClosing() && (*it)->property(kOverLock).toBool())
+                return *it;
+        return m_lock;
+    }
+    return topOverlay();
 }
 
 Overlay *HomeWindow::topOverlay() const
@@ -234,6 +254,18 @@ bool HomeWindow::eventFilter(QObject *watched, QEvent *event)
         auto *w = qobject_cast<QWidget *>(watched);
         if (ke->key() == Qt::Key_Escape && ke->modifiers() == Qt::NoModifier && w && w->window() == this) {
             handleBack();
+            return true;
+        }
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        // While an overlay is up the page beneath takes no key, even one that still holds the
+        // focus: the key is dropped and the focus moves into the overlay. Nothing is greyed.
+        // (Keys that the overlay's widgets leave unused pass on to this window, which ignores them.)
+        auto *w = qobject_cast<QWidget *>(watched);
+        QWidget *scope = w && w != this && w->window() == this ? keyboardScope() : nullptr;
+        if (scope && w != scope && !scope->isAncestorOf(w)) {
+            if (event->type() == QEvent::KeyPress)
+                scope->setFocus(Qt::OtherFocusReason);
             return true;
         }
     }

@@ -57,6 +57,9 @@ protected:
 private:
     void restack();
     bool isCovered(const Overlay *o) const;
+    // What keeps the keyboard while it is up (the top overlay, or the lock and its own
+    // overlays); null when the top page has it.
+    QWidget *keyboardScope() const;
     void showOverlaysOfTopPage();
     QStackedWidget *m_pages;
     QList<QPointer<Overlay>> m_overlays;

@@ -4,14 +4,14 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 
+#include <QApplication>
 #include <QEasingCurve>
-#include <QVariantAnimation>
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 // The rounded surface behind an overlay's content.
@@ -181,6 +181,26 @@ void Overlay::mousePressEvent(QMouseEvent *e)
     emit barrierTapped();
     if (m_barrierDismissible)
         dismiss();
+}
+
+bool Overlay::focusNextPrevChild(bool next)
+{
+    // The page beneath stays out of reach: the chain wraps around inside the overlay, and an
+    // overlay without a focusable widget (the loading dialog) keeps the focus itself.
+    QWidget *from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from))
+        from = this;
+    for (QWidget *w = next ? from->nextInFocusChain() : from->previousInFocusChain(); w && w != from;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (from == this)
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Overlay::dismiss()

@@ -27,6 +27,10 @@ public:
     // Closes the overlay (idempotent); emits closed() once, then deletes itself.
     void dismiss();
 
+    // The widget that had the keyboard focus before the overlay opened: it gets it back.
+    void setReturnFocus(QWidget *w) { m_returnFocus = w; }
+    QWidget *returnFocus() const { return m_returnFocus; }
+
     // How far the open motion has come (0 closed .. 1 open); 1 at once without animations.
     qreal openProgress() const { return m_progress; }
     bool isAnimating() const;
@@ -41,6 +45,8 @@ protected:
     void mousePressEvent(QMouseEvent *e) override;
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *e) override;
+    // Tab and Shift+Tab cycle through the overlay's own widgets only.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QRect panelRect() const;
@@ -55,6 +61,7 @@ private:
     bool m_shownOnce = false;
     qreal m_progress = 1.0;
     class QVariantAnimation *m_anim = nullptr;
+    QPointer<QWidget> m_returnFocus;
 };
 
 // Closes the overlay holding this widget, if any. Returns whether one was closed.
