@@ -175,16 +175,23 @@ private slots:
         sheet->dismiss();
     }
 
-    // The limit dialogs take an amount only: two decimals at most, no letters.
+    // The limit dialogs take an amount only: two decimals at most, no letters; a lone point
+    // becomes "0." so that ".5" can be typed.
     void limitDialogsTakeAnAmount_data()
     {
         QTest::addColumn<bool>("category");
-        QTest::newRow("whole book") << false;
-        QTest::newRow("category") << true;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("whole book") << false << QStringLiteral("12.345abc") << QStringLiteral("12.34");
+        QTest::newRow("category") << true << QStringLiteral("12.345abc") << QStringLiteral("12.34");
+        QTest::newRow("whole book, point first") << false << QStringLiteral(".5") << QStringLiteral("0.5");
+        QTest::newRow("category, point first") << true << QStringLiteral(".5") << QStringLiteral("0.5");
     }
     void limitDialogsTakeAnAmount()
     {
         QFETCH(bool, category);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         BudgetManagePage *page = openBudgets();
         QTRY_VERIFY(page->isLoaded());
         if (category)
@@ -197,8 +204,9 @@ private slots:
         QVERIFY(field);
         field->setFocus();
         field->selectAll();
-        QTest::keyClicks(field, QStringLiteral("12.345abc"));
-        QCOMPARE(field->text(), QStringLiteral("12.34"));
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(field->textCursor().position(), int(shown.size()));
         dialog->dismiss();
     }
 

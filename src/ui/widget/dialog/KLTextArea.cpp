@@ -71,11 +71,17 @@ void KLTextArea::onContentsChanged()
     for (const InputFormatter &f : std::as_const(m_formatters))
         if (f)
             kept = f(m_lastText, kept);
+    // Where the validator puts the cursor when it rewrites the text ("." becomes "0.").
+    int fixedPos = -1;
     if (m_validator) {
         int pos = textCursor().position();
         QString probe = kept;
-        if (m_validator->validate(probe, pos) == QValidator::Invalid)
+        if (m_validator->validate(probe, pos) == QValidator::Invalid) {
             kept = m_lastText;
+        } else if (probe != kept) {
+            kept = probe;
+            fixedPos = pos;
+        }
     }
     if (kept != now) {
         // Put the cursor where the edit left it, less what the filters took away.
@@ -84,7 +90,7 @@ void KLTextArea::onContentsChanged()
         setPlainText(kept);
         m_applying = false;
         QTextCursor c = textCursor();
-        c.setPosition(qBound(0, int(kept.size()) - fromEnd, int(kept.size())));
+        c.setPosition(qBound(0, fixedPos >= 0 ? fixedPos : int(kept.size()) - fromEnd, int(kept.size())));
         setTextCursor(c);
     }
     m_lastText = kept;

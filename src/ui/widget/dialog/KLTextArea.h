@@ -23,7 +23,8 @@ public:
     QString text() const { return toPlainText(); }
     void setText(const QString &t);
 
-    // Applied in order after every edit; a QValidator (taken over) refuses what is Invalid.
+    // Applied in order after every edit; a QValidator (taken over) refuses what is Invalid, and
+    // the text it corrects an edit to is the one kept.
     void setInputFormatters(const QList<InputFormatter> &formatters);
     void setValidator(QValidator *validator);
     // Digits only (the number keyboard).
