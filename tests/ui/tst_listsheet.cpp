@@ -12,6 +12,9 @@
 
 #include <QCoroSignal>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <stdexcept>
 
 class Gate : public QObject {
@@ -263,6 +266,57 @@ private slots:
         QCOMPARE(w->overlayCount(), 1); // the sheet never closes itself
         QTest::mouseClick(s->findChild<QAbstractButton *>(QStringLiteral("sheetClose")), Qt::LeftButton);
         QVERIFY(o->isClosing());
+    }
+
+    // On a low window a long tips sheet stays inside the window: the rows and the button scroll
+    // under the header, and the button can be reached and pressed.
+    void longTipsSheetScrollsInALowWindow()
+    {
+        w->resize(400, 520);
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QStringList items;
+        for (int i = 0; i < 8; ++i)
+            items << QStringLiteral("第%1条说明：记账时优惠金额从支出中扣除，手续费另计，退款按原路返回。")
+                         .arg(i + 1);
+        int confirms = 0;
+        BaseTipsListSheet::Buttons b;
+        b.confirmText = QStringLiteral("我知道了");
+        b.onConfirm = [&](BaseTipsListSheet *) { ++confirms; };
+        auto *s = new IndexTipsListSheet(QStringLiteral("说明"), items, b);
+        Overlay *o = base::showSheet(w, s);
+        QTRY_VERIFY(!o->isAnimating());
+        QCoreApplication::processEvents();
+        const QRect panel = o->panel()->geometry();
+        QVERIFY2(panel.top() >= 0 && panel.bottom() < w->height(),
+                 qPrintable(QStringLiteral("panel %1..%2").arg(panel.top()).arg(panel.bottom())));
+        auto *area = s->findChild<QScrollArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0); // taller than the panel: it scrolls
+        auto *header = s->findChild<SimpleSheetHeaderWidget *>();
+        const QPoint headerAt = header->mapTo(w, QPoint());
+        // Fully within the window, the panel and the part of the list shown.
+        auto shown = [&](QWidget *x) {
+            const QRect inWindow(x->mapTo(w, QPoint()), x->size());
+            const QRect inView(x->mapTo(area->viewport(), QPoint()), x->size());
+            return w->rect().contains(inWindow) && o->panel()->geometry().contains(inWindow) &&
+                   area->viewport()->rect().contains(inView);
+        };
+        QVERIFY(shown(s->findChild<QLabel *>(QStringLiteral("tipsRow0"))));
+        auto *confirm = s->findChild<KitButton *>(QStringLiteral("tipsConfirm"));
+        QVERIFY(!shown(confirm));
+        for (int i = 0; i < 50 && bar->value() < bar->maximum(); ++i) {
+            const QPointF c = area->viewport()->rect().center();
+            QWheelEvent turn(c, area->viewport()->mapToGlobal(c), QPoint(), QPoint(0, -120), Qt::NoButton,
+                             Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(area->viewport(), &turn);
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(shown(s->findChild<QLabel *>(QStringLiteral("tipsRow%1").arg(items.size() - 1))));
+        QVERIFY(shown(confirm));
+        QCOMPARE(header->mapTo(w, QPoint()), headerAt); // the header stays in place
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QCOMPARE(confirms, 1);
     }
 };
 

@@ -165,7 +165,33 @@ void BaseTipsListSheet::setRows(const QList<QWidget *> &rows)
     area->setWidget(body);
     area->viewport()->setAutoFillBackground(false);
     col->addWidget(area, 1);
-    setMinimumHeight(qMin(600, header->sizeHint().height() + 12 + body->sizeHint().height()));
+    m_header = header;
+    m_body = body;
+    updateGeometry();
+}
+
+// The sheet asks for the height of all its rows; the panel may give it less, and then the list
+// scrolls under the header.
+bool BaseTipsListSheet::hasHeightForWidth() const
+{
+    return m_body != nullptr;
+}
+
+int BaseTipsListSheet::heightForWidth(int width) const
+{
+    if (!m_body)
+        return QWidget::heightForWidth(width);
+    const int body =
+        m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+    return m_header->sizeHint().height() + 12 + body;
+}
+
+QSize BaseTipsListSheet::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    if (!m_body)
+        return base;
+    return {base.width(), m_header->sizeHint().height() + 12 + m_body->sizeHint().height()};
 }
 
 IndexTipsListSheet::IndexTipsListSheet(const QString &title, const QStringList &items, const Buttons &buttons, QWidget *parent)

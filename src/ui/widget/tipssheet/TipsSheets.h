@@ -48,6 +48,9 @@ public:
         std::function<void()> onCancel;
     };
     BaseTipsListSheet(const QString &title, const Buttons &buttons, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     // Builds the rows; subclasses call it from their constructor with their rows.
@@ -56,6 +59,8 @@ protected:
 private:
     Buttons m_buttons;
     QString m_title;
+    QWidget *m_header = nullptr;
+    QWidget *m_body = nullptr;
 };
 
 // Rows numbered from 1 in small filled circles.
