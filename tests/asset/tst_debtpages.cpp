@@ -108,6 +108,7 @@ private slots:
     void cleanup()
     {
         env.server.setOnRequest({});
+        env.server.clearCannedReplies();
         popToRoot();
     }
 
@@ -271,6 +272,39 @@ private slots:
         QCOMPARE(AssetDao().findById(qint64(240))->money.value_or(0), -500.0);
         // The page closed once the movement was stored.
         QVERIFY(QTest::qWaitFor([] { return qobject_cast<PayDebtPage *>(top()) == nullptr; }, 2000));
+    }
+
+    // A repayment made while the sync fails waits locally; a refresh of the debt home in the
+    // meantime brings the server's older balance, which must not replace the stored one.
+    void refreshKeepsBalanceOfPendingRepayment()
+    {
+        const json a = debtRow(290, "张三", -200, -200, 0, 51);
+        assets->assets.push_back(a);
+        storeLocal(a);
+        env.server.setCannedReply(QStringLiteral("bill/syncall"), {500, QByteArray(), false, false});
+        auto repay = [this](double amount) {
+            auto *pay = new PayDebtPage(*AssetDao().findById(qint64(290)));
+            base::gotoPage(window(), pay);
+            auto *principal = pay->findChild<QLineEdit *>(QStringLiteral("principal"));
+            principal->setFocus();
+            QTest::keyClicks(principal, QString::number(amount));
+            press(pay, "debtSaveButton");
+            QVERIFY(QTest::qWaitFor([] { return qobject_cast<PayDebtPage *>(top()) == nullptr; }, 2000));
+        };
+        repay(50);
+        QCOMPARE(AssetDao().findById(qint64(290))->money.value_or(0), -150.0);
+        auto *home = new DebtLoanHomePage(51, 0);
+        QSignalSpy loaded(home, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), home);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(env.server.requestsTo("asset", "listloan").size(), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows of the local list
+        QCOMPARE(home->rows().size(), 1);
+        QCOMPARE(home->rows()[0]->moneyText(), QStringLiteral("150.00"));
+        QCOMPARE(AssetDao().findById(qint64(290))->money.value_or(0), -150.0);
+        // The next repayment goes on from the local balance.
+        repay(30);
+        QCOMPARE(AssetDao().findById(qint64(290))->money.value_or(0), -120.0);
     }
 
     void appendThroughAccount()

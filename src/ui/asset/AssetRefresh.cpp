@@ -32,18 +32,25 @@ QSet<qint64> pendingAssetIds(const QString &userId)
     return ids;
 }
 
+void keepPendingRows(const QString &userId, QList<Asset> &assets)
+{
+    const QSet<qint64> pending = pendingAssetIds(userId);
+    if (pending.isEmpty())
+        return;
+    const AssetDao dao;
+    for (Asset &a : assets) {
+        if (!a.assetId || !pending.contains(*a.assetId))
+            continue;
+        if (std::optional<Asset> stored = dao.findById(*a.assetId))
+            a = *stored;
+    }
+}
+
 bool saveList(const QString &userId, QList<Asset> assets, qint64 status)
 {
     try {
-        const QSet<qint64> pending = pendingAssetIds(userId);
-        const AssetDao dao;
-        for (Asset &a : assets) {
-            if (!a.assetId || !pending.contains(*a.assetId))
-                continue;
-            if (std::optional<Asset> stored = dao.findById(*a.assetId))
-                a = *stored;
-        }
-        dao.savePreviewList(userId, assets, status);
+        keepPendingRows(userId, assets);
+        AssetDao().savePreviewList(userId, assets, status);
         functions::recordExpire(stampKey(status));
         return true;
     } catch (const std::exception &e) {

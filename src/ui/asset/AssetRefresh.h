@@ -19,10 +19,14 @@ qint64 listRefreshIntervalMs();
 // Accounts that bills still waiting for sync (status 2 or 0) move money on.
 QSet<qint64> pendingAssetIds(const QString &userId);
 
+// In a list from the server, an account that a bill waiting for sync moves money on becomes its
+// stored row: the server's balance does not hold that bill yet. Throws when the table cannot be read.
+void keepPendingRows(const QString &userId, QList<Asset> &assets);
+
 // The server's list of one status replaces the stored rows of that status (a credit card keeps
-// its stored last repayment time; attached installment plans are stored). An account that a
-// bill waiting for sync moves money on keeps its stored row: the server's balance does not hold
-// that bill yet. Renews the status's stamp. False when the write failed (nothing changed then).
+// its stored last repayment time; attached installment plans are stored). An account with bills
+// waiting for sync keeps its stored row (keepPendingRows). Renews the status's stamp. False when the write
+// failed (nothing changed then).
 bool saveList(const QString &userId, QList<Asset> assets, qint64 status);
 
 } // namespace asset_refresh

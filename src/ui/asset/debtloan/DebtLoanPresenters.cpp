@@ -8,6 +8,7 @@
 #include "core/network/api/AssetAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/home_page/HomeHooks.h"
 #include "utils/logger.h"
 
@@ -109,17 +110,20 @@ QList<Asset> DebtLoanHomePresenterImpl::_loadFromDB() const
     return AssetDao().listDebtLoan(debtloan::userId(), m_stype == 51, m_status == 1);
 }
 
-void DebtLoanHomePresenterImpl::_saveList(const QList<Asset> &list) const
+QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list) const
 {
+    const QString uid = debtloan::userId();
     try {
+        // A debt with a repayment still waiting for sync keeps its stored balance, as accounts do.
+        asset_refresh::keepPendingRows(uid, list);
         AssetDao dao;
-        dao.deleteAll(QStringList{"userid", "type", "stype", "status"},
-                      {debtloan::userId(), qint64(5), m_stype, m_status});
+        dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
         dao.saveAll(list);
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));
     }
+    return list;
 }
 
 QCoro::Task<> DebtLoanHomePresenterImpl::load(DebtLoanHomePresenterImpl self, bool force)
@@ -142,9 +146,9 @@ QCoro::Task<> DebtLoanHomePresenterImpl::load(DebtLoanHomePresenterImpl self, bo
     // The user may have changed while the answer travelled.
     if (debtloan::userId() != uid)
         co_return;
-    self._saveList(*r.data);
+    const QList<Asset> stored = self._saveList(*r.data);
     if (auto *v = self.view())
-        v->onGetList(*r.data);
+        v->onGetList(stored);
 }
 
 // ---- new or edited debt

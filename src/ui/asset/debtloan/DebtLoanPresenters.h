@@ -27,7 +27,8 @@ public:
     // close while the request is under way.
     QCoro::Task<> loadList(bool force) { return load(*this, force); }
     QList<Asset> _loadFromDB() const;
-    void _saveList(const QList<Asset> &list) const;
+    // Stores the server's list of this subtype and status; returns the rows as stored.
+    QList<Asset> _saveList(QList<Asset> list) const;
     QString _getRefreshTimeKey() const;
 
 private:
