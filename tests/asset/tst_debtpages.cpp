@@ -17,6 +17,7 @@
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/AssetSortPage.h"
@@ -236,6 +237,36 @@ private slots:
         QCOMPARE(AssetDao().findById(qint64(220))->status.value_or(0), 0);
         QCOMPARE(refreshes, 2);
         EventBus::instance().removeListener(h);
+    }
+
+    // Finished on another device: the page's refresh brings the finished debt, and its buttons
+    // follow, leaving only "已结束", whose tap offers reopening.
+    void finishedElsewhereShowsOnlyFinished()
+    {
+        json a = debtRow(225, "张三", -600, -1000, 400, 51);
+        storeLocal(a);
+        a["status"] = 1;
+        assets->assets.push_back(a);
+        auto *page = new DebtAssetDetailPage(*AssetDao().findById(qint64(225)));
+        QSignalSpy loaded(page, &DebtAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(page->findChild<KitButton *>(QStringLiteral("debtPayButton")));
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(page->asset().status.value_or(0), 1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the replaced buttons
+        QVERIFY(!page->findChild<KitButton *>(QStringLiteral("debtPayButton")));
+        QVERIFY(!page->findChild<KitButton *>(QStringLiteral("debtAppendButton")));
+        auto *finish = page->findChild<ProcessButton *>(QStringLiteral("debtFinishButton"));
+        QVERIFY(finish);
+        QCOMPARE(finish->button()->text(), S::title_debtloan_finish_status());
+        press(page, "debtFinishButton");
+        Overlay *dialog = window()->topOverlay();
+        QVERIFY(dialog);
+        bool asksReopen = false;
+        for (const QLabel *l : dialog->findChildren<QLabel *>())
+            asksReopen = asksReopen || l->text().startsWith(QStringLiteral("取消结束状态后"));
+        QVERIFY(asksReopen);
+        closeOverlays();
     }
 
     void settledDebtCannotBeRepaid()

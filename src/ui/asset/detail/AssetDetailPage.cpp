@@ -433,12 +433,13 @@ bool AbsAssetDetailPage::_onChangeAsset(const Asset &asset)
     next.installmentList = m_asset.installmentList;
     m_asset = next;
     const qint64 day = m_asset.creditInfo ? m_asset.creditInfo->statedate.value_or(-1) : -1;
-    if (day == m_stateDay || !m_billList)
-        return true;
-    m_stateDay = day;
-    const QList<BillPtr> bills = m_billList->billList;
-    m_billList = makeBillList(m_asset);
-    m_billList->refresh(bills);
+    if (day != m_stateDay && m_billList) {
+        m_stateDay = day;
+        const QList<BillPtr> bills = m_billList->billList;
+        m_billList = makeBillList(m_asset);
+        m_billList->refresh(bills);
+    }
+    onAssetAdopted();
     return true;
 }
 

@@ -55,6 +55,8 @@ protected:
     // keeps it, so its spinner runs while a load is under way.
     QWidget *refreshAction();
     virtual QWidget *buildBottomActions() = 0;
+    // A newer copy of the asset was adopted (from the server, an event or this page's own save).
+    virtual void onAssetAdopted() {}
 
     page_events::EventMap initEventBus() override;
     void onStart() override;

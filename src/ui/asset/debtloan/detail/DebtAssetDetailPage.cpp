@@ -162,6 +162,7 @@ void DebtAssetDetailPage::fillBottom()
         return;
     QLayout *row = m_bottom->layout();
     base::clearLayout(row);
+    m_bottomFinished = isFinished();
     QPointer<DebtAssetDetailPage> self(this);
     const Theme &t = AppTheme::current();
     if (!isFinished()) {
@@ -204,6 +205,13 @@ void DebtAssetDetailPage::fillBottom()
     row->addWidget(finish);
     for (int i = 0; i < row->count(); ++i)
         static_cast<QHBoxLayout *>(row)->setStretch(i, 1);
+}
+
+void DebtAssetDetailPage::onAssetAdopted()
+{
+    // Finished or reopened elsewhere: the buttons follow (a finished debt offers only reopening).
+    if (m_bottom && isFinished() != m_bottomFinished)
+        fillBottom();
 }
 
 void DebtAssetDetailPage::_beforeFinish()

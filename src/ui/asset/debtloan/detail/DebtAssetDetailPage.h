@@ -23,11 +23,13 @@ protected:
     void paintHeader(QPainter &p, const QRect &r) const override;
     QList<QWidget *> getActions() override;
     QWidget *buildBottomActions() override;
+    void onAssetAdopted() override;
 
 private:
     void fillBottom();
     bool isFinished() const { return asset().status.value_or(0) == 1; }
 
     QPointer<QWidget> m_bottom;
+    bool m_bottomFinished = false; // the state the bottom buttons were built for
     bool m_finishing = false;
 };
