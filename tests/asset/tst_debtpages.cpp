@@ -34,6 +34,8 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/dialog/KLDialogReact.h"
+#include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "utils/date_utils.h"
 
@@ -267,6 +269,41 @@ private slots:
             asksReopen = asksReopen || l->text().startsWith(QStringLiteral("取消结束状态后"));
         QVERIFY(asksReopen);
         closeOverlays();
+    }
+
+    // The user taps "还款" while the debt's deletion is on its way: the deleted debt's page
+    // closes under the repayment page, which stays shown.
+    void deletionClosesTheDebtPageNotThePageOverIt()
+    {
+        const json a = debtRow(235, "张三", -600, -1000, 400, 51);
+        assets->assets.push_back(a);
+        storeLocal(a);
+        auto *detail = new DebtAssetDetailPage(*AssetDao().findById(qint64(235)));
+        QPointer<DebtAssetDetailPage> guard(detail);
+        QSignalSpy loaded(detail, &DebtAssetDetailPage::loaded);
+        base::gotoPage(window(), detail);
+        QVERIFY(loaded.wait(3000));
+        const int pages = window()->pageCount();
+        env.server.setOnRequest(
+            [detail = QPointer<DebtAssetDetailPage>(detail)](const FakeServer::Request &r) {
+                if (r.ctrlAct() != QLatin1String("asset/delete") || !detail)
+                    return;
+                QTest::mouseClick(detail->findChild<KitButton *>(QStringLiteral("debtPayButton")),
+                                  Qt::LeftButton);
+            });
+        base::setConfirmCodeSourceForTest([] { return 4321; });
+        QTest::mouseClick(detail->findChild<QWidget *>(QStringLiteral("detailDeleteAction")), Qt::LeftButton);
+        QVERIFY(tapOverlayButton(S::asset_delete_confirm()));
+        auto *field = window()->topOverlay()->findChild<KLTextArea *>(QStringLiteral("dialogField"));
+        QVERIFY(field);
+        field->setText(QStringLiteral("4321"));
+        QTest::mouseClick(window()->topOverlay()->findChild<KitButton *>(QStringLiteral("dialogConfirm")),
+                          Qt::LeftButton);
+        base::setConfirmCodeSourceForTest({});
+        QVERIFY(QTest::qWaitFor([] { return !AssetDao().findById(qint64(235)).has_value(); }, 3000));
+        QTRY_VERIFY(!guard);
+        QVERIFY(qobject_cast<PayDebtPage *>(top()));
+        QCOMPARE(window()->pageCount(), pages);
     }
 
     void settledDebtCannotBeRepaid()

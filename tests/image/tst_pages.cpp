@@ -240,7 +240,7 @@ private slots:
     {
         auto *page = ImagePreviewPage::open(win, {std::make_shared<FileItem>()}, 0, false);
         QCOMPARE(page->view()->stateName(), QStringLiteral("none"));
-        base::popPage(win);
+        win->popPage();
     }
 
     // A picture that cannot be shown says so; only an HTTP error adds its message.
@@ -272,7 +272,7 @@ private slots:
         const QString dirShots = testenv::screenshotDir();
         if (!dirShots.isEmpty() && QByteArray(QTest::currentDataTag()) == "http error")
             QVERIFY(shots::save(win, dirShots, QStringLiteral("image_preview_failed_400")));
-        base::popPage(win);
+        win->popPage();
     }
 
     void savingThePictureToastsOnlyAfterAWrite()
@@ -307,7 +307,7 @@ private slots:
         QCoro::waitFor(page->saveImage());
         QCOMPARE(toasts, QStringList{QStringLiteral("图片保存失败")});
         file_pickers::setSaveChooser({});
-        base::popPage(win);
+        win->popPage();
     }
 
     // A picture that cannot be fetched is not saved, and the tap on Save gets its answer.
@@ -327,7 +327,7 @@ private slots:
         QVERIFY(!asked);
         QCOMPARE(toasts, QStringList{QStringLiteral("图片保存失败")});
         file_pickers::setSaveChooser({});
-        base::popPage(win);
+        win->popPage();
     }
 };
 

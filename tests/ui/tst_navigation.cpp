@@ -84,6 +84,47 @@ private slots:
         QCOMPARE(a->received, 2);
     }
 
+    // A page that closes itself (after a request, say) closes only itself: a page the user
+    // opened over it meanwhile stays shown, and the overlays of that page stay with it.
+    void closingAPageUnderTheTopKeepsTheTop()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        auto *root = new SilentPage;
+        w.pushPage(root);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *a = new CountingPage;
+        auto *b = new SilentPage;
+        base::gotoPage(&w, a);
+        auto *insideA = new QLineEdit(a);
+        base::gotoPage(&w, b);
+        Overlay *sheetOfB = base::showSheet(b, new QWidget);
+        QPointer<CountingPage> guardA(a);
+        const int before = listeners();
+        QVERIFY(base::popPage(insideA));
+        QCOMPARE(w.pageCount(), 2);
+        QCOMPARE(w.topPage(), static_cast<QWidget *>(b));
+        QVERIFY(b->isVisible());
+        QTRY_VERIFY(!guardA);
+        QCOMPARE(listeners(), before - 1);
+        QCOMPARE(w.topOverlay(), sheetOfB);
+        // A page opened later covers the sheet of b; closing it brings the sheet back.
+        auto *c = new SilentPage;
+        base::gotoPage(&w, c);
+        QVERIFY(!sheetOfB->isVisible());
+        QVERIFY(base::popPage(c));
+        QVERIFY(sheetOfB->isVisible());
+        sheetOfB->dismiss();
+        // A widget on no page of the stack, and the root page, close nothing.
+        QLineEdit loose;
+        QVERIFY(!base::popPage(&loose));
+        QVERIFY(!base::popPage(root));
+        QCOMPARE(w.pageCount(), 2);
+        QVERIFY(base::popPage(b));
+        QCOMPARE(w.pageCount(), 1);
+    }
+
     void rootPageIsNeverPopped()
     {
         HomeWindow w;

@@ -79,6 +79,38 @@ bool HomeWindow::popPage()
     return true;
 }
 
+int HomeWindow::pageIndexOf(const QWidget *w) const
+{
+    for (const QWidget *p = w; p; p = p->parentWidget())
+        if (p->parentWidget() == m_pages)
+            return m_pages->indexOf(p);
+    return -1;
+}
+
+bool HomeWindow::popPage(QWidget *page)
+{
+    const int index = pageIndexOf(page);
+    if (index <= 0)
+        return false;
+    if (index == m_pages->count() - 1)
+        return popPage();
+    // A page under the top one: the top page stays shown and keeps its focus.
+    QWidget *gone = m_pages->widget(index);
+    m_pages->removeWidget(gone);
+    gone->hide();
+    gone->deleteLater();
+    // Overlays shown over that page or the ones above it now sit one page lower.
+    for (const auto &o : std::as_const(m_overlays)) {
+        if (!o)
+            continue;
+        const int depth = o->property(kDepth).toInt();
+        if (depth > index)
+            o->setProperty(kDepth, depth - 1);
+    }
+    emit pageChanged();
+    return true;
+}
+
 bool HomeWindow::isCovered(const Overlay *o) const
 {
     return !o->property(kOverLock).toBool() && o->property(kDepth).toInt() < m_pages->count();
@@ -287,6 +319,6 @@ void gotoPage(QWidget *context, QWidget *page)
 bool popPage(QWidget *context)
 {
     HomeWindow *w = HomeWindow::of(context);
-    return w && w->popPage();
+    return w && w->popPage(context);
 }
 } // namespace base

@@ -22,6 +22,10 @@ public:
     // Pages. The first page pushed is the root and is never popped.
     void pushPage(QWidget *page);
     bool popPage();
+    // Removes the page holding the widget, wherever it is in the stack; the pages above it stay
+    // as they are. False (and nothing changes) when the widget is on no page of this stack, or on
+    // the root page.
+    bool popPage(QWidget *page);
     QWidget *topPage() const;
     int pageCount() const { return m_pages->count(); }
 
@@ -56,6 +60,8 @@ protected:
 
 private:
     void restack();
+    // The stack index of the page holding the widget; -1 when it is on none of them.
+    int pageIndexOf(const QWidget *w) const;
     bool isCovered(const Overlay *o) const;
     // What keeps the keyboard while it is up (the top overlay, or the lock and its own
     // overlays); null when the top page has it.
@@ -72,6 +78,7 @@ namespace base {
 // Pushes a page on the page stack of the window holding context (the main window when none).
 // A BasePage gets its event registration once it is on the stack.
 void gotoPage(QWidget *context, QWidget *page);
-// Removes the top page of that stack (not the root page).
+// Closes the page holding context (see HomeWindow::popPage(QWidget *)). A page that closes itself
+// after a request thus never takes down a page the user opened over it meanwhile.
 bool popPage(QWidget *context);
 } // namespace base
