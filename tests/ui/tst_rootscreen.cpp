@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "core/Clock.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
@@ -14,6 +15,7 @@ class TestRootScreen : public QObject {
     Q_OBJECT
 private:
     qint64 now = 5'000'000;
+    qint64 wall = 1'735'000'000'000; // the wall clock, in ms since the epoch
     int lockType = -1;
     std::function<void(bool)> lockDone;
     int editorOpens = 0;
@@ -33,12 +35,18 @@ private slots:
     {
         KV::init();
         monotonic::setSourceForTest([this] { return now; });
+        kclock::setSource([this] { return wall; });
         root_hooks::setProtectTypeSource([this] { return lockType; });
         root_hooks::setLockPageFactory([this](int, std::function<void(bool)> done) {
             lockDone = done;
             return new QLabel(QStringLiteral("lock"));
         });
         root_hooks::setBillEditorOpener([this](QWidget *) { ++editorOpens; });
+    }
+    void cleanupTestCase()
+    {
+        monotonic::setSourceForTest({});
+        kclock::setSource({});
     }
     void init()
     {
@@ -66,15 +74,23 @@ private slots:
     void lockFromFirstFrameAndRules_data()
     {
         QTest::addColumn<qint64>("away");
+        QTest::addColumn<qint64>("wallAway"); // how far the wall clock moved meanwhile
         QTest::addColumn<bool>("locked");
-        QTest::newRow("59 s") << qint64(59000) << false;
-        QTest::newRow("exactly 60 s") << qint64(60000) << false;
-        QTest::newRow("61 s") << qint64(61000) << true;
+        QTest::newRow("59 s") << qint64(59000) << qint64(59000) << false;
+        QTest::newRow("exactly 60 s") << qint64(60000) << qint64(60000) << false;
+        QTest::newRow("61 s") << qint64(61000) << qint64(61000) << true;
+        // The computer slept: the monotonic clock stood still while the wall clock ran on.
+        QTest::newRow("suspended for hours") << qint64(1000) << qint64(3 * 3600 * 1000) << true;
+        QTest::newRow("wall clock 61 s") << qint64(59000) << qint64(61000) << true;
+        // A wall clock set back does not shorten the absence.
+        QTest::newRow("wall clock set back, 61 s") << qint64(61000) << qint64(-3600 * 1000) << true;
+        QTest::newRow("wall clock set back, 59 s") << qint64(59000) << qint64(-3600 * 1000) << false;
     }
 
     void lockFromFirstFrameAndRules()
     {
         QFETCH(qint64, away);
+        QFETCH(qint64, wallAway);
         QFETCH(bool, locked);
         lockType = 2;
         start();
@@ -85,6 +101,7 @@ private slots:
         QCOMPARE(root->homePage(), home); // one home page for the run
         root->onPaused();
         now += away;
+        wall += wallAway;
         root->onResumed();
         QCOMPARE(root->isLockShown(), locked);
     }

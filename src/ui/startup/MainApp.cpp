@@ -1,5 +1,6 @@
 #include "ui/startup/MainApp.h"
 
+#include "core/Clock.h"
 #include "core/auth/LocalAuth.h"
 #include "core/kv/KV.h"
 #include "ui/base/HomeWindow.h"
@@ -9,6 +10,7 @@
 #include <QEvent>
 #include <QStackedLayout>
 #include <QTimer>
+#include <algorithm>
 
 MainAppWidget::MainAppWidget(QWidget *parent)
     : BasePage(parent)
@@ -42,7 +44,7 @@ void MainAppWidget::onProtectTypeChanged()
     // The user changed the lock in the settings just now, so they are present: a lock turned on
     // there is due after the next long absence, not at once.
     if (!m_lockPage)
-        m_lastActive = monotonic::nowMs();
+        markActive();
     rebuild();
 }
 
@@ -67,7 +69,16 @@ void MainAppWidget::loadQuickOpen()
 
 bool MainAppWidget::needAuth() const
 {
-    return m_lastActive < 0 || monotonic::nowMs() - m_lastActive > kLockAfterMs;
+    if (m_lastActive < 0)
+        return true;
+    const qint64 away = std::max(monotonic::nowMs() - m_lastActive, kclock::nowMs() - m_lastActiveWall);
+    return away > kLockAfterMs;
+}
+
+void MainAppWidget::markActive()
+{
+    m_lastActive = monotonic::nowMs();
+    m_lastActiveWall = kclock::nowMs();
 }
 
 void MainAppWidget::rebuild()
@@ -96,7 +107,10 @@ void MainAppWidget::rebuild()
 
 void MainAppWidget::onAuthFinished(bool passed)
 {
-    m_lastActive = passed ? monotonic::nowMs() : -1;
+    if (passed)
+        markActive();
+    else
+        m_lastActive = -1;
     rebuild();
     if (passed)
         loadQuickOpen();
@@ -105,7 +119,7 @@ void MainAppWidget::onAuthFinished(bool passed)
 void MainAppWidget::onPaused()
 {
     if (!m_lockPage)
-        m_lastActive = monotonic::nowMs();
+        markActive();
 }
 
 void MainAppWidget::onResumed()
@@ -113,7 +127,7 @@ void MainAppWidget::onResumed()
     if (needAuth())
         rebuild();
     else
-        m_lastActive = monotonic::nowMs();
+        markActive();
 }
 
 bool MainAppWidget::eventFilter(QObject *watched, QEvent *event)

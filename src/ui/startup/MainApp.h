@@ -7,8 +7,9 @@ class QStackedLayout;
 
 // The root screen: the home page for the whole run, with the app lock in front of it when due.
 // The program counts as in the background while its window is not the active window; the lock
-// is due when it comes back more than 60 s (monotonic) after the last moment the user was known
-// to be present.
+// is due when it comes back more than 60 s after the last moment the user was known to be
+// present. The absence is the longer of the monotonic and the wall-clock time: the monotonic
+// clock stands still while the computer sleeps, and the wall clock can be set back.
 class MainAppWidget : public BasePage {
     Q_OBJECT
 public:
@@ -35,6 +36,8 @@ private:
     void loadBioConfigs();
     void loadQuickOpen();
     bool needAuth() const;
+    // The user is present now.
+    void markActive();
     void rebuild();
     void onAuthFinished(bool passed);
     // The lock setup stored a new type: follow it without waiting for a restart.
@@ -44,6 +47,7 @@ private:
     QPointer<QWidget> m_homePage;
     QPointer<QWidget> m_lockPage;
     int m_protectType = -1;
-    qint64 m_lastActive = -1; // monotonic ms; -1 unset
+    qint64 m_lastActive = -1;     // monotonic ms; -1 unset
+    qint64 m_lastActiveWall = -1; // wall-clock ms of the same moment
     QPointer<QWidget> m_watchedWindow;
 };
