@@ -32,6 +32,20 @@ Currency cur(const QString &code, double price, qint64 iscommon = 0)
     return c;
 }
 
+// The dialog's rates come from these rows, whatever it asks for.
+void fixedPrices(const Currency &src, const Currency &target, const Currency &base)
+{
+    CurrencyConvertDialog::setPriceSource(
+        [=](std::optional<QString>, std::optional<QString>,
+            std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
+            CurrencyConvertor::Rows r;
+            r.src = src;
+            r.target = target;
+            r.base = base;
+            co_return r;
+        });
+}
+
 // A map from "CODE=price" items; price "-" means a missing row.
 CurrencyMap mapOf(const QStringList &items)
 {
@@ -285,14 +299,7 @@ private slots:
     void dialogTypedTargetAndUnknownBasePrice()
     {
         // Spend in JPY from a USD account with base CNY: the base row has no price.
-        CurrencyConvertDialog::setPriceSource(
-            [](std::optional<QString>, std::optional<QString>, std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
-                CurrencyConvertor::Rows r;
-                r.src = cur("JPY", 0.05);
-                r.target = cur("USD", 7.1);
-                r.base = cur("CNY", 0);
-                co_return r;
-            });
+        fixedPrices(cur("JPY", 0.05), cur("USD", 7.1), cur("CNY", 0));
         Asset usd;
         usd.setCurrency(QStringLiteral("USD"));
         CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("JPY"), &usd, 1000, 0, 0);
@@ -319,15 +326,7 @@ private slots:
             ~RestoreLocale() { KLMoneyFormatter::useLocale(QLocale(QStringLiteral("en_US"))); }
         } restore;
         KLMoneyFormatter::useLocale(QLocale(QLocale::German, QLocale::Germany));
-        CurrencyConvertDialog::setPriceSource(
-            [](std::optional<QString>, std::optional<QString>,
-               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
-                CurrencyConvertor::Rows r;
-                r.src = cur("USD", 7.1);
-                r.target = cur("EUR", 7.75);
-                r.base = cur("CNY", 1.0);
-                co_return r;
-            });
+        fixedPrices(cur("USD", 7.1), cur("EUR", 7.75), cur("CNY", 1.0));
         Asset eur;
         eur.setCurrency(QStringLiteral("EUR"));
         CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), &eur, 100, 0, 0);
@@ -382,15 +381,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
-        CurrencyConvertDialog::setPriceSource(
-            [](std::optional<QString>, std::optional<QString>,
-               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
-                CurrencyConvertor::Rows r;
-                r.src = cur("USD", 7.1);
-                r.target = cur("CNY", 1.0);
-                r.base = r.target;
-                co_return r;
-            });
+        fixedPrices(cur("USD", 7.1), cur("CNY", 1.0), cur("CNY", 1.0));
         CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), nullptr, 1, 0, 0);
         v.baseSymbol = QStringLiteral("CNY");
         std::optional<CurrencyValues> result;
@@ -416,15 +407,7 @@ private slots:
     // A converted amount longer than its field is not cut to a smaller, wrong one.
     void dialogTargetTooLongIsNotCut()
     {
-        CurrencyConvertDialog::setPriceSource(
-            [](std::optional<QString>, std::optional<QString>,
-               std::optional<QString>) -> QCoro::Task<CurrencyConvertor::Rows> {
-                CurrencyConvertor::Rows r;
-                r.src = cur("USD", 7.1);
-                r.target = cur("CNY", 1.0);
-                r.base = r.target;
-                co_return r;
-            });
+        fixedPrices(cur("USD", 7.1), cur("CNY", 1.0), cur("CNY", 1.0));
         CurrencyValues v = CurrencyValues::fromNonTransfer(QStringLiteral("USD"), nullptr, 1, 0, 0);
         v.baseSymbol = QStringLiteral("CNY");
         std::optional<CurrencyValues> result;
