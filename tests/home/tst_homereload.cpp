@@ -78,6 +78,20 @@ class TestHomeReload : public QObject {
     QString token;
 
     // A bill of user u1 in the local book, as the server holds it.
+    // The month requests the server got, and whether the spinner showed while the last was asked.
+    struct MonthAsks {
+        int count = 0;
+        bool spinning = false;
+    };
+    void watchMonthAsks(MonthAsks &asks, KLRefreshIndicator *indicator)
+    {
+        env.server.setOnRequest([&asks, indicator](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/list"))
+                return;
+            ++asks.count;
+            asks.spinning = indicator->isRefreshing();
+        });
+    }
     void serverHolds(const Bill &b) { env.server.bills()[std::to_string(b.id.value_or(0))] = b.toJson(); }
 
 private slots:
@@ -180,14 +194,8 @@ private slots:
         KLRefreshIndicator *indicator = view.phone->refreshIndicator();
         QVERIFY(indicator);
         QVERIFY(!indicator->isRefreshing());
-        int asked = 0;
-        bool spinningWhileAsked = false;
-        env.server.setOnRequest([&](const FakeServer::Request &r) {
-            if (r.ctrlAct() != QLatin1String("bill/list"))
-                return;
-            ++asked;
-            spinningWhileAsked = indicator->isRefreshing();
-        });
+        MonthAsks asks;
+        watchMonthAsks(asks, indicator);
         BillListView *listView = view.phone->listView();
         QSignalSpy taps(listView, &BillListView::rowClicked);
         if (how == QLatin1String("wheel")) {
@@ -204,8 +212,8 @@ private slots:
         }
         QVERIFY(indicator->isRefreshing());
         QTRY_VERIFY(!indicator->isRefreshing());
-        QCOMPARE(asked, 1);
-        QVERIFY(spinningWhileAsked);
+        QCOMPARE(asks.count, 1);
+        QVERIFY(asks.spinning);
         const auto reqs = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("list"));
         QCOMPARE(reqs.size(), 1);
         QCOMPARE(reqs[0].field(QStringLiteral("year")), QStringLiteral("2024"));
@@ -246,14 +254,8 @@ private slots:
         MainBillListForPC *list = view.desktop->billList();
         KLRefreshIndicator *indicator = list->refreshIndicator();
         QVERIFY(indicator);
-        int asked = 0;
-        bool spinningWhileAsked = false;
-        env.server.setOnRequest([&](const FakeServer::Request &r) {
-            if (r.ctrlAct() != QLatin1String("bill/list"))
-                return;
-            ++asked;
-            spinningWhileAsked = indicator->isRefreshing();
-        });
+        MonthAsks asks;
+        watchMonthAsks(asks, indicator);
         const auto pull = [list] {
             for (int i = 0; i < 3; ++i)
                 sendWheelUp(list->listView()->viewport());
@@ -261,8 +263,8 @@ private slots:
         pull();
         QVERIFY(indicator->isRefreshing());
         QTRY_VERIFY(!indicator->isRefreshing());
-        QCOMPARE(asked, 1);
-        QVERIFY(spinningWhileAsked);
+        QCOMPARE(asks.count, 1);
+        QVERIFY(asks.spinning);
         QVERIFY(idsOf(view.list()).contains(5101));
 
         env.toasts.clear();
@@ -270,13 +272,13 @@ private slots:
         pull();
         QTRY_VERIFY(!indicator->isRefreshing());
         QTest::qWait(50);
-        QCOMPARE(asked, 1);
+        QCOMPARE(asks.count, 1);
         QCOMPARE(env.toasts, QStringList{QStringLiteral("请勿频繁刷新")});
 
         kclock::setSource([] { return homefix::at(2024, 5, 20, 12, 0) * 1000 + 2100; });
         pull();
         QTRY_VERIFY(!indicator->isRefreshing());
-        QCOMPARE(asked, 2);
+        QCOMPARE(asks.count, 2);
         QCOMPARE(env.toasts.size(), 1);
     }
 
