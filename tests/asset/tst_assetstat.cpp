@@ -298,6 +298,9 @@ private slots:
             << qint64(1) << qint64(0) << QList<qint64>{at(2025, 1, 1), at(2025, 1, 31)} << QStringList{"02月 "};
         QTest::newRow("unset day") << qint64(-1) << qint64(0) << QList<qint64>{at(2025, 1, 9), at(2025, 2, 9)}
                                    << QStringList{"03月 ", "02月 "};
+        QTest::newRow("unset day belonging: the 1st keeps its month")
+            << qint64(-1) << qint64(1) << QList<qint64>{at(2025, 1, 1), at(2025, 1, 9)}
+            << QStringList{"02月 ", "01月 "};
     }
     void groupsAndRanges()
     {

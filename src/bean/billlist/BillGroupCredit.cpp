@@ -6,7 +6,10 @@
 QString BillGroupCredit::getTitle()
 {
     if (!title) {
-        const auto ym = RangeBillListCredit::getStartCreditYearMonth(time, stateDay, stateIn);
+        // Named with the day the grouping uses: an unset day (stored -1) counts as 1, so that a
+        // day-1 bill of a card whose statement day belongs to its period keeps its own month.
+        const auto ym =
+            RangeBillListCredit::getStartCreditYearMonth(time, qMax<qint64>(stateDay, 1), stateIn);
         title = date_utils::twoDigits(ym.second) + QStringLiteral("月");
     }
     return *title;

@@ -18,7 +18,7 @@ public:
     std::optional<QString> title;
     std::optional<QString> subTitle;
 
-    // "MM月" of the statement month.
+    // "MM月" of the statement month, a day below 1 read as 1 as the grouping does.
     QString getTitle() override;
     // The cached date range.
     QString getSubTitle();

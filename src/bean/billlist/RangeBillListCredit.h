@@ -32,7 +32,7 @@ private:
     std::pair<qint64, qint64> yearMonthOf(qint64 timeSec, qint64 stateDay, bool stateIn) const;
     mutable qint64 m_dayStart = 0, m_dayEnd = -1;
     mutable QDate m_day;
-    // Grouping reads an unset day as 1; titles and ranges use the stored one.
+    // Grouping and group titles read an unset day as 1; groups keep the stored value.
     qint64 groupStateDay() const;
     std::optional<bool> stateIn() const;
 };
