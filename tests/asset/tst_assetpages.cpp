@@ -603,23 +603,37 @@ private slots:
         base::gotoPage(window(), page);
         QVERIFY(spy.wait(3000));
         QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), 1);
-        QStringList groups;
         int bills = 0;
-        const BillListModel *m = page->listView()->model();
-        for (int i = 0; i < m->size(); ++i) {
-            const BillListRow &r = m->row(i);
-            if (r.kind == BillListRow::Header && r.group)
-                groups << asset_detail::groupTexts(*r.group).title + QLatin1Char(' ')
-                        + asset_detail::groupTexts(*r.group).subTitle;
-            if (r.kind == BillListRow::BillRow)
-                ++bills;
-        }
-        QCOMPARE(groups, (QStringList{"02月 01/05 - 02/04", "01月 12/05 - 01/04"}));
+        auto groups = [&] {
+            QStringList out;
+            bills = 0;
+            const BillListModel *m = page->listView()->model();
+            for (int i = 0; i < m->size(); ++i) {
+                const BillListRow &r = m->row(i);
+                if (r.kind == BillListRow::Header && r.group)
+                    out << asset_detail::groupTexts(*r.group).title + QLatin1Char(' ') +
+                               asset_detail::groupTexts(*r.group).subTitle;
+                if (r.kind == BillListRow::BillRow)
+                    ++bills;
+            }
+            return out;
+        };
+        QCOMPARE(groups(), (QStringList{"02月 01/05 - 02/04", "01月 12/05 - 01/04"}));
         QCOMPARE(bills, 5);  // the server's four and the one waiting for sync
         QVERIFY(!page->showsLoadMore());
         // The 02月 period: 30 + 9 spent, 100 repaid into the card.
         QCOMPARE(page->billList()->itemList[0].group->statSet.inflow(), 100.0);
         QCOMPARE(page->billList()->itemList[0].group->statSet.outflow(), 39.0);
+        // The card saved with only "出账日算在当期" switched on: regrouped at once, no reload.
+        Asset edited = *AssetDao().findById(4);
+        edited.creditInfo->statein = 1;
+        const qsizetype asked = env.server.requestsTo("bill", "listbyasset").size();
+        EventBus::instance().sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(edited));
+        QCOMPARE(groups(), (QStringList{"02月 01/06 - 02/05", "01月 12/06 - 01/05"}));
+        QCOMPARE(bills, 5);
+        QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), asked);
+        // 5 January now closes the 01月 period.
+        QCOMPARE(page->billList()->itemList[0].group->statSet.outflow(), 9.0);
     }
 
     // The server's account replaces the stored one, unless bills of the account wait for sync:

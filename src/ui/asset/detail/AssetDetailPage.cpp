@@ -103,10 +103,17 @@ QStringList inOutDetailLines(const StatSet &s)
 
 } // namespace asset_detail
 
+std::pair<qint64, qint64> AbsAssetDetailPage::groupingOf(const Asset &asset)
+{
+    if (!asset.creditInfo)
+        return {-1, -1};
+    return {asset.creditInfo->statedate.value_or(-1), asset.creditInfo->statein.value_or(0) == 1 ? 1 : 0};
+}
+
 AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent) : BasePage(parent), m_asset(asset)
 {
     setObjectName(QStringLiteral("assetDetailPage"));
-    m_stateDay = asset.creditInfo ? asset.creditInfo->statedate.value_or(-1) : -1;
+    m_grouping = groupingOf(asset);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -432,9 +439,11 @@ bool AbsAssetDetailPage::_onChangeAsset(const Asset &asset)
     Asset next = asset;
     next.installmentList = m_asset.installmentList;
     m_asset = next;
-    const qint64 day = m_asset.creditInfo ? m_asset.creditInfo->statedate.value_or(-1) : -1;
-    if (day != m_stateDay && m_billList) {
-        m_stateDay = day;
+    // The list groups by its own copy of the card: regroup when the statement day or whether
+    // that day belongs to its period changed.
+    const auto grouping = groupingOf(m_asset);
+    if (grouping != m_grouping && m_billList) {
+        m_grouping = grouping;
         const QList<BillPtr> bills = m_billList->billList;
         m_billList = makeBillList(m_asset);
         m_billList->refresh(bills);

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <memory>
+#include <utility>
 
 class BillListView;
 class KLAppBar;
@@ -67,10 +68,14 @@ private:
     void onRowClicked(int row, QPoint pos);
     void paintInOutGroup(QPainter &p, const QRect &r, int groupIndex) const;
     void showInOutDetails(int groupIndex, const QPoint &globalPos);
+    // What the bill list's periods depend on: the statement day (-1 without credit data) and
+    // whether that day belongs to its period (1) or not (0; -1 without credit data).
+    static std::pair<qint64, qint64> groupingOf(const Asset &asset);
 
     Asset m_asset;
     std::unique_ptr<AbsRangeBillList> m_billList;
-    qint64 m_stateDay = -1;
+    // The statement day and belonging flag the list was grouped by.
+    std::pair<qint64, qint64> m_grouping{-1, -1};
     qint64 m_pageIndex = 0;
     bool m_firstLoad = true;
     bool m_hasMore = true;
