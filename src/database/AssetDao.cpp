@@ -42,6 +42,15 @@ QList<Asset> AssetDao::listAllAssets(const QString &userId, bool withDebtLoan) c
     return assets;
 }
 
+QList<Asset> AssetDao::listByStatus(const QString &userId, qint64 status) const
+{
+    QList<Asset> assets =
+        listAll(QStringList{"userid", "status"}, {userId, status}, QList<OrderByCol>{{"type", true}});
+    for (Asset &a : assets)
+        attachInstallments(a);
+    return assets;
+}
+
 QList<Asset> AssetDao::listBySType(const QString &userId, qint64 stype) const
 {
     return listAll(QStringList{"userid", "stype"}, {userId, stype});

@@ -15,6 +15,8 @@ public:
     // The asset; a credit card comes with its installment plans.
     std::optional<Asset> findById(qint64 id) const;
     QList<Asset> listAllAssets(const QString &userId, bool withDebtLoan) const;
+    // The user's assets of one status by type; credit cards come with their installment plans.
+    QList<Asset> listByStatus(const QString &userId, qint64 status) const;
     QList<Asset> listBySType(const QString &userId, qint64 stype) const;
     QList<Asset> listDebtLoan(const QString &userId, bool borrowed, bool finished) const;
     void reOrder(QList<Asset> assets) const;

@@ -16,6 +16,7 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/InstallmentDao.h"
 #include "database/TableAccess.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
@@ -465,6 +466,33 @@ private slots:
         QCOMPARE(AssetDao().findById(2)->status.value_or(0), 0);
         base::popPage(hidden);
         QTRY_VERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("银行卡")));
+    }
+
+    // A hidden credit card read from the local table owes its open installments too.
+    void hiddenCardCountsItsInstallments()
+    {
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id = 4"), {});
+        InstallmentDao().insertOrReplace(*Installment::fromJson(json{{"id", 40},
+                                                                     {"userid", "u1"},
+                                                                     {"assetid", 4},
+                                                                     {"status", 0},
+                                                                     {"incount", 1},
+                                                                     {"totalmoney", 600.0},
+                                                                     {"totalfee", 0.0},
+                                                                     {"money", 200.0},
+                                                                     {"fee", 0.0}}));
+        const auto cleanup =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {}); });
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2")); // fresh: the page stays local
+        popToRoot();
+        auto *hidden = new HideAssetListPage;
+        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
+        base::gotoPage(window(), hidden);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 0);
+        QCOMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("信用卡")});
+        QCOMPARE(groupSum(hidden->stat, 2).remove(QLatin1Char(',')), QStringLiteral("-¥1200.00"));
+        QCOMPARE(hidden->stat.installTotal, 200.0);
     }
 
     void refusedHideKeepsTheAsset()

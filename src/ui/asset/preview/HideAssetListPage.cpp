@@ -146,8 +146,8 @@ QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
         logger::d(QStringLiteral("从DB加载 asset-list"));
         QList<Asset> list;
         try {
-            list = AssetDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status")}, {uid, qint64(2)},
-                                      QList<OrderByCol>{OrderByCol{QStringLiteral("type"), true}});
+            // Cards with their installment plans, so their balances count the open installments.
+            list = AssetDao().listByStatus(uid, 2);
         } catch (const std::exception &) {
         }
         logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
