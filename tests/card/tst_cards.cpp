@@ -321,6 +321,29 @@ private slots:
         QVERIFY(window()->topOverlay() == nullptr);
     }
 
+    // Typing stops at each field's bound.
+    void typingLimits_data()
+    {
+        QTest::addColumn<int>("field");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("name") << 0 << 20;
+        QTest::newRow("holder") << 2 << 20;
+        QTest::newRow("remark") << 3 << 100;
+    }
+    void typingLimits()
+    {
+        QFETCH(int, field);
+        QFETCH(int, limit);
+        auto *editor = new CardSubmit(std::nullopt);
+        base::gotoPage(window(), editor);
+        QWidget *w = field == 3 ? static_cast<QWidget *>(editor->remarkField()) : editor->field(field);
+        w->setFocus();
+        QTest::keyClicks(w, QString(limit + 5, QLatin1Char('a')));
+        const QString text = field == 3 ? editor->remarkField()->text() : editor->field(field)->text();
+        QCOMPARE(text, QString(limit, QLatin1Char('a')));
+        popToRoot();
+    }
+
     void numberGrouping_data()
     {
         QTest::addColumn<QString>("typed");

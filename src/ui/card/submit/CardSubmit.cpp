@@ -132,6 +132,9 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
         if (i == kRemark) {
             m_remark = new KLTextArea;
             m_remark->setLineRange(1, 3);
+            // The bound a one-line field has (pasted text beyond it is cut).
+            m_remark->setInputFormatters(
+                {[max = limits[kRemark]](const QString &, const QString &now) { return now.left(max); }});
             m_remark->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-bottom: 1px solid %1; color: %2; "
                                                    "background: transparent; padding: 4px 0; font-size: 15px; }")
                                         .arg(t.dividerColor.name(), t.secondary.name()));
