@@ -6,6 +6,7 @@
 #include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "core/balance/BillBalanceWriter.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -256,6 +257,29 @@ private slots:
         QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3")).size(), sent);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000001LL)->hasBaoxiaoed());
+    }
+
+    // The account gains the amount on its row as stored when the server has answered, not on the
+    // copy the account sheet read: a spend saved from that account meanwhile stays on it.
+    void theAmountGoesOnTheStoredAccountRow()
+    {
+        BillDao().saveAll(QList<Bill>{spend(800000000000000001LL, 30, 1765000300)});
+        const Asset chosen = *AssetDao().findById(1); // 500, as the sheet listed it
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/baoxiaov3"))
+                return;
+            Bill lunch = spendBill(700000000000000001LL, 100);
+            lunch.assetid = 1;
+            lunch.status = 2;
+            balance::BillBalanceWriter::save(balance::BillRow(lunch.toDbJson()));
+        });
+        BxPresenterImpl presenter;
+        const bool ok = QCoro::waitFor(
+            presenter.doBaoxiao(chosen, {*BillDao().findById(800000000000000001LL)}, 30, std::nullopt));
+        env.server.setOnRequest({});
+        QVERIFY(ok);
+        QCOMPARE(balanceOf(1), 430.0);
+        QCOMPARE(BillDao().findById(800000000000000001LL)->targetid.value_or(0), qint64(1));
     }
 
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and
