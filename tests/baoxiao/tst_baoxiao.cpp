@@ -15,6 +15,7 @@
 #include "database/TableAccess.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/baoxiao/BxPages.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -31,6 +32,7 @@
 #include "utils/date_utils.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -280,6 +282,76 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(balanceOf(1), 430.0);
         QCOMPARE(BillDao().findById(800000000000000001LL)->targetid.value_or(0), qint64(1));
+    }
+
+    // While a reimbursement or a cancellation is out, pressing its cell and confirming again does
+    // nothing: the bar still shows the same bills, and a second request would move the account
+    // a second time.
+    void aSecondConfirmWhileTheFirstIsOutIsIgnored_data()
+    {
+        QTest::addColumn<bool>("reimbursed");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("reimburse") << false << 530.0;
+        QTest::newRow("cancel") << true << 470.0;
+    }
+    void aSecondConfirmWhileTheFirstIsOutIsIgnored()
+    {
+        QFETCH(bool, reimbursed);
+        QFETCH(double, balance);
+        if (reimbursed)
+            for (auto &[id, bill] : env.server.bills().items()) {
+                bill["extra"]["baoxiaoed"] = 1;
+                bill["extra"]["baoxiaov"] = bill["money"];
+                bill["extra"]["baoxiaotime"] = 1765000400;
+                bill["targetid"] = 1;
+            }
+        // The stored accounts are fresh: the chooser lists them without asking the server.
+        functions::recordExpire(asset_refresh::stampKey());
+        auto forgetStamp = qScopeGuard([] { KV::removeUser(asset_refresh::stampKey()); });
+        BxManagePage *page = openPage(reimbursed ? 1 : 0);
+        BxSinglePage *tab = page->tab(reimbursed ? 1 : 0);
+        QVERIFY(tab->assetOpen());
+        QTRY_COMPARE(tab->bills().size(), 3);
+        for (const Bill &b : tab->bills())
+            if (b.id.value_or(0) == 800000000000000001LL) // 30
+                tab->toggle(b);
+        QCOMPARE(tab->selection().length(), 1);
+        const QString cellName = reimbursed ? QStringLiteral("bxCancel") : QStringLiteral("bxNext");
+        const QString ctrlAct =
+            reimbursed ? QStringLiteral("bill/unbaoxiao") : QStringLiteral("bill/baoxiaov3");
+        // The cell, the account 现金 when the chooser opens, then the confirmation.
+        const auto pressAndConfirm = [tab, cellName, reimbursed] {
+            QWidget *cell = tab->bottomBar() ? tab->bottomBar()->findChild<QWidget *>(cellName) : nullptr;
+            if (!cell)
+                return;
+            QTest::mouseClick(cell, Qt::LeftButton);
+            if (!reimbursed) {
+                if (!tapSheetRow(QStringLiteral("现金")))
+                    return;
+                QTest::qWait(300); // the confirmation follows the sheet after 200 ms
+            }
+            tapDialogConfirm();
+        };
+        const auto requests = [this, ctrlAct] {
+            return env.server.requestsTo(QStringLiteral("bill"), ctrlAct.section(QLatin1Char('/'), 1)).size();
+        };
+        const auto sent = requests();
+        bool again = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != ctrlAct || again)
+                return;
+            again = true;
+            pressAndConfirm();
+            QTest::qWait(300); // a second request would be answered meanwhile
+        });
+        pressAndConfirm();
+        QTRY_COMPARE(tab->selection().length(), 0);
+        QTest::qWait(300);
+        env.server.setOnRequest({});
+        QVERIFY(again);
+        QCOMPARE(balanceOf(1), balance);
+        QCOMPARE(requests(), sent + 1);
+        QTRY_VERIFY(!window()->topOverlay()); // the spinner went with the answer
     }
 
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and
