@@ -354,6 +354,44 @@ private slots:
         QTRY_VERIFY(!window()->topOverlay()); // the spinner went with the answer
     }
 
+    // A bill deleted from its preview leaves the list at once, even when no synchronisation
+    // follows (offline): it can no longer be picked nor count in the amounts.
+    void aBillDeletedFromItsPreviewLeavesTheList()
+    {
+        home_hooks::setSyncStarter([] {}); // offline: no list reload after the deletion
+        auto restoreSync = qScopeGuard([] { home_hooks::setSyncStarter({}); });
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        BillListView *view = tab->listView();
+        QTRY_VERIFY(view->canvas()->isVisible());
+        int row = -1;
+        for (int i = 0; i < view->model()->rowCount() && row < 0; ++i)
+            if (view->model()->row(i).kind == BillListRow::BillRow &&
+                view->model()->row(i).bill->id.value_or(0) == 800000000000000002LL) // 50
+                row = i;
+        QVERIFY(row >= 0);
+        const int y = view->rowTop(row) + 20;
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(20, y)); // picked
+        QCOMPARE(tab->selection().length(), 1);
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(view->canvas()->width() / 2, y));
+        BillPreviewSheet *sheet = nullptr;
+        QTRY_VERIFY(window()->topOverlay() &&
+                    (sheet = window()->topOverlay()->findChild<BillPreviewSheet *>()));
+        QWidget *del = sheet->findChild<QWidget *>(QStringLiteral("action_删除"));
+        QVERIFY(del);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(BillDao().findById(800000000000000002LL)->status.value_or(-1), qint64(0));
+        QTRY_COMPARE(tab->bills().size(), 2);
+        QCOMPARE(tab->selection().length(), 0);
+        QVERIFY(!tab->bottomBar());
+        tab->selectAll();
+        QCOMPARE(tab->selection().length(), 2);
+        QCOMPARE(tab->totalOfSelection(), 50.0);
+        QVERIFY(tab->allSelected());
+    }
+
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and
     // keeps the change (the server's copy would be skipped, leaving the account credited for an
     // unmarked bill that the next sync would send back unreimbursed).

@@ -171,10 +171,22 @@ BxSinglePage::BxSinglePage(bool reimbursed, std::function<void(bool)> onRefreshS
     EventBus &bus = EventBus::instance();
     bus.addListener(QStringLiteral("bill.baoxiao_change"), [this](const QVariant &) { onRefresh(false, false); }, this);
     bus.addListener(events::kBillOnSyncSuccess, [this](const QVariant &) { onRefresh(false, false); }, this);
-    bus.addListener(QStringLiteral("bill.delete"), [this](const QVariant &arg) {
-        if (arg.canConvert<Bill>() && m_selection.remove(arg.value<Bill>().id.value_or(0)))
-            rebuildBar();
-    }, this);
+    bus.addListener(
+        QStringLiteral("bill.delete"),
+        [this](const QVariant &arg) {
+            if (!arg.canConvert<Bill>())
+                return;
+            const auto gone = std::make_shared<Bill>(arg.value<Bill>());
+            const bool selected = m_selection.remove(gone->id.value_or(0));
+            // The bill leaves the list now: no reload follows when the sync cannot reach the server,
+            // and a bill still listed could be picked and counted again.
+            const bool listed = m_list && m_list->remove(gone);
+            if (listed)
+                rebuildList();
+            if (selected || listed)
+                rebuildBar();
+        },
+        this);
 }
 
 BxSinglePage::~BxSinglePage()
