@@ -6,6 +6,7 @@
 #include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "core/balance/BillBalanceWriter.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -14,6 +15,7 @@
 #include "database/TableAccess.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/baoxiao/BxPages.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -30,6 +32,7 @@
 #include "utils/date_utils.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -256,6 +259,137 @@ private slots:
         QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("baoxiaov3")).size(), sent);
         QCOMPARE(balanceOf(1), 500.0);
         QVERIFY(!BillDao().findById(800000000000000001LL)->hasBaoxiaoed());
+    }
+
+    // The account gains the amount on its row as stored when the server has answered, not on the
+    // copy the account sheet read: a spend saved from that account meanwhile stays on it.
+    void theAmountGoesOnTheStoredAccountRow()
+    {
+        BillDao().saveAll(QList<Bill>{spend(800000000000000001LL, 30, 1765000300)});
+        const Asset chosen = *AssetDao().findById(1); // 500, as the sheet listed it
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/baoxiaov3"))
+                return;
+            Bill lunch = spendBill(700000000000000001LL, 100);
+            lunch.assetid = 1;
+            lunch.status = 2;
+            balance::BillBalanceWriter::save(balance::BillRow(lunch.toDbJson()));
+        });
+        BxPresenterImpl presenter;
+        const bool ok = QCoro::waitFor(
+            presenter.doBaoxiao(chosen, {*BillDao().findById(800000000000000001LL)}, 30, std::nullopt));
+        env.server.setOnRequest({});
+        QVERIFY(ok);
+        QCOMPARE(balanceOf(1), 430.0);
+        QCOMPARE(BillDao().findById(800000000000000001LL)->targetid.value_or(0), qint64(1));
+    }
+
+    // While a reimbursement or a cancellation is out, pressing its cell and confirming again does
+    // nothing: the bar still shows the same bills, and a second request would move the account
+    // a second time.
+    void aSecondConfirmWhileTheFirstIsOutIsIgnored_data()
+    {
+        QTest::addColumn<bool>("reimbursed");
+        QTest::addColumn<double>("balance");
+        QTest::newRow("reimburse") << false << 530.0;
+        QTest::newRow("cancel") << true << 470.0;
+    }
+    void aSecondConfirmWhileTheFirstIsOutIsIgnored()
+    {
+        QFETCH(bool, reimbursed);
+        QFETCH(double, balance);
+        if (reimbursed)
+            for (auto &[id, bill] : env.server.bills().items()) {
+                bill["extra"]["baoxiaoed"] = 1;
+                bill["extra"]["baoxiaov"] = bill["money"];
+                bill["extra"]["baoxiaotime"] = 1765000400;
+                bill["targetid"] = 1;
+            }
+        // The stored accounts are fresh: the chooser lists them without asking the server.
+        functions::recordExpire(asset_refresh::stampKey());
+        auto forgetStamp = qScopeGuard([] { KV::removeUser(asset_refresh::stampKey()); });
+        BxManagePage *page = openPage(reimbursed ? 1 : 0);
+        BxSinglePage *tab = page->tab(reimbursed ? 1 : 0);
+        QVERIFY(tab->assetOpen());
+        QTRY_COMPARE(tab->bills().size(), 3);
+        for (const Bill &b : tab->bills())
+            if (b.id.value_or(0) == 800000000000000001LL) // 30
+                tab->toggle(b);
+        QCOMPARE(tab->selection().length(), 1);
+        const QString cellName = reimbursed ? QStringLiteral("bxCancel") : QStringLiteral("bxNext");
+        const QString ctrlAct =
+            reimbursed ? QStringLiteral("bill/unbaoxiao") : QStringLiteral("bill/baoxiaov3");
+        // The cell, the account 现金 when the chooser opens, then the confirmation.
+        const auto pressAndConfirm = [tab, cellName, reimbursed] {
+            QWidget *cell = tab->bottomBar() ? tab->bottomBar()->findChild<QWidget *>(cellName) : nullptr;
+            if (!cell)
+                return;
+            QTest::mouseClick(cell, Qt::LeftButton);
+            if (!reimbursed) {
+                if (!tapSheetRow(QStringLiteral("现金")))
+                    return;
+                QTest::qWait(300); // the confirmation follows the sheet after 200 ms
+            }
+            tapDialogConfirm();
+        };
+        const auto requests = [this, ctrlAct] {
+            return env.server.requestsTo(QStringLiteral("bill"), ctrlAct.section(QLatin1Char('/'), 1)).size();
+        };
+        const auto sent = requests();
+        bool again = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != ctrlAct || again)
+                return;
+            again = true;
+            pressAndConfirm();
+            QTest::qWait(300); // a second request would be answered meanwhile
+        });
+        pressAndConfirm();
+        QTRY_COMPARE(tab->selection().length(), 0);
+        QTest::qWait(300);
+        env.server.setOnRequest({});
+        QVERIFY(again);
+        QCOMPARE(balanceOf(1), balance);
+        QCOMPARE(requests(), sent + 1);
+        QTRY_VERIFY(!window()->topOverlay()); // the spinner went with the answer
+    }
+
+    // A bill deleted from its preview leaves the list at once, even when no synchronisation
+    // follows (offline): it can no longer be picked nor count in the amounts.
+    void aBillDeletedFromItsPreviewLeavesTheList()
+    {
+        home_hooks::setSyncStarter([] {}); // offline: no list reload after the deletion
+        auto restoreSync = qScopeGuard([] { home_hooks::setSyncStarter({}); });
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_COMPARE(tab->bills().size(), 3);
+        BillListView *view = tab->listView();
+        QTRY_VERIFY(view->canvas()->isVisible());
+        int row = -1;
+        for (int i = 0; i < view->model()->rowCount() && row < 0; ++i)
+            if (view->model()->row(i).kind == BillListRow::BillRow &&
+                view->model()->row(i).bill->id.value_or(0) == 800000000000000002LL) // 50
+                row = i;
+        QVERIFY(row >= 0);
+        const int y = view->rowTop(row) + 20;
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(20, y)); // picked
+        QCOMPARE(tab->selection().length(), 1);
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(view->canvas()->width() / 2, y));
+        BillPreviewSheet *sheet = nullptr;
+        QTRY_VERIFY(window()->topOverlay() &&
+                    (sheet = window()->topOverlay()->findChild<BillPreviewSheet *>()));
+        QWidget *del = sheet->findChild<QWidget *>(QStringLiteral("action_删除"));
+        QVERIFY(del);
+        QTest::mouseClick(del, Qt::LeftButton);
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(BillDao().findById(800000000000000002LL)->status.value_or(-1), qint64(0));
+        QTRY_COMPARE(tab->bills().size(), 2);
+        QCOMPARE(tab->selection().length(), 0);
+        QVERIFY(!tab->bottomBar());
+        tab->selectAll();
+        QCOMPARE(tab->selection().length(), 2);
+        QCOMPARE(tab->totalOfSelection(), 50.0);
+        QVERIFY(tab->allSelected());
     }
 
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and

@@ -1,9 +1,10 @@
 // The filtered bill sheets: local filters, member filtering, dates with the year across a year
-// end, and the refresh key of the type sheet over several books.
+// end, and the refresh stamps of the type, fee and coupon sheets per book.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
+#include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"
 #include "ui/common/billrow/BillListByFilterSheets.h"
 
@@ -12,14 +13,31 @@ class TestSheets : public QObject {
     DateFilter may;
     BookFilter books{Book(-1)};
     BookMemberFilter nobody;
+    nettest::Env env;
+    QString token;
 
 private slots:
     void initTestCase()
     {
         homefix::initProcess();
         may.setMonthFilter(2024, 5, false);
+        // The account singleton installs its sources when first made: before the server's.
+        homefix::freshSession(true);
+        QVERIFY(env.setUp());
+        token =
+            env.server.addUser(Json{{"id", "u1"}, {"name", "u1"}}, QStringLiteral("a"), QStringLiteral("p"));
+        env.server.addHandler([](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            if (r.ctrlAct() != QLatin1String("bill/listbyfee"))
+                return std::nullopt;
+            return FakeServer::Handled::list(Json::array());
+        });
     }
     void init() { homefix::freshSession(false); }
+    void cleanup()
+    {
+        env.server.setOnRequest({});
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     void localFilters()
     {
@@ -89,7 +107,7 @@ private slots:
         QVERIFY(!within.fullDate());
     }
 
-    void typeKeyOverSeveralBooks()
+    void refreshKeysOverSeveralBooks()
     {
         BookFilter one(Book(7));
         QCOMPARE(BillListByTypeSheet::refreshKey(may, one, 0), QStringLiteral("type_bill_list_2024,5_07"));
@@ -99,7 +117,41 @@ private slots:
         ba.addBook(Book(9));
         QCOMPARE(BillListByTypeSheet::refreshKey(may, ab, 1), QStringLiteral("type_bill_list_2024,5_13,9"));
         QCOMPARE(BillListByTypeSheet::refreshKey(may, ab, 1), BillListByTypeSheet::refreshKey(may, ba, 1));
-        QCOMPARE(BillListByTransfeeSheet::refreshKey(may, true).left(9), QStringLiteral("fee_bill_"));
+        QCOMPARE(BillListByTransfeeSheet::refreshKey(may, ab, true).left(9), QStringLiteral("fee_bill_"));
+        QCOMPARE(BillListByTransfeeSheet::refreshKey(may, ab, false).right(4), QStringLiteral("_3,9"));
+        QCOMPARE(BillListByTransfeeSheet::refreshKey(may, ab, true),
+                 BillListByTransfeeSheet::refreshKey(may, ba, true));
+    }
+
+    // A fee or coupon sheet's server list is fresh for 12 hours for its own books only: the same
+    // month opened for another book still asks the server.
+    void feeAndCouponStampsArePerBook_data()
+    {
+        QTest::addColumn<bool>("isFee");
+        QTest::newRow("fees") << true;
+        QTest::newRow("coupons") << false;
+    }
+    void feeAndCouponStampsArePerBook()
+    {
+        QFETCH(bool, isFee);
+        env.loginAs(QStringLiteral("u1"), token);
+        homefix::freshSession(true);
+        int asks = 0;
+        env.server.setOnRequest([&asks](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("bill/listbyfee"))
+                ++asks;
+        });
+        const auto open = [this, isFee](const BookFilter &books) {
+            BillListByTransfeeSheet sheet(may, books, nobody, isFee);
+            sheet.loadData();
+            return QTest::qWaitFor([&sheet] { return !sheet.isLoading(); }, 3000);
+        };
+        QVERIFY(open(BookFilter(Book(7))));
+        QCOMPARE(asks, 1);
+        QVERIFY(open(BookFilter(Book(7))));
+        QCOMPARE(asks, 1); // fresh for this book
+        QVERIFY(open(BookFilter(Book(9))));
+        QCOMPARE(asks, 2);
     }
 };
 

@@ -171,10 +171,22 @@ BxSinglePage::BxSinglePage(bool reimbursed, std::function<void(bool)> onRefreshS
     EventBus &bus = EventBus::instance();
     bus.addListener(QStringLiteral("bill.baoxiao_change"), [this](const QVariant &) { onRefresh(false, false); }, this);
     bus.addListener(events::kBillOnSyncSuccess, [this](const QVariant &) { onRefresh(false, false); }, this);
-    bus.addListener(QStringLiteral("bill.delete"), [this](const QVariant &arg) {
-        if (arg.canConvert<Bill>() && m_selection.remove(arg.value<Bill>().id.value_or(0)))
-            rebuildBar();
-    }, this);
+    bus.addListener(
+        QStringLiteral("bill.delete"),
+        [this](const QVariant &arg) {
+            if (!arg.canConvert<Bill>())
+                return;
+            const auto gone = std::make_shared<Bill>(arg.value<Bill>());
+            const bool selected = m_selection.remove(gone->id.value_or(0));
+            // The bill leaves the list now: no reload follows when the sync cannot reach the server,
+            // and a bill still listed could be picked and counted again.
+            const bool listed = m_list && m_list->remove(gone);
+            if (listed)
+                rebuildList();
+            if (selected || listed)
+                rebuildBar();
+        },
+        this);
 }
 
 BxSinglePage::~BxSinglePage()
@@ -421,6 +433,8 @@ void BxSinglePage::showDatePicker()
 
 void BxSinglePage::onNext()
 {
+    if (m_busy)
+        return;
     if (!m_assetOpen) {
         onStartBaoXiao(std::nullopt);
         return;
@@ -440,6 +454,8 @@ void BxSinglePage::onNext()
 
 void BxSinglePage::onStartBaoXiao(const std::optional<Asset> &asset)
 {
+    if (m_busy)
+        return;
     QPointer<BxSinglePage> self(this);
     platform_utils::DialogReactArgs args;
     QString message;
@@ -453,14 +469,20 @@ void BxSinglePage::onStartBaoXiao(const std::optional<Asset> &asset)
         message = QStringLiteral("确定不选择账户而直接完成报销吗？");
     }
     args.confirmCallback = [self, asset] {
-        if (!self)
+        if (!self || self->m_busy)
             return;
         async::startDetached([](QPointer<BxSinglePage> self, std::optional<Asset> asset) -> QCoro::Task<> {
             const QList<Bill> selection = self->m_selection.bills();
             const double real = self->realMoney();
             const std::optional<QDateTime> date = self->m_date;
+            QPointer<Overlay> loading = self->beginBusy();
             const bool ok = co_await self->m_presenter.doBaoxiao(asset, selection, real, date);
-            if (ok && self) {
+            if (loading)
+                loading->dismiss();
+            if (!self)
+                co_return;
+            self->m_busy = false;
+            if (ok) {
                 self->m_custom.reset();
                 self->m_selection.clear();
             }
@@ -472,18 +494,37 @@ void BxSinglePage::onStartBaoXiao(const std::optional<Asset> &asset)
 
 void BxSinglePage::onCancelBaoxiao()
 {
+    if (m_busy)
+        return;
     QPointer<BxSinglePage> self(this);
     platform_utils::DialogReactArgs args;
     args.confirmCallback = [self] {
-        if (!self)
+        if (!self || self->m_busy)
             return;
-        async::startDetached([](QPointer<BxSinglePage> self) -> QCoro::Task<> {
-            const bool ok = co_await self->m_presenter.unDoBaoxiao(self->m_selection.bills());
-            if (ok && self)
-                self->m_selection.clear();
-        }(self), "unbaoxiao");
+        async::startDetached(
+            [](QPointer<BxSinglePage> self) -> QCoro::Task<> {
+                const QList<Bill> selection = self->m_selection.bills();
+                QPointer<Overlay> loading = self->beginBusy();
+                const bool ok = co_await self->m_presenter.unDoBaoxiao(selection);
+                if (loading)
+                    loading->dismiss();
+                if (!self)
+                    co_return;
+                self->m_busy = false;
+                if (ok)
+                    self->m_selection.clear();
+            }(self),
+            "unbaoxiao");
     };
     platform_utils::showDialogReact(this, S::common_cancel(), QStringLiteral("确定要取消已经报销的账单吗？"), args);
+}
+
+Overlay *BxSinglePage::beginBusy()
+{
+    // Until the server answers, the bar still shows the same bills: a second press would send
+    // them again and move the account a second time.
+    m_busy = true;
+    return kelora_dialog::showLoadingDialog(this);
 }
 
 void BxSinglePage::rebuildBar()

@@ -15,6 +15,7 @@
 class BillListView;
 class CupertinoSlidingSegmentedControl;
 class KLRefreshButton;
+class Overlay;
 class QLabel;
 class SlidingPages;
 class ActivityIndicator;
@@ -93,6 +94,8 @@ private:
     void rebuildList();
     void rebuildBar();
     void placeBar();
+    // Marks a reimbursement or cancellation as under way and shows the spinner over the page.
+    Overlay *beginBusy();
 
     bool m_reimbursed;
     std::function<void(bool)> m_onRefreshState;
@@ -103,6 +106,7 @@ private:
     std::optional<QDateTime> m_date;
     bool m_assetOpen = false, m_timeOpen = false;
     bool m_loadingMore = false;
+    bool m_busy = false; // a reimbursement or cancellation is with the server
     bool m_loaded = false;
     bool m_started = false;
     BillListView *m_view;

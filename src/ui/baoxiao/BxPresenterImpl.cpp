@@ -153,8 +153,17 @@ QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<B
     bool localOk = true;
     try {
         if (asset) {
-            asset->money = Decimal::add(asset->money.value_or(0), realMoney);
-            localOk = AssetDao().insertOrReplace(*asset);
+            // The row as stored now, not the chooser's copy: the account may have moved while
+            // the request was out (a spend saved from it), and that change stays.
+            const AssetDao assets;
+            if (std::optional<Asset> stored = assets.findById(assetId)) {
+                stored->money = Decimal::add(stored->money.value_or(0), realMoney);
+                localOk = assets.insertOrReplace(*stored);
+                asset = std::move(stored);
+            } else {
+                logger::d(QStringLiteral("baoxiao: the account is no longer stored"));
+                localOk = false;
+            }
         }
         QMap<QString, double> amounts;
         for (const auto &s : shares)

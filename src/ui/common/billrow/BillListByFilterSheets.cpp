@@ -55,6 +55,18 @@ QWidget *AbsBillListByFilterSheet::buildItem(const Bill &item, int index)
     return bill_item::buildBillItemRow(index, item, Responsive::getItemSlideRatio(this), o);
 }
 
+QString AbsBillListByFilterSheet::bookIdsKey(const BookFilter &b)
+{
+    QList<qint64> ids;
+    for (const Book &book : b.books)
+        ids << book.bookid.value_or(-1);
+    std::sort(ids.begin(), ids.end());
+    QStringList parts;
+    for (qint64 id : ids)
+        parts << QString::number(id);
+    return parts.join(QLatin1Char(','));
+}
+
 void AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, const QString &stampKey)
 {
     BillDao().saveAll(bills);
@@ -72,16 +84,8 @@ BillListByTypeSheet::BillListByTypeSheet(const QString &title, const DateFilter 
 
 QString BillListByTypeSheet::refreshKey(const DateFilter &d, const BookFilter &b, qint64 type)
 {
-    // Several books get a key of their own too: the ids sorted, so the choice order plays no part.
-    QList<qint64> ids;
-    for (const Book &book : b.books)
-        ids << book.bookid.value_or(-1);
-    std::sort(ids.begin(), ids.end());
-    QStringList parts;
-    for (qint64 id : ids)
-        parts << QString::number(id);
-    return QStringLiteral("type_bill_list_") + d.getValue().value_or(QStringLiteral("-1")) + QLatin1Char('_')
-        + QString::number(type) + parts.join(QLatin1Char(','));
+    return QStringLiteral("type_bill_list_") + d.getValue().value_or(QStringLiteral("-1")) +
+           QLatin1Char('_') + QString::number(type) + bookIdsKey(b);
 }
 
 QCoro::Task<bool> BillListByTypeSheet::needRefresh(const QList<Bill> &)
@@ -110,10 +114,12 @@ BillListByTransfeeSheet::BillListByTransfeeSheet(const DateFilter &d, const Book
 {
 }
 
-QString BillListByTransfeeSheet::refreshKey(const DateFilter &d, bool isFee)
+QString BillListByTransfeeSheet::refreshKey(const DateFilter &d, const BookFilter &b, bool isFee)
 {
-    return (isFee ? QStringLiteral("fee_bill_") : QStringLiteral("coupon_bill_")) + QString::number(d.getStartDayInSec())
-        + QLatin1Char('_') + QString::number(d.getEndDayInSec());
+    // The books are part of it: another book's list of the same period is not fresh.
+    return (isFee ? QStringLiteral("fee_bill_") : QStringLiteral("coupon_bill_")) +
+           QString::number(d.getStartDayInSec()) + QLatin1Char('_') + QString::number(d.getEndDayInSec()) +
+           QLatin1Char('_') + bookIdsKey(b);
 }
 
 bool BillListByTransfeeSheet::localFilter(const Bill &bill) const
@@ -124,12 +130,13 @@ bool BillListByTransfeeSheet::localFilter(const Bill &bill) const
 
 QCoro::Task<bool> BillListByTransfeeSheet::needRefresh(const QList<Bill> &)
 {
-    co_return home_hooks::isLoggedIn() && functions::isExpired(refreshKey(m_date, m_isFee), 43200000);
+    co_return home_hooks::isLoggedIn() &&
+        functions::isExpired(refreshKey(m_date, m_books, m_isFee), 43200000);
 }
 
 QCoro::Task<std::optional<QList<Bill>>> BillListByTransfeeSheet::loadFromAPI()
 {
-    const QString key = refreshKey(m_date, m_isFee);
+    const QString key = refreshKey(m_date, m_books, m_isFee);
     BillAPI api;
     APIResult<QList<Bill>> res = co_await api.listbyFee(home_hooks::userId(), &m_date, &m_books, m_isFee);
     if (!res.isSuccess() || !res.data)

@@ -14,6 +14,9 @@ public:
     bool fullDate() const { return m_fullDate; }
     // The member filtering every handed-over list goes through.
     QList<Bill> filterMembers(const QList<Bill> &bills) const;
+    // The books of a refresh stamp: their ids sorted and joined by ",", so the choice order plays
+    // no part and each choice of books has a stamp of its own.
+    static QString bookIdsKey(const BookFilter &b);
 
 protected:
     virtual bool localFilter(const Bill &bill) const = 0;
@@ -51,7 +54,8 @@ class BillListByTransfeeSheet : public AbsBillListByFilterSheet {
 public:
     BillListByTransfeeSheet(const DateFilter &d, const BookFilter &b, const BookMemberFilter &m, bool isFee,
                             QWidget *parent = nullptr);
-    static QString refreshKey(const DateFilter &d, bool isFee);
+    // "fee_bill_" (or "coupon_bill_") + start second + "_" + end second + "_" + the book ids.
+    static QString refreshKey(const DateFilter &d, const BookFilter &b, bool isFee);
 
 protected:
     bool localFilter(const Bill &bill) const override;
