@@ -1096,6 +1096,53 @@ private slots:
         }
     }
 
+    // The user goes back while the server saves the book: the server has it, so the book is
+    // stored here, the lists hear of it and the current book follows.
+    void leavingWhileSavingStillStoresTheBook_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("edit current book") << QStringLiteral("edit");
+        QTest::newRow("new book") << QStringLiteral("new");
+    }
+    void leavingWhileSavingStillStoresTheBook()
+    {
+        QFETCH(QString, what);
+        auto noHook = qScopeGuard([this] {
+            env.server.setOnRequest({});
+            leave_page::releaseScribbled();
+        });
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        const bool editing = what == QLatin1String("edit");
+        // The opener's copy, shared with the editor.
+        auto opened = editing ? std::make_shared<Book>(stored(501)) : std::shared_ptr<Book>();
+        auto *page = new leave_page::Scribbled<BookSubmitPage>(opened);
+        base::gotoPage(g_window, page);
+        QPointer<QWidget> shown(page);
+        if (editing) {
+            page->setStartDay(10);
+        } else {
+            page->nameField()->clear();
+            QTest::keyClicks(page->nameField(), QStringLiteral("Trip"));
+        }
+        leave_page::leaveWhileRequested(env.server, page, QStringLiteral("book/submit"));
+        tapProcess(page, "bookSaveButton");
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY(events.contains(events::kBookRefreshLocal));
+        if (editing) {
+            QCOMPARE(stored(501).config->startDay, 10);
+            QCOMPARE(opened->config->startDay, 10);
+            QCOMPARE(BookManager::instance().currentBook->config->startDay, 10);
+            QVERIFY(events.contains(QStringLiteral("book.submit")));
+            QVERIFY(events.contains(QStringLiteral("book.rangechanged")));
+        } else {
+            const qint64 id = env.server.books().back()["bookid"].get<qint64>();
+            QCOMPARE(stored(id).name.value_or(QString()), QStringLiteral("Trip"));
+            QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), 501);
+        }
+    }
+
     // The server has cleared the range but the bills here cannot be deleted: the user is told,
     // nothing reports success, and the page stays for another try, which clears them.
     void localClearThatFailsSaysSoAndStays()
