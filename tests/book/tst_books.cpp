@@ -1096,21 +1096,42 @@ private slots:
         }
     }
 
-    // The user goes back while the server saves the book: the server has it, so the book is
-    // stored here, the lists hear of it and the current book follows.
-    void leavingWhileSavingStillStoresTheBook_data()
+    // The user goes back while the server saves the book or lets the user join one: the server
+    // has it, so the book is stored here, the lists hear of it and the current book follows.
+    void leavingWhileSavingOrJoiningStillStoresTheBook_data()
     {
         QTest::addColumn<QString>("what");
         QTest::newRow("edit current book") << QStringLiteral("edit");
         QTest::newRow("new book") << QStringLiteral("new");
+        QTest::newRow("join") << QStringLiteral("join");
     }
-    void leavingWhileSavingStillStoresTheBook()
+    void leavingWhileSavingOrJoiningStillStoresTheBook()
     {
         QFETCH(QString, what);
         auto noHook = qScopeGuard([this] {
             env.server.setOnRequest({});
             leave_page::releaseScribbled();
         });
+        if (what == QLatin1String("join")) {
+            login("u2");
+            books->codes.insert(QStringLiteral("12345678"), BookHandlers::Code{501, kclock::nowMs()});
+            auto *join = new leave_page::Scribbled<JoinBookPage>();
+            base::gotoPage(g_window, join);
+            QPointer<QWidget> shown(join);
+            QTest::keyClicks(join->codeField(), QStringLiteral("12345678"));
+            QSignalSpy looked(join, &JoinBookPage::lookedUp);
+            tapProcess(join, "joinLookupButton");
+            QVERIFY(looked.wait(3000));
+            QVERIFY(join->previewed());
+            leave_page::leaveWhileRequested(env.server, join, QStringLiteral("book/addbycode"));
+            tapProcess(join, "joinConfirmButton");
+            QTRY_VERIFY(!shown);
+            QTRY_VERIFY(BookDao().findById(501));
+            QVERIFY(books->isMember(501, "u2"));
+            QVERIFY(events.contains(events::kBookRefreshLocal));
+            QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+            return;
+        }
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         QVERIFY(BookManager::instance().switchBook(stored(501), false));
