@@ -871,6 +871,55 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1); // showing switches nothing
     }
 
+    // Hiding the last shown book or showing the last hidden one empties that list here; the
+    // list reloads from this device and does not fetch the server's old copy before the server
+    // has the change, which would bring the book back.
+    void hideOrShowTheLastBookOfAListStays_data()
+    {
+        QTest::addColumn<qint64>("listVisible");
+        QTest::addColumn<qint64>("bookId");
+        QTest::newRow("show the only hidden book") << qint64(0) << qint64(503);
+        QTest::newRow("hide the only shown book") << qint64(1) << qint64(502);
+    }
+    void hideOrShowTheLastBookOfAListStays()
+    {
+        QFETCH(qint64, listVisible);
+        QFETCH(qint64, bookId);
+        if (listVisible == 1)
+            env.server.books()[0]["visible"] = 0; // 501 hidden: 502 is the only shown book
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *list = new BookListPage(listVisible);
+        base::gotoPage(g_window, list);
+        QTRY_COMPARE(list->rows().size(), 1);
+        QTest::qWait(100);
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(bookId)));
+        base::gotoPage(g_window, detail);
+        QVERIFY(detail->hideSwitch());
+        // The server takes its time with the change; a list asked meanwhile is answered first.
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("book/visible"))
+                QTest::qWait(200);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        const qint64 now = listVisible == 1 ? 0 : 1;
+        click(detail->hideSwitch());
+        QCOMPARE(localVisible(bookId), now);
+        QTRY_COMPARE(serverBook(bookId).visible.value_or(9), now);
+        QTest::qWait(100);
+        QCOMPARE(localVisible(bookId), now);
+        QVERIFY(list->rows().isEmpty());
+        // Reopened later, the list asks the server, which has the change by then.
+        popToRoot();
+        env.server.clearRequests();
+        auto *again = new BookListPage(listVisible);
+        base::gotoPage(g_window, again);
+        QTRY_COMPARE(requests("list"), 1);
+        QTest::qWait(100);
+        QVERIFY(again->rows().isEmpty());
+        QCOMPARE(localVisible(bookId), now);
+    }
+
     // A book row that cannot be stored is neither hidden nor sent; the user is told.
     void hideThatCannotBeStoredChangesNothing()
     {
