@@ -1037,6 +1037,43 @@ private slots:
         QCOMPARE(env.toasts.last(), QStringLiteral("请选择要清除的账本"));
     }
 
+    // Only the owner clears a book: a member picks a shared book in vain, and a book that stopped
+    // being the user's is refused before the confirmation code.
+    void clearRefusesBooksOfOthers()
+    {
+        books->addBook(BookHandlers::book(504, "u2", "我的账本", "--", 1, 0, 1700000300));
+        books->membersOf(501).push_back("u2");
+        login("u2");
+        auto *page = new ClearBookPage;
+        base::gotoPage(g_window, page);
+        auto pick = [&](const QString &name) {
+            click(page->findChild<OptionItem *>(QStringLiteral("clearBookRow")));
+            auto *sheet = overlayChild<ChooseBookSheet>();
+            QVERIFY(sheet);
+            BookItemForChooseWidget *row = nullptr;
+            QTRY_VERIFY((row = sheet->findChild<BookItemForChooseWidget *>(name)) != nullptr);
+            click(row);
+            QTRY_VERIFY(!g_window->topOverlay());
+        };
+        pick(QStringLiteral("chooseBook_501"));
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("只有账本拥有者才能清除账单"));
+        QVERIFY(page->bookText().isEmpty());
+        pick(QStringLiteral("chooseBook_504"));
+        QCOMPARE(page->bookText(), QStringLiteral("我的账本"));
+        pick(QStringLiteral("chooseBook_501"));
+        QCOMPARE(page->bookText(), QStringLiteral("我的账本")); // the earlier choice stays
+        QVERIFY(page->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(page->pickDate(true, QDate(2025, 3, 1)));
+        // Another user now: the chosen book is not theirs.
+        login("u1");
+        env.toasts.clear();
+        tapProcess(page, "startClearButton");
+        QCOMPARE(env.toasts.value(0), QStringLiteral("只有账本拥有者才能清除账单"));
+        QVERIFY(!g_window->topOverlay());
+        QTest::qWait(50);
+        QCOMPARE(env.server.requestsTo("data", "clearbook").size(), 0);
+    }
+
     void deleteTheCurrentBook()
     {
         BookListPresenterImpl p;
