@@ -710,6 +710,33 @@ private slots:
         QVERIFY(!events.contains(QStringLiteral("book.rangechanged")));
     }
 
+    // A member's current book is someone else's: the month chooser's range row does not open
+    // the editor for it; the user's own default book still opens.
+    void monthChooserEditsOnlyOwnBooks()
+    {
+        books->membersOf(501).push_back("u2");
+        login("u2");
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto tapRange = [] {
+            auto *chooser = base::buildChooseMonthSheet(
+                2025, 3, std::nullopt, false, [](int, int) {}, true, true);
+            base::showSheet(g_window, chooser);
+            auto *rangeRow = chooser->findChild<KitButton *>(QStringLiteral("rangeRow"));
+            QVERIFY(rangeRow);
+            click(rangeRow);
+            QTRY_VERIFY(!g_window->topOverlay());
+        };
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        tapRange();
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("暂不支持修改他人账本"));
+        QTest::qWait(50);
+        QVERIFY(!qobject_cast<BookSubmitPage *>(g_window->topPage()));
+        QVERIFY(BookManager::instance().switchBook(Book::newDefaultBook(), false));
+        tapRange();
+        QVERIFY(topAs<BookSubmitPage>());
+    }
+
     void yearBookStaysYearCounted()
     {
         json &b = env.server.books()[0];
