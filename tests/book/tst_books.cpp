@@ -710,6 +710,33 @@ private slots:
         QVERIFY(!events.contains(QStringLiteral("book.rangechanged")));
     }
 
+    // A member's current book is someone else's: the month chooser's range row does not open
+    // the editor for it; the user's own default book still opens.
+    void monthChooserEditsOnlyOwnBooks()
+    {
+        books->membersOf(501).push_back("u2");
+        login("u2");
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto tapRange = [] {
+            auto *chooser = base::buildChooseMonthSheet(
+                2025, 3, std::nullopt, false, [](int, int) {}, true, true);
+            base::showSheet(g_window, chooser);
+            auto *rangeRow = chooser->findChild<KitButton *>(QStringLiteral("rangeRow"));
+            QVERIFY(rangeRow);
+            click(rangeRow);
+            QTRY_VERIFY(!g_window->topOverlay());
+        };
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        tapRange();
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("暂不支持修改他人账本"));
+        QTest::qWait(50);
+        QVERIFY(!qobject_cast<BookSubmitPage *>(g_window->topPage()));
+        QVERIFY(BookManager::instance().switchBook(Book::newDefaultBook(), false));
+        tapRange();
+        QVERIFY(topAs<BookSubmitPage>());
+    }
+
     void yearBookStaysYearCounted()
     {
         json &b = env.server.books()[0];
@@ -871,6 +898,55 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1); // showing switches nothing
     }
 
+    // Hiding the last shown book or showing the last hidden one empties that list here; the
+    // list reloads from this device and does not fetch the server's old copy before the server
+    // has the change, which would bring the book back.
+    void hideOrShowTheLastBookOfAListStays_data()
+    {
+        QTest::addColumn<qint64>("listVisible");
+        QTest::addColumn<qint64>("bookId");
+        QTest::newRow("show the only hidden book") << qint64(0) << qint64(503);
+        QTest::newRow("hide the only shown book") << qint64(1) << qint64(502);
+    }
+    void hideOrShowTheLastBookOfAListStays()
+    {
+        QFETCH(qint64, listVisible);
+        QFETCH(qint64, bookId);
+        if (listVisible == 1)
+            env.server.books()[0]["visible"] = 0; // 501 hidden: 502 is the only shown book
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        auto *list = new BookListPage(listVisible);
+        base::gotoPage(g_window, list);
+        QTRY_COMPARE(list->rows().size(), 1);
+        QTest::qWait(100);
+        auto *detail = new BookDetailPage(std::make_shared<Book>(stored(bookId)));
+        base::gotoPage(g_window, detail);
+        QVERIFY(detail->hideSwitch());
+        // The server takes its time with the change; a list asked meanwhile is answered first.
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("book/visible"))
+                QTest::qWait(200);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        const qint64 now = listVisible == 1 ? 0 : 1;
+        click(detail->hideSwitch());
+        QCOMPARE(localVisible(bookId), now);
+        QTRY_COMPARE(serverBook(bookId).visible.value_or(9), now);
+        QTest::qWait(100);
+        QCOMPARE(localVisible(bookId), now);
+        QVERIFY(list->rows().isEmpty());
+        // Reopened later, the list asks the server, which has the change by then.
+        popToRoot();
+        env.server.clearRequests();
+        auto *again = new BookListPage(listVisible);
+        base::gotoPage(g_window, again);
+        QTRY_COMPARE(requests("list"), 1);
+        QTest::qWait(100);
+        QVERIFY(again->rows().isEmpty());
+        QCOMPARE(localVisible(bookId), now);
+    }
+
     // A book row that cannot be stored is neither hidden nor sent; the user is told.
     void hideThatCannotBeStoredChangesNothing()
     {
@@ -988,6 +1064,43 @@ private slots:
         QCOMPARE(env.toasts.last(), QStringLiteral("请选择要清除的账本"));
     }
 
+    // Only the owner clears a book: a member picks a shared book in vain, and a book that stopped
+    // being the user's is refused before the confirmation code.
+    void clearRefusesBooksOfOthers()
+    {
+        books->addBook(BookHandlers::book(504, "u2", "我的账本", "--", 1, 0, 1700000300));
+        books->membersOf(501).push_back("u2");
+        login("u2");
+        auto *page = new ClearBookPage;
+        base::gotoPage(g_window, page);
+        auto pick = [&](const QString &name) {
+            click(page->findChild<OptionItem *>(QStringLiteral("clearBookRow")));
+            auto *sheet = overlayChild<ChooseBookSheet>();
+            QVERIFY(sheet);
+            BookItemForChooseWidget *row = nullptr;
+            QTRY_VERIFY((row = sheet->findChild<BookItemForChooseWidget *>(name)) != nullptr);
+            click(row);
+            QTRY_VERIFY(!g_window->topOverlay());
+        };
+        pick(QStringLiteral("chooseBook_501"));
+        QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("只有账本拥有者才能清除账单"));
+        QVERIFY(page->bookText().isEmpty());
+        pick(QStringLiteral("chooseBook_504"));
+        QCOMPARE(page->bookText(), QStringLiteral("我的账本"));
+        pick(QStringLiteral("chooseBook_501"));
+        QCOMPARE(page->bookText(), QStringLiteral("我的账本")); // the earlier choice stays
+        QVERIFY(page->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(page->pickDate(true, QDate(2025, 3, 1)));
+        // Another user now: the chosen book is not theirs.
+        login("u1");
+        env.toasts.clear();
+        tapProcess(page, "startClearButton");
+        QCOMPARE(env.toasts.value(0), QStringLiteral("只有账本拥有者才能清除账单"));
+        QVERIFY(!g_window->topOverlay());
+        QTest::qWait(50);
+        QCOMPARE(env.server.requestsTo("data", "clearbook").size(), 0);
+    }
+
     void deleteTheCurrentBook()
     {
         BookListPresenterImpl p;
@@ -1093,6 +1206,74 @@ private slots:
         if (quitting) {
             QVERIFY(!books->isMember(502, "u2"));
             QVERIFY(events.contains(QStringLiteral("bill.main_refresh_local")));
+        }
+    }
+
+    // The user goes back while the server saves the book or lets the user join one: the server
+    // has it, so the book is stored here, the lists hear of it and the current book follows.
+    void leavingWhileSavingOrJoiningStillStoresTheBook_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("edit current book") << QStringLiteral("edit");
+        QTest::newRow("new book") << QStringLiteral("new");
+        QTest::newRow("join") << QStringLiteral("join");
+    }
+    void leavingWhileSavingOrJoiningStillStoresTheBook()
+    {
+        QFETCH(QString, what);
+        auto noHook = qScopeGuard([this] {
+            env.server.setOnRequest({});
+            leave_page::releaseScribbled();
+        });
+        if (what == QLatin1String("join")) {
+            login("u2");
+            books->codes.insert(QStringLiteral("12345678"), BookHandlers::Code{501, kclock::nowMs()});
+            auto *join = new leave_page::Scribbled<JoinBookPage>();
+            base::gotoPage(g_window, join);
+            QPointer<QWidget> shown(join);
+            QTest::keyClicks(join->codeField(), QStringLiteral("12345678"));
+            QSignalSpy looked(join, &JoinBookPage::lookedUp);
+            tapProcess(join, "joinLookupButton");
+            QVERIFY(looked.wait(3000));
+            QVERIFY(join->previewed());
+            leave_page::leaveWhileRequested(env.server, join, QStringLiteral("book/addbycode"));
+            tapProcess(join, "joinConfirmButton");
+            QTRY_VERIFY(!shown);
+            QTRY_VERIFY(BookDao().findById(501));
+            QVERIFY(books->isMember(501, "u2"));
+            QVERIFY(events.contains(events::kBookRefreshLocal));
+            QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+            return;
+        }
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QVERIFY(BookManager::instance().switchBook(stored(501), false));
+        const bool editing = what == QLatin1String("edit");
+        // The opener's copy, shared with the editor.
+        auto opened = editing ? std::make_shared<Book>(stored(501)) : std::shared_ptr<Book>();
+        auto *page = new leave_page::Scribbled<BookSubmitPage>(opened);
+        base::gotoPage(g_window, page);
+        QPointer<QWidget> shown(page);
+        if (editing) {
+            page->setStartDay(10);
+        } else {
+            page->nameField()->clear();
+            QTest::keyClicks(page->nameField(), QStringLiteral("Trip"));
+        }
+        leave_page::leaveWhileRequested(env.server, page, QStringLiteral("book/submit"));
+        tapProcess(page, "bookSaveButton");
+        QTRY_VERIFY(!shown);
+        QTRY_VERIFY(events.contains(events::kBookRefreshLocal));
+        if (editing) {
+            QCOMPARE(stored(501).config->startDay, 10);
+            QCOMPARE(opened->config->startDay, 10);
+            QCOMPARE(BookManager::instance().currentBook->config->startDay, 10);
+            QVERIFY(events.contains(QStringLiteral("book.submit")));
+            QVERIFY(events.contains(QStringLiteral("book.rangechanged")));
+        } else {
+            const qint64 id = env.server.books().back()["bookid"].get<qint64>();
+            QCOMPARE(stored(id).name.value_or(QString()), QStringLiteral("Trip"));
+            QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), 501);
         }
     }
 

@@ -444,6 +444,15 @@ QCoro::Task<> BookDetailPage::_doQuitBook(QString id)
     rebuild();
 }
 
+namespace {
+// The hold ends with the request, whatever its answer.
+QCoro::Task<> tellVisible(QString uid, qint64 bookId, BookListPresenterImpl::LocalChangeHold hold)
+{
+    (void)hold;
+    co_await BookAPI().changeVisible(uid, bookId);
+}
+} // namespace
+
 QCoro::Task<> BookDetailPage::_toggleVisible()
 {
     if (getBookId() == -1) {
@@ -466,8 +475,10 @@ QCoro::Task<> BookDetailPage::_toggleVisible()
     }
     if (m_book->visible.value_or(1) != 1)
         BookManager::instance().hideBook(getBookId());
+    // Lists reload from this device at once; none asks the server before it has the change.
+    BookListPresenterImpl::LocalChangeHold hold;
     EventBus::instance().sendEvent(events::kBookRefreshLocal);
-    async::startDetached(BookAPI().changeVisible(book_rules::myId(), getBookId()), "book visible");
+    async::startDetached(tellVisible(book_rules::myId(), getBookId(), std::move(hold)), "book visible");
     if (m_hideSwitch)
         m_hideSwitch->setChecked(m_book->visible.value_or(1) != 1);
     emit visibleChanged();

@@ -13,6 +13,31 @@
 #include <QSet>
 #include <algorithm>
 
+namespace {
+int g_localChanges = 0;
+}
+
+BookListPresenterImpl::LocalChangeHold::LocalChangeHold()
+{
+    ++g_localChanges;
+}
+
+BookListPresenterImpl::LocalChangeHold::LocalChangeHold(LocalChangeHold &&other) noexcept
+{
+    other.m_held = false;
+}
+
+BookListPresenterImpl::LocalChangeHold::~LocalChangeHold()
+{
+    if (m_held)
+        --g_localChanges;
+}
+
+bool BookListPresenterImpl::localChangePending()
+{
+    return g_localChanges > 0;
+}
+
 QString BookListPresenterImpl::refreshKey(qint64 visible)
 {
     return QStringLiteral("book_refresh_") + QString::number(visible);
@@ -86,7 +111,7 @@ QCoro::Task<> BookListPresenterImpl::refresh(qint64 visible, bool force)
     // Nobody logged in never asks the server, so the local list is all there will be.
     if (!*alive)
         co_return;
-    const bool need = loggedIn && (local.isEmpty() || isStale(visible));
+    const bool need = loggedIn && !localChangePending() && (local.isEmpty() || isStale(visible));
     if (BookListView *v = view())
         v->onGetList(local, !need);
     if (need && *alive)

@@ -51,6 +51,23 @@ public:
     // leave this device. A failing store is logged; the next list from the server drops the row.
     static void forgetBook(qint64 bookId);
 
+    // While the server has not yet taken a visibility change made on this device, a list it sends
+    // may still carry the old value and would undo the change here, so a reload keeps to the local
+    // rows until then. Held for as long as that request runs.
+    class LocalChangeHold {
+    public:
+        LocalChangeHold();
+        LocalChangeHold(LocalChangeHold &&other) noexcept;
+        LocalChangeHold(const LocalChangeHold &) = delete;
+        LocalChangeHold &operator=(const LocalChangeHold &) = delete;
+        LocalChangeHold &operator=(LocalChangeHold &&) = delete;
+        ~LocalChangeHold();
+
+    private:
+        bool m_held = true;
+    };
+    static bool localChangePending();
+
     static void _saveList(const QList<Book> &list, qint64 visible);
     static void _sortBookList(QList<Book> &list);
     static QStringList _getQueryWheres(qint64 visible);

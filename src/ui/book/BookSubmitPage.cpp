@@ -396,26 +396,30 @@ QCoro::Task<> BookSubmitPage::_save()
     QPointer<BookSubmitPage> self(this);
     const nlohmann::ordered_json map = buildRequest(nameField()->text().trimmed());
     const std::optional<QString> sentRange = rangeValue();
+    // Kept apart from the page: the opener shares this book and still sees the change when the
+    // user has left the editor meanwhile.
+    const std::shared_ptr<Book> edited = m_book;
     APIResult<Book> r = co_await async::awaitLogged(BookAPI().submit(session_hooks::userIdOrEmpty(), map), {},
                                                     QStringLiteral("book save failed: "));
-    if (!self)
-        co_return;
-    m_loading = false;
-    updateRows();
+    if (self) {
+        m_loading = false;
+        updateRows();
+    }
     if (!r.isSuccess() || !r.data)
         co_return;
+    // The server has saved the book: this device follows whether or not the page is still open.
     Book saved = *r.data;
     // The server may answer without the configuration; what was sent is what holds.
     if (!saved.config && sentRange)
         saved.config = BookConfig(sentRange);
     std::optional<QString> previousRange;
-    if (m_book) {
-        previousRange = m_book->config ? m_book->config->range : std::nullopt;
-        m_book->name = saved.name;
-        m_book->cover = saved.cover;
+    if (edited) {
+        previousRange = edited->config ? edited->config->range : std::nullopt;
+        edited->name = saved.name;
+        edited->cover = saved.cover;
         BookConfig config;
         config.setRangeValue(sentRange);
-        m_book->config = config;
+        edited->config = config;
     }
     try {
         BookDao().insertOrReplace(saved);

@@ -106,6 +106,11 @@ void ClearBookPage::updateRows()
 
 void ClearBookPage::chooseBook(const Book &book)
 {
+    // The picker lists shared books too; only the owner may clear one, the choice stays as it was.
+    if (!book_rules::isOwner(book)) {
+        functions::toast(S::error_only_book_owner_can_clear());
+        return;
+    }
     m_book = book;
     updateRows();
 }
@@ -158,6 +163,11 @@ void ClearBookPage::_showConfirmDialog()
     }
     if (!m_start || !m_end) {
         functions::toast(S::error_choose_date_range());
+        return;
+    }
+    // Checked again here: the user may have changed since the book was chosen.
+    if (!book_rules::isOwner(*m_book)) {
+        functions::toast(S::error_only_book_owner_can_clear());
         return;
     }
     QPointer<ClearBookPage> self(this);

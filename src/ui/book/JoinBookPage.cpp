@@ -197,20 +197,25 @@ QCoro::Task<> JoinBookPage::_join()
     APIResult<Book> r =
         co_await async::awaitLogged(BookAPI().joinBookByCode(session_hooks::userIdOrEmpty(), m_code), {},
                                     QStringLiteral("join failed: "));
-    if (!self)
-        co_return;
-    m_joining = false;
     if (!r.isSuccess() || !r.data) {
-        if (m_join)
-            m_join->setLoading(false);
+        if (self) {
+            m_joining = false;
+            if (m_join)
+                m_join->setLoading(false);
+        }
         co_return;
     }
+    // The server has made the user a member: this device follows whether or not the page is
+    // still open.
     try {
         BookDao().insertOrReplace(*r.data);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("joined book not stored: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(events::kBookRefreshLocal);
+    if (!self)
+        co_return;
+    m_joining = false;
     emit joined();
     base::popPage(self);
 }
