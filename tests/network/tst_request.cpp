@@ -236,7 +236,8 @@ private slots:
     void malformedReplyQuotesNoSecret();
     void parserKeyAndFaults();
     void receiveTimeout();
-    void tricklingReplyEndsAtDeadline();
+    void tricklingReply_data();
+    void tricklingReply();
     void longUploadIsNotTimedOut();
     void noConnection();
     void namedTimeoutUsesOwnClient();
@@ -396,23 +397,42 @@ void TestRequest::receiveTimeout()
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
 }
 
-// One byte every 50 ms keeps the idle timer from ever firing; the deadline still ends it.
-void TestRequest::tricklingReplyEndsAtDeadline()
+// One byte every 50 ms keeps the idle timer (200 ms) from firing. A reply that keeps arriving
+// completes although it takes several time-outs; one that never ends stops at the deadline, eight
+// time-outs after the request is out.
+void TestRequest::tricklingReply_data()
 {
-    TrickleServer trickle(50);
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<qint64>("ec");
+    QTest::addColumn<QStringList>("toasts");
+    QTest::addColumn<int>("minMs");
+    QTest::addColumn<int>("maxMs");
+    QTest::newRow("complete after 0.8 s") << 16 << qint64(200) << QStringList() << 700 << 1600;
+    QTest::newRow("never ends") << -1 << qint64(-1)
+                                << QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")}
+                                << 1500 << 4000;
+}
+void TestRequest::tricklingReply()
+{
+    QFETCH(int, ticks);
+    QFETCH(qint64, ec);
+    QFETCH(QStringList, toasts);
+    QFETCH(int, minMs);
+    QFETCH(int, maxMs);
+    TrickleServer trickle(50, ticks);
     QVERIFY(trickle.listen());
-    AbsRequest::setDefaultTimeoutMsForTest(400);
+    AbsRequest::setDefaultTimeoutMsForTest(200);
     env.pointAt(trickle.baseUrl());
     QElapsedTimer clock;
     clock.start();
     CommonRequest r;
     r.path(QStringLiteral("account"), QStringLiteral("login"));
     const auto res = run(r.post(EchoParser()));
-    QCOMPARE(res.ec, -1);
-    QVERIFY(!res.data);
+    const qint64 elapsed = clock.elapsed();
+    QCOMPARE(res.ec, ec);
     QCOMPARE(trickle.connections(), 1);
-    QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
+    QVERIFY2(elapsed >= minMs && elapsed < maxMs, qPrintable(QString::number(elapsed)));
+    QCOMPARE(env.toasts, toasts);
 }
 
 namespace {

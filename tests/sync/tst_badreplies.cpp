@@ -267,7 +267,7 @@ private slots:
         QVERIFY(env.sessionLogin(kUid));
         TrickleServer trickle(50);
         QVERIFY(trickle.listen());
-        AbsRequest::setDefaultTimeoutMsForTest(400);
+        AbsRequest::setDefaultTimeoutMsForTest(200);
         env.pointAt(trickle.baseUrl());
         QVERIFY(!run(DataSyncer::instance().startSync()));
         QVERIFY(!DataSyncer::instance().isRunning());

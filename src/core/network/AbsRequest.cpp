@@ -22,6 +22,8 @@ std::shared_ptr<HttpClient> &sharedClientSlot()
     static std::shared_ptr<HttpClient> c;
     return c;
 }
+// The whole reply must be in within this many time-outs of the request being out.
+constexpr int kDeadlineFactor = 8;
 int &defaultTimeoutMs()
 {
     static int ms = 15000;
@@ -242,7 +244,9 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, reply, timeOut);
     // The idle timer restarts with every byte; a reply that trickles still ends at the deadline,
-    // counted from when the request is out.
+    // counted from when the request is out. The deadline is well beyond the idle time-out: a large
+    // reply that keeps arriving on a slow link must complete.
+    const int deadlineMs = client->timeoutMs * kDeadlineFactor;
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, reply, timeOut);
@@ -250,7 +254,7 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         phase = QStringLiteral("receiveTimeout");
         timer.start(client->timeoutMs);
         if (!deadline.isActive())
-            deadline.start(client->timeoutMs);
+            deadline.start(deadlineMs);
     };
     // requestSent comes once the head is written, long before a large body is out.
     if (body.isEmpty())
