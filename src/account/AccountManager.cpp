@@ -34,7 +34,12 @@ void AccountManager::installSources()
         return user->id.value_or(QString());
     });
     request_hooks::setTokenSource([this] { return token; });
-    request_hooks::setLogoutHandler([this] { onLogout(); });
+    // A request sent without the token because the keyring could not be read says nothing about
+    // the session.
+    request_hooks::setLogoutHandler([this] {
+        if (!_tokenUnreadable)
+            onLogout();
+    });
     (void)BookManager::instance(); // the current book's id source
 }
 
@@ -51,7 +56,9 @@ QCoro::Task<std::optional<User>> AccountManager::init()
         if (decoded.is_null())
             co_return std::nullopt;
         user = User::fromJson(decoded);
-        token = co_await _readToken();
+        const SecretRead stored = co_await _readToken();
+        token = stored.value;
+        _tokenUnreadable = stored.failed;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("Account init error:") + QString::fromUtf8(e.what()));
     }
@@ -62,6 +69,7 @@ bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optiona
 {
     user = u;
     token = t;
+    _tokenUnreadable = false;
     return user.has_value() && token.has_value();
 }
 
@@ -96,8 +104,21 @@ QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::op
 QCoro::Task<bool> AccountManager::refreshToken(const std::optional<QString> &t)
 {
     token = t;
+    _tokenUnreadable = false;
     co_await _saveToken(t);
     co_return true;
+}
+
+QCoro::Task<> AccountManager::readTokenAgain()
+{
+    if (!user || !_tokenUnreadable)
+        co_return;
+    const QString uid = userId();
+    const SecretRead stored = co_await _readToken();
+    if (!user || userId() != uid || !_tokenUnreadable)
+        co_return;
+    token = stored.value;
+    _tokenUnreadable = stored.failed;
 }
 
 bool AccountManager::onLogout()
@@ -110,6 +131,7 @@ bool AccountManager::onLogout()
     UserApiConfigs::resetCache();
     CurrencyHelper::resetBaseCurrency();
     token.reset();
+    _tokenUnreadable = false;
     async::startDetached(_finishLogout(), "logout");
     return true;
 }
@@ -153,11 +175,11 @@ QCoro::Task<bool> AccountManager::_saveToken(std::optional<QString> t)
     co_return co_await SecretStore::current().remove(key);
 }
 
-QCoro::Task<std::optional<QString>> AccountManager::_readToken()
+QCoro::Task<SecretRead> AccountManager::_readToken()
 {
     if (!user)
-        co_return std::nullopt;
-    co_return co_await SecretStore::current().read(tokenKey(userId()));
+        co_return SecretRead{};
+    co_return co_await SecretStore::current().readEntry(tokenKey(userId()));
 }
 
 void AccountManager::_saveUserInfo(const std::optional<User> &u)
@@ -173,4 +195,5 @@ void AccountManager::resetForTest()
     user.reset();
     token.reset();
     _loggingOut = false;
+    _tokenUnreadable = false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "bean/User.h"
+#include "platform/SecretStore.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -26,6 +27,12 @@ public:
     // answer that comes after a logout or a change of user stores nothing.
     QCoro::Task<bool> updateInfoOf(const QString &uid, const std::optional<User> &user);
     QCoro::Task<bool> refreshToken(const std::optional<QString> &token);
+    // The stored token could not be read (the keyring did not answer): the user stays logged in,
+    // without a token until a read gets it.
+    bool tokenUnreadable() const { return _tokenUnreadable; }
+    // Reads the stored token again after a failed read; the session is left as it is when the
+    // user changed meanwhile.
+    QCoro::Task<> readTokenAgain();
     // Starts the logout and returns at once; the user is cleared once the token is removed.
     bool onLogout();
     // True when logged in; otherwise toasts the message ("请先登录" by default).
@@ -51,9 +58,10 @@ private:
     AccountManager();
     void _notifyRefresh() const;
     QCoro::Task<bool> _saveToken(std::optional<QString> token);
-    QCoro::Task<std::optional<QString>> _readToken();
+    QCoro::Task<SecretRead> _readToken();
     void _saveUserInfo(const std::optional<User> &user);
     QCoro::Task<> _finishLogout();
 
     bool _loggingOut = false;
+    bool _tokenUnreadable = false;
 };

@@ -18,11 +18,19 @@ QCoro::Task<> LoginTokenRefresher::startRefreshToken()
         co_return;
     failed = false;
     refreshing = true;
+    AccountManager &am = AccountManager::instance();
+    if (needRefresh() && am.tokenUnreadable()) {
+        try {
+            co_await am.readTokenAgain();
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("token read error: ") + QString::fromUtf8(e.what()));
+        }
+    }
     bool success = hasToken();
-    if (needRefresh()) {
+    if (needRefresh() && !am.tokenUnreadable()) {
         logger::d(QStringLiteral("会话没有令牌，需要重新登录"));
         seams::showToast(QStringLiteral("登录已失效，请重新登录"), false);
-        AccountManager::instance().onLogout();
+        am.onLogout();
         success = true; // the session is over; nothing is left to wait for
     }
     refreshing = false;

@@ -26,5 +26,7 @@ public:
     static bool needRefresh();
     // A session without its token cannot be renewed safely (a new token for a bare user id
     // would be a login without proof): the session ends and the user is asked to log in again.
+    // A token that could not be read (the keyring did not answer) is read again instead; while
+    // that fails the attempt fails and the session, app lock included, stays as it is.
     QCoro::Task<> startRefreshToken();
 };

@@ -4,6 +4,9 @@
 #include "utils/logger.h"
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <qt6keychain/keychain.h>
 
 namespace {
@@ -24,12 +27,17 @@ SecretStore &SecretStore::current()
 
 void SecretStore::install(std::unique_ptr<SecretStore> store) { slot() = std::move(store); }
 
-QCoro::Task<std::optional<QString>> MemorySecretStore::read(const QString &key)
+QCoro::Task<std::optional<QString>> SecretStore::read(const QString &key)
+{
+    co_return (co_await readEntry(key)).value;
+}
+
+QCoro::Task<SecretRead> MemorySecretStore::readEntry(const QString &key)
 {
     auto it = _values.constFind(key);
     if (it == _values.constEnd())
-        co_return std::nullopt;
-    co_return *it;
+        co_return SecretRead{};
+    co_return SecretRead{*it};
 }
 
 QCoro::Task<bool> MemorySecretStore::write(const QString &key, const QString &value)
@@ -44,7 +52,10 @@ QCoro::Task<bool> MemorySecretStore::remove(const QString &key)
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> PrefsSecretStore::read(const QString &key) { co_return KV::getSysString(key); }
+QCoro::Task<SecretRead> PrefsSecretStore::readEntry(const QString &key)
+{
+    co_return SecretRead{KV::getSysString(key)};
+}
 
 QCoro::Task<bool> PrefsSecretStore::write(const QString &key, const QString &value)
 {
@@ -64,6 +75,36 @@ bool keyringMissing(QKeychain::Error e)
     return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented || e == QKeychain::OtherError
         || e == QKeychain::AccessDenied || e == QKeychain::AccessDeniedByUser;
 }
+
+// The keyring job reports a missing keyring and a failing one alike (both are mostly
+// OtherError), so the session bus tells them apart: a keyring service is on it, or the bus
+// starts one on demand.
+QCoro::Task<bool> keyringServiceOnBus()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return false;
+    const QStringList keyrings = {QStringLiteral("org.freedesktop.secrets"),
+                                  QStringLiteral("org.kde.kwalletd6"), QStringLiteral("org.kde.kwalletd5"),
+                                  QStringLiteral("org.kde.kwalletd")};
+    const QStringList methods = {QStringLiteral("ListNames"), QStringLiteral("ListActivatableNames")};
+    for (const QString &method : methods) {
+        const QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), method);
+        QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
+        if (!watcher.isFinished())
+            co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
+        const QDBusMessage reply = watcher.reply();
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            continue;
+        const QStringList names = reply.arguments().constFirst().toStringList();
+        for (const QString &name : keyrings)
+            if (names.contains(name))
+                co_return true;
+    }
+    co_return false;
+}
 } // namespace
 
 void KeychainSecretStore::_switchToFallback()
@@ -76,10 +117,10 @@ void KeychainSecretStore::_switchToFallback()
     }
 }
 
-QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key)
+QCoro::Task<SecretRead> KeychainSecretStore::readEntry(const QString &key)
 {
     if (_unavailable)
-        co_return co_await _fallback.read(key);
+        co_return co_await _fallback.readEntry(key);
     QKeychain::ReadPasswordJob job(kService);
     job.setAutoDelete(false);
     job.setKey(key);
@@ -87,16 +128,27 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(const QString &key
     auto finished = qCoro(&job, &QKeychain::Job::finished);
     job.start();
     co_await std::move(finished);
-    if (job.error() == QKeychain::NoError)
-        co_return job.textData();
+    const QKeychain::Error error = job.error();
+    if (error == QKeychain::NoError)
+        co_return SecretRead{job.textData()};
     // Not in the keyring: a run without a keyring may have left it in the preferences file.
-    if (job.error() == QKeychain::EntryNotFound)
-        co_return co_await _fallback.read(key);
-    if (keyringMissing(job.error())) {
+    if (error == QKeychain::EntryNotFound)
+        co_return co_await _fallback.readEntry(key);
+    bool noKeyring = error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented;
+    if (!noKeyring)
+        noKeyring = !co_await keyringServiceOnBus();
+    if (noKeyring) {
         _switchToFallback();
-        co_return co_await _fallback.read(key);
+        co_return co_await _fallback.readEntry(key);
     }
-    co_return std::nullopt;
+    // The keyring is there but did not give the entry (locked, its prompt dismissed, an error, no
+    // reply in time). A copy that a run without the keyring left in the preferences file is still
+    // good; otherwise the entry is unknown, not absent.
+    SecretRead left = co_await _fallback.readEntry(key);
+    if (left.value)
+        co_return left;
+    logger::d(QStringLiteral("keyring read failed: ") + job.errorString());
+    co_return SecretRead{std::nullopt, true};
 }
 
 QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &value)

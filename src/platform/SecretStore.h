@@ -5,12 +5,22 @@
 #include <memory>
 #include <optional>
 
+// What a read gave: the value, or nothing when none is stored under the key. `failed` says the
+// store did not answer (a locked keyring, a refused or dismissed prompt, an error or no reply
+// from the keyring service): the value may well be there, and a later read may get it.
+struct SecretRead {
+    std::optional<QString> value;
+    bool failed = false;
+};
+
 // Protected storage for secrets such as the session token. The program installs the keyring
 // store; tests install the in-memory one.
 class SecretStore {
 public:
     virtual ~SecretStore() = default;
-    virtual QCoro::Task<std::optional<QString>> read(const QString &key) = 0;
+    virtual QCoro::Task<SecretRead> readEntry(const QString &key) = 0;
+    // The value; nothing both when none is stored and when the read failed.
+    QCoro::Task<std::optional<QString>> read(const QString &key);
     virtual QCoro::Task<bool> write(const QString &key, const QString &value) = 0;
     virtual QCoro::Task<bool> remove(const QString &key) = 0;
 
@@ -22,7 +32,7 @@ public:
 // Kept for this run only.
 class MemorySecretStore : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<SecretRead> readEntry(const QString &key) override;
     QCoro::Task<bool> write(const QString &key, const QString &value) override;
     QCoro::Task<bool> remove(const QString &key) override;
     int size() const { return int(_values.size()); }
@@ -35,16 +45,17 @@ private:
 // answers.
 class PrefsSecretStore : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<SecretRead> readEntry(const QString &key) override;
     QCoro::Task<bool> write(const QString &key, const QString &value) override;
     QCoro::Task<bool> remove(const QString &key) override;
 };
 
-// The desktop keyring (Secret Service) first. When no keyring answers, secrets go to the
-// preferences file instead, and one line on stderr says so (once per run).
+// The desktop keyring (Secret Service) first. When there is no keyring at all, secrets go to
+// the preferences file instead, and one line on stderr says so (once per run). A keyring that is
+// there but fails a read gives a failed read, and the next read asks it again.
 class KeychainSecretStore : public SecretStore {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString &key) override;
+    QCoro::Task<SecretRead> readEntry(const QString &key) override;
     QCoro::Task<bool> write(const QString &key, const QString &value) override;
     QCoro::Task<bool> remove(const QString &key) override;
 

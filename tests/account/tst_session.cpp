@@ -1,8 +1,9 @@
 #include "account/AccountManager.h"
 #include "account/LoginTokenRefresher.h"
-#include "core/auth/LocalAuth.h"
 #include "book/BookManager.h"
+#include "common/FlakyKeyring.h"
 #include "common/TestMain.h"
+#include "core/auth/LocalAuth.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
@@ -193,6 +194,57 @@ private slots:
         QVERIFY(env.server.requestsTo("account", "refreshtoken").isEmpty()); // no token for a bare id
         QCOMPARE(env.toasts, QStringList{QStringLiteral("登录已失效，请重新登录")});
         QCOMPARE(eventNames(), QStringList{events::kAccountChange});
+    }
+
+    // The keyring does not answer at start: the user stays logged in without a token. A request
+    // that the server turns away for the missing token logs nobody out, nor does a refresh whose
+    // read fails again; both leave the app lock. A keyring that then says the token is not there
+    // ends the session as a missing token does.
+    void unreadableTokenKeepsTheSession()
+    {
+        auto owned = std::make_unique<FlakyKeyring>();
+        FlakyKeyring *keyring = owned.get();
+        SecretStore::install(std::move(owned));
+        secrets = nullptr;
+        const auto restore = qScopeGuard([this] {
+            auto store = std::make_unique<MemorySecretStore>();
+            secrets = store.get();
+            SecretStore::install(std::move(store));
+        });
+        KV::saveSysString(AccountManager::kUserKey,
+                          QStringLiteral("{\"id\":\"%1\",\"name\":\"x\"}").arg(kUid));
+        KV::saveSysInt(kUid + "_securityProtect", 2);
+        KV::saveSysString(kUid + "_securityPinCode", local_auth::makePinRecord(QStringLiteral("1357")));
+        QVERIFY(run(am.init()));
+        QVERIFY(am.tokenUnreadable());
+        QVERIFY(!am.token);
+        QVERIFY(LoginTokenRefresher::needRefresh());
+
+        QCOMPARE(run(UserAPI().updateConfig(kUid, "{}")).ec, 8888);
+        settle();
+        QVERIFY(am.isLoggedIn());
+        env.toasts.clear();
+        RecordingView view;
+        LoginTokenRefresher refresher(&view);
+        run(refresher.startRefreshToken());
+        settle();
+        QCOMPARE(keyring->reads, 2);
+        QCOMPARE(view.calls, 1);
+        QVERIFY(refresher.failed);
+        QVERIFY(am.isLoggedIn());
+        QVERIFY(events.isEmpty());
+        QCOMPARE(KV::getSysInt(kUid + "_securityProtect"), std::optional<qint64>(2));
+        QVERIFY(KV::getSysString(kUid + "_securityPinCode"));
+        QVERIFY(env.toasts.isEmpty());
+
+        keyring->failing = false; // it answers now: no token stored
+        run(refresher.startRefreshToken());
+        settle();
+        QVERIFY(!refresher.failed);
+        QVERIFY(!am.isLoggedIn());
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("登录已失效，请重新登录")});
+        QCOMPARE(KV::getSysInt(kUid + "_securityProtect"), std::optional<qint64>(-1));
+        QVERIFY(env.server.requestsTo("account", "refreshtoken").isEmpty());
     }
 
     void expiredSessionLogsOutOnce()

@@ -2,9 +2,12 @@
 // its two ways out (retry, log in again), and the layouts shown afterwards.
 #include "account/AccountManager.h"
 #include "account/LoginTokenRefresher.h"
+#include "common/FlakyKeyring.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
+#include "core/UiSeams.h"
+#include "core/auth/LocalAuth.h"
 #include "core/kv/KV.h"
 #include "platform/SecretStore.h"
 #include "texts/S.h"
@@ -164,6 +167,69 @@ private slots:
         QVERIFY(!shown<QWidget>(home, QStringLiteral("tokenRefreshView")));
         QCOMPARE(attempts, 1); // logging out starts no further attempt
         am.resetForTest();
+    }
+
+    // The keyring does not answer when the session is restored: the user stays logged in with the
+    // app lock kept, the failed form shows, and its retry asks the keyring again.
+    void keyringReadFails_data()
+    {
+        QTest::addColumn<bool>("answersOnRetry");
+        QTest::addColumn<int>("layout");
+        QTest::newRow("answers on retry") << true << int(HomePage::Layout::Phone);
+        QTest::newRow("fails again") << false << int(HomePage::Layout::TokenRefresh);
+    }
+    void keyringReadFails()
+    {
+        QFETCH(bool, answersOnRetry);
+        QFETCH(int, layout);
+        const QString uid = QStringLiteral("u1");
+        auto owned = std::make_unique<FlakyKeyring>();
+        FlakyKeyring *keyring = owned.get();
+        QVERIFY(QCoro::waitFor(keyring->write(AccountManager::tokenKey(uid), QStringLiteral("tok-u1"))));
+        SecretStore::install(std::move(owned));
+        QStringList toasts;
+        seams::setToastSink([&toasts](const QString &m, bool) { toasts << m; });
+        KV::saveSysString(AccountManager::kUserKey, QStringLiteral("{\"id\":\"u1\",\"name\":\"u1\"}"));
+        KV::saveSysInt(uid + QStringLiteral("_securityProtect"), 2);
+        KV::saveSysString(uid + QStringLiteral("_securityPinCode"),
+                          local_auth::makePinRecord(QStringLiteral("1357")));
+        home_hooks::setTokenMissingSource(&LoginTokenRefresher::needRefresh);
+        homefix::noServer(true); // the home's own month request stays out of the toasts
+        AccountManager &am = AccountManager::instance();
+        const auto restore = qScopeGuard([&am, uid] {
+            seams::setToastSink({});
+            homefix::noServer(false);
+            am.resetForTest();
+            KV::removeSys(AccountManager::kUserKey);
+            KV::removeSys(uid + QStringLiteral("_securityProtect"));
+            KV::removeSys(uid + QStringLiteral("_securityPinCode"));
+            SecretStore::install(std::make_unique<MemorySecretStore>());
+        });
+
+        am.resetForTest();
+        QVERIFY(QCoro::waitFor(am.init()));
+        QVERIFY(!am.token);
+        std::unique_ptr<HomeWindow> w(shots::window(400, 820, false));
+        auto *home = new HomePage;
+        w->pushPage(home);
+        QTRY_VERIFY(shown<KitButton>(home, QStringLiteral("tokenRetryButton")));
+        QVERIFY(am.isLoggedIn());
+        QCOMPARE(local_auth::getSecurityProtectType(), 2);
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("1357"), local_auth::getSecurityCode()));
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join('|')));
+        const int reads = keyring->reads;
+
+        keyring->failing = !answersOnRetry;
+        QTest::mouseClick(shown<KitButton>(home, QStringLiteral("tokenRetryButton")), Qt::LeftButton);
+        QVERIFY(shown<QWidget>(home, QStringLiteral("tokenRefreshSpinner")));
+        QTRY_VERIFY(!shown<QWidget>(home, QStringLiteral("tokenRefreshSpinner")));
+        QCOMPARE(keyring->reads, reads + 1);
+        QCOMPARE(int(home->currentLayout()), layout);
+        QCOMPARE(bool(shown<KitButton>(home, QStringLiteral("tokenRetryButton"))), !answersOnRetry);
+        QCOMPARE(am.token, answersOnRetry ? std::optional<QString>(QStringLiteral("tok-u1")) : std::nullopt);
+        QVERIFY(am.isLoggedIn());
+        QCOMPARE(local_auth::getSecurityProtectType(), 2);
+        QVERIFY2(toasts.isEmpty(), qPrintable(toasts.join('|')));
     }
 
     // A page that is gone is not called back by an attempt still running.
