@@ -54,6 +54,13 @@ QString totalOf(BillListModel *m, const QString &title)
     return {};
 }
 void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+QList<qint64> idsOf(const MonthBillList &list)
+{
+    QList<qint64> ids;
+    for (const BillPtr &b : list.dayList.billList)
+        ids << b->id.value_or(0);
+    return ids;
+}
 // A shown main window of that size, free to be as narrow as a phone.
 std::unique_ptr<HomeWindow> shownWindow(int width, int height)
 {
@@ -285,6 +292,45 @@ private slots:
         BillDao().deleteById(qint64(4002)); // what deleting the spend does to its refund rows
         send(QStringLiteral("bill.delete"), spend);
         QVERIFY(!listed());
+    }
+
+    // A bill saved into another book (the editor's book chip) stays out of this book's lists,
+    // and one moved to another book by editing leaves them.
+    void aBillOfAnotherBookStaysOut_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aBillOfAnotherBookStaysOut()
+    {
+        QFETCH(bool, desktop);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
+        } else {
+            openList();
+        }
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        const double spend = held().totalSpend();
+        Bill elsewhere = homefix::bill(5001, 0, 40, homefix::at(2024, 5, 20, 10));
+        elsewhere.bookId = 77;
+        send(QStringLiteral("bill.add"), elsewhere);
+        QVERIFY(!idsOf(held()).contains(5001));
+        QCOMPARE(held().totalSpend(), spend);
+
+        Bill lunch = *BillDao().findById(1001);
+        lunch.bookId = 77;
+        send(QStringLiteral("bill.edit"), lunch);
+        QVERIFY(!idsOf(held()).contains(1001));
+        QCOMPARE(held().totalSpend(), spend - 32.5);
+        if (!desktop)
+            QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
     }
 
     // Switching book renames the desktop bar's book chip and fits its width to the new name.

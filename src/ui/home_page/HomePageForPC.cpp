@@ -216,7 +216,7 @@ bool HomePageData::sameMonth(const Bill &bill) const
 
 bool HomePageData::append(const Bill &bill)
 {
-    if (!sameMonth(bill))
+    if (!home_events::ofHomeBook(bill) || !sameMonth(bill))
         return false;
     m_list->append(std::make_shared<Bill>(bill));
     emit changed();
@@ -236,6 +236,12 @@ bool HomePageData::remove(const Bill &bill)
 
 void HomePageData::update(const Bill &bill)
 {
+    // A bill moved into another book leaves this book's month.
+    if (!home_events::ofHomeBook(bill)) {
+        if (m_list->remove(std::make_shared<Bill>(bill)))
+            emit changed();
+        return;
+    }
     m_list->update(std::make_shared<Bill>(bill));
     emit changed();
 }

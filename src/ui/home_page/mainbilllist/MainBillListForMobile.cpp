@@ -43,6 +43,11 @@ bool inHomeMonth(const Bill &bill)
     return span.size() == 2 && t >= span[0] && t <= span[1];
 }
 
+bool ofHomeBook(const Bill &bill)
+{
+    return !bill.bookId || *bill.bookId == home_hooks::currentBookId();
+}
+
 QList<Bill> deletedRows(const Bill &bill)
 {
     QList<Bill> rows{bill};
@@ -106,18 +111,23 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
-                         if (bill && home_events::inHomeMonth(*bill) &&
-                             m_list->append(std::make_shared<Bill>(*bill)))
+                         if (!bill || !home_events::ofHomeBook(*bill))
+                             return;
+                         if (home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
                              rebuild();
-                         if (bill)
-                             weeklyEntryFollow(&WeeklyEntryData::add, *bill);
+                         weeklyEntryFollow(&WeeklyEntryData::add, *bill);
                      }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
-                         if (bill && m_list->update(std::make_shared<Bill>(*bill)))
+                         if (!bill)
+                             return;
+                         // A bill moved into another book leaves this book's list and card.
+                         const bool moved = !home_events::ofHomeBook(*bill);
+                         const auto row = std::make_shared<Bill>(*bill);
+                         if (moved ? m_list->remove(row) : m_list->update(row))
                              rebuild();
-                         if (bill)
-                             weeklyEntryFollow(&WeeklyEntryData::update, *bill);
+                         weeklyEntryFollow(moved ? &WeeklyEntryData::remove : &WeeklyEntryData::update,
+                                           *bill);
                      }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);

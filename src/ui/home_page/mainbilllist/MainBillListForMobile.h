@@ -18,6 +18,9 @@ namespace home_events {
 std::optional<Bill> billOf(const QVariant &arg);
 // Whether a bill's time lies in the home month's span for the current book (both ends included).
 bool inHomeMonth(const Bill &bill);
+// Whether a bill belongs to the current book (a bill that names no book is taken as one of it).
+// The editor can save a bill into another book, which the home lists do not show.
+bool ofHomeBook(const Bill &bill);
 // The rows a deletion took away: the bill and, for a spend, its refund bills, which go with it
 // and can lie in another month (those carry only their ids).
 QList<Bill> deletedRows(const Bill &bill);
