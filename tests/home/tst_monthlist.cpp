@@ -11,8 +11,10 @@
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/netimage/NetImageLoader.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -54,6 +56,13 @@ QString totalOf(BillListModel *m, const QString &title)
     return {};
 }
 void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+QString moneyOf(BillListModel *m, qint64 id)
+{
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->index(i).data(BillListModel::BillIdRole).toLongLong() == id)
+            return m->index(i).data(BillListModel::MoneyRole).toString();
+    return {};
+}
 QList<qint64> idsOf(const MonthBillList &list)
 {
     QList<qint64> ids;
@@ -331,6 +340,52 @@ private slots:
         QCOMPARE(held().totalSpend(), spend - 32.5);
         if (!desktop)
             QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
+    }
+
+    // Deleting a refund gives its source spend back its whole amount at once: the row no longer
+    // reads as refunded and the month's spending counts it in full.
+    void aDeletedRefundLeavesItsSourceWhole_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aDeletedRefundLeavesItsSourceWhole()
+    {
+        QFETCH(bool, desktop);
+        home_hooks::setSyncStarter([] {});
+        const auto window = shownWindow(desktop ? 1280 : 400, 800);
+        QPointer<HomePageForPC> page;
+        if (desktop) {
+            page = new HomePageForPC;
+            window->pushPage(page);
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
+        } else {
+            list = new MainBillListForMobile;
+            window->pushPage(list);
+            QTRY_VERIFY(list->isLoaded());
+        }
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        auto source = [&]() -> BillPtr {
+            for (const BillPtr &b : held().dayList.billList)
+                if (b->id == 1007)
+                    return b;
+            return nullptr;
+        };
+        QVERIFY(source() && source()->hasRefunded());
+        if (!desktop)
+            QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-70.00"));
+        const double spend = held().totalSpend();
+
+        QVERIFY(bill_handler::deleteConfirmed(window.get(), *BillDao().findById(1012)));
+        QVERIFY(!idsOf(held()).contains(1012));
+        QVERIFY(source() && !source()->hasRefunded());
+        QCOMPARE(held().totalSpend(), spend + 30);
+        if (!desktop)
+            QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-100.00"));
+        home_hooks::setSyncStarter({});
     }
 
     // Switching book renames the desktop bar's book chip and fits its width to the new name.

@@ -60,6 +60,15 @@ QList<Bill> deletedRows(const Bill &bill)
     }
     return rows;
 }
+
+bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted)
+{
+    if (deleted.type.value_or(-1) != 20 || !deleted.extra || !deleted.extra->refundSrcBillId)
+        return false;
+    const qint64 source = *deleted.extra->refundSrcBillId;
+    return std::any_of(list.billList.begin(), list.billList.end(),
+                       [source](const BillPtr &b) { return b && b->id == source; });
+}
 } // namespace home_events
 
 MainBillListForMobile::MainBillListForMobile(QWidget *parent)
@@ -138,11 +147,17 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              weeklyEntryFollow(&WeeklyEntryData::remove, row);
                              dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
                          }
-                         if (dropped) {
+                         const DateFilter *f = home_page::homeTimeProvider();
+                         if (home_events::holdsRefundSource(m_list->dayList, *bill)) {
+                             // The stored source has lost the refund already; the local month
+                             // is read again (no request: this also works offline).
+                             m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
+                                                      int(f->month));
+                         } else if (dropped) {
                              rebuild();
-                             const DateFilter *f = home_page::homeTimeProvider();
-                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                          }
+                         if (dropped)
+                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                      }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
                          autoRefresh(arg.toBool());

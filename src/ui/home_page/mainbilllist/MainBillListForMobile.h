@@ -24,6 +24,9 @@ bool ofHomeBook(const Bill &bill);
 // The rows a deletion took away: the bill and, for a spend, its refund bills, which go with it
 // and can lie in another month (those carry only their ids).
 QList<Bill> deletedRows(const Bill &bill);
+// Whether a deleted bill is a refund whose source spend the list holds: that copy still carries
+// the refund, so its refunded state and the totals are stale until the month is read again.
+bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.
