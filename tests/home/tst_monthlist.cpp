@@ -1,5 +1,6 @@
 // The phone month list and the desktop home over a fixture month: groups, headers and totals,
 // the bill events, month switching, and the layouts chosen by width.
+#include "bean/BookConfig.h"
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
@@ -22,6 +23,7 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/theme/AppTheme.h"
 
 #include <QBuffer>
@@ -78,6 +80,31 @@ std::unique_ptr<HomeWindow> shownWindow(int width, int height)
     w->resize(width, height);
     w->show();
     return w;
+}
+// The months the server was asked for; every answer is an empty month.
+QList<QPair<int, int>> g_asked;
+QCoro::Task<APIResult<MonthBillList>> emptyMonth(MonthListRequest req)
+{
+    g_asked << qMakePair(req.year, req.month);
+    Json m;
+    m["year"] = req.year;
+    m["month"] = req.month;
+    m["list"] = Json::array();
+    co_return APIResult<MonthBillList>(month_list_api::readReply(m), 200);
+}
+// The session of user u1 in book 12, whose months start on the 25th, or of nobody in the
+// local book.
+void becomeUser(bool loggedIn)
+{
+    session_hooks::setUserIdSource([loggedIn] {
+        return loggedIn ? std::optional<QString>(QStringLiteral("u1")) : std::optional<QString>();
+    });
+    home_hooks::setCurrentBookSource([loggedIn] {
+        Book b(loggedIn ? 12 : -1);
+        if (loggedIn)
+            b.config = BookConfig(QStringLiteral("m25"));
+        return std::optional<Book>(b);
+    });
 }
 } // namespace
 
@@ -386,6 +413,59 @@ private slots:
         if (!desktop)
             QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-100.00"));
         home_hooks::setSyncStarter({});
+    }
+
+    // A login or logout changes the current book without a book switch: the home shows the new
+    // book's month (months from the 25th: 20 May lies in April's) and, logged in, asks the server
+    // once for it; on the phone the weekly card takes that user's choice for the book.
+    void anAccountChangeShowsTheNewBooksMonth_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("phone login") << false << true;
+        QTest::newRow("phone logout") << false << false;
+        QTest::newRow("desktop login") << true << true;
+        QTest::newRow("desktop logout") << true << false;
+    }
+    void anAccountChangeShowsTheNewBooksMonth()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, login);
+        becomeUser(true);
+        WeeklyEntryHelper::setWeeklyEntry(12, 13);
+        becomeUser(false);
+        WeeklyEntryHelper::setWeeklyEntry(-1, 22);
+        becomeUser(!login);
+        month_list_api::setFetcherForTest(emptyMonth);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+        } else {
+            openList();
+        }
+        QTest::qWait(50);
+        g_asked.clear();
+        const int month = login ? 4 : 5;
+
+        becomeUser(login);
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), login);
+        QCOMPARE(home_page::homeTimeProvider()->month, qint64(month));
+        if (!desktop) {
+            QTRY_COMPARE(list->monthList().month, qint64(month));
+            QCOMPARE(weeklyEntryParamProvider()->params().entry, login ? 13 : 22);
+        } else if (login) {
+            QTRY_COMPARE(page->data()->list().month, qint64(month));
+        }
+        QTest::qWait(50);
+        const QList<QPair<int, int>> asked =
+            login ? QList<QPair<int, int>>{{2024, 4}} : QList<QPair<int, int>>{};
+        QCOMPARE(g_asked, asked);
+
+        WeeklyEntryHelper::setWeeklyEntry(-1, 1);
+        becomeUser(true);
+        WeeklyEntryHelper::setWeeklyEntry(12, 1);
     }
 
     // Switching book renames the desktop bar's book chip and fits its width to the new name.

@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -607,11 +608,20 @@ HomePageForPC::HomePageForPC(QWidget *parent)
     connect(m_fab, &QAbstractButton::clicked, this, &HomePageForPC::openAddBill);
     connect(m_data, &HomePageData::changed, this, &HomePageForPC::placeButtons);
 
-    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] {
+        if (!m_monthResetQuietly)
+            autoRefresh(false);
+    });
     auto local = [this](const QVariant &) { autoRefresh(false); };
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("account.refresh"), page_events::Handler([this](const QVariant &) { rebuildBody(); }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
+               // The login or logout changed the current book without "book.switch": its month
+               // comes first.
+               {
+                   const QScopedValueRollback quiet(m_monthResetQuietly, true);
+                   home_page::resetMonth();
+               }
                // The body differs by session (welcome card or bills): rebuild it either way.
                rebuildBody();
                if (arg.toBool())

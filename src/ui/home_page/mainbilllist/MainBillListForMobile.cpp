@@ -19,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -91,7 +92,10 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     col->addWidget(m_indicator);
     connect(m_view, &BillListView::rowClicked, this, &MainBillListForMobile::onRowClicked);
 
-    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] {
+        if (!m_monthResetQuietly)
+            autoRefresh(false);
+    });
     // The budget card shows or hides as soon as its switch changes (the settings row, its own hide
     // action), also while another page covers the list; rebuilding measures its row again and
     // reads the month's budgets when the list was loaded without them.
@@ -160,6 +164,14 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                      }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
+                         // A login or logout changes the current book without "book.switch":
+                         // its month comes first, and the weekly card takes that user's choice
+                         // for it (the reset rebuilds the card's parameters). The load below
+                         // reads the new month, so the reset itself starts none.
+                         {
+                             const QScopedValueRollback quiet(m_monthResetQuietly, true);
+                             home_page::resetMonth();
+                         }
                          autoRefresh(arg.toBool());
                          weeklyEntryParamProvider()->refresh();
                      }))

@@ -77,6 +77,8 @@ private:
     WeeklyEntryWidget *m_weekly = nullptr;
     bool m_loaded = false;
     bool m_firstLoadPending = true;
+    // Set while this list resets the home month itself and loads it right after.
+    bool m_monthResetQuietly = false;
     qint64 m_pausedAt = -1;
     // Whether the program was active at its last state change (the list starts as if it was).
     bool m_wasActive = true;
