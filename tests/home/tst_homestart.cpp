@@ -116,6 +116,43 @@ private slots:
         QCOMPARE(keys.contains(QStringLiteral("assets")), assets == 1);
         QCOMPARE(keys.contains(QStringLiteral("baoxiao")), baoxiao == 1);
     }
+
+    // The settings page turns the assets on and off while the phone home stays: the tab bar with
+    // its add button comes and goes at once, and the floating add button takes its place.
+    void phoneHomeFollowsTheAssetSwitch()
+    {
+        homefix::noServer();
+        home_page::assetSwitchProvider()->setValue(false);
+        HomeWindow w;
+        w.setMinimumSize(0, 0);
+        w.resize(400, 800);
+        w.show();
+        auto *home = new HomePage;
+        w.pushPage(home);
+        QTRY_VERIFY(home->phoneHome());
+        QPointer<HomePageForMobile> phone = home->phoneHome();
+        auto tabBar = [&]() -> QWidget * {
+            auto *bar = phone->findChild<QWidget *>(QStringLiteral("homeTabBar"));
+            return bar && bar->isVisible() ? bar : nullptr;
+        };
+        QTRY_VERIFY(phone->hasFab());
+        QVERIFY(!tabBar());
+
+        home_page::assetSwitchProvider()->setValue(true);
+        QTRY_VERIFY(tabBar());
+        QVERIFY(!phone->hasFab());
+        QWidget *bar = tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 5 / 6, bar->height() / 2));
+        QCOMPARE(phone->tabIndex(), 2);
+
+        // Off while the assets tab shows: back on the bills, with the floating add button.
+        home_page::assetSwitchProvider()->setValue(false);
+        QTRY_VERIFY(!tabBar());
+        QCOMPARE(phone->tabIndex(), 0);
+        QVERIFY(phone->hasFab());
+        QCOMPARE(home->phoneHome(), phone.data());
+        homefix::noServer(false);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestHomeStart)

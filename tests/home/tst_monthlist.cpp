@@ -1,5 +1,6 @@
 // The phone month list and the desktop home over a fixture month: groups, headers and totals,
 // the bill events, month switching, and the layouts chosen by width.
+#include "bean/BookConfig.h"
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
@@ -11,8 +12,10 @@
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/netimage/NetImageLoader.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -20,6 +23,7 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/theme/AppTheme.h"
 
 #include <QBuffer>
@@ -54,6 +58,20 @@ QString totalOf(BillListModel *m, const QString &title)
     return {};
 }
 void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+QString moneyOf(BillListModel *m, qint64 id)
+{
+    for (int i = 0; i < m->rowCount(); ++i)
+        if (m->index(i).data(BillListModel::BillIdRole).toLongLong() == id)
+            return m->index(i).data(BillListModel::MoneyRole).toString();
+    return {};
+}
+QList<qint64> idsOf(const MonthBillList &list)
+{
+    QList<qint64> ids;
+    for (const BillPtr &b : list.dayList.billList)
+        ids << b->id.value_or(0);
+    return ids;
+}
 // A shown main window of that size, free to be as narrow as a phone.
 std::unique_ptr<HomeWindow> shownWindow(int width, int height)
 {
@@ -62,6 +80,31 @@ std::unique_ptr<HomeWindow> shownWindow(int width, int height)
     w->resize(width, height);
     w->show();
     return w;
+}
+// The months the server was asked for; every answer is an empty month.
+QList<QPair<int, int>> g_asked;
+QCoro::Task<APIResult<MonthBillList>> emptyMonth(MonthListRequest req)
+{
+    g_asked << qMakePair(req.year, req.month);
+    Json m;
+    m["year"] = req.year;
+    m["month"] = req.month;
+    m["list"] = Json::array();
+    co_return APIResult<MonthBillList>(month_list_api::readReply(m), 200);
+}
+// The session of user u1 in book 12, whose months start on the 25th, or of nobody in the
+// local book.
+void becomeUser(bool loggedIn)
+{
+    session_hooks::setUserIdSource([loggedIn] {
+        return loggedIn ? std::optional<QString>(QStringLiteral("u1")) : std::optional<QString>();
+    });
+    home_hooks::setCurrentBookSource([loggedIn] {
+        Book b(loggedIn ? 12 : -1);
+        if (loggedIn)
+            b.config = BookConfig(QStringLiteral("m25"));
+        return std::optional<Book>(b);
+    });
 }
 } // namespace
 
@@ -285,6 +328,144 @@ private slots:
         BillDao().deleteById(qint64(4002)); // what deleting the spend does to its refund rows
         send(QStringLiteral("bill.delete"), spend);
         QVERIFY(!listed());
+    }
+
+    // A bill saved into another book (the editor's book chip) stays out of this book's lists,
+    // and one moved to another book by editing leaves them.
+    void aBillOfAnotherBookStaysOut_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aBillOfAnotherBookStaysOut()
+    {
+        QFETCH(bool, desktop);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
+        } else {
+            openList();
+        }
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        const double spend = held().totalSpend();
+        Bill elsewhere = homefix::bill(5001, 0, 40, homefix::at(2024, 5, 20, 10));
+        elsewhere.bookId = 77;
+        send(QStringLiteral("bill.add"), elsewhere);
+        QVERIFY(!idsOf(held()).contains(5001));
+        QCOMPARE(held().totalSpend(), spend);
+
+        Bill lunch = *BillDao().findById(1001);
+        lunch.bookId = 77;
+        send(QStringLiteral("bill.edit"), lunch);
+        QVERIFY(!idsOf(held()).contains(1001));
+        QCOMPARE(held().totalSpend(), spend - 32.5);
+        if (!desktop)
+            QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
+    }
+
+    // Deleting a refund gives its source spend back its whole amount at once: the row no longer
+    // reads as refunded and the month's spending counts it in full.
+    void aDeletedRefundLeavesItsSourceWhole_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aDeletedRefundLeavesItsSourceWhole()
+    {
+        QFETCH(bool, desktop);
+        home_hooks::setSyncStarter([] {});
+        const auto window = shownWindow(desktop ? 1280 : 400, 800);
+        QPointer<HomePageForPC> page;
+        if (desktop) {
+            page = new HomePageForPC;
+            window->pushPage(page);
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
+        } else {
+            list = new MainBillListForMobile;
+            window->pushPage(list);
+            QTRY_VERIFY(list->isLoaded());
+        }
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        auto source = [&]() -> BillPtr {
+            for (const BillPtr &b : held().dayList.billList)
+                if (b->id == 1007)
+                    return b;
+            return nullptr;
+        };
+        QVERIFY(source() && source()->hasRefunded());
+        if (!desktop)
+            QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-70.00"));
+        const double spend = held().totalSpend();
+
+        QVERIFY(bill_handler::deleteConfirmed(window.get(), *BillDao().findById(1012)));
+        QVERIFY(!idsOf(held()).contains(1012));
+        QVERIFY(source() && !source()->hasRefunded());
+        QCOMPARE(held().totalSpend(), spend + 30);
+        if (!desktop)
+            QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-100.00"));
+        home_hooks::setSyncStarter({});
+    }
+
+    // A login or logout changes the current book without a book switch: the home shows the new
+    // book's month (months from the 25th: 20 May lies in April's) and, logged in, asks the server
+    // once for it; on the phone the weekly card takes that user's choice for the book.
+    void anAccountChangeShowsTheNewBooksMonth_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("login");
+        QTest::newRow("phone login") << false << true;
+        QTest::newRow("phone logout") << false << false;
+        QTest::newRow("desktop login") << true << true;
+        QTest::newRow("desktop logout") << true << false;
+    }
+    void anAccountChangeShowsTheNewBooksMonth()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, login);
+        becomeUser(true);
+        WeeklyEntryHelper::setWeeklyEntry(12, 13);
+        becomeUser(false);
+        WeeklyEntryHelper::setWeeklyEntry(-1, 22);
+        becomeUser(!login);
+        month_list_api::setFetcherForTest(emptyMonth);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+        } else {
+            openList();
+        }
+        QTest::qWait(50);
+        g_asked.clear();
+        const int month = login ? 4 : 5;
+
+        becomeUser(login);
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), login);
+        QCOMPARE(home_page::homeTimeProvider()->month, qint64(month));
+        if (!desktop) {
+            QTRY_COMPARE(list->monthList().month, qint64(month));
+            QCOMPARE(weeklyEntryParamProvider()->params().entry, login ? 13 : 22);
+        } else if (login) {
+            QTRY_COMPARE(page->data()->list().month, qint64(month));
+        }
+        QTest::qWait(50);
+        const QList<QPair<int, int>> asked =
+            login ? QList<QPair<int, int>>{{2024, 4}} : QList<QPair<int, int>>{};
+        QCOMPARE(g_asked, asked);
+
+        WeeklyEntryHelper::setWeeklyEntry(-1, 1);
+        becomeUser(true);
+        WeeklyEntryHelper::setWeeklyEntry(12, 1);
     }
 
     // Switching book renames the desktop bar's book chip and fits its width to the new name.

@@ -506,18 +506,39 @@ HomePageForMobile::HomePageForMobile(QWidget *parent)
     m_pages->addWidget(m_list);
     m_pages->addWidget(home_hooks::makePage(QStringLiteral("assets"), S::asset_title()));
     col->addWidget(pagesHost, 1);
-    const bool assets = home_page::assetSwitchProvider()->value();
-    if (assets) {
-        m_tabBar = new HomePageTabBar(
-            0, [this](int i) { setTab(i); }, [this](bool income) { openNewSpend(this, income ? 1 : 0); }, this);
-        col->addWidget(m_tabBar);
-    }
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
     m_fab->setAccessibleName(S::a11y_add_bill_btn());
     connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
     connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForMobile::placeFloating);
+    // The settings page turns the assets on and off while this home stays: the tab bar (or the
+    // add button in its place) follows at once.
+    connect(home_page::assetSwitchProvider(), &home_page::SwitchHolder::changed, this,
+            &HomePageForMobile::followAssetSwitch);
+    followAssetSwitch();
     buildBar();
+}
+
+void HomePageForMobile::followAssetSwitch()
+{
+    const bool assets = home_page::assetSwitchProvider()->value();
+    if (assets && !m_tabBar) {
+        m_tabBar = new HomePageTabBar(
+            m_tab, [this](int i) { setTab(i); }, [this](bool income) { openNewSpend(this, income ? 1 : 0); },
+            this);
+        static_cast<QVBoxLayout *>(layout())->addWidget(m_tabBar);
+        m_tabBar->show();
+    } else if (!assets && m_tabBar) {
+        m_tabBar->hide();
+        m_tabBar->deleteLater();
+        m_tabBar = nullptr;
+        // Without the tab bar the assets tab cannot be left: back to the bills.
+        if (m_tab == 2) {
+            m_tab = 0;
+            m_pages->setCurrentIndex(0);
+            buildBar();
+        }
+    }
     placeFloating();
 }
 

@@ -53,6 +53,8 @@ protected:
 private:
     void buildBar();
     void placeFloating();
+    // Shows or drops the tab bar as the assets switch says.
+    void followAssetSwitch();
     MainBillListForMobile *m_list;
     QWidget *m_barHost;
     QStackedLayout *m_pages;

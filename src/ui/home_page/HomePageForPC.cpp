@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -216,7 +217,7 @@ bool HomePageData::sameMonth(const Bill &bill) const
 
 bool HomePageData::append(const Bill &bill)
 {
-    if (!sameMonth(bill))
+    if (!home_events::ofHomeBook(bill) || !sameMonth(bill))
         return false;
     m_list->append(std::make_shared<Bill>(bill));
     emit changed();
@@ -236,6 +237,12 @@ bool HomePageData::remove(const Bill &bill)
 
 void HomePageData::update(const Bill &bill)
 {
+    // A bill moved into another book leaves this book's month.
+    if (!home_events::ofHomeBook(bill)) {
+        if (m_list->remove(std::make_shared<Bill>(bill)))
+            emit changed();
+        return;
+    }
     m_list->update(std::make_shared<Bill>(bill));
     emit changed();
 }
@@ -601,11 +608,20 @@ HomePageForPC::HomePageForPC(QWidget *parent)
     connect(m_fab, &QAbstractButton::clicked, this, &HomePageForPC::openAddBill);
     connect(m_data, &HomePageData::changed, this, &HomePageForPC::placeButtons);
 
-    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] {
+        if (!m_monthResetQuietly)
+            autoRefresh(false);
+    });
     auto local = [this](const QVariant &) { autoRefresh(false); };
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("account.refresh"), page_events::Handler([this](const QVariant &) { rebuildBody(); }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
+               // The login or logout changed the current book without "book.switch": its month
+               // comes first.
+               {
+                   const QScopedValueRollback quiet(m_monthResetQuietly, true);
+                   home_page::resetMonth();
+               }
                // The body differs by session (welcome card or bills): rebuild it either way.
                rebuildBody();
                if (arg.toBool())
@@ -621,10 +637,15 @@ HomePageForPC::HomePageForPC(QWidget *parent)
            }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
                const auto b = home_events::billOf(arg);
-               if (b && m_data->remove(*b)) {
-                   const DateFilter *f = home_page::homeTimeProvider();
+               if (!b)
+                   return;
+               const DateFilter *f = home_page::homeTimeProvider();
+               // A deleted refund's source keeps its old refund in the held month: read it again.
+               const bool reread = home_events::holdsRefundSource(m_data->list().dayList, *b);
+               if (m_data->remove(*b))
                    RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
-               }
+               if (reread)
+                   m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year), int(f->month));
            }))
         << qMakePair(QStringLiteral("category.delete"), page_events::Handler(local))
         << qMakePair(QStringLiteral("category.update"), page_events::Handler(local))

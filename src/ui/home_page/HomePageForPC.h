@@ -125,4 +125,6 @@ private:
     FabButton *m_fab;
     KLRefreshButton *m_refresh;
     bool m_firstLoadPending = true;
+    // Set while this page resets the home month itself (its load, if any, follows).
+    bool m_monthResetQuietly = false;
 };

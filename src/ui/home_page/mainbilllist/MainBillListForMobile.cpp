@@ -19,6 +19,7 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,6 +44,11 @@ bool inHomeMonth(const Bill &bill)
     return span.size() == 2 && t >= span[0] && t <= span[1];
 }
 
+bool ofHomeBook(const Bill &bill)
+{
+    return !bill.bookId || *bill.bookId == home_hooks::currentBookId();
+}
+
 QList<Bill> deletedRows(const Bill &bill)
 {
     QList<Bill> rows{bill};
@@ -54,6 +60,15 @@ QList<Bill> deletedRows(const Bill &bill)
         }
     }
     return rows;
+}
+
+bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted)
+{
+    if (deleted.type.value_or(-1) != 20 || !deleted.extra || !deleted.extra->refundSrcBillId)
+        return false;
+    const qint64 source = *deleted.extra->refundSrcBillId;
+    return std::any_of(list.billList.begin(), list.billList.end(),
+                       [source](const BillPtr &b) { return b && b->id == source; });
 }
 } // namespace home_events
 
@@ -77,7 +92,10 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     col->addWidget(m_indicator);
     connect(m_view, &BillListView::rowClicked, this, &MainBillListForMobile::onRowClicked);
 
-    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] { autoRefresh(false); });
+    connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] {
+        if (!m_monthResetQuietly)
+            autoRefresh(false);
+    });
     // The budget card shows or hides as soon as its switch changes (the settings row, its own hide
     // action), also while another page covers the list; rebuilding measures its row again and
     // reads the month's budgets when the list was loaded without them.
@@ -106,18 +124,23 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
-                         if (bill && home_events::inHomeMonth(*bill) &&
-                             m_list->append(std::make_shared<Bill>(*bill)))
+                         if (!bill || !home_events::ofHomeBook(*bill))
+                             return;
+                         if (home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
                              rebuild();
-                         if (bill)
-                             weeklyEntryFollow(&WeeklyEntryData::add, *bill);
+                         weeklyEntryFollow(&WeeklyEntryData::add, *bill);
                      }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
-                         if (bill && m_list->update(std::make_shared<Bill>(*bill)))
+                         if (!bill)
+                             return;
+                         // A bill moved into another book leaves this book's list and card.
+                         const bool moved = !home_events::ofHomeBook(*bill);
+                         const auto row = std::make_shared<Bill>(*bill);
+                         if (moved ? m_list->remove(row) : m_list->update(row))
                              rebuild();
-                         if (bill)
-                             weeklyEntryFollow(&WeeklyEntryData::update, *bill);
+                         weeklyEntryFollow(moved ? &WeeklyEntryData::remove : &WeeklyEntryData::update,
+                                           *bill);
                      }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
@@ -128,13 +151,27 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              weeklyEntryFollow(&WeeklyEntryData::remove, row);
                              dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
                          }
-                         if (dropped) {
+                         const DateFilter *f = home_page::homeTimeProvider();
+                         if (home_events::holdsRefundSource(m_list->dayList, *bill)) {
+                             // The stored source has lost the refund already; the local month
+                             // is read again (no request: this also works offline).
+                             m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
+                                                      int(f->month));
+                         } else if (dropped) {
                              rebuild();
-                             const DateFilter *f = home_page::homeTimeProvider();
-                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                          }
+                         if (dropped)
+                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                      }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
+                         // A login or logout changes the current book without "book.switch":
+                         // its month comes first, and the weekly card takes that user's choice
+                         // for it (the reset rebuilds the card's parameters). The load below
+                         // reads the new month, so the reset itself starts none.
+                         {
+                             const QScopedValueRollback quiet(m_monthResetQuietly, true);
+                             home_page::resetMonth();
+                         }
                          autoRefresh(arg.toBool());
                          weeklyEntryParamProvider()->refresh();
                      }))

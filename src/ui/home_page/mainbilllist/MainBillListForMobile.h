@@ -18,9 +18,15 @@ namespace home_events {
 std::optional<Bill> billOf(const QVariant &arg);
 // Whether a bill's time lies in the home month's span for the current book (both ends included).
 bool inHomeMonth(const Bill &bill);
+// Whether a bill belongs to the current book (a bill that names no book is taken as one of it).
+// The editor can save a bill into another book, which the home lists do not show.
+bool ofHomeBook(const Bill &bill);
 // The rows a deletion took away: the bill and, for a spend, its refund bills, which go with it
 // and can lie in another month (those carry only their ids).
 QList<Bill> deletedRows(const Bill &bill);
+// Whether a deleted bill is a refund whose source spend the list holds: that copy still carries
+// the refund, so its refunded state and the totals are stale until the month is read again.
+bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.
@@ -71,6 +77,8 @@ private:
     WeeklyEntryWidget *m_weekly = nullptr;
     bool m_loaded = false;
     bool m_firstLoadPending = true;
+    // Set while this list resets the home month itself and loads it right after.
+    bool m_monthResetQuietly = false;
     qint64 m_pausedAt = -1;
     // Whether the program was active at its last state change (the list starts as if it was).
     bool m_wasActive = true;
