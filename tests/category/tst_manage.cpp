@@ -458,26 +458,63 @@ private slots:
         QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
     }
 
+    // New children from a parent's add cell, one or several: they go to the parent's book and
+    // type (the cell gives no type), and the tab of that type shows them.
+    void addSubCategory_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<qint64>("parentId");
+        QTest::addColumn<bool>("several");
+        QTest::addColumn<QStringList>("children");
+        QTest::newRow("spend, one") << 0 << "交通" << qint64(102) << false << QStringList{"地铁"};
+        QTest::newRow("income, one") << 1 << "工资" << qint64(201) << false << QStringList{"地铁"};
+        QTest::newRow("spend, several") << 0 << "交通" << qint64(102) << true << QStringList{"早餐", "午餐"};
+        QTest::newRow("income, several") << 1 << "工资" << qint64(201) << true << QStringList{"早餐", "午餐"};
+    }
     void addSubCategory()
     {
+        QFETCH(int, type);
+        QFETCH(QString, parent);
+        QFETCH(qint64, parentId);
+        QFETCH(bool, several);
+        QFETCH(QStringList, children);
         CategoryManagePage *page = openManager();
-        CateManageSinglePage *tab = page->tab(0);
-        QTest::mouseClick(item(tab, "交通")->headRow(), Qt::LeftButton);
-        QVERIFY(tab->expanded().contains(102));
-        const QList<CategoryItemCell *> cells = item(tab, "交通")->childCells();
+        page->onPageChange(type);
+        CateManageSinglePage *tab = page->tab(type);
+        QTRY_VERIFY(tab->isLoaded() && !tab->isRefreshing());
+        QTest::mouseClick(item(tab, parent)->headRow(), Qt::LeftButton);
+        QVERIFY(tab->expanded().contains(parentId));
+        const QList<CategoryItemCell *> cells = item(tab, parent)->childCells();
         QCOMPARE(cells.size(), 1);  // the add cell alone
         QCOMPARE(cells.last()->name(), QStringLiteral("添加子类"));
         QTest::mouseClick(cells.last(), Qt::LeftButton);
         auto *submit = waitTop<CategorySubmitPage>();
         QCOMPARE(submit->title(), QStringLiteral("添加二级分类"));
-        submit->nameField()->setText(QStringLiteral("地铁"));
+        const char *act = several ? "submitmultiple" : "submitv2";
+        if (several) {
+            QTRY_COMPARE(submit->iconCells().size(), 2); // 早餐, 午餐
+            QTest::mouseClick(submit->multipleSwitch(), Qt::LeftButton);
+            QTRY_VERIFY(submit->isMultiple());
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(submit->iconCells().at(i), Qt::LeftButton);
+            QCOMPARE(submit->chosenIcons().size(), 2);
+        } else {
+            submit->nameField()->setText(children.first());
+        }
         QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(window()->topPage(), page);
-        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("parentid"), QStringLiteral("102"));
-        QTRY_COMPARE(childNames(tab->list(), "交通"), QStringList{"地铁"});
-        QCOMPARE(childNames(editorList(), "交通"), QStringList{"地铁"});
+        QTRY_COMPARE(childNames(tab->list(), parent), children);
+        QCOMPARE(requests(act), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", act).first();
+        QCOMPARE(r.field("parentid"), QString::number(parentId));
+        QCOMPARE(r.field("t"), QString::number(type));
+        QCOMPARE(r.field("bookid"), QStringLiteral("7"));
+        QCOMPARE(childNames(ManagePresenter::loadList(7, type), parent), children);
+        if (type == 0)
+            QCOMPARE(childNames(editorList(), parent), children);
         // The expanded parent stays open after the reload.
-        QVERIFY(item(tab, "交通")->isExpanded());
+        QVERIFY(item(tab, parent)->isExpanded());
     }
 
     void parentToChildAndBack()

@@ -209,7 +209,16 @@ QCoro::Task<ManagePresenter::MultipleResult> ManagePresenter::submitMultiple(std
         }
     }
     out.success = true;
-    EventBus::instance().sendEvent(QStringLiteral("category.reorder"), type);
+    // The lists that show a type reload on its event: announce the type the new categories were
+    // stored with, which for children is their parent's, whatever the request said.
+    QList<qint64> types;
+    for (const Category &c : r.data.value_or(QList<Category>()))
+        if (c.type && !types.contains(*c.type))
+            types.append(*c.type);
+    if (types.isEmpty())
+        types.append(type);
+    for (qint64 t : types)
+        EventBus::instance().sendEvent(QStringLiteral("category.reorder"), t);
     if (r.json && r.json->is_object()) {
         auto it = r.json->find("repeats");
         if (it != r.json->end() && !it->is_null())

@@ -56,7 +56,8 @@ public:
         // The entries the server did not add because they exist ("repeats"), when it named any.
         std::optional<nlohmann::ordered_json> repeats;
     };
-    // Creates one category per icon (group headers skipped); sends "category.reorder".
+    // Creates one category per icon (group headers skipped); sends "category.reorder" with the
+    // type of the stored categories (the given type when none came back).
     static QCoro::Task<MultipleResult> submitMultiple(std::optional<qint64> bookId, qint64 parentId,
                                                       const QList<CategoryIcon> &icons, qint64 type);
 
