@@ -431,31 +431,57 @@ private slots:
         QCOMPARE(int(editorList().size()), 3 + picks - existing);
     }
 
-    // Editing a parent: a tap on an icon changes only the icon; the editor shows the new name.
+    // Editing a parent or a child: a tap on an icon changes only the icon; the editor shows the
+    // new name, and a child stays under its parent (the request names the parent).
+    void editNameAndIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("parentId"); // empty: no parent sent
+        QTest::newRow("parent") << "餐饮" << qint64(101) << "";
+        QTest::newRow("child") << "早餐" << qint64(1011) << "101";
+    }
     void editNameAndIcon()
     {
+        QFETCH(QString, name);
+        QFETCH(qint64, id);
+        QFETCH(QString, parentId);
         CategoryManagePage *page = openManager();
         CateManageSinglePage *tab = page->tab(0);
-        QTest::mouseClick(item(tab, "餐饮")->moreButton(), Qt::LeftButton);
+        if (parentId.isEmpty()) {
+            QTest::mouseClick(item(tab, name)->moreButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+            QTest::mouseClick(item(tab, "餐饮")->childCells().at(0), Qt::LeftButton);
+        }
         QVERIFY(tapRow(QStringLiteral("修改")));
         auto *submit = waitTop<CategorySubmitPage>();
         QVERIFY(submit);
         QCOMPARE(submit->title(), QStringLiteral("修改分类"));
         QVERIFY(!submit->multipleSwitch());
-        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        QCOMPARE(submit->nameField()->text(), name);
         QTRY_COMPARE(submit->groups().size(), 2);
         QTest::mouseClick(submit->iconCells().at(1), Qt::LeftButton);
-        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        QCOMPARE(submit->nameField()->text(), name);
         submit->nameField()->setText(QStringLiteral("吃饭"));
         QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(window()->topPage(), page);
         QVERIFY(recorder().toasts.contains(QStringLiteral("修改成功")));
+        QCOMPARE(local(id).name, QStringLiteral("吃饭"));
+        QCOMPARE(local(id).icon, QStringLiteral("https://127.0.0.1:1/i/wc.svg"));
+        if (parentId.isEmpty()) {
+            QCOMPARE(names(tab->list()).first(), QStringLiteral("吃饭"));
+            QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
+        } else {
+            QCOMPARE(names(tab->list()), (QStringList{"餐饮", "交通", "购物"}));
+            QCOMPARE(childNames(tab->list(), "餐饮"), (QStringList{"吃饭", "午餐"}));
+            QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"吃饭", "午餐"}));
+            QCOMPARE(local(id).level, qint64(2));
+        }
         const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
-        QCOMPARE(r.field("did"), QStringLiteral("101"));
-        QCOMPARE(local(101).name, QStringLiteral("吃饭"));
-        QCOMPARE(local(101).icon, QStringLiteral("https://127.0.0.1:1/i/wc.svg"));
-        QCOMPARE(names(tab->list()).first(), QStringLiteral("吃饭"));
-        QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
+        QCOMPARE(r.field("did"), QString::number(id));
+        QCOMPARE(r.hasField("parentid"), !parentId.isEmpty());
+        QCOMPARE(r.field("parentid"), parentId);
     }
 
     // New children from a parent's add cell, one or several: they go to the parent's book and

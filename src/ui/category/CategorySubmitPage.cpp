@@ -459,7 +459,12 @@ QCoro::Task<> CategorySubmitPage::onSubmit()
         functions::toast(QStringLiteral("请输入分类名称"));
         co_return;
     }
-    const qint64 parentId = m_args.parent ? m_args.parent->id.value_or(-1) : -1;
+    // An edit names the category's own parent: a save without one would make a child a parent.
+    qint64 parentId = -1;
+    if (m_args.parent)
+        parentId = m_args.parent->id.value_or(-1);
+    else if (m_args.edit)
+        parentId = m_args.edit->parentid.value_or(-1);
     const qint64 id = m_args.edit ? m_args.edit->id.value_or(-1) : -1;
     QPointer<CategorySubmitPage> self(this);
     m_submitting = true;
