@@ -667,6 +667,32 @@ private slots:
     // A drag by the handle arrives as many small pointer moves (6 px each, as a mouse reports
     // them); the row takes the place under the pointer without jumping back and forth, and the
     // drop keeps the order shown. The pointer passes the given offsets from the handle's middle.
+    // A shared book: the children's sort holds the children every member added, as the tab does.
+    void sortChildrenOfSharedBook()
+    {
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO category (id, name, type, sort, userid, parentid, level, "
+                           "bookid, editable) VALUES (1013, '晚餐', 0, 3, 'u2', 101, 2, 7, 1)"),
+            {});
+        server->categories.push_back(CategoryHandlers::category(1013, "晚餐", 0, 3, 7, "u2", 101));
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QCOMPARE(childNames(tab->list(), "餐饮"), (QStringList{"早餐", "午餐", "晚餐"}));
+        QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+        QTest::mouseClick(item(tab, "餐饮")->childCells().at(0), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("排序")));
+        auto *sort = waitTop<CateSortPage>();
+        QVERIFY(sort);
+        QTRY_VERIFY(sort->isLoaded());
+        QCOMPARE(namesOnScreen(sort), (QStringList{"早餐", "午餐", "晚餐"}));
+        sort->onSortChanged(2, 0);
+        sort->saveOrders();
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("v"),
+                 QStringLiteral("[1013,1011,1012]"));
+        QTRY_COMPARE(childNames(tab->list(), "餐饮"), (QStringList{"晚餐", "早餐", "午餐"}));
+    }
+
     void dragLandsWhereDropped_data()
     {
         QTest::addColumn<int>("from");
@@ -907,7 +933,7 @@ private slots:
         sort->saveOrders();
         QTRY_COMPARE(window()->topPage(), page);
         QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("uid"), QString());
-        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+        QCOMPARE(names(ManagePresenter::loadSubList(-1, 301)), (QStringList{"午餐", "早餐"}));
         // A new category is stored for the local owner and listed.
         QVERIFY(nettest::run(ManagePresenter::submit(-1, -1, -1, QStringLiteral("交通"), std::nullopt, 0)));
         QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
@@ -917,7 +943,7 @@ private slots:
         page->tab(0)->forceRefresh();
         QTRY_VERIFY(!page->tab(0)->isRefreshing());
         QCOMPARE(names(ManagePresenter::loadList(-1, 0)), (QStringList{"餐饮", "交通"}));
-        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+        QCOMPARE(names(ManagePresenter::loadSubList(-1, 301)), (QStringList{"午餐", "早餐"}));
     }
 
     // A failing catalogue is asked for once per opening; a pull asks again.

@@ -66,10 +66,14 @@ void ManagePresenter::saveList(const QList<Category> &list, qint64 type, bool re
     CategoryDao().saveNewList(owner(), ownedList(list), type, replaceAll);
 }
 
-QList<Category> ManagePresenter::loadSubList(qint64 parentId)
+QList<Category> ManagePresenter::loadSubList(std::optional<qint64> bookId, qint64 parentId)
 {
-    return guarded("category", "loadSubList", [&] { return CategoryDao().getSubList(owner(), parentId); },
-                   QList<Category>());
+    // Read as the list tab reads the parent's children: a sort must hold them all, or the order
+    // sent leaves out the children other members added.
+    return guarded(
+        "category", "loadSubList",
+        [&] { return CategoryDao().getSubListOfBook(owner(), bookId.value_or(-1), parentId); },
+        QList<Category>());
 }
 
 bool ManagePresenter::needRefresh(std::optional<qint64> bookId, qint64 type)

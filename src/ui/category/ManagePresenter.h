@@ -30,8 +30,9 @@ public:
     // categories of that type in the list's book (the list must not be empty then). Throws on a
     // database error.
     static void saveList(const QList<Category> &list, qint64 type, bool replaceAll);
-    // The children of one parent, by sort and id.
-    static QList<Category> loadSubList(qint64 parentId);
+    // The children of one parent in its book, by sort and id; like loadList, a shared book's
+    // children of every member.
+    static QList<Category> loadSubList(std::optional<qint64> bookId, qint64 parentId);
     // True when the stamp "refresh_cate_<book>_<type>" is missing or older than a day.
     static bool needRefresh(std::optional<qint64> bookId, qint64 type);
     // Asks the server for the book's categories; stores each non-empty kind (replacing the
