@@ -821,24 +821,39 @@ private slots:
         EventBus::instance().removeOwner(this);
     }
 
-    // Bills: the check page moves them to the chosen category, on the server and locally.
+    // Bills: the check page moves them to the chosen category, on the server and locally. Bills
+    // changed here and not yet sent count too, though the server knows none of them.
+    void deleteWithBills_data()
+    {
+        QTest::addColumn<QList<qint64>>("onServer");
+        QTest::addColumn<QList<qint64>>("pending"); // changed here, not sent yet
+        QTest::newRow("on the server") << QList<qint64>{9001, 9002} << QList<qint64>{};
+        QTest::newRow("waiting here to be sent") << QList<qint64>{} << QList<qint64>{9001, 9002};
+        QTest::newRow("one of each") << QList<qint64>{9001} << QList<qint64>{9002};
+    }
     void deleteWithBills()
     {
+        QFETCH(QList<qint64>, onServer);
+        QFETCH(QList<qint64>, pending);
         insertBill(9001, 103);
         insertBill(9002, 103);
         insertBill(9003, 102);
-        json b1 = json::object({{"id", 9001}, {"cateid", 103}});
-        json b2 = json::object({{"id", 9002}, {"cateid", 103}});
-        env.server.bills()["9001"] = b1;
-        env.server.bills()["9002"] = b2;
+        for (qint64 id : pending)
+            TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET status = 2 WHERE id = ?"), {id});
+        for (qint64 id : onServer)
+            env.server.bills()[std::to_string(id)] = json::object({{"id", id}, {"cateid", 103}});
         CategoryManagePage *page = openManager();
         QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
         QVERIFY(tapRow(QStringLiteral("删除")));
         QVERIFY(confirmDialog());
         auto *check = waitTop<CategoryDeleteCheckPage>();
         QVERIFY(check);
+        QCOMPARE(requests("delete"), 0);
         QVERIFY(!check->deleteButton());
-        QVERIFY(check->findChild<QLabel *>() != nullptr);
+        bool counted = false;
+        for (QLabel *l : check->findChildren<QLabel *>())
+            counted = counted || l->text().startsWith(QStringLiteral("此分类下已经有 2 条账单了"));
+        QVERIFY(counted);
         // The deleted category itself is refused.
         check->chooseNewCategory(local(103));
         QVERIFY(recorder().toasts.contains(QStringLiteral("请选择一个新的份分类来存放账单")));
@@ -855,7 +870,11 @@ private slots:
         QCOMPARE(billCategory(9001), qint64(1011));
         QCOMPARE(billCategory(9002), qint64(1011));
         QCOMPARE(billCategory(9003), qint64(102));
-        QCOMPARE(env.server.bills()["9001"]["cateid"].get<qint64>(), qint64(1011));
+        // Bills waiting to be sent still wait, now with the new category.
+        for (qint64 id : pending)
+            QCOMPARE(BillDao().findById(id)->status, qint64(2));
+        for (qint64 id : onServer)
+            QCOMPARE(env.server.bills()[std::to_string(id)]["cateid"].get<qint64>(), qint64(1011));
         QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
         QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
     }

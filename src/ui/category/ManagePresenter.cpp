@@ -239,7 +239,13 @@ QCoro::Task<std::optional<qint64>> ManagePresenter::deleteCheck(qint64 cateId)
     // A reply without its count is no answer: "no count" must never read as "no bills".
     if (!r.json || !r.json->is_object() || !r.json->contains("v") || !(*r.json)["v"].is_number_integer())
         co_return std::nullopt;
-    co_return *r.data;
+    // The server cannot count bills that are still waiting here to be sent.
+    try {
+        co_return *r.data + BillDao().countPendingByCategory(cateId);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("pending bills of the category not counted: ") + errorText(e));
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> ManagePresenter::deleteCategory(qint64 cateId, qint64 newCateId, qint64 type)

@@ -62,8 +62,9 @@ public:
     static QCoro::Task<MultipleResult> submitMultiple(std::optional<qint64> bookId, qint64 parentId,
                                                       const QList<CategoryIcon> &icons, qint64 type);
 
-    // The number of the category's bills on the server; absent when the check failed (a failed
-    // check is never read as "no bills").
+    // The number of the category's bills: the server's count plus the bills changed here that
+    // have not been sent yet (they would otherwise lose their category with it); absent when the
+    // check failed (a failed check is never read as "no bills").
     static QCoro::Task<std::optional<qint64>> deleteCheck(qint64 cateId);
     // Deletes the category on the server (its bills go to newCateId; -1: no target). Once the
     // server agreed: the local row goes (when there is one), the local bills of the category
