@@ -200,6 +200,15 @@ QList<Bill> BillDao::listUnSync(const QString &userId) const
                       false);
 }
 
+qint64 BillDao::countPendingByCategory(qint64 cateId) const
+{
+    const DbRows rows = access().query(QStringLiteral(" cateid=? AND status=?"), {cateId, qint64(2)},
+                                       std::nullopt, -1, QStringLiteral("COUNT(*) AS n"));
+    if (rows.empty() || !rows.front()["n"].is_number_integer())
+        return 0;
+    return rows.front()["n"].get<qint64>();
+}
+
 QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
 {
     QSet<qint64> deleted;

@@ -63,6 +63,8 @@ public:
     void deleteImportList(const QString &userId, qint64 packId) const;
 
     QList<Bill> listUnSync(const QString &userId) const;
+    // The bills of a category changed here that have not reached the server yet (status 2).
+    qint64 countPendingByCategory(qint64 cateId) const;
     // Bills of a server answer that was not given this device's pending deletions, less those
     // deleted here and the refunds of spends deleted here (deleting a spend already removed its
     // refunds and their money here; the server drops them once the deletion is sent).

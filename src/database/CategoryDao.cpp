@@ -59,6 +59,23 @@ QList<Category> CategoryDao::getSubList(const QString &userId, qint64 parentId) 
     return out;
 }
 
+QList<Category> CategoryDao::getSubListOfBook(const QString &userId, qint64 bookId, qint64 parentId) const
+{
+    const bool local = bookId == -1;
+    const QString where = local ? QStringLiteral(" userid =? AND bookid=? AND parentid=? AND level=?")
+                                : QStringLiteral(" bookid =? AND parentid=? AND level=?");
+    const QVariantList args = local ? QVariantList{userId, qint64(-1), parentId, qint64(2)}
+                                    : QVariantList{bookId, parentId, qint64(2)};
+    QList<Category> out;
+    for (const DbRow &row : access().query(where, args, QStringLiteral(" sort,id"))) {
+        if (row.empty())
+            continue;
+        if (std::optional<Category> c = parseFromDB(row))
+            out.append(*c);
+    }
+    return out;
+}
+
 QList<qint64> CategoryDao::getSubListIds(const QString &userId, qint64 parentId) const
 {
     const DbRows rows = access().query(QStringLiteral(" userid =? AND parentid=? AND level=?"),

@@ -13,6 +13,9 @@ public:
     // The parents of one book and type, each with its children, by sort then id.
     QList<Category> getListByType(const QString &userId, qint64 bookId, qint64 type) const;
     QList<Category> getSubList(const QString &userId, qint64 parentId) const;
+    // The children of one parent as getListByType finds them: in the local default book (-1)
+    // those of the owner, in any other book those of every member. By sort then id.
+    QList<Category> getSubListOfBook(const QString &userId, qint64 bookId, qint64 parentId) const;
     QList<qint64> getSubListIds(const QString &userId, qint64 parentId) const;
     // Stores the server's categories of one book and type; with replace, the stored ones of
     // that book and type go first. Throws DbError for replace with an empty list (the book is

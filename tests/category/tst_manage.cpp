@@ -431,53 +431,116 @@ private slots:
         QCOMPARE(int(editorList().size()), 3 + picks - existing);
     }
 
-    // Editing a parent: a tap on an icon changes only the icon; the editor shows the new name.
+    // Editing a parent or a child: a tap on an icon changes only the icon; the editor shows the
+    // new name, and a child stays under its parent (the request names the parent).
+    void editNameAndIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("id");
+        QTest::addColumn<QString>("parentId"); // empty: no parent sent
+        QTest::newRow("parent") << "餐饮" << qint64(101) << "";
+        QTest::newRow("child") << "早餐" << qint64(1011) << "101";
+    }
     void editNameAndIcon()
     {
+        QFETCH(QString, name);
+        QFETCH(qint64, id);
+        QFETCH(QString, parentId);
         CategoryManagePage *page = openManager();
         CateManageSinglePage *tab = page->tab(0);
-        QTest::mouseClick(item(tab, "餐饮")->moreButton(), Qt::LeftButton);
+        if (parentId.isEmpty()) {
+            QTest::mouseClick(item(tab, name)->moreButton(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+            QTest::mouseClick(item(tab, "餐饮")->childCells().at(0), Qt::LeftButton);
+        }
         QVERIFY(tapRow(QStringLiteral("修改")));
         auto *submit = waitTop<CategorySubmitPage>();
         QVERIFY(submit);
         QCOMPARE(submit->title(), QStringLiteral("修改分类"));
         QVERIFY(!submit->multipleSwitch());
-        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        QCOMPARE(submit->nameField()->text(), name);
         QTRY_COMPARE(submit->groups().size(), 2);
         QTest::mouseClick(submit->iconCells().at(1), Qt::LeftButton);
-        QCOMPARE(submit->nameField()->text(), QStringLiteral("餐饮"));
+        QCOMPARE(submit->nameField()->text(), name);
         submit->nameField()->setText(QStringLiteral("吃饭"));
         QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(window()->topPage(), page);
         QVERIFY(recorder().toasts.contains(QStringLiteral("修改成功")));
+        QCOMPARE(local(id).name, QStringLiteral("吃饭"));
+        QCOMPARE(local(id).icon, QStringLiteral("https://127.0.0.1:1/i/wc.svg"));
+        if (parentId.isEmpty()) {
+            QCOMPARE(names(tab->list()).first(), QStringLiteral("吃饭"));
+            QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
+        } else {
+            QCOMPARE(names(tab->list()), (QStringList{"餐饮", "交通", "购物"}));
+            QCOMPARE(childNames(tab->list(), "餐饮"), (QStringList{"吃饭", "午餐"}));
+            QCOMPARE(childNames(editorList(), "餐饮"), (QStringList{"吃饭", "午餐"}));
+            QCOMPARE(local(id).level, qint64(2));
+        }
         const FakeServer::Request r = env.server.requestsTo("category", "submitv2").first();
-        QCOMPARE(r.field("did"), QStringLiteral("101"));
-        QCOMPARE(local(101).name, QStringLiteral("吃饭"));
-        QCOMPARE(local(101).icon, QStringLiteral("https://127.0.0.1:1/i/wc.svg"));
-        QCOMPARE(names(tab->list()).first(), QStringLiteral("吃饭"));
-        QCOMPARE(names(editorList()).first(), QStringLiteral("吃饭"));
+        QCOMPARE(r.field("did"), QString::number(id));
+        QCOMPARE(r.hasField("parentid"), !parentId.isEmpty());
+        QCOMPARE(r.field("parentid"), parentId);
     }
 
+    // New children from a parent's add cell, one or several: they go to the parent's book and
+    // type (the cell gives no type), and the tab of that type shows them.
+    void addSubCategory_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<qint64>("parentId");
+        QTest::addColumn<bool>("several");
+        QTest::addColumn<QStringList>("children");
+        QTest::newRow("spend, one") << 0 << "交通" << qint64(102) << false << QStringList{"地铁"};
+        QTest::newRow("income, one") << 1 << "工资" << qint64(201) << false << QStringList{"地铁"};
+        QTest::newRow("spend, several") << 0 << "交通" << qint64(102) << true << QStringList{"早餐", "午餐"};
+        QTest::newRow("income, several") << 1 << "工资" << qint64(201) << true << QStringList{"早餐", "午餐"};
+    }
     void addSubCategory()
     {
+        QFETCH(int, type);
+        QFETCH(QString, parent);
+        QFETCH(qint64, parentId);
+        QFETCH(bool, several);
+        QFETCH(QStringList, children);
         CategoryManagePage *page = openManager();
-        CateManageSinglePage *tab = page->tab(0);
-        QTest::mouseClick(item(tab, "交通")->headRow(), Qt::LeftButton);
-        QVERIFY(tab->expanded().contains(102));
-        const QList<CategoryItemCell *> cells = item(tab, "交通")->childCells();
+        page->onPageChange(type);
+        CateManageSinglePage *tab = page->tab(type);
+        QTRY_VERIFY(tab->isLoaded() && !tab->isRefreshing());
+        QTest::mouseClick(item(tab, parent)->headRow(), Qt::LeftButton);
+        QVERIFY(tab->expanded().contains(parentId));
+        const QList<CategoryItemCell *> cells = item(tab, parent)->childCells();
         QCOMPARE(cells.size(), 1);  // the add cell alone
         QCOMPARE(cells.last()->name(), QStringLiteral("添加子类"));
         QTest::mouseClick(cells.last(), Qt::LeftButton);
         auto *submit = waitTop<CategorySubmitPage>();
         QCOMPARE(submit->title(), QStringLiteral("添加二级分类"));
-        submit->nameField()->setText(QStringLiteral("地铁"));
+        const char *act = several ? "submitmultiple" : "submitv2";
+        if (several) {
+            QTRY_COMPARE(submit->iconCells().size(), 2); // 早餐, 午餐
+            QTest::mouseClick(submit->multipleSwitch(), Qt::LeftButton);
+            QTRY_VERIFY(submit->isMultiple());
+            for (int i = 0; i < 2; ++i)
+                QTest::mouseClick(submit->iconCells().at(i), Qt::LeftButton);
+            QCOMPARE(submit->chosenIcons().size(), 2);
+        } else {
+            submit->nameField()->setText(children.first());
+        }
         QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(window()->topPage(), page);
-        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("parentid"), QStringLiteral("102"));
-        QTRY_COMPARE(childNames(tab->list(), "交通"), QStringList{"地铁"});
-        QCOMPARE(childNames(editorList(), "交通"), QStringList{"地铁"});
+        QTRY_COMPARE(childNames(tab->list(), parent), children);
+        QCOMPARE(requests(act), 1);
+        const FakeServer::Request r = env.server.requestsTo("category", act).first();
+        QCOMPARE(r.field("parentid"), QString::number(parentId));
+        QCOMPARE(r.field("t"), QString::number(type));
+        QCOMPARE(r.field("bookid"), QStringLiteral("7"));
+        QCOMPARE(childNames(ManagePresenter::loadList(7, type), parent), children);
+        if (type == 0)
+            QCOMPARE(childNames(editorList(), parent), children);
         // The expanded parent stays open after the reload.
-        QVERIFY(item(tab, "交通")->isExpanded());
+        QVERIFY(item(tab, parent)->isExpanded());
     }
 
     void parentToChildAndBack()
@@ -604,6 +667,32 @@ private slots:
     // A drag by the handle arrives as many small pointer moves (6 px each, as a mouse reports
     // them); the row takes the place under the pointer without jumping back and forth, and the
     // drop keeps the order shown. The pointer passes the given offsets from the handle's middle.
+    // A shared book: the children's sort holds the children every member added, as the tab does.
+    void sortChildrenOfSharedBook()
+    {
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO category (id, name, type, sort, userid, parentid, level, "
+                           "bookid, editable) VALUES (1013, '晚餐', 0, 3, 'u2', 101, 2, 7, 1)"),
+            {});
+        server->categories.push_back(CategoryHandlers::category(1013, "晚餐", 0, 3, 7, "u2", 101));
+        CategoryManagePage *page = openManager();
+        CateManageSinglePage *tab = page->tab(0);
+        QCOMPARE(childNames(tab->list(), "餐饮"), (QStringList{"早餐", "午餐", "晚餐"}));
+        QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+        QTest::mouseClick(item(tab, "餐饮")->childCells().at(0), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("排序")));
+        auto *sort = waitTop<CateSortPage>();
+        QVERIFY(sort);
+        QTRY_VERIFY(sort->isLoaded());
+        QCOMPARE(namesOnScreen(sort), (QStringList{"早餐", "午餐", "晚餐"}));
+        sort->onSortChanged(2, 0);
+        sort->saveOrders();
+        QTRY_COMPARE(window()->topPage(), page);
+        QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("v"),
+                 QStringLiteral("[1013,1011,1012]"));
+        QTRY_COMPARE(childNames(tab->list(), "餐饮"), (QStringList{"晚餐", "早餐", "午餐"}));
+    }
+
     void dragLandsWhereDropped_data()
     {
         QTest::addColumn<int>("from");
@@ -732,24 +821,39 @@ private slots:
         EventBus::instance().removeOwner(this);
     }
 
-    // Bills: the check page moves them to the chosen category, on the server and locally.
+    // Bills: the check page moves them to the chosen category, on the server and locally. Bills
+    // changed here and not yet sent count too, though the server knows none of them.
+    void deleteWithBills_data()
+    {
+        QTest::addColumn<QList<qint64>>("onServer");
+        QTest::addColumn<QList<qint64>>("pending"); // changed here, not sent yet
+        QTest::newRow("on the server") << QList<qint64>{9001, 9002} << QList<qint64>{};
+        QTest::newRow("waiting here to be sent") << QList<qint64>{} << QList<qint64>{9001, 9002};
+        QTest::newRow("one of each") << QList<qint64>{9001} << QList<qint64>{9002};
+    }
     void deleteWithBills()
     {
+        QFETCH(QList<qint64>, onServer);
+        QFETCH(QList<qint64>, pending);
         insertBill(9001, 103);
         insertBill(9002, 103);
         insertBill(9003, 102);
-        json b1 = json::object({{"id", 9001}, {"cateid", 103}});
-        json b2 = json::object({{"id", 9002}, {"cateid", 103}});
-        env.server.bills()["9001"] = b1;
-        env.server.bills()["9002"] = b2;
+        for (qint64 id : pending)
+            TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET status = 2 WHERE id = ?"), {id});
+        for (qint64 id : onServer)
+            env.server.bills()[std::to_string(id)] = json::object({{"id", id}, {"cateid", 103}});
         CategoryManagePage *page = openManager();
         QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
         QVERIFY(tapRow(QStringLiteral("删除")));
         QVERIFY(confirmDialog());
         auto *check = waitTop<CategoryDeleteCheckPage>();
         QVERIFY(check);
+        QCOMPARE(requests("delete"), 0);
         QVERIFY(!check->deleteButton());
-        QVERIFY(check->findChild<QLabel *>() != nullptr);
+        bool counted = false;
+        for (QLabel *l : check->findChildren<QLabel *>())
+            counted = counted || l->text().startsWith(QStringLiteral("此分类下已经有 2 条账单了"));
+        QVERIFY(counted);
         // The deleted category itself is refused.
         check->chooseNewCategory(local(103));
         QVERIFY(recorder().toasts.contains(QStringLiteral("请选择一个新的份分类来存放账单")));
@@ -766,7 +870,11 @@ private slots:
         QCOMPARE(billCategory(9001), qint64(1011));
         QCOMPARE(billCategory(9002), qint64(1011));
         QCOMPARE(billCategory(9003), qint64(102));
-        QCOMPARE(env.server.bills()["9001"]["cateid"].get<qint64>(), qint64(1011));
+        // Bills waiting to be sent still wait, now with the new category.
+        for (qint64 id : pending)
+            QCOMPARE(BillDao().findById(id)->status, qint64(2));
+        for (qint64 id : onServer)
+            QCOMPARE(env.server.bills()[std::to_string(id)]["cateid"].get<qint64>(), qint64(1011));
         QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
         QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
     }
@@ -844,7 +952,7 @@ private slots:
         sort->saveOrders();
         QTRY_COMPARE(window()->topPage(), page);
         QCOMPARE(env.server.requestsTo("category", "reorder2").first().field("uid"), QString());
-        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+        QCOMPARE(names(ManagePresenter::loadSubList(-1, 301)), (QStringList{"午餐", "早餐"}));
         // A new category is stored for the local owner and listed.
         QVERIFY(nettest::run(ManagePresenter::submit(-1, -1, -1, QStringLiteral("交通"), std::nullopt, 0)));
         QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
@@ -854,7 +962,7 @@ private slots:
         page->tab(0)->forceRefresh();
         QTRY_VERIFY(!page->tab(0)->isRefreshing());
         QCOMPARE(names(ManagePresenter::loadList(-1, 0)), (QStringList{"餐饮", "交通"}));
-        QCOMPARE(names(ManagePresenter::loadSubList(301)), (QStringList{"午餐", "早餐"}));
+        QCOMPARE(names(ManagePresenter::loadSubList(-1, 301)), (QStringList{"午餐", "早餐"}));
     }
 
     // A failing catalogue is asked for once per opening; a pull asks again.

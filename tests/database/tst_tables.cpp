@@ -107,6 +107,11 @@ private slots:
         dao.saveAll(QList<Category>{category(1, 1, -1, 0, 101, "u1"), category(2, 1, -1, 1, 101, "u2"),
                                     category(3, 1, -1, 0, 102, "u1")});
         QCOMPARE(categoryIds(dao.getListByType("u9", 101, 0)), (QList<qint64>{1, 2}));
+        // The children of a parent too, in a shared book; in the default book only the owner's.
+        dao.saveAll(QList<Category>{category(11, 2, 1, 1, 101, "u1"), category(12, 2, 1, 0, 101, "u2"),
+                                    category(21, 2, 20, 0, -1, "u1"), category(22, 2, 20, 1, -1, "u2")});
+        QCOMPARE(categoryIds(dao.getSubListOfBook("u9", 101, 1)), (QList<qint64>{12, 11}));
+        QCOMPARE(categoryIds(dao.getSubListOfBook("u1", -1, 20)), QList<qint64>{21});
     }
 
     void categorySaveNewList()

@@ -1,6 +1,7 @@
 #pragma once
 // The category actions of the server, over a category list and an icon catalogue kept by the
-// test: list, add one or several (names already there come back as "repeats"), edit, reorder,
+// test: list, add one or several (names already there come back as "repeats"), edit (which also
+// places the category: under the parent id sent, else at level 1), reorder,
 // delete check (counting the server's bills), delete with moving the bills, level change, move
 // of a child, and the icon catalogue. attach() puts them in front of the server's own handling.
 // A request without "uid" (nobody logged in) works on the categories stored with the empty user.
@@ -95,6 +96,15 @@ public:
                 json *c = find(did);
                 if (!c)
                     return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
+                // An edit places the category too: without a parent id it becomes a parent.
+                const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+                if (parent > 0) {
+                    const json *p = find(parent);
+                    if (parent == did || !p || p->value("level", qint64(1)) != 1)
+                        return FakeServer::Handled::failure(1205, QStringLiteral("一级分类不正确"));
+                }
+                (*c)["parentid"] = parent > 0 ? parent : -1;
+                (*c)["level"] = parent > 0 ? 2 : 1;
                 (*c)["name"] = name.toStdString();
                 (*c)["icon"] = r.field(QStringLiteral("icon")).toStdString();
                 return FakeServer::Handled::ok(*c);

@@ -778,6 +778,10 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         const qint64 did = toInt(r.field(QStringLiteral("did")));
         for (auto &c : _categories)
             if (did > 0 && c["id"].get<qint64>() == did) {
+                // An edit without a parent id makes the category a parent.
+                const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
+                c["parentid"] = parent > 0 ? parent : -1;
+                c["level"] = parent > 0 ? 2 : 1;
                 c["name"] = r.field(QStringLiteral("v")).toStdString();
                 c["icon"] = r.field(QStringLiteral("icon")).toStdString();
                 return c;

@@ -80,7 +80,8 @@ void CateSortPage::onStart()
 void CateSortPage::loadCategoryList()
 {
     m_list = isSortParent() ? ManagePresenter::loadList(m_bookId, m_type)
-                            : ManagePresenter::loadSubList(m_parent->id.value_or(0));
+                            : ManagePresenter::loadSubList(m_parent->bookId ? m_parent->bookId : m_bookId,
+                                                           m_parent->id.value_or(0));
     m_loaded = true;
     rebuild();
     m_stack->setCurrentWidget(m_body);

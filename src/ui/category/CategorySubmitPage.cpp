@@ -422,6 +422,25 @@ void CategorySubmitPage::onClickItem(int group, int index)
     }
 }
 
+std::optional<qint64> CategorySubmitPage::targetBookId() const
+{
+    if (m_args.edit)
+        return m_args.edit->bookId;
+    if (m_args.parent && m_args.parent->bookId)
+        return m_args.parent->bookId;
+    return m_args.bookId;
+}
+
+qint64 CategorySubmitPage::targetType() const
+{
+    // The openers of an edit or of a new child give no type: a child is always of its parent's.
+    if (m_args.edit)
+        return m_args.edit->type.value_or(m_args.type);
+    if (m_args.parent)
+        return m_args.parent->type.value_or(m_args.type);
+    return m_args.type;
+}
+
 void CategorySubmitPage::submit()
 {
     if (m_submitting)
@@ -440,13 +459,17 @@ QCoro::Task<> CategorySubmitPage::onSubmit()
         functions::toast(QStringLiteral("请输入分类名称"));
         co_return;
     }
-    const qint64 parentId = m_args.parent ? m_args.parent->id.value_or(-1) : -1;
+    // An edit names the category's own parent: a save without one would make a child a parent.
+    qint64 parentId = -1;
+    if (m_args.parent)
+        parentId = m_args.parent->id.value_or(-1);
+    else if (m_args.edit)
+        parentId = m_args.edit->parentid.value_or(-1);
     const qint64 id = m_args.edit ? m_args.edit->id.value_or(-1) : -1;
-    const std::optional<qint64> bookId = m_args.edit ? m_args.edit->bookId : m_args.bookId;
-    const qint64 type = m_args.edit ? m_args.edit->type.value_or(m_args.type) : m_args.type;
     QPointer<CategorySubmitPage> self(this);
     m_submitting = true;
-    const bool ok = co_await ManagePresenter::submit(bookId, parentId, id, name, m_icon, type);
+    const bool ok =
+        co_await ManagePresenter::submit(targetBookId(), parentId, id, name, m_icon, targetType());
     if (!self)
         co_return;
     m_submitting = false;
@@ -489,7 +512,7 @@ QCoro::Task<> CategorySubmitPage::submitMultipleCategory()
     QPointer<Overlay> loading = kelora_dialog::showLoadingDialog(this, false);
     const qint64 parentId = m_args.parent ? m_args.parent->id.value_or(-1) : -1;
     const ManagePresenter::MultipleResult r =
-        co_await ManagePresenter::submitMultiple(m_args.bookId, parentId, m_chosenIcons, m_args.type);
+        co_await ManagePresenter::submitMultiple(targetBookId(), parentId, m_chosenIcons, targetType());
     if (loading)
         loading->dismiss();
     if (!self)

@@ -59,6 +59,10 @@ protected:
 private:
     bool isAdding() const { return !m_args.edit; }
     bool isSubCategory() const { return m_args.parent.has_value(); }
+    // The book and type a save goes to: the edited category's, else a new child's parent's,
+    // else the ones the page was given.
+    std::optional<qint64> targetBookId() const;
+    qint64 targetType() const;
     void buildTop();
     void initData();
     QCoro::Task<> refreshData();

@@ -66,10 +66,14 @@ void ManagePresenter::saveList(const QList<Category> &list, qint64 type, bool re
     CategoryDao().saveNewList(owner(), ownedList(list), type, replaceAll);
 }
 
-QList<Category> ManagePresenter::loadSubList(qint64 parentId)
+QList<Category> ManagePresenter::loadSubList(std::optional<qint64> bookId, qint64 parentId)
 {
-    return guarded("category", "loadSubList", [&] { return CategoryDao().getSubList(owner(), parentId); },
-                   QList<Category>());
+    // Read as the list tab reads the parent's children: a sort must hold them all, or the order
+    // sent leaves out the children other members added.
+    return guarded(
+        "category", "loadSubList",
+        [&] { return CategoryDao().getSubListOfBook(owner(), bookId.value_or(-1), parentId); },
+        QList<Category>());
 }
 
 bool ManagePresenter::needRefresh(std::optional<qint64> bookId, qint64 type)
@@ -209,7 +213,16 @@ QCoro::Task<ManagePresenter::MultipleResult> ManagePresenter::submitMultiple(std
         }
     }
     out.success = true;
-    EventBus::instance().sendEvent(QStringLiteral("category.reorder"), type);
+    // The lists that show a type reload on its event: announce the type the new categories were
+    // stored with, which for children is their parent's, whatever the request said.
+    QList<qint64> types;
+    for (const Category &c : r.data.value_or(QList<Category>()))
+        if (c.type && !types.contains(*c.type))
+            types.append(*c.type);
+    if (types.isEmpty())
+        types.append(type);
+    for (qint64 t : types)
+        EventBus::instance().sendEvent(QStringLiteral("category.reorder"), t);
     if (r.json && r.json->is_object()) {
         auto it = r.json->find("repeats");
         if (it != r.json->end() && !it->is_null())
@@ -226,7 +239,13 @@ QCoro::Task<std::optional<qint64>> ManagePresenter::deleteCheck(qint64 cateId)
     // A reply without its count is no answer: "no count" must never read as "no bills".
     if (!r.json || !r.json->is_object() || !r.json->contains("v") || !(*r.json)["v"].is_number_integer())
         co_return std::nullopt;
-    co_return *r.data;
+    // The server cannot count bills that are still waiting here to be sent.
+    try {
+        co_return *r.data + BillDao().countPendingByCategory(cateId);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("pending bills of the category not counted: ") + errorText(e));
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<bool> ManagePresenter::deleteCategory(qint64 cateId, qint64 newCateId, qint64 type)

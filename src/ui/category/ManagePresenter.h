@@ -30,8 +30,9 @@ public:
     // categories of that type in the list's book (the list must not be empty then). Throws on a
     // database error.
     static void saveList(const QList<Category> &list, qint64 type, bool replaceAll);
-    // The children of one parent, by sort and id.
-    static QList<Category> loadSubList(qint64 parentId);
+    // The children of one parent in its book, by sort and id; like loadList, a shared book's
+    // children of every member.
+    static QList<Category> loadSubList(std::optional<qint64> bookId, qint64 parentId);
     // True when the stamp "refresh_cate_<book>_<type>" is missing or older than a day.
     static bool needRefresh(std::optional<qint64> bookId, qint64 type);
     // Asks the server for the book's categories; stores each non-empty kind (replacing the
@@ -56,12 +57,14 @@ public:
         // The entries the server did not add because they exist ("repeats"), when it named any.
         std::optional<nlohmann::ordered_json> repeats;
     };
-    // Creates one category per icon (group headers skipped); sends "category.reorder".
+    // Creates one category per icon (group headers skipped); sends "category.reorder" with the
+    // type of the stored categories (the given type when none came back).
     static QCoro::Task<MultipleResult> submitMultiple(std::optional<qint64> bookId, qint64 parentId,
                                                       const QList<CategoryIcon> &icons, qint64 type);
 
-    // The number of the category's bills on the server; absent when the check failed (a failed
-    // check is never read as "no bills").
+    // The number of the category's bills: the server's count plus the bills changed here that
+    // have not been sent yet (they would otherwise lose their category with it); absent when the
+    // check failed (a failed check is never read as "no bills").
     static QCoro::Task<std::optional<qint64>> deleteCheck(qint64 cateId);
     // Deletes the category on the server (its bills go to newCateId; -1: no target). Once the
     // server agreed: the local row goes (when there is one), the local bills of the category
