@@ -94,11 +94,11 @@ QCoro::Task<bool> AccountManager::updateInfo(const std::optional<User> &u, bool 
     co_return true;
 }
 
-QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::optional<User> &u)
+QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::optional<User> &u, bool notify)
 {
     if (uid.isEmpty() || userId() != uid)
         co_return false;
-    co_return co_await updateInfo(u);
+    co_return co_await updateInfo(u, notify);
 }
 
 QCoro::Task<bool> AccountManager::refreshToken(const std::optional<QString> &t)
