@@ -70,6 +70,10 @@ bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optiona
     user = u;
     token = t;
     _tokenUnreadable = false;
+    // The cached settings may still be the logged-out entries (read while nobody was logged in)
+    // or the previous user's: the new session reads its own.
+    UserApiConfigs::resetCache();
+    CurrencyHelper::resetBaseCurrency();
     return user.has_value() && token.has_value();
 }
 
