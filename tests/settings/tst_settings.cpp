@@ -45,17 +45,33 @@ private:
 
     static AccountManager &am() { return AccountManager::instance(); }
 
-    void login()
+    // Logs in the demo user, or another user of the server (registered in 2020, as the demo).
+    void login(const QString &uid = QString::fromLatin1(FakeServer::kDemoUid))
     {
         SecretStore::install(std::make_unique<MemorySecretStore>());
         am().installSources();
+        if (env->server.tokenOf(uid).isEmpty())
+            env->addTestUser(uid);
         json u = json::object();
-        u["id"] = FakeServer::kDemoUid;
+        u["id"] = uid.toStdString();
         u["name"] = "演示用户";
         u["time"] = qint64(1600000000);
         u["platform"] = 2;
-        QVERIFY(am().onPreLogin(User::fromJson(u), env->server.tokenOf(QString::fromLatin1(FakeServer::kDemoUid))));
+        QVERIFY(am().onPreLogin(User::fromJson(u), env->server.tokenOf(uid)));
         UserApiConfigs::resetCache();
+    }
+
+    // The session ends as the account page ends it.
+    void logout()
+    {
+        am().onLogout();
+        QTRY_VERIFY(!am().isLoggedIn());
+    }
+
+    static bool switchOn(SettingsPage *page, const QString &rowName)
+    {
+        auto *sw = page->findChild<QAbstractButton *>(rowName + QStringLiteral("Switch"));
+        return sw && sw->isChecked();
     }
 
     SettingsPage *open()
@@ -390,6 +406,46 @@ private slots:
         // The next cases start from the base currency they expect.
         env->server.userConfigs(uid).erase("basecur");
         UserApiConfigs::saveConfigs(json{{"basecur", nullptr}});
+    }
+
+    // The asset and reimbursement rows show the stored switches, which the bill editor reads: also
+    // once the server's configuration has brought new ones, or another user has logged in.
+    void assetAndReimbursementFollowTheStore_data()
+    {
+        QTest::addColumn<bool>("nextUser");
+        QTest::newRow("server configuration") << false;
+        QTest::newRow("another user logs in") << true;
+    }
+    void assetAndReimbursementFollowTheStore()
+    {
+        QFETCH(bool, nextUser);
+        const QString next = QStringLiteral("u2");
+        KV::removeSys(next + QStringLiteral("_confu_asseton2"));
+        KV::removeSys(next + QStringLiteral("_confu_baoxiaoon"));
+        login();
+        const QString uid = am().userId();
+        QVERIFY(UserApiConfigs::saveConfigs(json{{"asseton2", 0}, {"baoxiaoon", 1}}));
+        SettingsPage *page = open();
+        QVERIFY(!switchOn(page, QStringLiteral("assetRow")));
+        QVERIFY(switchOn(page, QStringLiteral("baoxiaoRow")));
+
+        if (nextUser) {
+            logout();
+            login(next);
+            am().notifyLogin();
+        } else {
+            env->server.userConfigs(uid)["asseton2"] = 1;
+            env->server.userConfigs(uid)["baoxiaoon"] = 0;
+            KV::removeUser(QStringLiteral("time_refresh_client_configs"));
+            nettest::run(home_page_initer::refresh_client_configs(true));
+        }
+        QVERIFY(UserApiConfigs::isAssetOpen());
+        QVERIFY(!UserApiConfigs::isBaoXiaoOpen());
+        QTRY_VERIFY(switchOn(page, QStringLiteral("assetRow")));
+        QTRY_VERIFY(!switchOn(page, QStringLiteral("baoxiaoRow")));
+
+        env->server.userConfigs(uid).erase("asseton2");
+        env->server.userConfigs(uid).erase("baoxiaoon");
     }
 
     void securityRowOpensTheSheet()

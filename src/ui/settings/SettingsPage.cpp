@@ -254,6 +254,10 @@ void SettingsPage::rebuild()
                                  home_page::assetSwitchProvider()->value(), [this] { toggleAsset(); }, list));
         col->addWidget(switchRow(QStringLiteral("baoxiaoRow"), S::baoxiao(), S::baoxiao_switch_hint(),
                                  home_page::baoxiaoSwitchProvider()->value(), [this] { toggleBaoxiao(); }, list));
+        // The server's configuration may turn them over while the page is open.
+        for (home_page::SwitchHolder *h :
+             {home_page::assetSwitchProvider(), home_page::baoxiaoSwitchProvider()})
+            connect(h, &home_page::SwitchHolder::changed, list, [this] { rebuild(); });
     }
     col->addWidget(switchRow(QStringLiteral("billTimeRow"), S::bill_time(), S::bill_time_switch_hint(), m_billTimeOpen,
                              [this] { toggleBillTime(); }, list));
