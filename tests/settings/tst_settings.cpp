@@ -448,6 +448,66 @@ private slots:
         env->server.userConfigs(uid).erase("baoxiaoon");
     }
 
+    // The page stays open while one user logs out and another logs in: its switches are each
+    // session's stored ones, and a tap stores the opposite of what is stored.
+    void switchesFollowTheSession_data()
+    {
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<bool>("first");    // stored for the first user, the opposite of the default
+        QTest::addColumn<int>("loggedOut"); // shown while nobody is logged in; -1 no row
+        QTest::addColumn<bool>("next");     // shown for the next user, who has stored nothing
+        QTest::addColumn<QString>("key");   // the user's entry
+        QTest::newRow("bill time") << "billTimeRow" << true << 0 << false << "confu_billtimeon";
+        QTest::newRow("bill pictures") << "billImageRow" << false << 1 << true << "confu_billimageon";
+        QTest::newRow("bill flags") << "billFlagRow" << false << 1 << true << "confu_billflag";
+        QTest::newRow("coupon") << "couponRow" << false << 0 << true << "confu_couponon";
+        QTest::newRow("quick open") << "quickOpenRow" << true << 0 << false << "isQuickOpen";
+        QTest::newRow("expand second level")
+            << "expandSubListRow" << false << -1 << true << "confu_expandsublist";
+    }
+    void switchesFollowTheSession()
+    {
+        QFETCH(QString, rowName);
+        QFETCH(bool, first);
+        QFETCH(int, loggedOut);
+        QFETCH(bool, next);
+        QFETCH(QString, key);
+        const QString firstUid = QString::fromLatin1(FakeServer::kDemoUid);
+        const QString nextUid = QStringLiteral("u2");
+        KV::saveSysBool(firstUid + QLatin1Char('_') + key, first);
+        KV::removeSys(key);
+        KV::removeSys(nextUid + QLatin1Char('_') + key);
+        login();
+        SettingsPage *page = open();
+        QCOMPARE(switchOn(page, rowName), first);
+
+        logout();
+        if (loggedOut < 0)
+            QTRY_VERIFY(!row(page, rowName));
+        else
+            QTRY_COMPARE(switchOn(page, rowName), loggedOut == 1);
+
+        login(nextUid);
+        am().notifyLogin();
+        QTRY_COMPARE(switchOn(page, rowName), next);
+        tap(row(page, rowName));
+        QCOMPARE(KV::getSysBool(nextUid + QLatin1Char('_') + key, next), !next);
+        QCOMPARE(switchOn(page, rowName), !next);
+        QCOMPARE(KV::getSysBool(firstUid + QLatin1Char('_') + key, !first), first);
+    }
+
+    // Logging out turns the user's app lock off: the lock row no longer shows its mark.
+    void lockMarkGoesWithTheLogout()
+    {
+        login();
+        KV::saveUserInt(QStringLiteral("securityProtect"), 2);
+        KV::removeSys(QStringLiteral("securityProtect"));
+        SettingsPage *page = open();
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("markPin")));
+        logout();
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("markPin")));
+    }
+
     void securityRowOpensTheSheet()
     {
         SettingsPage *page = open();
