@@ -70,6 +70,10 @@ bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optiona
     user = u;
     token = t;
     _tokenUnreadable = false;
+    // The cached settings may still be the logged-out entries (read while nobody was logged in)
+    // or the previous user's: the new session reads its own.
+    UserApiConfigs::resetCache();
+    CurrencyHelper::resetBaseCurrency();
     return user.has_value() && token.has_value();
 }
 
@@ -94,11 +98,11 @@ QCoro::Task<bool> AccountManager::updateInfo(const std::optional<User> &u, bool 
     co_return true;
 }
 
-QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::optional<User> &u)
+QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::optional<User> &u, bool notify)
 {
     if (uid.isEmpty() || userId() != uid)
         co_return false;
-    co_return co_await updateInfo(u);
+    co_return co_await updateInfo(u, notify);
 }
 
 QCoro::Task<bool> AccountManager::refreshToken(const std::optional<QString> &t)

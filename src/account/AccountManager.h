@@ -25,7 +25,7 @@ public:
     QCoro::Task<bool> updateInfo(const std::optional<User> &user, bool notify = true);
     // The server's copy of the user uid, taken only while the session is still that user's: an
     // answer that comes after a logout or a change of user stores nothing.
-    QCoro::Task<bool> updateInfoOf(const QString &uid, const std::optional<User> &user);
+    QCoro::Task<bool> updateInfoOf(const QString &uid, const std::optional<User> &user, bool notify = true);
     QCoro::Task<bool> refreshToken(const std::optional<QString> &token);
     // The stored token could not be read (the keyring did not answer): the user stays logged in,
     // without a token until a read gets it.

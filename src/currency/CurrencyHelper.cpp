@@ -86,6 +86,8 @@ QString CurrencyHelper::getCommonCurrencySign()
 
 void CurrencyHelper::resetBaseCurrency()
 {
+    // The sign is kept from here on, so it must follow later changes too.
+    installResetHandler();
     cachedSign().reset();
     cachedSign() = getBaseCurrencySign();
 }

@@ -105,6 +105,52 @@ private slots:
         QVERIFY(!ApiConfigs::getString(QStringLiteral("coverimghost")).value_or(QString()).startsWith('x'));
         QVERIFY(AccountManager::instance().user->name != std::optional<QString>(QStringLiteral("不该存")));
     }
+
+    // The session changes while the server answers: the user and settings in the answer belong to
+    // the user they were asked for; neither the logged-out entries nor the next user's take them.
+    void answerAfterTheSessionChanged_data()
+    {
+        QTest::addColumn<QString>("next"); // who is logged in when the answer comes ("" nobody)
+        QTest::newRow("logged out meanwhile") << QString();
+        QTest::newRow("another user logged in meanwhile") << QStringLiteral("u2");
+    }
+    void answerAfterTheSessionChanged()
+    {
+        QFETCH(QString, next);
+        AccountManager &am = AccountManager::instance();
+        const QString nextPrefix = next.isEmpty() ? QString() : next + QLatin1Char('_');
+        env.addTestUser(QStringLiteral("u2"));
+        env.server.userConfigs(kUid)["billtimeon"] = 1;
+        KV::removeSys(AccountManager::kUserKey);
+        KV::removeSys(QStringLiteral("client_config_version"));
+        KV::removeSys(nextPrefix + QStringLiteral("confu_billtimeon"));
+        KV::removeSys(nextPrefix + QStringLiteral("time_refresh_client_configs"));
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("client/init"))
+                return;
+            if (next.isEmpty())
+                am.onLogout();
+            else
+                QVERIFY(env.sessionLogin(next, QStringLiteral("下一个")));
+        });
+        run(home_page_initer::refresh_client_configs(true));
+        QTest::qWait(50);
+        env.server.setOnRequest({});
+        QCOMPARE(inits().size(), 1);
+        QCOMPARE(inits().first().field("uid"), kUid);
+        QCOMPARE(am.userId(), next);
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey)
+                     .value_or(QString())
+                     .contains(QStringLiteral("演示用户")));
+        QCOMPARE(refreshEvents, 0);
+        QVERIFY(!KV::containsSysKey(nextPrefix + QStringLiteral("confu_billtimeon")));
+        QVERIFY(!KV::containsSysKey(nextPrefix + QStringLiteral("time_refresh_client_configs")));
+        // The server-wide configuration is nobody's: it is stored all the same.
+        QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), std::optional<qint64>(3));
+
+        env.server.userConfigs(kUid).erase("billtimeon");
+        QVERIFY(env.sessionLogin(kUid));
+    }
 };
 
 KELORA_TEST_MAIN(TestClientConfig)

@@ -4,9 +4,11 @@
 #include "common/FlakyKeyring.h"
 #include "common/TestMain.h"
 #include "core/auth/LocalAuth.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
+#include "currency/CurrencyHelper.h"
 #include "database/BookDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
@@ -176,6 +178,34 @@ private slots:
         QVERIFY(!am.isLoggedIn());
         QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
         QVERIFY(events.isEmpty());
+    }
+
+    // The logged-out page reads the cached settings from the logged-out entries; the user who
+    // logs in next gets his own, not those.
+    void loginReadsTheUsersOwnCachedSettings()
+    {
+        for (const QString &key : {"moneycolor", "thousands", "mcurrency", "basecur"})
+            KV::removeSys(kUid + QStringLiteral("_confu_") + key);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("moneycolor"), 0);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("thousands"), 1);
+        UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 1);
+        UserApiConfigs::updateBaseCurrency(QStringLiteral("USD"));
+        UserApiConfigs::resetCache();
+        QVERIFY(!UserApiConfigs::getMoneyColorFlag());
+        QVERIFY(UserApiConfigs::isThousandsEnabled());
+        QVERIFY(UserApiConfigs::isMultiCurrencyOpen());
+        QCOMPARE(UserApiConfigs::getBaseCurrency(), QStringLiteral("USD"));
+        QCOMPARE(CurrencyHelper::getCommonCurrencySign(), QStringLiteral("$"));
+
+        loginDemo();
+        QVERIFY(UserApiConfigs::getMoneyColorFlag());
+        QVERIFY(!UserApiConfigs::isThousandsEnabled());
+        QVERIFY(!UserApiConfigs::isMultiCurrencyOpen());
+        QCOMPARE(UserApiConfigs::getBaseCurrency(), QStringLiteral("CNY"));
+        QCOMPARE(CurrencyHelper::getCommonCurrencySign(), QString());
+
+        for (const QString &key : {"moneycolor", "thousands", "mcurrency", "basecur"})
+            KV::removeSys(QStringLiteral("confu_") + key);
     }
 
     void restoredUserWithoutTokenMustLogInAgain()

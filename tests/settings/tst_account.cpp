@@ -100,6 +100,30 @@ private:
         return page;
     }
 
+    // The file dialog answers with a 900 x 600 picture in dir; uploads go to the picture server.
+    void offerPicture(const QTemporaryDir &dir)
+    {
+        object_upload::setUploadUrl(pictures->uploadUrl());
+        image_host::setHost(pictures->imageHost());
+        const QString picked = dir.filePath(QStringLiteral("me.png"));
+        QImage img(900, 600, QImage::Format_RGB32);
+        img.fill(QColor(0x37, 0x92, 0xFA));
+        QVERIFY(img.save(picked, "PNG"));
+        file_pickers::setImagesChooser(
+            [picked](QWidget *) { return std::optional<QStringList>(QStringList{picked}); });
+    }
+
+    // The camera button of the unfolded editor, the upload rules, and the crop saved as it is.
+    void uploadOwnPhoto(AvatarChangeWidget *editor)
+    {
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarUpload")));
+        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        tap(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
+        ImageCropPage *crop = nullptr;
+        QTRY_VERIFY((crop = win->findChild<ImageCropPage *>()) != nullptr);
+        crop->save();
+    }
+
     // How many requests the server received for "ctrl/act".
     qsizetype received(const QString &ctrlAct) const
     {
@@ -137,6 +161,8 @@ private slots:
 
     void cleanup()
     {
+        // An upload a failed case left held is answered, so it does not hold the next case's.
+        pictures->release();
         // Closing the account page may save an avatar chosen on it; that save belongs to this test.
         testui::closeWindow(win);
         QVERIFY(env->waitForOpenRequests());
@@ -223,26 +249,15 @@ private slots:
     void ownPhotoAvatar()
     {
         PictureHandlers &pics = *pictures;
-        object_upload::setUploadUrl(pics.uploadUrl());
-        image_host::setHost(pics.imageHost());
         QTemporaryDir dir;
-        const QString picked = dir.filePath(QStringLiteral("me.png"));
-        QImage img(900, 600, QImage::Format_RGB32);
-        img.fill(QColor(0x37, 0x92, 0xFA));
-        QVERIFY(img.save(picked, "PNG"));
-        file_pickers::setImagesChooser([picked](QWidget *) { return std::optional<QStringList>(QStringList{picked}); });
+        offerPicture(dir);
 
         login(demoUser());
         AccountInfoPage *page = openAccount();
         auto *editor = page->findChild<AvatarChangeWidget *>();
         tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
-        tap(editor->findChild<QWidget *>(QStringLiteral("avatarUpload")));
         // The upload rules come first; their confirmation opens the square crop of the picture.
-        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
-        tap(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
-        ImageCropPage *crop = nullptr;
-        QTRY_VERIFY((crop = win->findChild<ImageCropPage *>()) != nullptr);
-        crop->save();
+        uploadOwnPhoto(editor);
         QTRY_VERIFY(!RandomAvatarGenerator::isRandomAvatar(editor->current()));
         QVERIFY(env->toasts.contains(QStringLiteral("上传头像...")));
         const QString address = editor->current();
@@ -261,15 +276,49 @@ private slots:
         editor = page->findChild<AvatarChangeWidget *>();
         const QString before = editor->current();
         pics.failNextUploads = 1;
-        editor->chooseOwnPhoto();
-        QTRY_VERIFY(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
-        tap(win->findChild<QWidget *>(QStringLiteral("uploadTipsConfirm")));
-        QTRY_VERIFY((crop = win->findChild<ImageCropPage *>()) != nullptr);
-        crop->save();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        uploadOwnPhoto(editor);
         QTRY_COMPARE(pics.refused, 1);
         QTest::qWait(100);
         QCOMPARE(editor->current(), before);
 
+        file_pickers::setImagesChooser({});
+        picture_host::forget();
+    }
+
+    // The user renames himself while his photo is uploading: the page redraws its rows, and the
+    // avatar editor stays as it was, unfolded, and takes the uploaded picture when it is done.
+    void renameDuringAnAvatarUpload()
+    {
+        PictureHandlers &pics = *pictures;
+        QTemporaryDir dir;
+        offerPicture(dir);
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        auto *editor = page->findChild<AvatarChangeWidget *>();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        QVERIFY(!editor->isFolded());
+        pics.holdUploads = true;
+        uploadOwnPhoto(editor);
+        QTRY_COMPARE(pics.heldCount(), 1);
+
+        tap(page->findChild<QWidget *>(QStringLiteral("nameRow")));
+        auto *field = win->topOverlay()->findChild<KLTextArea *>();
+        QVERIFY(field);
+        field->setPlainText(QStringLiteral("上传中改名"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(am().user->name.value_or(QString()), QStringLiteral("上传中改名"));
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("nameRow")), QStringLiteral("上传中改名"));
+        QCOMPARE(page->findChildren<AvatarChangeWidget *>().size(), 1);
+        editor = page->findChild<AvatarChangeWidget *>();
+        QVERIFY(!editor->isFolded());
+
+        pics.release();
+        QTRY_VERIFY(editor->current().endsWith(QStringLiteral("!kelorawebp")));
+        QCOMPARE(page->newAvatar(), std::optional<QString>(editor->current()));
+        const QString address = editor->current();
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(am().user->avatar.value_or(QString()), address);
         file_pickers::setImagesChooser({});
         picture_host::forget();
     }

@@ -45,17 +45,33 @@ private:
 
     static AccountManager &am() { return AccountManager::instance(); }
 
-    void login()
+    // Logs in the demo user, or another user of the server (registered in 2020, as the demo).
+    void login(const QString &uid = QString::fromLatin1(FakeServer::kDemoUid))
     {
         SecretStore::install(std::make_unique<MemorySecretStore>());
         am().installSources();
+        if (env->server.tokenOf(uid).isEmpty())
+            env->addTestUser(uid);
         json u = json::object();
-        u["id"] = FakeServer::kDemoUid;
+        u["id"] = uid.toStdString();
         u["name"] = "演示用户";
         u["time"] = qint64(1600000000);
         u["platform"] = 2;
-        QVERIFY(am().onPreLogin(User::fromJson(u), env->server.tokenOf(QString::fromLatin1(FakeServer::kDemoUid))));
+        QVERIFY(am().onPreLogin(User::fromJson(u), env->server.tokenOf(uid)));
         UserApiConfigs::resetCache();
+    }
+
+    // The session ends as the account page ends it.
+    void logout()
+    {
+        am().onLogout();
+        QTRY_VERIFY(!am().isLoggedIn());
+    }
+
+    static bool switchOn(SettingsPage *page, const QString &rowName)
+    {
+        auto *sw = page->findChild<QAbstractButton *>(rowName + QStringLiteral("Switch"));
+        return sw && sw->isChecked();
     }
 
     SettingsPage *open()
@@ -390,6 +406,106 @@ private slots:
         // The next cases start from the base currency they expect.
         env->server.userConfigs(uid).erase("basecur");
         UserApiConfigs::saveConfigs(json{{"basecur", nullptr}});
+    }
+
+    // The asset and reimbursement rows show the stored switches, which the bill editor reads: also
+    // once the server's configuration has brought new ones, or another user has logged in.
+    void assetAndReimbursementFollowTheStore_data()
+    {
+        QTest::addColumn<bool>("nextUser");
+        QTest::newRow("server configuration") << false;
+        QTest::newRow("another user logs in") << true;
+    }
+    void assetAndReimbursementFollowTheStore()
+    {
+        QFETCH(bool, nextUser);
+        const QString next = QStringLiteral("u2");
+        KV::removeSys(next + QStringLiteral("_confu_asseton2"));
+        KV::removeSys(next + QStringLiteral("_confu_baoxiaoon"));
+        login();
+        const QString uid = am().userId();
+        QVERIFY(UserApiConfigs::saveConfigs(json{{"asseton2", 0}, {"baoxiaoon", 1}}));
+        SettingsPage *page = open();
+        QVERIFY(!switchOn(page, QStringLiteral("assetRow")));
+        QVERIFY(switchOn(page, QStringLiteral("baoxiaoRow")));
+
+        if (nextUser) {
+            logout();
+            login(next);
+            am().notifyLogin();
+        } else {
+            env->server.userConfigs(uid)["asseton2"] = 1;
+            env->server.userConfigs(uid)["baoxiaoon"] = 0;
+            KV::removeUser(QStringLiteral("time_refresh_client_configs"));
+            nettest::run(home_page_initer::refresh_client_configs(true));
+        }
+        QVERIFY(UserApiConfigs::isAssetOpen());
+        QVERIFY(!UserApiConfigs::isBaoXiaoOpen());
+        QTRY_VERIFY(switchOn(page, QStringLiteral("assetRow")));
+        QTRY_VERIFY(!switchOn(page, QStringLiteral("baoxiaoRow")));
+
+        env->server.userConfigs(uid).erase("asseton2");
+        env->server.userConfigs(uid).erase("baoxiaoon");
+    }
+
+    // The page stays open while one user logs out and another logs in: its switches are each
+    // session's stored ones, and a tap stores the opposite of what is stored.
+    void switchesFollowTheSession_data()
+    {
+        QTest::addColumn<QString>("rowName");
+        QTest::addColumn<bool>("first");    // stored for the first user, the opposite of the default
+        QTest::addColumn<int>("loggedOut"); // shown while nobody is logged in; -1 no row
+        QTest::addColumn<bool>("next");     // shown for the next user, who has stored nothing
+        QTest::addColumn<QString>("key");   // the user's entry
+        QTest::newRow("bill time") << "billTimeRow" << true << 0 << false << "confu_billtimeon";
+        QTest::newRow("bill pictures") << "billImageRow" << false << 1 << true << "confu_billimageon";
+        QTest::newRow("bill flags") << "billFlagRow" << false << 1 << true << "confu_billflag";
+        QTest::newRow("coupon") << "couponRow" << false << 0 << true << "confu_couponon";
+        QTest::newRow("quick open") << "quickOpenRow" << true << 0 << false << "isQuickOpen";
+        QTest::newRow("expand second level")
+            << "expandSubListRow" << false << -1 << true << "confu_expandsublist";
+    }
+    void switchesFollowTheSession()
+    {
+        QFETCH(QString, rowName);
+        QFETCH(bool, first);
+        QFETCH(int, loggedOut);
+        QFETCH(bool, next);
+        QFETCH(QString, key);
+        const QString firstUid = QString::fromLatin1(FakeServer::kDemoUid);
+        const QString nextUid = QStringLiteral("u2");
+        KV::saveSysBool(firstUid + QLatin1Char('_') + key, first);
+        KV::removeSys(key);
+        KV::removeSys(nextUid + QLatin1Char('_') + key);
+        login();
+        SettingsPage *page = open();
+        QCOMPARE(switchOn(page, rowName), first);
+
+        logout();
+        if (loggedOut < 0)
+            QTRY_VERIFY(!row(page, rowName));
+        else
+            QTRY_COMPARE(switchOn(page, rowName), loggedOut == 1);
+
+        login(nextUid);
+        am().notifyLogin();
+        QTRY_COMPARE(switchOn(page, rowName), next);
+        tap(row(page, rowName));
+        QCOMPARE(KV::getSysBool(nextUid + QLatin1Char('_') + key, next), !next);
+        QCOMPARE(switchOn(page, rowName), !next);
+        QCOMPARE(KV::getSysBool(firstUid + QLatin1Char('_') + key, !first), first);
+    }
+
+    // Logging out turns the user's app lock off: the lock row no longer shows its mark.
+    void lockMarkGoesWithTheLogout()
+    {
+        login();
+        KV::saveUserInt(QStringLiteral("securityProtect"), 2);
+        KV::removeSys(QStringLiteral("securityProtect"));
+        SettingsPage *page = open();
+        QVERIFY(page->findChild<QWidget *>(QStringLiteral("markPin")));
+        logout();
+        QTRY_VERIFY(!page->findChild<QWidget *>(QStringLiteral("markPin")));
     }
 
     void securityRowOpensTheSheet()

@@ -21,6 +21,7 @@ struct UserCache {
     std::optional<QString> baseCurrency;
     std::function<std::optional<qint64>()> registrationTime;
     QList<std::function<void()>> currencyChanged;
+    QList<std::function<void(const QString &)>> stored;
 };
 
 UserCache &cache()
@@ -153,20 +154,26 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
     }
 
     const QString key = _getRealKey(name);
+    bool saved = false;
     if (value.is_null())
-        return KV::removeUser(key);
-    if (value.is_object())
-        return KV::saveUserString(key, QString::fromStdString(value.dump()));
-    if (value.is_number_integer())
-        return KV::saveUserInt(key, value.get<qint64>());
-    if (value.is_string())
-        return KV::saveUserString(key, QString::fromStdString(value.get<std::string>()));
-    if (value.is_boolean()) {
+        saved = KV::removeUser(key);
+    else if (value.is_object())
+        saved = KV::saveUserString(key, QString::fromStdString(value.dump()));
+    else if (value.is_number_integer())
+        saved = KV::saveUserInt(key, value.get<qint64>());
+    else if (value.is_string())
+        saved = KV::saveUserString(key, QString::fromStdString(value.get<std::string>()));
+    else if (value.is_boolean()) {
         if (KV::containsSysKey(name))
             KV::removeSys(name);
-        return KV::saveUserBool(key, value.get<bool>());
-    }
-    return false;
+        saved = KV::saveUserBool(key, value.get<bool>());
+    } else
+        return false;
+    // Over a copy: a handler may add another.
+    const QList<std::function<void(const QString &)>> handlers = c.stored;
+    for (const auto &h : handlers)
+        h(name);
+    return saved;
 }
 
 bool UserApiConfigs::saveConfigs(const json &map)
@@ -213,6 +220,12 @@ void UserApiConfigs::addCurrencyChangeHandler(std::function<void()> handler)
 {
     if (handler)
         cache().currencyChanged.append(std::move(handler));
+}
+
+void UserApiConfigs::addStoredHandler(std::function<void(const QString &name)> handler)
+{
+    if (handler)
+        cache().stored.append(std::move(handler));
 }
 
 // --- ApiConfigs ---

@@ -41,6 +41,9 @@ public:
     // Called, in the order added, whenever the base currency or the multi-currency switch changes:
     // a change made on this device, the server's configuration, a logout. Handlers stay for the run.
     static void addCurrencyChangeHandler(std::function<void()> handler);
+    // Called, in the order added, with the name of each entry once it is stored (a change made on
+    // this device or the server's configuration). Handlers stay for the run.
+    static void addStoredHandler(std::function<void(const QString &name)> handler);
 
     static bool _save(const QString &name, const nlohmann::ordered_json &value);
     static QString _getRealKey(const QString &name);

@@ -21,9 +21,14 @@ QCoro::Task<> refresh_client_configs(bool notify)
         }
         installed = KV::getSysBool(QStringLiteral("app_has_installed"), false);
         const qint64 version = KV::getSysInt(QStringLiteral("client_config_version")).value_or(-1);
-        const auto res =
-            co_await ClientAPI().init(AccountManager::instance().userId(), version, !installed);
+        AccountManager &am = AccountManager::instance();
+        const QString uid = am.userId();
+        const auto res = co_await ClientAPI().init(uid, version, !installed);
         if (res.ec == 200) {
+            // The user's part of the answer belongs to the session it was asked for: after a
+            // logout or another login meanwhile it would bring the old user back or fill the
+            // current one's entries with his settings.
+            const bool sameSession = am.userId() == uid;
             const nlohmann::ordered_json d = res.json.value_or(nlohmann::ordered_json::object());
             if (d.contains("configs")) {
                 const auto &configs = d["configs"];
@@ -37,12 +42,16 @@ QCoro::Task<> refresh_client_configs(bool notify)
             if (d.contains("userinfo")) {
                 const auto &info = d["userinfo"];
                 std::optional<User> user = info.is_object() ? User::fromJson(info) : std::nullopt;
-                if (user)
-                    async::startDetached(AccountManager::instance().updateInfo(user, notify), "update user");
+                if (user && sameSession)
+                    async::startDetached(am.updateInfoOf(uid, user, notify), "update user");
             }
-            if (d.contains("userconfigs"))
-                UserApiConfigs::saveConfigs(d["userconfigs"]);
-            functions::recordExpire(stampKey);
+            if (sameSession) {
+                if (d.contains("userconfigs"))
+                    UserApiConfigs::saveConfigs(d["userconfigs"]);
+                functions::recordExpire(stampKey);
+            } else {
+                logger::d(QStringLiteral("=========config 回复晚于账户变化，用户部分不保存"));
+            }
         }
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("=========config 更新失败 ") + QString::fromUtf8(e.what()));

@@ -125,16 +125,14 @@ void AccountInfoPage::confirm(const QString &title, const QString &message, std:
 void AccountInfoPage::rebuild()
 {
     const auto &user = AccountManager::instance().user;
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("accountBody"));
-    auto *col = new QVBoxLayout(body);
-    col->setContentsMargins(12, 0, 12, 12);
-    col->setSpacing(0);
     if (!m_ready || !user) {
+        auto *empty = new QWidget;
+        empty->setObjectName(QStringLiteral("accountBody"));
         QWidget *old = m_scroll->takeWidget();
-        m_scroll->setWidget(body);
+        m_scroll->setWidget(empty);
         if (old)
             old->deleteLater();
+        m_rows = nullptr;
         return;
     }
     if (m_bar->findChild<QWidget *>(QStringLiteral("deleteAction")) == nullptr) {
@@ -154,16 +152,36 @@ void AccountInfoPage::rebuild()
     if (!m_shownName)
         m_shownName = user->name.value_or(QString());
 
-    AvatarChangeWidget::Options ao;
-    ao.avatar = m_newAvatar ? m_newAvatar : user->avatar;
-    ao.uploadOffered = true;
-    ao.foldable = true;
-    QPointer<AccountInfoPage> self(this);
-    ao.onChanged = [self](const QString &a) {
-        if (self)
-            self->m_newAvatar = a;
-    };
-    col->addWidget(new AvatarChangeWidget(ao, body));
+    // The avatar editor is made once: a redraw (a rename, a refresh of the user) keeps it
+    // unfolded as it is and lets an upload under way report to it.
+    if (!m_rows) {
+        auto *page = new QWidget;
+        page->setObjectName(QStringLiteral("accountBody"));
+        auto *pageCol = new QVBoxLayout(page);
+        pageCol->setContentsMargins(12, 0, 12, 12);
+        pageCol->setSpacing(0);
+        AvatarChangeWidget::Options ao;
+        ao.avatar = m_newAvatar ? m_newAvatar : user->avatar;
+        ao.uploadOffered = true;
+        ao.foldable = true;
+        QPointer<AccountInfoPage> self(this);
+        ao.onChanged = [self](const QString &a) {
+            if (self)
+                self->m_newAvatar = a;
+        };
+        pageCol->addWidget(new AvatarChangeWidget(ao, page));
+        m_rows = new QWidget(page);
+        pageCol->addWidget(m_rows);
+        pageCol->addStretch(1);
+        QWidget *old = m_scroll->takeWidget();
+        m_scroll->setWidget(page);
+        if (old)
+            old->deleteLater();
+    }
+    auto *body = new QWidget;
+    auto *col = new QVBoxLayout(body);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
 
     using setting_rows::arrowRow;
     const qint64 platform = user->platform.value_or(-1);
@@ -212,11 +230,15 @@ void AccountInfoPage::rebuild()
     if (auto *title = logout->findChild<StyledLabel *>())
         title->setRole([](const Theme &t) { return t.bodyMedium.withColor(t.errorColor); });
     col->addWidget(logout);
-    col->addStretch(1);
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(body);
-    if (old)
-        old->deleteLater();
+    QWidget *page = m_rows->parentWidget();
+    page->layout()->replaceWidget(m_rows, body);
+    // Out of the page at once, so nothing finds the old rows; deleted later, as a tap on one of
+    // them may still be running.
+    m_rows->hide();
+    m_rows->setParent(nullptr);
+    m_rows->deleteLater();
+    m_rows = body;
+    body->show();
 }
 
 void AccountInfoPage::rename(const QString &text)

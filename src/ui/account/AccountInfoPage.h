@@ -44,6 +44,8 @@ private:
     QVBoxLayout *m_col;
     KLAppBar *m_bar = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // The rows under the avatar editor, made again at each redraw.
+    QPointer<QWidget> m_rows;
     bool m_closing = false;
 };
 

@@ -58,17 +58,38 @@ void resetMonth()
 static bool readAssetSwitch() { return UserApiConfigs::isAssetOpen(); }
 static bool readBaoxiaoSwitch() { return UserApiConfigs::isBaoXiaoOpen(); }
 
+// The holders live for the run while the stored switches change under them: the server's
+// configuration (at a refresh or in a login's reply) and the next session's entries after a login
+// or logout. The bill editor reads the store when it opens, so the menu and settings follow it.
+static SwitchHolder *makeSwitchHolder(bool (*read)())
+{
+    auto *h = new SwitchHolder(read(), qApp);
+    EventBus::instance().addListener(
+        events::kAccountChange, [h, read](const QVariant &) { h->setValue(read()); }, h);
+    static bool following = false;
+    if (!following) {
+        following = true;
+        UserApiConfigs::addStoredHandler([](const QString &stored) {
+            if (stored == QLatin1String("asseton2") && g_asset)
+                g_asset->setValue(readAssetSwitch());
+            else if (stored == QLatin1String("baoxiaoon") && g_baoxiao)
+                g_baoxiao->setValue(readBaoxiaoSwitch());
+        });
+    }
+    return h;
+}
+
 SwitchHolder *assetSwitchProvider()
 {
     if (!g_asset)
-        g_asset = new SwitchHolder(readAssetSwitch(), qApp);
+        g_asset = makeSwitchHolder(readAssetSwitch);
     return g_asset;
 }
 
 SwitchHolder *baoxiaoSwitchProvider()
 {
     if (!g_baoxiao)
-        g_baoxiao = new SwitchHolder(readBaoxiaoSwitch(), qApp);
+        g_baoxiao = makeSwitchHolder(readBaoxiaoSwitch);
     return g_baoxiao;
 }
 

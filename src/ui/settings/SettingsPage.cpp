@@ -121,25 +121,34 @@ SettingsPage::~SettingsPage() = default;
 
 page_events::EventMap SettingsPage::initEventBus()
 {
+    // The page may stay open over a login or logout (the desktop layout keeps it): the switches
+    // then are the next session's, and a tap must turn over the value that is stored.
     return {{events::kAccountChange, [this](const QVariant &) {
-                 if (m_prefsLoaded)
-                     rebuild();
+                 if (!m_prefsLoaded)
+                     return;
+                 readSwitches();
+                 rebuild();
              }}};
 }
 
 void SettingsPage::onStart()
 {
     QTimer::singleShot(250, this, [this] {
-        m_billTimeOpen = UserApiConfigs::isBillTimeOpen();
-        m_billImageOpen = UserApiConfigs::isBillImageOpen();
-        m_billFlagOpen = UserApiConfigs::isBillFlagOpen();
-        m_couponOpen = UserApiConfigs::isCouponOpen();
-        m_expandSubList = UserApiConfigs::isExpandSubList();
-        loadPrefs();
+        readSwitches();
         m_prefsLoaded = true;
         rebuild();
     });
     async::startDetached(_loadVersion(), "settings version");
+}
+
+void SettingsPage::readSwitches()
+{
+    m_billTimeOpen = UserApiConfigs::isBillTimeOpen();
+    m_billImageOpen = UserApiConfigs::isBillImageOpen();
+    m_billFlagOpen = UserApiConfigs::isBillFlagOpen();
+    m_couponOpen = UserApiConfigs::isCouponOpen();
+    m_expandSubList = UserApiConfigs::isExpandSubList();
+    loadPrefs();
 }
 
 void SettingsPage::loadPrefs()
@@ -254,6 +263,10 @@ void SettingsPage::rebuild()
                                  home_page::assetSwitchProvider()->value(), [this] { toggleAsset(); }, list));
         col->addWidget(switchRow(QStringLiteral("baoxiaoRow"), S::baoxiao(), S::baoxiao_switch_hint(),
                                  home_page::baoxiaoSwitchProvider()->value(), [this] { toggleBaoxiao(); }, list));
+        // The server's configuration may turn them over while the page is open.
+        for (home_page::SwitchHolder *h :
+             {home_page::assetSwitchProvider(), home_page::baoxiaoSwitchProvider()})
+            connect(h, &home_page::SwitchHolder::changed, list, [this] { rebuild(); });
     }
     col->addWidget(switchRow(QStringLiteral("billTimeRow"), S::bill_time(), S::bill_time_switch_hint(), m_billTimeOpen,
                              [this] { toggleBillTime(); }, list));

@@ -13,8 +13,8 @@ class KLAppBar;
 class LazyLoadEmptyPage;
 
 // The settings of the user and the device, and the ways to the data pages and the about rows.
-// The stored switch values are read once, 250 ms after the page is made; until then only the
-// empty page with the title shows.
+// The stored switch values are read 250 ms after the page is made (until then only the empty page
+// with the title shows) and again at each login or logout.
 class SettingsPage : public BasePage {
     Q_OBJECT
 public:
@@ -48,6 +48,8 @@ protected:
     void onStart() override;
 
 private:
+    // The stored switches the page holds, and loadPrefs.
+    void readSwitches();
     void loadPrefs();
     void rebuild();
     void showThemeOption();
