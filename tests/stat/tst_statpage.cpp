@@ -22,6 +22,8 @@
 #include "ui/stat/StatSheets.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "utils/date_utils.h"
 
 #include <QAbstractButton>
@@ -39,6 +41,14 @@ namespace {
 
 using testui::findShown;
 using testui::tap;
+
+// A tap on the i-th item of a switch.
+void tapSegment(SwitchButton *sw, int i)
+{
+    QVERIFY(sw);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->segmentRect(i).center());
+    QCoreApplication::processEvents();
+}
 
 QString withoutMarks(QString s)
 {
@@ -226,6 +236,43 @@ private slots:
         // A card made later starts in bar mode.
         stat_cards::ChartWrapper again(true, 0, page->filters()->date, std::nullopt, page->statistics());
         QCOMPARE(again.mode(), 1);
+        delete w;
+    }
+
+    // The chart card keeps the type and mode chosen on it when the list is built again: the
+    // category pie switched to income, or the figures refreshed.
+    void chartChoiceSurvivesRebuilds_data()
+    {
+        QTest::addColumn<QString>("rebuiltBy");
+        QTest::newRow("category pie switch") << QStringLiteral("categoryTypeSwitch");
+        QTest::newRow("refresh button") << QStringLiteral("statRefresh");
+    }
+    void chartChoiceSurvivesRebuilds()
+    {
+        QFETCH(QString, rebuiltBy);
+        KV::saveSysInt(QString::fromLatin1(stat_cards::ChartWrapper::kModeKey), 0);
+        HomeWindow *w = shots::window(800, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<stat_cards::ChartWrapper> card =
+            findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"));
+        QVERIFY(card);
+        QCOMPARE(card->type(), 0);
+        tapSegment(findShown<SwitchButton>(card, QStringLiteral("chartTypeSwitch")), 1);
+        QTRY_COMPARE(card->type(), 1);
+        tapSegment(findShown<SwitchButton>(card, QStringLiteral("chartModeButton")), 1);
+        QTRY_COMPARE(card->mode(), 1);
+        if (rebuiltBy == QLatin1String("statRefresh"))
+            tap(findShown(page, rebuiltBy));
+        else
+            tapSegment(findShown<SwitchButton>(page, rebuiltBy), 1);
+        QTRY_VERIFY(!card || !card->isVisibleTo(page));
+        if (rebuiltBy != QLatin1String("statRefresh"))
+            QCOMPARE(page->cateType(), 1);
+        stat_cards::ChartWrapper *again = nullptr;
+        QTRY_VERIFY((again = findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"))));
+        QCOMPARE(again->type(), 1);
+        QCOMPARE(again->mode(), 1);
+        QVERIFY(findShown(again, QStringLiteral("dailyBarChart")));
         delete w;
     }
 
