@@ -304,6 +304,46 @@ private slots:
         delete w;
     }
 
+    // A member's bill sheet lists the month as the member's figures count it: the book month
+    // when the book's months start on another day than the 1st.
+    void memberSheetListsTheBookMonth_data()
+    {
+        QTest::addColumn<std::optional<QString>>("range");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("calendar month") << std::optional<QString>() << QList<qint64>{7102, 7101};
+        QTest::newRow("month from the 5th")
+            << std::optional<QString>(QStringLiteral("m5")) << QList<qint64>{7103, 7102};
+    }
+    void memberSheetListsTheBookMonth()
+    {
+        QFETCH(std::optional<QString>, range);
+        QFETCH(QList<qint64>, ids);
+        auto stored = [](qint64 id, const char *uid, int month, int day) {
+            Bill b = homefix::bill(id, 0, 10, homefix::at(2024, month, day, 10, 0), QString());
+            b.bookId = 701;
+            b.userid = QString::fromLatin1(uid);
+            return b;
+        };
+        BillDao().saveAll({stored(7101, "u9", 5, 3), stored(7102, "u9", 5, 10), stored(7103, "u9", 6, 2),
+                           stored(7104, "u8", 5, 12)});
+        Book book(701);
+        if (range)
+            book.config = BookConfig(range);
+        BookFilter books(book);
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        HomeWindow *w = shots::window(400, 800, false);
+        auto *sheet = new BillListByMemberSheet(QStringLiteral("乙") + S::member_stat_list_prefix(),
+                                                QStringLiteral("u9"), books.getBookConfig(), may, books);
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QList<qint64> shown;
+        for (const Bill &b : sheet->items)
+            shown << b.id.value_or(0);
+        QCOMPARE(shown, ids);
+        delete w;
+    }
+
     // A bill-list sheet of five bills or more counts them in its title and offers its order; a
     // shorter one shows neither.
     void billSheetCountsAndSortsFromFiveBills_data()
