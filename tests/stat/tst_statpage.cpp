@@ -276,6 +276,23 @@ private slots:
         delete w;
     }
 
+    // A refresh that yields no figures (the local store unreadable) still stops the refresh
+    // button's spinner; the figures shown stay.
+    void refreshWithoutFiguresStopsTheSpinner()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        const double spend = page->statistics().totalspend.value_or(0);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill RENAME TO user_bill_away"), {});
+        auto *button = findShown<KLRefreshButton>(page, QStringLiteral("statRefresh"));
+        QVERIFY(button);
+        tap(button);
+        QTRY_VERIFY(!button->isRefreshing());
+        QCOMPARE(page->statistics().totalspend.value_or(0), spend);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill_away RENAME TO user_bill"), {});
+        delete w;
+    }
+
     void categoryRowOpensItsSheet()
     {
         HomeWindow *w = shots::window(800, 820, false);

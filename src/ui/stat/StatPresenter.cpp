@@ -94,9 +94,10 @@ QCoro::Task<> StatPresenterImpl::refresh(const DateFilter &date, const BookFilte
     const quint64 generation = ++m_generation;
     auto f = std::make_shared<Filters>(date, books, members);
     // Nobody logged in: the server would get an empty user id; the local figures are all there is.
+    // Even none are handed over, so the view stops showing that it loads.
     if (!session_hooks::loggedInUserId()) {
         std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
-        if (self && local)
+        if (self)
             deliver(local, generation);
         co_return;
     }
