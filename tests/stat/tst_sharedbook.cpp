@@ -360,6 +360,27 @@ private slots:
         delete w;
     }
 
+    // A member chosen while the server fails: the chosen member's local figures, not the
+    // figures of everybody that showed before.
+    void memberChoiceWithTheServerDown()
+    {
+        seedLedger();
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTest::qWait(100);
+        QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
+        QTRY_VERIFY(findShown(list, QStringLiteral("memberCell_u2")));
+        QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
+        const qsizetype asked = env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size();
+        stats->failNextStat = 500;
+        tap(findShown(list, QStringLiteral("memberCell_u2")));
+        QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(),
+                     asked + 1);
+        QTRY_COMPARE(statMemberIds(page->statistics()), QStringList{"u2"});
+        QCOMPARE(page->statistics().totalspend.value_or(0), kOthers);
+        delete w;
+    }
+
     // The member card keeps the type chosen on it when the figures come again and the list is
     // built anew.
     void memberCardTypeSurvivesARefresh()
