@@ -5,6 +5,7 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
+#include "core/DatePickerSeam.h"
 #include "core/kv/KV.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
@@ -189,6 +190,54 @@ private slots:
         QVERIFY(page->filters()->date.start && page->filters()->date.end);
         QCOMPARE(page->filters()->date.start->date(), QDate(2024, 5, 1));
         QTRY_VERIFY(findShown(page, QStringLiteral("dailyChartCard")));
+        delete w;
+    }
+
+    // Custom dates picked on the chips: a start later in the day than the end on the same day
+    // (or an end earlier in the day than the start) keeps the other date; only a later or an
+    // earlier day clears it.
+    void customRangeComparesDays_data()
+    {
+        QTest::addColumn<bool>("endFirst");
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<QDateTime>("second");
+        QTest::addColumn<bool>("kept");
+        const QDate day(2024, 5, 10);
+        QTest::newRow("start later in the same day")
+            << true << QDateTime(day, QTime(9, 0)) << QDateTime(day, QTime(18, 0)) << true;
+        QTest::newRow("end earlier in the same day")
+            << false << QDateTime(day, QTime(18, 0)) << QDateTime(day, QTime(9, 0)) << true;
+        QTest::newRow("start a day after the end")
+            << true << QDateTime(day, QTime(18, 0)) << QDateTime(day.addDays(1), QTime(9, 0)) << false;
+        QTest::newRow("end a day before the start")
+            << false << QDateTime(day, QTime(9, 0)) << QDateTime(day.addDays(-1), QTime(18, 0)) << false;
+    }
+    void customRangeComparesDays()
+    {
+        QFETCH(bool, endFirst);
+        QFETCH(QDateTime, first);
+        QFETCH(QDateTime, second);
+        QFETCH(bool, kept);
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
+        QVERIFY(list);
+        QDateTime answer;
+        seams::setDatePicker(
+            [&answer](QObject *, const QDateTime &, seams::DatePicked done) { done(answer); });
+        const auto noPicker = qScopeGuard([] { seams::setDatePicker({}); });
+        const QString firstChip = endFirst ? QStringLiteral("customEnd") : QStringLiteral("customStart");
+        const QString secondChip = endFirst ? QStringLiteral("customStart") : QStringLiteral("customEnd");
+        answer = first;
+        tap(findShown(list, firstChip));
+        QTRY_VERIFY(findShown(list, secondChip));
+        answer = second;
+        tap(findShown(list, secondChip));
+        auto *panel = page->findChild<BillStatFilterList *>(QStringLiteral("statFilterListWide"));
+        const DateFilter &f = panel->panelFilter();
+        QCOMPARE(bool(endFirst ? f.start : f.end), true);
+        QCOMPARE(bool(endFirst ? f.end : f.start), kept);
+        QTRY_COMPARE(bool(findShown(list, QStringLiteral("customConfirm"))), kept);
         delete w;
     }
 

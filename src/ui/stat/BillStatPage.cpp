@@ -157,13 +157,14 @@ void BillStatFilterList::pickCustom(bool isStart, const QDateTime &date)
     logger::d(QStringLiteral("======newDate ") + date.toString(Qt::ISODate));
     std::optional<QDateTime> start = m_panelDate.start;
     std::optional<QDateTime> end = m_panelDate.end;
+    // Whole days: the picker keeps a time of day, which the range does not count.
     if (isStart) {
         start = date;
-        if (end && date > *end)
+        if (end && date.date() > end->date())
             end.reset();
     } else {
         end = date;
-        if (start && date < *start)
+        if (start && date.date() < start->date())
             start.reset();
     }
     m_panelDate.year = -1;
