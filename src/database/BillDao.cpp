@@ -576,12 +576,13 @@ QList<Bill> BillDao::listByDay(const QString &userId, const DateFilter &dateFilt
     return listByTime(userId, bookFilter, dateFilter, std::nullopt, options);
 }
 
-QList<Bill> BillDao::listByMember(const QString &userId, const QString &memberId, const DateFilter &dateFilter,
-                                  const BookFilter &bookFilter) const
+QList<Bill> BillDao::listByMember(const QString &userId, const QString &memberId,
+                                  const DateFilter &dateFilter, const BookFilter &bookFilter,
+                                  const std::optional<BookConfig> &config) const
 {
     ListOptions options;
     options.memberId = memberId;
-    return listByTime(userId, bookFilter, dateFilter, std::nullopt, options);
+    return listByTime(userId, bookFilter, dateFilter, config, options);
 }
 
 QList<Bill> BillDao::listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,

@@ -104,8 +104,9 @@ public:
                             bool loadCategory = true) const;
     QList<Bill> listByDay(const QString &userId, const DateFilter &dateFilter, const BookFilter &bookFilter,
                           bool loadCategory = true) const;
+    // config: the books' month setting, so a month filter covers the book month.
     QList<Bill> listByMember(const QString &userId, const QString &memberId, const DateFilter &dateFilter,
-                             const BookFilter &bookFilter) const;
+                             const BookFilter &bookFilter, const std::optional<BookConfig> &config) const;
     QList<Bill> listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                const std::optional<BookConfig> &config, bool withSubCategories) const;
     QList<Bill> listByPackId(const QString &userId, qint64 packId) const;

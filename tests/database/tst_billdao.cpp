@@ -489,7 +489,7 @@ private slots:
         BillDao::ListOptions oldest;
         oldest.order = QStringLiteral("time");
         QCOMPARE(ids(dao.listByTime("u1", *both, may, std::nullopt, oldest)), (QList<qint64>{7, 6, 1, 4}));
-        QCOMPARE(ids(dao.listByMember("u1", "u3", may, *both)), (QList<qint64>{7, 4, 1}));
+        QCOMPARE(ids(dao.listByMember("u1", "u3", may, *both, std::nullopt)), (QList<qint64>{7, 4, 1}));
         QCOMPARE(ids(dao.listByMonth("u2", Book(-1), may)), QList<qint64>{2});
         BookFilter none;
         QVERIFY(dao.listByDay("u1", may, none).isEmpty());

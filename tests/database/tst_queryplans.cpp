@@ -141,7 +141,7 @@ private slots:
         dao.listByTimeShared(u, shared, may, std::nullopt);
         dao.listByMonth(u, Book(-1), may);
         dao.listByDay(u, may, shared);
-        dao.listByMember(u, QStringLiteral("m2"), may, shared);
+        dao.listByMember(u, QStringLiteral("m2"), may, shared, std::nullopt);
         dao.listByCategory(u, -1, 103, may, std::nullopt, true);
         dao.listByCategory(u, 7, 104, may, std::nullopt, true);
         dao.listByAsset(u, 2);

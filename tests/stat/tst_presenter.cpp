@@ -58,15 +58,15 @@ private slots:
         QVERIFY(env.setUp());
         handlers = new StatHandlers(env.server);
         handlers->attach();
+    }
+    void init()
+    {
         // The answer names the range it was asked for: totalspend = the month asked.
         handlers->statReply = [](const FakeServer::Request &, const json &flts) {
             const std::string month = flts.value("month", std::string("0,0"));
             const double m = std::stod(month.substr(month.find(',') + 1));
             return json{{"totalspend", m}, {"spendcount", 0}, {"incomecount", 0}};
         };
-    }
-    void init()
-    {
         QVERIFY(dbfixtures::freshSessionAs(env, QString::fromLatin1(FakeServer::kDemoUid), -1));
         env.server.clearRequests();
         shown.clear();
@@ -185,13 +185,40 @@ private slots:
         QVERIFY(dao.findById(9));
     }
 
-    void failedAnswerKeepsTheFigures()
+    // A forced request that fails: figures of the same filters stay as they are (none handed
+    // over); figures of other filters, or none yet, give way to the local ones of these filters.
+    void failedForcedAnswer_data()
     {
-        handlers->failNextStat = 500;
+        QTest::addColumn<int>("shownMonth");
+        QTest::addColumn<bool>("local");
+        QTest::newRow("same month shown") << 5 << false;
+        QTest::newRow("another month shown") << 6 << true;
+        QTest::newRow("nothing shown yet") << 0 << true;
+    }
+    void failedForcedAnswer()
+    {
+        QFETCH(int, shownMonth);
+        QFETCH(bool, local);
+        B mine{1};
+        mine.userid = QString::fromLatin1(FakeServer::kDemoUid);
+        mine.time = at(2024, 5, 10);
+        mine.money = 12;
+        QVERIFY(BillDao().insert(make(mine)));
         MayRefresh r(shown);
+        if (shownMonth > 0) {
+            DateFilter month;
+            month.setMonthFilter(2024, shownMonth, false);
+            nettest::run(r.p.refresh(month, r.books, r.members, true));
+            QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() &&
+                        shown.last()->totalspend.value_or(0) == double(shownMonth)); // the server's
+        }
+        const qsizetype before = shown.size();
+        handlers->failNextStat = 500;
         r.run(true);
-        QCOMPARE(shown.size(), 1);
-        QVERIFY(!shown[0]);  // the view keeps what it shows
+        QCOMPARE(shown.size(), before + 1);
+        QCOMPARE(shown.last().has_value(), local);
+        if (local)
+            QCOMPARE(shown.last()->totalspend.value_or(-1), 12.0);
     }
 };
 

@@ -29,8 +29,10 @@
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 #include "ui/stat/BillStatPage.h"
+#include "ui/stat/StatCards.h"
 #include "ui/stat/StatModule.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/OptionRows.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -355,6 +357,55 @@ private slots:
             }
             QTRY_COMPARE(bool(findShown(page, QStringLiteral("memberPieCard"))), s.rows.size() >= 2);
         }
+        delete w;
+    }
+
+    // A member chosen while the server fails: the chosen member's local figures, not the
+    // figures of everybody that showed before.
+    void memberChoiceWithTheServerDown()
+    {
+        seedLedger();
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTest::qWait(100);
+        QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
+        QTRY_VERIFY(findShown(list, QStringLiteral("memberCell_u2")));
+        QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
+        const qsizetype asked = env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size();
+        stats->failNextStat = 500;
+        tap(findShown(list, QStringLiteral("memberCell_u2")));
+        QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(),
+                     asked + 1);
+        QTRY_COMPARE(statMemberIds(page->statistics()), QStringList{"u2"});
+        QCOMPARE(page->statistics().totalspend.value_or(0), kOthers);
+        delete w;
+    }
+
+    // The member card keeps the type chosen on it when the figures come again and the list is
+    // built anew.
+    void memberCardTypeSurvivesARefresh()
+    {
+        seedLedger();
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTest::qWait(100); // the opening's server answer, when it asks, lands first
+        const qsizetype asked = env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size();
+        QPointer<stat_cards::MemberPieChartWrapper> card =
+            findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"));
+        QVERIFY(card);
+        QCOMPARE(card->type(), 0);
+        auto *sw = findShown<SwitchButton>(card, QStringLiteral("memberTypeSwitch"));
+        QVERIFY(sw);
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->segmentRect(1).center());
+        QTRY_COMPARE(card->type(), 1);
+        tap(findShown(page, QStringLiteral("statRefresh")));
+        QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(),
+                     asked + 1);
+        QTRY_VERIFY(!card || !card->isVisibleTo(page));
+        stat_cards::MemberPieChartWrapper *again = nullptr;
+        QTRY_VERIFY(
+            (again = findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"))));
+        QCOMPARE(again->type(), 1);
         delete w;
     }
 

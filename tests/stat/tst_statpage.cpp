@@ -5,6 +5,7 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
+#include "core/DatePickerSeam.h"
 #include "core/kv/KV.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
@@ -22,6 +23,8 @@
 #include "ui/stat/StatSheets.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "utils/date_utils.h"
 
 #include <QAbstractButton>
@@ -39,6 +42,14 @@ namespace {
 
 using testui::findShown;
 using testui::tap;
+
+// A tap on the i-th item of a switch.
+void tapSegment(SwitchButton *sw, int i)
+{
+    QVERIFY(sw);
+    QTest::mouseClick(sw, Qt::LeftButton, {}, sw->segmentRect(i).center());
+    QCoreApplication::processEvents();
+}
 
 QString withoutMarks(QString s)
 {
@@ -182,6 +193,54 @@ private slots:
         delete w;
     }
 
+    // Custom dates picked on the chips: a start later in the day than the end on the same day
+    // (or an end earlier in the day than the start) keeps the other date; only a later or an
+    // earlier day clears it.
+    void customRangeComparesDays_data()
+    {
+        QTest::addColumn<bool>("endFirst");
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<QDateTime>("second");
+        QTest::addColumn<bool>("kept");
+        const QDate day(2024, 5, 10);
+        QTest::newRow("start later in the same day")
+            << true << QDateTime(day, QTime(9, 0)) << QDateTime(day, QTime(18, 0)) << true;
+        QTest::newRow("end earlier in the same day")
+            << false << QDateTime(day, QTime(18, 0)) << QDateTime(day, QTime(9, 0)) << true;
+        QTest::newRow("start a day after the end")
+            << true << QDateTime(day, QTime(18, 0)) << QDateTime(day.addDays(1), QTime(9, 0)) << false;
+        QTest::newRow("end a day before the start")
+            << false << QDateTime(day, QTime(9, 0)) << QDateTime(day.addDays(-1), QTime(18, 0)) << false;
+    }
+    void customRangeComparesDays()
+    {
+        QFETCH(bool, endFirst);
+        QFETCH(QDateTime, first);
+        QFETCH(QDateTime, second);
+        QFETCH(bool, kept);
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
+        QVERIFY(list);
+        QDateTime answer;
+        seams::setDatePicker(
+            [&answer](QObject *, const QDateTime &, seams::DatePicked done) { done(answer); });
+        const auto noPicker = qScopeGuard([] { seams::setDatePicker({}); });
+        const QString firstChip = endFirst ? QStringLiteral("customEnd") : QStringLiteral("customStart");
+        const QString secondChip = endFirst ? QStringLiteral("customStart") : QStringLiteral("customEnd");
+        answer = first;
+        tap(findShown(list, firstChip));
+        QTRY_VERIFY(findShown(list, secondChip));
+        answer = second;
+        tap(findShown(list, secondChip));
+        auto *panel = page->findChild<BillStatFilterList *>(QStringLiteral("statFilterListWide"));
+        const DateFilter &f = panel->panelFilter();
+        QCOMPARE(bool(endFirst ? f.start : f.end), true);
+        QCOMPARE(bool(endFirst ? f.end : f.start), kept);
+        QTRY_COMPARE(bool(findShown(list, QStringLiteral("customConfirm"))), kept);
+        delete w;
+    }
+
     // Narrow: the filter page hands the filters over on its confirm; the arrows step months.
     void narrowFilterPageAndArrows()
     {
@@ -229,6 +288,60 @@ private slots:
         delete w;
     }
 
+    // The chart card keeps the type and mode chosen on it when the list is built again: the
+    // category pie switched to income, or the figures refreshed.
+    void chartChoiceSurvivesRebuilds_data()
+    {
+        QTest::addColumn<QString>("rebuiltBy");
+        QTest::newRow("category pie switch") << QStringLiteral("categoryTypeSwitch");
+        QTest::newRow("refresh button") << QStringLiteral("statRefresh");
+    }
+    void chartChoiceSurvivesRebuilds()
+    {
+        QFETCH(QString, rebuiltBy);
+        KV::saveSysInt(QString::fromLatin1(stat_cards::ChartWrapper::kModeKey), 0);
+        HomeWindow *w = shots::window(800, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<stat_cards::ChartWrapper> card =
+            findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"));
+        QVERIFY(card);
+        QCOMPARE(card->type(), 0);
+        tapSegment(findShown<SwitchButton>(card, QStringLiteral("chartTypeSwitch")), 1);
+        QTRY_COMPARE(card->type(), 1);
+        tapSegment(findShown<SwitchButton>(card, QStringLiteral("chartModeButton")), 1);
+        QTRY_COMPARE(card->mode(), 1);
+        if (rebuiltBy == QLatin1String("statRefresh"))
+            tap(findShown(page, rebuiltBy));
+        else
+            tapSegment(findShown<SwitchButton>(page, rebuiltBy), 1);
+        QTRY_VERIFY(!card || !card->isVisibleTo(page));
+        if (rebuiltBy != QLatin1String("statRefresh"))
+            QCOMPARE(page->cateType(), 1);
+        stat_cards::ChartWrapper *again = nullptr;
+        QTRY_VERIFY((again = findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"))));
+        QCOMPARE(again->type(), 1);
+        QCOMPARE(again->mode(), 1);
+        QVERIFY(findShown(again, QStringLiteral("dailyBarChart")));
+        delete w;
+    }
+
+    // A refresh that yields no figures (the local store unreadable) still stops the refresh
+    // button's spinner; the figures shown stay.
+    void refreshWithoutFiguresStopsTheSpinner()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        const double spend = page->statistics().totalspend.value_or(0);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill RENAME TO user_bill_away"), {});
+        auto *button = findShown<KLRefreshButton>(page, QStringLiteral("statRefresh"));
+        QVERIFY(button);
+        tap(button);
+        QTRY_VERIFY(!button->isRefreshing());
+        QCOMPARE(page->statistics().totalspend.value_or(0), spend);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill_away RENAME TO user_bill"), {});
+        delete w;
+    }
+
     void categoryRowOpensItsSheet()
     {
         HomeWindow *w = shots::window(800, 820, false);
@@ -254,6 +367,46 @@ private slots:
         auto *label = qobject_cast<QLabel *>(sheet->rowAt(0));
         QVERIFY(label);
         QCOMPARE(label->text(), QStringLiteral("没有找到账单数据"));
+        delete w;
+    }
+
+    // A member's bill sheet lists the month as the member's figures count it: the book month
+    // when the book's months start on another day than the 1st.
+    void memberSheetListsTheBookMonth_data()
+    {
+        QTest::addColumn<std::optional<QString>>("range");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("calendar month") << std::optional<QString>() << QList<qint64>{7102, 7101};
+        QTest::newRow("month from the 5th")
+            << std::optional<QString>(QStringLiteral("m5")) << QList<qint64>{7103, 7102};
+    }
+    void memberSheetListsTheBookMonth()
+    {
+        QFETCH(std::optional<QString>, range);
+        QFETCH(QList<qint64>, ids);
+        auto stored = [](qint64 id, const char *uid, int month, int day) {
+            Bill b = homefix::bill(id, 0, 10, homefix::at(2024, month, day, 10, 0), QString());
+            b.bookId = 701;
+            b.userid = QString::fromLatin1(uid);
+            return b;
+        };
+        BillDao().saveAll({stored(7101, "u9", 5, 3), stored(7102, "u9", 5, 10), stored(7103, "u9", 6, 2),
+                           stored(7104, "u8", 5, 12)});
+        Book book(701);
+        if (range)
+            book.config = BookConfig(range);
+        BookFilter books(book);
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        HomeWindow *w = shots::window(400, 800, false);
+        auto *sheet = new BillListByMemberSheet(QStringLiteral("乙") + S::member_stat_list_prefix(),
+                                                QStringLiteral("u9"), books.getBookConfig(), may, books);
+        base::showSheet(w, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QList<qint64> shown;
+        for (const Bill &b : sheet->items)
+            shown << b.id.value_or(0);
+        QCOMPARE(shown, ids);
         delete w;
     }
 

@@ -157,13 +157,14 @@ void BillStatFilterList::pickCustom(bool isStart, const QDateTime &date)
     logger::d(QStringLiteral("======newDate ") + date.toString(Qt::ISODate));
     std::optional<QDateTime> start = m_panelDate.start;
     std::optional<QDateTime> end = m_panelDate.end;
+    // Whole days: the picker keeps a time of day, which the range does not count.
     if (isStart) {
         start = date;
-        if (end && date > *end)
+        if (end && date.date() > end->date())
             end.reset();
     } else {
         end = date;
-        if (start && date < *start)
+        if (start && date.date() < start->date())
             start.reset();
     }
     m_panelDate.year = -1;
@@ -800,6 +801,19 @@ void BillStatPage::rebuildList()
 {
     if (!m_listLayout)
         return;
+    // What the cards chose, read before they go.
+    const std::optional<int> memberType =
+        m_memberCard ? std::optional<int>(m_memberCard->type()) : std::nullopt;
+    struct ChartChoice {
+        bool daily;
+        int place, type, mode;
+    };
+    std::optional<ChartChoice> chart;
+    if (m_chartCard)
+        chart = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
+    m_memberCard = nullptr;
+    m_chartCard = nullptr;
+    m_chartPlace = -1;
     base::clearLayout(m_listLayout);
     QWidget *host = m_listLayout->parentWidget();
     const TimeRangeStatistics &s = m_stat;
@@ -818,22 +832,37 @@ void BillStatPage::rebuildList()
     const int M = s.getMonthStatCount();
     const int C = s.getCateStatCount(m_cateType);
     QPointer<BillStatPage> self(this);
-    if (s.memberdata && s.memberdata->size() >= 2) {
-        m_listLayout->addWidget(new stat_cards::MemberPieChartWrapper(s, [self](const std::shared_ptr<MemberStat> &m) {
-            if (!self || !m)
-                return;
-            base::showSheet(self, new BillListByMemberSheet(m->name.value_or(QString()) + S::member_stat_list_prefix(),
-                                                            m->userid.value_or(QString()),
-                                                            self->m_filters->books.getBookConfig(),
-                                                            self->m_filters->date, self->m_filters->books));
-        }, host));
+    // The member card is the row after the summary whenever it shows; the chart follows it.
+    const bool members = s.memberdata && s.memberdata->size() >= 2;
+    if (members) {
+        m_memberCard = new stat_cards::MemberPieChartWrapper(
+            s,
+            [self](const std::shared_ptr<MemberStat> &m) {
+                if (!self || !m)
+                    return;
+                base::showSheet(self,
+                                new BillListByMemberSheet(
+                                    m->name.value_or(QString()) + S::member_stat_list_prefix(),
+                                    m->userid.value_or(QString()), self->m_filters->books.getBookConfig(),
+                                    self->m_filters->date, self->m_filters->books));
+            },
+            memberType.value_or(0), host);
+        m_listLayout->addWidget(m_memberCard);
     }
-    const int initialType = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
-    if (D > 0)
-        m_listLayout->addWidget(new stat_cards::ChartWrapper(true, initialType, date, m_filters->books.getBookConfig(),
-                                                             s, host));
-    else if (M > 0)
-        m_listLayout->addWidget(new stat_cards::ChartWrapper(false, initialType, date, std::nullopt, s, host));
+    if (D > 0 || M > 0) {
+        const bool daily = D > 0;
+        const int place = members ? 3 : 2;
+        int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
+        std::optional<int> mode;
+        if (chart && chart->daily == daily && chart->place == place) {
+            type = chart->type;
+            mode = chart->mode;
+        }
+        m_chartCard = new stat_cards::ChartWrapper(
+            daily, type, date, daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
+        m_chartPlace = place;
+        m_listLayout->addWidget(m_chartCard);
+    }
     if (C > 0) {
         const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
         auto *pie = new stat_cards::CategoryPieChartWrapper(both, m_cateType, s, [self](int type) {

@@ -13,6 +13,10 @@ class KLRefreshButton;
 class QScrollArea;
 class QVBoxLayout;
 class StatPresenterImpl;
+namespace stat_cards {
+class ChartWrapper;
+class MemberPieChartWrapper;
+} // namespace stat_cards
 
 // The statistics filters of one opening of the statistics page, shared by the page, its title,
 // its filter list and its loader. Whoever changes a filter and wants the figures reloaded calls
@@ -126,6 +130,11 @@ private:
     QWidget *m_frame = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
+    // The cards of the list with a choice of their own (member type; chart type and mode): a
+    // rebuild hands the choice to the new card when it stands at the same place.
+    QPointer<stat_cards::MemberPieChartWrapper> m_memberCard;
+    QPointer<stat_cards::ChartWrapper> m_chartCard;
+    int m_chartPlace = -1;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };

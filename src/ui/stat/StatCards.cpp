@@ -218,10 +218,8 @@ void StatDetailRowWidget::mouseReleaseEvent(QMouseEvent *e)
 
 MemberPieChartWrapper::MemberPieChartWrapper(const TimeRangeStatistics &s,
                                              std::function<void(const std::shared_ptr<MemberStat> &)> onTap,
-                                             QWidget *parent)
-    : QWidget(parent)
-    , m_stat(s)
-    , m_onTap(std::move(onTap))
+                                             int type, QWidget *parent)
+    : QWidget(parent), m_stat(s), m_onTap(std::move(onTap)), m_type(type == 0 ? 0 : 1)
 {
     setObjectName(QStringLiteral("memberPieCard"));
     m_col = new QVBoxLayout(this);
@@ -300,14 +298,12 @@ CategoryPieChartWrapper::CategoryPieChartWrapper(bool showSwitch, int type, cons
 
 // ---- chart card ----
 
-ChartWrapper::ChartWrapper(bool daily, int initialType, const DateFilter &date, const std::optional<BookConfig> &config,
-                           const TimeRangeStatistics &s, QWidget *parent)
-    : QWidget(parent)
-    , m_daily(daily)
-    , m_type(initialType)
-    , m_mode(int(KV::getSysInt(QString::fromLatin1(kModeKey)).value_or(0)))
-    , m_config(config)
-    , m_stat(s)
+ChartWrapper::ChartWrapper(bool daily, int initialType, const DateFilter &date,
+                           const std::optional<BookConfig> &config, const TimeRangeStatistics &s,
+                           QWidget *parent, std::optional<int> mode)
+    : QWidget(parent), m_daily(daily), m_type(initialType),
+      m_mode(mode ? *mode : int(KV::getSysInt(QString::fromLatin1(kModeKey)).value_or(0))), m_config(config),
+      m_stat(s)
 {
     setObjectName(daily ? QStringLiteral("dailyChartCard") : QStringLiteral("monthChartCard"));
     m_date.copy(&date, false);

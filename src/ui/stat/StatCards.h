@@ -47,7 +47,9 @@ private:
 class MemberPieChartWrapper : public QWidget {
     Q_OBJECT
 public:
-    MemberPieChartWrapper(const TimeRangeStatistics &s, std::function<void(const std::shared_ptr<MemberStat> &)> onTap,
+    // type: the bill type shown first (0 spend, 1 income).
+    MemberPieChartWrapper(const TimeRangeStatistics &s,
+                          std::function<void(const std::shared_ptr<MemberStat> &)> onTap, int type = 0,
                           QWidget *parent = nullptr);
     int type() const { return m_type; }
     void switchType(int type);
@@ -73,8 +75,11 @@ public:
 class ChartWrapper : public QWidget {
     Q_OBJECT
 public:
+    // mode: the chart mode to show; absent: the stored one.
     ChartWrapper(bool daily, int initialType, const DateFilter &date, const std::optional<BookConfig> &config,
-                 const TimeRangeStatistics &s, QWidget *parent = nullptr);
+                 const TimeRangeStatistics &s, QWidget *parent = nullptr,
+                 std::optional<int> mode = std::nullopt);
+    bool isDaily() const { return m_daily; }
     int type() const { return m_type; }
     int mode() const { return m_mode; }
     void onSwitchType(int type);

@@ -63,12 +63,24 @@ bool StatPresenterImpl::_needRefresh(const DateFilter &date, const BookFilter &b
     return functions::isExpired(*key, kInterval);
 }
 
+QString StatPresenterImpl::filtersKey(const DateFilter &date, const BookFilter &books,
+                                      const BookMemberFilter &members)
+{
+    const std::optional<BookConfig> config = books.getBookConfig();
+    return date.getKey() + QLatin1Char(':') + date.getValue().value_or(QString()) + QLatin1Char('|') +
+           books.getValue().value_or(QString()) + QLatin1Char('|') +
+           (config ? config->range.value_or(QString()) : QString()) + QLatin1Char('|') +
+           members.getValue().value_or(QString());
+}
+
 void StatPresenterImpl::deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation)
 {
     if (!m_context || generation != m_generation) {
         logger::d(QStringLiteral("statistics answer dropped: a newer refresh was started"));
         return;
     }
+    if (s)
+        m_shownKey = m_askedKey;
     if (m_view)
         m_view(s);
 }
@@ -93,15 +105,27 @@ QCoro::Task<> StatPresenterImpl::refresh(const DateFilter &date, const BookFilte
     QPointer<StatPresenterImpl> self(this);
     const quint64 generation = ++m_generation;
     auto f = std::make_shared<Filters>(date, books, members);
+    m_askedKey = filtersKey(f->date, f->books, f->members);
     // Nobody logged in: the server would get an empty user id; the local figures are all there is.
+    // Even none are handed over, so the view stops showing that it loads.
     if (!session_hooks::loggedInUserId()) {
         std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
-        if (self && local)
+        if (self)
             deliver(local, generation);
         co_return;
     }
     if (force) {
-        co_await _loadFromAPI(f->date, f->books, f->members, generation);
+        if (co_await _loadFromAPI(f->date, f->books, f->members, generation) || !self)
+            co_return;
+        // The server failed. The view keeps its figures when they are of these filters; figures
+        // of other filters (a range, book or member just chosen) give way to the local ones.
+        if (generation != m_generation || m_shownKey == m_askedKey) {
+            deliver(std::nullopt, generation);
+            co_return;
+        }
+        std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
+        if (self)
+            deliver(local, generation);
         co_return;
     }
     std::optional<TimeRangeStatistics> local = co_await _loadFromDB(f->date, f->books, f->members);
@@ -109,8 +133,10 @@ QCoro::Task<> StatPresenterImpl::refresh(const DateFilter &date, const BookFilte
         co_return;
     if (local)
         deliver(local, generation);
-    if (!local || _needRefresh(f->date, f->books, f->members))
-        co_await _loadFromAPI(f->date, f->books, f->members, generation);
+    if (!local || _needRefresh(f->date, f->books, f->members)) {
+        if (!co_await _loadFromAPI(f->date, f->books, f->members, generation) && self)
+            deliver(std::nullopt, generation);
+    }
 }
 
 bool StatPresenterImpl::replyCoversRange(const TimeRangeStatistics &reply, const DateFilter &date,
@@ -148,16 +174,10 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
         res = co_await StatAPI().full(uid, filters, range, UserApiConfigs::getBaseCurrency());
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("statistics request failed: ") + QString::fromUtf8(e.what()));
-        if (self)
-            deliver(std::nullopt, generation);
         co_return false;
     }
-    if (!self)
+    if (!self || !res.isSuccess() || !res.data)
         co_return false;
-    if (!res.isSuccess() || !res.data) {
-        deliver(std::nullopt, generation);
-        co_return false;
-    }
     deliver(*res.data, generation);
     if (const std::optional<QString> key = _refreshKey(date, books, members))
         functions::recordExpire(*key);

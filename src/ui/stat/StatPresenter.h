@@ -36,11 +36,17 @@ public:
 private:
     QCoro::Task<std::optional<TimeRangeStatistics>> _loadFromDB(const DateFilter &date, const BookFilter &books,
                                                                 const BookMemberFilter &members);
+    // True when the server's figures went to the view; on a failure nothing is handed over.
     QCoro::Task<bool> _loadFromAPI(const DateFilter &date, const BookFilter &books, const BookMemberFilter &members,
                                    quint64 generation);
     void deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation);
+    static QString filtersKey(const DateFilter &date, const BookFilter &books,
+                              const BookMemberFilter &members);
 
     QPointer<QObject> m_context;
     View m_view;
     quint64 m_generation = 0;
+    // The filters of the refresh under way, and those of the figures the view last got.
+    QString m_askedKey;
+    std::optional<QString> m_shownKey;
 };

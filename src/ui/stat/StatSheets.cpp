@@ -198,7 +198,8 @@ QString BillListByMemberSheet::refreshKey() const
 
 QCoro::Task<QList<Bill>> BillListByMemberSheet::loadFromDB()
 {
-    co_return BillDao().listByMember(session_hooks::userIdOrEmpty(), m_memberId, m_date, m_books);
+    // The same book month as the member's figures on the statistics page.
+    co_return BillDao().listByMember(session_hooks::userIdOrEmpty(), m_memberId, m_date, m_books, m_config);
 }
 
 QCoro::Task<APIResult<QList<Bill>>> BillListByMemberSheet::request()
