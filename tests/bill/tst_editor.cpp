@@ -1,3 +1,4 @@
+#include "bean/filter/BookFilter.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
@@ -164,6 +165,57 @@ private slots:
         QTRY_VERIFY(!guard);
         QCOMPARE(balanceOf(2), 503.5);
         QCOMPARE(storedBill(lastBillId()).type(), 1);
+    }
+
+    // A sum typed on the keypad is stored in cents, so searching its amount finds it.
+    void sumsAreStoredInCents_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QString>("fee");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<double>("transfee");
+        QTest::newRow("spend") << 0 << "12.34+5.67"
+                               << "" << 18.01 << 0.0;
+        QTest::newRow("transfer") << 2 << "12.34+5.67"
+                                  << "" << 18.01 << 0.0;
+        QTest::newRow("transfer, fee a sum") << 2 << "20"
+                                             << "1.1+0.89" << 18.01 << 1.99;
+    }
+    void sumsAreStoredInCents()
+    {
+        QFETCH(int, initType);
+        QFETCH(QString, amount);
+        QFETCH(QString, fee);
+        QFETCH(double, money);
+        QFETCH(double, transfee);
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        if (initType == 2) {
+            page->state().setOutAsset(editor_data::findAsset(1));
+            page->state().setInAsset(editor_data::findAsset(2));
+        } else {
+            QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+            chooseAccountFromChip(page, "现金");
+        }
+        pressKeys(page, amount);
+        if (!fee.isEmpty()) {
+            QTest::mouseClick(page->feeChip(), Qt::LeftButton);
+            pressKeys(page, fee);
+        }
+        QPointer<SubmitBillPage> guard(page);
+        recorder().toasts.clear();
+        pressKeys(page, "S");
+        QTRY_VERIFY2(!guard, qPrintable(recorder().toasts.join(u'|')));
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(QString::number(bill.row()["money"].get<double>(), 'g', 17),
+                 QString::number(money, 'g', 17));
+        QCOMPARE(QString::number(bill.transfee(), 'g', 17), QString::number(transfee, 'g', 17));
+        const QList<Bill> found =
+            BillDao().search(QStringLiteral("u1"), QString::number(money, 'f', 2), nullptr, nullptr, nullptr,
+                             BookFilter(editor_data::currentBook()));
+        QCOMPARE(found.size(), 1);
     }
 
     void remarkFieldKeepsItsKeys()

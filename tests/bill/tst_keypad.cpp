@@ -32,12 +32,17 @@ private slots:
         QTest::newRow("grouped") << "1,234.5+" << 1234.5;
         QTest::newRow("leading zero") << "12+05" << 17.0;
         QTest::newRow("garbage piece") << "abc" << 0.0;
+        QTest::newRow("sum in cents") << "12.34+5.67" << 18.01;
+        QTest::newRow("difference in cents") << "0.3-0.1" << 0.2;
+        QTest::newRow("sum of tenths") << "0.1+0.2" << 0.3;
     }
     void calculateValue()
     {
         QFETCH(QString, text);
         QFETCH(double, value);
-        QCOMPARE(CalculatePanelState::calculateValue(text), value);
+        // Exactly the amount: a near miss is stored as it is and no longer matches "18.01".
+        QCOMPARE(QString::number(CalculatePanelState::calculateValue(text), 'g', 17),
+                 QString::number(value, 'g', 17));
     }
 
     void presses_data()

@@ -3,6 +3,7 @@
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/Monotonic.h"
+#include "utils/Decimal.h"
 #include "utils/logger.h"
 #include "utils/money/KLMoneyFormatter.h"
 
@@ -64,7 +65,8 @@ double CalculatePanelState::calculateValue(const QString &text)
         const QString b = pieces.value(1);
         if (b.isEmpty())
             return a;
-        return op == QLatin1Char('+') ? a + parsePiece(b) : a - parsePiece(b);
+        // In cents, as every amount: 12.34+5.67 is 18.01, not the double next to it.
+        return op == QLatin1Char('+') ? Decimal::add(a, parsePiece(b)) : Decimal::sub(a, parsePiece(b));
     };
     if (text.contains(QLatin1Char('+')))
         result = evalWith(QLatin1Char('+'));
