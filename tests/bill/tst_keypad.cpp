@@ -6,6 +6,7 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 
 class TestKeypad : public QObject {
     Q_OBJECT
@@ -43,6 +44,38 @@ private slots:
         // Exactly the amount: a near miss is stored as it is and no longer matches "18.01".
         QCOMPARE(QString::number(CalculatePanelState::calculateValue(text), 'g', 17),
                  QString::number(value, 'g', 17));
+    }
+
+    // After an operator the first amount is written back by the locale's number format; whatever
+    // that locale's digits, the text must keep reading as the amount it shows.
+    void operatorInEveryLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("value");
+        for (const char *name : {"ar_EG", "bn_BD", "de_DE", "zh_CN", "en_US"}) {
+            QTest::addRow("%s, whole", name) << name << "12+3" << 15.0;
+            QTest::addRow("%s, decimals", name) << name << "1234.5+" << 1234.5;
+            QTest::addRow("%s, second operator", name) << name << "1234.5+1.25-" << 1235.75;
+            QTest::addRow("%s, operator erased", name) << name << "12+<5" << 125.0;
+        }
+    }
+    void operatorInEveryLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, keys);
+        QFETCH(double, value);
+        KLMoneyFormatter::useLocale(QLocale(locale));
+        const auto restore = qScopeGuard(
+            [] { KLMoneyFormatter::useLocale(QLocale(QLocale::English, QLocale::UnitedStates)); });
+        QList<double> reported;
+        CalculatePanelState s({}, [&](double v, const QString &) { reported << v; });
+        for (QChar c : keys)
+            s.onCellTap(editor_fixtures::codeOf(c));
+        QCOMPARE(CalculatePanelState::calculateValue(s.expression()), value);
+        QCOMPARE(reported.value(reported.size() - 1), value);
+        for (QChar c : s.expression())
+            QVERIFY2(!c.isDigit() || c.unicode() < 0x80, qPrintable(s.expression()));
     }
 
     void presses_data()

@@ -28,10 +28,26 @@ double parsePiece(const QString &piece)
     return KLMoneyFormatter::string2Double(piece.trimmed(), 0.0);
 }
 
+// Native digits (Arabic, Bengali, ...) written as 0-9: the amount reader and the digit keys
+// work on ASCII digits, and the text must keep reading as the amount it shows.
+QString asciiDigits(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        const int d = QChar::digitValue(c);
+        if (d >= 0)
+            out += QChar(u'0' + d);
+        else
+            out += QString::fromUcs4(&c, 1);
+    }
+    return out;
+}
+
 // The value written by the locale's number format with grouping and at most three decimals.
 QString formatOperand(double v)
 {
-    QString s = KLMoneyFormatter::formatter().toString(v, 'f', 3);
+    QString s = asciiDigits(KLMoneyFormatter::formatter().toString(v, 'f', 3));
     const QString d = sep();
     if (s.contains(d)) {
         while (s.endsWith(QLatin1Char('0')))
