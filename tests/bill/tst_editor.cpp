@@ -33,11 +33,13 @@
 #include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QTextBlock>
@@ -165,6 +167,46 @@ private slots:
         QTRY_VERIFY(!guard);
         QCOMPARE(balanceOf(2), 503.5);
         QCOMPARE(storedBill(lastBillId()).type(), 1);
+    }
+
+    // The number-pad decimal key types the separator also where it sends a comma.
+    void padDecimalKeyByLayout_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("German pad comma") << "de_DE" << int(Qt::Key_Comma) << ","
+                                          << "2,5";
+        QTest::newRow("German pad period") << "de_DE" << int(Qt::Key_Period) << "."
+                                           << "2,5";
+        QTest::newRow("Chinese pad period") << "zh_CN" << int(Qt::Key_Period) << "."
+                                            << "2.5";
+        QTest::newRow("Chinese pad comma") << "zh_CN" << int(Qt::Key_Comma) << ","
+                                           << "2.5";
+    }
+    void padDecimalKeyByLayout()
+    {
+        QFETCH(QString, locale);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        KLMoneyFormatter::useLocale(QLocale(locale));
+        const auto restore =
+            qScopeGuard([] { KLMoneyFormatter::useLocale(QLocale(QLocale::Chinese, QLocale::China)); });
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        chooseAccountFromChip(page, "现金");
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_2, Qt::KeypadModifier);
+        QTest::sendKeyEvent(QTest::Click, page, Qt::Key(key), text, Qt::KeypadModifier);
+        QTest::keyClick(page, Qt::Key_5, Qt::KeypadModifier);
+        QCOMPARE(page->moneyLabel()->text(), shown);
+        QPointer<SubmitBillPage> guard(page);
+        QTest::keyClick(page, Qt::Key_Enter, Qt::KeypadModifier);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).money(), 2.5);
+        QCOMPARE(balanceOf(1), 497.5);
     }
 
     // A sum typed on the keypad is stored in cents, so searching its amount finds it.

@@ -200,6 +200,10 @@ private slots:
         QTest::newRow("plus") << int(Qt::Key_Plus) << "+" << false << 11;
         QTest::newRow("minus") << int(Qt::Key_Minus) << "-" << false << 7;
         QTest::newRow("period") << int(Qt::Key_Period) << "." << false << 14;
+        QTest::newRow("pad decimal") << int(Qt::Key_Period) << "." << true << 14;
+        // Layouts with a decimal comma (German among them) send it from the number-pad key.
+        QTest::newRow("pad decimal comma") << int(Qt::Key_Comma) << "," << true << 14;
+        QTest::newRow("main-row comma") << int(Qt::Key_Comma) << "," << false << -1;
         QTest::newRow("ideographic full stop") << int(Qt::Key_unknown) << QString(QChar(0x3002)) << false << 14;
         QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << false << 15;
         QTest::newRow("pad enter") << int(Qt::Key_Enter) << "\r" << true << 15;

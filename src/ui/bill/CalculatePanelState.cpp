@@ -283,6 +283,9 @@ int CalculatePanelState::codeForKey(int key, const QString &text, bool keypad)
         return kMinus;
     case Qt::Key_Period:
         return kSeparator;
+    case Qt::Key_Comma:
+        // The number-pad decimal key sends a comma on layouts with a decimal comma (German).
+        return keypad ? kSeparator : -1;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return kSave;
