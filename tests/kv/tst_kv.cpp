@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
+#include "core/Clock.h"
 #include "core/kv/KV.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -153,6 +155,48 @@ private slots:
         reopen();
         QCOMPARE(KV::getSysInt("after"), std::optional<qint64>(2));
         QCOMPARE(QFileInfo(path).dir().entryList({"prefs.json.damaged-*"}).size(), 1);
+    }
+
+    // A preferences file that is there but cannot be read, or a damaged one that cannot be moved
+    // aside, stops the opening: the store stays closed and the file is left as it is.
+    void unusableFileIsNotOpened_data()
+    {
+        QTest::addColumn<bool>("folderInItsPlace");
+        QTest::newRow("cannot be read") << true;
+        QTest::newRow("damaged, cannot be set aside") << false;
+    }
+
+    void unusableFileIsNotOpened()
+    {
+        QFETCH(bool, folderInItsPlace);
+        KV::closeForTest();
+        const QString path = KV::filePath();
+        const QDir dir = QFileInfo(path).dir();
+        const qint64 now = 1700000000000;
+        kclock::setSource([now] { return now; });
+        const QString aside = path + QStringLiteral(".damaged-") + QString::number(now);
+        if (folderInItsPlace) {
+            QVERIFY(dir.mkpath(path));
+        } else {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("{\"record_api_host\": oops");
+            f.close();
+            // The name the damaged file would be moved to is taken.
+            QVERIFY(dir.mkpath(aside + QStringLiteral("/x")));
+        }
+        const bool opened = KV::init();
+        kclock::setSource({});
+        const bool wasDamagedFile = !folderInItsPlace && QFileInfo(path).isFile();
+        QDir(aside).removeRecursively();
+        if (folderInItsPlace)
+            QDir(path).removeRecursively();
+        QVERIFY(!opened);
+        QVERIFY(!KV::saveSysInt("x", 1));
+        if (!folderInItsPlace)
+            QVERIFY(wasDamagedFile);
+        QFile::remove(path);
+        QVERIFY(KV::init());
     }
 
     void notOpenMeansNoReadsAndFailedSaves()

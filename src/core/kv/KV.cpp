@@ -167,23 +167,37 @@ bool KV::init()
     s.values = json::object();
     QFile file(s.path);
     if (file.exists()) {
+        // A file that is there but cannot be read is not damaged: starting on defaults would
+        // later write over the user's settings.
+        if (!file.open(QIODevice::ReadOnly)) {
+            logger::d(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
+            return false;
+        }
+        const QByteArray bytes = file.readAll();
+        const bool readOk = file.error() == QFileDevice::NoError;
+        file.close();
+        if (!readOk) {
+            logger::d(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
+            return false;
+        }
         bool ok = false;
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = file.readAll();
-            file.close();
-            try {
-                json parsed = json::parse(bytes.constData(), bytes.constData() + bytes.size());
-                if (parsed.is_object()) {
-                    s.values = std::move(parsed);
-                    ok = true;
-                }
-            } catch (const json::exception &) {
+        try {
+            json parsed = json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            if (parsed.is_object()) {
+                s.values = std::move(parsed);
+                ok = true;
             }
+        } catch (const json::exception &) {
         }
         if (!ok) {
-            // Keep the damaged file for the user; never write over it.
+            // Keep the damaged file for the user; never write over it. If it cannot be moved
+            // aside, every later save would fail: stop instead.
             const QString aside = s.path + QStringLiteral(".damaged-") + QString::number(kclock::nowMs());
-            QFile::rename(s.path, aside);
+            if (!QFile::rename(s.path, aside)) {
+                logger::d(QStringLiteral("preferences: %1 is damaged and cannot be set aside").arg(s.path));
+                s.values = json::object();
+                return false;
+            }
             logger::d(QStringLiteral("preferences: %1 could not be read; kept as %2, starting with defaults")
                           .arg(s.path, aside));
         }
