@@ -1,19 +1,22 @@
 #include "common/TestMain.h"
 #include "core/SessionHooks.h"
 #include "core/UiSeams.h"
-#include "core/network/ClientInfo.h"
-#include "ui/widget/ToastLayer.h"
-
-#include <QClipboard>
-#include <QScreen>
-#include <QTimer>
 #include "core/kv/KV.h"
+#include "core/network/ClientInfo.h"
 #include "ui/base/DebugInfo.h"
-#include "ui/widget/FpsOverlay.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/Startup.h"
+#include "ui/widget/FpsOverlay.h"
+#include "ui/widget/ToastLayer.h"
 
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -80,6 +83,34 @@ private slots:
         w.resize(640, 520);
         QCOMPARE(KV::getSysDouble(kW).value_or(-1), 640.0);
         QCOMPARE(KV::getSysDouble(kH).value_or(-1), 520.0);
+    }
+
+    // Another copy is running on the same data folder: this one says so and stops before it
+    // opens the database (the first start of this process: nothing has opened one yet).
+    void aSecondRunningCopyStops()
+    {
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        QTemporaryDir other;
+        QVERIFY(QDir().mkpath(other.filePath(QStringLiteral("kelora"))));
+        QLockFile running(other.filePath(QStringLiteral("kelora/kelora.lock")));
+        QVERIFY(running.tryLock(0));
+        qputenv("XDG_DATA_HOME", other.path().toUtf8());
+        QString shown;
+        startup::setFailureReporter([&](const QString &m) { shown = m; });
+        // Should the start go on after all, its event loop ends here.
+        QTimer stop;
+        stop.setSingleShot(true);
+        connect(&stop, &QTimer::timeout, qApp, [] { QCoreApplication::exit(0); });
+        stop.start(2000);
+        const int rc = startup::runApplication(*qApp);
+        startup::setFailureReporter({});
+        qputenv("XDG_DATA_HOME", dataHome);
+        QVERIFY(rc != 0);
+        QCOMPARE(shown, QStringLiteral("程序已在运行。"));
+        QVERIFY(startup::mainWindow() == nullptr);
+        QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("kelora/keloraapp.db"))));
+        // Its own data folder is free: the start goes on there.
+        QVERIFY(!startup::prepare().has_value());
     }
 
     void bookFailureStopsStartWithAMessage()

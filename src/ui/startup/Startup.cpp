@@ -1,37 +1,41 @@
 #include "ui/startup/Startup.h"
-#include "ui/startup/Modules.h"
 
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
 #include "core/Configs.h"
-#include "core/async/Detach.h"
 #include "core/DatePickerSeam.h"
 #include "core/UiSeams.h"
+#include "core/async/Detach.h"
 #include "core/database/DBProvider.h"
+#include "core/kv/KV.h"
 #include "core/network/ClientInfo.h"
 #include "responsive/Responsive.h"
-#include "ui/base/Overlay.h"
-#include "ui/widget/picker/DatePickerWidget.h"
-#include "ui/widget/sheet/ListSheet.h"
-#include "utils/DeviceUtils.h"
-#include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
-#include "ui/widget/FpsOverlay.h"
+#include "ui/base/Overlay.h"
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
+#include "ui/startup/Modules.h"
 #include "ui/startup/QuitSignals.h"
 #include "ui/theme/FrameWarmup.h"
+#include "ui/widget/FpsOverlay.h"
 #include "ui/widget/ToastLayer.h"
+#include "ui/widget/picker/DatePickerWidget.h"
+#include "ui/widget/sheet/ListSheet.h"
+#include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
 #include <memory>
@@ -39,6 +43,7 @@
 namespace startup {
 namespace {
 QPointer<HomeWindow> g_window;
+std::unique_ptr<QLockFile> g_instanceLock;
 SessionRestore g_sessionRestore;
 FailureReporter g_failureReporter;
 
@@ -150,12 +155,39 @@ void initWindow(HomeWindow *window)
     window->show();
 }
 
+bool holdInstanceLock()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return true; // opening the database says what is wrong with the folder
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString path = QDir(folder).filePath(QStringLiteral("kelora.lock"));
+    if (g_instanceLock && g_instanceLock->isLocked() && g_instanceLock->fileName() == path)
+        return true;
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for the whole run, which may last days: never taken as stale for its age.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0)) {
+        if (lock->error() == QLockFile::LockFailedError)
+            return false;
+        // The lock cannot be made at all (a read-only folder): nothing to guard against here.
+        logger::d(QStringLiteral("instance lock not available: %1").arg(path));
+        return true;
+    }
+    g_instanceLock = std::move(lock);
+    return true;
+}
+
 std::optional<QString> prepare()
 {
     setApplicationIdentity();
     Configs::init();
     Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
+    // A second running copy would write its own preferences over the first one's and sync the
+    // same database: it stops before it touches either.
+    if (!holdInstanceLock())
+        return QStringLiteral("程序已在运行。");
     if (!KV::init())
         return QStringLiteral("无法打开设置存储（%1），程序无法启动。请检查该文件夹的权限。").arg(KV::filePath());
     // A database that cannot be used stops the start here, with the reason and the file's
