@@ -5,6 +5,7 @@
 #include "core/ImageHost.h"
 #include "core/UiSeams.h"
 #include "deploy_config.h"
+#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
@@ -87,6 +88,39 @@ private slots:
         QVERIFY(result->endsWith(QStringLiteral("_kltmp.jpg")));
         QVERIFY(toasts.isEmpty());
         QFile::remove(*result);
+    }
+
+    // Both pages stand on black once they are on the window, whatever its theme; the crop page's
+    // white hint is read on that black.
+    void pagesStandOnBlack_data()
+    {
+        QTest::addColumn<bool>("crop");
+        QTest::newRow("crop") << true;
+        QTest::newRow("preview") << false;
+    }
+    void pagesStandOnBlack()
+    {
+        QFETCH(bool, crop);
+        const QString picture = writePicture(200, 100, QStringLiteral("b.png"));
+        QWidget *page = nullptr;
+        if (crop)
+            page = ImageCropPage::open(win, picture, 100, 100, [](std::optional<QString>) {});
+        else
+            page = ImagePreviewPage::open(win, {FileItem::local(picture)}, 0, false);
+        QCoreApplication::processEvents();
+        QCOMPARE(win->topPage(), page);
+        QCOMPARE(page->palette().color(QPalette::Window), QColor(Qt::black));
+        if (crop) {
+            QLabel *hint = nullptr;
+            for (QLabel *l : page->findChildren<QLabel *>())
+                if (l->text() == S::crop_image_tips())
+                    hint = l;
+            QVERIFY(hint);
+            // Beside the text, inside the hint's own row.
+            const QPoint at = hint->mapTo(page, QPoint(2, hint->height() / 2));
+            QCOMPARE(page->grab().toImage().pixelColor(at), QColor(Qt::black));
+        }
+        QVERIFY(win->popPage());
     }
 
     void cropOfTheLeftSideIsRed()

@@ -53,8 +53,10 @@ void HomeWindow::pushPage(QWidget *page)
 {
     m_pages->addWidget(page);
     // A page built before it had a parent holds the default palette; from here it follows the
-    // window's theme palette.
-    page->setPalette(QPalette());
+    // window's theme palette. One that chose colours of its own (the black picture pages) keeps
+    // them.
+    if (!page->testAttribute(Qt::WA_SetPalette))
+        page->setPalette(QPalette());
     m_pages->setCurrentWidget(page);
     showOverlaysOfTopPage();
     if (auto *bp = qobject_cast<BasePage *>(page))

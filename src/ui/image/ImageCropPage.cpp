@@ -157,7 +157,8 @@ ImageCropPage::ImageCropPage(const QString &imagePath, int width, int height, Re
 {
     setObjectName(QStringLiteral("ImageCropPage"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
+    // Only the background is the page's own; the rest follows the window's theme.
+    QPalette pal;
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
 

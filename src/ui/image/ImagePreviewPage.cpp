@@ -191,7 +191,8 @@ ImagePreviewPage::ImagePreviewPage(QList<FileItemPtr> images, int initialIndex, 
 {
     setObjectName(QStringLiteral("ImagePreviewPage"));
     setAutoFillBackground(true);
-    QPalette pal = palette();
+    // Only the background is the page's own; the rest follows the window's theme.
+    QPalette pal;
     pal.setColor(QPalette::Window, Qt::black);
     setPalette(pal);
     setFocusPolicy(Qt::StrongFocus);
