@@ -1,16 +1,18 @@
 // What the home shows at start: the navigation list's user header, the switches read from the
-// user's configs, and the month read once.
+// user's configs, the month read once, and the navigation column's colours.
+#include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "account/AccountManager.h"
 #include "core/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
+#include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomeState.h"
-#include "database/TableAccess.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/theme/ThemeHelper.h"
 
 class TestHomeStart : public QObject {
     Q_OBJECT
@@ -151,6 +153,31 @@ private slots:
         QCOMPARE(phone->tabIndex(), 0);
         QVERIFY(phone->hasFab());
         QCOMPARE(home->phoneHome(), phone.data());
+        homefix::noServer(false);
+    }
+
+    // The desktop navigation column stands on the card colour of the theme in force, also after
+    // the user switches the theme while the home is up.
+    void navigationColumnFollowsTheTheme()
+    {
+        homefix::noServer();
+        ThemeHelper::applyChoice(ThemeHelper::WHITE);
+        HomeWindow w;
+        AppTheme::instance()->attach(&w);
+        HomePage *home = openHome(w);
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QPointer<MainLeftSide> nav = home->navigation();
+        QVERIFY(nav);
+        // Below the last entry.
+        auto foot = [&] { return nav->grab().toImage().pixelColor(nav->width() / 2, nav->height() - 3); };
+        const QColor lightCard = AppTheme::current().cardColor;
+        QCOMPARE(foot(), lightCard);
+        ThemeHelper::applyChoice(ThemeHelper::DARK_BLACK);
+        QVERIFY(AppTheme::isDark());
+        QVERIFY(AppTheme::current().cardColor != lightCard);
+        QCOMPARE(home->navigation(), nav.data()); // the same column, not a new one
+        QCOMPARE(foot(), AppTheme::current().cardColor);
+        ThemeHelper::applyChoice(std::nullopt);
         homefix::noServer(false);
     }
 };

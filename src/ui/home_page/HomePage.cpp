@@ -399,10 +399,8 @@ MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool d
     , m_drawer(drawerForm)
 {
     setObjectName(drawerForm ? QStringLiteral("mainLeftSideDrawer") : QStringLiteral("mainLeftSide"));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, AppTheme::current().cardColor);
-    setPalette(pal);
+    // Painted, not a palette colour: the column lives through theme switches.
+    connect(AppTheme::instance(), &AppTheme::changed, this, qOverload<>(&QWidget::update));
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);
@@ -435,6 +433,12 @@ MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool d
            }));
     m_events = std::make_unique<page_events::Registration>(map);
     rebuild();
+}
+
+void MainLeftSide::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), AppTheme::current().cardColor);
 }
 
 void MainLeftSide::rebuild()

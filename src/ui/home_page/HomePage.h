@@ -23,6 +23,9 @@ public:
     void rebuild();
     void setSwitchCallback(std::function<void(const QString &)> f) { m_onSwitch = std::move(f); }
 
+protected:
+    void paintEvent(QPaintEvent *) override;
+
 private:
     std::function<void(const QString &)> m_onSwitch;
     bool m_drawer;
