@@ -96,7 +96,7 @@ Overlay *UpgradeVersionDialog::show(QWidget *context, const UpgradeVersionInfo &
     auto *overlay = new Overlay(Overlay::Kind::Dialog, frame);
     overlay->setBarrierDismissible(false);
     if (HomeWindow *w = HomeWindow::of(context))
-        w->showOverlay(overlay);
+        w->showOverlay(overlay, context);
     else
         overlay->deleteLater();
     return overlay;

@@ -12,6 +12,7 @@
 #include "database/UserBudgetDao.h"
 #include "platform/SecretStore.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
@@ -20,9 +21,12 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 #include "ui/settings/SettingsModule.h"
 #include "ui/settings/SettingsPage.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/dialog/KLDialogReact.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 
 namespace {
 const QString kEntryKey = QStringLiteral("budget_main_entry_-1");
@@ -233,6 +237,38 @@ private slots:
         QTRY_VERIFY(settings->isLoaded());
         QVERIFY(!settings->findChild<QAbstractButton *>(QStringLiteral("budgetEntryRowSwitch"))->isChecked());
         QCOMPARE(fetches, 0);
+    }
+
+    // The settings page beside the navigation has its theme dialog open when a resize lays the
+    // home out anew (desktop to tablet): the page is built again and the dialog goes with the old
+    // one: where "深色" was, nothing of it is left to tap.
+    void dialogOfTheSidePageGoesWhenTheHomeIsLaidOutAnew()
+    {
+        win = testui::mainWindow(1280, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(1280, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QTRY_VERIFY(loaded(home));
+        QPointer<SettingsPage> settings = openSettings(home);
+        QVERIFY(settings);
+        QTRY_VERIFY(settings->isLoaded());
+        tap(settings->findChild<QWidget *>(QStringLiteral("themeRow")));
+        QPointer<Overlay> dialog = win->topOverlay();
+        QVERIFY(dialog);
+        const auto options = dialog->findChildren<KLSimpleDialogOption *>();
+        QCOMPARE(options.size(), 4); // system, light, dark, cancel
+        const QPoint darkAt = options[2]->mapTo(win, QPoint(10, options[2]->height() / 2));
+        const bool darkBefore = AppTheme::isDark();
+
+        win->resize(1000, 820);
+        QTRY_VERIFY(!settings);
+        QVERIFY(!dialog || dialog->isClosing());
+        QCOMPARE(win->topOverlay(), nullptr);
+        QTRY_VERIFY(qobject_cast<SettingsPage *>(home->rightPage()));
+        for (QWidget *w = win->childAt(darkAt); w; w = w->parentWidget())
+            QVERIFY(!qobject_cast<Overlay *>(w));
+        QCOMPARE(AppTheme::isDark(), darkBefore);
     }
 };
 

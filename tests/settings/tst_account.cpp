@@ -527,9 +527,9 @@ private slots:
         leave_page::releaseScribbled();
     }
 
-    // A question of the page outlives it when the session ends under it (the page closes on
-    // "account.change", the question stays): confirmed then, it does nothing.
-    void questionConfirmedAfterThePageClosed_data()
+    // The session ends under an open question of the page (the page closes on "account.change"):
+    // the question goes with the page, and nothing it would have asked is sent.
+    void questionGoesWhenThePageCloses_data()
     {
         QTest::addColumn<QString>("asker");   // the row or action that asks
         QTest::addColumn<QString>("ctrlAct"); // what a confirmation would send
@@ -538,7 +538,7 @@ private slots:
         QTest::newRow("unbind e-mail") << QStringLiteral("emailRow") << QStringLiteral("account/unbind");
         QTest::newRow("logout") << QStringLiteral("logoutRow") << QStringLiteral("account/logout");
     }
-    void questionConfirmedAfterThePageClosed()
+    void questionGoesWhenThePageCloses()
     {
         QFETCH(QString, asker);
         QFETCH(QString, ctrlAct);
@@ -554,9 +554,8 @@ private slots:
         am().onLogout();
         QTRY_VERIFY(!shown);
         QTRY_VERIFY(!am().isLoggedIn());
-        QCOMPARE(win->overlayCount(), overlays + 1);
+        QCOMPARE(win->overlayCount(), overlays);
         env->server.clearRequests();
-        testui::confirmDialog(win);
         QTest::qWait(100);
         QVERIFY(!win->findChild<DeleteAccoutnStep1 *>());
         if (!ctrlAct.isEmpty())

@@ -125,6 +125,64 @@ private slots:
         QCOMPARE(w.pageCount(), 1);
     }
 
+    // Sheets and dialogs belong to the page they were opened from (one opened from a sheet, to
+    // that sheet's page): when the page closes or is destroyed they go with it, so nothing on them
+    // can call into it any more. Overlays of other pages stay.
+    void overlaysGoWithTheirPage_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the top page closes itself") << "top";
+        QTest::newRow("a page under the top closes itself") << "under";
+        QTest::newRow("a page inside the root is destroyed") << "destroyed";
+    }
+
+    void overlaysGoWithTheirPage()
+    {
+        QFETCH(QString, how);
+        HomeWindow w;
+        w.resize(800, 600);
+        auto *root = new SilentPage;
+        w.pushPage(root);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto *rootField = new QLineEdit(root);
+        QPointer<Overlay> rootSheet = base::showSheet(rootField, new QWidget);
+        QPointer<QWidget> page = new SilentPage;
+        if (how == QLatin1String("destroyed")) {
+            page->setParent(root);
+            page->show();
+        } else {
+            base::gotoPage(&w, page);
+        }
+        auto *opener = new QLineEdit(page);
+        auto *sheetContent = new QWidget;
+        auto *inSheet = new QLineEdit(sheetContent);
+        QPointer<Overlay> sheet = base::showSheet(opener, sheetContent);
+        QPointer<Overlay> dialog = base::showSheet(inSheet, new QWidget);
+        QPointer<SilentPage> over;
+        if (how == QLatin1String("under")) {
+            over = new SilentPage;
+            base::gotoPage(&w, over);
+            QVERIFY(!sheet->isVisible());
+        }
+        if (how == QLatin1String("destroyed"))
+            delete page.data();
+        else
+            QVERIFY(base::popPage(opener));
+        QVERIFY(!sheet || sheet->isClosing());
+        QVERIFY(!dialog || dialog->isClosing());
+        QTRY_VERIFY(!sheet && !dialog && !page);
+        QVERIFY(rootSheet && !rootSheet->isClosing());
+        if (over) {
+            // The page on top is untouched and its own page stays shown.
+            QCOMPARE(w.topPage(), static_cast<QWidget *>(over.data()));
+            QCOMPARE(w.topOverlay(), nullptr);
+            QVERIFY(base::popPage(over));
+        }
+        QCOMPARE(w.topOverlay(), rootSheet.data());
+        QVERIFY(rootSheet->isVisible());
+    }
+
     void rootPageIsNeverPopped()
     {
         HomeWindow w;

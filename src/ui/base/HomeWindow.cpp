@@ -17,6 +17,8 @@ namespace {
 constexpr const char *kOverLock = "kelora_overLock";
 // The page stack's depth when an overlay was shown: a page pushed later covers it.
 constexpr const char *kDepth = "kelora_pageDepth";
+// Marks overlays closed because their page was destroyed: nothing of theirs gets the focus back.
+constexpr const char *kOwnerGone = "kelora_ownerGone";
 QPointer<HomeWindow> g_main;
 } // namespace
 
@@ -35,6 +37,9 @@ HomeWindow::~HomeWindow()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    // Before the pages go: their destruction must not reach back into a half-destroyed window.
+    for (const auto &o : std::as_const(m_overlays))
+        delete o.data();
 }
 
 HomeWindow *HomeWindow::of(const QWidget *context)
@@ -74,6 +79,7 @@ bool HomeWindow::popPage()
     m_pages->setCurrentIndex(m_pages->count() - 1);
     top->hide();
     top->deleteLater();
+    dismissOverlaysOf(top);
     showOverlaysOfTopPage();
     if (Overlay *o = topOverlay())
         o->setFocus();
@@ -101,6 +107,7 @@ bool HomeWindow::popPage(QWidget *page)
     m_pages->removeWidget(gone);
     gone->hide();
     gone->deleteLater();
+    dismissOverlaysOf(gone);
     // Overlays shown over that page or the ones above it now sit one page lower.
     for (const auto &o : std::as_const(m_overlays)) {
         if (!o)
@@ -141,9 +148,43 @@ void HomeWindow::showOverlaysOfTopPage()
 
 QWidget *HomeWindow::topPage() const { return m_pages->currentWidget(); }
 
-void HomeWindow::showOverlay(Overlay *overlay)
+void HomeWindow::dismissOverlaysOf(const QWidget *root)
+{
+    if (!root)
+        return;
+    auto within = [root](const QWidget *w) { return w && (w == root || root->isAncestorOf(w)); };
+    const auto overlays = m_overlays;
+    for (const auto &o : overlays)
+        if (o && (within(o->ownerPage()) || within(o->opener())))
+            o->dismiss();
+}
+
+void HomeWindow::showOverlay(Overlay *overlay, QWidget *context)
 {
     overlay->setParent(this);
+    // The overlay hangs on the innermost page holding context; one opened from another overlay
+    // hangs on what that one hangs on.
+    QWidget *opener = context == this ? nullptr : context;
+    QWidget *owner = nullptr;
+    for (QWidget *p = opener; p && p != this; p = p->parentWidget()) {
+        if (auto *o = qobject_cast<Overlay *>(p)) {
+            opener = o->opener();
+            owner = o->ownerPage();
+            break;
+        }
+        if (qobject_cast<BasePage *>(p) || p->parentWidget() == m_pages) {
+            owner = p;
+            break;
+        }
+    }
+    overlay->setOpener(opener, owner);
+    if (owner) {
+        // A page can also go without being popped (the page beside the navigation is rebuilt).
+        connect(owner, &QObject::destroyed, overlay, [overlay] {
+            overlay->setProperty(kOwnerGone, true);
+            overlay->dismiss();
+        });
+    }
     overlay->setProperty(kDepth, std::max(1, int(m_pages->count())));
     m_overlays.append(overlay);
     // Keyboard focus comes back where it was when the overlay closes.
@@ -154,6 +195,10 @@ void HomeWindow::showOverlay(Overlay *overlay)
         QPointer<QWidget> back = o ? o->returnFocus() : nullptr;
         m_overlays.removeAll(o);
         m_overlays.removeAll(nullptr);
+        // One that waited under another page, or whose page is being destroyed, leaves the
+        // focus where it is.
+        if (!o || o->isHidden() || o->property(kOwnerGone).toBool())
+            return;
         // Keyboard focus goes back to what is now on top: the widget that had it, if that is
         // still there.
         QWidget *holder = keyboardScope();

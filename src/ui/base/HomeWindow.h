@@ -30,8 +30,14 @@ public:
     int pageCount() const { return m_pages->count(); }
 
     // Overlays. One shown under a page that is pushed later waits hidden until that page pops;
-    // topOverlay and overlayCount see only the overlays over the top page.
-    void showOverlay(Overlay *overlay);
+    // topOverlay and overlayCount see only the overlays over the top page. The overlay belongs to
+    // the page holding context (the innermost page, also one shown beside the navigation; an
+    // overlay opened from another overlay belongs to that one's page) and closes when that page
+    // is popped or destroyed.
+    void showOverlay(Overlay *overlay, QWidget *context = nullptr);
+    // Closes the overlays opened from within root or belonging to a page inside it: for a part
+    // of a page that is about to be replaced.
+    void dismissOverlaysOf(const QWidget *root);
     // An overlay of the lock layer itself (its help sheet): above the lock and usable.
     void showOverlayOverLock(Overlay *overlay);
     Overlay *topOverlay() const;

@@ -31,6 +31,16 @@ public:
     void setReturnFocus(QWidget *w) { m_returnFocus = w; }
     QWidget *returnFocus() const { return m_returnFocus; }
 
+    // The widget the overlay was opened from and the page holding it (null when opened from no
+    // page); the overlay closes with them, so its buttons never call into a page that is gone.
+    void setOpener(QWidget *opener, QWidget *page)
+    {
+        m_opener = opener;
+        m_ownerPage = page;
+    }
+    QWidget *opener() const { return m_opener; }
+    QWidget *ownerPage() const { return m_ownerPage; }
+
     // How far the open motion has come (0 closed .. 1 open); 1 at once without animations.
     qreal openProgress() const { return m_progress; }
     bool isAnimating() const;
@@ -62,6 +72,8 @@ private:
     qreal m_progress = 1.0;
     class QVariantAnimation *m_anim = nullptr;
     QPointer<QWidget> m_returnFocus;
+    QPointer<QWidget> m_opener;
+    QPointer<QWidget> m_ownerPage;
 };
 
 // Closes the overlay holding this widget, if any. Returns whether one was closed.

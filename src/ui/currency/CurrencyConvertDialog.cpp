@@ -173,7 +173,7 @@ Overlay *CurrencyConvertDialog::show(QWidget *context, int billType, const std::
     HomeWindow *w = HomeWindow::of(context);
     auto *overlay = new Overlay(Overlay::Kind::Dialog, dialog, w);
     if (w)
-        w->showOverlay(overlay);
+        w->showOverlay(overlay, context);
     return overlay;
 }
 

@@ -136,7 +136,7 @@ Overlay *BillMoneyInputDialog::show(QWidget *context, int billType, QPair<double
     content->setMinimumWidth(300);
     auto *o = new Overlay(Overlay::Kind::Dialog, content);
     if (HomeWindow *w = HomeWindow::of(context))
-        w->showOverlay(o);
+        w->showOverlay(o, context);
     else
         o->deleteLater();
     return o;

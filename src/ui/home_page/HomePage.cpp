@@ -859,6 +859,9 @@ void HomePage::rebuild(bool force)
     if (keepNav)
         keepNav->setParent(nullptr);
     if (m_content) {
+        // Sheets and dialogs of the pages going away go with them.
+        if (HomeWindow *w = HomeWindow::of(this))
+            w->dismissOverlaysOf(m_content);
         m_content->hide();
         m_content->deleteLater();
     }

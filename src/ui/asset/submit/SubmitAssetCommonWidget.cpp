@@ -690,7 +690,7 @@ void showDiffMoneyDialog(QWidget *context, double oldMoney, double newMoney, std
     auto *dialog = new KLDialogReact(o);
     auto *overlay = new Overlay(Overlay::Kind::Dialog, dialog);
     if (HomeWindow *w = HomeWindow::of(context))
-        w->showOverlay(overlay);
+        w->showOverlay(overlay, context);
 }
 
 } // namespace submit_asset_utils

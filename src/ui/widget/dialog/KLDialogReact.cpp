@@ -37,7 +37,7 @@ Overlay *present(QWidget *context, QWidget *content, Overlay::Kind kind, bool ba
     auto *o = new Overlay(kind, content);
     o->setBarrierDismissible(barrierDismissible);
     if (w)
-        w->showOverlay(o);
+        w->showOverlay(o, context);
     else
         o->deleteLater();
     return o;

@@ -23,7 +23,7 @@ Overlay *showSheet(QWidget *context, QWidget *content, bool isFullHeight)
     auto *o = new Overlay(Overlay::Kind::Sheet, content);
     o->setFullHeight(isFullHeight);
     if (HomeWindow *w = HomeWindow::of(context))
-        w->showOverlay(o);
+        w->showOverlay(o, context);
     else
         o->deleteLater();
     return o;
