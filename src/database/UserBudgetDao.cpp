@@ -9,6 +9,7 @@
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
+#include "utils/Decimal.h"
 
 #include <QHash>
 
@@ -66,7 +67,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
     for (const UserBudget &row : rows) {
         if (row.flag == 2) {
             auto b = std::make_shared<UserBudget>(row);
-            cateSum += b->money.value_or(0);
+            cateSum = Decimal::add(cateSum, b->money.value_or(0)); // in cents: see BudgetSet
             b->category = b->cateid ? categories.findById(QVariant(*b->cateid)) : std::nullopt;
             byCategory.insert(b->cateid.value_or(0), b);  // a later budget of the category wins
             cateBudgets.append(b);
@@ -74,7 +75,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
             full = std::make_shared<UserBudget>(row);
         }
     }
-    const bool wholeBook = (full ? full->money.value_or(0) : 0.0) > cateSum;
+    const bool wholeBook = (full ? Decimal::round2(full->money.value_or(0)) : 0.0) > cateSum;
 
     double cateUsed = 0;
     for (const BillPtr &ptr : bills) {

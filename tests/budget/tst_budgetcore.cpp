@@ -22,6 +22,7 @@
 #include "database/UserBudgetDao.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "utils/Decimal.h"
 #include "utils/date_utils.h"
 
 #include <QPointer>
@@ -419,6 +420,47 @@ private slots:
         QCOMPARE(editor.editing, accepted);
         QCOMPARE(editor.set.fullBudget->money.value(), accepted ? limit : 900.0);
         QCOMPARE(env.toasts.contains(QStringLiteral("总预算不能小于分类预算总和")), !accepted);
+    }
+
+    // Limits whose plain double sum drifts from the cents (190.16 + 593.05 is 783.2099999999999,
+    // 1394.7 + 268.62 is 1663.3200000000002): a whole-book limit typed as their sum equals it.
+    void categorySumInCents_data()
+    {
+        QTest::addColumn<double>("first");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("sum");
+        QTest::newRow("sum below its cents") << 190.16 << 593.05 << 783.21;
+        QTest::newRow("sum above its cents") << 1394.7 << 268.62 << 1663.32;
+    }
+    void categorySumInCents()
+    {
+        QFETCH(double, first);
+        QFETCH(double, second);
+        QFETCH(double, sum);
+        BillDao().saveAll(
+            QList<Bill>{make({.id = 1, .userid = kUid, .time = at(2024, 5, 3), .money = 10, .cateid = 1}),
+                        make({.id = 2, .userid = kUid, .time = at(2024, 5, 3), .money = 50, .cateid = 3})});
+        BudgetEditor editor(2024, 5);
+        QVERIFY(editor.finalAddCategory(spendCategory(1, QStringLiteral("三餐")), first));
+        QVERIFY(editor.finalAddCategory(spendCategory(2, QStringLiteral("购物")), second));
+        QCOMPARE(editor.set.getTotalCategoryBudget(), sum);
+        // Typed as the sum: accepted, and the whole book still counts only category spending.
+        editor.set.fullBudget->money = 1;
+        env.toasts.clear();
+        QVERIFY(editor.setFullLimit(sum));
+        QVERIFY(env.toasts.isEmpty());
+        UserBudgetDao().saveBudgetList(-1, editor.filter, editor.set);
+        const BudgetSet stored = UserBudgetDao().listByDateFilter(kUid, Book(-1), editor.filter);
+        QCOMPARE(stored.fullBudget->used, 10.0);
+        QCOMPARE(BudgetEditor::usedOfFull(stored), 10.0);
+        MonthBillList list(2024, 5);
+        list.budgets = stored;
+        QCOMPARE(budget_figures::mobileCard(list, at(2024, 7, 1), std::nullopt).leftText,
+                 QStringLiteral("剩余:") + date_utils::formatMoney(sum - 10));
+        // Equal to the sum, the whole book follows a lowered category down.
+        editor.set = stored;
+        QVERIFY(editor.finalAddCategory(spendCategory(2, QStringLiteral("购物")), second - 1));
+        QCOMPARE(editor.set.fullBudget->money.value(), Decimal::sub(sum, 1));
     }
 
     // Raising a category above the whole-book limit asks once; the whole book then follows.

@@ -1,6 +1,7 @@
 #include "bean/budget/budget_set.h"
 
 #include "core/SessionHooks.h"
+#include "utils/Decimal.h"
 
 BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
 {
@@ -35,9 +36,11 @@ void BudgetSet::setData(std::shared_ptr<UserBudget> full, const QList<std::share
 
 double BudgetSet::getTotalCategoryBudget() const
 {
+    // Summed in cents: plain doubles drift (190.16 + 593.05 is not 783.21), and a whole-book
+    // limit equal to the sum must compare equal.
     double total = 0;
     for (const auto &c : cateBudgets)
-        total += c->money.value_or(0);
+        total = Decimal::add(total, c->money.value_or(0));
     return total;
 }
 
@@ -47,7 +50,7 @@ bool BudgetSet::addBudget(const std::shared_ptr<UserBudget> &budget)
         return false;
     const double before = getTotalCategoryBudget();
     if (budget->flag == 1) {
-        if (budget->money.value_or(0) < before)
+        if (Decimal::round2(budget->money.value_or(0)) < before)
             return false;
         fullBudget = budget;
         return true;
@@ -75,9 +78,9 @@ bool BudgetSet::addBudget(const std::shared_ptr<UserBudget> &budget)
         fullBudget = UserBudget::newFullBudget(session_hooks::userIdOrEmpty(), session_hooks::currentBookId().value_or(-1),
                                                budget->type.value_or(-1), budget->typeinfo, after);
     } else {
-        if (fullBudget->money.value_or(0) == before)
+        if (Decimal::round2(fullBudget->money.value_or(0)) == before)
             fullBudget->money = after;
-        if (fullBudget->money.value_or(0) < after)
+        if (Decimal::round2(fullBudget->money.value_or(0)) < after)
             fullBudget->money = after;
     }
     return true;

@@ -26,12 +26,13 @@ double BudgetEditor::usedOfFull(const BudgetSet &s)
     if (!s.fullBudget)
         return 0;
     const double total = s.fullBudget->money.value_or(0);
-    return total > s.getTotalCategoryBudget() ? s.fullBudget->used : s.fullBudget->totalCateUsed;
+    return Decimal::round2(total) > s.getTotalCategoryBudget() ? s.fullBudget->used
+                                                               : s.fullBudget->totalCateUsed;
 }
 
 bool BudgetEditor::setFullLimit(double value)
 {
-    if (value < set.getTotalCategoryBudget()) {
+    if (Decimal::round2(value) < set.getTotalCategoryBudget()) {
         functions::toast(S::budget_error_full_must_over_category());
         return false;
     }
@@ -61,7 +62,7 @@ BudgetEditor::CategoryStep BudgetEditor::checkCategoryLimit(const std::shared_pt
         return CategoryStep::DeletedExisting;
     }
     const double newSum = Decimal::add(set.getTotalCategoryBudget(), Decimal::sub(value, old));
-    const double full = set.fullBudget ? set.fullBudget->money.value_or(0) : 0;
+    const double full = set.fullBudget ? Decimal::round2(set.fullBudget->money.value_or(0)) : 0;
     if (newSum > full && !overTipShown) {
         overTipShown = true;
         return CategoryStep::TipThenAdd;

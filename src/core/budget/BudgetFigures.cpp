@@ -3,6 +3,7 @@
 #include "bean/billlist/BillGroupDay.h"
 #include "core/budget/BudgetEditor.h"
 #include "texts/S.h"
+#include "utils/Decimal.h"
 #include "utils/date_utils.h"
 
 #include <QDateTime>
@@ -38,7 +39,8 @@ MobileCard mobileCard(const MonthBillList &list, qint64 nowSec, const std::optio
     c.set = true;
     const BudgetSet &set = *list.budgets;
     const double b = set.fullBudget->money.value_or(0);
-    const double u = set.getTotalCategoryBudget() < b ? set.fullBudget->used : set.fullBudget->totalCateUsed;
+    const double u = set.getTotalCategoryBudget() < Decimal::round2(b) ? set.fullBudget->used
+                                                                       : set.fullBudget->totalCateUsed;
     const double left = b - u;
     c.over = left < 0;
     c.ratio = b > 0 ? (c.over ? u / b : left / b) : 0;
