@@ -1,6 +1,7 @@
 #pragma once
 #include "bean/Category.h"
 #include "bean/IBean.h"
+#include "utils/Decimal.h"
 
 #include <memory>
 
@@ -38,9 +39,10 @@ public:
     static std::optional<QString> buildTypeInfo(qint64 year, qint64 month);
     static qint64 getTypeByFilter(const DateFilter &filter);
 
+    // Kept in cents: bills of 23.8, 35.6 and 18.9 use exactly 78.3, not 78.30000000000001.
     void addUsed(double amount)
     {
-        used += amount;
+        used = Decimal::add(used, amount);
         count += 1;
     }
     void setUseData(double amount, qint64 usedCount)

@@ -89,7 +89,7 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
             const std::shared_ptr<UserBudget> cate = byCategory.value(key);
             if (cate) {
                 cate->addUsed(a);
-                cateUsed += a;
+                cateUsed = Decimal::add(cateUsed, a);
             }
             if ((wholeBook || cate) && full)
                 full->addUsed(a);
@@ -143,6 +143,6 @@ void UserBudgetDao::loadCateBudgetStat(const QString &userId, const DateFilter &
         BillDao().listByCategory(userId, bookId, budget.cateid.value_or(0), filter, config, true);
     double sum = 0;
     for (const Bill &b : bills)
-        sum += budgetAmount(b);
+        sum = Decimal::add(sum, budgetAmount(b));
     budget.setUseData(sum, qint64(bills.size()));
 }

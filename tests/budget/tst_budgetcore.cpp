@@ -463,6 +463,29 @@ private slots:
         QCOMPARE(editor.set.fullBudget->money.value(), Decimal::sub(sum, 1));
     }
 
+    // Usage is kept in cents: a budget used up to the cent shows nothing left, not overspent.
+    void usageInCents()
+    {
+        BillDao().saveAll(QList<Bill>{
+            make({.id = 1, .userid = kUid, .time = at(2024, 5, 3), .money = 23.8, .cateid = 1}),
+            make({.id = 2, .userid = kUid, .time = at(2024, 5, 4), .money = 35.6, .cateid = 1}),
+            make({.id = 3, .userid = kUid, .time = at(2024, 5, 5), .money = 18.9, .cateid = 11})});
+        BudgetEditor editor(2024, 5);
+        QVERIFY(editor.finalAddCategory(spendCategory(1, QStringLiteral("三餐")), 78.3));
+        QVERIFY(editor.set.cateBudgets[0]->used == 78.3);
+        UserBudgetDao().saveBudgetList(-1, editor.filter, editor.set);
+        const BudgetSet stored = UserBudgetDao().listByDateFilter(kUid, Book(-1), editor.filter);
+        QVERIFY(stored.cateBudgets[0]->used == 78.3);
+        QVERIFY(stored.fullBudget->used == 78.3);
+        QVERIFY(stored.fullBudget->totalCateUsed == 78.3);
+        MonthBillList list(2024, 5);
+        list.budgets = stored;
+        const budget_figures::MobileCard c = budget_figures::mobileCard(list, at(2024, 7, 1), std::nullopt);
+        QVERIFY(!c.over);
+        QCOMPARE(c.leftText, QStringLiteral("剩余:0.00"));
+        QCOMPARE(c.ratio, 0.0);
+    }
+
     // Raising a category above the whole-book limit asks once; the whole book then follows.
     void categoryChangesAndTheTip()
     {
@@ -517,6 +540,9 @@ private slots:
         QTest::newRow("all used") << 1000.0 << 1000.0 << 0.0 << false << QStringLiteral("剩余") << QStringLiteral("0.00");
         QTest::newRow("overspent") << 1500.0 << 1000.0 << 1.5 << true << QStringLiteral("超支") << QStringLiteral("500");
         QTest::newRow("no total") << 50.0 << 0.0 << 0.0 << false << QStringLiteral("剩余") << QStringLiteral("50");
+        // Bills of 23.8, 35.6 and 18.9 summed as plain doubles: 78.30000000000001.
+        QTest::newRow("used to the cent")
+            << 23.8 + 35.6 + 18.9 << 78.3 << 0.0 << false << QStringLiteral("剩余") << QStringLiteral("0.00");
     }
     void ring()
     {

@@ -14,7 +14,8 @@ namespace budget_figures {
 Ring ring(double used, double total, const QString &leftText, const QString &overflowText)
 {
     Ring r;
-    const double remaining = total - used;
+    // In cents: a budget used up to the cent is left at 0, not a hair overspent.
+    const double remaining = Decimal::sub(total, used);
     if (remaining < 0)
         r.share = total > 0 ? used / total : 0;
     else
@@ -41,7 +42,7 @@ MobileCard mobileCard(const MonthBillList &list, qint64 nowSec, const std::optio
     const double b = set.fullBudget->money.value_or(0);
     const double u = set.getTotalCategoryBudget() < Decimal::round2(b) ? set.fullBudget->used
                                                                        : set.fullBudget->totalCateUsed;
-    const double left = b - u;
+    const double left = Decimal::sub(b, u);
     c.over = left < 0;
     c.ratio = b > 0 ? (c.over ? u / b : left / b) : 0;
     c.totalText = S::budget_total_prefix() + QLatin1Char(':') + date_utils::formatMoney(b);
@@ -67,7 +68,7 @@ PcRings pcRings(const MonthBillList &list, qint64 nowSec)
     if (set && set->fullBudget) {
         r.budget = set->fullBudget->money.value_or(0);
         if (r.budget > 0)
-            r.used = BudgetEditor::usedOfFull(*set);
+            r.used = Decimal::round2(BudgetEditor::usedOfFull(*set));
     }
     const QDate today = QDateTime::fromSecsSinceEpoch(nowSec).date();
     r.currentMonth = list.year == today.year() && list.month == today.month();
@@ -78,7 +79,7 @@ PcRings pcRings(const MonthBillList &list, qint64 nowSec)
         }
     }
     const int n = today.daysInMonth() - today.day() + 1;
-    r.perDay = r.budget > r.used ? (r.budget - r.used) / n : 0;
+    r.perDay = r.budget > r.used ? Decimal::sub(r.budget, r.used) / n : 0;
     return r;
 }
 
