@@ -143,6 +143,43 @@ private slots:
         QVERIFY(page->editor().editing);
     }
 
+    // A budget whose category is not stored here shows "-"; changing its amount changes that
+    // budget, under its own category id, rather than adding a second one without a category.
+    void editingABudgetOfAMissingCategory()
+    {
+        const QString budget =
+            QStringLiteral("INSERT INTO user_budget (budgetid,userid,bookid,type,typeinfo,flag,cateid,"
+                           "money,createtime,sort) VALUES (4,'u1',7,1,'2026,12',2,999,200,0,0)");
+        TableAccess::rawExec(budget, {});
+        BudgetManagePage *page = openBudgets();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isLoaded());
+        BudgetCategoryWidget *missing = nullptr;
+        for (BudgetCategoryWidget *row : page->findChildren<BudgetCategoryWidget *>())
+            if (row->findChild<QLabel *>(QStringLiteral("budgetCategoryName"))->text() == QStringLiteral("-"))
+                missing = row;
+        QVERIFY(missing);
+        QTest::mouseClick(missing->findChild<KitButton *>(QStringLiteral("budgetEditButton")),
+                          Qt::LeftButton);
+        Overlay *dialog = window()->topOverlay();
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<KLTextArea *>();
+        QVERIFY(field);
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("300"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(page->editor().editing);
+        const BudgetSet &set = page->editor().set;
+        QCOMPARE(set.cateBudgets.size(), 3);
+        for (const auto &b : set.cateBudgets)
+            QVERIFY(b->cateid.has_value());
+        QCOMPARE(set.cateBudgets[2]->cateid.value(), qint64(999));
+        QCOMPARE(set.cateBudgets[2]->budgetId.value(), qint64(4));
+        QCOMPARE(set.cateBudgets[2]->money.value(), 300.0);
+        QCOMPARE(set.fullBudget->money.value(), 3000.0);
+        QTRY_COMPARE(page->findChildren<BudgetCategoryWidget *>().size(), 3);
+    }
+
     // The title names the period chosen at the width of its text, and the chooser opens on it.
     void periodTitleFollowsThePeriod_data()
     {

@@ -70,7 +70,8 @@ BudgetEditor::CategoryStep BudgetEditor::checkCategoryLimit(const std::shared_pt
     return CategoryStep::Add;
 }
 
-bool BudgetEditor::finalAddCategory(const Category &category, double value)
+bool BudgetEditor::finalAddCategory(const Category &category, double value,
+                                    const std::shared_ptr<UserBudget> &edited)
 {
     if (value <= 0)
         return false;
@@ -79,6 +80,12 @@ bool BudgetEditor::finalAddCategory(const Category &category, double value)
                                                 UserBudget::getTypeByFilter(filter),
                                                 UserBudget::buildTypeInfo(filter.year, filter.month), value, category,
                                                 0, 0);
+    // An edited budget is found by its own category id: its category may be missing here, and
+    // the row's stand-in for it has none (the change would become a second, category-less budget).
+    if (edited) {
+        budget->cateid = edited->cateid;
+        budget->category = edited->category;
+    }
     try {
         UserBudgetDao().loadCateBudgetStat(session_hooks::userIdOrEmpty(), filter, *budget);
     } catch (const std::exception &e) {

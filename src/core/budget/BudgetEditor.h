@@ -25,7 +25,9 @@ public:
     // budget: the row's budget, or none for a new category. TipThenAdd marks the tip as shown.
     CategoryStep checkCategoryLimit(const std::shared_ptr<UserBudget> &budget, double old, double value);
     // Adds or changes the category's budget (value above 0) with its usage from the local bills.
-    bool finalAddCategory(const Category &category, double value);
+    // edited: the row's budget when an existing one is changed.
+    bool finalAddCategory(const Category &category, double value,
+                          const std::shared_ptr<UserBudget> &edited = nullptr);
     // Removes a category budget or clears the whole-book one; a stored budget's id goes with the
     // next save.
     void deleteBudget(const std::shared_ptr<UserBudget> &budget);

@@ -368,22 +368,23 @@ void BudgetManagePage::applyCategoryLimit(const std::shared_ptr<UserBudget> &bud
         a.withCancel = false;
         a.barrierDismissible = false;
         a.confirmText = S::common_i_see();
-        a.confirmCallback = [self, category, value] {
+        a.confirmCallback = [self, category, value, budget] {
             if (self)
-                self->finalAddCategory(category, value);
+                self->finalAddCategory(category, value, budget);
         };
         platform_utils::showDialogReact(this, S::common_tips(), S::budget_tips_total_category_over_full(), a);
         return;
     }
     case BudgetEditor::CategoryStep::Add:
-        finalAddCategory(category, value);
+        finalAddCategory(category, value, budget);
         return;
     }
 }
 
-void BudgetManagePage::finalAddCategory(const Category &category, double value)
+void BudgetManagePage::finalAddCategory(const Category &category, double value,
+                                        const std::shared_ptr<UserBudget> &edited)
 {
-    if (m_editor.finalAddCategory(category, value))
+    if (m_editor.finalAddCategory(category, value, edited))
         rebuild();
 }
 

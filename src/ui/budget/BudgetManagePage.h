@@ -45,7 +45,7 @@ private:
     void rebuild();
     // Whether an answer is for the book and period on screen.
     bool shows(const BudgetPeriod &period) const;
-    void finalAddCategory(const Category &category, double value);
+    void finalAddCategory(const Category &category, double value, const std::shared_ptr<UserBudget> &edited);
     void loadPeriod(int year, int month);
     QWidget *buildFullBudget(QWidget *parent);
     QWidget *buildCategoryTitle(QWidget *parent);
