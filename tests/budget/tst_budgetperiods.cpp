@@ -163,6 +163,42 @@ private slots:
         QCOMPARE(serverMoney(env.server, 81), 700.0);
         QCOMPARE(fullText(page), QStringLiteral("总额:700.00"));
     }
+
+    // The user sets a limit while the automatic load still waits for the server: its answer
+    // keeps the edit, and the refresh button is off until the edit is saved. The save changes
+    // the server's budget instead of adding a second one.
+    void lateAnswerKeepsTheEdits()
+    {
+        auto *page = new BudgetManagePage(2024, 5);
+        QPointer<BudgetManagePage> alive(page);
+        bool edited = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (edited || !alive || r.ctrlAct() != QStringLiteral("budget/list"))
+                return;
+            edited = true;
+            alive->applyFullLimit(QStringLiteral("3500"));
+        });
+        base::gotoPage(win, page);
+        auto *refresh = page->findChild<KLRefreshButton *>(QStringLiteral("budgetRefreshButton"));
+        QVERIFY(refresh);
+        QTRY_VERIFY(edited);
+        QTRY_VERIFY(!refresh->isRefreshing());
+        // The answer has come: its period is stamped.
+        QTRY_VERIFY(
+            !functions::isExpired(BudgetManagePresenterImpl::refreshKey(page->editor().filter), 86400000));
+        QVERIFY(page->editor().editing);
+        QCOMPARE(fullText(page), QStringLiteral("总额:3500.00"));
+        QVERIFY(!refresh->isEnabled());
+        QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
+        QCOMPARE(env.server.requestsTo(QStringLiteral("budget"), QStringLiteral("list")).size(), 1);
+
+        page->startSave();
+        QTRY_VERIFY(!page->isSaving());
+        QVERIFY(!page->editor().editing);
+        QVERIFY(refresh->isEnabled());
+        QCOMPARE(serverMoney(env.server, 71), 3500.0);
+        QCOMPARE(env.server.budgets().size(), size_t(2)); // May's and June's
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestBudgetPeriods)

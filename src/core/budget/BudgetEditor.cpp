@@ -113,13 +113,31 @@ void BudgetEditor::deleteBudget(const std::shared_ptr<UserBudget> &budget)
     editing = true;
 }
 
-void BudgetEditor::takeLoaded(const BudgetSet &loaded)
+bool BudgetEditor::takeLoaded(const BudgetSet &loaded)
 {
+    if (editing) {
+        // A late answer must not drop the edits silently. What it knows of the stored budgets
+        // still counts: a save then changes them instead of adding copies.
+        const auto adopt = [](const std::shared_ptr<UserBudget> &edited,
+                              const std::shared_ptr<UserBudget> &stored) {
+            if (edited && stored && edited->budgetId.value_or(0) <= 0 && stored->budgetId.value_or(0) > 0) {
+                edited->budgetId = stored->budgetId;
+                edited->createtimeInSec = stored->createtimeInSec;
+            }
+        };
+        adopt(set.fullBudget, loaded.fullBudget);
+        for (const auto &edited : set.cateBudgets)
+            for (const auto &stored : loaded.cateBudgets)
+                if (edited && stored && edited->cateid == stored->cateid)
+                    adopt(edited, stored);
+        return false;
+    }
     set.setData(loaded.fullBudget, loaded.cateBudgets);
     if (loaded.billList)
         set.setBillList(*loaded.billList);
     editing = false;
     deletedIds.clear();
+    return true;
 }
 
 void BudgetEditor::takeSaved(const BudgetSet &saved)

@@ -32,8 +32,9 @@ public:
     // next save.
     void deleteBudget(const std::shared_ptr<UserBudget> &budget);
 
-    // A load brought a set: unsaved edits are replaced.
-    void takeLoaded(const BudgetSet &loaded);
+    // A load brought a set: it is shown, unless there are unsaved edits (false): they stay, and
+    // their budgets without an id take the id of the loaded one they stand for.
+    bool takeLoaded(const BudgetSet &loaded);
     // A save succeeded: its set is shown and the deletions have been sent.
     void takeSaved(const BudgetSet &saved);
     // Another period: its budgets are still to be loaded; edits are dropped.

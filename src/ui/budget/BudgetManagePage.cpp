@@ -169,7 +169,7 @@ void BudgetManagePage::onGetData(const std::optional<BudgetSet> &set, bool fromS
         return;
     m_loaded = true;
     if (set) {
-        m_editor.takeLoaded(*set);
+        m_editor.takeLoaded(*set); // unsaved edits stay
         m_userRefresh = true;
     }
     if (fromServer && m_refresh)
@@ -193,6 +193,9 @@ void BudgetManagePage::rebuild()
 {
     base::clearLayout(m_col);
     m_bar->setVisible(m_editor.editing);
+    // A refresh would replace the unsaved edits.
+    if (m_refresh)
+        m_refresh->setEnabled(!m_editor.editing);
     QWidget *host = m_col->parentWidget();
     if (!m_loaded) {
         m_col->addStretch(1);
