@@ -33,6 +33,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace editor_fixtures;
 
@@ -178,6 +180,29 @@ private slots:
         QCOMPARE(set.cateBudgets[2]->money.value(), 300.0);
         QCOMPARE(set.fullBudget->money.value(), 3000.0);
         QTRY_COMPARE(page->findChildren<BudgetCategoryWidget *>().size(), 3);
+    }
+
+    // A tap on the bar, beside its title and buttons, brings the list back to its top.
+    void barTapScrollsToTheTop()
+    {
+        resizeWindow(400, 360);
+        BudgetManagePage *page = openBudgets();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isLoaded());
+        auto *list = page->findChild<QScrollArea *>();
+        QVERIFY(list);
+        QScrollBar *scroll = list->verticalScrollBar();
+        QTRY_VERIFY(scroll->maximum() > 0);
+        scroll->setValue(scroll->maximum());
+        auto *bar = page->findChild<KLAppBar *>();
+        QVERIFY(bar);
+        QPoint spot;
+        for (int x = 0; x < bar->width() && spot.isNull(); x += 4)
+            if (!bar->childAt(x, bar->height() / 2))
+                spot = QPoint(x, bar->height() / 2);
+        QVERIFY(!spot.isNull());
+        QTest::mouseClick(bar, Qt::LeftButton, {}, spot);
+        QTRY_COMPARE_WITH_TIMEOUT(scroll->value(), 0, 3000);
     }
 
     // The title names the period chosen at the width of its text, and the chooser opens on it.

@@ -90,6 +90,11 @@ BudgetManagePage::BudgetManagePage(int year, int month, QWidget *parent)
     KLAppBar::Options o;
     o.titleWidget = m_title;
     o.centerTitle = true;
+    // The list is made below the bar, so it is found when tapped.
+    o.onTap = [self] {
+        if (self)
+            base::commonScrollToTop(self->m_scroll);
+    };
     if (DeviceUtils::isPCDevice() && home_hooks::isLoggedIn()) {
         m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
             if (!self)
