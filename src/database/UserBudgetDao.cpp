@@ -59,21 +59,35 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
     const QList<UserBudget> rows =
         listAll(wheres, args, QList<OrderByCol>{{"flag", true}, {"sort", true}, {"createtime", true}});
 
-    double cateSum = 0;
     QList<std::shared_ptr<UserBudget>> cateBudgets;
-    QHash<qint64, std::shared_ptr<UserBudget>> byCategory;
     std::shared_ptr<UserBudget> full;
     CategoryDao categories;
     for (const UserBudget &row : rows) {
         if (row.flag == 2) {
             auto b = std::make_shared<UserBudget>(row);
-            cateSum = Decimal::add(cateSum, b->money.value_or(0)); // in cents: see BudgetSet
             b->category = b->cateid ? categories.findById(QVariant(*b->cateid)) : std::nullopt;
-            byCategory.insert(b->cateid.value_or(0), b);  // a later budget of the category wins
             cateBudgets.append(b);
         } else if (row.flag == 1) {
             full = std::make_shared<UserBudget>(row);
         }
+    }
+    countUsage(full, cateBudgets, bills);
+
+    BudgetSet set;
+    set.setData(full, cateBudgets);
+    set.setBillList(bills);
+    return set;
+}
+
+void UserBudgetDao::countUsage(const std::shared_ptr<UserBudget> &full,
+                               const QList<std::shared_ptr<UserBudget>> &cateBudgets,
+                               const QList<BillPtr> &bills)
+{
+    double cateSum = 0;
+    QHash<qint64, std::shared_ptr<UserBudget>> byCategory;
+    for (const std::shared_ptr<UserBudget> &b : cateBudgets) {
+        cateSum = Decimal::add(cateSum, b->money.value_or(0)); // in cents: see BudgetSet
+        byCategory.insert(b->cateid.value_or(0), b);           // a later budget of the category wins
     }
     const bool wholeBook = (full ? Decimal::round2(full->money.value_or(0)) : 0.0) > cateSum;
 
@@ -100,11 +114,27 @@ BudgetSet UserBudgetDao::listByDateFilter(const QString &userId, const Book &boo
     }
     if (full)
         full->totalCateUsed = cateUsed;
+}
 
-    BudgetSet set;
-    set.setData(full, cateBudgets);
-    set.setBillList(bills);
-    return set;
+BudgetSet UserBudgetDao::withUsage(const BudgetSet &set, const QList<BillPtr> &bills)
+{
+    const auto fresh = [](const std::shared_ptr<UserBudget> &b) {
+        auto copy = std::make_shared<UserBudget>(*b);
+        copy->used = 0;
+        copy->totalCateUsed = 0;
+        copy->count = 0;
+        return copy;
+    };
+    std::shared_ptr<UserBudget> full = set.fullBudget ? fresh(set.fullBudget) : nullptr;
+    QList<std::shared_ptr<UserBudget>> cateBudgets;
+    for (const std::shared_ptr<UserBudget> &b : set.cateBudgets)
+        if (b)
+            cateBudgets.append(fresh(b));
+    countUsage(full, cateBudgets, bills);
+    BudgetSet out;
+    out.setData(full, cateBudgets);
+    out.setBillList(bills);
+    return out;
 }
 
 bool UserBudgetDao::saveBudgetList(qint64 bookId, const DateFilter &filter, const BudgetSet &set) const

@@ -28,6 +28,16 @@ public:
     // Sets the used amount and bill count of one category budget in the current book.
     void loadCateBudgetStat(const QString &userId, const DateFilter &filter, UserBudget &budget) const;
 
+    // The set's budgets on copies with their usage counted afresh from the period's bills, for a
+    // month held in memory whose bills changed (no table is read).
+    static BudgetSet withUsage(const BudgetSet &set, const QList<BillPtr> &bills);
+
     // The part of a bill that counts against a budget.
     static double budgetAmount(const Bill &bill);
+
+private:
+    // Adds the bills' spending to budgets whose usage is still 0.
+    static void countUsage(const std::shared_ptr<UserBudget> &full,
+                           const QList<std::shared_ptr<UserBudget>> &cateBudgets,
+                           const QList<BillPtr> &bills);
 };

@@ -5,7 +5,11 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
+#include "common/database/TestBills.h"
 #include "common/home/HomeFixtures.h"
+#include "core/Clock.h"
+#include "core/budget/BudgetFigures.h"
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/TableAccess.h"
@@ -24,6 +28,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/date_utils.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -269,6 +274,51 @@ private slots:
         for (QWidget *w = win->childAt(darkAt); w; w = w->parentWidget())
             QVERIFY(!qobject_cast<Overlay *>(w));
         QCOMPARE(AppTheme::isDark(), darkBefore);
+    }
+
+    // A bill added, changed or deleted while offline changes the month in place; the budget card
+    // follows (from the bills held, without the server) at phone and desktop widths.
+    void followsBillChanges_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("desktop") << 1280;
+    }
+    void followsBillChanges()
+    {
+        QFETCH(int, width);
+        KV::saveUserBool(kEntryKey, true);
+        win = testui::mainWindow(width, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(width, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QTRY_VERIFY(loaded(home));
+        QTRY_VERIFY(showsCard(home));
+        const auto held = [home]() -> const MonthBillList & {
+            if (MainBillListForMobile *list = mobileList(home))
+                return list->monthList();
+            return home->findChild<HomePageForPC *>()->data()->list();
+        };
+        const auto left = [&held] {
+            return budget_figures::mobileCard(held(), kclock::nowSec(), std::nullopt)
+                .leftText.section(QLatin1Char(' '), 0, 0);
+        };
+        const double before = held().budgets->fullBudget->used;
+        const QString leftBefore = left();
+
+        Bill bill = testbills::make(
+            {.id = 9001, .time = homefix::at(homefix::kYear, homefix::kMonth, 18), .money = 100});
+        EventBus::instance().sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(bill));
+        QCOMPARE(held().budgets->fullBudget->used, before + 100);
+        QCOMPARE(left(), QStringLiteral("剩余:") + date_utils::formatMoney(3000 - before - 100));
+        bill.money = 150;
+        EventBus::instance().sendEvent(QStringLiteral("bill.edit"), QVariant::fromValue(bill));
+        QCOMPARE(held().budgets->fullBudget->used, before + 150);
+        EventBus::instance().sendEvent(QStringLiteral("bill.delete"), QVariant::fromValue(bill));
+        QCOMPARE(held().budgets->fullBudget->used, before);
+        QCOMPARE(left(), leftBefore);
+        QCOMPARE(fetches, 0);
     }
 };
 

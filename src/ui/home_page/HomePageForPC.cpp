@@ -220,6 +220,7 @@ bool HomePageData::append(const Bill &bill)
     if (!home_events::ofHomeBook(bill) || !sameMonth(bill))
         return false;
     m_list->append(std::make_shared<Bill>(bill));
+    home_events::recountBudgets(*m_list);
     emit changed();
     return true;
 }
@@ -231,6 +232,7 @@ bool HomePageData::remove(const Bill &bill)
         dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
     if (!dropped)
         return false;
+    home_events::recountBudgets(*m_list);
     emit changed();
     return true;
 }
@@ -239,11 +241,14 @@ void HomePageData::update(const Bill &bill)
 {
     // A bill moved into another book leaves this book's month.
     if (!home_events::ofHomeBook(bill)) {
-        if (m_list->remove(std::make_shared<Bill>(bill)))
+        if (m_list->remove(std::make_shared<Bill>(bill))) {
+            home_events::recountBudgets(*m_list);
             emit changed();
+        }
         return;
     }
     m_list->update(std::make_shared<Bill>(bill));
+    home_events::recountBudgets(*m_list);
     emit changed();
 }
 

@@ -3,6 +3,7 @@
 #include "bean/Book.h"
 #include "core/Clock.h"
 #include "core/async/Detach.h"
+#include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/PageEvents.h"
@@ -70,6 +71,12 @@ bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted)
     return std::any_of(list.billList.begin(), list.billList.end(),
                        [source](const BillPtr &b) { return b && b->id == source; });
 }
+
+void recountBudgets(MonthBillList &list)
+{
+    if (list.budgets)
+        list.budgets = UserBudgetDao::withUsage(*list.budgets, list.dayList.billList);
+}
 } // namespace home_events
 
 MainBillListForMobile::MainBillListForMobile(QWidget *parent)
@@ -126,8 +133,11 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                          const auto bill = home_events::billOf(arg);
                          if (!bill || !home_events::ofHomeBook(*bill))
                              return;
-                         if (home_events::inHomeMonth(*bill) && m_list->append(std::make_shared<Bill>(*bill)))
+                         if (home_events::inHomeMonth(*bill) &&
+                             m_list->append(std::make_shared<Bill>(*bill))) {
+                             home_events::recountBudgets(*m_list);
                              rebuild();
+                         }
                          weeklyEntryFollow(&WeeklyEntryData::add, *bill);
                      }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
@@ -137,8 +147,10 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                          // A bill moved into another book leaves this book's list and card.
                          const bool moved = !home_events::ofHomeBook(*bill);
                          const auto row = std::make_shared<Bill>(*bill);
-                         if (moved ? m_list->remove(row) : m_list->update(row))
+                         if (moved ? m_list->remove(row) : m_list->update(row)) {
+                             home_events::recountBudgets(*m_list);
                              rebuild();
+                         }
                          weeklyEntryFollow(moved ? &WeeklyEntryData::remove : &WeeklyEntryData::update,
                                            *bill);
                      }))
@@ -158,6 +170,7 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
                                                       int(f->month));
                          } else if (dropped) {
+                             home_events::recountBudgets(*m_list);
                              rebuild();
                          }
                          if (dropped)

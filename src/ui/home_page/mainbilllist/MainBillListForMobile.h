@@ -27,6 +27,9 @@ QList<Bill> deletedRows(const Bill &bill);
 // Whether a deleted bill is a refund whose source spend the list holds: that copy still carries
 // the refund, so its refunded state and the totals are stale until the month is read again.
 bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted);
+// After the held month's bills changed in place: its budgets' usage counted again from them
+// (no table is read), so the budget card follows offline too.
+void recountBudgets(MonthBillList &list);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.
