@@ -373,6 +373,28 @@ private slots:
         QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
     }
 
+    // Another user logs in while the server renames: the new name stays with the user it was
+    // sent for, the one now logged in keeps his own.
+    void renameAnswerAfterAnotherLoginKeepsTheNewUsersName()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        json other = demoUser();
+        other["id"] = "another-user";
+        other["name"] = "另一位";
+        env->server.setOnRequest([&other](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("user/update"))
+                am().onPreLogin(User::fromJson(other), QStringLiteral("other-token"));
+        });
+        page->rename(QStringLiteral("新名字"));
+        QTRY_COMPARE(received(QStringLiteral("user/update")), 1);
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QCOMPARE(am().userId(), QStringLiteral("another-user"));
+        QCOMPARE(am().user->name.value_or(QString()), QStringLiteral("另一位"));
+    }
+
     void loginDevices()
     {
         login(demoUser());

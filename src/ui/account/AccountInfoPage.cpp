@@ -261,11 +261,14 @@ QCoro::Task<> AccountInfoPage::_rename(QString name)
     nlohmann::ordered_json v = nlohmann::ordered_json::object();
     v["name"] = name.toStdString();
     AccountManager &am = AccountManager::instance();
-    auto res = co_await UserAPI().updateInfo(am.userId(), QString::fromStdString(v.dump()));
-    if (res.ec == 200 && am.user) {
+    const QString uid = am.userId();
+    auto res = co_await UserAPI().updateInfo(uid, QString::fromStdString(v.dump()));
+    // The name belongs to the user it was sent for: after a logout or another login meanwhile
+    // nothing is stored.
+    if (res.ec == 200 && am.user && am.userId() == uid) {
         User u = *am.user;
         u.name = name;
-        co_await am.updateInfo(u);
+        co_await am.updateInfoOf(uid, u);
     } else {
         logger::d(QStringLiteral("rename failed: %1").arg(res.ec));
     }
