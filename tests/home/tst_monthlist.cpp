@@ -468,6 +468,42 @@ private slots:
         WeeklyEntryHelper::setWeeklyEntry(12, 1);
     }
 
+    // A bill added while the home shows a book month (months from the 25th: April's runs to
+    // 24 May) joins the list when it lies in that span, whatever its calendar month.
+    void anAddedBillJoinsByTheBookMonth_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void anAddedBillJoinsByTheBookMonth()
+    {
+        QFETCH(bool, desktop);
+        becomeUser(true);
+        month_list_api::setFetcherForTest(emptyMonth);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+        } else {
+            openList();
+        }
+        EventBus::instance().sendEvent(QStringLiteral("account.change"), true);
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        QTRY_COMPARE(held().month, qint64(4));
+        for (const auto &[id, time] :
+             {std::pair{6001, homefix::at(2024, 5, 22, 10)}, std::pair{6002, homefix::at(2024, 4, 10, 10)}}) {
+            Bill b = homefix::bill(id, 0, 12, time);
+            b.bookId = home_hooks::currentBookId();
+            send(QStringLiteral("bill.add"), b);
+        }
+        QVERIFY(idsOf(held()).contains(6001));
+        QVERIFY(!idsOf(held()).contains(6002));
+    }
+
     // Switching book renames the desktop bar's book chip and fits its width to the new name.
     void desktopBookChipFollowsTheSwitchedBook()
     {

@@ -209,15 +209,10 @@ void HomePageData::updateBillList(const std::shared_ptr<MonthBillList> &list)
     emit changed();
 }
 
-bool HomePageData::sameMonth(const Bill &bill) const
-{
-    const QDate d = QDateTime::fromSecsSinceEpoch(bill.time.value_or(0)).date();
-    return d.year() == m_list->year && d.month() == m_list->month;
-}
-
 bool HomePageData::append(const Bill &bill)
 {
-    if (!home_events::ofHomeBook(bill) || !sameMonth(bill))
+    // The book's month span, as the phone list: a month may start on another day than the 1st.
+    if (!home_events::ofHomeBook(bill) || !home_events::inHomeMonth(bill))
         return false;
     m_list->append(std::make_shared<Bill>(bill));
     home_events::recountBudgets(*m_list);

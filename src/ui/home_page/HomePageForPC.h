@@ -29,7 +29,6 @@ signals:
     void changed();
 
 private:
-    bool sameMonth(const Bill &bill) const;
     std::shared_ptr<MonthBillList> m_list = std::make_shared<MonthBillList>();
 };
 
