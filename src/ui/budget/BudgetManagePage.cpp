@@ -18,6 +18,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/PullToRefresh.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -123,7 +124,16 @@ BudgetManagePage::BudgetManagePage(int year, int month, QWidget *parent)
     m_col->setContentsMargins(12, 0, 12, 0);
     m_col->setSpacing(0);
     m_scroll->setWidget(host);
-    outer->addWidget(m_scroll, 1);
+    // Pulling runs the page's refresh (from the server once data have arrived), but not in edit
+    // mode: a refresh never replaces unsaved edits, so the user would wait for nothing.
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return refresh(); }, "budget pull", false);
+    m_indicator->setObjectName(QStringLiteral("budgetRefreshIndicator"));
+    new PullToRefresh(m_scroll, [self] {
+        if (self && !self->m_editor.editing)
+            self->m_indicator->showIfIdle();
+    });
+    outer->addWidget(m_indicator, 1);
 
     m_bar = new QWidget(this);
     auto *bar = new QHBoxLayout(m_bar);
@@ -149,14 +159,21 @@ void BudgetManagePage::onStart()
 
 void BudgetManagePage::doRefresh()
 {
+    async::startDetached(refresh(), "budget refresh");
+}
+
+QCoro::Task<> BudgetManagePage::refresh()
+{
     const Book book = BudgetManagePresenterImpl::currentBook();
     m_bookId = book.bookid.value_or(-1);
+    // The presenter answers through onGetData only while the page exists; nothing here touches
+    // the page after the wait.
     if (m_userRefresh) {
         if (m_refresh)
             m_refresh->startRefresh();
-        async::startDetached(m_presenter.refreshByUser(m_editor.filter, book), "budget refresh");
+        co_await m_presenter.refreshByUser(m_editor.filter, book);
     } else {
-        async::startDetached(m_presenter.refreshAuto(m_editor.filter, book), "budget load");
+        co_await m_presenter.refreshAuto(m_editor.filter, book);
     }
 }
 

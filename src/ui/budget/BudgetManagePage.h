@@ -7,6 +7,7 @@
 
 class AppBarChoseMonthWidget;
 class KLRefreshButton;
+class KLRefreshIndicator;
 class ProcessButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -27,6 +28,7 @@ public:
 
     // What the page's controls do (tests call them as a tap would).
     void doRefresh();
+    KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     void inputFullBudgetLimit();
     void applyFullLimit(const QString &text);
     void chooseCategory();
@@ -43,6 +45,7 @@ protected:
 
 private:
     void rebuild();
+    QCoro::Task<> refresh();
     // Whether an answer is for the book and period on screen.
     bool shows(const BudgetPeriod &period) const;
     void finalAddCategory(const Category &category, double value, const std::shared_ptr<UserBudget> &edited);
@@ -63,4 +66,5 @@ private:
     QWidget *m_bar = nullptr;
     ProcessButton *m_save = nullptr;
     KLRefreshButton *m_refresh = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
 };
