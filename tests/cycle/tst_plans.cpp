@@ -408,6 +408,16 @@ private slots:
         QVERIFY(QTest::qWaitFor([detail] { return detail->bills().size() == 3; }, 2000));
         QCOMPARE(labelText(detail, "groupTitle"), QStringLiteral("入账记录(3条)"));
         QVERIFY(labelText(detail, "statusText").contains(QStringLiteral("剩余 9 期")));
+        // The refresh button turns while the server is asked, and stops with its answer.
+        bool turning = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("bill/listbypack"))
+                turning = detail->refreshButton()->isRefreshing();
+        });
+        QTest::mouseClick(detail->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(turning);
+        QTRY_VERIFY(!detail->refreshButton()->isRefreshing());
+        env.server.setOnRequest({});
 
         // Deleting the plan keeps its bills.
         detail->startDelete();
@@ -452,9 +462,17 @@ private slots:
         QVERIFY(QTest::qWaitFor([tabs] { return tabs->installmentList()->plans().size() == 1; }, 2000));
         QCOMPARE(listCalls(), before);
         // A refresh asks the server again; a failure keeps what is shown.
+        // The button turns until the answer.
         plans->failNext = 500;
+        bool turning = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("installment/list"))
+                turning = tabs->refreshButton()->isRefreshing();
+        });
         QTest::mouseClick(tabs->refreshButton(), Qt::LeftButton);
         QTest::qWait(300);
+        env.server.setOnRequest({});
+        QVERIFY(turning);
         QCOMPARE(tabs->installmentList()->plans().size(), 1);
         QVERIFY(!tabs->refreshButton()->isRefreshing());
     }

@@ -89,6 +89,7 @@ PackBillsPage::PackBillsPage(const QString &title, qint64 packId, const QString 
     bar.title = title;
     bar.withDivider = true;
     m_refreshButton = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] {
+        m_refreshButton->startRefresh(); // every answer of the list stops it
         async::startDetached(m_presenter->refreshBillList(), "pack bills refresh");
     });
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));

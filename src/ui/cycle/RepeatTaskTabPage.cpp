@@ -40,6 +40,7 @@ RepeatTaskTabPage::RepeatTaskTabPage(int initialTab, QWidget *parent)
     m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
         if (!self)
             return;
+        self->m_refresh->startRefresh(); // the shown list stops it once its load has answered
         if (self->m_tab == 0)
             self->m_installments->startRefresh();
         else
@@ -50,6 +51,7 @@ RepeatTaskTabPage::RepeatTaskTabPage(int initialTab, QWidget *parent)
     QWidget *help = KLAppBar::buildHelpAction([self] {
         if (!self)
             return;
+        self->m_refresh->startRefresh(); // the shown list stops it once its load has answered
         if (self->m_tab == 0)
             base::openWebPage(self, S::installment_list_title(), ApiConfigs::getInstallmentGuideUrl());
         else
