@@ -208,8 +208,11 @@ private slots:
         QTest::newRow("after the day") << QDate(2026, 1, 15) << local(2026, 3, 20) << QDate(2026, 4, 15);
         QTest::newRow("year end") << QDate(2026, 1, 15) << local(2026, 12, 20) << QDate(2027, 1, 15);
         QTest::newRow("31st in April") << QDate(2026, 1, 31) << local(2026, 4, 10) << QDate(2026, 4, 30);
-        // A clamped month end is the due day of its month, like any other.
-        QTest::newRow("clamped day itself") << QDate(2026, 1, 31) << local(2026, 4, 30, 9) << QDate(2026, 5, 31);
+        // On the 30th of a 30-day month the 31st has not come yet: that day is still due.
+        QTest::newRow("clamped day itself")
+            << QDate(2026, 1, 31) << local(2026, 4, 30, 9) << QDate(2026, 4, 30);
+        QTest::newRow("29th on 28 February")
+            << QDate(2027, 1, 29) << local(2027, 2, 28, 9) << QDate(2027, 2, 28);
         QTest::newRow("31st on the 31st") << QDate(2026, 1, 31) << local(2026, 3, 31) << QDate(2026, 4, 30);
         QTest::newRow("leap February") << QDate(2028, 1, 30) << local(2028, 2, 28) << QDate(2028, 2, 29);
         QTest::newRow("common February") << QDate(2027, 1, 30) << local(2027, 2, 27) << QDate(2027, 2, 28);

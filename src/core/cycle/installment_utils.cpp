@@ -129,15 +129,15 @@ QDateTime getInstallmentNextRepeatDate(qint64 startInSec, const QDateTime &now)
 {
     const QDate start = date_utils::fromSec(startInSec).date();
     const QDate today = now.date();
+    // A plan that starts later is next due on its start: its first period falls there.
     if (start > today)
         return dayStart(start);
-    // Months from the start's month to today's; the period of today's month may still be due.
-    qint64 i = qMax<qint64>(0, (today.year() - start.year()) * 12 + (today.month() - start.month()));
-    for (;; ++i) {
-        const QDate d = periodDate(startInSec, i).date();
-        if (d > today)
-            return dayStart(d);
-    }
+    // Before the start day the period of this month is still to come; from it on, next month's.
+    // A start day the month lacks falls on its last day, which stays due until it has passed.
+    QDate month(today.year(), today.month(), 1);
+    if (today.day() >= start.day())
+        month = month.addMonths(1);
+    return dayStart(clampedDay(month.year(), month.month(), start.day()));
 }
 
 } // namespace installment_utils
