@@ -211,40 +211,24 @@ void HomePageData::updateBillList(const std::shared_ptr<MonthBillList> &list)
 
 bool HomePageData::append(const Bill &bill)
 {
-    // The book's month span, as the phone list: a month may start on another day than the 1st.
-    if (!home_events::ofHomeBook(bill) || !home_events::inHomeMonth(bill))
+    if (!home_events::applyAdded(*m_list, bill))
         return false;
-    m_list->append(std::make_shared<Bill>(bill));
-    home_events::recountBudgets(*m_list);
     emit changed();
     return true;
 }
 
 bool HomePageData::remove(const Bill &bill)
 {
-    bool dropped = false;
-    for (const Bill &row : home_events::deletedRows(bill))
-        dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
-    if (!dropped)
+    if (!home_events::applyDeleted(*m_list, bill))
         return false;
-    home_events::recountBudgets(*m_list);
     emit changed();
     return true;
 }
 
 void HomePageData::update(const Bill &bill)
 {
-    // A bill moved into another book leaves this book's month.
-    if (!home_events::ofHomeBook(bill)) {
-        if (m_list->remove(std::make_shared<Bill>(bill))) {
-            home_events::recountBudgets(*m_list);
-            emit changed();
-        }
-        return;
-    }
-    m_list->update(std::make_shared<Bill>(bill));
-    home_events::recountBudgets(*m_list);
-    emit changed();
+    if (home_events::applyEdited(*m_list, bill))
+        emit changed();
 }
 
 // ---- CalendarDataDashBoard ----

@@ -77,6 +77,33 @@ void recountBudgets(MonthBillList &list)
     if (list.budgets)
         list.budgets = UserBudgetDao::withUsage(*list.budgets, list.dayList.billList);
 }
+
+bool applyAdded(MonthBillList &list, const Bill &bill)
+{
+    if (!ofHomeBook(bill) || !inHomeMonth(bill) || !list.append(std::make_shared<Bill>(bill)))
+        return false;
+    recountBudgets(list);
+    return true;
+}
+
+bool applyEdited(MonthBillList &list, const Bill &bill)
+{
+    const auto row = std::make_shared<Bill>(bill);
+    if (!(ofHomeBook(bill) ? list.update(row) : list.remove(row)))
+        return false;
+    recountBudgets(list);
+    return true;
+}
+
+bool applyDeleted(MonthBillList &list, const Bill &bill)
+{
+    bool dropped = false;
+    for (const Bill &row : deletedRows(bill))
+        dropped = list.remove(std::make_shared<Bill>(row)) || dropped;
+    if (dropped)
+        recountBudgets(list);
+    return dropped;
+}
 } // namespace home_events
 
 MainBillListForMobile::MainBillListForMobile(QWidget *parent)
@@ -133,44 +160,36 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                          const auto bill = home_events::billOf(arg);
                          if (!bill || !home_events::ofHomeBook(*bill))
                              return;
-                         if (home_events::inHomeMonth(*bill) &&
-                             m_list->append(std::make_shared<Bill>(*bill))) {
-                             home_events::recountBudgets(*m_list);
+                         if (home_events::applyAdded(*m_list, *bill))
                              rebuild();
-                         }
                          weeklyEntryFollow(&WeeklyEntryData::add, *bill);
                      }))
         << qMakePair(QStringLiteral("bill.edit"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
                          if (!bill)
                              return;
-                         // A bill moved into another book leaves this book's list and card.
-                         const bool moved = !home_events::ofHomeBook(*bill);
-                         const auto row = std::make_shared<Bill>(*bill);
-                         if (moved ? m_list->remove(row) : m_list->update(row)) {
-                             home_events::recountBudgets(*m_list);
+                         if (home_events::applyEdited(*m_list, *bill))
                              rebuild();
-                         }
-                         weeklyEntryFollow(moved ? &WeeklyEntryData::remove : &WeeklyEntryData::update,
+                         // A bill moved into another book leaves this book's card too.
+                         weeklyEntryFollow(home_events::ofHomeBook(*bill) ? &WeeklyEntryData::update
+                                                                          : &WeeklyEntryData::remove,
                                            *bill);
                      }))
         << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
                          if (!bill)
                              return;
-                         bool dropped = false;
-                         for (const Bill &row : home_events::deletedRows(*bill)) {
+                         for (const Bill &row : home_events::deletedRows(*bill))
                              weeklyEntryFollow(&WeeklyEntryData::remove, row);
-                             dropped = m_list->remove(std::make_shared<Bill>(row)) || dropped;
-                         }
+                         const bool holdsSource = home_events::holdsRefundSource(m_list->dayList, *bill);
+                         const bool dropped = home_events::applyDeleted(*m_list, *bill);
                          const DateFilter *f = home_page::homeTimeProvider();
-                         if (home_events::holdsRefundSource(m_list->dayList, *bill)) {
+                         if (holdsSource) {
                              // The stored source has lost the refund already; the local month
                              // is read again (no request: this also works offline).
                              m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
                                                       int(f->month));
                          } else if (dropped) {
-                             home_events::recountBudgets(*m_list);
                              rebuild();
                          }
                          if (dropped)

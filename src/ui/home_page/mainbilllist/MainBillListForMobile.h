@@ -30,6 +30,13 @@ bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted);
 // After the held month's bills changed in place: its budgets' usage counted again from them
 // (no table is read), so the budget card follows offline too.
 void recountBudgets(MonthBillList &list);
+// A saved, edited or deleted bill applied to the held month as the home lists show it (a new
+// bill joins when it is of the home book and month; an edited one moved into another book
+// leaves; a deleted spend takes its refund rows along), with the budgets recounted. True when
+// the month changed.
+bool applyAdded(MonthBillList &list, const Bill &bill);
+bool applyEdited(MonthBillList &list, const Bill &bill);
+bool applyDeleted(MonthBillList &list, const Bill &bill);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.
