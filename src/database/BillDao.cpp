@@ -590,8 +590,14 @@ QList<Bill> BillDao::listByCategory(const QString &userId, qint64 bookId, qint64
 {
     QList<Bill> result = __listByCategory(userId, bookId, cateId, dateFilter, config);
     if (withSubCategories) {
-        for (qint64 sub : CategoryDao().getSubListIds(userId, cateId))
-            result.append(__listByCategory(userId, bookId, sub, dateFilter, config));
+        // In a shared book the children other members made are stored under their user ids.
+        if (bookId == -1) {
+            for (qint64 sub : CategoryDao().getSubListIds(userId, cateId))
+                result.append(__listByCategory(userId, bookId, sub, dateFilter, config));
+        } else {
+            for (const Category &sub : CategoryDao().getSubListOfBook(userId, bookId, cateId))
+                result.append(__listByCategory(userId, bookId, sub.id.value_or(0), dateFilter, config));
+        }
     }
     return result;
 }

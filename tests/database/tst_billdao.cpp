@@ -508,6 +508,18 @@ private slots:
         QCOMPARE(ids(BillDao().listByCategory("u1", -1, 10, may, std::nullopt, false)), (QList<qint64>{4, 3}));
     }
 
+    // In a shared book a child another member made counts with its parent too.
+    void listByCategoryWithChildrenOfOtherMembers()
+    {
+        CategoryDao().saveAll(QList<Category>{category(20, "p", 7), category(21, "mine", 7, 2, 20, 1),
+                                              category(22, "theirs", 7, 2, 20, 2, QStringLiteral("u2"))});
+        store({{1, "u1", 7, 1, at(2024, 5, 1), 0, 1, 21},
+               {2, "u2", 7, 1, at(2024, 5, 2), 0, 1, 22},
+               {3, "u2", 7, 1, at(2024, 5, 3), 0, 1, 20}});
+        QCOMPARE(ids(BillDao().listByCategory("u1", 7, 20, may, std::nullopt, true)),
+                 (QList<qint64>{3, 1, 2}));
+    }
+
     void fixedConditionLists()
     {
         const Json done{{"baoxiaoed", 1}, {"baoxiaov", 5}};
