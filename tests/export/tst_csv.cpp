@@ -71,6 +71,24 @@ private slots:
                  QByteArray("DataId,时间,分类,类型,金额,币种,账户1,账户2,备注,已报销,手续费,优惠券,记账者,账单标记,账单图片"));
     }
 
+    void categoryCell_data()
+    {
+        QTest::addColumn<QByteArray>("bill");
+        QTest::addColumn<QString>("cell");
+        QTest::newRow("named") << QByteArray(R"J({"id":1,"category":{"id":9,"name":"餐饮"}})J")
+                               << QStringLiteral("餐饮");
+        QTest::newRow("no category") << QByteArray(R"J({"id":1})J") << QStringLiteral("其它");
+        QTest::newRow("category without a name")
+            << QByteArray(R"J({"id":1,"category":{"id":9}})J") << QString();
+    }
+    void categoryCell()
+    {
+        QFETCH(QByteArray, bill);
+        QFETCH(QString, cell);
+        const CsvExporter e(QString(), QStringLiteral("CNY"));
+        QCOMPARE(e.parseData(billOf(bill.constData())).at(2), cell);
+    }
+
     void baseCurrencyForBillsWithout()
     {
         const CsvExporter e(QString(), QStringLiteral("EUR"));

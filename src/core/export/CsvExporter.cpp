@@ -114,7 +114,8 @@ QStringList CsvExporter::parseData(const Bill &bill) const
     cells.reserve(15);
     cells << QStringLiteral("kl") + QString::number(bill.id.value_or(0));
     cells << date_utils::time2DateTime(bill.time.value_or(0));
-    cells << (bill.category && bill.category->name ? *bill.category->name : QStringLiteral("其它"));
+    // "其它" stands for a bill without a category; a category without a name is an empty cell.
+    cells << (bill.category ? bill.category->name.value_or(QString()) : QStringLiteral("其它"));
     cells << bill.getTitle(false);
     cells << numberText(bill.money.value_or(0.0));
     const auto &ce = bill.extra ? bill.extra->currencyExtra : std::nullopt;
