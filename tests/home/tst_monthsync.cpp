@@ -106,6 +106,9 @@ private slots:
         env.server.setOnRequest({});
         env.server.bills() = json::object();
         gated = false;
+        // A case may have switched the session or the book.
+        QVERIFY(env.sessionLogin(kUid));
+        home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
         view.lists = 0;
         presenter = std::make_shared<RangeBillListPresenterImpl>();
         presenter->setView(&view);
@@ -186,6 +189,39 @@ private slots:
             QCOMPARE(statusOf(630001), std::optional<qint64>(1));
             QCOMPARE(env.server.bills()["630001"]["remark"].get<std::string>(), std::string("c2"));
         }
+    }
+
+    // The month list waits for the slot while a pass holds it; meanwhile the user logs out, another
+    // logs in or the book changes. Once the slot is free nothing goes out: the first user's bills
+    // never travel in another session, and they stay queued for that user.
+    void sessionOrBookChangedWhileWaitingForTheSlot_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another user logged in") << QStringLiteral("user");
+        QTest::newRow("logged out") << QStringLiteral("logout");
+        QTest::newRow("another book") << QStringLiteral("book");
+    }
+    void sessionOrBookChangedWhileWaitingForTheSlot()
+    {
+        QFETCH(QString, change);
+        BillDao().insert(makeBill(650001, 2, QStringLiteral("e1")));
+        std::optional<SyncPass> held = run(DataSyncer::instance().acquirePass());
+        auto load = monthLoad();
+        if (change == QLatin1String("user")) {
+            env.addTestUser(QStringLiteral("u2"));
+            QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        } else if (change == QLatin1String("logout")) {
+            AccountManager::instance().user.reset();
+        } else {
+            home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(4242)); });
+        }
+        held.reset();
+        run(std::move(load));
+        QVERIFY(receivedVersions(650001).isEmpty());
+        QVERIFY(env.server.requestsTo("bill", "list").isEmpty());
+        QCOMPARE(statusOf(650001), std::optional<qint64>(2));
+        QCOMPARE(view.lists, 0);
+        QVERIFY(!DataSyncer::instance().isRunning());
     }
 
     // A failed month list releases the slot and keeps the bills queued.

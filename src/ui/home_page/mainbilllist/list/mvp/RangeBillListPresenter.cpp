@@ -146,6 +146,15 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     // sync pass runs between reading the bills and storing the answer.
     DataSyncer &syncer = DataSyncer::instance();
     SyncPass pass = co_await syncer.acquirePass();
+    if (home_hooks::userId() != uid || home_hooks::currentBookId() != bookId) {
+        // A pass may hold the slot until its deadline: the user logged out (or another logged in)
+        // or the book changed meanwhile. That session's bills must not go out under this one.
+        pass.reset();
+        logger::d(QStringLiteral("month list of book %1 not asked: session or book changed").arg(bookId));
+        if (auto *v = viewFor(year, month))
+            v->onGetData(nullptr, false);
+        co_return;
+    }
     const SyncSet<Bill> unsync = co_await syncer.loadUnSyncData(uid);
     req.changed = unsync.changeList;
     req.deleted = unsync.delList;
