@@ -295,6 +295,29 @@ private slots:
         QTRY_COMPARE(env.server.requestsTo("budget", "list").size(), 1);
     }
 
+    // Another user logs in while the request waits for the slot: the old session's budgets are
+    // not asked for, and the view hears that no server answer comes.
+    void sessionChangedWhileWaitingForTheSlot()
+    {
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        nettest::run(take());
+        QObject page;
+        View view;
+        BudgetManagePresenterImpl p(&view, &page);
+        BudgetEditor editor(2024, 5);
+        async::startDetached(p.refreshByUser(editor.filter, Book(-1)));
+        env.addTestUser(QStringLiteral("u2"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        held.reset();
+        QTRY_COMPARE(view.data.size(), 1);
+        QCOMPARE(view.data[0].first.has_value(), false);
+        QCOMPARE(view.data[0].second, true);
+        QTest::qWait(50);
+        QCOMPARE(env.server.requestsTo("budget", "list").size(), 0);
+        QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
     // Whole-book and category budgets saved in one submit; the server's ids are kept, so the next
     // edit changes them instead of adding copies, and a deletion is sent once.
     void saveKeepsServerIdsAndSendsDeletionsOnce()

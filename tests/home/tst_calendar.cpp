@@ -5,6 +5,7 @@
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -547,6 +548,39 @@ private slots:
         const std::optional<Bill> taxi = BillDao().findById(1002);
         QVERIFY(taxi.has_value());
         QCOMPARE(taxi->status.value_or(0), qint64(1));
+    }
+
+    // The month waits for the slot while a sync pass holds it; meanwhile another user logs in or
+    // the book changes. Once the slot is free the month of the old session or book is not asked.
+    void sessionOrBookChangedWhileWaitingForTheSlot_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("another user") << true;
+        QTest::newRow("another book") << false;
+    }
+    void sessionOrBookChangedWhileWaitingForTheSlot()
+    {
+        QFETCH(bool, otherUser);
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        g_serverBills = QList<Bill>{homefix::bill(1001, 0, 40, homefix::at(2024, 5, 20, 11, 30))};
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        QCoro::waitFor(take());
+        const int before = g_fetches;
+        page->refresh(true);
+        QTest::qWait(50);
+        QVERIFY(page->isRefreshing());
+        if (otherUser) {
+            session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u2")); });
+        } else {
+            session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(4242); });
+            home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(4242)); });
+        }
+        held.reset();
+        QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(g_fetches, before);
+        QVERIFY(!DataSyncer::instance().isRunning());
     }
 
     // Pulling the list down at its top asks the server for the month, with the spinner.

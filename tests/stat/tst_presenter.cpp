@@ -109,6 +109,24 @@ private slots:
                     shown.last()->totalspend.value_or(0) == 5.0);
     }
 
+    // Another user logs in while the request waits for the slot: the old session's figures are
+    // not asked for, and the view still stops waiting.
+    void sessionChangedWhileWaitingForTheSlot()
+    {
+        std::optional<SyncPass> held;
+        auto take = [&held]() -> QCoro::Task<> { held = co_await DataSyncer::instance().acquirePass(); };
+        nettest::run(take());
+        MayRefresh r(shown);
+        async::startDetached(r.p.refresh(r.may, r.books, r.members, true));
+        env.addTestUser(QStringLiteral("u2"));
+        QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        held.reset();
+        QTRY_COMPARE(shown.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
+        QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
     // Nobody logged in: the local figures, and no request (the user id would be empty).
     void loggedOutSkipsTheServer()
     {

@@ -103,6 +103,13 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
     // The answer may replace the month's synchronised bills: no sync pass may end between the
     // request and storing it (a bill marked synchronised meanwhile would be removed).
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (session_hooks::loggedInUserId() != uid) {
+        // Logged out (or in as someone else) while waiting for the slot: not asked for this session.
+        logger::d(QStringLiteral("budgets not asked: the session changed"));
+        if (self.alive())
+            self.m_view->onGetData(std::nullopt, true, period);
+        co_return;
+    }
     const APIResult<BudgetSet> r =
         co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
     if (!r.isSuccess() || !r.data) {

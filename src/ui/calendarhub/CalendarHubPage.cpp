@@ -134,6 +134,11 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     // request and storing it: a bill it marked synchronised meanwhile is missing from the answer
     // and would be removed.
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (home_hooks::userId() != req.uid || home_hooks::currentBookId() != bookId) {
+        // The slot may be held for a while: a month asked for another session or book is not sent.
+        logger::d(QStringLiteral("calendar month of book %1 not asked: session or book changed").arg(bookId));
+        co_return;
+    }
     APIResult<MonthBillList> res = co_await month_list_api::fetch(req);
     // A reply without the month's list replaces nothing.
     if (!res.isSuccess() || !res.data || !res.data->listGiven)

@@ -169,6 +169,11 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
     if (!self)
         co_return false;
+    if (session_hooks::userIdOrEmpty() != uid) {
+        // Logged out (or in as someone else) while waiting for the slot: not asked for this session.
+        logger::d(QStringLiteral("statistics not asked: the session changed"));
+        co_return false;
+    }
     try {
         const QList<const BaseFilter *> filters{&date, &books, &members};
         res = co_await StatAPI().full(uid, filters, range, UserApiConfigs::getBaseCurrency());
