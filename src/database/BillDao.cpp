@@ -298,11 +298,16 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     for (qint64 id : set->updateIds.value_or(QList<qint64>()))
         acknowledge(id);
     for (qint64 id : set->delIds.value_or(QList<qint64>())) {
-        // A deletion the server confirms removes only a bill this pass sent as deleted: a bill
-        // with changes of its own that never reached the server is never lost that way.
+        // The server's deletion removes the row, except a bill with a change of its own waiting
+        // to be sent (one this pass did not send as deleted): that change is never lost that way.
         if (sentBills && !sentDeletions.contains(id)) {
-            logger::d(QStringLiteral("bill %1 was not sent as deleted; the server's deletion is ignored").arg(id));
-            continue;
+            const std::optional<Bill> now = BaseDao<Bill>::findById(QVariant(id));
+            if (now && now->status == 2) {
+                logger::d(QStringLiteral(
+                              "bill %1 has a change waiting to be sent; the server's deletion is ignored")
+                              .arg(id));
+                continue;
+            }
         }
         deleteById(id);
     }

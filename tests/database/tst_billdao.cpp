@@ -333,6 +333,36 @@ private slots:
         QCOMPARE(allIds(), (QList<qint64>{1, 2, 4}));
     }
 
+    // The server's deletions remove the rows they name, whether or not this pass sent them; only
+    // a bill with a change waiting to be sent is kept.
+    void syncDeletionKeepsOnlyPendingChanges_data()
+    {
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("synchronised") << qint64(1) << false << false;
+        QTest::newRow("changed, not sent") << qint64(2) << false << true;
+        QTest::newRow("changed, sent") << qint64(2) << true << true;
+        QTest::newRow("deleted, sent") << qint64(0) << true << false;
+        QTest::newRow("deleted, not sent") << qint64(0) << false << false;
+    }
+    void syncDeletionKeepsOnlyPendingChanges()
+    {
+        QFETCH(qint64, status);
+        QFETCH(bool, sent);
+        QFETCH(bool, kept);
+        store({{1, "u1", -1, status, kMay10}, {2, "u1", -1, 2, kMay10}});
+        BillDao dao;
+        QList<Bill> sentBills{*dao.findById(2)};
+        if (sent)
+            sentBills << *dao.findById(1);
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"new_ids", {2}}, {"del_ids", {1, 98}}}), &sentBills);
+        QCOMPARE(dao.findById(1).has_value(), kept);
+        if (kept)
+            QCOMPARE(rowOf(1)["status"], Json(status));
+        QCOMPARE(rowOf(2)["status"], Json(1));
+    }
+
     void changeDuringSyncStaysPending()
     {
         store({{1, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}, {2, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}});

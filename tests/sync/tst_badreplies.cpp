@@ -213,8 +213,9 @@ private slots:
     }
 
     // The server names in "del_ids" a bill that this pass sent as a change and one recorded while
-    // the pass ran: neither is deleted; only the bill sent as deleted goes.
-    void syncDeletesOnlyWhatWasSentAsDeleted()
+    // the pass ran: neither is deleted, their changes wait for the next pass; the bill sent as
+    // deleted and the synchronised one go.
+    void syncDeletionKeepsPendingChanges()
     {
         QVERIFY(env.sessionLogin(kUid));
         constexpr qint64 kLate = 900004;
@@ -228,7 +229,7 @@ private slots:
         const QMap<qint64, qint64> after = billTable();
         QCOMPARE(after.value(kChanged, -1), 2);
         QCOMPARE(after.value(kLate, -1), 2);
-        QCOMPARE(after.value(kSynced, -1), 1);
+        QVERIFY(!after.contains(kSynced));
         QVERIFY(!after.contains(kDeleted));
     }
 
