@@ -8,6 +8,7 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -18,11 +19,14 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillMoney.h"
+#include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/refund/RefundSubmitPage.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "utils/date_utils.h"
 
@@ -85,6 +89,62 @@ class TestRefund : public QObject {
         page->setAccount(*AssetDao().findById(3));
         QTest::keyClicks(page->moneyField(), QStringLiteral("70"));
         page->setCurrencyValues(v);
+    }
+    // 100 dollars spent from 现金, 710 yuan taken from it.
+    Bill dollarSource()
+    {
+        Bill b = sourceBill();
+        b.setCurrencyExtra(CurrencyExtra(QStringLiteral("USD"), 100, QStringLiteral("CNY"), 710,
+                                         QStringLiteral("CNY"), 710));
+        return b;
+    }
+    void seedDollarSource()
+    {
+        const Bill b = dollarSource();
+        BillDao().saveAll(QList<Bill>{b});
+        env.server.bills()[std::to_string(kSourceId)] = b.toJson();
+    }
+    static void pressSave(RefundSubmitPage *page)
+    {
+        QTest::mouseClick(page->findChild<ProcessButton *>(QStringLiteral("refundSave"))->button(),
+                          Qt::LeftButton);
+    }
+    static void chooseAccount(RefundSubmitPage *page, const QString &name)
+    {
+        // The stored accounts count as fresh: the fake server holds none.
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset"));
+        QTest::mouseClick(page->findChild<QLabel *>(QStringLiteral("refundAccount"))->parentWidget(),
+                          Qt::LeftButton);
+        QVERIFY(tapSheetRow(name));
+    }
+    static void retype(QLineEdit *field, const QString &text)
+    {
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, text);
+    }
+    static CurrencyConvertDialog *convertDialog()
+    {
+        Overlay *o = window()->topOverlay();
+        return o ? qobject_cast<CurrencyConvertDialog *>(o->content()) : nullptr;
+    }
+    // Save opens the conversion; the user types the yuan the dollars came to and confirms.
+    static void convertOnSave(RefundSubmitPage *page, const QString &target)
+    {
+        pressSave(page);
+        CurrencyConvertDialog *dialog = convertDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(!dialog->isLoading());
+        retype(dialog->targetField(), target);
+        QVERIFY(dialog->_onConfirm());
+        QCoreApplication::processEvents();
+    }
+    json lastRefundRequest()
+    {
+        return json::parse(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2"))
+                               .last()
+                               .field(QStringLiteral("v"))
+                               .toStdString());
     }
     Bill storedSource() { return *BillDao().findById(kSourceId); }
     Bill refundOf(int index)
@@ -236,6 +296,84 @@ private slots:
         QVERIFY(saveAndWait(edit));
         QCOMPARE(balanceOf(3), 500.0);
         QCOMPARE(balanceOf(1), 570.0);
+    }
+
+    // Converted at 7.1 for 100 dollars, then the amount becomes 40: the account gets 40 dollars in
+    // yuan, and the record sent is that of 40.
+    void aChangedAmountAfterTheConversionIsConvertedAtItsRate_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::newRow("new refund") << false;
+        QTest::newRow("changed refund") << true;
+    }
+    void aChangedAmountAfterTheConversionIsConvertedAtItsRate()
+    {
+        QFETCH(bool, editing);
+        seedDollarSource();
+        RefundSubmitPage *page = nullptr;
+        if (editing) {
+            auto *first = waitLoaded(RefundSubmitPage::newRefund(window(), dollarSource()));
+            QTest::keyClicks(first->moneyField(), QStringLiteral("100"));
+            convertOnSave(first, QStringLiteral("710"));
+            QVERIFY(saveAndWait(first));
+            QCOMPARE(balanceOf(1), 1210.0);
+            page = waitLoaded(RefundSubmitPage::editRefund(window(), refundOf(0), storedSource()));
+        } else {
+            page = waitLoaded(RefundSubmitPage::newRefund(window(), dollarSource()));
+            QTest::keyClicks(page->moneyField(), QStringLiteral("100"));
+        }
+        convertOnSave(page, QStringLiteral("710"));
+        QCOMPARE(page->moneyField()->text(), QStringLiteral("100"));
+        retype(page->moneyField(), QStringLiteral("40"));
+        QPointer<RefundSubmitPage> guard(page);
+        pressSave(page);
+        QVERIFY(!convertDialog());
+        QTRY_VERIFY(!guard || window()->topPage() != guard);
+        QCOMPARE(QString::number(balanceOf(1), 'f', 2), QStringLiteral("784.00"));
+        const json v = lastRefundRequest();
+        QCOMPARE(v["money"].get<double>(), 40.0);
+        QCOMPARE(v["currency"]["sv"].get<double>(), 40.0);
+        QCOMPARE(v["currency"]["tv"].get<double>(), 284.0);
+        QCOMPARE(v["currency"]["bv"].get<double>(), 284.0);
+    }
+
+    // A conversion into yuan holds for another yuan account; for an account in euros the save
+    // asks again.
+    void anotherAccountAfterTheConversion_data()
+    {
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<bool>("asksAgain");
+        QTest::newRow("same currency") << QStringLiteral("CNY") << false;
+        QTest::newRow("other currency") << QStringLiteral("EUR") << true;
+    }
+    void anotherAccountAfterTheConversion()
+    {
+        QFETCH(QString, currency);
+        QFETCH(bool, asksAgain);
+        seedDollarSource();
+        Asset bank = *AssetDao().findById(2);
+        bank.setCurrency(currency);
+        AssetDao().insertOrReplace(bank);
+        const auto sent = env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2")).size();
+        auto *page = waitLoaded(RefundSubmitPage::newRefund(window(), dollarSource()));
+        QTest::keyClicks(page->moneyField(), QStringLiteral("100"));
+        convertOnSave(page, QStringLiteral("710"));
+        chooseAccount(page, QStringLiteral("银行卡"));
+        QCOMPARE(page->account()->assetId.value_or(0), qint64(2));
+        QPointer<RefundSubmitPage> guard(page);
+        pressSave(page);
+        if (asksAgain) {
+            CurrencyConvertDialog *dialog = convertDialog();
+            QVERIFY(dialog);
+            QCOMPARE(dialog->values().targetSymbol.value_or(QString()), QStringLiteral("EUR"));
+            QCOMPARE(env.server.requestsTo(QStringLiteral("bill"), QStringLiteral("refund2")).size(), sent);
+            QCOMPARE(balanceOf(2), 500.0);
+        } else {
+            QVERIFY(!convertDialog());
+            QTRY_VERIFY(!guard || window()->topPage() != guard);
+            QCOMPARE(balanceOf(2), 1210.0);
+            QCOMPARE(lastRefundRequest()["currency"]["tv"].get<double>(), 710.0);
+        }
     }
 
     void deletingARefundInAnotherCurrencyTakesBackTheConvertedValue()

@@ -292,6 +292,13 @@ double RefundSubmitPage::refundAmount() const
 void RefundSubmitPage::setAccount(const std::optional<Asset> &asset)
 {
     m_asset = asset;
+    // A conversion made for an account of another currency says nothing about this one: the
+    // save asks for a new one, as the bill editor does.
+    if (m_currency) {
+        const QString c = asset ? asset->currency() : UserApiConfigs::getBaseCurrency();
+        if (m_currency->srcSymbol != c && m_currency->targetSymbol != c)
+            m_currency.reset();
+    }
     refreshRows();
 }
 
@@ -452,6 +459,11 @@ QCoro::Task<> RefundSubmitPage::save()
         openCurrencyDialog();
         co_return;
     }
+    // The amount may have changed since the conversion: the converted values follow it at the
+    // conversion's rates, so the record and the account match the money sent.
+    std::optional<CurrencyValues> currency = m_currency;
+    if (currency && currency->srcValue != amount)
+        CurrencyValues::onSrcValueChange(&*currency, amount);
     nlohmann::ordered_json v = nlohmann::ordered_json::object();
     v["money"] = amount;
     v["time"] = m_time.toSecsSinceEpoch();
@@ -472,14 +484,13 @@ QCoro::Task<> RefundSubmitPage::save()
             list.push_back(k.toStdString());
         v["images"] = list;
     }
-    if (m_currency)
-        v["currency"] = m_currency->toJson();
+    if (currency)
+        v["currency"] = currency->toJson();
     m_saving = true;
     m_saveButton->setLoading(true);
     QPointer<RefundSubmitPage> self(this);
     const std::optional<Bill> oldRefund = m_refund;
     const std::optional<Asset> account = m_asset;
-    const std::optional<CurrencyValues> currency = m_currency;
     const QString uid = AccountManager::instance().userId();
     const qint64 sourceId = m_source->id.value_or(0);
     BillAPI api;
