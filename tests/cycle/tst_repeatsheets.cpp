@@ -19,6 +19,7 @@
 #include "fakeserver/PlanHandlers.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/billflag/BillFlagDialog.h"
 #include "ui/common/Decorations.h"
 #include "ui/cycle/BillFlagSettingWidget.h"
 #include "ui/cycle/BillMoneyInputDialog.h"
@@ -35,8 +36,8 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/TimeWheel.h"
-#include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/picker/WheelColumn.h"
+#include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
@@ -495,6 +496,63 @@ private slots:
         }
         QVERIFY(recorder().toasts.isEmpty());
         QCOMPARE(page->row(QStringLiteral("endRow"))->valueText(), QStringLiteral("执行 12 次后结束"));
+    }
+
+    // The flag row's dialog offers "不计入预算" by the type chosen now, not by the one the form was
+    // built with. Bits already set stay as they are.
+    void flagDialogFollowsTheTypeRow_data()
+    {
+        QTest::addColumn<qint64>("storedType"); // -1: a new task
+        QTest::addColumn<int>("storedFlags");
+        QTest::addColumn<int>("option"); // in the type sheet: 0 支出, 1 收入
+        QTest::addColumn<bool>("budgetBox");
+        QTest::newRow("new task made income") << qint64(-1) << 0 << 1 << false;
+        QTest::newRow("income task made spend") << qint64(1) << 1 << 0 << true;
+        QTest::newRow("spend task out of budgets made income") << qint64(0) << 2 << 1 << false;
+    }
+    void flagDialogFollowsTheTypeRow()
+    {
+        QFETCH(qint64, storedType);
+        QFETCH(int, storedFlags);
+        QFETCH(int, option);
+        QFETCH(bool, budgetBox);
+        RepeatTaskSubmitPage *page = nullptr;
+        if (storedType < 0) {
+            page = openEditor();
+        } else {
+            RepeatTask t;
+            t.taskId = 61;
+            t.userId = QStringLiteral("u1");
+            t.status = 1;
+            t.type = storedType;
+            RepeatTaskData d;
+            d.money = 100;
+            d.billflag = storedFlags;
+            t.data = d;
+            page = new RepeatTaskSubmitPage(t);
+            base::gotoPage(window(), page);
+            QTest::qWait(10);
+        }
+        page->book = BookDao().findById(QVariant(qint64(7)));
+        page->refresh();
+        QVERIFY(tap(page->row(QStringLiteral("typeRow"))));
+        QVERIFY(tapOption(option));
+        QTest::qWait(20);
+        QCOMPARE(page->billType, qint64(option));
+        closeOverlays(); // the category sheet that opens at once
+
+        QVERIFY(tap(page->findChild<QWidget *>(QStringLiteral("billFlagRow"))));
+        auto *dialog = onTop<BillFlagDialog>();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->notBudgetBox() != nullptr, budgetBox);
+        QVERIFY(dialog->notCountBox());
+        KitButton *confirm = nullptr;
+        for (KitButton *b : dialog->findChildren<KitButton *>())
+            if (b->text() == QStringLiteral("确定"))
+                confirm = b;
+        QVERIFY(tap(confirm));
+        QVERIFY(!onTop<BillFlagDialog>());
+        QCOMPARE(page->flags, storedFlags);
     }
 
     void storedTimeIsNormalised_data()

@@ -12,6 +12,8 @@ public:
     using OnResult = std::function<void(bool featureOn, int bits)>;
     BillFlagSettingWidget(int bits, int billType, OnResult onResult, QWidget *parent = nullptr);
     int bits() const { return m_bits; }
+    // The form's type as it is now: the dialog offers its boxes by it. The shown bits stay.
+    void setBillType(int billType) { m_billType = billType; }
     QString labelText() const;
     static QString labelFor(int bits);
     void openDialog();

@@ -316,8 +316,11 @@ void RepeatTaskSubmitPage::refresh()
     m_moneyHint->setVisible(!hint.isEmpty());
     m_timeRow->setVisible(m_timeRowShown);
     m_timeRow->setValue(time);
-    if (m_flagRow)
+    if (m_flagRow) {
         m_flagRow->setVisible(UserApiConfigs::isBillFlagOpen());
+        // The type chosen since the row was built decides what its dialog offers.
+        m_flagRow->setBillType(int(billType));
+    }
     m_imageRow->setValue(QString());
     m_imageIndicator->setState(m_panel, m_panel->isVisible());
     m_save->setLoading(m_saving);

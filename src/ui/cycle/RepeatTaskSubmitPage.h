@@ -15,6 +15,7 @@ class QVBoxLayout;
 class KitButton;
 class ImagePanelWidget;
 class ImageIndicator;
+class BillFlagSettingWidget;
 namespace cycle_views {
 class ValueRow;
 }
@@ -90,7 +91,7 @@ private:
                           *m_timeRow = nullptr, *m_imageRow = nullptr;
     QLabel *m_moneyHint = nullptr;
     ImageIndicator *m_imageIndicator = nullptr;
-    QWidget *m_flagRow = nullptr;
+    BillFlagSettingWidget *m_flagRow = nullptr;
     bool m_timeRowShown = false;
     bool m_saving = false;
     bool m_toggling = false;
