@@ -1,8 +1,10 @@
 #include "bean/filter/BookFilter.h"
+#include "book/BookManager.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/HelpSite.h"
+#include "core/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/balance/BalanceStore.h"
 #include "core/config/UserApiConfigs.h"
@@ -1413,6 +1415,23 @@ private slots:
         QCOMPARE(got.time().hour(), hour);
         QCOMPARE(got.time().minute(), minute);
         QTRY_VERIFY(!window()->topOverlay());
+    }
+
+    // The default book has no row of its own: the book chip names it as the book manager does.
+    void bookChipNamesTheDefaultBook()
+    {
+        BookManager &bm = BookManager::instance();
+        const std::optional<Book> saved = bm.currentBook;
+        auto restore = qScopeGuard([&bm, saved] {
+            bm.currentBook = saved;
+            session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        });
+        bm.currentBook = Book::newDefaultBook();
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+        SubmitBillPage *page = openEditor();
+        QVERIFY(page->bookChip()->isVisible());
+        QCOMPARE(page->bookChip()->label(), QStringLiteral("默认账本"));
+        QCOMPARE(page->state().selectBook.value()->bookid, std::optional<qint64>(-1));
     }
 };
 
