@@ -1,6 +1,7 @@
 #include "bean/filter/BookFilter.h"
 #include "book/BookManager.h"
 #include "common/TestMain.h"
+#include "common/ZoneScope.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/HelpSite.h"
@@ -1415,6 +1416,31 @@ private slots:
         QCOMPARE(got.time().hour(), hour);
         QCOMPARE(got.time().minute(), minute);
         QTRY_VERIFY(!window()->topOverlay());
+    }
+
+    // Without the time step a day picked on the day the clocks go forward keeps the previous time
+    // of day, moved past the gap, rather than becoming "now" on save.
+    void dayPickedInAClockGapIsKept()
+    {
+        ZoneScope zone("America/New_York");
+        const qint64 savedNow = nowSec;
+        auto restore = qScopeGuard([this, savedNow] { nowSec = savedNow; });
+        // 2026-03-08 02:00 does not exist in New York: the clocks go to 03:00.
+        nowSec = date_utils::toSec(QDateTime(QDate(2026, 3, 9), QTime(2, 30), Qt::LocalTime));
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        DatePickerWidget *picker = openPicker(page);
+        QVERIFY(picker);
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("quickYesterday")), Qt::LeftButton);
+        const QDateTime picked = page->state().date.value();
+        QVERIFY(picked.isValid());
+        QCOMPARE(picked.date(), QDate(2026, 3, 8));
+        QCOMPARE(picked.time(), QTime(3, 30));
+        QCOMPARE(page->dateChip()->label(), QStringLiteral("昨天"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "5S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).time(), date_utils::toSec(picked));
     }
 
     // The default book has no row of its own: the book chip names it as the book manager does.

@@ -796,13 +796,11 @@ void SubmitBillPage::_showDatePicker()
     o.initialDate = current;
     o.showTime = timeOpen;
     o.showQuickItems = true;
-    o.onConfirm = [self, current, timeOpen](const QDateTime &picked) {
-        if (!self)
-            return;
-        QDateTime t = picked;
-        if (!timeOpen)
-            t = QDateTime(picked.date(), QTime(current.time().hour(), current.time().minute()), Qt::LocalTime);
-        self->m_state->onDatePicked(t);
+    // Without the time step the picker keeps the previous hour and minute itself, and moves one
+    // that falls in a clock change's gap to a moment that exists.
+    o.onConfirm = [self](const QDateTime &picked) {
+        if (self)
+            self->m_state->onDatePicked(picked);
     };
     DatePickerWidget::showInSheet(this, std::move(o));
 }
