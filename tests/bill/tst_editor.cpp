@@ -1418,6 +1418,50 @@ private slots:
         QTRY_VERIFY(!window()->topOverlay());
     }
 
+    // A fee on a spend or income, or a coupon on an income, has no chip on that type; an edited
+    // bill keeps it when only its remark changes.
+    void editKeepsAFeeOrCouponWithoutChip_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("transfee");
+        QTest::addColumn<double>("balance");  // of 现金 with the bill applied
+        QTest::newRow("spend with fee") << 0 << 2.0 << 402.0;
+        QTest::newRow("income with fee") << 1 << 2.0 << 598.0;
+        QTest::newRow("income with coupon") << 1 << -2.0 << 598.0;
+    }
+
+    void editKeepsAFeeOrCouponWithoutChip()
+    {
+        QFETCH(int, type);
+        QFETCH(double, transfee);
+        QFETCH(double, balance);
+        const int cateid = type == 1 ? 201 : 102;
+        balance::store::writeBill(balance::BillRow(DbRow::parse(
+            QStringLiteral("{\"id\":5004,\"userid\":\"u1\",\"type\":%1,\"money\":98,\"status\":1,\"cateid\":%2,"
+                           "\"time\":1765680000,\"assetid\":1,\"bookid\":7,\"extra\":\"{\\\"transfee\\\":%3}\"}")
+                .arg(type)
+                .arg(cateid)
+                .arg(transfee)
+                .toStdString())));
+        balance::AssetRow a = *balance::store::findAsset(1);
+        a.setMoney(balance);
+        balance::store::writeAsset(a);
+        SubmitBillPage *page = editStoredBill(5004);
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100.00"));
+        QVERIFY(!page->feeChip()->isVisible());
+        QTest::mouseClick(page->remarkField(), Qt::LeftButton);
+        QTest::keyClicks(page->remarkField(), QStringLiteral("note"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(5004);
+        QCOMPARE(QString::fromStdString(bill.row()["remark"].get<std::string>()), QStringLiteral("note"));
+        QCOMPARE(bill.money(), 98.0);
+        QCOMPARE(bill.transfee(), transfee);
+        QCOMPARE(balanceOf(1), balance);
+        QCOMPARE(recorder().events, (QStringList{"bill.edit"})); // the account is untouched
+    }
+
     // Without the time step a day picked on the day the clocks go forward keeps the previous time
     // of day, moved past the gap, rather than becoming "now" on save.
     void dayPickedInAClockGapIsKept()
