@@ -94,6 +94,39 @@ void storeBillWithPictures(qint64 id)
     balance::store::writeBill(row);
 }
 
+// A second book 8 "旅行账本" with the spend category 801 旅游, whose last synchronised bill was paid
+// with the credit card, and the income category 802 红包 without bills.
+void seedSecondBook()
+{
+    TableAccess::rawExec(QStringLiteral("INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (8, 'u1', '旅行账本', 1)"), {});
+    const QString cat = QStringLiteral(
+        "INSERT INTO category (id, name, type, sort, userid, parentid, level, bookid) VALUES (?, ?, ?, 1, 'u1', -1, 1, 8)");
+    TableAccess::rawExec(cat, {801, QStringLiteral("旅游"), 0});
+    TableAccess::rawExec(cat, {802, QStringLiteral("红包"), 1});
+    balance::store::writeBill(balance::BillRow(
+        DbRow::parse("{\"id\":6201,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":801,"
+                     "\"time\":1765600000,\"assetid\":4,\"bookid\":8}")));
+    functions::recordExpire(KVKeys::getCategoryRefreshTime(8, 0));
+    functions::recordExpire(KVKeys::getCategoryRefreshTime(8, 1));
+}
+
+void chooseBookFromChip(SubmitBillPage *page, const QString &name)
+{
+    QTest::mouseClick(page->bookChip(), Qt::LeftButton);
+    ListSheetBase *sheet = topListSheet();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->rowCountShown() > 0);
+    for (int i = 0; i < sheet->rowCountShown(); ++i) {
+        if (sheet->rowAt(i)->accessibleName().contains(name)) {
+            QTest::mouseClick(sheet->rowAt(i), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCOMPARE(page->bookChip()->label(), name);
+            return;
+        }
+    }
+    QFAIL("no such book in the sheet");
+}
+
 } // namespace
 
 class TestEditor : public QObject {
@@ -1416,6 +1449,67 @@ private slots:
         QCOMPARE(got.time().hour(), hour);
         QCOMPARE(got.time().minute(), minute);
         QTRY_VERIFY(!window()->topOverlay());
+    }
+
+    // A book switch reloads the grids that were shown; only the grid of the type being recorded
+    // picks the account, so accounts of another tab and of the transfer panel stay.
+    void bookSwitchKeepsTheAccounts_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<int>("tab");  // the tab the book is switched on
+        QTest::addColumn<QString>("chipBefore");
+        QTest::addColumn<QString>("chipAfter");
+        // The spend account follows the new book's first spend category (paid with the credit
+        // card), not the income grid that was never shown.
+        QTest::newRow("spend") << 0 << 0 << "银行卡 CNY" << "信用卡 CNY";
+        // The income grid, first shown on its tab, picks the income account; after the switch its
+        // first category has no bill.
+        QTest::newRow("income") << 0 << 1 << "现金 CNY" << "无账户";
+        QTest::newRow("transfer after the spend tab") << 0 << 2 << QString() << QString();
+        QTest::newRow("transfer from the start") << 2 << 2 << QString() << QString();
+    }
+
+    void bookSwitchKeepsTheAccounts()
+    {
+        QFETCH(int, initType);
+        QFETCH(int, tab);
+        QFETCH(QString, chipBefore);
+        QFETCH(QString, chipAfter);
+        seedSecondBook();
+        // 餐饮 (the first spend category) was last paid by bank card, 工资 (the first income one)
+        // was last received in cash.
+        balance::store::writeBill(balance::BillRow(
+            DbRow::parse("{\"id\":6202,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":101,"
+                         "\"time\":1765600000,\"assetid\":2,\"bookid\":7}")));
+        balance::store::writeBill(balance::BillRow(
+            DbRow::parse("{\"id\":6203,\"userid\":\"u1\",\"type\":1,\"money\":1,\"status\":1,\"cateid\":201,"
+                         "\"time\":1765600000,\"assetid\":1,\"bookid\":7}")));
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        if (tab != page->currentTab())
+            QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(tab).center());
+        QCOMPARE(page->currentTab(), tab);
+        if (tab != 2) {
+            QCOMPARE(page->assetChip()->label(), chipBefore);
+            chooseBookFromChip(page, QStringLiteral("旅行账本"));
+            QCOMPARE(page->assetChip()->label(), chipAfter);
+            return;
+        }
+        TransferPage *tp = page->transferPage();
+        chooseTransferSide(tp->sourceRow(), "现金");
+        chooseTransferSide(tp->targetRow(), "银行卡");
+        chooseBookFromChip(page, QStringLiteral("旅行账本"));
+        QCOMPARE(tp->sourceRow()->nameText(), QStringLiteral("现金"));
+        QCOMPARE(tp->targetRow()->nameText(), QStringLiteral("银行卡"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "100S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.type(), 2);
+        QCOMPARE(bill.descinfo(), QStringLiteral("现金->银行卡"));
+        QCOMPARE(balanceOf(1), 400.0);
+        QCOMPARE(balanceOf(2), 600.0);
     }
 
     // A fee on a spend or income, or a coupon on an income, has no chip on that type; an edited
