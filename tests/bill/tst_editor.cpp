@@ -98,9 +98,12 @@ void storeBillWithPictures(qint64 id)
 // with the credit card, and the income category 802 红包 without bills.
 void seedSecondBook()
 {
-    TableAccess::rawExec(QStringLiteral("INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (8, 'u1', '旅行账本', 1)"), {});
-    const QString cat = QStringLiteral(
-        "INSERT INTO category (id, name, type, sort, userid, parentid, level, bookid) VALUES (?, ?, ?, 1, 'u1', -1, 1, 8)");
+    TableAccess::rawExec(
+        QStringLiteral(
+            "INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (8, 'u1', '旅行账本', 1)"),
+        {});
+    const QString cat = QStringLiteral("INSERT INTO category (id, name, type, sort, userid, parentid, level, "
+                                       "bookid) VALUES (?, ?, ?, 1, 'u1', -1, 1, 8)");
     TableAccess::rawExec(cat, {801, QStringLiteral("旅游"), 0});
     TableAccess::rawExec(cat, {802, QStringLiteral("红包"), 1});
     balance::store::writeBill(balance::BillRow(
@@ -1456,15 +1459,17 @@ private slots:
     void bookSwitchKeepsTheAccounts_data()
     {
         QTest::addColumn<int>("initType");
-        QTest::addColumn<int>("tab");  // the tab the book is switched on
+        QTest::addColumn<int>("tab"); // the tab the book is switched on
         QTest::addColumn<QString>("chipBefore");
         QTest::addColumn<QString>("chipAfter");
         // The spend account follows the new book's first spend category (paid with the credit
         // card), not the income grid that was never shown.
-        QTest::newRow("spend") << 0 << 0 << "银行卡 CNY" << "信用卡 CNY";
+        QTest::newRow("spend") << 0 << 0 << "银行卡 CNY"
+                               << "信用卡 CNY";
         // The income grid, first shown on its tab, picks the income account; after the switch its
         // first category has no bill.
-        QTest::newRow("income") << 0 << 1 << "现金 CNY" << "无账户";
+        QTest::newRow("income") << 0 << 1 << "现金 CNY"
+                                << "无账户";
         QTest::newRow("transfer after the spend tab") << 0 << 2 << QString() << QString();
         QTest::newRow("transfer from the start") << 2 << 2 << QString() << QString();
     }
@@ -1518,7 +1523,7 @@ private slots:
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<double>("transfee");
-        QTest::addColumn<double>("balance");  // of 现金 with the bill applied
+        QTest::addColumn<double>("balance"); // of 现金 with the bill applied
         QTest::newRow("spend with fee") << 0 << 2.0 << 402.0;
         QTest::newRow("income with fee") << 1 << 2.0 << 598.0;
         QTest::newRow("income with coupon") << 1 << -2.0 << 598.0;
@@ -1531,8 +1536,9 @@ private slots:
         QFETCH(double, balance);
         const int cateid = type == 1 ? 201 : 102;
         balance::store::writeBill(balance::BillRow(DbRow::parse(
-            QStringLiteral("{\"id\":5004,\"userid\":\"u1\",\"type\":%1,\"money\":98,\"status\":1,\"cateid\":%2,"
-                           "\"time\":1765680000,\"assetid\":1,\"bookid\":7,\"extra\":\"{\\\"transfee\\\":%3}\"}")
+            QStringLiteral(
+                "{\"id\":5004,\"userid\":\"u1\",\"type\":%1,\"money\":98,\"status\":1,\"cateid\":%2,"
+                "\"time\":1765680000,\"assetid\":1,\"bookid\":7,\"extra\":\"{\\\"transfee\\\":%3}\"}")
                 .arg(type)
                 .arg(cateid)
                 .arg(transfee)

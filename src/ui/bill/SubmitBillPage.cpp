@@ -185,11 +185,12 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     } else {
         const qint64 t = edit->type.value_or(-1);
         if (t == 0 || t == 5) {
-            m_spendPage = new ChooseCategoryPage(0, edit->cateid.value_or(-1), onCategoryOf(0), &m_state->spendCategories, bookId);
+            m_spendPage = new ChooseCategoryPage(0, edit->cateid.value_or(-1), onCategoryOf(0),
+                                                 &m_state->spendCategories, bookId);
             m_pages->addWidget(m_spendPage);
         } else if (t == 1) {
-            m_incomePage = new ChooseCategoryPage(1, edit->cateid.value_or(-1), onCategoryOf(1), &m_state->incomeCategories,
-                                                  bookId);
+            m_incomePage = new ChooseCategoryPage(1, edit->cateid.value_or(-1), onCategoryOf(1),
+                                                  &m_state->incomeCategories, bookId);
             m_pages->addWidget(m_incomePage);
         } else if (t == 2 || t == 3) {
             m_transferPage = new TransferPage(m_state.get(), -1, onRepayment, edit);
