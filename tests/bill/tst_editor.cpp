@@ -1,8 +1,11 @@
 #include "bean/filter/BookFilter.h"
+#include "book/BookManager.h"
 #include "common/TestMain.h"
+#include "common/ZoneScope.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/HelpSite.h"
+#include "core/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/balance/BalanceStore.h"
 #include "core/config/UserApiConfigs.h"
@@ -89,6 +92,42 @@ void storeBillWithPictures(qint64 id)
           "\"assetid\":1,\"bookid\":7,\"remark\":\"午饭\",\"images\":\"[\\\"pic/a.jpg\\\",\\\"pic/b.jpg\\\"]\","
           "\"extra\":\"{\\\"transfee\\\":0}\"}"));
     balance::store::writeBill(row);
+}
+
+// A second book 8 "旅行账本" with the spend category 801 旅游, whose last synchronised bill was paid
+// with the credit card, and the income category 802 红包 without bills.
+void seedSecondBook()
+{
+    TableAccess::rawExec(
+        QStringLiteral(
+            "INSERT INTO user_book2 (bookid, userid, name, visible) VALUES (8, 'u1', '旅行账本', 1)"),
+        {});
+    const QString cat = QStringLiteral("INSERT INTO category (id, name, type, sort, userid, parentid, level, "
+                                       "bookid) VALUES (?, ?, ?, 1, 'u1', -1, 1, 8)");
+    TableAccess::rawExec(cat, {801, QStringLiteral("旅游"), 0});
+    TableAccess::rawExec(cat, {802, QStringLiteral("红包"), 1});
+    balance::store::writeBill(balance::BillRow(
+        DbRow::parse("{\"id\":6201,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":801,"
+                     "\"time\":1765600000,\"assetid\":4,\"bookid\":8}")));
+    functions::recordExpire(KVKeys::getCategoryRefreshTime(8, 0));
+    functions::recordExpire(KVKeys::getCategoryRefreshTime(8, 1));
+}
+
+void chooseBookFromChip(SubmitBillPage *page, const QString &name)
+{
+    QTest::mouseClick(page->bookChip(), Qt::LeftButton);
+    ListSheetBase *sheet = topListSheet();
+    QVERIFY(sheet);
+    QTRY_VERIFY(sheet->rowCountShown() > 0);
+    for (int i = 0; i < sheet->rowCountShown(); ++i) {
+        if (sheet->rowAt(i)->accessibleName().contains(name)) {
+            QTest::mouseClick(sheet->rowAt(i), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            QCOMPARE(page->bookChip()->label(), name);
+            return;
+        }
+    }
+    QFAIL("no such book in the sheet");
 }
 
 } // namespace
@@ -1413,6 +1452,156 @@ private slots:
         QCOMPARE(got.time().hour(), hour);
         QCOMPARE(got.time().minute(), minute);
         QTRY_VERIFY(!window()->topOverlay());
+    }
+
+    // A book switch reloads the grids that were shown; only the grid of the type being recorded
+    // picks the account, so accounts of another tab and of the transfer panel stay.
+    void bookSwitchKeepsTheAccounts_data()
+    {
+        QTest::addColumn<int>("initType");
+        QTest::addColumn<int>("tab"); // the tab the book is switched on
+        QTest::addColumn<QString>("chipBefore");
+        QTest::addColumn<QString>("chipAfter");
+        // The spend account follows the new book's first spend category (paid with the credit
+        // card), not the income grid that was never shown.
+        QTest::newRow("spend") << 0 << 0 << "银行卡 CNY"
+                               << "信用卡 CNY";
+        // The income grid, first shown on its tab, picks the income account; after the switch its
+        // first category has no bill.
+        QTest::newRow("income") << 0 << 1 << "现金 CNY"
+                                << "无账户";
+        QTest::newRow("transfer after the spend tab") << 0 << 2 << QString() << QString();
+        QTest::newRow("transfer from the start") << 2 << 2 << QString() << QString();
+    }
+
+    void bookSwitchKeepsTheAccounts()
+    {
+        QFETCH(int, initType);
+        QFETCH(int, tab);
+        QFETCH(QString, chipBefore);
+        QFETCH(QString, chipAfter);
+        seedSecondBook();
+        // 餐饮 (the first spend category) was last paid by bank card, 工资 (the first income one)
+        // was last received in cash.
+        balance::store::writeBill(balance::BillRow(
+            DbRow::parse("{\"id\":6202,\"userid\":\"u1\",\"type\":0,\"money\":1,\"status\":1,\"cateid\":101,"
+                         "\"time\":1765600000,\"assetid\":2,\"bookid\":7}")));
+        balance::store::writeBill(balance::BillRow(
+            DbRow::parse("{\"id\":6203,\"userid\":\"u1\",\"type\":1,\"money\":1,\"status\":1,\"cateid\":201,"
+                         "\"time\":1765600000,\"assetid\":1,\"bookid\":7}")));
+        SubmitBillArgs args;
+        args.initType = initType;
+        SubmitBillPage *page = openEditor(args);
+        if (tab != page->currentTab())
+            QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(tab).center());
+        QCOMPARE(page->currentTab(), tab);
+        if (tab != 2) {
+            QCOMPARE(page->assetChip()->label(), chipBefore);
+            chooseBookFromChip(page, QStringLiteral("旅行账本"));
+            QCOMPARE(page->assetChip()->label(), chipAfter);
+            return;
+        }
+        TransferPage *tp = page->transferPage();
+        chooseTransferSide(tp->sourceRow(), "现金");
+        chooseTransferSide(tp->targetRow(), "银行卡");
+        chooseBookFromChip(page, QStringLiteral("旅行账本"));
+        QCOMPARE(tp->sourceRow()->nameText(), QStringLiteral("现金"));
+        QCOMPARE(tp->targetRow()->nameText(), QStringLiteral("银行卡"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "100S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(lastBillId());
+        QCOMPARE(bill.type(), 2);
+        QCOMPARE(bill.descinfo(), QStringLiteral("现金->银行卡"));
+        QCOMPARE(balanceOf(1), 400.0);
+        QCOMPARE(balanceOf(2), 600.0);
+    }
+
+    // A fee on a spend or income, or a coupon on an income, has no chip on that type; an edited
+    // bill keeps it when only its remark changes.
+    void editKeepsAFeeOrCouponWithoutChip_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("transfee");
+        QTest::addColumn<double>("balance"); // of 现金 with the bill applied
+        QTest::newRow("spend with fee") << 0 << 2.0 << 402.0;
+        QTest::newRow("income with fee") << 1 << 2.0 << 598.0;
+        QTest::newRow("income with coupon") << 1 << -2.0 << 598.0;
+    }
+
+    void editKeepsAFeeOrCouponWithoutChip()
+    {
+        QFETCH(int, type);
+        QFETCH(double, transfee);
+        QFETCH(double, balance);
+        const int cateid = type == 1 ? 201 : 102;
+        balance::store::writeBill(balance::BillRow(DbRow::parse(
+            QStringLiteral(
+                "{\"id\":5004,\"userid\":\"u1\",\"type\":%1,\"money\":98,\"status\":1,\"cateid\":%2,"
+                "\"time\":1765680000,\"assetid\":1,\"bookid\":7,\"extra\":\"{\\\"transfee\\\":%3}\"}")
+                .arg(type)
+                .arg(cateid)
+                .arg(transfee)
+                .toStdString())));
+        balance::AssetRow a = *balance::store::findAsset(1);
+        a.setMoney(balance);
+        balance::store::writeAsset(a);
+        SubmitBillPage *page = editStoredBill(5004);
+        QCOMPARE(page->moneyLabel()->text(), QStringLiteral("100.00"));
+        QVERIFY(!page->feeChip()->isVisible());
+        QTest::mouseClick(page->remarkField(), Qt::LeftButton);
+        QTest::keyClicks(page->remarkField(), QStringLiteral("note"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        const balance::BillRow bill = storedBill(5004);
+        QCOMPARE(QString::fromStdString(bill.row()["remark"].get<std::string>()), QStringLiteral("note"));
+        QCOMPARE(bill.money(), 98.0);
+        QCOMPARE(bill.transfee(), transfee);
+        QCOMPARE(balanceOf(1), balance);
+        QCOMPARE(recorder().events, (QStringList{"bill.edit"})); // the account is untouched
+    }
+
+    // Without the time step a day picked on the day the clocks go forward keeps the previous time
+    // of day, moved past the gap, rather than becoming "now" on save.
+    void dayPickedInAClockGapIsKept()
+    {
+        ZoneScope zone("America/New_York");
+        const qint64 savedNow = nowSec;
+        auto restore = qScopeGuard([this, savedNow] { nowSec = savedNow; });
+        // 2026-03-08 02:00 does not exist in New York: the clocks go to 03:00.
+        nowSec = date_utils::toSec(QDateTime(QDate(2026, 3, 9), QTime(2, 30), Qt::LocalTime));
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
+        DatePickerWidget *picker = openPicker(page);
+        QVERIFY(picker);
+        QTest::mouseClick(picker->findChild<QWidget *>(QStringLiteral("quickYesterday")), Qt::LeftButton);
+        const QDateTime picked = page->state().date.value();
+        QVERIFY(picked.isValid());
+        QCOMPARE(picked.date(), QDate(2026, 3, 8));
+        QCOMPARE(picked.time(), QTime(3, 30));
+        QCOMPARE(page->dateChip()->label(), QStringLiteral("昨天"));
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "5S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).time(), date_utils::toSec(picked));
+    }
+
+    // The default book has no row of its own: the book chip names it as the book manager does.
+    void bookChipNamesTheDefaultBook()
+    {
+        BookManager &bm = BookManager::instance();
+        const std::optional<Book> saved = bm.currentBook;
+        auto restore = qScopeGuard([&bm, saved] {
+            bm.currentBook = saved;
+            session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
+        });
+        bm.currentBook = Book::newDefaultBook();
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+        SubmitBillPage *page = openEditor();
+        QVERIFY(page->bookChip()->isVisible());
+        QCOMPARE(page->bookChip()->label(), QStringLiteral("默认账本"));
+        QCOMPARE(page->state().selectBook.value()->bookid, std::optional<qint64>(-1));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/bill/EditorData.h"
 
+#include "book/BookManager.h"
 #include "core/Guarded.h"
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
@@ -46,6 +47,11 @@ std::optional<Book> currentBook()
     const std::optional<qint64> id = session_hooks::currentBookId();
     if (!id)
         return std::nullopt;
+    // The current book as the book manager holds it: the default book (-1) has no row of its own
+    // and would otherwise come without its name.
+    const std::optional<Book> &managed = BookManager::instance().currentBook;
+    if (managed && managed->bookid == *id)
+        return managed;
     if (std::optional<Book> b = findBook(*id))
         return b;
     return Book(*id);

@@ -156,17 +156,25 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
         const std::optional<Book> &b = m_state->selectBook.value();
         return b ? b->bookid : std::nullopt;
     };
-    auto onCategory = [this](const std::optional<Category> &c) {
-        if (m_remark->hasFocus())
-            setFocus();
-        m_state->loadAssetByChooseCategory(c);
+    // Only the grid of the type being recorded picks the account: a grid on another tab that
+    // reloads (a book switch, a late server list) must not replace the account of this bill or
+    // the transfer's out account.
+    auto onCategoryOf = [this](qint64 cateType) {
+        return [this, cateType](const std::optional<Category> &c) {
+            if (m_remark->hasFocus())
+                setFocus();
+            const int type = m_state->billType.value();
+            const qint64 shownCateType = type == 1 ? 1 : type == 0 || type == 5 ? 0 : -1;
+            if (cateType == shownCateType)
+                m_state->loadAssetByChooseCategory(c);
+        };
     };
     auto onRepayment = [this](bool on) { m_state->setRepayment(on); };
     // The remark field exists before the pages, whose first selection may ask for it.
     m_remark = new KLTextArea;
     if (!edit) {
-        m_spendPage = new ChooseCategoryPage(0, -1, onCategory, &m_state->spendCategories, bookId);
-        m_incomePage = new ChooseCategoryPage(1, -1, onCategory, &m_state->incomeCategories, bookId);
+        m_spendPage = new ChooseCategoryPage(0, -1, onCategoryOf(0), &m_state->spendCategories, bookId);
+        m_incomePage = new ChooseCategoryPage(1, -1, onCategoryOf(1), &m_state->incomeCategories, bookId);
         m_pages->addWidget(m_spendPage);
         m_pages->addWidget(m_incomePage);
         if (m_state->tabTitles().size() > 2) {
@@ -177,11 +185,12 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     } else {
         const qint64 t = edit->type.value_or(-1);
         if (t == 0 || t == 5) {
-            m_spendPage = new ChooseCategoryPage(0, edit->cateid.value_or(-1), onCategory, &m_state->spendCategories, bookId);
+            m_spendPage = new ChooseCategoryPage(0, edit->cateid.value_or(-1), onCategoryOf(0),
+                                                 &m_state->spendCategories, bookId);
             m_pages->addWidget(m_spendPage);
         } else if (t == 1) {
-            m_incomePage = new ChooseCategoryPage(1, edit->cateid.value_or(-1), onCategory, &m_state->incomeCategories,
-                                                  bookId);
+            m_incomePage = new ChooseCategoryPage(1, edit->cateid.value_or(-1), onCategoryOf(1),
+                                                  &m_state->incomeCategories, bookId);
             m_pages->addWidget(m_incomePage);
         } else if (t == 2 || t == 3) {
             m_transferPage = new TransferPage(m_state.get(), -1, onRepayment, edit);
@@ -650,10 +659,12 @@ void SubmitBillPage::_onPageChange(int index)
 {
     if (index < 0 || index >= m_pages->count())
         return;
+    // The type first: a grid shown for the first time loads at once and picks the account only
+    // for the type being recorded.
+    m_state->onBillTypeChanged(SubmitBillState::typeOfTab(index));
     editor_motion::slideToPage(m_pages, index);
     if (m_tabs)
         m_tabs->setIndex(index);
-    m_state->onBillTypeChanged(SubmitBillState::typeOfTab(index));
 }
 
 void SubmitBillPage::onKeypadValue(double value, const QString &text)
@@ -796,13 +807,11 @@ void SubmitBillPage::_showDatePicker()
     o.initialDate = current;
     o.showTime = timeOpen;
     o.showQuickItems = true;
-    o.onConfirm = [self, current, timeOpen](const QDateTime &picked) {
-        if (!self)
-            return;
-        QDateTime t = picked;
-        if (!timeOpen)
-            t = QDateTime(picked.date(), QTime(current.time().hour(), current.time().minute()), Qt::LocalTime);
-        self->m_state->onDatePicked(t);
+    // Without the time step the picker keeps the previous hour and minute itself, and moves one
+    // that falls in a clock change's gap to a moment that exists.
+    o.onConfirm = [self](const QDateTime &picked) {
+        if (self)
+            self->m_state->onDatePicked(picked);
     };
     DatePickerWidget::showInSheet(this, std::move(o));
 }

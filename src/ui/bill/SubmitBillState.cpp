@@ -66,6 +66,7 @@ SubmitBillState::SubmitBillState(SubmitBillArgs args, QObject *parent) : QObject
         m_remark = m_editBill->remark.value_or(QString());
         total = m_editBill->getBillTotalMoney();
         storedFee = m_editBill->extra ? m_editBill->extra->transfee.value_or(0.0) : 0.0;
+        m_editHasFee = storedFee > 0;
         m_editHasCoupon = storedFee < 0;
         if (m_editBill->time)
             billTime = date_utils::fromSec(*m_editBill->time);
@@ -223,15 +224,17 @@ double SubmitBillState::getTotalMoney() const
     return CalculatePanelState::calculateValue(money.value());
 }
 
-// A value typed under a chip that this bill type does not show never reaches the bill.
+// A value typed under a chip that this bill type does not show never reaches the bill. An edited
+// bill's own fee or coupon does, shown or not (a spend with a fee, an income with either, as the
+// server or an import may hold them): changing its remark must not change its amount.
 double SubmitBillState::shownFee() const
 {
-    return feeShown() ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
+    return feeShown() || m_editHasFee ? CalculatePanelState::calculateValue(feeValue.value()) : 0.0;
 }
 
 double SubmitBillState::shownCoupon() const
 {
-    return couponShown() ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
+    return couponShown() || m_editHasCoupon ? CalculatePanelState::calculateValue(couponValue.value()) : 0.0;
 }
 
 double SubmitBillState::getFeeOrCoupon() const
@@ -531,6 +534,7 @@ void SubmitBillState::afterSaveBill(bool isMore, const Bill &bill)
 void SubmitBillState::resetAllState()
 {
     m_editBill.reset();
+    m_editHasFee = false;
     m_editHasCoupon = false;
     money.setValue(QStringLiteral("0"));
     feeValue.setValue(QStringLiteral("0"));

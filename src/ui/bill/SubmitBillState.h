@@ -159,6 +159,7 @@ private:
     void closeEntry(VNotifier<bool> &check);
     double shownFee() const;
     double shownCoupon() const;
+    bool m_editHasFee = false;
     bool m_editHasCoupon = false;
     bool m_isRepayment = false;
     QString m_remark;

@@ -144,6 +144,10 @@ void ChooseCategoryPage::resizeEvent(QResizeEvent *)
 
 void ChooseCategoryPage::onBookChanged()
 {
+    // A page not drawn yet loads for the chosen book when it is first shown; loading it now would
+    // report a selection for a tab the person is not on.
+    if (!m_loaded)
+        return;
     m_opened = OpenedCategoryNode::closed();
     initCategoryList();
 }

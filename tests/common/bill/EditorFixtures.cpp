@@ -3,6 +3,7 @@
 #include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 
+#include "book/BookManager.h"
 #include "common/balance/BalanceFixtures.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
@@ -60,6 +61,9 @@ void setUp(bool assetsShown)
     KV::init();
     S::load(QLocale(QLocale::Chinese, QLocale::China));
     KLMoneyFormatter::useLocale(QLocale(QLocale::Chinese, QLocale::China));
+    // The book manager installs its own book source when first touched (the editor asks it for
+    // the current book); create it now so the source below is the one that stays.
+    (void)BookManager::instance();
     session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
     session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(7); });
     UserApiConfigs::setRegistrationTimeSource([] { return std::optional<qint64>(0); });
