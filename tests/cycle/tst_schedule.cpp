@@ -1,10 +1,10 @@
 // The arithmetic of installment plans and repeating bills: splits, preview bills, next dates,
 // rule and end texts. Runs in Asia/Shanghai unless a case switches zones.
+#include "common/ZoneScope.h"
 #include "core/cycle/installment_utils.h"
 #include "core/cycle/repeat_task_utils.h"
 
 #include <QtTest>
-#include <ctime>
 
 namespace {
 
@@ -13,23 +13,6 @@ QDateTime local(int y, int m, int d, int h = 0, int mi = 0)
     return QDateTime(QDate(y, m, d), QTime(h, mi), Qt::LocalTime);
 }
 qint64 sec(int y, int m, int d, int h = 0, int mi = 0) { return local(y, m, d, h, mi).toSecsSinceEpoch(); }
-
-class ZoneScope {
-public:
-    explicit ZoneScope(const char *tz) : m_old(qgetenv("TZ"))
-    {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ZoneScope()
-    {
-        qputenv("TZ", m_old);
-        tzset();
-    }
-
-private:
-    QByteArray m_old;
-};
 
 Installment plan(double money, double fee, qint64 count, qint64 start, const char *left, const char *feeType)
 {
