@@ -12,6 +12,7 @@
 #include "core/SessionHooks.h"
 #include "core/database/DbError.h"
 #include "database/CategoryDao.h"
+#include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QDateTime>
@@ -324,11 +325,13 @@ std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const
 std::optional<Bill> BillDao::findLastBillOfDay(const QString &userId, qint64 dayStart) const
 {
     const qint64 bookId = session_hooks::currentBookId().value_or(-1);
-    const QList<Bill> found = queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"),
-                                          QStringLiteral("time>=?"), QStringLiteral("time<?"),
-                                          QStringLiteral("status==?")},
-                                         {userId, bookId, dayStart, dayStart + 86400, qint64(1)}, kTimeDesc, false, {},
-                                         1);
+    // Not 86400 seconds later: a day with a clock change lasts 23 or 25 hours.
+    const qint64 nextDay =
+        date_utils::toSec(date_utils::fromSec(dayStart).date().addDays(1).startOfDay(Qt::LocalTime));
+    const QList<Bill> found =
+        queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"),
+                    QStringLiteral("time>=?"), QStringLiteral("time<?"), QStringLiteral("status==?")},
+                   {userId, bookId, dayStart, nextDay, qint64(1)}, kTimeDesc, false, {}, 1);
     if (found.isEmpty())
         return std::nullopt;
     return found.first();

@@ -5,7 +5,6 @@
 #include "core/cycle/repeat_task_utils.h"
 
 #include <QtTest>
-#include <ctime>
 
 namespace {
 

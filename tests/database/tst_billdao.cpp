@@ -6,6 +6,7 @@
 #include "bean/filter/MoneyFilter.h"
 #include "bean/filter/TypesFilter.h"
 #include "common/TestMain.h"
+#include "common/ZoneScope.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
@@ -523,6 +524,47 @@ private slots:
         QCOMPARE(ids(dao.listByMonth("u2", Book(-1), may)), QList<qint64>{2});
         BookFilter none;
         QVERIFY(dao.listByDay("u1", may, none).isEmpty());
+    }
+
+    // A day ends one second before the next day starts, also when the clocks change that day
+    // (23 or 25 hours long, or a skipped midnight): a bill at its last second is in the day list,
+    // the search, a custom range and the day's last bill; one at the next day's start is not.
+    void dayEndsWhereTheNextDayStarts_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("autumn change") << QByteArray("Europe/Berlin") << QDate(2024, 10, 27);
+        QTest::newRow("spring change") << QByteArray("Europe/Berlin") << QDate(2024, 3, 31);
+        QTest::newRow("ordinary day") << QByteArray("Europe/Berlin") << QDate(2024, 5, 10);
+        QTest::newRow("midnight repeated") << QByteArray("America/Sao_Paulo") << QDate(2018, 2, 17);
+        QTest::newRow("midnight skipped") << QByteArray("America/Sao_Paulo") << QDate(2018, 11, 4);
+    }
+    void dayEndsWhereTheNextDayStarts()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        ZoneScope scope(zone.constData());
+        const qint64 start = day.startOfDay().toSecsSinceEpoch();
+        const qint64 next = day.addDays(1).startOfDay().toSecsSinceEpoch();
+        CategoryDao().saveAll(QList<Category>{category(1, "餐饮")});
+        store({{1, "u1", -1, 1, start, 0, 1, 1, "咖啡"},
+               {2, "u1", -1, 1, next - 1, 0, 1, 1, "咖啡"},
+               {3, "u1", -1, 1, next, 0, 1, 1, "咖啡"},
+               {4, "u1", -1, 1, start - 1, 0, 1, 1, "咖啡"}});
+        const QList<qint64> theDay{2, 1};
+        DateFilter oneDay;
+        oneDay.setSingleDayFilter(start + 12 * 3600);
+        QCOMPARE(oneDay.getStartDayInSec(), start);
+        QCOMPARE(oneDay.getEndDayInSec(), next - 1);
+        QScopedPointer<BookFilter> books(booksOf({-1}));
+        BillDao dao;
+        QCOMPARE(ids(dao.listByDay("u1", oneDay, *books)), theDay);
+        QCOMPARE(ids(dao.search("u1", "咖啡", &oneDay, nullptr, nullptr, *books)), theDay);
+        DateFilter range;
+        range.setTimeRangeFilter(day.startOfDay(), day.startOfDay());
+        QCOMPARE(ids(dao.listByTime("u1", *books, range, std::nullopt)), theDay);
+        QCOMPARE(ids(dao.listByCategory("u1", -1, 1, range, std::nullopt, true)), theDay);
+        QCOMPARE(dao.findLastBillOfDay("u1", start)->id, std::optional<qint64>(2));
     }
 
     void listByCategoryWithChildren()

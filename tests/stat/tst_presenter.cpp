@@ -1,8 +1,10 @@
 // The statistics presenter against the fake server: where figures come from, stale answers,
-// the logged-out case and the local cache update after a server answer.
+// the logged-out case and the local cache update after a server answer; the category page's
+// pull-to-refresh.
 #include "account/AccountManager.h"
 #include "bean/Book.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
@@ -14,7 +16,10 @@
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/StatHandlers.h"
+#include "ui/stat/CategoryStatPage.h"
 #include "ui/stat/StatPresenter.h"
+
+#include <QScrollArea>
 
 using namespace testbills;
 using json = nlohmann::ordered_json;
@@ -237,6 +242,54 @@ private slots:
         QCOMPARE(shown.last().has_value(), local);
         if (local)
             QCOMPARE(shown.last()->totalspend.value_or(-1), 12.0);
+    }
+
+    // The category page opened with a fresh stamp shows its local bills without asking; pulling
+    // its list down asks the server all the same and shows the answer.
+    void categoryPullAsksTheServer_data()
+    {
+        QTest::addColumn<bool>("parent");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("sub-category") << false << QStringLiteral("listbycate");
+        QTest::newRow("parent") << true << QStringLiteral("listbyparentcate");
+    }
+    void categoryPullAsksTheServer()
+    {
+        QFETCH(bool, parent);
+        QFETCH(QString, action);
+        kclock::setSource([] { return at(2024, 5, 20) * 1000; });
+        Category c;
+        c.id = 7;
+        c.bookId = -1;
+        c.type = 0;
+        c.name = QStringLiteral("餐饮");
+        c.level = parent ? 1 : 2;
+        c.parentid = parent ? Category::NON_PARENT_ID : 3;
+        B local{1};
+        local.userid = QString::fromLatin1(FakeServer::kDemoUid);
+        local.time = at(2024, 5, 10);
+        local.cateid = 7;
+        QVERIFY(BillDao().insert(make(local)));
+        QWidget host;
+        host.resize(400, 800);
+        auto *page = new CategoryStatPage(c, &host);
+        page->resize(host.size());
+        functions::recordExpire(CategoryStatPage::refreshKey(7, page->dateFilter()));
+        host.show();
+        page->start();
+        QTRY_VERIFY(page->isReady());
+        QTest::qWait(100);
+        QCOMPARE(page->billList()->billList.size(), 1);
+        QCOMPARE(env.server.requestsTo("bill", action).size(), 0);
+
+        handlers->bills = json::array({billJson(1, at(2024, 5, 10), 10), billJson(2, at(2024, 5, 12), 20)});
+        handlers->bills[1]["cateid"] = 7;
+        handlers->bills[0]["cateid"] = 7;
+        testui::pullDown(page->findChild<QScrollArea *>(QStringLiteral("categoryStatList")));
+        QTRY_COMPARE(env.server.requestsTo("bill", action).size(), 1);
+        QTRY_COMPARE(page->billList()->billList.size(), 2);
+        handlers->bills = json::array();
+        kclock::setSource({});
     }
 };
 

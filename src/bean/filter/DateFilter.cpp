@@ -9,6 +9,11 @@ using namespace date_utils;
 namespace {
 QDate today() { return fromSec(kclock::nowSec()).date(); }
 QDateTime midnight(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::LocalTime); }
+// The first second of a local day, also where a clock change skips its midnight.
+qint64 dayStartSec(const QDate &d)
+{
+    return toSec(d.startOfDay(Qt::LocalTime));
+}
 } // namespace
 
 DateFilter::DateFilter(QObject *parent) : QObject(parent) {}
@@ -154,7 +159,8 @@ qint64 DateFilter::getEndDayInSec() const
         return toSec(localDateTime(year, month + 1, 1)) - 1;
     if (!end)
         return kclock::nowMs() / 100 - 1;
-    return toSec(midnight(end->date())) + 24 * 3600 - 1;
+    // A day with a clock change lasts 23 or 25 hours: it ends where the next one starts.
+    return dayStartSec(end->date().addDays(1)) - 1;
 }
 
 QString DateFilter::getTitle(const QObject *, const DateFilter &f)

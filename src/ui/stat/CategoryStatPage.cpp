@@ -22,6 +22,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
+#include "ui/widget/RefreshControls.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
@@ -66,6 +67,11 @@ CategoryStatPage::CategoryStatPage(const Category &category, QWidget *parent)
     m_rows->setContentsMargins(12, 68, 12, 0);
     m_rows->setSpacing(0);
     m_scroll->setWidget(host);
+    // Pulling the list reloads it from the server whatever the stamp says.
+    m_indicator = KLRefreshIndicator::around(
+        m_scroll, this, [this] { return load(true); }, "category pull", true);
+    m_indicator->setObjectName(QStringLiteral("categoryRefreshIndicator"));
+    m_indicator->setParent(body); // under the slider, the veil and the panel made below
     m_slider = new MonthSlider(
         [this] {
             return MonthSlider::Period{m_date.year > 0 ? int(m_date.year) : -1, m_date.month > 0 ? int(m_date.month) : -1};
@@ -124,8 +130,8 @@ void CategoryStatPage::onStart()
 
 void CategoryStatPage::resizeEvent(QResizeEvent *)
 {
-    QWidget *body = m_scroll->parentWidget();
-    m_scroll->setGeometry(body->rect());
+    QWidget *body = m_indicator->parentWidget();
+    m_indicator->setGeometry(body->rect());
     m_slider->setGeometry(0, 0, body->width(), 56);
     m_veil->setGeometry(body->rect());
     m_panel->resize(body->width(), m_panel->sizeHint().height());
@@ -193,13 +199,18 @@ void CategoryStatPage::buildAppBar()
 
 void CategoryStatPage::loadData(bool refreshForce)
 {
+    async::startDetached(load(refreshForce), "category statistics");
+}
+
+QCoro::Task<> CategoryStatPage::load(bool refreshForce)
+{
     if (m_date.isMonthFilter())
         m_list = std::make_unique<RangeBillListDay>();
     else
         m_list = std::make_unique<RangeBillListMonth>();
     const bool force = refreshForce || (m_date.start && m_date.end) || m_date.isAll();
     logger::d(QStringLiteral("========是否强制刷新 ") + (force ? QStringLiteral("true") : QStringLiteral("false")));
-    async::startDetached(refresh(force, ++m_generation), "category statistics");
+    return refresh(force, ++m_generation);
 }
 
 QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
@@ -224,9 +235,13 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
         co_return;
     if (!force && !local.isEmpty() && !functions::isExpired(key, 86400000))
         co_return;
-    APIResult<QList<Bill>> res = m_category.isParent()
-        ? co_await BillAPI().listByParentCategory(uid, cateId, date, std::nullopt)
-        : co_await BillAPI().listByCategory(uid, cateId, date, std::nullopt);
+    // Not one conditional expression with a co_await in each branch: GCC 12 destroys the
+    // branches' temporaries wrongly there, and the page crashed on every server answer.
+    APIResult<QList<Bill>> res;
+    if (m_category.isParent())
+        res = co_await BillAPI().listByParentCategory(uid, cateId, date, std::nullopt);
+    else
+        res = co_await BillAPI().listByCategory(uid, cateId, date, std::nullopt);
     if (!self || generation != m_generation)
         co_return;
     if (!res.isSuccess() || !res.data) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 
 class CategoryDateFilterPanel;
+class KLRefreshIndicator;
 class MonthSlider;
 class QScrollArea;
 class QVBoxLayout;
@@ -40,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
+    QCoro::Task<> load(bool refreshForce);
     QCoro::Task<> refresh(bool force, quint64 generation);
     void rebuild();
     QWidget *buildStatLayout(QWidget *parent);
@@ -52,6 +54,7 @@ private:
     quint64 m_generation = 0;
     QWidget *m_barHost = nullptr;
     QScrollArea *m_scroll = nullptr;
+    KLRefreshIndicator *m_indicator = nullptr;
     QVBoxLayout *m_rows = nullptr;
     MonthSlider *m_slider = nullptr;
     QWidget *m_veil = nullptr;
