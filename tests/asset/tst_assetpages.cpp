@@ -50,6 +50,7 @@
 #include "utils/date_utils.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -556,6 +557,54 @@ private slots:
         QCOMPARE(AssetDao().findById(2)->sort.value_or(-1), 0);
         QCOMPARE(AssetSortPage::titleOf(1), QStringLiteral("资金账户排序"));
         QCOMPARE(AssetSortPage::titleOf(9), QStringLiteral("--排序"));
+    }
+
+    // While the order page is open another page changes a balance and finishes an asset; the
+    // saved order stores the positions only and keeps those changes.
+    void reorderKeepsNewerBalanceAndStatus_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<qint64>("stype");
+        QTest::newRow("accounts") << qint64(1) << qint64(-1);
+        QTest::newRow("debts") << qint64(5) << qint64(51);
+    }
+    void reorderKeepsNewerBalanceAndStatus()
+    {
+        QFETCH(qint64, type);
+        QFETCH(qint64, stype);
+        const QString debt = QStringLiteral(
+            "INSERT INTO user_asset (id, userid, name, icon, money, incount, type, "
+            "stype, status, sort, lastpaytime) VALUES (?, 'u1', ?, 'i', -100, 1, 5, 51, 0, ?, -1)");
+        TableAccess::rawExec(debt, {20, QStringLiteral("张三"), 1});
+        TableAccess::rawExec(debt, {21, QStringLiteral("李四"), 2});
+        popToRoot();
+        auto *sort = new AssetSortPage(type, stype, 0);
+        QSignalSpy spy(sort, &AssetSortPage::loaded);
+        base::gotoPage(window(), sort);
+        QVERIFY(spy.wait(2000) || sort->assets().has_value());
+        QList<qint64> before;
+        for (const Asset &a : *sort->assets())
+            before << a.assetId.value_or(-1);
+        QVERIFY(before.size() >= 2);
+        // A repayment elsewhere changes the first one's balance; the last one is finished.
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = 777 WHERE id = ?"),
+                             {before.first()});
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 1 WHERE id = ?"),
+                             {before.last()});
+        auto *list = sort->findChild<QListWidget *>(QStringLiteral("assetSortList"));
+        QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), int(before.size())));
+        QTRY_VERIFY(sort->orderChanged());
+        auto *save = sort->findChild<ProcessButton *>(QStringLiteral("saveOrdersButton"));
+        QTRY_VERIFY(save->isVisible());
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AssetSortPage *>(top()) == nullptr);
+        QList<qint64> after = before.mid(1);
+        after << before.first();
+        QCOMPARE(server->reorders.last(), after);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(AssetDao().findById(after[i])->sort.value_or(-1), qint64(i));
+        QCOMPARE(AssetDao().findById(before.first())->money.value_or(0), 777.0);
+        QCOMPARE(AssetDao().findById(before.last())->status.value_or(0), 1);
     }
 
     // The user goes back while the server stores the new order: the device stores it too and
