@@ -809,6 +809,69 @@ private slots:
         server->pageSize = 50;
     }
 
+    // A local reread (after a sync or a bill saved elsewhere) while the next page is asked for
+    // does not make that page stale: it is appended, once, and stored.
+    void nextPageSurvivesALocalReread_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("sync") << QStringLiteral("bill.on_sync_success");
+        QTest::newRow("bill added") << QStringLiteral("bill.add");
+        QTest::newRow("bill edited") << QStringLiteral("bill.edit");
+    }
+    void nextPageSurvivesALocalReread()
+    {
+        QFETCH(QString, event);
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        KV::removeUser(stamp);
+        server->pageSize = 2;
+        auto unhook = qScopeGuard([this, stamp] {
+            env.server.setOnRequest({});
+            server->pageSize = 50;
+            KV::removeUser(stamp);
+        });
+        auto at = [](int d) { return date_utils::toSec(date_utils::localDateTime(2025, 1, d, 12, 0, 0)); };
+        for (int i = 0; i < 5; ++i)
+            server->bills.push_back(billJson(192000000000000001 + i, at(10 - i), 0, 1, 1, -1, -1));
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(page->billList()->billList.size(), 2);
+        QVERIFY(page->showsLoadMore());
+        // Meanwhile a sync stores the first bill of the next page and the page rereads its bills.
+        const Bill synced = *Bill::fromJson(server->bills[2]);
+        QPointer<CommonAssetDetailPage> guard(page);
+        bool reread = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset") ||
+                r.field(QStringLiteral("page")) != QLatin1String("1"))
+                return;
+            BillDao().saveAll(QList<Bill>{synced});
+            EventBus::instance().sendEvent(event, QVariant::fromValue(synced));
+            reread = guard && guard->billList()->billList.size() == 3;
+        });
+        spy.clear();
+        BillListView *view = page->listView();
+        const int footer = view->model()->size() - 1;
+        view->scrollToRow(footer, 0);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {},
+                          QPoint(view->canvas()->width() / 2, view->rowTop(footer) + 30));
+        QVERIFY(page->isLoadingMore());
+        QTRY_VERIFY(!page->isLoadingMore());
+        QVERIFY(reread);
+        QList<qint64> ids;
+        for (const BillPtr &b : std::as_const(page->billList()->billList))
+            ids << b->id.value_or(-1);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{192000000000000001, 192000000000000002, 192000000000000003,
+                                     192000000000000004}));
+        QCOMPARE(page->pageIndex(), 2);
+        QVERIFY(page->showsLoadMore());
+        QVERIFY(BillDao().findById(192000000000000004LL).has_value());
+    }
+
     // Every detail page: the app-bar refresh button (desktop) spins while the server is asked;
     // rows carry their date (a debt's with the year) and name the bill's book when it has one.
     void detailRowsAndRefreshButton_data()
