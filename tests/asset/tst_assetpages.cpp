@@ -423,6 +423,55 @@ private slots:
         UserApiConfigs::saveConfigs(cfg);
     }
 
+    // An amount longer than what can be typed is shown whole and, saved unchanged, raises no
+    // correction question and keeps the balance.
+    void longAmountsShownWholeAndSavedUnchanged_data()
+    {
+        QTest::addColumn<qint64>("assetId");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("account") << qint64(1) << 1234567890.12 << QStringLiteral("1234567890.12");
+        QTest::newRow("negative account") << qint64(2) << -987654321.55 << QStringLiteral("-987654321.55");
+        QTest::newRow("credit card") << qint64(4) << -1234567890.12 << QStringLiteral("-1234567890.12");
+    }
+    void longAmountsShownWholeAndSavedUnchanged()
+    {
+        QFETCH(qint64, assetId);
+        QFETCH(double, money);
+        QFETCH(QString, shown);
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = ? WHERE id = ?"),
+                             {money, assetId});
+        if (assetId == 4)
+            TableAccess::rawExec(
+                QStringLiteral("UPDATE user_asset SET credit = ? WHERE id = 4"),
+                {QStringLiteral("{\"statedate\":5,\"paydate\":20,\"limit\":1234567890.12}")});
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(assetId));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        if (assetId == 4) {
+            QTRY_VERIFY(editor->installTotal().has_value());
+            QCOMPARE(editor->limitItem()->field()->text(), QStringLiteral("1234567890.12"));
+        }
+        QLineEdit *field = editor->moneyItem()->field();
+        QCOMPARE(field->text(), shown);
+        // Typing still cannot make it longer.
+        field->setFocus();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, QStringLiteral("9"));
+        QCOMPARE(field->text(), shown);
+        pressSave(editor);
+        QVERIFY(!window()->topOverlay());
+        QTRY_COMPARE(window()->pageCount(), 1);
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent[0].field(QStringLiteral("v")).toStdString());
+        QCOMPARE(v["money"].get<double>(), money);
+        if (assetId == 4)
+            QCOMPARE(v["credit"]["limit"].get<double>(), 1234567890.12);
+        QCOMPARE(AssetDao().findById(assetId)->money.value_or(0), money);
+    }
+
     // With the multi-currency switch off, the currency row explains it in a tips sheet; its
     // cancel button closes the sheet and leaves the editor as it was.
     void currencyTipsCancelClosesTheSheet()
