@@ -63,11 +63,16 @@ QList<Asset> AssetDao::listDebtLoan(const QString &userId, bool borrowed, bool f
                    QList<OrderByCol>{{"sort", true}, {"createtime", false}});
 }
 
-void AssetDao::reOrder(QList<Asset> assets) const
+void AssetDao::reOrder(const QList<Asset> &assets) const
 {
-    for (qsizetype i = 0; i < assets.size(); ++i)
-        assets[i].sort = qint64(i);
-    saveAll(assets);
+    // Only the position is written: the caller's copies may be older than the stored balance
+    // and status, which other pages may have changed since they were read.
+    Savepoint scope;
+    for (qsizetype i = 0; i < assets.size(); ++i) {
+        if (assets[i].assetId)
+            updateFields(QVariant(*assets[i].assetId), DbRow{{"sort", qint64(i)}});
+    }
+    scope.release();
 }
 
 void AssetDao::savePreviewList(const QString &userId, QList<Asset> assets, qint64 status) const

@@ -19,7 +19,8 @@ public:
     QList<Asset> listByStatus(const QString &userId, qint64 status) const;
     QList<Asset> listBySType(const QString &userId, qint64 stype) const;
     QList<Asset> listDebtLoan(const QString &userId, bool borrowed, bool finished) const;
-    void reOrder(QList<Asset> assets) const;
+    // Gives each listed asset its position as sort; nothing else of the copies is stored.
+    void reOrder(const QList<Asset> &assets) const;
     void savePreviewList(const QString &userId, QList<Asset> assets, qint64 status) const;
 
 private:

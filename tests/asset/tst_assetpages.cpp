@@ -50,6 +50,7 @@
 #include "utils/date_utils.h"
 
 #include <QLineEdit>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -422,6 +423,55 @@ private slots:
         UserApiConfigs::saveConfigs(cfg);
     }
 
+    // An amount longer than what can be typed is shown whole and, saved unchanged, raises no
+    // correction question and keeps the balance.
+    void longAmountsShownWholeAndSavedUnchanged_data()
+    {
+        QTest::addColumn<qint64>("assetId");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("account") << qint64(1) << 1234567890.12 << QStringLiteral("1234567890.12");
+        QTest::newRow("negative account") << qint64(2) << -987654321.55 << QStringLiteral("-987654321.55");
+        QTest::newRow("credit card") << qint64(4) << -1234567890.12 << QStringLiteral("-1234567890.12");
+    }
+    void longAmountsShownWholeAndSavedUnchanged()
+    {
+        QFETCH(qint64, assetId);
+        QFETCH(double, money);
+        QFETCH(QString, shown);
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = ? WHERE id = ?"),
+                             {money, assetId});
+        if (assetId == 4)
+            TableAccess::rawExec(
+                QStringLiteral("UPDATE user_asset SET credit = ? WHERE id = 4"),
+                {QStringLiteral("{\"statedate\":5,\"paydate\":20,\"limit\":1234567890.12}")});
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(assetId));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        if (assetId == 4) {
+            QTRY_VERIFY(editor->installTotal().has_value());
+            QCOMPARE(editor->limitItem()->field()->text(), QStringLiteral("1234567890.12"));
+        }
+        QLineEdit *field = editor->moneyItem()->field();
+        QCOMPARE(field->text(), shown);
+        // Typing still cannot make it longer.
+        field->setFocus();
+        field->setCursorPosition(0);
+        QTest::keyClicks(field, QStringLiteral("9"));
+        QCOMPARE(field->text(), shown);
+        pressSave(editor);
+        QVERIFY(!window()->topOverlay());
+        QTRY_COMPARE(window()->pageCount(), 1);
+        const auto sent = env.server.requestsTo("asset", "submit");
+        QCOMPARE(sent.size(), 1);
+        const json v = json::parse(sent[0].field(QStringLiteral("v")).toStdString());
+        QCOMPARE(v["money"].get<double>(), money);
+        if (assetId == 4)
+            QCOMPARE(v["credit"]["limit"].get<double>(), 1234567890.12);
+        QCOMPARE(AssetDao().findById(assetId)->money.value_or(0), money);
+    }
+
     // With the multi-currency switch off, the currency row explains it in a tips sheet; its
     // cancel button closes the sheet and leaves the editor as it was.
     void currencyTipsCancelClosesTheSheet()
@@ -556,6 +606,54 @@ private slots:
         QCOMPARE(AssetDao().findById(2)->sort.value_or(-1), 0);
         QCOMPARE(AssetSortPage::titleOf(1), QStringLiteral("资金账户排序"));
         QCOMPARE(AssetSortPage::titleOf(9), QStringLiteral("--排序"));
+    }
+
+    // While the order page is open another page changes a balance and finishes an asset; the
+    // saved order stores the positions only and keeps those changes.
+    void reorderKeepsNewerBalanceAndStatus_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<qint64>("stype");
+        QTest::newRow("accounts") << qint64(1) << qint64(-1);
+        QTest::newRow("debts") << qint64(5) << qint64(51);
+    }
+    void reorderKeepsNewerBalanceAndStatus()
+    {
+        QFETCH(qint64, type);
+        QFETCH(qint64, stype);
+        const QString debt = QStringLiteral(
+            "INSERT INTO user_asset (id, userid, name, icon, money, incount, type, "
+            "stype, status, sort, lastpaytime) VALUES (?, 'u1', ?, 'i', -100, 1, 5, 51, 0, ?, -1)");
+        TableAccess::rawExec(debt, {20, QStringLiteral("张三"), 1});
+        TableAccess::rawExec(debt, {21, QStringLiteral("李四"), 2});
+        popToRoot();
+        auto *sort = new AssetSortPage(type, stype, 0);
+        QSignalSpy spy(sort, &AssetSortPage::loaded);
+        base::gotoPage(window(), sort);
+        QVERIFY(spy.wait(2000) || sort->assets().has_value());
+        QList<qint64> before;
+        for (const Asset &a : *sort->assets())
+            before << a.assetId.value_or(-1);
+        QVERIFY(before.size() >= 2);
+        // A repayment elsewhere changes the first one's balance; the last one is finished.
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = 777 WHERE id = ?"),
+                             {before.first()});
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 1 WHERE id = ?"),
+                             {before.last()});
+        auto *list = sort->findChild<QListWidget *>(QStringLiteral("assetSortList"));
+        QVERIFY(list->model()->moveRow(QModelIndex(), 0, QModelIndex(), int(before.size())));
+        QTRY_VERIFY(sort->orderChanged());
+        auto *save = sort->findChild<ProcessButton *>(QStringLiteral("saveOrdersButton"));
+        QTRY_VERIFY(save->isVisible());
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<AssetSortPage *>(top()) == nullptr);
+        QList<qint64> after = before.mid(1);
+        after << before.first();
+        QCOMPARE(server->reorders.last(), after);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            QCOMPARE(AssetDao().findById(after[i])->sort.value_or(-1), qint64(i));
+        QCOMPARE(AssetDao().findById(before.first())->money.value_or(0), 777.0);
+        QCOMPARE(AssetDao().findById(before.last())->status.value_or(0), 1);
     }
 
     // The user goes back while the server stores the new order: the device stores it too and
@@ -758,6 +856,69 @@ private slots:
         QCOMPARE(page->billList()->billList.size(), 5);
         QVERIFY(!page->showsLoadMore());
         server->pageSize = 50;
+    }
+
+    // A local reread (after a sync or a bill saved elsewhere) while the next page is asked for
+    // does not make that page stale: it is appended, once, and stored.
+    void nextPageSurvivesALocalReread_data()
+    {
+        QTest::addColumn<QString>("event");
+        QTest::newRow("sync") << QStringLiteral("bill.on_sync_success");
+        QTest::newRow("bill added") << QStringLiteral("bill.add");
+        QTest::newRow("bill edited") << QStringLiteral("bill.edit");
+    }
+    void nextPageSurvivesALocalReread()
+    {
+        QFETCH(QString, event);
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        KV::removeUser(stamp);
+        server->pageSize = 2;
+        auto unhook = qScopeGuard([this, stamp] {
+            env.server.setOnRequest({});
+            server->pageSize = 50;
+            KV::removeUser(stamp);
+        });
+        auto at = [](int d) { return date_utils::toSec(date_utils::localDateTime(2025, 1, d, 12, 0, 0)); };
+        for (int i = 0; i < 5; ++i)
+            server->bills.push_back(billJson(192000000000000001 + i, at(10 - i), 0, 1, 1, -1, -1));
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(page->billList()->billList.size(), 2);
+        QVERIFY(page->showsLoadMore());
+        // Meanwhile a sync stores the first bill of the next page and the page rereads its bills.
+        const Bill synced = *Bill::fromJson(server->bills[2]);
+        QPointer<CommonAssetDetailPage> guard(page);
+        bool reread = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset") ||
+                r.field(QStringLiteral("page")) != QLatin1String("1"))
+                return;
+            BillDao().saveAll(QList<Bill>{synced});
+            EventBus::instance().sendEvent(event, QVariant::fromValue(synced));
+            reread = guard && guard->billList()->billList.size() == 3;
+        });
+        spy.clear();
+        BillListView *view = page->listView();
+        const int footer = view->model()->size() - 1;
+        view->scrollToRow(footer, 0);
+        QCoreApplication::processEvents();
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {},
+                          QPoint(view->canvas()->width() / 2, view->rowTop(footer) + 30));
+        QVERIFY(page->isLoadingMore());
+        QTRY_VERIFY(!page->isLoadingMore());
+        QVERIFY(reread);
+        QList<qint64> ids;
+        for (const BillPtr &b : std::as_const(page->billList()->billList))
+            ids << b->id.value_or(-1);
+        std::sort(ids.begin(), ids.end());
+        QCOMPARE(ids, (QList<qint64>{192000000000000001, 192000000000000002, 192000000000000003,
+                                     192000000000000004}));
+        QCOMPARE(page->pageIndex(), 2);
+        QVERIFY(page->showsLoadMore());
+        QVERIFY(BillDao().findById(192000000000000004LL).has_value());
     }
 
     // Every detail page: the app-bar refresh button (desktop) spins while the server is asked;

@@ -162,6 +162,33 @@ private slots:
         QCOMPARE(row.field()->text(), QString());
     }
 
+    // The length limit holds for typing; an amount the program puts in is shown whole, and
+    // typing cannot make it longer.
+    void moneyFieldLimitsTypingOnly()
+    {
+        OptionEditItem::Options o;
+        o.title = QStringLiteral("余额");
+        o.isMoney = true;
+        o.lengthLimit = 12;
+        OptionEditItem row(o);
+        QLineEdit *f = row.field();
+        QTest::keyClicks(f, QStringLiteral("1234567890123"));
+        QCOMPARE(f->text(), QStringLiteral("123456789012"));
+        f->setText(QStringLiteral("1234567890.12"));
+        QCOMPARE(f->text(), QStringLiteral("1234567890.12"));
+        f->setCursorPosition(0);
+        QTest::keyClicks(f, QStringLiteral("9"));
+        QCOMPARE(f->text(), QStringLiteral("1234567890.12"));
+        f->end(false);
+        QTest::keyClick(f, Qt::Key_Backspace);
+        QCOMPARE(f->text(), QStringLiteral("1234567890.1"));
+        QTest::keyClicks(f, QStringLiteral("3"));
+        QCOMPARE(f->text(), QStringLiteral("1234567890.1"));
+        f->setText(QStringLiteral("5"));
+        QTest::keyClicks(f, QStringLiteral("12345678901"));
+        QCOMPARE(f->text(), QStringLiteral("512345678901"));
+    }
+
     void switchButtonAndBadges()
     {
         int tapped = -1;

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
@@ -130,11 +131,27 @@ OptionEditItem::OptionEditItem(const Options &o, QWidget *parent)
     m_field->setPalette(pal);
     m_field->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().secondary.name()));
     if (o.isMoney) {
-        m_field->setValidator(new MoneyValidator(2, o.lengthLimit > 0 ? o.lengthLimit : 0, m_field));
+        auto *validator = new MoneyValidator(2, o.lengthLimit > 0 ? o.lengthLimit : 0, m_field);
+        m_field->setValidator(validator);
         m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    }
-    if (o.lengthLimit > 0)
+        // The length limit is for typing: an amount the program puts in (a large stored balance)
+        // is shown whole, and the field's own maxLength would cut it. The validator refuses
+        // typing past the limit, or past the length of a longer amount the program set.
+        if (o.lengthLimit > 0)
+            connect(m_field, &QLineEdit::textChanged, this, [this, validator](const QString &text) {
+                const int before = validator->maxLength();
+                validator->setMaxLength(qMax(m_o.lengthLimit, int(text.size())));
+                if (text.size() <= before)
+                    return;
+                // The field judged this text against the old limit and would let any later
+                // edit through; setting it again has it judged against the new one.
+                const QSignalBlocker quiet(m_field);
+                m_field->setText(QString());
+                m_field->setText(text);
+            });
+    } else if (o.lengthLimit > 0) {
         m_field->setMaxLength(o.lengthLimit);
+    }
     row->addWidget(m_field, 1);
 }
 

@@ -327,6 +327,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
         co_return;
     }
     m_pageIndex = 0;
+    ++m_pagingNo;
     m_serverLoadRunning = true;
     const auto r = co_await BillAPI().listByAsset(uid, assetId, 0);
     if (!current())
@@ -402,13 +403,14 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
         co_return;
     m_loadingMore = true;
     m_view->canvas()->update();
-    const quint64 refreshNo = m_refreshNo;
+    const quint64 pagingNo = m_pagingNo;
     const auto r = co_await BillAPI().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1), m_pageIndex);
     if (!self)
         co_return;
     m_loadingMore = false;
-    // A refresh started meanwhile owns the list now.
-    if (!r.isSuccess() || refreshNo != m_refreshNo) {
+    // A refresh that went to the server meanwhile restarted the paging and owns the list now;
+    // a local reread did not, and the page is appended to what it shows.
+    if (!r.isSuccess() || pagingNo != m_pagingNo) {
         rebuildRows();
         co_return;
     }

@@ -83,6 +83,9 @@ private:
     bool m_serverPending = true;
     bool m_serverLoaded = false;
     quint64 m_refreshNo = 0;
+    // Counts the refreshes that asked the server for its first page again: only those make a
+    // next page under way stale.
+    quint64 m_pagingNo = 0;
     void reloadLocal(bool force);
     bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;

@@ -11,6 +11,9 @@ public:
     explicit MoneyValidator(int decimals = 2, int maxLength = 12, QObject *parent = nullptr);
     // An amount that has no sign refuses the "-" as well.
     void setUnsigned(bool on) { m_unsigned = on; }
+    // The longest text accepted; a field raises it to hold a longer amount the program set.
+    void setMaxLength(int maxLength) { m_maxLength = maxLength; }
+    int maxLength() const { return m_maxLength; }
     State validate(QString &input, int &pos) const override;
 
 private:
