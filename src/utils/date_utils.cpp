@@ -74,8 +74,16 @@ bool isSameMonth(qint64 a, qint64 b)
 bool isSameYear(qint64 a, qint64 b) { return fromSec(a).date().year() == fromSec(b).date().year(); }
 
 bool isToday(qint64 sec) { return isSameDay(sec, kclock::nowSec()); }
-bool isYesterday(qint64 sec) { return isSameDay(sec, kclock::nowSec() - 24 * 3600); }
-bool isTheDayBeforeYesterday(qint64 sec) { return isSameDay(sec, kclock::nowSec() - 48 * 3600); }
+// By calendar days, not 24 hours back: the day after a clock change starts 23 or 25 hours after
+// the previous one.
+bool isYesterday(qint64 sec)
+{
+    return fromSec(sec).date() == fromSec(kclock::nowSec()).date().addDays(-1);
+}
+bool isTheDayBeforeYesterday(qint64 sec)
+{
+    return fromSec(sec).date() == fromSec(kclock::nowSec()).date().addDays(-2);
+}
 
 double formatDouble(double x)
 {

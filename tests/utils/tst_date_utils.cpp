@@ -1,6 +1,6 @@
-#include "common/TestMain.h"
-
 #include "bean/Book.h"
+#include "common/TestMain.h"
+#include "common/ZoneScope.h"
 #include "core/Clock.h"
 #include "core/DatePickerSeam.h"
 #include "utils/DeviceUtils.h"
@@ -110,6 +110,16 @@ private slots:
         QVERIFY(isYesterday(localSec(2024, 2, 29, 1)));
         QVERIFY(isTheDayBeforeYesterday(localSec(2024, 2, 28, 12)));
         QVERIFY(!isYesterday(localSec(2024, 3, 1)));
+    }
+
+    // Shortly after midnight following a spring clock change, 24 hours back is two days ago.
+    void yesterdayAfterAClockChange()
+    {
+        ZoneScope zone("America/New_York");
+        kclock::setSource([] { return localSec(2026, 3, 9, 0, 30) * 1000; });
+        QVERIFY(isYesterday(localSec(2026, 3, 8, 12)));
+        QVERIFY(isTheDayBeforeYesterday(localSec(2026, 3, 7, 12)));
+        QVERIFY(!isYesterday(localSec(2026, 3, 7, 23, 45)));
     }
 
     void texts()

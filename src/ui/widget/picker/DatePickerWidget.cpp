@@ -225,8 +225,9 @@ void DatePickerWidget::rebuildQuickItems()
     }
     const bool small = Responsive::isSmallPhone(this);
     const QDateTime now = nowLocal();
-    const QDateTime d1 = now.addSecs(-24 * 3600);
-    const QDateTime d2 = now.addSecs(-48 * 3600);
+    // Calendar days back, also across a clock change.
+    const QDateTime d1 = now.addDays(-1);
+    const QDateTime d2 = now.addDays(-2);
     auto sameDay = [this](const QDateTime &x) { return x.date() == m_selected.date(); };
     m_quickLayout->addStretch(1);
     m_quickLayout->addWidget(quickItem(QStringLiteral("quickToday"), small ? S::date_today_short() : S::date_today(),
