@@ -4,12 +4,17 @@
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
+#include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/budget/BudgetManagePage.h"
+#include "ui/budget/BudgetModule.h"
 #include "ui/home_page/HomePage.h"
+#include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/theme/ThemeHelper.h"
@@ -57,6 +62,38 @@ private slots:
         QVERIFY(header);
         QCOMPARE(header->accessibleName(), S::account_login_not());
         QCOMPARE(header->accessibleDescription(), QString());
+    }
+
+    // A login or a logout while the budgets show beside the column: they were the previous
+    // session's, so the column goes back to the bills and the bills page shows again.
+    void sessionChangeBringsBackTheBills_data()
+    {
+        QTest::addColumn<bool>("loggedInBefore");
+        QTest::newRow("login") << false;
+        QTest::newRow("logout") << true;
+    }
+    void sessionChangeBringsBackTheBills()
+    {
+        QFETCH(bool, loggedInBefore);
+        homefix::freshSession(loggedInBefore);
+        homefix::noServer();
+        budget_module::install();
+        HomeWindow w;
+        HomePage *home = openHome(w);
+        QWidget *entry = home->navigation()->findChild<QWidget *>(QStringLiteral("nav_budgets"));
+        QVERIFY(entry);
+        QTest::mouseClick(entry, Qt::LeftButton, {}, QPoint(10, entry->height() / 2));
+        QTRY_VERIFY(qobject_cast<BudgetManagePage *>(home->rightPage()));
+        QCOMPARE(home->navigation()->currentKey(), QStringLiteral("budgets"));
+
+        session_hooks::setUserIdSource([loggedInBefore] {
+            return loggedInBefore ? std::optional<QString>() : std::optional<QString>(QStringLiteral("u2"));
+        });
+        EventBus::instance().sendEvent(events::kAccountChange, !loggedInBefore);
+        QTRY_COMPARE(home->pageKey(), QStringLiteral("bills"));
+        QCOMPARE(home->navigation()->currentKey(), QStringLiteral("bills"));
+        QTRY_VERIFY(qobject_cast<HomePageForPC *>(home->rightPage()));
+        homefix::noServer(false);
     }
 
     // The asset and reimbursement switches come from the user's pushed configs, as the editor

@@ -422,15 +422,24 @@ MainLeftSide::MainLeftSide(std::function<void(const QString &)> onSwitch, bool d
     connect(home_page::assetSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
     connect(home_page::baoxiaoSwitchProvider(), &home_page::SwitchHolder::changed, this, &MainLeftSide::rebuild);
     page_events::EventMap map;
-    map << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &) { rebuild(); }))
-        << qMakePair(QStringLiteral("account.refresh"), page_events::Handler([this](const QVariant &) { rebuild(); }))
+    // The page beside the column holds the data of the session (or book) it was opened in: after a
+    // login or logout, as after a book switch, the column goes back to the bills.
+    const page_events::Handler sessionChanged = [this](const QVariant &) {
+        if (m_current != QLatin1String("bills"))
+            onTabIndex(QStringLiteral("bills"));
+        else
+            rebuild();
+    };
+    map << qMakePair(QStringLiteral("account.change"), sessionChanged)
+        << qMakePair(QStringLiteral("account.refresh"),
+                     page_events::Handler([this](const QVariant &) { rebuild(); }))
         << qMakePair(QStringLiteral("book.switch"),
                      page_events::Handler([this](const QVariant &) { onTabIndex(QStringLiteral("bills")); }))
         << qMakePair(QStringLiteral("home_page_switch"), page_events::Handler([this](const QVariant &arg) {
-               const QVariantList l = arg.toList();
-               if (!l.isEmpty())
-                   onTabIndex(l.first().toString());
-           }));
+                         const QVariantList l = arg.toList();
+                         if (!l.isEmpty())
+                             onTabIndex(l.first().toString());
+                     }));
     m_events = std::make_unique<page_events::Registration>(map);
     rebuild();
 }
