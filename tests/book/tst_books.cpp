@@ -373,6 +373,40 @@ private slots:
         QVERIFY(BillDao().findById(qint64(174100000000000002)));
     }
 
+    // Another user logs in while the list of the first one is under way: the reply is dropped,
+    // so the new user's books, their unsynchronised bills and their stamps stay as they were.
+    void presenterDropsTheListOfASessionLeft()
+    {
+        login("u2");
+        for (const char *k : {"book_refresh_1", "book_refresh_0"})
+            KV::removeUser(QLatin1String(k));
+        BookDao().saveAll(QList<Book>{*Book::fromJson(BookHandlers::book(777, "u2", "乙的账本"))});
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                           "VALUES (?, 'u2', 777, 2, 10, 1741000000, 0)"),
+            {qint64(174100000000000003)});
+        login("u1");
+        env.server.setOnRequest([this](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("book/list"))
+                QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        });
+        auto unhook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        BookListPresenterImpl p;
+        RecordingView view;
+        p.setView(&view);
+        const std::optional<QList<Book>> got = nettest::run(p.loadFromAPI(-1));
+        QCOMPARE(requests("list"), 1);
+        QCOMPARE(AccountManager::instance().userId(), QStringLiteral("u2"));
+        QCOMPARE(BillDao().listUnSync(QStringLiteral("u2")).size(), 1);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u2"), -1), 1);
+        QVERIFY(BookDao().findById(777));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 0);
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
+        QVERIFY(!got);
+        QCOMPARE(view.calls.size(), 0);
+    }
+
     void sortOrder()
     {
         QList<Book> list;

@@ -78,9 +78,16 @@ QCoro::Task<QList<Book>> BookListPresenterImpl::loadFromDB(qint64 visible)
 QCoro::Task<std::optional<QList<Book>>> BookListPresenterImpl::loadFromAPI(qint64 visible)
 {
     const std::shared_ptr<bool> alive = m_alive;
-    const auto r = co_await BookAPI().list(session_hooks::userIdOrEmpty(), visible);
+    const QString uid = session_hooks::userIdOrEmpty();
+    const auto r = co_await BookAPI().list(uid, visible);
     if (!r.isSuccess())
         co_return std::nullopt;
+    if (session_hooks::userIdOrEmpty() != uid) {
+        // Logged out (or in as someone else) while the request ran: that user's books would
+        // replace the current user's rows and drop their unsynchronised bills.
+        logger::d(QStringLiteral("book list dropped: the session changed"));
+        co_return std::nullopt;
+    }
     QList<Book> list = r.data.value_or(QList<Book>());
     try {
         _saveList(list, visible);
