@@ -27,12 +27,14 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/OptionRows.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "utils/date_utils.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -180,6 +182,54 @@ private slots:
         QCOMPARE(set.cateBudgets[2]->money.value(), 300.0);
         QCOMPARE(set.fullBudget->money.value(), 3000.0);
         QTRY_COMPARE(page->findChildren<BudgetCategoryWidget *>().size(), 3);
+    }
+
+    // Edits made to the budgets of one book and session are not saved once another book or user
+    // is current (switched without the page hearing it): the page loads the current budgets
+    // instead, and nothing is sent or stored.
+    void saveAfterTheBookOrUserChangedReloads_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("another book") << false;
+        QTest::newRow("another user") << true;
+    }
+    void saveAfterTheBookOrUserChangedReloads()
+    {
+        QFETCH(bool, otherUser);
+        auto restore = qScopeGuard([] {
+            session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
+        });
+        BudgetManagePage *page = openBudgets();
+        QVERIFY(page);
+        QTRY_VERIFY(page->isLoaded());
+        const auto rows = page->findChildren<BudgetCategoryWidget *>();
+        QCOMPARE(rows.size(), 2);
+        QTest::mouseClick(rows[1]->findChild<KitButton *>(QStringLiteral("budgetDeleteButton")),
+                          Qt::LeftButton);
+        QTRY_VERIFY(page->editor().editing);
+        auto *save = page->findChild<ProcessButton *>(QStringLiteral("budgetSaveButton"));
+        QVERIFY(save && save->isVisibleTo(page));
+
+        if (otherUser) {
+            session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u2")); });
+            // The other user's budgets of the month are fresh: the reload stays local.
+            functions::recordExpire(BudgetManagePresenterImpl::refreshKey(page->editor().filter));
+        } else {
+            session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(8); });
+        }
+        QTest::mouseClick(save->button(), Qt::LeftButton);
+        QVERIFY(!page->isSaving());
+        QTRY_VERIFY(!page->editor().editing);
+        QVERIFY(page->editor().deletedIds.isEmpty());
+        QTRY_VERIFY(!save->isVisibleTo(page));
+        // Book 7's budgets stay as stored; another user of book 7 sees them, book 8 has none.
+        const int shown = otherUser ? 2 : 0;
+        QTRY_COMPARE(page->findChildren<BudgetCategoryWidget *>().size(), shown);
+        QCOMPARE(TableAccess::rawQuery(QStringLiteral("user_budget"),
+                                       QStringLiteral("SELECT budgetid FROM user_budget WHERE bookid = 7"),
+                                       {})
+                     .size(),
+                 size_t(3));
     }
 
     // A tap on the bar, beside its title and buttons, brings the list back to its top.

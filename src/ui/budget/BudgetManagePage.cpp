@@ -166,6 +166,7 @@ QCoro::Task<> BudgetManagePage::refresh()
 {
     const Book book = BudgetManagePresenterImpl::currentBook();
     m_bookId = book.bookid.value_or(-1);
+    m_userId = session_hooks::userIdOrEmpty();
     // The presenter answers through onGetData only while the page exists; nothing here touches
     // the page after the wait.
     if (m_userRefresh) {
@@ -423,6 +424,14 @@ void BudgetManagePage::startSave()
 {
     if (m_saving)
         return;
+    if (m_userId != session_hooks::userIdOrEmpty() ||
+        m_bookId != session_hooks::currentBookId().value_or(-1)) {
+        // The budgets on screen were loaded for another book or session (a login, a logout or a
+        // book switch since): saved now they would become the current book's. The page loads the
+        // current book's budgets instead.
+        loadPeriod(int(m_editor.filter.year), int(m_editor.filter.month));
+        return;
+    }
     m_saving = true;
     m_save->setLoading(true);
     async::startDetached(m_presenter.saveBudget(m_editor.set, m_editor.deletedIds, m_editor.filter), "budget save");

@@ -60,6 +60,8 @@ private:
     bool m_userRefresh = false;
     // The book of the last load: the budgets on screen are its.
     qint64 m_bookId = -1;
+    // The user of the last load ("" logged out).
+    QString m_userId;
     AppBarChoseMonthWidget *m_title = nullptr;
     QVBoxLayout *m_col = nullptr;
     QScrollArea *m_scroll = nullptr;
