@@ -26,6 +26,7 @@
 #include "utils/date_utils.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 
 using namespace testbills;
 using json = nlohmann::ordered_json;
@@ -316,6 +317,58 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(env.server.requestsTo("budget", "list").size(), 0);
         QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
+    // Another user logs in while a load or a save is under way: the reply is the first user's, so
+    // it neither replaces the new user's budgets of the default book (the same id in every
+    // session) nor writes their stamp.
+    void replyForASessionLeftIsNotStored_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("load") << false;
+        QTest::newRow("save") << true;
+    }
+    void replyForASessionLeftIsNotStored()
+    {
+        QFETCH(bool, save);
+        env.server.budgets() = json::array({budgetJson(71, 1, 0, 3000, 1, "2024,5")});
+        BudgetEditor editor(2024, 5);
+        BudgetSet theirs;
+        theirs.addBudget(
+            UserBudget::newFullBudget(QStringLiteral("u2"), -1, 1, QStringLiteral("2024,5"), 777));
+        theirs.fullBudget->budgetId = 9077;
+        UserBudgetDao().saveAll(QList<std::shared_ptr<UserBudget>>{theirs.fullBudget});
+        env.addTestUser(QStringLiteral("u2"));
+        const QString ctrlAct = save ? QStringLiteral("budget/submit") : QStringLiteral("budget/list");
+        env.server.setOnRequest([this, ctrlAct](const FakeServer::Request &r) {
+            if (r.ctrlAct() == ctrlAct)
+                QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        });
+        auto unhook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        QObject page;
+        View view;
+        BudgetManagePresenterImpl p(&view, &page);
+        if (save) {
+            QVERIFY(editor.setFullLimit(1000));
+            nettest::run(p.saveBudget(editor.set, editor.deletedIds, editor.filter));
+        } else {
+            nettest::run(p.refreshByUser(editor.filter, Book(-1)));
+        }
+        QCOMPARE(env.server.requestsTo("budget", save ? "submit" : "list").size(), 1);
+        QCOMPARE(session_hooks::userIdOrEmpty(), QStringLiteral("u2"));
+        const BudgetSet local =
+            UserBudgetDao().listByDateFilter(QStringLiteral("u2"), Book(-1), editor.filter);
+        QVERIFY(local.fullBudget);
+        QCOMPARE(local.fullBudget->budgetId.value_or(0), qint64(9077));
+        QCOMPARE(local.fullBudget->money.value_or(0), 777.0);
+        QVERIFY(functions::isExpired(BudgetManagePresenterImpl::refreshKey(editor.filter), 86400000));
+        if (save) {
+            QCOMPARE(view.saved.size(), 1);
+            QVERIFY(!view.saved[0]);
+        } else {
+            QCOMPARE(view.data.size(), 1);
+            QVERIFY(!view.data[0].first);
+        }
     }
 
     // Whole-book and category budgets saved in one submit; the server's ids are kept, so the next

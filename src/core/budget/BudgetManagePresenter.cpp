@@ -112,7 +112,9 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
     }
     const APIResult<BudgetSet> r =
         co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
-    if (!r.isSuccess() || !r.data) {
+    if (!r.isSuccess() || !r.data || session_hooks::loggedInUserId() != uid) {
+        // A reply that arrives after a logout or another login is not the current user's: the
+        // default book has the same id in every session, so it would replace their budgets.
         if (self.alive())
             self.m_view->onGetData(std::nullopt, true, period);
         co_return;
@@ -175,7 +177,8 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
     }
     const APIResult<BudgetSet> r =
         co_await BudgetAPI().submit(*uid, bookId, copy.f, rangeOf(book), changes, deletedIds);
-    if (!r.isSuccess() || !r.data) {
+    if (!r.isSuccess() || !r.data || session_hooks::loggedInUserId() != uid) {
+        // Saved on the server for the user who asked; stored here it would be the current user's.
         if (self.alive())
             self.m_view->onSaveFinished(std::nullopt, period);
         co_return;
