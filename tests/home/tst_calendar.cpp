@@ -583,6 +583,29 @@ private slots:
         QVERIFY(!DataSyncer::instance().isRunning());
     }
 
+    // Another user logs in while the month is being asked for: the default book has the same id
+    // in every session, so the answer would replace the new user's bills of the month. It is
+    // neither stored nor stamped.
+    void answerForASessionLeftIsDropped()
+    {
+        CalendarHubPage *page = open(2024, 5);
+        QTRY_VERIFY(!page->isRefreshing());
+        Bill theirs = homefix::bill(2001, 0, 12, homefix::at(2024, 5, 18, 9, 0));
+        theirs.userid = QStringLiteral("u2");
+        BillDao().saveAll(QList<Bill>{theirs});
+        g_serverBills = QList<Bill>{homefix::bill(3001, 0, 40, homefix::at(2024, 5, 20, 11, 30))};
+        g_whileAsked = [] {
+            session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u2")); });
+        };
+        const int before = g_fetches;
+        page->refresh(true);
+        QTRY_COMPARE(g_fetches, before + 1);
+        QTRY_VERIFY(!page->isRefreshing());
+        QVERIFY(BillDao().findById(qint64(2001)));
+        QVERIFY(!BillDao().findById(qint64(3001)));
+        QVERIFY(functions::isExpired(CalendarHubPresenterImpl::_getRefreshTimeKey(-1, 2024, 5), 86400000));
+    }
+
     // Pulling the list down at its top asks the server for the month, with the spinner.
     void pullAsksTheServer()
     {

@@ -143,8 +143,9 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     // A reply without the month's list replaces nothing.
     if (!res.isSuccess() || !res.data || !res.data->listGiven)
         co_return;
-    if (home_hooks::currentBookId() != bookId) {
-        logger::d(QStringLiteral("calendar month of book %1 dropped: book switched").arg(bookId));
+    // The default book has the same id in every session: the user is checked too.
+    if (home_hooks::userId() != req.uid || home_hooks::currentBookId() != bookId) {
+        logger::d(QStringLiteral("calendar month of book %1 dropped: session or book changed").arg(bookId));
         co_return;
     }
     QList<Bill> bills;
