@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <algorithm>
 
 using namespace editor_fixtures;
@@ -235,6 +236,42 @@ private slots:
         while (window()->pageCount() > 1)
             window()->popPage();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Another user logs in while the categories of the default book are asked for: the reply is
+    // the first user's, so it neither replaces the new user's categories nor writes their stamps.
+    void replyForASessionLeftIsDropped()
+    {
+        server->categories = json::array({CategoryHandlers::category(501, "甲的支出", 0, 1, -1, "u1"),
+                                          CategoryHandlers::category(502, "甲的收入", 1, 1, -1, "u1")});
+        Category theirs(QStringLiteral("乙的支出"));
+        theirs.id = 9001;
+        theirs.type = 0;
+        theirs.level = 1;
+        theirs.parentid = -1;
+        theirs.bookId = -1;
+        theirs.userid = QStringLiteral("u2");
+        CategoryDao().saveAll(QList<Category>{theirs});
+        loggedIn = QStringLiteral("u2");
+        for (int t : {0, 1})
+            KV::removeUser(KVKeys::getCategoryRefreshTime(-1, t));
+        loggedIn = QStringLiteral("u1");
+        env.server.setOnRequest([this](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("category/listv2"))
+                loggedIn = QStringLiteral("u2");
+        });
+        auto unhook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        const auto lists = QCoro::waitFor(ManagePresenter::refresh(qint64(-1), -1));
+        QCOMPARE(env.server.requestsTo(QStringLiteral("category"), QStringLiteral("listv2")).size(), 1);
+        QCOMPARE(session_hooks::userIdOrEmpty(), QStringLiteral("u2"));
+        QStringList names;
+        for (const Category &c : CategoryDao().getListByType(QStringLiteral("u2"), -1, 0))
+            names << c.name.value_or(QString());
+        QCOMPARE(names, QStringList{QStringLiteral("乙的支出")});
+        QVERIFY(!local(501).id);
+        for (int t : {0, 1})
+            QVERIFY(functions::isExpired(KVKeys::getCategoryRefreshTime(-1, t), 86400000));
+        QVERIFY(lists.first.isEmpty() && lists.second.isEmpty());
     }
 
     void editorActionNeedsLogin()

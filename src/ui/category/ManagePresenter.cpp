@@ -110,9 +110,16 @@ QList<Category> ManagePresenter::nest(const QList<Category> &list, qint64 type)
 
 QCoro::Task<QPair<QList<Category>, QList<Category>>> ManagePresenter::refresh(std::optional<qint64> bookId, qint64 type)
 {
-    const APIResult<QList<Category>> r = co_await CategoryAPI().list(requestUid(), bookId, type);
+    const QString uid = requestUid();
+    const APIResult<QList<Category>> r = co_await CategoryAPI().list(uid, bookId, type);
     if (!r.isSuccess())
         co_return QPair<QList<Category>, QList<Category>>();
+    if (requestUid() != uid) {
+        // Logged out (or in as someone else) while the request ran: these categories are not the
+        // current user's, neither to store nor to stamp.
+        logger::d(QStringLiteral("categories of the server dropped: the session changed"));
+        co_return QPair<QList<Category>, QList<Category>>();
+    }
     const QList<Category> all = r.data.value_or(QList<Category>());
     QList<Category> kinds[2] = {nest(all, 0), nest(all, 1)};
     QList<Category> stored[2];
