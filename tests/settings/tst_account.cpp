@@ -352,6 +352,74 @@ private slots:
         QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
     }
 
+    // A second tap on "next" or Enter in the code field while the server binds sends nothing more.
+    void bindSentOnceWhileAnswerPending_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("second tap") << false;
+        QTest::newRow("Enter in the code field") << true;
+    }
+    void bindSentOnceWhileAnswerPending()
+    {
+        QFETCH(bool, byEnter);
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        verify->accountField()->setText(QStringLiteral("me@kelora.test"));
+        QTest::mouseClick(verify->codeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!auth->codeFor(QStringLiteral("me@kelora.test")).isEmpty());
+        QTRY_VERIFY(!verify->isSending());
+        verify->codeField()->setText(auth->codeFor(QStringLiteral("me@kelora.test")));
+        // The server holds its answer while the user tries again.
+        bool loadingShown = false;
+        env->server.setOnRequest(
+            [&, shown = QPointer<RegisterVerifyPage>(verify)](const FakeServer::Request &r) {
+                if (r.ctrlAct() != QStringLiteral("account/bindaccount") || !shown)
+                    return;
+                loadingShown = shown->nextButton()->isLoading();
+                if (byEnter)
+                    QTest::keyClick(shown->codeField()->edit(), Qt::Key_Return);
+                else
+                    tap(shown->nextButton());
+            });
+        tap(verify->nextButton());
+        QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QCOMPARE(received(QStringLiteral("account/bindaccount")), 1);
+        QVERIFY(loadingShown);
+        QTRY_COMPARE(top<AccountInfoPage>(), page);
+    }
+
+    // A refused binding leaves the page open and "next" usable again.
+    void refusedBindLetsTheUserTryAgain()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        verify->accountField()->setText(QStringLiteral("me@kelora.test"));
+        QTest::mouseClick(verify->codeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!auth->codeFor(QStringLiteral("me@kelora.test")).isEmpty());
+        QTRY_VERIFY(!verify->isSending());
+        const QString code = auth->codeFor(QStringLiteral("me@kelora.test"));
+        verify->codeField()->setText(code);
+        env->server.setCannedReply(QStringLiteral("account/bindaccount"),
+                                   {200, QByteArrayLiteral(R"({"ec":1004,"em":"验证码错误","data":{}})")});
+        tap(verify->nextButton());
+        QTRY_COMPARE(received(QStringLiteral("account/bindaccount")), 1);
+        QTRY_VERIFY(!verify->isBinding());
+        QVERIFY(!verify->nextButton()->isLoading());
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+        tap(verify->nextButton());
+        QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
+        QCOMPARE(received(QStringLiteral("account/bindaccount")), 2);
+    }
+
     // The session ends while the server unbinds: its answer does not bring the user back.
     void unbindAnswerAfterLogoutKeepsTheUserOut()
     {
