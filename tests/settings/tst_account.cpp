@@ -228,22 +228,55 @@ private slots:
         QVERIFY(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).isEmpty());
         QVERIFY(win->popPage());
         QTRY_COMPARE(am().user->avatar.value_or(QString()), chosen);
+        QVERIFY(env->waitForOpenRequests());
         const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
         QCOMPARE(sent.size(), 1); // only the last one, once
         QCOMPARE(QString::fromStdString(json::parse(sent[0].field(QStringLiteral("v")).toStdString())["avatar"]), chosen);
 
-        // Refused: the stored user keeps the avatar the server has.
+        // Refused: the stored user keeps the new avatar all the same.
         page = openAccount();
         // A new random picture may be the one shown (one in 748); only a different one is sent.
         editor = page->findChild<AvatarChangeWidget *>();
         do
             editor->newRandom();
         while (editor->current() == chosen);
+        const QString refused = editor->current();
         handlers->failNextUpdate = 1005;
         QVERIFY(win->popPage());
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
+        QVERIFY(env->waitForOpenRequests());
         QTest::qWait(100);
-        QCOMPARE(am().user->avatar.value_or(QString()), chosen);
+        QCOMPARE(am().user->avatar.value_or(QString()), refused);
+        const auto stored = User::fromJson(
+            json::parse(KV::getSysString(AccountManager::kUserKey).value_or(QString()).toStdString()));
+        QVERIFY(stored);
+        QCOMPARE(stored->avatar.value_or(QString()), refused);
+    }
+
+    // Another user logs in while the server saves the avatar: the one now logged in keeps his own.
+    void avatarAnswerAfterAnotherLoginKeepsTheNewUsersAvatar()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        auto *editor = page->findChild<AvatarChangeWidget *>();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarRandom")));
+        const QString chosen = editor->current();
+        json other = demoUser();
+        other["id"] = "another-user";
+        other["avatar"] = "https://example.test/other.png";
+        env->server.setOnRequest([&other](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("user/update"))
+                am().onPreLogin(User::fromJson(other), QStringLiteral("other-token"));
+        });
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(received(QStringLiteral("user/update")), 1);
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QVERIFY(chosen != QStringLiteral("https://example.test/other.png"));
+        QCOMPARE(am().userId(), QStringLiteral("another-user"));
+        QCOMPARE(am().user->avatar.value_or(QString()), QStringLiteral("https://example.test/other.png"));
     }
 
     void ownPhotoAvatar()
