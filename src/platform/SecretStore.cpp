@@ -70,12 +70,6 @@ QCoro::Task<bool> PrefsSecretStore::remove(const QString &key)
 }
 
 namespace {
-bool keyringMissing(QKeychain::Error e)
-{
-    return e == QKeychain::NoBackendAvailable || e == QKeychain::NotImplemented || e == QKeychain::OtherError
-        || e == QKeychain::AccessDenied || e == QKeychain::AccessDeniedByUser;
-}
-
 // The keyring job reports a missing keyring and a failing one alike (both are mostly
 // OtherError), so the session bus tells them apart: a keyring service is on it, or the bus
 // starts one on demand.
@@ -104,6 +98,14 @@ QCoro::Task<bool> keyringServiceOnBus()
                 co_return true;
     }
     co_return false;
+}
+
+// Whether a failed job means there is no keyring at all, rather than one that refused.
+QCoro::Task<bool> keyringMissing(QKeychain::Error error)
+{
+    if (error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented)
+        co_return true;
+    co_return !co_await keyringServiceOnBus();
 }
 } // namespace
 
@@ -134,10 +136,7 @@ QCoro::Task<SecretRead> KeychainSecretStore::readEntry(const QString &key)
     // Not in the keyring: a run without a keyring may have left it in the preferences file.
     if (error == QKeychain::EntryNotFound)
         co_return co_await _fallback.readEntry(key);
-    bool noKeyring = error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented;
-    if (!noKeyring)
-        noKeyring = !co_await keyringServiceOnBus();
-    if (noKeyring) {
+    if (co_await keyringMissing(error)) {
         _switchToFallback();
         co_return co_await _fallback.readEntry(key);
     }
@@ -166,10 +165,13 @@ QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &
     // Once the keyring holds it, no copy stays in the preferences file.
     if (job.error() == QKeychain::NoError)
         co_return co_await _fallback.remove(key);
-    if (keyringMissing(job.error())) {
+    if (co_await keyringMissing(job.error())) {
         _switchToFallback();
         co_return co_await _fallback.write(key, value);
     }
+    // The keyring is there but refused (locked, its prompt dismissed, an error): the secret is not
+    // written in clear instead; the caller keeps it for this run.
+    logger::d(QStringLiteral("keyring write failed: ") + job.errorString());
     co_return false;
 }
 
@@ -186,9 +188,13 @@ QCoro::Task<bool> KeychainSecretStore::remove(const QString &key)
     co_await std::move(finished);
     if (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound)
         co_return co_await _fallback.remove(key);
-    if (keyringMissing(job.error())) {
+    if (co_await keyringMissing(job.error())) {
         _switchToFallback();
         co_return co_await _fallback.remove(key);
     }
+    // The keyring is there but refused: it stays in use, and a copy in the preferences file goes
+    // all the same.
+    logger::d(QStringLiteral("keyring remove failed: ") + job.errorString());
+    co_await _fallback.remove(key);
     co_return false;
 }

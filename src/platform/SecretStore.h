@@ -52,7 +52,8 @@ public:
 
 // The desktop keyring (Secret Service) first. When there is no keyring at all, secrets go to
 // the preferences file instead, and one line on stderr says so (once per run). A keyring that is
-// there but fails a read gives a failed read, and the next read asks it again.
+// there but fails a read gives a failed read, and the next read asks it again; one that refuses a
+// write or a removal makes it fail, and nothing is written to the preferences file in its place.
 class KeychainSecretStore : public SecretStore {
 public:
     QCoro::Task<SecretRead> readEntry(const QString &key) override;

@@ -1,6 +1,8 @@
 // The keyring store on a session bus of the test's own. A bus without any keyring service is no
 // keyring at all: the preferences file keeps the token, as without a bus. A keyring service that
-// is there but fails a read gives a failed read, not a missing token.
+// is there but fails a read gives a failed read, not a missing token; one that refuses a write
+// gets no copy of the token in the preferences file.
+#include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
 #include "platform/SecretStore.h"
@@ -17,6 +19,7 @@ class TestKeyringBus : public QObject {
     QTemporaryDir busDir;
     const QString key = QStringLiteral("u_actok_bus_%1").arg(QCoreApplication::applicationPid());
     const QString keyring = QStringLiteral("org.freedesktop.secrets");
+    const QString uid = QStringLiteral("bus%1").arg(QCoreApplication::applicationPid());
 
 private slots:
     void initTestCase()
@@ -47,6 +50,7 @@ private slots:
     {
         QDBusConnection::sessionBus().unregisterService(keyring);
         KV::removeSys(key);
+        KV::removeSys(AccountManager::tokenKey(uid));
     }
 
     // Here the keyring service fails every call (it has no keyring objects); the failure reaches
@@ -72,6 +76,52 @@ private slots:
         }
         QCOMPARE(QCoro::waitFor(store.read(key)),
                  copyInPrefs ? std::optional<QString>(QStringLiteral("tok-left")) : std::nullopt);
+    }
+
+    // A keyring service that is there but refuses a write: the token is not put into the
+    // preferences file in its place, and the keyring stays in use.
+    void keyringThereButRefusingAWrite()
+    {
+        QVERIFY(QDBusConnection::sessionBus().registerService(keyring));
+        KeychainSecretStore store;
+        const bool written = QCoro::waitFor(store.write(key, QStringLiteral("tok-secret")));
+        QVERIFY(!KV::containsSysKey(key));
+        QVERIFY(!written);
+        QVERIFY(!QCoro::waitFor(store.write(key, QStringLiteral("tok-secret-2"))));
+        QVERIFY(!KV::containsSysKey(key));
+        const SecretRead read = QCoro::waitFor(store.readEntry(key));
+        QVERIFY(read.failed);
+        QVERIFY(!read.value);
+    }
+
+    // Its refusal to remove the token still takes a copy out of the preferences file.
+    void keyringThereButRefusingARemoval()
+    {
+        QVERIFY(QDBusConnection::sessionBus().registerService(keyring));
+        KV::saveSysString(key, QStringLiteral("tok-left"));
+        KeychainSecretStore store;
+        QVERIFY(!QCoro::waitFor(store.remove(key)));
+        QVERIFY(!KV::containsSysKey(key));
+        QVERIFY(!QCoro::waitFor(store.write(key, QStringLiteral("tok-new"))));
+        QVERIFY(!KV::containsSysKey(key));
+    }
+
+    // The session keeps a new token it could not store for the rest of the run; the preferences
+    // file does not get it.
+    void refusedTokenStaysInMemoryOnly()
+    {
+        QVERIFY(QDBusConnection::sessionBus().registerService(keyring));
+        SecretStore::install(std::make_unique<KeychainSecretStore>());
+        AccountManager &am = AccountManager::instance();
+        am.resetForTest();
+        User u;
+        u.id = uid;
+        QVERIFY(am.onPreLogin(u, QStringLiteral("tok-login")));
+        QVERIFY(QCoro::waitFor(am.refreshToken(QStringLiteral("tok-refreshed"))));
+        QCOMPARE(am.token, std::optional<QString>(QStringLiteral("tok-refreshed")));
+        QVERIFY(!KV::containsSysKey(AccountManager::tokenKey(uid)));
+        am.resetForTest();
+        SecretStore::install(std::make_unique<MemorySecretStore>());
     }
 
     void noKeyringOnTheBus()

@@ -112,6 +112,53 @@ private slots:
         QVERIFY(res.data && res.data->isEmpty());
     }
 
+    // Elements that are no device entry are left out; the rest of the list is read.
+    void loginRecordElements_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("null in the middle")
+            << QByteArray(R"([{"id":1,"name":"a"},null,{"id":3,"name":"c"}])") << QList<qint64>{1, 3};
+        QTest::newRow("a number") << QByteArray(R"([7,{"id":2,"name":"b"}])") << QList<qint64>{2};
+        QTest::newRow("a text and a list")
+            << QByteArray(R"([{"id":4},"x",[],{"id":5}])") << QList<qint64>{4, 5};
+        QTest::newRow("all fine") << QByteArray(R"([{"id":1},{"id":2,"iscurrent":1}])")
+                                  << QList<qint64>{1, 2};
+        QTest::newRow("only null") << QByteArray(R"([null])") << QList<qint64>{};
+    }
+    void loginRecordElements()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QList<qint64>, ids);
+        json data = json::object();
+        data["list"] = json::parse(list.constData());
+        std::optional<QList<LoginRecord>> records;
+        try {
+            records = LoginRecordListParser().parseFromJson(data);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QVERIFY(records);
+        QList<qint64> got;
+        for (const LoginRecord &r : *records)
+            got.append(r.id.value_or(-1));
+        QCOMPARE(got, ids);
+    }
+
+    // Through the request: a null device entry still gives the list.
+    void loginRecordsWithNullEntry()
+    {
+        loginDemo();
+        env.server.setCannedReply(
+            QStringLiteral("account/loginrecords2"),
+            {200, R"({"ec":200,"data":{"list":[null,{"id":9,"deviceid":"d","name":"n"}]}})"});
+        const auto res = run(AccountAPI().getLoginRecords(demoUid()));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QCOMPARE(res.data->size(), 1);
+        QCOMPARE(res.data->first().id.value_or(-1), 9);
+    }
+
     void refreshTokenWithoutValue()
     {
         loginDemo();

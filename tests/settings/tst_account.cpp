@@ -228,22 +228,55 @@ private slots:
         QVERIFY(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).isEmpty());
         QVERIFY(win->popPage());
         QTRY_COMPARE(am().user->avatar.value_or(QString()), chosen);
+        QVERIFY(env->waitForOpenRequests());
         const auto sent = env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update"));
         QCOMPARE(sent.size(), 1); // only the last one, once
         QCOMPARE(QString::fromStdString(json::parse(sent[0].field(QStringLiteral("v")).toStdString())["avatar"]), chosen);
 
-        // Refused: the stored user keeps the avatar the server has.
+        // Refused: the stored user keeps the new avatar all the same.
         page = openAccount();
         // A new random picture may be the one shown (one in 748); only a different one is sent.
         editor = page->findChild<AvatarChangeWidget *>();
         do
             editor->newRandom();
         while (editor->current() == chosen);
+        const QString refused = editor->current();
         handlers->failNextUpdate = 1005;
         QVERIFY(win->popPage());
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
+        QVERIFY(env->waitForOpenRequests());
         QTest::qWait(100);
-        QCOMPARE(am().user->avatar.value_or(QString()), chosen);
+        QCOMPARE(am().user->avatar.value_or(QString()), refused);
+        const auto stored = User::fromJson(
+            json::parse(KV::getSysString(AccountManager::kUserKey).value_or(QString()).toStdString()));
+        QVERIFY(stored);
+        QCOMPARE(stored->avatar.value_or(QString()), refused);
+    }
+
+    // Another user logs in while the server saves the avatar: the one now logged in keeps his own.
+    void avatarAnswerAfterAnotherLoginKeepsTheNewUsersAvatar()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        auto *editor = page->findChild<AvatarChangeWidget *>();
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarImage")));
+        tap(editor->findChild<QWidget *>(QStringLiteral("avatarRandom")));
+        const QString chosen = editor->current();
+        json other = demoUser();
+        other["id"] = "another-user";
+        other["avatar"] = "https://example.test/other.png";
+        env->server.setOnRequest([&other](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("user/update"))
+                am().onPreLogin(User::fromJson(other), QStringLiteral("other-token"));
+        });
+        QVERIFY(win->popPage());
+        QTRY_COMPARE(received(QStringLiteral("user/update")), 1);
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QVERIFY(chosen != QStringLiteral("https://example.test/other.png"));
+        QCOMPARE(am().userId(), QStringLiteral("another-user"));
+        QCOMPARE(am().user->avatar.value_or(QString()), QStringLiteral("https://example.test/other.png"));
     }
 
     void ownPhotoAvatar()
@@ -350,6 +383,74 @@ private slots:
         QCOMPARE(unbind.size(), 1);
         QCOMPARE(unbind[0].field(QStringLiteral("pt")), QStringLiteral("6"));
         QTRY_COMPARE(testui::rowValue(page, QStringLiteral("emailRow")), S::bind_not());
+    }
+
+    // A second tap on "next" or Enter in the code field while the server binds sends nothing more.
+    void bindSentOnceWhileAnswerPending_data()
+    {
+        QTest::addColumn<bool>("byEnter");
+        QTest::newRow("second tap") << false;
+        QTest::newRow("Enter in the code field") << true;
+    }
+    void bindSentOnceWhileAnswerPending()
+    {
+        QFETCH(bool, byEnter);
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        verify->accountField()->setText(QStringLiteral("me@kelora.test"));
+        QTest::mouseClick(verify->codeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!auth->codeFor(QStringLiteral("me@kelora.test")).isEmpty());
+        QTRY_VERIFY(!verify->isSending());
+        verify->codeField()->setText(auth->codeFor(QStringLiteral("me@kelora.test")));
+        // The server holds its answer while the user tries again.
+        bool loadingShown = false;
+        env->server.setOnRequest(
+            [&, shown = QPointer<RegisterVerifyPage>(verify)](const FakeServer::Request &r) {
+                if (r.ctrlAct() != QStringLiteral("account/bindaccount") || !shown)
+                    return;
+                loadingShown = shown->nextButton()->isLoading();
+                if (byEnter)
+                    QTest::keyClick(shown->codeField()->edit(), Qt::Key_Return);
+                else
+                    tap(shown->nextButton());
+            });
+        tap(verify->nextButton());
+        QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
+        QVERIFY(env->waitForOpenRequests());
+        QTest::qWait(100);
+        env->server.setOnRequest({});
+        QCOMPARE(received(QStringLiteral("account/bindaccount")), 1);
+        QVERIFY(loadingShown);
+        QTRY_COMPARE(top<AccountInfoPage>(), page);
+    }
+
+    // A refused binding leaves the page open and "next" usable again.
+    void refusedBindLetsTheUserTryAgain()
+    {
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("emailRow")));
+        auto *verify = top<RegisterVerifyPage>();
+        QVERIFY(verify);
+        verify->accountField()->setText(QStringLiteral("me@kelora.test"));
+        QTest::mouseClick(verify->codeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!auth->codeFor(QStringLiteral("me@kelora.test")).isEmpty());
+        QTRY_VERIFY(!verify->isSending());
+        const QString code = auth->codeFor(QStringLiteral("me@kelora.test"));
+        verify->codeField()->setText(code);
+        env->server.setCannedReply(QStringLiteral("account/bindaccount"),
+                                   {200, QByteArrayLiteral(R"({"ec":1004,"em":"验证码错误","data":{}})")});
+        tap(verify->nextButton());
+        QTRY_COMPARE(received(QStringLiteral("account/bindaccount")), 1);
+        QTRY_VERIFY(!verify->isBinding());
+        QVERIFY(!verify->nextButton()->isLoading());
+        QCOMPARE(top<RegisterVerifyPage>(), verify);
+        tap(verify->nextButton());
+        QTRY_COMPARE(am().user->email.value_or(QString()), QStringLiteral("me@kelora.test"));
+        QCOMPARE(received(QStringLiteral("account/bindaccount")), 2);
     }
 
     // The session ends while the server unbinds: its answer does not bring the user back.

@@ -37,15 +37,16 @@ QCoro::Task<bool> saveAvatar(QString avatar)
     if (!am.user)
         co_return false;
     const QString uid = am.userId();
+    // The session's user takes the avatar before the request goes: a refused save (the request
+    // layer toasts it) leaves it there until the server's user information next replaces it. The
+    // answer writes nothing, so one that comes after a logout or another login changes no user.
+    User u = *am.user;
+    u.avatar = avatar;
+    co_await am.updateInfoOf(uid, u);
     nlohmann::ordered_json v = nlohmann::ordered_json::object();
     v["avatar"] = avatar.toStdString();
     auto res = co_await UserAPI().updateInfo(uid, QString::fromStdString(v.dump()));
-    // The request layer has toasted a failure; the stored avatar stays the one the server has.
-    if (res.ec != 200 || !am.user || am.userId() != uid)
-        co_return false;
-    User u = *am.user;
-    u.avatar = avatar;
-    co_return co_await am.updateInfo(u);
+    co_return res.ec == 200;
 }
 } // namespace account_info
 
@@ -68,7 +69,9 @@ AccountInfoPage::AccountInfoPage(QWidget *parent)
 
 AccountInfoPage::~AccountInfoPage()
 {
-    // A new avatar goes to the server when the page closes (only the last one chosen).
+    // A new avatar goes to the server when the page closes (only the last one chosen). Storing
+    // it sends "account.refresh" at once: this page no longer listens by then.
+    stopEvents();
     AccountManager &am = AccountManager::instance();
     if (m_newAvatar && am.user && am.user->avatar.value_or(QString()) != *m_newAvatar)
         async::startDetached(account_info::saveAvatar(*m_newAvatar), "save avatar");

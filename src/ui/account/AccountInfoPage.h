@@ -50,6 +50,6 @@ private:
 };
 
 namespace account_info {
-// Sends a new avatar; the stored user takes it only once the server has accepted it.
+// Stores a new avatar in the session's user and sends it; true when the server took it.
 QCoro::Task<bool> saveAvatar(QString avatar);
 } // namespace account_info

@@ -198,6 +198,9 @@ void RegisterVerifyPage::startNextStep() { async::startDetached(_nextStep(), "ve
 
 QCoro::Task<void> RegisterVerifyPage::_nextStep()
 {
+    // A binding is under way: a second tap or Enter would send it again.
+    if (m_binding)
+        co_return;
     const bool a = m_account->validate();
     const bool c = m_code->validate();
     if (!a || !c)
@@ -229,8 +232,20 @@ QCoro::Task<void> RegisterVerifyPage::_nextStep()
     }
     QPointer<RegisterVerifyPage> self(this);
     const QString uid = AccountManager::instance().userId();
+    setBinding(true);
     auto res = co_await AccountAPI().bindAccount(uid, account, code, QString());
     // The server has made the binding: the stored user takes it whether or not the page is still open.
-    if (res.ec == 200 && co_await AccountManager::instance().updateInfoOf(uid, res.data) && self)
-        account_nav::closePage(self);
+    if (res.ec == 200 && co_await AccountManager::instance().updateInfoOf(uid, res.data)) {
+        if (self)
+            account_nav::closePage(self);
+        co_return;
+    }
+    if (self)
+        setBinding(false);
+}
+
+void RegisterVerifyPage::setBinding(bool on)
+{
+    m_binding = on;
+    m_next->setLoading(on);
 }

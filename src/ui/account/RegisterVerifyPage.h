@@ -26,6 +26,7 @@ public:
     KitButton *nextButton() const { return m_next; }
     bool isSending() const { return m_sending; }
     bool hasIssuedCode() const { return m_codeIssued; }
+    bool isBinding() const { return m_binding; }
 
 protected:
     page_events::EventMap initEventBus() override;
@@ -35,10 +36,12 @@ private:
     QCoro::Task<void> _nextStep();
     void startNextStep();
     void refreshState();
+    void setBinding(bool on);
     void showCannotGetCode();
 
     int m_mode;
     bool m_sending = false;
+    bool m_binding = false;                // the bind request is under way
     bool m_codeIssued = false;             // a code request succeeded since the last one started
     std::optional<QString> m_issuedDigest; // its digest, when the reply carried one
     AccountInputField *m_account = nullptr;

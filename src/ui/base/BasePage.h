@@ -21,6 +21,9 @@ protected:
     virtual page_events::EventMap initEventBus() { return {}; }
     // Runs after registration, once: the place for first loads and presenters.
     virtual void onStart() {}
+    // Removes the handlers ahead of the base's destruction, for a page whose clean-up sends
+    // events it listens to.
+    void stopEvents() { m_events.reset(); }
 
 private:
     std::unique_ptr<page_events::Registration> m_events;

@@ -37,11 +37,13 @@ public:
     }
 };
 
+// A device entry that is no object gives no record; the other devices are still listed.
 class LoginRecordListParser : public AbsListParser<LoginRecord> {
 public:
     std::optional<LoginRecord> parseItem(const nlohmann::ordered_json &item) const override
     {
-        parser_util::requireObject(item, "login record");
+        if (!item.is_object())
+            return std::nullopt;
         return LoginRecord::fromJson(item);
     }
 };
