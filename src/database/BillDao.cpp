@@ -10,6 +10,7 @@
 #include "bean/filter/TypesFilter.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
+#include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
 #include "database/CategoryDao.h"
 #include "utils/date_utils.h"
@@ -37,6 +38,20 @@ QString placeholders(qsizetype n)
     return marks.join(QLatin1Char(','));
 }
 
+// The bills whose deletion the server confirmed in this run, per user. Their rows are gone, so
+// nothing else tells that a server list built before the deletion is out of date about them.
+// Kept for the open database file only.
+QSet<qint64> &confirmedDeletions(const QString &userId)
+{
+    static quint64 generation = 0;
+    static QHash<QString, QSet<qint64>> byUser;
+    if (const quint64 now = DBProvider::db().generation(); now != generation) {
+        byUser.clear();
+        generation = now;
+    }
+    return byUser[userId];
+}
+
 } // namespace
 
 std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
@@ -56,7 +71,7 @@ void BillDao::saveBills(const QList<Bill> &bills) const
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
         return isPending(stored) && !isPending(incoming);
     };
-    saveAllWith(withoutRefundsOfSpendsDeletedHere(bills), keepPending);
+    saveAllWith(withoutRefundsOfSpendsDeletedHere(withoutConfirmedDeletions(bills)), keepPending);
 
     QList<Category> categories;
     QSet<qint64> seen;
@@ -212,7 +227,7 @@ qint64 BillDao::countPendingByCategory(qint64 cateId) const
 
 QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
 {
-    QSet<qint64> deleted;
+    QSet<qint64> deleted = confirmedDeletions(userId);
     QSet<qint64> refundsOfDeleted;
     for (const Bill &b : listUnSync(userId)) {
         if (!b.id || b.status.value_or(1) != 0)
@@ -231,6 +246,27 @@ QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill>
             continue;
         if (b.type == 20 && b.extra && b.extra->refundSrcBillId &&
             deleted.contains(*b.extra->refundSrcBillId))
+            continue;
+        out << b;
+    }
+    return out;
+}
+
+QList<Bill> BillDao::withoutConfirmedDeletions(const QList<Bill> &bills) const
+{
+    const QSet<qint64> &gone = confirmedDeletions(session_hooks::userIdOrEmpty());
+    if (gone.isEmpty())
+        return bills;
+    QList<Bill> out;
+    out.reserve(bills.size());
+    for (const Bill &b : bills) {
+        // Server rows only: a local change is stored as it is.
+        const qint64 status = b.status.value_or(1);
+        const bool fromServer = status != 0 && status != 2;
+        const bool deleted = b.id && gone.contains(*b.id);
+        const bool refundOfDeleted =
+            b.type == 20 && b.extra && b.extra->refundSrcBillId && gone.contains(*b.extra->refundSrcBillId);
+        if (fromServer && (deleted || refundOfDeleted))
             continue;
         out << b;
     }
@@ -266,6 +302,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
 {
     if (!set)
         return;
+    const QString userId = session_hooks::userIdOrEmpty();
     QHash<qint64, DbRow> sent;
     QSet<qint64> sentDeletions;
     if (sentBills) {
@@ -311,6 +348,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
             }
         }
         deleteById(id);
+        confirmedDeletions(userId).insert(id);
     }
 }
 

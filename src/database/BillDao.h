@@ -66,10 +66,13 @@ public:
     // The bills of a category changed here that have not reached the server yet (status 2).
     qint64 countPendingByCategory(qint64 cateId) const;
     // Bills of a server answer that was not given this device's pending deletions, less those
-    // deleted here and the refunds of spends deleted here (deleting a spend already removed its
-    // refunds and their money here; the server drops them once the deletion is sent).
+    // deleted here (pending, or confirmed by the server in this run) and the refunds of spends
+    // deleted here (deleting a spend already removed its refunds and their money here; the
+    // server drops them once the deletion is sent).
     QList<Bill> withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const;
-    // Applies the server's answer to a sync. When the bills as they were sent are given, a
+    // Applies the server's answer to a sync. The bills whose deletion it confirms are
+    // remembered for the run: a server list answered before the deletion does not store them
+    // again (saveAll leaves them out). When the bills as they were sent are given, a
     // bill changed again locally since then keeps its pending status, so the later change is
     // sent by the next sync instead of being lost.
     void saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills = nullptr) const;
@@ -130,6 +133,10 @@ private:
     // sent, server answers still carry those refunds: they are not stored again, or deleting one
     // later would take its money out a second time.
     QList<Bill> withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills) const;
+    // A server list can be older than a deletion the server has confirmed since, whose row is
+    // gone: stored again it would come back as a synchronised bill, and deleting it once more
+    // would take its money out a second time.
+    QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills) const;
 
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,

@@ -364,6 +364,53 @@ private slots:
         QCOMPARE(rowOf(2)["status"], Json(1));
     }
 
+    // A server list answered before a deletion the server has confirmed since must not bring the
+    // bill (or the refunds of a deleted spend) back, whichever operation stores the list.
+    void confirmedDeletionsStayDeleted_data()
+    {
+        QTest::addColumn<QString>("operation");
+        for (const char *op : {"saveAll", "saveMonthBillList", "refreshBxList"})
+            QTest::newRow(op) << QString::fromLatin1(op);
+    }
+    void confirmedDeletionsStayDeleted()
+    {
+        QFETCH(QString, operation);
+        store({{1, "u1", -1, 0, kMay10, 5, 100, 1, "deleted", Json{{"rfds", {{"11", 30}}}}},
+               {2, "u1", -1, 1, kMay10, 5}});
+        BillDao dao;
+        const QList<Bill> sent = dao.listUnSync("u1");
+        dao.saveSyncResult(SyncDataSet::fromJson(Json{{"del_ids", {1}}}), &sent);
+        QCOMPARE(allIds(), (QList<qint64>{2}));
+        B refund{11, "u1", -1, 1, kMay10, 20, 30};
+        refund.extra = Json{{"refundsid", 1}};
+        const QList<Bill> stale{make({1, "u1", -1, 1, kMay10, 5, 100, 1, "server's old copy"}),
+                                make({2, "u1", -1, 1, kMay10, 5}), make({3, "u1", -1, 1, kMay10, 5}),
+                                make(refund)};
+        if (operation == "saveAll")
+            dao.saveAll(stale);
+        else if (operation == "saveMonthBillList")
+            dao.saveMonthBillList(stale, may, std::nullopt);
+        else
+            dao.refreshBxList("u1", -1, stale, false);
+        QCOMPARE(allIds(), (QList<qint64>{2, 3}));
+        // Pages that show a server list without storing it leave them out as well.
+        QCOMPARE(ids(dao.withoutDeletedHere("u1", stale)), (QList<qint64>{2, 3}));
+        // A local change is stored as it is, and another user's lists know nothing of it.
+        dao.saveAll(QList<Bill>{make({1, "u1", -1, 2, kMay10, 5, 100, 1, "added here"})});
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(ids(dao.withoutDeletedHere("u2", stale)), (QList<qint64>{1, 2, 3, 11}));
+    }
+
+    // What is remembered goes with the database file it was about.
+    void confirmedDeletionsGoWithTheFile()
+    {
+        store({{1, "u1", -1, 0, kMay10}});
+        BillDao().saveSyncResult(SyncDataSet::fromJson(Json{{"del_ids", {1}}}));
+        dbfixtures::freshDatabaseAs(QStringLiteral("u1"), -1);
+        BillDao().saveAll(QList<Bill>{make({1, "u1", -1, 1, kMay10})});
+        QCOMPARE(allIds(), (QList<qint64>{1}));
+    }
+
     void changeDuringSyncStaysPending()
     {
         store({{1, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}, {2, "u1", -1, 2, kMay10, 0, 10, 1, "as sent"}});

@@ -94,6 +94,7 @@ QSqlDatabase DBProvider::database()
 void DBProvider::closeForTest()
 {
     m_open = false;
+    ++m_generation;
     if (QSqlDatabase::contains(kConnection)) {
         {
             QSqlDatabase d = QSqlDatabase::database(kConnection, false);

@@ -25,6 +25,9 @@ public:
     void close() { closeForTest(); }
     // Closes the connection so that a test can replace the file and open it again.
     void closeForTest();
+    // Changes whenever the connection is closed: what is kept in memory about the open file
+    // (not in the file) is dropped when this differs.
+    quint64 generation() const { return m_generation; }
 
     static QString _buildAppendColumn(const QString &table, const QString &column, const QString &type,
                                       const QVariant &defaultValue);
@@ -57,4 +60,5 @@ private:
     static void runSchemaStatement(QSqlDatabase &database, const QString &sql);
 
     bool m_open = false;
+    quint64 m_generation = 0;
 };
