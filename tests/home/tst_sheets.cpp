@@ -1,12 +1,30 @@
 // The filtered bill sheets: local filters, member filtering, dates with the year across a year
-// end, and the refresh stamps of the type, fee and coupon sheets per book.
+// end, the refresh stamps of the type, fee and coupon sheets per book, and how the rows follow
+// the bills edited and deleted from them.
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
+#include "common/balance/BalanceFixtures.h"
 #include "common/home/HomeFixtures.h"
+#include "core/balance/BillBalanceWriter.h"
+#include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"
+#include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillListByFilterSheets.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/widget/KitButton.h"
+
+#include <QTimer>
+
+namespace {
+constexpr qint64 kTransferId = 5001;
+const QList<qint64> kAccounts{1, 2};
+} // namespace
 
 class TestSheets : public QObject {
     Q_OBJECT
@@ -15,6 +33,39 @@ class TestSheets : public QObject {
     BookMemberFilter nobody;
     nettest::Env env;
     QString token;
+    Json feeReply = Json::array();
+
+    // Logged in, accounts 1 and 2 holding 500 each and a synchronised transfer of 98 from 1 to 2
+    // with a fee of 2 stored with its balances, which the server's fee list also holds.
+    Bill seedTransferWithFee()
+    {
+        env.loginAs(QStringLiteral("u1"), token);
+        homefix::freshSession(true);
+        KV::removeUser(BillListByTransfeeSheet::refreshKey(may, books, true));
+        balance_fixtures::seedAsset(1, 500);
+        balance_fixtures::seedAsset(2, 500);
+        balance::BillBalanceWriter::save(balance_fixtures::billFrom(
+            QStringLiteral("{\"type\":2,\"money\":98,\"fromid\":1,\"targetid\":2,\"bookid\":-1,"
+                           "\"status\":1,\"extra\":{\"transfee\":2}}"),
+            kTransferId));
+        BillDao().updateFields(kTransferId, DbRow{{"time", homefix::at(2024, 5, 10)}});
+        const Bill transfer = *BillDao().findById(kTransferId);
+        feeReply = Json::array({transfer.toJson()});
+        [] { QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=400;2=598")); }();
+        return transfer;
+    }
+    static bool listed(const AbsBillListByFilterSheet &sheet, qint64 id)
+    {
+        return std::any_of(sheet.items.cbegin(), sheet.items.cend(),
+                           [id](const Bill &b) { return b.id == id; });
+    }
+    // What the synchroniser does once the server confirmed the deletion.
+    static void confirmDeletion(qint64 id)
+    {
+        const QList<Bill> sent = BillDao().listUnSync(QStringLiteral("u1"));
+        BillDao().saveSyncResult(SyncDataSet::fromJson(Json{{"del_ids", {id}}}), &sent);
+        EventBus::instance().sendEvent(QStringLiteral("bill.on_sync_success"));
+    }
 
 private slots:
     void initTestCase()
@@ -26,13 +77,17 @@ private slots:
         QVERIFY(env.setUp());
         token =
             env.server.addUser(Json{{"id", "u1"}, {"name", "u1"}}, QStringLiteral("a"), QStringLiteral("p"));
-        env.server.addHandler([](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+        env.server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
             if (r.ctrlAct() != QLatin1String("bill/listbyfee"))
                 return std::nullopt;
-            return FakeServer::Handled::list(Json::array());
+            return FakeServer::Handled::list(feeReply);
         });
     }
-    void init() { homefix::freshSession(false); }
+    void init()
+    {
+        homefix::freshSession(false);
+        feeReply = Json::array();
+    }
     void cleanup()
     {
         env.server.setOnRequest({});
@@ -152,6 +207,92 @@ private slots:
         QCOMPARE(asks, 1); // fresh for this book
         QVERIFY(open(BookFilter(Book(9))));
         QCOMPARE(asks, 2);
+    }
+
+    // Deleting a bill through the preview opened from the fee sheet takes its row away: left
+    // there, tapping it would delete the bill once more and undo its money a second time.
+    void deletedBillLeavesTheSheet()
+    {
+        seedTransferWithFee();
+        home_hooks::setSyncStarter([] { QTimer::singleShot(0, [] { confirmDeletion(kTransferId); }); });
+        auto *window = new HomeWindow;
+        window->resize(400, 800);
+        window->show();
+        auto *sheet = new BillListByTransfeeSheet(may, books, nobody, true);
+        base::showSheet(window, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QVERIFY(listed(*sheet, kTransferId));
+        auto *row = sheet->findChild<BillItemWidget *>(QStringLiteral("billRow0"));
+        QVERIFY(row);
+        QTRY_VERIFY(row->isVisible());
+        testui::tap(row);
+        BillPreviewSheet *preview = nullptr;
+        QTRY_VERIFY((preview = window->findChild<BillPreviewSheet *>()) != nullptr);
+        auto *remove = preview->findChild<QAbstractButton *>(QStringLiteral("action_删除"));
+        QVERIFY(remove);
+        QTRY_VERIFY(remove->isVisible());
+        testui::tap(remove);
+        KitButton *confirm = nullptr;
+        QTRY_VERIFY((confirm = window->findChild<KitButton *>(QStringLiteral("dialogConfirm"))) != nullptr);
+        emit confirm->activated();
+        QTRY_VERIFY(!BillDao().findById(kTransferId));
+        QTRY_VERIFY(!listed(*sheet, kTransferId));
+        QVERIFY(sheet->findChildren<BillItemWidget *>().isEmpty());
+        QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=500;2=500"));
+        delete window;
+    }
+
+    // An edit made from the sheet shows at once: the row takes the new copy, or goes when the
+    // bill no longer has a fee.
+    void editedBillFollowsInTheSheet_data()
+    {
+        QTest::addColumn<double>("fee");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("new amount") << 3.0 << true;
+        QTest::newRow("fee removed") << 0.0 << false;
+    }
+    void editedBillFollowsInTheSheet()
+    {
+        QFETCH(double, fee);
+        QFETCH(bool, stays);
+        Bill edited = seedTransferWithFee();
+        BillListByTransfeeSheet sheet(may, books, nobody, true);
+        sheet.loadData();
+        QTRY_VERIFY(!sheet.isLoading());
+        QVERIFY(listed(sheet, kTransferId));
+        // As the editor saves it: stored first, then announced.
+        edited.money = 120;
+        edited.setFeeOrCoupon(fee);
+        edited.status = 2;
+        QVERIFY(BillDao().update(edited));
+        EventBus::instance().sendEvent(QStringLiteral("bill.edit"), QVariant::fromValue(edited));
+        QTRY_COMPARE(listed(sheet, kTransferId), stays);
+        if (stays)
+            QCOMPARE(sheet.items.first().money.value_or(0), 120.0);
+    }
+
+    // A fee list the server answered before it confirmed a deletion made meanwhile neither
+    // stores the bill again nor shows it: deleting it once more would undo its money twice.
+    void listAnsweredBeforeAConfirmedDeletion()
+    {
+        const Bill transfer = seedTransferWithFee();
+        env.server.setOnRequest([transfer](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyfee"))
+                return;
+            QVERIFY(home_hooks::deleteBill([&] {
+                Bill b = transfer;
+                b.status = 0;
+                return b;
+            }()));
+            confirmDeletion(kTransferId);
+        });
+        BillListByTransfeeSheet sheet(may, books, nobody, true);
+        sheet.loadData();
+        QTRY_VERIFY(!sheet.isLoading());
+        QVERIFY(env.waitForOpenRequests());
+        QVERIFY(!BillDao().findById(kTransferId));
+        QVERIFY(!listed(sheet, kTransferId));
+        QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=500;2=500"));
     }
 };
 

@@ -90,8 +90,7 @@ QCoro::Task<std::optional<QList<Bill>>> StatBillSheet::loadFromAPI()
     // A sheet closed meanwhile is gone: its load ends here.
     if (!self || !res.isSuccess() || !res.data)
         co_return std::nullopt;
-    keepServerList(*res.data, key);
-    co_return filterMembers(*res.data);
+    co_return filterMembers(keepServerList(*res.data, key));
 }
 
 // ---- by category ----

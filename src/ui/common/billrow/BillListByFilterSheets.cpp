@@ -1,13 +1,18 @@
 #include "ui/common/billrow/BillListByFilterSheets.h"
 
+#include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
+#include "ui/base/PageEvents.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "utils/date_utils.h"
 
+#include <QPointer>
+#include <QSet>
 #include <algorithm>
 
 AbsBillListByFilterSheet::AbsBillListByFilterSheet(const QString &title, const std::optional<QString> &hint,
@@ -19,6 +24,52 @@ AbsBillListByFilterSheet::AbsBillListByFilterSheet(const QString &title, const s
     m_books.copy(bookFilter, false);
     m_members.copy(memberFilter, false);
     m_fullDate = !date_utils::isSameYear(m_date.getStartDayInSec(), m_date.getEndDayInSec());
+    followBillChanges();
+}
+
+AbsBillListByFilterSheet::~AbsBillListByFilterSheet() = default;
+
+void AbsBillListByFilterSheet::followBillChanges()
+{
+    // An edited bill may have left the sheet's filter or entered it: the local rows are read
+    // again, without asking the server, whose list may not hold the change yet.
+    const auto reread = page_events::Handler(
+        [this](const QVariant &) { async::startDetached(rereadLocal(), "filtered sheet reread"); });
+    page_events::EventMap map;
+    map << qMakePair(QStringLiteral("bill.edit"), reread)
+        << qMakePair(QStringLiteral("bill.delete"), page_events::Handler([this](const QVariant &arg) {
+                         if (const std::optional<Bill> bill = home_events::billOf(arg))
+                             dropDeleted(*bill);
+                     }))
+        << qMakePair(QStringLiteral("bill.on_sync_success"), reread);
+    m_events = std::make_unique<page_events::Registration>(map);
+}
+
+void AbsBillListByFilterSheet::dropDeleted(const Bill &deleted)
+{
+    QSet<qint64> gone;
+    for (const Bill &row : home_events::deletedRows(deleted))
+        if (row.id)
+            gone.insert(*row.id);
+    const qsizetype before = items.size();
+    items.removeIf([&gone](const Bill &b) { return b.id && gone.contains(*b.id); });
+    // A listed spend whose refund was deleted has lost that refund in its stored copy.
+    const bool sourceListed = deleted.type == 20 && deleted.extra && deleted.extra->refundSrcBillId &&
+                              std::any_of(items.cbegin(), items.cend(), [&deleted](const Bill &b) {
+                                  return b.id == deleted.extra->refundSrcBillId;
+                              });
+    if (sourceListed)
+        async::startDetached(rereadLocal(), "filtered sheet reread");
+    else if (items.size() != before)
+        rebuildRows();
+}
+
+QCoro::Task<> AbsBillListByFilterSheet::rereadLocal()
+{
+    QPointer<ListSheetBase> self(this);
+    QList<Bill> local = co_await loadFromDB();
+    if (self)
+        onGetData(local);
 }
 
 QList<Bill> AbsBillListByFilterSheet::filterMembers(const QList<Bill> &bills) const
@@ -67,10 +118,11 @@ QString AbsBillListByFilterSheet::bookIdsKey(const BookFilter &b)
     return parts.join(QLatin1Char(','));
 }
 
-void AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, const QString &stampKey)
+QList<Bill> AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, const QString &stampKey)
 {
     BillDao().saveAll(bills);
     functions::recordExpire(stampKey);
+    return BillDao().withoutDeletedHere(home_hooks::userId(), bills);
 }
 
 // ---- by type ----
@@ -100,8 +152,7 @@ QCoro::Task<std::optional<QList<Bill>>> BillListByTypeSheet::loadFromAPI()
     APIResult<QList<Bill>> res = co_await api.listbyType(home_hooks::userId(), &m_date, m_books, m_type);
     if (!res.isSuccess() || !res.data)
         co_return std::nullopt;
-    keepServerList(*res.data, key);
-    co_return *res.data;
+    co_return keepServerList(*res.data, key);
 }
 
 // ---- by fee or coupon ----
@@ -141,6 +192,5 @@ QCoro::Task<std::optional<QList<Bill>>> BillListByTransfeeSheet::loadFromAPI()
     APIResult<QList<Bill>> res = co_await api.listbyFee(home_hooks::userId(), &m_date, &m_books, m_isFee);
     if (!res.isSuccess() || !res.data)
         co_return std::nullopt;
-    keepServerList(*res.data, key);
-    co_return *res.data;
+    co_return keepServerList(*res.data, key);
 }

@@ -4,6 +4,12 @@
 #include "bean/filter/DateFilter.h"
 #include "ui/widget/sheet/ListSheet.h"
 
+#include <memory>
+
+namespace page_events {
+class Registration;
+}
+
 // Sheets that list the bills behind one figure of the statistics, over a date, a book and a
 // member filter: local rows first, then the server's list where the sheet has one and it is due.
 class AbsBillListByFilterSheet : public AbsListSheet<Bill> {
@@ -11,6 +17,7 @@ public:
     AbsBillListByFilterSheet(const QString &title, const std::optional<QString> &hint, const DateFilter &dateFilter,
                              const BookFilter &bookFilter, const BookMemberFilter &memberFilter,
                              QWidget *parent = nullptr);
+    ~AbsBillListByFilterSheet() override;
     bool fullDate() const { return m_fullDate; }
     // The member filtering every handed-over list goes through.
     QList<Bill> filterMembers(const QList<Bill> &bills) const;
@@ -25,13 +32,23 @@ protected:
     QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override { co_return std::nullopt; }
     QWidget *buildItem(const Bill &item, int index) override;
     void onGetData(const std::optional<QList<Bill>> &list) override;
-    // Stores a server list (rows waiting for sync keep their local state) and renews the stamp.
-    static void keepServerList(const QList<Bill> &bills, const QString &stampKey);
+    // Stores a server list (rows waiting for sync keep their local state), renews the stamp and
+    // returns the list to show: without the bills deleted here, which the server may not know
+    // of yet when it answered.
+    static QList<Bill> keepServerList(const QList<Bill> &bills, const QString &stampKey);
 
     DateFilter m_date;
     BookFilter m_books;
     BookMemberFilter m_members;
     bool m_fullDate = false;
+
+private:
+    // The rows are changed from the sheet itself (the preview's edit and delete): a row left as
+    // it was would open the editor on an old copy, or delete an already deleted bill again.
+    void followBillChanges();
+    void dropDeleted(const Bill &deleted);
+    QCoro::Task<> rereadLocal();
+    std::unique_ptr<page_events::Registration> m_events;
 };
 
 class BillListByTypeSheet : public AbsBillListByFilterSheet {
