@@ -20,6 +20,7 @@
 #include "ui/widget/RefreshControls.h"
 
 #include <QLabel>
+#include <QScrollArea>
 
 using json = nlohmann::ordered_json;
 
@@ -198,6 +199,36 @@ private slots:
         QVERIFY(refresh->isEnabled());
         QCOMPARE(serverMoney(env.server, 71), 3500.0);
         QCOMPARE(env.server.budgets().size(), size_t(2)); // May's and June's
+    }
+
+    // Pulling the list asks the server for the period once its local copy has shown, with the
+    // spinner turning until the answer; in edit mode a pull does nothing.
+    void pullRefreshesOutsideEditMode()
+    {
+        env.server.budgets() = json::array({wholeBudget(81, "2024,6", 650)});
+        auto *page = new BudgetManagePage(2024, 6);
+        base::gotoPage(win, page);
+        QTRY_COMPARE(fullText(page), QStringLiteral("总额:600.00")); // stored and fresh: local only
+        QCOMPARE(env.server.requestsTo(QStringLiteral("budget"), QStringLiteral("list")).size(), 0);
+        auto *list = page->findChild<QScrollArea *>();
+        bool sawSpinner = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QStringLiteral("budget/list"))
+                sawSpinner = page->refreshIndicator()->isRefreshing();
+        });
+        testui::pullDown(list);
+        QTRY_COMPARE(fullText(page), QStringLiteral("总额:650.00"));
+        QVERIFY(sawSpinner);
+        QTRY_VERIFY(!page->refreshIndicator()->isRefreshing());
+        QCOMPARE(env.server.requestsTo(QStringLiteral("budget"), QStringLiteral("list")).size(), 1);
+
+        page->applyFullLimit(QStringLiteral("700"));
+        QVERIFY(page->editor().editing);
+        testui::pullDown(list);
+        QVERIFY(!page->refreshIndicator()->isRefreshing());
+        QTest::qWait(50);
+        QCOMPARE(env.server.requestsTo(QStringLiteral("budget"), QStringLiteral("list")).size(), 1);
+        QCOMPARE(fullText(page), QStringLiteral("总额:700.00"));
     }
 };
 
