@@ -209,11 +209,11 @@ void BillDao::deleteImportList(const QString &userId, qint64 packId) const
     deleteAll(QStringList{"userid", "packid"}, {userId, packId});
 }
 
-QList<Bill> BillDao::listUnSync(const QString &userId) const
+QList<Bill> BillDao::listUnSync(const QString &userId, bool loadCategory) const
 {
     // The condition is written as the pending-rows index states it, so only those rows are read.
-    return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status != 1")}, {userId}, kTimeDesc,
-                      false);
+    return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status != 1")}, {userId},
+                      kTimeDesc, loadCategory);
 }
 
 qint64 BillDao::countPendingByCategory(qint64 cateId) const

@@ -62,7 +62,8 @@ public:
     qint64 clearBook(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
     void deleteImportList(const QString &userId, qint64 packId) const;
 
-    QList<Bill> listUnSync(const QString &userId) const;
+    // The rows waiting for sync (status 2 or 0); with their categories when a list shows them.
+    QList<Bill> listUnSync(const QString &userId, bool loadCategory = false) const;
     // The bills of a category changed here that have not reached the server yet (status 2).
     qint64 countPendingByCategory(qint64 cateId) const;
     // Bills of a server answer that was not given this device's pending deletions, less those

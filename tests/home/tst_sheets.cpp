@@ -1,6 +1,6 @@
 // The filtered bill sheets: local filters, member filtering, dates with the year across a year
 // end, the refresh stamps of the type, fee and coupon sheets per book, and how the rows follow
-// the bills edited and deleted from them.
+// the bills edited and deleted from them, and bills changed here and not sent yet.
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/balance/BalanceFixtures.h"
@@ -269,6 +269,32 @@ private slots:
         QTRY_COMPARE(listed(sheet, kTransferId), stays);
         if (stays)
             QCOMPARE(sheet.items.first().money.value_or(0), 120.0);
+    }
+
+    // A bill changed here and not sent yet is listed as stored, not as the server's older copy:
+    // opened from the sheet and saved, that copy would undo the change.
+    void pendingEditShownOverTheServerCopy()
+    {
+        Bill edited = seedTransferWithFee();
+        edited.money = 120;
+        edited.remark = QStringLiteral("changed here");
+        edited.status = 2;
+        QVERIFY(BillDao().update(edited));
+        int asks = 0;
+        env.server.setOnRequest([&asks](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("bill/listbyfee"))
+                ++asks;
+        });
+        BillListByTransfeeSheet sheet(may, books, nobody, true);
+        sheet.loadData();
+        QTRY_COMPARE(asks, 1);
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(!sheet.isLoading());
+        QCOMPARE(sheet.items.size(), 1);
+        QCOMPARE(sheet.items.first().money.value_or(0), 120.0);
+        QCOMPARE(sheet.items.first().remark.value_or(QString()), QStringLiteral("changed here"));
+        QCOMPARE(sheet.items.first().status.value_or(1), qint64(2));
+        QCOMPARE(BillDao().findById(kTransferId)->money.value_or(0), 120.0);
     }
 
     // A fee list the server answered before it confirmed a deletion made meanwhile neither

@@ -34,7 +34,7 @@ protected:
     void onGetData(const std::optional<QList<Bill>> &list) override;
     // Stores a server list (rows waiting for sync keep their local state), renews the stamp and
     // returns the list to show: without the bills deleted here, which the server may not know
-    // of yet when it answered.
+    // of yet when it answered, and with the stored rows of the bills changed here and not sent.
     static QList<Bill> keepServerList(const QList<Bill> &bills, const QString &stampKey);
 
     DateFilter m_date;
