@@ -227,9 +227,35 @@ qint64 BillDao::countPendingByCategory(qint64 cateId) const
 
 QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
 {
+    return withoutDeletedIn(listUnSync(userId), userId, bills);
+}
+
+QList<Bill> BillDao::asKnownHere(const QString &userId, const QList<Bill> &bills) const
+{
+    // One read of the pending rows serves both steps.
+    const QList<Bill> pending = listUnSync(userId, true);
+    QList<Bill> shown = withoutDeletedIn(pending, userId, bills);
+    QHash<qint64, Bill> changed;
+    for (const Bill &row : pending)
+        if (row.id && row.status.value_or(1) == 2)
+            changed.insert(*row.id, row);
+    if (changed.isEmpty())
+        return shown;
+    for (Bill &b : shown) {
+        if (!b.id)
+            continue;
+        if (auto it = changed.constFind(*b.id); it != changed.constEnd())
+            b = *it;
+    }
+    return shown;
+}
+
+QList<Bill> BillDao::withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
+                                      const QList<Bill> &bills) const
+{
     QSet<qint64> deleted = confirmedDeletions(userId);
     QSet<qint64> refundsOfDeleted;
-    for (const Bill &b : listUnSync(userId)) {
+    for (const Bill &b : pending) {
         if (!b.id || b.status.value_or(1) != 0)
             continue;
         deleted.insert(*b.id);
@@ -364,8 +390,7 @@ std::optional<Bill> BillDao::findLastBillOfDay(const QString &userId, qint64 day
 {
     const qint64 bookId = session_hooks::currentBookId().value_or(-1);
     // Not 86400 seconds later: a day with a clock change lasts 23 or 25 hours.
-    const qint64 nextDay =
-        date_utils::toSec(date_utils::fromSec(dayStart).date().addDays(1).startOfDay(Qt::LocalTime));
+    const qint64 nextDay = date_utils::dayStartSec(date_utils::fromSec(dayStart).date().addDays(1));
     const QList<Bill> found =
         queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("bookid=?"),
                     QStringLiteral("time>=?"), QStringLiteral("time<?"), QStringLiteral("status==?")},

@@ -71,6 +71,10 @@ public:
     // deleted here (deleting a spend already removed its refunds and their money here; the
     // server drops them once the deletion is sent).
     QList<Bill> withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const;
+    // A server answer as this device knows its bills: without those deleted here (as
+    // withoutDeletedHere) and with the stored row of each bill changed here and not sent yet,
+    // whose server copy is older (shown and opened in the editor it would undo the change).
+    QList<Bill> asKnownHere(const QString &userId, const QList<Bill> &bills) const;
     // Applies the server's answer to a sync. The bills whose deletion it confirms are
     // remembered for the run: a server list answered before the deletion does not store them
     // again (saveAll leaves them out). When the bills as they were sent are given, a
@@ -138,6 +142,9 @@ private:
     // gone: stored again it would come back as a synchronised bill, and deleting it once more
     // would take its money out a second time.
     QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills) const;
+    // withoutDeletedHere over the pending rows already read.
+    QList<Bill> withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
+                                 const QList<Bill> &bills) const;
 
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,

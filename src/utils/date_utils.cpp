@@ -44,6 +44,11 @@ qint64 getStartOfDay(qint64 sec)
     return toSec(QDateTime(fromSec(sec).date(), QTime(0, 0, 0), Qt::LocalTime));
 }
 
+qint64 dayStartSec(const QDate &d)
+{
+    return toSec(d.startOfDay(Qt::LocalTime));
+}
+
 qint64 getEndOfDay(qint64 sec)
 {
     return toSec(QDateTime(fromSec(sec).date(), QTime(23, 59, 59), Qt::LocalTime));

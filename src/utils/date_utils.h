@@ -24,6 +24,8 @@ QString fourDigits(qint64 n);
 
 qint64 getStartOfDay(qint64 sec);
 qint64 getEndOfDay(qint64 sec);
+// The first second of a local day, also where a clock change skips or repeats its midnight.
+qint64 dayStartSec(const QDate &d);
 QDateTime getStartOfWeek(const QDateTime &d);
 QDateTime getEndOfWeek(const QDateTime &d);
 int getLastDateOfMonth(qint64 year, qint64 month);

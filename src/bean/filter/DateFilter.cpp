@@ -8,11 +8,9 @@ using namespace date_utils;
 
 namespace {
 QDate today() { return fromSec(kclock::nowSec()).date(); }
-QDateTime midnight(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::LocalTime); }
-// The first second of a local day, also where a clock change skips its midnight.
-qint64 dayStartSec(const QDate &d)
+QDateTime midnight(const QDate &d)
 {
-    return toSec(d.startOfDay(Qt::LocalTime));
+    return QDateTime(d, QTime(0, 0), Qt::LocalTime);
 }
 } // namespace
 

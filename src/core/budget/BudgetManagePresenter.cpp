@@ -94,29 +94,30 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
     const FilterCopy copy(filter);
     const BudgetPeriod period = BudgetPeriod::of(book.bookid.value_or(-1), copy.f);
     const std::optional<QString> uid = session_hooks::loggedInUserId();
-    if (!uid) {
-        // Nobody to ask: the local budgets are all there is.
+    const auto noAnswer = [&self, &period] {
         if (self.alive())
             self.m_view->onGetData(std::nullopt, true, period);
+    };
+    // Logged out or in as someone else meanwhile: the default book has the same id in every
+    // session, so an answer for the user who asked would replace the current user's budgets.
+    const auto sessionLeft = [&uid] { return session_hooks::loggedInUserId() != uid; };
+    if (!uid) {
+        // Nobody to ask: the local budgets are all there is.
+        noAnswer();
         co_return;
     }
     // The answer may replace the month's synchronised bills: no sync pass may end between the
     // request and storing it (a bill marked synchronised meanwhile would be removed).
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
-    if (session_hooks::loggedInUserId() != uid) {
-        // Logged out (or in as someone else) while waiting for the slot: not asked for this session.
+    if (sessionLeft()) {
         logger::d(QStringLiteral("budgets not asked: the session changed"));
-        if (self.alive())
-            self.m_view->onGetData(std::nullopt, true, period);
+        noAnswer();
         co_return;
     }
     const APIResult<BudgetSet> r =
         co_await BudgetAPI().list(*uid, book.bookid.value_or(-1), copy.f, rangeOf(book));
-    if (!r.isSuccess() || !r.data || session_hooks::loggedInUserId() != uid) {
-        // A reply that arrives after a logout or another login is not the current user's: the
-        // default book has the same id in every session, so it would replace their budgets.
-        if (self.alive())
-            self.m_view->onGetData(std::nullopt, true, period);
+    if (!r.isSuccess() || !r.data || sessionLeft()) {
+        noAnswer();
         co_return;
     }
     const BudgetSet set = *r.data;

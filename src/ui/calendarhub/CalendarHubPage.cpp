@@ -134,7 +134,11 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     // request and storing it: a bill it marked synchronised meanwhile is missing from the answer
     // and would be removed.
     const SyncPass pass = co_await DataSyncer::instance().acquirePass();
-    if (home_hooks::userId() != req.uid || home_hooks::currentBookId() != bookId) {
+    // The default book has the same id in every session: the user is checked too.
+    const auto left = [&req, bookId] {
+        return home_hooks::userId() != req.uid || home_hooks::currentBookId() != bookId;
+    };
+    if (left()) {
         // The slot may be held for a while: a month asked for another session or book is not sent.
         logger::d(QStringLiteral("calendar month of book %1 not asked: session or book changed").arg(bookId));
         co_return;
@@ -143,8 +147,7 @@ QCoro::Task<> CalendarHubPresenterImpl::_loadFromAPI(int year, int month, int da
     // A reply without the month's list replaces nothing.
     if (!res.isSuccess() || !res.data || !res.data->listGiven)
         co_return;
-    // The default book has the same id in every session: the user is checked too.
-    if (home_hooks::userId() != req.uid || home_hooks::currentBookId() != bookId) {
+    if (left()) {
         logger::d(QStringLiteral("calendar month of book %1 dropped: session or book changed").arg(bookId));
         co_return;
     }

@@ -11,7 +11,6 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "utils/date_utils.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
@@ -124,22 +123,7 @@ QList<Bill> AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, c
     const BillDao dao;
     dao.saveAll(bills);
     functions::recordExpire(stampKey);
-    QList<Bill> shown = dao.withoutDeletedHere(home_hooks::userId(), bills);
-    // A bill changed here and not sent yet kept its stored row: that row is shown (and opened),
-    // not the server's older copy, which saved from the editor would undo the change.
-    QHash<qint64, Bill> edited;
-    for (const Bill &row : dao.listUnSync(home_hooks::userId(), true))
-        if (row.id && row.status.value_or(1) == 2)
-            edited.insert(*row.id, row);
-    if (edited.isEmpty())
-        return shown;
-    for (Bill &b : shown) {
-        if (!b.id)
-            continue;
-        if (auto it = edited.constFind(*b.id); it != edited.constEnd())
-            b = *it;
-    }
-    return shown;
+    return dao.asKnownHere(home_hooks::userId(), bills);
 }
 
 // ---- by type ----
