@@ -34,6 +34,7 @@
 #include <QCoroTask>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace editor_fixtures;
@@ -508,6 +509,63 @@ private slots:
         QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
         QCOMPARE(storedSource().status.value_or(0), qint64(2));
         QCOMPARE(balanceOf(1), 500.0);
+    }
+
+    // The server has recorded the refund, then storing it here fails: the bills and the balances
+    // stay as they were (none of them stored alone), nothing is announced, a message says so,
+    // and the page closes (saving again would refund twice).
+    void aFailedLocalWriteStoresNothingAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("new refund, the account fails")
+            << false << QStringLiteral("BEFORE UPDATE ON user_asset");
+        QTest::newRow("new refund, the bills fail") << false << QStringLiteral("BEFORE INSERT ON user_bill");
+        QTest::newRow("moved to another account, the second one fails")
+            << true << QStringLiteral("BEFORE UPDATE ON user_asset WHEN NEW.id = 2");
+    }
+    void aFailedLocalWriteStoresNothingAndSaysSo()
+    {
+        QFETCH(bool, editing);
+        QFETCH(QString, trigger);
+        std::optional<Bill> old;
+        if (editing) {
+            auto *first = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
+            QTest::keyClicks(first->moneyField(), QStringLiteral("30"));
+            QVERIFY(saveAndWait(first));
+            old = refundOf(0);
+        }
+        const double before1 = balanceOf(1);
+        const Bill sourceBefore = storedSource();
+        auto *page = waitLoaded(editing ? RefundSubmitPage::editRefund(window(), *old, sourceBefore)
+                                        : RefundSubmitPage::newRefund(window(), sourceBefore));
+        QVERIFY(page);
+        if (editing)
+            page->setAccount(*AssetDao().findById(2));
+        page->moneyField()->clear();
+        QTest::keyClicks(page->moneyField(), QStringLiteral("20"));
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_refund ") + trigger +
+                                 QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_refund"), {}); });
+        recorder().clear();
+        QVERIFY(saveAndWait(page));
+        for (const QString &e : recorder().events)
+            QVERIFY2(!e.startsWith(QStringLiteral("asset.")) && e != QLatin1String("bill.add") &&
+                         e != QLatin1String("bill.edit"),
+                     qPrintable(e));
+        QCOMPARE(balanceOf(1), before1);
+        QCOMPARE(balanceOf(2), 500.0);
+        QCOMPARE(storedSource().getTotalRefundMoney(), sourceBefore.getTotalRefundMoney());
+        const QList<Bill> refunds = BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)});
+        QCOMPARE(refunds.size(), editing ? 1 : 0);
+        if (editing) {
+            QCOMPARE(refunds[0].money.value_or(0), 30.0);
+            QCOMPARE(refunds[0].assetid.value_or(0), qint64(1));
+        }
+        QCOMPARE(recorder().toasts,
+                 QStringList{QStringLiteral("服务器已处理，但本机保存失败，请刷新后查看")});
     }
 
     void aPictureStillUploadingBlocksTheSave()

@@ -5,6 +5,7 @@
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
+#include "core/balance/BalanceStore.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -16,6 +17,7 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/LocalWriteTexts.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
@@ -403,16 +405,16 @@ double RefundSubmitPage::accountValueOf(const Bill &refund, const Asset &account
     return refund.money.value_or(0);
 }
 
-void RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund, const std::optional<Asset> &account,
-                                    const std::optional<CurrencyValues> &currency, double amount)
+QList<Asset> RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund,
+                                            const std::optional<Asset> &account,
+                                            const std::optional<CurrencyValues> &currency, double amount)
 {
     const AssetDao dao;
-    bool any = false;
+    QList<Asset> moved;
     auto add = [&](Asset a, double delta) {
         a.money = Decimal::add(a.money.value_or(0), delta);
         dao.insertOrReplace(a);
-        announce(a);
-        any = true;
+        moved.append(a);
     };
     if (!oldRefund) {
         if (account)
@@ -437,8 +439,7 @@ void RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund, const 
             }
         }
     }
-    if (any)
-        EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
+    return moved;
 }
 
 QCoro::Task<> RefundSubmitPage::save()
@@ -506,26 +507,43 @@ QCoro::Task<> RefundSubmitPage::save()
     // open, or the account would miss the money and the user would enter the refund again.
     const QList<Bill> bills = res.data.value_or(QList<Bill>());
     bool sourceDeleted = false;
+    bool stored = false;
+    QList<Asset> moved;
     try {
         // The spend was deleted here meanwhile: that took its refunds and their money out, and its
         // deletion removes this refund on the server too. Stored or credited, it would leave its
         // money in the account for good.
-        const std::optional<Bill> stored = BillDao().findById(sourceId);
-        sourceDeleted = stored && stored->status.value_or(1) == 0;
+        const std::optional<Bill> source = BillDao().findById(sourceId);
+        sourceDeleted = source && source->status.value_or(1) == 0;
         if (sourceDeleted) {
             logger::d(QStringLiteral("refund: its spend was deleted meanwhile; the refund goes with it"));
         } else {
+            // The bills and the balances together or neither: a refund stored without its money
+            // (or the money without the refund) would stay wrong on this device.
+            balance::Transaction tx;
             // A source bill changed here and not yet sent keeps that change and lists its refunds.
             BillDao().saveServerChange(bills,
                                        [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
-            updateAssets(oldRefund, account, currency, amount);
+            moved = updateAssets(oldRefund, account, currency, amount);
+            tx.commit();
         }
+        stored = true;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
     }
-    if (!sourceDeleted && bills.size() >= 2)
-        EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"),
-                                       QVariant::fromValue(bills[1]));
+    if (stored) {
+        for (const Asset &a : moved)
+            announce(a);
+        if (!moved.isEmpty())
+            EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
+        if (!sourceDeleted && bills.size() >= 2)
+            EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit")
+                                                     : QStringLiteral("bill.add"),
+                                           QVariant::fromValue(bills[1]));
+    } else {
+        // The server has the refund, so the page still closes: saving again would refund twice.
+        functions::toastError(local_write_texts::serverDoneLocalFailed());
+    }
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
     if (self)
         base::popPage(self);

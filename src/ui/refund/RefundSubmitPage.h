@@ -67,9 +67,11 @@ private:
     void refreshRows();
     void openCurrencyDialog();
     bool currencyPasses() const;
-    // Moves the refund into the account (and the old refund out); needs no page.
-    static void updateAssets(const std::optional<Bill> &oldRefund, const std::optional<Asset> &account,
-                             const std::optional<CurrencyValues> &currency, double amount);
+    // Moves the refund into the account (and the old refund out); needs no page. Gives the
+    // accounts as stored, for the caller to announce once its transaction has committed.
+    static QList<Asset> updateAssets(const std::optional<Bill> &oldRefund,
+                                     const std::optional<Asset> &account,
+                                     const std::optional<CurrencyValues> &currency, double amount);
     void loadAsset(qint64 id);
     void loadSource(qint64 id);
 
