@@ -53,6 +53,8 @@ class TestBaoxiao : public QObject {
     Q_OBJECT
     nettest::Env env;
     BillExtrasHandlers *handlers = nullptr;
+    // When set, the server's accounts ("asset/list").
+    std::optional<json> serverAccounts;
 
     json serverBill(qint64 id, double money, qint64 time, qint64 assetId = 1)
     {
@@ -102,6 +104,11 @@ private slots:
         UserApiConfigs::saveConfigs(cfg);
         handlers = new BillExtrasHandlers(env.server);
         handlers->attach();
+        env.server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            if (r.ctrlAct() != QLatin1String("asset/list") || !serverAccounts)
+                return std::nullopt;
+            return FakeServer::Handled::list(*serverAccounts);
+        });
         baoxiao_module::install();
         home_hooks::setBillDeleter([](const Bill &bill) {
             balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
@@ -114,6 +121,7 @@ private slots:
         seedServer();
         recorder().clear();
         handlers->failNext = 0;
+        serverAccounts.reset();
         KV::removeUser(BxSinglePage::refreshStampKey(false));
         KV::removeUser(BxSinglePage::refreshStampKey(true));
     }
@@ -282,6 +290,80 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(balanceOf(1), 430.0);
         QCOMPARE(BillDao().findById(800000000000000001LL)->targetid.value_or(0), qint64(1));
+    }
+
+    // The server has done it, then storing it here fails: the account and the marks stay as they
+    // were (neither is stored alone), a message says so, and the lists and the accounts are read
+    // again from the server. The action counts as done: doing it again would do it twice.
+    void aFailedLocalWriteSaysSoAndReadsTheServerAgain_data()
+    {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<qint64>("accountId");
+        QTest::addColumn<QString>("trigger");
+        QTest::addColumn<double>("serverBalance"); // of 现金 after the action
+        QTest::newRow("reimburse, the account fails")
+            << false << qint64(1) << QStringLiteral("BEFORE UPDATE ON user_asset") << 530.0;
+        QTest::newRow("reimburse, the account is not stored") << false << qint64(99) << QString() << 500.0;
+        QTest::newRow("cancel, the marks fail")
+            << true << qint64(1) << QStringLiteral("BEFORE UPDATE ON user_bill") << 500.0;
+    }
+    void aFailedLocalWriteSaysSoAndReadsTheServerAgain()
+    {
+        QFETCH(bool, cancel);
+        QFETCH(qint64, accountId);
+        QFETCH(QString, trigger);
+        QFETCH(double, serverBalance);
+        constexpr qint64 kBill = 800000000000000001LL; // 30
+        BillDao().saveAll(QList<Bill>{*Bill::fromJson(env.server.bills()[std::to_string(kBill)])});
+        BxPresenterImpl presenter;
+        Asset account = *AssetDao().findById(1);
+        if (cancel)
+            QVERIFY(
+                QCoro::waitFor(presenter.doBaoxiao(account, {*BillDao().findById(kBill)}, 30, std::nullopt)));
+        else
+            account.assetId = accountId;
+        const double before = balanceOf(1);
+        json accounts = json::array();
+        for (const Asset &a : AssetDao().listAll()) {
+            json j = a.toJson();
+            if (a.assetId == 1)
+                j["money"] = serverBalance;
+            accounts.push_back(j);
+        }
+        serverAccounts = accounts;
+        if (!trigger.isEmpty())
+            TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_bx ") + trigger +
+                                     QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                                 {});
+        // The failure passes once the lists are asked for again.
+        const auto dropTrigger = [] {
+            TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS fail_bx"), {});
+        };
+        auto guard = qScopeGuard(dropTrigger);
+        const bool markedBefore = BillDao().findById(kBill)->hasBaoxiaoed();
+        std::optional<double> balanceSeen;
+        std::optional<bool> markSeen;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbaox3") || balanceSeen)
+                return;
+            balanceSeen = balanceOf(1);
+            markSeen = BillDao().findById(kBill)->hasBaoxiaoed();
+            dropTrigger();
+        });
+        recorder().clear();
+        const Bill selected = *BillDao().findById(kBill);
+        const bool ok = cancel ? QCoro::waitFor(presenter.unDoBaoxiao({selected}))
+                               : QCoro::waitFor(presenter.doBaoxiao(account, {selected}, 30, std::nullopt));
+        env.server.setOnRequest({});
+        QVERIFY(ok);
+        // Nothing of the action was stored here before the server was asked again.
+        QCOMPARE(balanceSeen, std::optional<double>(before));
+        QCOMPARE(markSeen, std::optional<bool>(markedBefore));
+        // Then the server's state.
+        QCOMPARE(balanceOf(1), serverBalance);
+        QCOMPARE(BillDao().findById(kBill)->hasBaoxiaoed(), !cancel);
+        QCOMPARE(recorder().toasts,
+                 QStringList{QStringLiteral("服务器已处理，但本机保存失败，请刷新后查看")});
     }
 
     // While a reimbursement or a cancellation is out, pressing its cell and confirming again does

@@ -3,11 +3,16 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceStore.h"
+#include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
 #include "core/network/api/BillAPI.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "ui/asset/AssetRefresh.h"
+#include "ui/common/LocalWriteTexts.h"
 #include "utils/Decimal.h"
 #include "utils/logger.h"
 
@@ -125,10 +130,20 @@ QString BxPresenterImpl::invalidAmountMessage()
 
 QCoro::Task<> BxPresenterImpl::reconcile()
 {
-    // The server has the truth; read both lists from it again.
+    // The server has the truth; read both lists and the accounts from it again.
     BxPresenterImpl fresh;
     co_await fresh.refreshFromAPI(false);
     co_await fresh.refreshFromAPI(true);
+    const QString uid = session_hooks::userIdOrEmpty();
+    const auto accounts = co_await AssetAPI().list(uid, 0);
+    if (accounts.isSuccess())
+        asset_refresh::saveList(uid, accounts.data.value_or(QList<Asset>()), 0);
+}
+
+QCoro::Task<> BxPresenterImpl::afterLocalFailure()
+{
+    functions::toastError(local_write_texts::serverDoneLocalFailed());
+    co_await reconcile();
 }
 
 QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<Bill> selection, double realMoney,
@@ -152,30 +167,32 @@ QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<B
         co_return false;
     bool localOk = true;
     try {
+        // The account and the marks together or neither.
+        balance::Transaction tx;
         if (asset) {
             // The row as stored now, not the chooser's copy: the account may have moved while
             // the request was out (a spend saved from it), and that change stays.
             const AssetDao assets;
-            if (std::optional<Asset> stored = assets.findById(assetId)) {
-                stored->money = Decimal::add(stored->money.value_or(0), realMoney);
-                localOk = assets.insertOrReplace(*stored);
-                asset = std::move(stored);
-            } else {
-                logger::d(QStringLiteral("baoxiao: the account is no longer stored"));
-                localOk = false;
-            }
+            std::optional<Asset> stored = assets.findById(assetId);
+            if (!stored)
+                throw DbError(QStringLiteral("the account is no longer stored"));
+            stored->money = Decimal::add(stored->money.value_or(0), realMoney);
+            if (!assets.insertOrReplace(*stored))
+                throw DbError(QStringLiteral("the account was not written"));
+            asset = std::move(stored);
         }
         QMap<QString, double> amounts;
         for (const auto &s : shares)
             amounts.insert(QString::number(s.first), s.second);
         BillDao().markBaoxiao(true, asset ? &*asset : nullptr, selection, amounts,
                               dateSec.value_or(kclock::nowSec()));
+        tx.commit();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;
     }
     if (!localOk)
-        co_await reconcile();
+        co_await afterLocalFailure();
     sendChangeEvents();
     co_return true;
 }
@@ -193,6 +210,8 @@ QCoro::Task<bool> BxPresenterImpl::unDoBaoxiao(QList<Bill> selection)
         co_return false;
     bool localOk = true;
     try {
+        // The accounts and the marks together or neither.
+        balance::Transaction tx;
         // Each account loses what was booked into it for these bills, in one write.
         QList<qint64> order;
         QHash<qint64, Asset> cache;
@@ -216,12 +235,13 @@ QCoro::Task<bool> BxPresenterImpl::unDoBaoxiao(QList<Bill> selection)
             changed << cache.value(id);
         assets.saveAll(changed);
         BillDao().markBaoxiao(false, nullptr, selection, {});
+        tx.commit();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;
     }
     if (!localOk)
-        co_await reconcile();
+        co_await afterLocalFailure();
     sendChangeEvents();
     co_return true;
 }

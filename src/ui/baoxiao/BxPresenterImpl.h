@@ -23,8 +23,9 @@ public:
 
 // Reimbursable spends (type 5) of the current book: the local list and the server's pages, and
 // the two actions. An action goes to the server first; once the server has done it, it counts as
-// done: the local bills and balances follow, and when writing them fails the lists are read
-// again from the server rather than reporting a failure (a retry would reimburse twice).
+// done: the local bills and balances follow in one transaction. When writing them fails nothing
+// local changes, a message says so, and the lists and the accounts are read again from the server
+// (the action still counts as done: a retry would reimburse twice).
 class BxPresenterImpl : public IBxPresenter {
 public:
     QCoro::Task<QList<Bill>> loadLocalList(bool reimbursed) override;
@@ -50,6 +51,7 @@ public:
 private:
     QCoro::Task<std::optional<QList<Bill>>> _doLoadFromAPI(bool reimbursed, bool refresh);
     QCoro::Task<> reconcile();
+    QCoro::Task<> afterLocalFailure();
     qint64 m_cursor = 0;
     bool m_hasMore = true;
     // Expires with the presenter: a reply arriving later touches no member.
