@@ -963,6 +963,36 @@ private slots:
         EventBus::instance().removeOwner(this);
     }
 
+    // The server deleted it, then the local delete fails: the row and its bills stay together
+    // (neither changes alone), a message says so, and the deletion still stands.
+    void aFailedLocalDeleteSaysSo_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the category row") << QStringLiteral("BEFORE DELETE ON category");
+        QTest::newRow("its bills") << QStringLiteral("BEFORE UPDATE ON user_bill");
+    }
+    void aFailedLocalDeleteSaysSo()
+    {
+        QFETCH(QString, trigger);
+        insertBill(9001, 103);
+        QList<QVariant> events;
+        EventBus::instance().addListener(
+            QStringLiteral("category.delete"), [&](const QVariant &v) { events << v; }, this);
+        auto forget = qScopeGuard([this] { EventBus::instance().removeOwner(this); });
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_cate ") + trigger +
+                                 QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_cate"), {}); });
+        QVERIFY(nettest::run(ManagePresenter::deleteCategory(103, 102, 0)));
+        QCOMPARE(requests("delete"), 1);
+        QCOMPARE(recorder().toasts,
+                 QStringList{QStringLiteral("服务器已处理，但本机保存失败，请刷新后查看")});
+        QVERIFY(CategoryDao().findById(QVariant(qint64(103))));
+        QCOMPARE(billCategory(9001), qint64(103));
+        QCOMPARE(events.size(), 1);
+    }
+
     // Nobody logged in: local rows of the default book belong to "u10001", requests carry "".
     void loggedOut()
     {

@@ -9,6 +9,7 @@
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
 #include "ui/bill/EditorData.h"
+#include "ui/common/LocalWriteTexts.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -270,7 +271,10 @@ QCoro::Task<bool> ManagePresenter::deleteCategory(qint64 cateId, qint64 newCateI
         scope.release();
         logger::d(QStringLiteral("==========更改账单的分类ID，数量 ") + QString::number(moved));
     } catch (const std::exception &e) {
+        // The server has deleted it: deleting again would fail there, so the deletion stands and
+        // the user learns that this device is behind until the next refresh.
         logger::d(QStringLiteral("deleted category not removed locally: ") + errorText(e));
+        functions::toastError(local_write_texts::serverDoneLocalFailed());
     }
     EventBus::instance().sendEvent(QStringLiteral("category.delete"), QVariantList{cateId, type});
     co_return true;

@@ -67,9 +67,10 @@ public:
     // check failed (a failed check is never read as "no bills").
     static QCoro::Task<std::optional<qint64>> deleteCheck(qint64 cateId);
     // Deletes the category on the server (its bills go to newCateId; -1: no target). Once the
-    // server agreed: the local row goes (when there is one), the local bills of the category
-    // follow to newCateId, "category.delete" [id, type] is sent and the result is true, also when
-    // a local write failed (the next refresh repairs the local copy).
+    // server agreed: the local row goes (when there is one) and the local bills of the category
+    // follow to newCateId, both or neither; "category.delete" [id, type] is sent and the result is
+    // true, also when that local write failed (then a message says so; the next refresh repairs
+    // the local copy).
     static QCoro::Task<bool> deleteCategory(qint64 cateId, qint64 newCateId, qint64 type);
     // A parent to a child of newParentId, or (newParentId < 1) a child to a parent; a child to
     // another parent. On success the returned category's row is updated and "category.update"
