@@ -22,6 +22,7 @@
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/AssetSortPage.h"
 #include "ui/asset/debtloan/DebtLoanModule.h"
+#include "ui/asset/debtloan/DebtLoanPresenters.h"
 #include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/asset/debtloan/detail/DebtAssetDetailPage.h"
 #include "ui/asset/debtloan/home/DebtLoanHomePage.h"
@@ -42,7 +43,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <cmath>
 
 using namespace editor_fixtures;
 using namespace leave_page;
@@ -443,6 +446,24 @@ private slots:
         QCOMPARE(append->findChild<QLineEdit *>(QStringLiteral("amount"))->text(), QStringLiteral("100.0"));
         QVERIFY(QTest::qWaitFor([append] { return append->debtAsset().has_value(); }, 2000));
         QCOMPARE(append->chosenAccount()->assetId.value_or(0), qint64(1));
+    }
+
+    // The server's list replaces the stored debts of its kind; when storing it fails, the stored
+    // debts stay.
+    void aFailedListWriteKeepsTheStoredDebts()
+    {
+        storeLocal(debtRow(256, "张三", -100, -100, 0, 51));
+        json fromServer = debtRow(257, "李四", -200, -200, 0, 51);
+        fromServer["loan"] = fromServer["loan"].dump();
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_debt BEFORE INSERT ON user_asset "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_debt"), {}); });
+        DebtLoanHomePresenterImpl(51, 0)._saveList({*Asset::fromJson(fromServer)});
+        const QList<Asset> stored = AssetDao().listDebtLoan(QStringLiteral("u1"), true, false);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored[0].assetId.value_or(0), qint64(256));
     }
 
     // The debts' order page shows each debt as its compact row of the debt home, and a tap on one

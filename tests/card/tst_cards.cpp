@@ -12,6 +12,7 @@
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/CardDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
@@ -30,6 +31,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace editor_fixtures;
@@ -290,6 +292,22 @@ private slots:
         QVERIFY(QTest::qWaitFor([] { return CardDao().listAll().size() == 3; }, 3000));
         QVERIFY(qobject_cast<CardManage *>(top()) == nullptr);
         leave_page::releaseScribbled();
+    }
+
+    // The server's list replaces the stored cards; when storing it fails, the stored cards stay.
+    void aFailedListWriteKeepsTheStoredCards()
+    {
+        CardDao().saveAll(
+            QList<Card>{*Card::fromJson(DebtCardHandlers::card(21, "u1", 0, "1111", "旧银行"))});
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_card BEFORE INSERT ON user_card "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+                             {});
+        auto dropTrigger =
+            qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_card"), {}); });
+        const auto presenter = std::make_shared<CardManagePresenterImpl>();
+        nettest::run(presenter->refreshByUser());
+        QCOMPARE(env.server.requestsTo("usercard", "mycards").size(), 1);
+        QCOMPARE(banks(CardDao().listAll()), QStringList{"旧银行"});
     }
 
     void sortGuideOnce()

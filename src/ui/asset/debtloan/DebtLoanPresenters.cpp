@@ -8,6 +8,7 @@
 #include "core/network/api/AssetAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
+#include "database/TableAccess.h"
 #include "ui/asset/AssetRefresh.h"
 #include "ui/home_page/HomeHooks.h"
 #include "utils/logger.h"
@@ -117,8 +118,11 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list) const
         // A debt with a repayment still waiting for sync keeps its stored balance, as accounts do.
         asset_refresh::keepPendingRows(uid, list);
         AssetDao dao;
+        // A failed save must not leave the stored debts deleted.
+        Savepoint scope;
         dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
         dao.saveAll(list);
+        scope.release();
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));

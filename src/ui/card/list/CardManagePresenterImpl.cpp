@@ -3,6 +3,7 @@
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "database/CardDao.h"
+#include "database/TableAccess.h"
 #include "ui/home_page/HomeHooks.h"
 #include "utils/logger.h"
 
@@ -114,8 +115,11 @@ void CardManagePresenterImpl::_saveList(const QString &uid, const QList<Card> &c
 {
     try {
         CardDao dao;
+        // A failed save must not leave the stored cards deleted.
+        Savepoint scope;
         dao.deleteAll(QStringList{"userid"}, {uid});
         dao.saveAll(cards);
+        scope.release();
         functions::recordExpire(refreshKey());
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("cards not stored: ") + QString::fromUtf8(e.what()));
