@@ -243,6 +243,45 @@ private slots:
         QCOMPARE(balanceOf(1), -380.0);
     }
 
+    // The server gives the first bill of a new debt its amount negative (a loan's positive);
+    // deleting or editing that bill counts the amount by its size.
+    void theFirstBillCountsByItsSize_data()
+    {
+        QTest::addColumn<qint64>("stype");
+        QTest::addColumn<double>("newAmount"); // -1: deleted
+        QTest::addColumn<double>("debtAfter");
+        QTest::addColumn<double>("loanAfter");
+        QTest::addColumn<double>("cashAfter");
+        // Created with 1000 through 现金 (500): 1500 for a debt, -500 for a loan.
+        QTest::newRow("debt, deleted") << qint64(51) << -1.0 << 0.0 << 0.0 << 500.0;
+        QTest::newRow("debt, saved unchanged") << qint64(51) << 1000.0 << -1000.0 << -1000.0 << 1500.0;
+        QTest::newRow("debt, made smaller") << qint64(51) << 600.0 << -600.0 << -600.0 << 1100.0;
+        QTest::newRow("loan, deleted") << qint64(52) << -1.0 << 0.0 << 0.0 << 500.0;
+        QTest::newRow("loan, saved unchanged") << qint64(52) << 1000.0 << 1000.0 << 1000.0 << -500.0;
+    }
+    void theFirstBillCountsByItsSize()
+    {
+        QFETCH(qint64, stype);
+        QFETCH(double, newAmount);
+        QFETCH(double, debtAfter);
+        QFETCH(double, loanAfter);
+        QFETCH(double, cashAfter);
+        const Asset debt = create(stype);
+        QVERIFY(debt.assetId);
+        const qint64 id = *debt.assetId;
+        const QList<Bill> first = billsOf(stype == 51 ? 6 : 7);
+        QCOMPARE(first.size(), 1);
+        QCOMPARE(first[0].money.value_or(0), stype == 51 ? -1000.0 : 1000.0);
+        if (newAmount < 0)
+            balance::AssetDataHelper::deleteBill(balance::BillRow(first[0].toDbJson()));
+        else
+            balance::DebtMovements::editAppend(first[0], storedAsset(id), AssetDao().findById(qint64(1)),
+                                               newAmount, std::nullopt, 1736000000, std::nullopt);
+        QCOMPARE(storedAsset(id).money.value_or(-99999), debtAfter);
+        QCOMPARE(loanMoney(id), loanAfter);
+        QCOMPARE(balanceOf(1), cashAfter);
+    }
+
     void payRules_data()
     {
         QTest::addColumn<qint64>("stype");

@@ -448,6 +448,52 @@ private slots:
         QCOMPARE(append->chosenAccount()->assetId.value_or(0), qint64(1));
     }
 
+    // A borrowing bill opened from a bill list and saved with only its remark changed moves no
+    // money: the first bill of a new debt, whose amount the server gives negative, and a bill of
+    // a debt not stored here (a finished one whose list was never opened).
+    void savingABorrowingBillUnchangedMovesNoMoney_data()
+    {
+        QTest::addColumn<bool>("debtStored");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("first bill of a new debt") << true << -100.0 << QStringLiteral("100.0");
+        QTest::newRow("debt not stored here") << false << 50.0 << QStringLiteral("50.0");
+    }
+    void savingABorrowingBillUnchangedMovesNoMoney()
+    {
+        QFETCH(bool, debtStored);
+        QFETCH(double, money);
+        QFETCH(QString, shown);
+        if (debtStored)
+            storeLocal(debtRow(255, "张三", -100, -100, 0, 51));
+        Bill bill = Bill::newInstance(QStringLiteral("u1"), 6, QStringLiteral("借来"), money, 1736000000,
+                                      std::nullopt);
+        bill.status = 1;
+        bill.assetid = 255;
+        bill.targetid = 1;
+        QVERIFY(BillDao().insert(bill));
+        home_hooks::openDebtEditor(window(), bill);
+        auto *append = qobject_cast<AppendDebtPage *>(top());
+        QVERIFY(append);
+        QVERIFY(QTest::qWaitFor([append] { return append->chosenAccount().has_value(); }, 2000));
+        QCOMPARE(append->chosenAccount()->assetId.value_or(0), qint64(1));
+        QCOMPARE(append->debtAsset().has_value(), debtStored);
+        QCOMPARE(append->findChild<QLineEdit *>(QStringLiteral("amount"))->text(), shown);
+        append->findChild<QLineEdit *>(QStringLiteral("remark"))->setText(QStringLiteral("改了备注"));
+        press(append, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<AppendDebtPage *>(top()) == nullptr; }, 2000));
+        QCOMPARE(balanceOf(1), 500.0);
+        const Bill stored = *BillDao().findById(*bill.id);
+        QCOMPARE(stored.remark.value_or(QString()), QStringLiteral("改了备注"));
+        QCOMPARE(stored.targetid.value_or(0), qint64(1));
+        QCOMPARE(std::fabs(stored.money.value_or(0)), std::fabs(money));
+        if (debtStored) {
+            const Asset debt = *AssetDao().findById(qint64(255));
+            QCOMPARE(debt.money.value_or(0), -100.0);
+            QCOMPARE(debt.loanInfo->money.value_or(0), -100.0);
+        }
+    }
+
     // The server's list replaces the stored debts of its kind; when storing it fails, the stored
     // debts stay.
     void aFailedListWriteKeepsTheStoredDebts()

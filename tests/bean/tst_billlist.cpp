@@ -199,10 +199,19 @@ private slots:
         QVERIFY(list.itemList[0].group->getTotal().contains(QStringLiteral(" 报销:300.00")));
     }
 
+    // The first bill of a new debt comes from the server with its amount negative: it counts by
+    // its size like the others.
+    void debtsAndRefunds_data()
+    {
+        QTest::addColumn<double>("borrowedMoney");
+        QTest::newRow("entered here") << 500.0;
+        QTest::newRow("first bill of a new debt") << -500.0;
+    }
     void debtsAndRefunds()
     {
+        QFETCH(double, borrowedMoney);
         RangeBillListDay list(account(7));
-        BillPtr borrowed = make(6, 500, kNow, 3);
+        BillPtr borrowed = make(6, borrowedMoney, kNow, 3);
         borrowed->targetid = 7;
         BillPtr collected = make(4, 40, kNow, 3);
         collected->targetid = 7;

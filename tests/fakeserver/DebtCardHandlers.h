@@ -170,7 +170,8 @@ private:
             bill["userid"] = uid;
             bill["bookid"] = r.field(QStringLiteral("bookid")).toLongLong();
             bill["type"] = debt ? 6 : 7;
-            bill["money"] = std::abs(a.value("money", 0.0));
+            // Signed as the debt: a debt's first bill carries the amount negative, a loan's positive.
+            bill["money"] = a.value("money", 0.0);
             bill["time"] = qint64(1700000000);
             bill["createtime"] = qint64(1700000000);
             bill["updatetime"] = qint64(1700000000);

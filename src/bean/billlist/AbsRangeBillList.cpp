@@ -4,6 +4,8 @@
 #include "utils/LocalDayCache.h"
 #include "utils/date_utils.h"
 
+#include <cmath>
+
 void AbsRangeBillList::refresh(const QList<BillPtr> &bills, bool sortByTimeDesc)
 {
     billList = bills;
@@ -177,13 +179,15 @@ void AbsRangeBillList::addBill(StatSet &set, const Bill &bill, const BillStatIte
             set.addNotBaoXiao(item.notBaoxiao);
         }
         break;
+    // Borrowed and lent count by their size: the server's first bill of a new debt carries the
+    // amount negative.
     case 6:
         if (is(bill.targetid))
-            set.addZhaiwuDebtIn(bill.getMoneyInBase());
+            set.addZhaiwuDebtIn(std::fabs(bill.getMoneyInBase()));
         break;
     case 7:
         if (is(bill.fromid))
-            set.addZhaiwuLoanOut(bill.getMoneyInBase());
+            set.addZhaiwuLoanOut(std::fabs(bill.getMoneyInBase()));
         break;
     case 9:
         if (is(bill.fromid))

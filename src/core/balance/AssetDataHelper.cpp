@@ -351,7 +351,9 @@ void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, A
 
 void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out)
 {
-    const double v = bill.type() == bill_type::kDebtBorrowed ? bill.money() : -bill.money();
+    // By its size: the server's first bill of a new debt carries the amount negative.
+    const double amount = std::fabs(bill.money());
+    const double v = bill.type() == bill_type::kDebtBorrowed ? amount : -amount;
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
         double b = money_math::add(debt->money(), v);
         if (debt->stype() == kAssetStypeDebt && b > 0)

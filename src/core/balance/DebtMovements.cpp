@@ -139,7 +139,8 @@ DebtMovements::Result DebtMovements::editAppend(const Bill &billIn, const std::o
     // What the bill did before is what is stored; a bill not stored yet did nothing.
     const std::optional<BillRow> stored = billIn.id ? store::findBill(*billIn.id) : std::nullopt;
     const bool applied = stored && stored->status() != 0;
-    const double oldAmount = applied ? stored->money() : 0.0;
+    // By its size: the server's first bill of a new debt carries the amount negative.
+    const double oldAmount = applied ? std::fabs(stored->money()) : 0.0;
     const qint64 oldAccountId = applied ? stored->getDebtAboutAssetId() : -1;
     const int type = int(billIn.type.value_or(bill_type::kDebtBorrowed));
 

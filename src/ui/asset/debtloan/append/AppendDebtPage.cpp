@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
+#include <cmath>
 
 namespace {
 // The amount of a stored bill as its plain number text (100 shows as 100.0).
@@ -34,7 +35,8 @@ AppendDebtPage::AppendDebtPage(const Bill &bill, QWidget *parent)
 {
     setObjectName(QStringLiteral("appendDebtPage"));
     m_presenter.setView(this);
-    setTextOf(QStringLiteral("amount"), plainAmount(bill.money.value_or(0)));
+    // By its size: the server's first bill of a new debt carries the amount negative.
+    setTextOf(QStringLiteral("amount"), plainAmount(std::fabs(bill.money.value_or(0))));
     setTextOf(QStringLiteral("remark"), bill.remark.value_or(QString()));
     if (bill.time)
         m_date = date_utils::fromSec(*bill.time);
@@ -73,10 +75,10 @@ void AppendDebtPage::_loadInitChoosedAsset()
         AssetDao dao;
         const qint64 accountId = m_bill->getDebtAboutAssetId();
         const std::optional<Asset> account = accountId >= 1 ? dao.findById(accountId) : std::nullopt;
-        const std::optional<Asset> debt = dao.findById(m_bill->getDebtCurrentAssetId());
-        if (!debt)
-            return;
-        m_debt = debt;
+        // A debt not stored here (a finished one whose list was never opened) still leaves the
+        // account chosen: an empty choice would read as "the account was cleared" on save.
+        if (const std::optional<Asset> debt = dao.findById(m_bill->getDebtCurrentAssetId()))
+            m_debt = debt;
         m_account = account;
         rebuild();
     } catch (const std::exception &) {
