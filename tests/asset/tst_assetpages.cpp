@@ -13,6 +13,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "currency/CurrencyConvertor.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -49,10 +50,12 @@
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
+#include <QCoroTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <chrono>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -256,6 +259,64 @@ private slots:
         page->listView()->setStat(&page->stat);
         QCOMPARE(page->listView()->shownAssetNames(), (QStringList{"现金", "银行卡", "美元账户"}));
         page->stat.toggleGroupVisibleAt(0);
+    }
+
+    // The totals cover every currency of the list shown, whichever of the server's account list and
+    // its prices answers first; a currency the server does not know counts 0, with a message.
+    void listTotalsCoverEveryCurrencyShown_data()
+    {
+        QTest::addColumn<bool>("listFirst");
+        QTest::addColumn<bool>("euroKnown");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("account list first") << true << true << "¥8400.00";
+        QTest::newRow("prices first") << false << true << "¥8400.00";
+        QTest::newRow("account list first, euro unknown") << true << false << "¥4550.00";
+        QTest::newRow("prices first, euro unknown") << false << false << "¥4550.00";
+    }
+    void listTotalsCoverEveryCurrencyShown()
+    {
+        QFETCH(bool, listFirst);
+        QFETCH(bool, euroKnown);
+        QFETCH(QString, total);
+        json eur = AssetHandlers::asset(5, "欧元账户", 500, "u1", 1, 11);
+        eur["currency"] = "EUR";
+        eur["sort"] = 5;
+        server->assets.push_back(eur);
+        auto price = [](const char *code, double base) {
+            Currency c;
+            c.symbol = QLatin1String(code);
+            c.name = QLatin1String(code);
+            c.type = 1;
+            c.baseprice = base;
+            c.pricetime = 1;
+            return c;
+        };
+        QList<Currency> prices{price("CNY", 1), price("USD", 7.1)};
+        if (euroKnown)
+            prices << price("EUR", 7.7);
+        // Stored prices older than half an hour: the page asks for new ones with the stored list.
+        KV::removeUser(CurrencyManagePresenterImpl::refreshStampKey());
+        CurrencyManagePresenterImpl::setFetcherForTest(
+            [listFirst, prices]() -> QCoro::Task<std::optional<QList<Currency>>> {
+                // Held until the server's list, with the euro account, is stored and shown.
+                for (int i = 0; listFirst && i < 300 && !AssetDao().findById(qint64(5)); ++i)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                co_return prices;
+            });
+        auto restore = qScopeGuard([] {
+            (void)QTest::qWaitFor([] { return !CurrencyConvertor::isConverting(); }, 3000);
+            CurrencyManagePresenterImpl::setFetcherForTest({});
+        });
+        AssetListPage *page = openList();
+        QVERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("欧元账户")));
+        auto shownTotal = [page] {
+            return asset_item::topHeaderTexts(page->stat).total.remove(QLatin1Char(','));
+        };
+        QTRY_COMPARE(shownTotal(), total);
+        QTRY_VERIFY(!CurrencyConvertor::isConverting());
+        QCOMPARE(shownTotal(), total);
+        QCOMPARE(recorder().toasts.contains(QStringLiteral("Not support this currency, symbol=EUR")),
+                 !euroKnown);
     }
 
     // The debt cards: for a logged-in user only, "无" when nothing is owed, amounts without a sign.
