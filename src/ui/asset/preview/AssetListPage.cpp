@@ -281,6 +281,7 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
     }
     logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") + (force ? QStringLiteral("true") : QStringLiteral("false"))
               + QStringLiteral("  shouldRefresh=true"));
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto r = co_await AssetAPI().list(uid, 0);
     stopSpinner();
     if (!current())
@@ -289,8 +290,8 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
         emit loaded();
         co_return;
     }
-    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0);
-    // What is stored now: accounts kept for bills waiting for sync show their local balance.
+    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0, asked);
+    // What is stored now: accounts changed here since the request show their local balance.
     QList<Asset> list;
     try {
         list = AssetDao().listAllAssets(uid, true);
