@@ -13,6 +13,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "currency/CurrencyConvertor.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -49,10 +50,12 @@
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
 
+#include <QCoroTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <chrono>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -166,6 +169,44 @@ bool tapRowAction(AssetListView *view, const AssetStat &stat, const QString &ass
     return false;
 }
 
+// What happens here to the cash account (1) around a server refresh: nothing, a bill of it waiting
+// for sync all along, such a bill sent while the server is asked, or a spend of 100 saved and
+// sent while it is asked. The server's answer predates both of the latter.
+enum class LocalChange { None, Waiting, SentWhileAsked, SpentWhileAsked };
+
+void arrangeLocalChange(FakeServer &server, const QString &ctrlAct, LocalChange change)
+{
+    if (change == LocalChange::Waiting || change == LocalChange::SentWhileAsked)
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, "
+                           "updatetime, status, assetid, fromid, targetid, cateid) VALUES "
+                           "(180000000000000019, 'u1', 7, 0, 9, 1735700000, 1735700000, "
+                           "1735700000, 2, 1, -1, -1, 101)"),
+            {});
+    if (change != LocalChange::SentWhileAsked && change != LocalChange::SpentWhileAsked)
+        return;
+    server.setOnRequest([ctrlAct, change](const FakeServer::Request &r) {
+        if (r.ctrlAct() != ctrlAct)
+            return;
+        if (change == LocalChange::SpentWhileAsked)
+            TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = money - 100 WHERE id = 1"),
+                                 {});
+        else
+            TableAccess::rawExec(
+                QStringLiteral("UPDATE user_bill SET status = 1 WHERE id = 180000000000000019"), {});
+    });
+}
+
+void addLocalChangeRows()
+{
+    QTest::addColumn<LocalChange>("change");
+    QTest::addColumn<bool>("serverWins");
+    QTest::newRow("nothing changed here") << LocalChange::None << true;
+    QTest::newRow("a bill waiting for sync") << LocalChange::Waiting << false;
+    QTest::newRow("a waiting bill sent while asked") << LocalChange::SentWhileAsked << false;
+    QTest::newRow("a spend saved and sent while asked") << LocalChange::SpentWhileAsked << false;
+}
+
 void pressSave(SubmitAssetCommonWidget *editor)
 {
     auto *save = editor->findChild<ProcessButton *>(QStringLiteral("assetSaveButton"));
@@ -174,6 +215,8 @@ void pressSave(SubmitAssetCommonWidget *editor)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(LocalChange)
 
 class TestAssetPages : public QObject {
     Q_OBJECT
@@ -256,6 +299,85 @@ private slots:
         page->listView()->setStat(&page->stat);
         QCOMPARE(page->listView()->shownAssetNames(), (QStringList{"现金", "银行卡", "美元账户"}));
         page->stat.toggleGroupVisibleAt(0);
+    }
+
+    // The totals cover every currency of the list shown, whichever of the server's account list and
+    // its prices answers first; a currency the server does not know counts 0, with a message.
+    void listTotalsCoverEveryCurrencyShown_data()
+    {
+        QTest::addColumn<bool>("listFirst");
+        QTest::addColumn<bool>("euroKnown");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("account list first") << true << true << "¥8400.00";
+        QTest::newRow("prices first") << false << true << "¥8400.00";
+        QTest::newRow("account list first, euro unknown") << true << false << "¥4550.00";
+        QTest::newRow("prices first, euro unknown") << false << false << "¥4550.00";
+    }
+    void listTotalsCoverEveryCurrencyShown()
+    {
+        QFETCH(bool, listFirst);
+        QFETCH(bool, euroKnown);
+        QFETCH(QString, total);
+        json eur = AssetHandlers::asset(5, "欧元账户", 500, "u1", 1, 11);
+        eur["currency"] = "EUR";
+        eur["sort"] = 5;
+        server->assets.push_back(eur);
+        auto price = [](const char *code, double base) {
+            Currency c;
+            c.symbol = QLatin1String(code);
+            c.name = QLatin1String(code);
+            c.type = 1;
+            c.baseprice = base;
+            c.pricetime = 1;
+            return c;
+        };
+        QList<Currency> prices{price("CNY", 1), price("USD", 7.1)};
+        if (euroKnown)
+            prices << price("EUR", 7.7);
+        // Stored prices older than half an hour: the page asks for new ones with the stored list.
+        KV::removeUser(CurrencyManagePresenterImpl::refreshStampKey());
+        CurrencyManagePresenterImpl::setFetcherForTest(
+            [listFirst, prices]() -> QCoro::Task<std::optional<QList<Currency>>> {
+                // Held until the server's list, with the euro account, is stored and shown.
+                for (int i = 0; listFirst && i < 300 && !AssetDao().findById(qint64(5)); ++i)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                co_return prices;
+            });
+        auto restore = qScopeGuard([] {
+            (void)QTest::qWaitFor([] { return !CurrencyConvertor::isConverting(); }, 3000);
+            CurrencyManagePresenterImpl::setFetcherForTest({});
+        });
+        AssetListPage *page = openList();
+        QVERIFY(page->listView()->shownAssetNames().contains(QStringLiteral("欧元账户")));
+        auto shownTotal = [page] {
+            return asset_item::topHeaderTexts(page->stat).total.remove(QLatin1Char(','));
+        };
+        QTRY_COMPARE(shownTotal(), total);
+        QTRY_VERIFY(!CurrencyConvertor::isConverting());
+        QCOMPARE(shownTotal(), total);
+        QCOMPARE(recorder().toasts.contains(QStringLiteral("Not support this currency, symbol=EUR")),
+                 !euroKnown);
+    }
+
+    // The server's accounts replace the stored ones, but not one changed here since it was asked:
+    // its answer may lack bills saved or sent meanwhile.
+    void listKeepsBalancesChangedWhileAsked_data() { addLocalChangeRows(); }
+    void listKeepsBalancesChangedWhileAsked()
+    {
+        QFETCH(LocalChange, change);
+        QFETCH(bool, serverWins);
+        (*server->findAsset(1))["money"] = 800;
+        arrangeLocalChange(env.server, QStringLiteral("asset/list"), change);
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        const double local = change == LocalChange::SpentWhileAsked ? 400 : 500;
+        AssetListPage *page = openList();
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), serverWins ? 800 : local);
+        for (const AssetItem &it : page->stat.itemList)
+            if (it.asset && it.asset->assetId == 1)
+                QCOMPARE(it.asset->money.value_or(0), serverWins ? 800 : local);
+        // The other accounts take the server's rows all the same.
+        QCOMPARE(AssetDao().findById(2)->money.value_or(0), 500.0);
     }
 
     // The debt cards: for a logged-in user only, "无" when nothing is owed, amounts without a sign.
@@ -762,36 +884,29 @@ private slots:
         QCOMPARE(page->billList()->itemList[0].group->statSet.outflow(), 9.0);
     }
 
-    // The server's account replaces the stored one, unless bills of the account wait for sync:
-    // then the server's balance lacks what they moved and the stored one stays.
-    void detailKeepsTheBalanceWhileItsBillsWaitForSync_data()
-    {
-        QTest::addColumn<bool>("pending");
-        QTest::newRow("a bill waiting for sync") << true;
-        QTest::newRow("everything synchronised") << false;
-    }
+    // The server's account replaces the stored one, unless bills of the account wait for sync or the
+    // account changed here since it was asked: then the server's balance lacks what they moved and
+    // the stored one stays.
+    void detailKeepsTheBalanceWhileItsBillsWaitForSync_data() { addLocalChangeRows(); }
     void detailKeepsTheBalanceWhileItsBillsWaitForSync()
     {
-        QFETCH(bool, pending);
+        QFETCH(LocalChange, change);
+        QFETCH(bool, serverWins);
         const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
         KV::removeUser(stamp);
-        const double local = AssetDao().findById(1)->money.value_or(0);
+        const double local =
+            AssetDao().findById(1)->money.value_or(0) - (change == LocalChange::SpentWhileAsked ? 100 : 0);
         (*server->findAsset(1))["money"] = local + 500;
         server->bills = json::array();
-        if (pending)
-            TableAccess::rawExec(
-                QStringLiteral("INSERT INTO user_bill (id, userid, bookid, type, money, time, createtime, "
-                               "updatetime, status, assetid, fromid, targetid, cateid) VALUES "
-                               "(180000000000000019, 'u1', 7, 0, 9, 1735700000, 1735700000, "
-                               "1735700000, 2, 1, -1, -1, 101)"),
-                {});
+        arrangeLocalChange(env.server, QStringLiteral("bill/listbyasset"), change);
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
         popToRoot();
         auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
         QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
         base::gotoPage(window(), page);
         QVERIFY(spy.wait(3000));
         QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), 1);
-        QCOMPARE(AssetDao().findById(1)->money.value_or(0), pending ? local : local + 500);
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), serverWins ? local + 500 : local);
         KV::removeUser(stamp);
     }
 

@@ -161,20 +161,32 @@ private slots:
         QVERIFY(!s.itemList[1].asset->lastInGroup);
     }
 
+    // While a price is missing the totals and group sums wait for it; the net figure is shown
+    // all the same (foreign money counting 0 in it).
+    void missingPriceConverting_data()
+    {
+        QTest::addColumn<QString>("second"); // the currency of the second account, of 10
+        QTest::addColumn<QString>("net");
+        QTest::addColumn<double>("priced"); // the total once CNY 1 and USD 7 are known
+        QTest::newRow("a dollar price missing") << "USD"
+                                                << "¥100.00" << 170.0;
+        QTest::newRow("no row of the base currency") << "CNY"
+                                                     << "¥110.00" << 110.0;
+    }
     void missingPriceConverting()
     {
+        QFETCH(QString, second);
         AssetStat s;
-        s.setAssetList(QList<Asset>{make(1, 1, 100), make(2, 1, 10, QStringLiteral("USD"))}, true, false,
-                       prices({{"CNY", 1.0}, {"USD", 0}}));
+        s.setAssetList(QList<Asset>{make(1, 1, 100), make(2, 1, 10, second)}, true, false,
+                       prices({{"CNY", second == QLatin1String("CNY") ? 0 : 1.0}, {"USD", 0}}));
         QVERIFY(s.needConvertCurrency());
-        QCOMPARE(s.getTotalMoney(), 100.0);  // the dollars count 0 until a price is known
         const asset_item::TopHeaderTexts texts = asset_item::topHeaderTexts(s);
-        QCOMPARE(texts.net, S::currency_converting());
+        QTEST(texts.net, "net");
         QCOMPARE(texts.total, S::currency_converting());
         QCOMPARE(texts.debt, S::currency_converting());
         QCOMPARE(asset_item::groupMoneyText(s, s.itemList[0]), QString());
         s.currencyMap = prices({{"CNY", 1.0}, {"USD", 7.0}});
-        QCOMPARE(s.getTotalMoney(), 170.0);
+        QTEST(s.getTotalMoney(), "priced");
         QVERIFY(!s.needConvertCurrency());
     }
 

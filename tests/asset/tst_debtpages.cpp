@@ -378,6 +378,36 @@ private slots:
         QCOMPARE(AssetDao().findById(qint64(290))->money.value_or(0), -120.0);
     }
 
+    // A repayment saved and sent while the debt home asks the server: the answer may predate it,
+    // so the stored balance stays; without a change here the server's balance is taken.
+    void refreshKeepsDebtChangedWhileAsked_data()
+    {
+        QTest::addColumn<bool>("repaidWhileAsked");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("nothing changed here") << false << -180.0;
+        QTest::newRow("a repayment saved and sent while asked") << true << -150.0;
+    }
+    void refreshKeepsDebtChangedWhileAsked()
+    {
+        QFETCH(bool, repaidWhileAsked);
+        json a = debtRow(291, "李四", -200, -200, 0, 51);
+        storeLocal(a);
+        a["money"] = -180;
+        assets->assets.push_back(a);
+        if (repaidWhileAsked)
+            env.server.setOnRequest([](const FakeServer::Request &r) {
+                if (r.ctrlAct() == QLatin1String("asset/listloan"))
+                    TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET money = -150 WHERE id = 291"),
+                                         {});
+            });
+        auto *home = new DebtLoanHomePage(51, 0);
+        QSignalSpy loaded(home, &DebtLoanHomePage::loaded);
+        base::gotoPage(window(), home);
+        QVERIFY(loaded.wait(3000));
+        QCOMPARE(env.server.requestsTo("asset", "listloan").size(), 1);
+        QTEST(AssetDao().findById(qint64(291))->money.value_or(0), "stored");
+    }
+
     void appendThroughAccount()
     {
         const json a = debtRow(245, "张三", -120, -200, 80, 51);

@@ -32,24 +32,71 @@ QSet<qint64> pendingAssetIds(const QString &userId)
     return ids;
 }
 
-void keepPendingRows(const QString &userId, QList<Asset> &assets)
+namespace {
+
+QHash<qint64, std::string> storedRows(const QString &userId)
 {
-    const QSet<qint64> pending = pendingAssetIds(userId);
-    if (pending.isEmpty())
+    QHash<qint64, std::string> rows;
+    for (const DbRow &row :
+         TableAccess::rawQuery(QStringLiteral("user_asset"),
+                               QStringLiteral("SELECT * FROM user_asset WHERE userid = ?"), {userId})) {
+        const DbRow &id = row["id"];
+        if (id.is_number_integer())
+            rows.insert(id.get<qint64>(), row.dump());
+    }
+    return rows;
+}
+
+} // namespace
+
+LocalState localState(const QString &userId)
+{
+    LocalState state;
+    try {
+        state.pending = pendingAssetIds(userId);
+        state.rows = storedRows(userId);
+        state.known = true;
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("accounts not read before asking the server: ") +
+                  QString::fromUtf8(e.what()));
+        state = LocalState();
+    }
+    return state;
+}
+
+QSet<qint64> keptAssetIds(const QString &userId, const LocalState &asked)
+{
+    QSet<qint64> kept = pendingAssetIds(userId);
+    if (!asked.known)
+        return kept;
+    kept.unite(asked.pending);
+    const QHash<qint64, std::string> now = storedRows(userId);
+    for (auto it = now.cbegin(); it != now.cend(); ++it) {
+        const auto then = asked.rows.constFind(it.key());
+        if (then == asked.rows.cend() || *then != it.value())
+            kept.insert(it.key());
+    }
+    return kept;
+}
+
+void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked)
+{
+    const QSet<qint64> kept = keptAssetIds(userId, asked);
+    if (kept.isEmpty())
         return;
     const AssetDao dao;
     for (Asset &a : assets) {
-        if (!a.assetId || !pending.contains(*a.assetId))
+        if (!a.assetId || !kept.contains(*a.assetId))
             continue;
         if (std::optional<Asset> stored = dao.findById(*a.assetId))
             a = *stored;
     }
 }
 
-bool saveList(const QString &userId, QList<Asset> assets, qint64 status)
+bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const LocalState &asked)
 {
     try {
-        keepPendingRows(userId, assets);
+        keepPendingRows(userId, assets, asked);
         AssetDao().savePreviewList(userId, assets, status);
         functions::recordExpire(stampKey(status));
         return true;

@@ -1,9 +1,11 @@
 #pragma once
 #include "bean/Asset.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <string>
 
 // Storing the server's list of the user's accounts: one path for the asset list, the hidden
 // assets and the account chooser.
@@ -19,14 +21,30 @@ qint64 listRefreshIntervalMs();
 // Accounts that bills still waiting for sync (status 2 or 0) move money on.
 QSet<qint64> pendingAssetIds(const QString &userId);
 
-// In a list from the server, an account that a bill waiting for sync moves money on becomes its
-// stored row: the server's balance does not hold that bill yet. Throws when the table cannot be read.
-void keepPendingRows(const QString &userId, QList<Asset> &assets);
+// The user's stored accounts as they were when the server was asked. The server may have made its
+// answer before bills saved or sent since then reached it, so they must be known at the answer.
+struct LocalState {
+    bool known = false;              // false: the tables could not be read when asked
+    QSet<qint64> pending;            // accounts with bills waiting for sync then
+    QHash<qint64, std::string> rows; // each stored row then
+};
+// Taken just before the request is sent. Never throws: unreadable tables give a state not known,
+// and then only the bills waiting at the answer count.
+LocalState localState(const QString &userId);
+
+// The accounts whose stored row outranks a server answer asked for at `asked`: bills wait for sync
+// now or did when asked, or the row was written here since (a bill saved and already sent changed
+// the balance). Throws when the tables cannot be read.
+QSet<qint64> keptAssetIds(const QString &userId, const LocalState &asked);
+
+// In a list from the server, an account of keptAssetIds becomes its stored row. Throws when the
+// table cannot be read.
+void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked);
 
 // The server's list of one status replaces the stored rows of that status (a credit card keeps
-// its stored last repayment time; attached installment plans are stored). An account with bills
-// waiting for sync keeps its stored row (keepPendingRows). Renews the status's stamp. False when the write
-// failed (nothing changed then).
-bool saveList(const QString &userId, QList<Asset> assets, qint64 status);
+// its stored last repayment time; attached installment plans are stored). An account changed here
+// since the request keeps its stored row (keepPendingRows). Renews the status's stamp. False when
+// the write failed (nothing changed then).
+bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const LocalState &asked);
 
 } // namespace asset_refresh

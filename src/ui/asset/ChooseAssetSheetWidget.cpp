@@ -146,15 +146,16 @@ QCoro::Task<std::optional<QList<std::optional<Asset>>>> ChooseAssetSheetWidget::
 {
     QPointer<ChooseAssetSheetWidget> self(this);
     const QString uid = editor_data::userId();
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const APIResult<QList<Asset>> r = co_await AssetAPI().list(uid, 0);
     if (!r.isSuccess())
         co_return std::nullopt;
     const QList<Asset> assets = r.data.value_or(QList<Asset>());
     // The asset list's save path: card data kept locally survives the refresh.
-    const bool stored = asset_refresh::saveList(uid, assets, 0);
+    const bool stored = asset_refresh::saveList(uid, assets, 0, asked);
     if (!self)
         co_return std::nullopt;
-    // What is stored now, so that an account kept for a bill waiting for sync shows its balance.
+    // What is stored now, so that an account changed here since the request shows its balance.
     co_return _filterList(stored ? editor_data::listChoosableAssets(uid) : assets);
 }
 

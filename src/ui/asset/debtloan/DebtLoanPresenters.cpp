@@ -111,12 +111,14 @@ QList<Asset> DebtLoanHomePresenterImpl::_loadFromDB() const
     return AssetDao().listDebtLoan(debtloan::userId(), m_stype == 51, m_status == 1);
 }
 
-QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list) const
+QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
+                                                  const asset_refresh::LocalState &asked) const
 {
     const QString uid = debtloan::userId();
     try {
-        // A debt with a repayment still waiting for sync keeps its stored balance, as accounts do.
-        asset_refresh::keepPendingRows(uid, list);
+        // A debt with a repayment waiting for sync, or sent since the request, keeps its stored
+        // balance, as accounts do.
+        asset_refresh::keepPendingRows(uid, list, asked);
         AssetDao dao;
         // A failed save must not leave the stored debts deleted.
         Savepoint scope;
@@ -144,13 +146,14 @@ QCoro::Task<> DebtLoanHomePresenterImpl::load(DebtLoanHomePresenterImpl self, bo
         co_return;
     logger::d(
         QStringLiteral("开始刷新债务列表 assetSType=%1 status=%2").arg(self.m_stype).arg(self.m_status));
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto r = co_await AssetAPI().listLoan(uid, self.m_stype, self.m_status);
     if (!r.isSuccess() || !r.data)
         co_return;
     // The user may have changed while the answer travelled.
     if (debtloan::userId() != uid)
         co_return;
-    const QList<Asset> stored = self._saveList(*r.data);
+    const QList<Asset> stored = self._saveList(*r.data, asked);
     if (auto *v = self.view())
         v->onGetList(stored);
 }

@@ -2,12 +2,13 @@
 #include "bean/Asset.h"
 #include "bean/Bill.h"
 #include "mvp/mvp.h"
+#include "ui/asset/AssetRefresh.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QString>
-#include <optional>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 // The presenters of the debt and loan pages: the list of one subtype and status, a new or edited
 // debt (created on the server), repayment or collection, a further amount borrowed or lent, and
@@ -27,8 +28,9 @@ public:
     // close while the request is under way.
     QCoro::Task<> loadList(bool force) { return load(*this, force); }
     QList<Asset> _loadFromDB() const;
-    // Stores the server's list of this subtype and status; returns the rows as stored.
-    QList<Asset> _saveList(QList<Asset> list) const;
+    // Stores the server's list of this subtype and status, asked for at `asked`; returns the rows
+    // as stored.
+    QList<Asset> _saveList(QList<Asset> list, const asset_refresh::LocalState &asked) const;
     QString _getRefreshTimeKey() const;
 
 private:

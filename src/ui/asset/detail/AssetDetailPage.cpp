@@ -10,6 +10,7 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -329,6 +330,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     m_pageIndex = 0;
     ++m_pagingNo;
     m_serverLoadRunning = true;
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto r = co_await BillAPI().listByAsset(uid, assetId, 0);
     if (!current())
         co_return;
@@ -372,8 +374,15 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     }
     m_billList->refresh(toBillPtrs(std::move(merged)));
     // While bills of this account wait for sync, the server's account lacks what they moved:
-    // the stored one, which has it, stays until they are sent.
-    if (!pendingHere && r.json && r.json->is_object() && r.json->contains("asset")) {
+    // the stored one, which has it, stays until they are sent. So it does when they waited at
+    // the request or the account changed here since: the answer may predate them.
+    bool keepStored = pendingHere;
+    try {
+        keepStored = keepStored || asset_refresh::keptAssetIds(uid, asked).contains(assetId);
+    } catch (const std::exception &) {
+        keepStored = true;
+    }
+    if (!keepStored && r.json && r.json->is_object() && r.json->contains("asset")) {
         try {
             if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
                 _onChangeAsset(*a);

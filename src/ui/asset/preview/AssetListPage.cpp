@@ -281,6 +281,7 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
     }
     logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") + (force ? QStringLiteral("true") : QStringLiteral("false"))
               + QStringLiteral("  shouldRefresh=true"));
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto r = co_await AssetAPI().list(uid, 0);
     stopSpinner();
     if (!current())
@@ -289,8 +290,8 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
         emit loaded();
         co_return;
     }
-    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0);
-    // What is stored now: accounts kept for bills waiting for sync show their local balance.
+    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0, asked);
+    // What is stored now: accounts changed here since the request show their local balance.
     QList<Asset> list;
     try {
         list = AssetDao().listAllAssets(uid, true);
@@ -312,16 +313,37 @@ void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<Cu
         return;
     if (!stat.needConvertCurrency() && stat.currencyMap->size() <= 1)
         return;
+    _convertPrices();
+}
+
+void AssetListPage::_convertPrices()
+{
     QPointer<AssetListPage> self(this);
     const quint64 no = m_loadNo;
     // No captures: the lambda is gone when the conversion answers; its arguments live in the
     // coroutine's frame.
-    auto run = [](QPointer<AssetListPage> self, quint64 no, CurrencyMap m) -> QCoro::Task<> {
-        const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(m);
-        if (!fresh || !self || self->m_loadNo != no)
+    auto run = [](QPointer<AssetListPage> self, quint64 no, CurrencyMap asked) -> QCoro::Task<> {
+        const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(asked);
+        if (!fresh || !self || self->m_loadNo != no || !self->stat.currencyMap)
             co_return;
-        self->stat.currencyMap = *fresh;
+        // The list shown may have changed while the prices travelled (the server's list came
+        // first, its own conversion refused while this one ran). A code asked for takes the
+        // answer, or counts 0 when the server does not know it; any other keeps its row and, when
+        // that has no price, is converted in a run of its own.
+        CurrencyMap shown;
+        CurrencyMap notAsked;
+        for (const CurrencyMap::Entry &e : self->stat.currencyMap->entries()) {
+            if (!asked.contains(e.first)) {
+                shown.insert(e.first, e.second);
+                notAsked.insert(e.first, e.second);
+            } else if (fresh->contains(e.first)) {
+                shown.insert(e.first, fresh->row(e.first));
+            }
+        }
+        self->stat.currencyMap = shown;
         self->m_list->setStat(&self->stat);
+        if (CurrencyConvertor::needConvert(&notAsked))
+            self->_convertPrices();
     };
     async::startDetached(run(self, no, *stat.currencyMap), "asset prices");
 }

@@ -48,6 +48,8 @@ protected:
 private:
     QCoro::Task<> _doRefresh(bool force);
     void _updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map, bool convert);
+    // Asks for the prices of the currencies shown and puts them in when they come.
+    void _convertPrices();
     void buildBar();
     void onTotalTap();
     void onDebtTap();

@@ -162,6 +162,7 @@ QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
         co_return;
     }
     logger::d(QStringLiteral("开始刷新API Asset"));
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto r = co_await AssetAPI().list(uid, 2);
     stop();
     if (!current())
@@ -172,7 +173,7 @@ QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
         if (!current())
             co_return;
         _updateList(list, map);
-        asset_refresh::saveList(uid, list, 2);
+        asset_refresh::saveList(uid, list, 2, asked);
     }
     emit loaded();
 }

@@ -263,9 +263,10 @@ TopHeaderTexts topHeaderTexts(const AssetStat &stat)
 {
     const QString sign = CurrencyHelper::getBaseCurrencySign();
     TopHeaderTexts out;
-    // Foreign money counts 0 until its price is known: no figure rather than a wrong one.
+    // Foreign money counts 0 until its price is known: no totals rather than wrong ones. The net
+    // figure is shown all the same.
     const bool converting = stat.needConvertCurrency();
-    out.net = converting ? S::currency_converting() : date_utils::formatMoney(stat.getLeft(), -1, sign);
+    out.net = date_utils::formatMoney(stat.getLeft(), -1, sign);
     out.total = converting ? S::currency_converting() : date_utils::formatMoney(stat.getTotalMoney(), -1, sign);
     out.debt = converting ? S::currency_converting()
                           : date_utils::formatMoney(Decimal::add(stat.getTotalCredit(), stat.debtLeft), -1, sign);
