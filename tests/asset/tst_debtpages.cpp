@@ -536,7 +536,8 @@ private slots:
                              {});
         auto dropTrigger =
             qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_debt"), {}); });
-        DebtLoanHomePresenterImpl(51, 0)._saveList({*Asset::fromJson(fromServer)});
+        DebtLoanHomePresenterImpl(51, 0)._saveList({*Asset::fromJson(fromServer)},
+                                                   asset_refresh::LocalState());
         const QList<Asset> stored = AssetDao().listDebtLoan(QStringLiteral("u1"), true, false);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].assetId.value_or(0), qint64(256));

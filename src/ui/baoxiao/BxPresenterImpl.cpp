@@ -135,9 +135,10 @@ QCoro::Task<> BxPresenterImpl::reconcile()
     co_await fresh.refreshFromAPI(false);
     co_await fresh.refreshFromAPI(true);
     const QString uid = session_hooks::userIdOrEmpty();
+    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
     const auto accounts = co_await AssetAPI().list(uid, 0);
-    if (accounts.isSuccess())
-        asset_refresh::saveList(uid, accounts.data.value_or(QList<Asset>()), 0);
+    if (accounts.isSuccess() && session_hooks::userIdOrEmpty() == uid)
+        asset_refresh::saveList(uid, accounts.data.value_or(QList<Asset>()), 0, asked);
 }
 
 QCoro::Task<> BxPresenterImpl::afterLocalFailure()
