@@ -7,6 +7,7 @@
 #include "core/network/security.h"
 #include "fakeserver/FakeServer.h"
 
+#include <QDateTime>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QUrlQuery>
@@ -36,6 +37,10 @@ public:
     QHash<QString, QString> thirdAuths;
     // When set, the next "user"/"update" answers this code.
     std::optional<qint64> failNextUpdate;
+    // Answer for every user of the server, from the server's record and password, and delete
+    // the server's record with the account (the app); a user without login records then has
+    // one: the device asking.
+    bool serverUsers = false;
 
     // Crash logs received (the parsed bodies) and their headers; what went wrong with a body.
     struct CrashPost {
@@ -95,11 +100,25 @@ private:
                 return fail(1001, QStringLiteral("授权失败"));
             m_users.remove(owner);
             m_server.setToken(owner, QString());
+            if (serverUsers)
+                m_server.removeUser(owner);
             return FakeServer::Handled{};
+        }
+        if (serverUsers && m_server.userRecord(uid)) {
+            m_users[uid] = *m_server.userRecord(uid);
+            m_pwd[uid] = m_server.passwordDigestOf(uid);
+            if (!records.contains(uid))
+                records[uid] = json::array({record(1, "Linux", r.header(QStringLiteral("devid")), true,
+                                                   QDateTime::currentSecsSinceEpoch())});
         }
         if (!m_users.contains(uid))
             return std::nullopt;
         json &user = m_users[uid];
+        // The server keeps one record of the user: changes here go there too.
+        const auto mirror = [&](const std::string &field) {
+            if (json *stored = m_server.userRecord(uid))
+                (*stored)[field] = user[field];
+        };
         if (key == QLatin1String("user/update")) {
             if (failNextUpdate) {
                 const qint64 ec = *failNextUpdate;
@@ -116,19 +135,20 @@ private:
                 if (it.key() != "name" && it.key() != "avatar")
                     return fail(400, QStringLiteral("参数错误"));
                 user[it.key()] = it.value();
+                mirror(it.key());
             }
             return FakeServer::Handled{};
         }
         if (key == QLatin1String("account/unbind")) {
             const QString pt = r.field(QStringLiteral("pt"));
-            if (pt == QLatin1String("2"))
-                user["phone"] = "";
-            else if (pt == QLatin1String("6"))
-                user["email"] = "";
-            else if (pt == QLatin1String("7"))
-                user["weixinid"] = "";
-            else
+            const char *field = pt == QLatin1String("2")   ? "phone"
+                                : pt == QLatin1String("6") ? "email"
+                                : pt == QLatin1String("7") ? "weixinid"
+                                                           : nullptr;
+            if (!field)
                 return fail(400, QStringLiteral("参数错误"));
+            user[field] = "";
+            mirror(field);
             FakeServer::Handled h;
             h.data["user"] = user;
             return h;
@@ -154,6 +174,8 @@ private:
                 return fail(1001, QStringLiteral("密码错误"));
             m_users.remove(uid);
             m_server.setToken(uid, QString());
+            if (serverUsers)
+                m_server.removeUser(uid);
             return FakeServer::Handled{};
         }
         return std::nullopt;

@@ -3,12 +3,15 @@
 // (with the balance-correction bill of "withdiff"), delete, hide/show, reorder, the type and bank
 // lists, and the bills of one account page by page. attach() puts them in front of the server's
 // own handling.
+#include "bean/Bill.h"
+#include "core/balance/AssetDataHelper.h"
 #include "fakeserver/FakeServer.h"
 
+#include <QDateTime>
 #include <QJsonDocument>
 #include <algorithm>
-#include <set>
 #include <optional>
+#include <set>
 
 class AssetHandlers {
 public:
@@ -109,6 +112,53 @@ public:
         m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
     }
 
+    // When set, bills synchronised through "bill/syncall" or "bill/list" move the balances of
+    // their accounts as the client moves them: a spend (0, 5) takes its money from "assetid", an
+    // income (1) adds it; a transfer or repayment (2, 3) takes money and fee from "fromid" and
+    // gives money (or the converted amount, or money and coupon) to "targetid"; a refund (20)
+    // goes back to "assetid". An edited bill first gives back what its stored copy moved, a
+    // deleted bill gives it back. Attach before the server answers those actions.
+    void followBills()
+    {
+        m_listStored = true;
+        m_server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            const QString key = r.ctrlAct();
+            json changes, deleted;
+            if (key == QLatin1String("bill/syncall")) {
+                const json v = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
+                const json b = v.is_object() ? v.value("bills", json::object()) : json::object();
+                if (b.contains("changelist") && b["changelist"].is_string())
+                    changes = json::parse(b["changelist"].get<std::string>(), nullptr, false);
+                deleted = b.value("dellist", json::array());
+            } else if (key == QLatin1String("bill/list")) {
+                changes = json::parse(r.field(QStringLiteral("changelist")).toStdString(), nullptr, false);
+                deleted = json::parse(r.field(QStringLiteral("dellist")).toStdString(), nullptr, false);
+            } else {
+                return std::nullopt;
+            }
+            const json &store = m_server.bills();
+            auto stored = [&](const json &id) -> const json * {
+                if (!id.is_number_integer())
+                    return nullptr;
+                auto it = store.find(std::to_string(id.get<qint64>()));
+                return it == store.end() ? nullptr : &*it;
+            };
+            if (changes.is_array())
+                for (const json &b : changes) {
+                    if (!b.is_object())
+                        continue;
+                    if (const json *old = stored(b.value("id", json())))
+                        move(*old, -1);
+                    move(b, 1);
+                }
+            if (deleted.is_array())
+                for (const json &id : deleted)
+                    if (const json *old = stored(id))
+                        move(*old, -1);
+            return std::nullopt; // the server stores the bills as usual
+        });
+    }
+
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
         const std::string key = r.ctrlAct().toStdString();
@@ -153,15 +203,19 @@ public:
                     bill["type"] = after > before ? 1 : 0;
                     bill["money"] = std::abs(after - before);
                     bill["remark"] = "余额矫正";
-                    bill["time"] = qint64(1700000000);
-                    bill["createtime"] = qint64(1700000000);
-                    bill["updatetime"] = qint64(1700000000);
+                    const qint64 now = QDateTime::currentSecsSinceEpoch();
+                    bill["time"] = now;
+                    bill["createtime"] = now;
+                    bill["updatetime"] = now;
                     bill["status"] = 1;
                     bill["assetid"] = a["id"];
                     bill["fromid"] = -1;
                     bill["targetid"] = -1;
                     bill["cateid"] = -1;
                     bills.push_back(bill);
+                    // One of the user's bills: the month list of its book shows it as well.
+                    m_server.bills()[std::to_string(bill["id"].get<qint64>())] = bill;
+                    m_stored.insert(bill["id"].get<qint64>());
                 }
                 *stored = a;
             } else {
@@ -208,9 +262,22 @@ public:
         const qint64 did = r.field(QStringLiteral("did")).toLongLong();
         const int page = r.field(QStringLiteral("page")).toInt();
         std::vector<json> mineBills;
+        const auto ofAsset = [did](const json &b) {
+            // Bills the program sent may carry null ids.
+            const auto is = [&](const char *key) { return b.contains(key) && b[key] == json(did); };
+            return is("assetid") || is("fromid") || is("targetid");
+        };
+        // With followBills: the user's stored bills of the account, then those set here that the
+        // store lacks (a stored bill that left the store was deleted).
+        std::set<qint64> seen;
+        for (const json &b : m_server.bills())
+            if (m_listStored && b.contains("userid") && b["userid"] == json(uid) && ofAsset(b)) {
+                mineBills.push_back(b);
+                seen.insert(b["id"].get<qint64>());
+            }
         for (const json &b : bills)
-            if (b.value("assetid", qint64(-1)) == did || b.value("fromid", qint64(-1)) == did
-                || b.value("targetid", qint64(-1)) == did)
+            if (ofAsset(b) && !seen.count(b.value("id", qint64(0))) &&
+                (!m_listStored || !m_stored.count(b.value("id", qint64(0)))))
                 mineBills.push_back(b);
         std::stable_sort(mineBills.begin(), mineBills.end(), [](const json &a, const json &b) {
             return a.value("time", qint64(0)) > b.value("time", qint64(0));
@@ -224,5 +291,58 @@ public:
         return h;
     }
 
+    // Applies a bill's effect on its accounts (sign -1: takes it back).
+public:
+    void move(const json &billJson, double sign)
+    {
+        const std::optional<Bill> bill = Bill::fromJson(billJson);
+        if (!bill)
+            return;
+        const double money = bill->money.value_or(0.0);
+        const double fee = bill->extra ? bill->extra->transfee.value_or(0.0) : 0.0;
+        const std::optional<double> converted =
+            bill->extra && bill->extra->currencyExtra ? bill->extra->currencyExtra->tv : std::nullopt;
+        auto add = [&](std::optional<qint64> id, double amount) {
+            if (json *a = id && *id > 0 ? findAsset(*id) : nullptr)
+                (*a)["money"] = a->value("money", 0.0) + sign * amount;
+        };
+        switch (bill->type.value_or(-1)) {
+        case 0:
+        case 5:
+            add(bill->assetid, -money);
+            break;
+        case 1:
+        case 20:
+            add(bill->assetid, money);
+            break;
+        case 2:
+        case 3:
+            add(bill->fromid, -balance::AssetDataHelper::get_transfer_from_asset_money(money, fee));
+            add(bill->targetid,
+                balance::AssetDataHelper::get_transfer_target_asset_money(converted, money, fee));
+            break;
+        // Debt bills move their money account ("targetid" receives, "fromid" pays) by the size
+        // of their amount, which may be signed as the debt.
+        case 4:
+        case 6:
+            add(bill->targetid, std::abs(money));
+            break;
+        case 7:
+        case 9:
+            add(bill->fromid, -std::abs(money));
+            break;
+        case 10:
+            add(bill->assetid, -money);
+            break;
+        case 11:
+            add(bill->assetid, money);
+            break;
+        default:
+            break;
+        }
+    }
+
     FakeServer &m_server;
+    std::set<qint64> m_stored; // correction bills put into the server's bills
+    bool m_listStored = false;
 };

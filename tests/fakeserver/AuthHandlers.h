@@ -7,6 +7,7 @@
 #include "fakeserver/FakeServer.h"
 
 #include <QHash>
+#include <functional>
 #include <optional>
 
 class AuthHandlers {
@@ -23,6 +24,8 @@ public:
 
     // False: code replies carry no digest (the client must leave the check to the server).
     bool sendDigest = true;
+    // Told every code issued (the test server prints them, as it sends no text messages).
+    std::function<void(const QString &account, const QString &code)> onCode;
 
     void attach()
     {
@@ -73,6 +76,8 @@ public:
             c.code = QString::number(100000 + (++m_counter * 7919) % 900000);
             c.type = r.field(QStringLiteral("t")).toLongLong();
             m_codes.insert(account, c);
+            if (onCode)
+                onCode(account, c.code);
             Answer a;
             if (sendDigest)
                 a.data["v"] = digestOf(account, c.code).toStdString();
@@ -104,6 +109,7 @@ public:
             user["weixinid"] = "";
             const QString token = m_server.addUser(user, account, QString());
             m_accounts.insert(account, {uid, user, QString::fromStdString(v.value("pwd", std::string()))});
+            m_server.setPasswordDigest(uid, m_accounts[account].pwd);
             Answer a;
             a.data["user"] = user;
             a.data["token"] = token.toStdString();
@@ -114,12 +120,16 @@ public:
             if (!m_accounts.contains(account))
                 return std::nullopt;
             const Account &acc = m_accounts[account];
+            if (!m_server.userRecord(acc.uid))
+                return fail(1003, QStringLiteral("账号不存在")); // deleted meanwhile
             if (acc.pwd != r.field(QStringLiteral("pwd")))
                 return fail(1001, QStringLiteral("账号或密码错误"));
             const QString token = security::md5Hex(QStringLiteral("auth-token-%1").arg(++m_counter));
             m_server.setToken(acc.uid, token);
             Answer a;
-            a.data["user"] = acc.user;
+            // The server's copy is the user's record: the account pages change that one.
+            const json *stored = m_server.userRecord(acc.uid);
+            a.data["user"] = stored ? *stored : acc.user;
             a.data["token"] = token.toStdString();
             return a;
         }
@@ -130,6 +140,7 @@ public:
             if (!m_accounts.contains(account))
                 return fail(1003, QStringLiteral("账号不存在"));
             m_accounts[account].pwd = r.field(QStringLiteral("pwd"));
+            m_server.setPasswordDigest(m_accounts[account].uid, m_accounts[account].pwd);
             // A new password ends the sessions of every device.
             m_server.setToken(m_accounts[account].uid, security::md5Hex(QStringLiteral("reset-%1").arg(++m_counter)));
             return Answer{};
@@ -147,12 +158,18 @@ public:
                     owner = &*it;
             if (!owner)
                 return fail(1003, QStringLiteral("用户不存在"));
-            owner->user[account.contains(QLatin1Char('@')) ? "email" : "phone"] = account.toStdString();
+            const char *field = account.contains(QLatin1Char('@')) ? "email" : "phone";
+            owner->user[field] = account.toStdString();
+            json *stored = m_server.userRecord(uid);
+            if (stored)
+                (*stored)[field] = account.toStdString();
             // The password counts only for a first binding (the digest of the empty text otherwise).
-            if (r.field(QStringLiteral("pwd")) != security::md5Hex(QString()))
+            if (r.field(QStringLiteral("pwd")) != security::md5Hex(QString())) {
                 owner->pwd = r.field(QStringLiteral("pwd"));
+                m_server.setPasswordDigest(uid, owner->pwd);
+            }
             Answer a;
-            a.data["user"] = owner->user;
+            a.data["user"] = stored ? *stored : owner->user;
             return a;
         }
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 // The budget and search actions: "budget/list" and "budget/submit" (uid, bookid, flts with
-// "month" or "year", changelist, dellist, range) over the server's budgets, and
+// "month" or "year", changelist, dellist, range) over the server's budgets, each with the usage
+// of the period's bills, which come along; and
 // "bill/listbysearchv2" (uid, keyword, flts, mt) over the server's bills, newest first, in pages.
 // attach() puts them in front of the server's own handling.
 #include "fakeserver/FakeServer.h"
@@ -16,8 +17,10 @@ public:
 
     // Bills of one search page.
     int pageSize = 20;
-    // Bills sent with "budget/list" (the month's bills); none: the key is left out.
+    // Bills sent with "budget/list"; none: the period's stored bills of the book when storedBills
+    // is set (the app), else the key is left out.
     std::optional<json> monthBills;
+    bool storedBills = false;
     qint64 nextBudgetId = 900000;
 
     void attach()
@@ -101,9 +104,16 @@ private:
         for (const json &b : all)
             if (inPeriod(b))
                 list.push_back(b);
-        h.data["list"] = list;
-        if (monthBills && !submit)
+        // The period's bills of the book (in its month-start) give each budget its usage.
+        json period = flts;
+        period["books"] = std::to_string(bookId);
+        const json bills =
+            m_server.filteredBills(r.field(QStringLiteral("uid")), period, r.field(QStringLiteral("range")));
+        h.data["list"] = FakeServer::withBudgetUsage(list, bills);
+        if (monthBills)
             h.data["bills"] = *monthBills;
+        else if (storedBills)
+            h.data["bills"] = bills;
         return h;
     }
 

@@ -14,9 +14,15 @@ class CategoryHandlers {
 public:
     using json = nlohmann::ordered_json;
 
-    explicit CategoryHandlers(FakeServer &server) : m_server(server) {}
+    explicit CategoryHandlers(FakeServer &server) : categories(m_own), m_server(server) {}
+    // Over the server's own categories (those it seeds for users and books), as the app runs it.
+    CategoryHandlers(FakeServer &server, json &store) : categories(store), m_server(server) {}
 
-    json categories = json::array();  // flat: parents and children of every book
+private:
+    json m_own = json::array();
+
+public:
+    json &categories;                 // flat: parents and children of every book
     json icons = json::array();       // the catalogue: group headers each followed by their icons
     qint64 nextId = 70000;
     // The next answer of one action ("delete", "deletecheck", ...) is this code instead.

@@ -7,6 +7,7 @@
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/FakeServer.h"
 
+#include <QDateTime>
 #include <map>
 #include <optional>
 #include <set>
@@ -142,7 +143,24 @@ public:
         return nullptr;
     }
 
+    // The first bill of a new debt moves its money account too (the app; see followBills).
+    void moveAccounts() { m_moveAccounts = true; }
+
 private:
+    // The bill of the day the money moved ("loan"/"startdate", yyyy-MM-dd): that day at the
+    // current time of day; now without one.
+    static qint64 loanTime(const json &a)
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const json loan = a.value("loan", json::object());
+        const QDate day =
+            loan.is_object() && loan.contains("startdate") && loan["startdate"].is_string()
+                ? QDate::fromString(QString::fromStdString(loan["startdate"].get<std::string>()),
+                                    QStringLiteral("yyyy-MM-dd"))
+                : QDate();
+        return day.isValid() ? QDateTime(day, now.time()).toSecsSinceEpoch() : now.toSecsSinceEpoch();
+    }
+
     static bool isNewDebt(const FakeServer::Request &r)
     {
         const json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
@@ -172,9 +190,9 @@ private:
             bill["type"] = debt ? 6 : 7;
             // Signed as the debt: a debt's first bill carries the amount negative, a loan's positive.
             bill["money"] = a.value("money", 0.0);
-            bill["time"] = qint64(1700000000);
-            bill["createtime"] = qint64(1700000000);
-            bill["updatetime"] = qint64(1700000000);
+            bill["time"] = loanTime(a);
+            bill["createtime"] = QDateTime::currentSecsSinceEpoch();
+            bill["updatetime"] = QDateTime::currentSecsSinceEpoch();
             bill["status"] = 1;
             bill["assetid"] = a["id"];
             bill["fromid"] = debt ? qint64(-1) : extra["accountId"].get<qint64>();
@@ -183,6 +201,8 @@ private:
             if (extra.contains("remark"))
                 bill["remark"] = extra["remark"];
             m_server.bills()[std::to_string(bill["id"].get<qint64>())] = bill;
+            if (m_moveAccounts)
+                m_assets.move(bill, 1);
             h.data["bill"] = bill;
         }
         return h;
@@ -190,4 +210,5 @@ private:
 
     FakeServer &m_server;
     AssetHandlers &m_assets;
+    bool m_moveAccounts = false;
 };

@@ -1,5 +1,8 @@
 #include "fakeserver/FakeServer.h"
 
+#include "bean/Bill.h"
+#include "bean/BillStatItem.h"
+#include "bean/BookConfig.h"
 #include "core/Clock.h"
 #include "core/network/security.h"
 
@@ -7,6 +10,8 @@
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QTcpServer>
+#include <climits>
+#include <map>
 #include <set>
 
 using json = nlohmann::ordered_json;
@@ -339,14 +344,12 @@ json FakeServer::userFromRequest(const Request &r) const
     return it == _users.end() ? json() : (*it)["user"];
 }
 
-namespace {
 // The server counts the month's spend bills into its budgets: a category budget its category's
 // bills, the whole budget all of them (and, apart, those of budgeted categories). Bills flagged
 // out of budgets (flag bit 2) count nothing.
-FakeServer::json withBudgetUsage(FakeServer::json budgets, const FakeServer::json &bills)
+json FakeServer::withBudgetUsage(json budgets, const json &bills)
 {
     std::set<qint64> budgeted;
-    using json = FakeServer::json;
     for (const json &b : budgets)
         if (b.value("flag", qint64(0)) == 2)
             budgeted.insert(b.value("cateid", qint64(0)));
@@ -378,7 +381,307 @@ FakeServer::json withBudgetUsage(FakeServer::json budgets, const FakeServer::jso
     return budgets;
 }
 
+json *FakeServer::userRecord(const QString &uid)
+{
+    auto it = _users.find(uid.toStdString());
+    return it == _users.end() ? nullptr : &(*it)["user"];
+}
+
+void FakeServer::setPasswordDigest(const QString &uid, const QString &digest)
+{
+    auto it = _users.find(uid.toStdString());
+    if (it != _users.end())
+        (*it)["pwd"] = digest.toStdString();
+}
+
+QString FakeServer::passwordDigestOf(const QString &uid) const
+{
+    auto it = _users.find(uid.toStdString());
+    return it == _users.end() ? QString() : QString::fromStdString((*it).value("pwd", std::string()));
+}
+
+void FakeServer::removeUser(const QString &uid)
+{
+    _users.erase(uid.toStdString());
+}
+
+namespace {
+QList<qint64> idsOf(const json &flts, const char *key)
+{
+    QList<qint64> out;
+    for (const QString &t :
+         QString::fromStdString(flts.value(key, std::string())).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        out << t.trimmed().toLongLong();
+    return out;
+}
+
+// The seconds a date filter of "flts" covers; a month follows the book's month-start day.
+std::pair<qint64, qint64> timeSpan(const json &flts, const QString &range)
+{
+    if (flts.contains("month")) {
+        const QStringList ym =
+            QString::fromStdString(flts["month"].get<std::string>()).split(QLatin1Char(','));
+        const qint64 year = ym.value(0).toLongLong(), month = ym.value(1).toLongLong();
+        const std::optional<BookConfig> config =
+            range.isEmpty() ? std::nullopt : std::optional<BookConfig>(BookConfig(range));
+        const QList<qint64> span = BookConfig::getTimeRangeInSec(year, month, config);
+        return {span.value(0), span.value(1)};
+    }
+    if (flts.contains("year")) {
+        const int year = QString::fromStdString(flts["year"].get<std::string>()).toInt();
+        return {QDateTime(QDate(year, 1, 1), QTime(0, 0)).toSecsSinceEpoch(),
+                QDateTime(QDate(year + 1, 1, 1), QTime(0, 0)).toSecsSinceEpoch() - 1};
+    }
+    if (flts.contains("date") && flts["date"].is_string()) {
+        const QStringList se =
+            QString::fromStdString(flts["date"].get<std::string>()).split(QLatin1Char(','));
+        if (se.size() == 2)
+            return {se.at(0).toLongLong(), se.at(1).toLongLong()};
+    }
+    return {LLONG_MIN, LLONG_MAX};
+}
+
+qint64 intOf(const json &b, const char *key, qint64 def)
+{
+    return b.contains(key) && b[key].is_number_integer() ? b[key].get<qint64>() : def;
+}
 } // namespace
+
+json FakeServer::filteredBills(const QString &uid, const json &flts, const QString &range) const
+{
+    const auto span = timeSpan(flts, range);
+    const bool byBooks = flts.contains("books");
+    const QList<qint64> books = idsOf(flts, "books");
+    QStringList members;
+    for (const QString &m : QString::fromStdString(flts.value("members", std::string()))
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        members << m.trimmed();
+    QList<qint64> types = idsOf(flts, flts.contains("type") ? "type" : "types");
+    if (types.contains(-1))
+        types.clear();
+    const QList<qint64> assets = idsOf(flts, "assets");
+    double minMoney = -1, maxMoney = -1;
+    if (flts.contains("moneyrange")) {
+        const QStringList mm =
+            QString::fromStdString(flts["moneyrange"].get<std::string>()).split(QLatin1Char(','));
+        minMoney = mm.value(0).toDouble();
+        maxMoney = mm.value(1).toDouble();
+    }
+    return listBills(uid, [&](const json &b) {
+        const qint64 t = intOf(b, "time", 0);
+        if (t < span.first || t > span.second)
+            return false;
+        if (byBooks && !books.contains(intOf(b, "bookid", -1)))
+            return false;
+        if (!members.isEmpty() && !members.contains(QString::fromStdString(b.value("userid", std::string()))))
+            return false;
+        if (!types.isEmpty() && !types.contains(intOf(b, "type", -1)))
+            return false;
+        if (!assets.isEmpty() && !assets.contains(intOf(b, "assetid", -1)) &&
+            !assets.contains(intOf(b, "fromid", -1)) && !assets.contains(intOf(b, "targetid", -1)))
+            return false;
+        const double money = b.contains("money") && b["money"].is_number() ? b["money"].get<double>() : 0.0;
+        if (minMoney >= 0 && money < minMoney)
+            return false;
+        if (maxMoney >= 0 && money > maxMoney)
+            return false;
+        return true;
+    });
+}
+
+json FakeServer::statistics(const json &bills, const json &flts, const QString &range)
+{
+    // Sums as the statistics page reads them: each bill's share from BillStatItem, spending and
+    // income by (parent) category, by member, by day (a month or a short range) or by month (a year).
+    struct Row {
+        double spend = 0, income = 0, transfee = 0, baoxiaoincome = 0;
+        qint64 count = 0, time = 0;
+    };
+    auto rowJson = [](const Row &r) {
+        return json::object({{"spend", r.spend},
+                             {"income", r.income},
+                             {"baoxiaoincome", r.baoxiaoincome},
+                             {"transfee", r.transfee},
+                             {"count", r.count}});
+    };
+    const bool yearly = flts.contains("year");
+    double spend = 0, income = 0, transfer = 0, transfee = 0, coupon = 0, baoxiao = 0, bxIncome = 0,
+           credit = 0, refund = 0, refundIncome = 0, flag = 0;
+    qint64 spendCount = 0, incomeCount = 0, minTime = LLONG_MAX;
+    std::map<qint64, Row> days, months;
+    std::map<std::string, Row> members;
+    std::map<std::string, std::string> memberNames;
+    struct Cate {
+        json category = json::object();
+        Row row;
+        double self = 0;
+        std::map<qint64, Cate> subs;
+    };
+    std::map<qint64, Cate> spendCates, incomeCates;
+    auto bookCate = [](std::map<qint64, Cate> &cates, const json &bill, double value, bool isIncome) {
+        const json c =
+            bill.contains("category") && bill["category"].is_object() ? bill["category"] : json::object();
+        const qint64 id = intOf(c, "id", intOf(bill, "cateid", -1));
+        const qint64 parent = intOf(c, "parentid", -1);
+        Cate &top = cates[parent > 0 ? parent : id];
+        double Row::*field = isIncome ? &Row::income : &Row::spend;
+        top.row.*field += value;
+        top.row.count += 1;
+        if (parent > 0) {
+            Cate &sub = top.subs[id];
+            sub.category = c;
+            sub.row.*field += value;
+            sub.row.count += 1;
+            if (top.category.empty())
+                top.category = json::object({{"id", parent},
+                                             {"name", ""},
+                                             {"type", isIncome ? 1 : 0},
+                                             {"parentid", -1},
+                                             {"level", 1}});
+        } else {
+            top.category =
+                c.empty() ? json::object({{"id", id}, {"name", ""}, {"type", isIncome ? 1 : 0}}) : c;
+            top.self += value;
+        }
+    };
+    for (const json &b : bills) {
+        const std::optional<Bill> bill = Bill::fromJson(b);
+        if (!bill)
+            continue;
+        const BillStatItem it = BillStatItem::fromBill(*bill);
+        const qint64 type = bill->type.value_or(-1);
+        const qint64 time = bill->time.value_or(0);
+        minTime = std::min(minTime, time);
+        const QDate day = QDateTime::fromSecsSinceEpoch(time).date();
+        Row &d = days[QDateTime(day, QTime(0, 0)).toSecsSinceEpoch()];
+        Row &m = months[day.month()];
+        d.time = m.time = std::max(d.time, time);
+        const std::string who = b.value("userid", std::string());
+        Row &mem = members[who];
+        if (b.contains("username") && b["username"].is_string())
+            memberNames[who] = b["username"].get<std::string>();
+        double daySpend = 0, dayIncome = 0, dayFee = 0, dayBx = 0;
+        if (type == 0 || type == 10) {
+            if (it.spend > 0) {
+                spend += it.spend;
+                ++spendCount;
+                daySpend = it.spend;
+                bookCate(spendCates, b, it.spend, false);
+            }
+            if (it.refundIncome > 0) {
+                refundIncome += it.refundIncome;
+                ++incomeCount;
+            }
+        } else if (type == 1 || type == 11) {
+            if (it.income > 0) {
+                income += it.income;
+                ++incomeCount;
+                dayIncome = it.income;
+                bookCate(incomeCates, b, it.income, true);
+            }
+        } else if (type == 2 || type == 3) {
+            transfer += it.transfer;
+            credit += it.creditHuanKuan;
+            transfee += it.transfee;
+            dayFee = it.transfee;
+        } else if (type == 5) {
+            baoxiao += it.baoxiao;
+            bxIncome += it.bxIncome;
+            dayBx = it.bxIncome;
+            if (it.bxSpend > 0) {
+                spend += it.bxSpend;
+                daySpend = it.bxSpend;
+                bookCate(spendCates, b, it.bxSpend, false);
+            }
+        }
+        refund += it.refund;
+        coupon += it.coupon;
+        flag += it.notCountIncome - it.notCountSpend;
+        const qint64 counted = daySpend > 0 || dayIncome > 0 ? 1 : 0;
+        for (Row *r : {&d, &m, &mem}) {
+            r->spend += daySpend;
+            r->income += dayIncome;
+            r->transfee += dayFee;
+            r->baoxiaoincome += dayBx;
+            r->count += counted;
+        }
+    }
+    auto cateList = [&](const std::map<qint64, Cate> &cates) {
+        json out = json::array();
+        for (const auto &[id, c] : cates) {
+            json j = rowJson(c.row);
+            j["category"] = c.category;
+            j["selfvalue"] = c.self;
+            if (!c.subs.empty()) {
+                json subs = json::array();
+                for (const auto &[sid, sc] : c.subs) {
+                    json sj = rowJson(sc.row);
+                    sj["category"] = sc.category;
+                    sj["selfvalue"] = 0.0;
+                    subs.push_back(sj);
+                }
+                j["sublist"] = subs;
+            }
+            out.push_back(j);
+        }
+        return out;
+    };
+    json s = json::object();
+    s["totalincome"] = income;
+    s["totalspend"] = spend;
+    const auto span = timeSpan(flts, range);
+    qint64 from = span.first == LLONG_MIN ? minTime : span.first;
+    const qint64 to = std::min<qint64>(span.second, kclock::nowMs() / 1000);
+    const qint64 dayCount = bills.empty() || to < from ? 0 : (to - from) / 86400 + 1;
+    s["dayaveragespend"] = dayCount > 0 && !yearly ? (spend + transfee) / double(dayCount) : 0.0;
+    s["dayaverageincome"] =
+        dayCount > 0 && !yearly ? (income + bxIncome + refundIncome) / double(dayCount) : 0.0;
+    s["incomecount"] = incomeCount;
+    s["spendcount"] = spendCount;
+    s["monthaveragespend"] = yearly && !months.empty() ? (spend + transfee) / double(months.size()) : 0.0;
+    s["catebills"] = cateList(spendCates);
+    s["incatebills"] = cateList(incomeCates);
+    if (yearly) {
+        json list = json::array();
+        for (auto it = months.rbegin(); it != months.rend(); ++it) {
+            json j = rowJson(it->second);
+            j["title"] = std::to_string(it->first) + "月";
+            j["monthint"] = it->first;
+            j["isaverage"] = false;
+            list.push_back(j);
+        }
+        s["monthbills"] = list;
+    } else {
+        json list = json::array();
+        for (auto it = days.rbegin(); it != days.rend(); ++it) {
+            json j = rowJson(it->second);
+            j["date"] =
+                QDateTime::fromSecsSinceEpoch(it->first).toString(QStringLiteral("MM-dd")).toStdString();
+            j["datetime"] = it->second.time;
+            list.push_back(j);
+        }
+        s["daybills"] = list;
+    }
+    json memberList = json::array();
+    for (const auto &[uid, row] : members) {
+        json j = rowJson(row);
+        j["userid"] = uid;
+        j["name"] = memberNames.count(uid) ? memberNames[uid] : std::string();
+        memberList.push_back(j);
+    }
+    s["memberdata"] = memberList;
+    s["billlist"] = bills;
+    s["totaltransfer"] = transfer;
+    s["totaltransfee"] = transfee;
+    s["totalcoupon"] = coupon;
+    s["totalbaoxiao"] = baoxiao;
+    s["totalbaoxiaoincome"] = bxIncome;
+    s["totalcredithuankuan"] = credit;
+    s["totalrefund"] = refund;
+    s["refundincome"] = refundIncome;
+    s["totalflag"] = flag;
+    return s;
+}
 
 json FakeServer::listBills(const QString &uid, std::function<bool(const json &)> pred) const
 {
@@ -649,7 +952,58 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             list.push_back(_bills[src]);
         return withList(list);
     }
-    if (r.ctrl == QLatin1String("bill") || key == QLatin1String("export/fetchlist"))
+    // The lists behind a figure, a filter or an export: the user's bills narrowed as asked.
+    const auto fltsOf = [&]() {
+        const json f = parseJsonText(r.field(QStringLiteral("flts")));
+        return f.is_object() ? f : json::object();
+    };
+    const QString range = r.field(QStringLiteral("range"));
+    if (key == QLatin1String("bill/listbycate") || key == QLatin1String("bill/listbyparentcate")) {
+        const qint64 cate = toInt(r.field(QStringLiteral("cateid")), 0);
+        std::set<qint64> cates{cate};
+        if (r.act == QLatin1String("listbyparentcate"))
+            for (const auto &c : _categories)
+                if (c.value("parentid", qint64(-1)) == cate)
+                    cates.insert(c.value("id", qint64(0)));
+        json list = json::array();
+        for (const json &b : filteredBills(actor, fltsOf(), range))
+            if (cates.count(intOf(b, "cateid", 0)))
+                list.push_back(b);
+        return withList(list);
+    }
+    if (key == QLatin1String("bill/listbymember")) {
+        json f = fltsOf();
+        f["members"] = r.field(QStringLiteral("memberid")).toStdString();
+        return withList(filteredBills(actor, f, range));
+    }
+    if (key == QLatin1String("bill/listbydayv2") || key == QLatin1String("bill/listbytype"))
+        return withList(filteredBills(actor, fltsOf(), range));
+    if (key == QLatin1String("bill/listbyfee")) {
+        // coupon 0: the bills that carry a fee; 1: those that carry a coupon.
+        const bool coupons = r.field(QStringLiteral("coupon")) == QLatin1String("1");
+        json list = json::array();
+        for (const json &b : filteredBills(actor, fltsOf(), range)) {
+            const std::optional<Bill> bill = Bill::fromJson(b);
+            const double fee = bill && bill->extra ? bill->extra->transfee.value_or(0.0) : 0.0;
+            if (coupons ? fee < 0 : fee > 0)
+                list.push_back(b);
+        }
+        return withList(list);
+    }
+    if (key == QLatin1String("export/fetchlist")) {
+        json f = fltsOf();
+        f["books"] = r.field(QStringLiteral("bookid")).toStdString();
+        const json all = filteredBills(actor, f, QString());
+        const qint64 page = toInt(r.field(QStringLiteral("page")), 0);
+        const qint64 size = 100;
+        json list = json::array();
+        for (qint64 i = page * size; i < qint64(all.size()) && i < (page + 1) * size; ++i)
+            list.push_back(all[size_t(i)]);
+        json d = withList(list);
+        d["hasmore"] = (page + 1) * size < qint64(all.size()) ? 1 : 0;
+        return d;
+    }
+    if (r.ctrl == QLatin1String("bill"))
         return withList(listBills(actor, nullptr));
     // book
     if (key == QLatin1String("book/list")) {
@@ -681,8 +1035,16 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         const json v = parseJsonText(r.field(QStringLiteral("v")));
         json *existing = v.contains("bookid") ? findBook(v["bookid"].get<qint64>()) : nullptr;
         if (existing) {
-            for (auto it = v.begin(); it != v.end(); ++it)
-                (*existing)[it.key()] = it.value();
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                // The month-start day is part of the book's configuration.
+                if (it.key() == "range") {
+                    if (!existing->contains("config") || !(*existing)["config"].is_object())
+                        (*existing)["config"] = json::object();
+                    (*existing)["config"]["range"] = it.value();
+                } else {
+                    (*existing)[it.key()] = it.value();
+                }
+            }
             return vBook(*existing);
         }
         json b = json::object();
@@ -710,8 +1072,33 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             return json::object();
         }
         json b = *src;
-        b["bookid"] = nextId();
+        const qint64 from = (*src)["bookid"].get<qint64>();
+        const qint64 id = nextId();
+        b["bookid"] = id;
         b["userid"] = suid;
+        b["createtime"] = kclock::nowMs() / 1000;
+        // The copy takes the book's categories (children under their copied parents) and members.
+        std::map<qint64, qint64> newIds;
+        json copies = json::array();
+        for (const auto &c : _categories)
+            if (c.value("bookid", qint64(-1)) == from) {
+                json n = c;
+                newIds[c.value("id", qint64(0))] = nextId();
+                n["id"] = newIds[c.value("id", qint64(0))];
+                n["bookid"] = id;
+                copies.push_back(n);
+            }
+        for (auto &n : copies) {
+            const qint64 parent = n.value("parentid", qint64(-1));
+            if (parent > 0 && newIds.count(parent))
+                n["parentid"] = newIds[parent];
+            _categories.push_back(n);
+        }
+        json members = _members.value(std::to_string(from), json::array());
+        if (std::find(members.begin(), members.end(), json(suid)) == members.end())
+            members.push_back(suid);
+        _members[std::to_string(id)] = members;
+        b["membercount"] = members.size();
         _books.push_back(b);
         return vBook(b);
     }
@@ -884,8 +1271,22 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
                                                    {"baseprice", 1.0}, {"pricetime", qint64(1700000000)}}),
                                      json::object({{"symbol", "USD"}, {"name", "美元"}, {"sign", "$"}, {"type", 1},
                                                    {"baseprice", 7.1}, {"pricetime", qint64(1700000000)}})}));
-    if (key == QLatin1String("stat/full2"))
-        return json::object();
+    if (key == QLatin1String("stat/full2")) {
+        const json f = fltsOf();
+        json bills = filteredBills(actor, f, range);
+        for (json &b : bills)
+            if (!b.contains("category") || !b["category"].is_object())
+                for (const auto &c : _categories)
+                    if (c.value("id", qint64(0)) == intOf(b, "cateid", -1))
+                        b["category"] = c;
+        json s = statistics(bills, f, range);
+        for (json &m : s["memberdata"]) {
+            const std::string id = m.value("userid", std::string());
+            if (_users.contains(id))
+                m["name"] = _users[id]["user"].value("name", std::string());
+        }
+        return s;
+    }
     if (key == QLatin1String("common/uploadtoken"))
         return json::object({{"v", "fake-upload-token"}});
     // plans, repeating bills, imports

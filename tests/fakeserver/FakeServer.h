@@ -124,14 +124,31 @@ public:
     QString tokenOf(const QString &uid) const;
     void setToken(const QString &uid, const QString &token);
     const json &users() const { return _users; } // uid -> {"user", "account", "pwd", "token"}
+    // The one stored copy of a user (what login, client/init and the account pages answer);
+    // nullptr when there is none.
+    json *userRecord(const QString &uid);
+    // The password digest (as the client sends it) that signs the user in.
+    void setPasswordDigest(const QString &uid, const QString &digest);
+    QString passwordDigestOf(const QString &uid) const;
+    void removeUser(const QString &uid);
     json &bills() { return _bills; } // id text -> bill object
     json &books() { return _books; }
+    json &categories() { return _categories; }
     json &members() { return _members; } // book id text -> [member uid]
     json &configs() { return _configs; }
     // Budget objects (the record's JSON form); the month list answers those of its book and
     // month (type 1, typeinfo "year,month").
     json &budgets() { return _budgets; }
     json &userConfigs(const QString &uid);
+
+    // The bills a user sees (their own and those of books they are a member of) that pass the
+    // "flts" of a request: date ("month" in the month-start of "range", "year", "date"), "books",
+    // "members", "type"/"types", "moneyrange" and "assets"; newest first.
+    json filteredBills(const QString &uid, const json &flts, const QString &range) const;
+    // A budget list with "used", "count" and "totalCateUsed" counted from the period's bills.
+    static json withBudgetUsage(json budgets, const json &bills);
+    // The statistics answer ("stat/full2") of a list of bills.
+    static json statistics(const json &bills, const json &flts, const QString &range);
 
     static constexpr const char *kDemoUid = "10001";
     static constexpr const char *kDemoPhone = "13800000000";

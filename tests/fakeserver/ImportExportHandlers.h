@@ -13,6 +13,7 @@
 #include "fakeserver/FakeServer.h"
 
 #include <climits>
+#include <functional>
 #include <optional>
 
 class ImportExportHandlers {
@@ -22,6 +23,7 @@ public:
     explicit ImportExportHandlers(FakeServer &server) : m_server(server) {}
 
     json exportBills = json::array();
+    bool serverExport = false; // leave "export/fetchlist" to the server's stored bills (the app)
     int pageSize = 2;
     std::optional<qint64> failPage;
     bool endless = false;
@@ -33,6 +35,9 @@ public:
     std::optional<QString> error8888Text; // the "em" of a code-8888 answer instead of the repeat one
     json confirmCates = json::array();
     std::optional<qint64> failNextConfirm;
+    // When set, makes the pack of each sent file instead of nextPack, and a confirmed pack joins
+    // the pack list (the app).
+    std::function<json(const FakeServer::Request &)> makePack;
 
     void attach()
     {
@@ -57,7 +62,7 @@ public:
     {
         const QString key = r.ctrlAct();
         FakeServer::Handled h;
-        if (key == QLatin1String("export/fetchlist")) {
+        if (key == QLatin1String("export/fetchlist") && !serverExport) {
             const qint64 page = r.field(QStringLiteral("page")).toLongLong();
             if (failPage && *failPage == page)
                 return FakeServer::Handled::failure(500, QStringLiteral("出错了"));
@@ -89,8 +94,10 @@ public:
                 repeatNext = false;
                 return FakeServer::Handled::failure(8888, QString::fromStdString(json({{"code", 8001}, {"msg", "重复导入"}}).dump()));
             }
-            h.data["pack"] = nextPack;
-            m_pendingBills = nextPack.value("billlist", json::array());
+            const json pack = makePack ? makePack(r) : nextPack;
+            h.data["pack"] = pack;
+            m_pendingPack = pack;
+            m_pendingBills = pack.value("billlist", json::array());
             for (json &b : m_pendingBills) {
                 b["bookid"] = r.field(QStringLiteral("bookid")).toLongLong();
                 b["userid"] = r.field(QStringLiteral("uid")).toStdString();
@@ -104,9 +111,12 @@ public:
                 failNextConfirm.reset();
                 return FakeServer::Handled::failure(code, QStringLiteral("确认失败"));
             }
-            if (r.field(QStringLiteral("v")) == QLatin1String("1"))
+            if (r.field(QStringLiteral("v")) == QLatin1String("1")) {
                 for (const json &b : m_pendingBills)
                     m_server.bills()[std::to_string(b.value("id", qint64(0)))] = b;
+                if (makePack)
+                    packs.push_back(m_pendingPack);
+            }
             m_pendingBills = json::array();
             h.data["cates"] = confirmCates;
             return h;
@@ -116,6 +126,7 @@ public:
 
 private:
     json m_pendingBills = json::array();
+    json m_pendingPack = json::object();
     // exportBills narrowed by the "date" range (seconds "start,end") and the "types" list of flts.
     json filtered(const QString &flts) const
     {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 class PlanHandlers {
 public:
@@ -95,8 +96,17 @@ public:
         } else if (key == QLatin1String("bill/listbypack")) {
             const qint64 pack = r.field(QStringLiteral("did")).toLongLong();
             json list = json::array();
+            // The stored copy wins: the user may have edited or deleted a booked bill since.
+            std::set<qint64> seen;
+            for (const json &b : m_server.bills())
+                if (b.contains("packid") && b["packid"] == json(pack) && b.contains("userid") &&
+                    b["userid"] == json(uid)) {
+                    list.push_back(b);
+                    seen.insert(b.value("id", qint64(0)));
+                }
             for (const json &b : bills)
-                if (b.value("packid", qint64(0)) == pack && b.value("userid", std::string()) == uid)
+                if (b.value("packid", qint64(0)) == pack && b.value("userid", std::string()) == uid &&
+                    !seen.count(b.value("id", qint64(0))) && !m_stored.count(b.value("id", qint64(0))))
                     list.push_back(b);
             h.data["list"] = list;
         }
@@ -113,10 +123,21 @@ private:
             if (task.contains("packid"))
                 b["packid"] = task.at("packid");
             out.push_back(b);
-            bills.push_back(b);
+            keep(b);
         }
         dueBills = json::array();
         return out;
+    }
+
+    // A booked bill is one of the user's bills: the month lists and statistics show it too.
+    void keep(json b)
+    {
+        b["status"] = 1;
+        bills.push_back(b);
+        if (b.contains("id") && b["id"].is_number_integer()) {
+            m_server.bills()[std::to_string(b["id"].get<qint64>())] = b;
+            m_stored.insert(b["id"].get<qint64>());
+        }
     }
 
     static void erase(json &list, qint64 id)
@@ -150,7 +171,7 @@ private:
             j["platform"] = 121;
             j["assetid"] = p.value("assetid", qint64(-1));
             out.push_back(j);
-            bills.push_back(j);
+            keep(j);
             ++done;
         }
         // What is left, in proportion to the periods not yet booked (close enough for a fake).
@@ -165,4 +186,5 @@ private:
     qint64 nextId() { return ++m_ids; }
     FakeServer &m_server;
     qint64 m_ids = 0;
+    std::set<qint64> m_stored; // ids put into the server's bills (gone from there: deleted)
 };

@@ -1,18 +1,92 @@
 // Starts the protocol fake server on 127.0.0.1 with the demo account.
 // Usage: kelora_fakeserver_app [--port N]
+#include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/BookHandlers.h"
 #include "fakeserver/BudgetSearchHandlers.h"
+#include "fakeserver/CategoryHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/FakeServer.h"
+#include "fakeserver/ImportExportHandlers.h"
 #include "fakeserver/PictureHandlers.h"
 #include "fakeserver/PlanHandlers.h"
 #include "fakeserver/SharedBillHandlers.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QTextStream>
+
+namespace {
+using json = nlohmann::ordered_json;
+
+// A second member of the demo book, so that it is a shared book (recorders, member statistics).
+void addDemoMember(FakeServer &server)
+{
+    json user = json::object();
+    user["id"] = "10002";
+    user["name"] = "家人";
+    user["avatar"] = "";
+    user["phone"] = "13800000001";
+    user["email"] = "";
+    user["headerimg"] = "";
+    user["time"] = qint64(1700000000);
+    user["platform"] = 2;
+    user["weixinid"] = "";
+    server.addUser(user, QStringLiteral("13800000001"), QStringLiteral("123456"));
+    server.members()["2001"].push_back("10002");
+    for (json &b : server.books())
+        if (b.value("bookid", qint64(0)) == 2001)
+            b["membercount"] = 2;
+}
+
+// A small icon catalogue: group headers, each followed by its icons.
+json demoIcons()
+{
+    json icons = json::array();
+    const std::vector<std::pair<const char *, std::vector<const char *>>> groups = {
+        {"餐饮", {"早餐", "午餐", "晚餐", "零食"}},
+        {"出行", {"公交", "打车", "加油"}},
+        {"收入", {"工资", "红包"}}};
+    int n = 0;
+    for (const auto &[group, names] : groups) {
+        icons.push_back(CategoryHandlers::icon(nullptr, "cate_spend_1", group));
+        for (const char *name : names)
+            icons.push_back(
+                CategoryHandlers::icon(name, ("cate_spend_" + std::to_string(++n % 9 + 1)).c_str()));
+    }
+    return icons;
+}
+
+// The preview of a sent file: two bills dated now, new ids each time.
+json demoPack(const FakeServer::Request &r)
+{
+    static qint64 next = 0;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    json bills = json::array();
+    const char *remarks[] = {"导入的午餐", "导入的工资"};
+    for (int i = 0; i < 2; ++i) {
+        json b = ImportExportHandlers::bill(960000000000000000LL + ++next, i, i == 0 ? 25.5 : 3000,
+                                            now - i * 60, remarks[i]);
+        b["catename"] = i == 0 ? "餐饮" : "工资";
+        bills.push_back(b);
+    }
+    json pack = json::object();
+    pack["id"] = 950000000000000000LL + ++next;
+    pack["name"] = r.field(QStringLiteral("filename")).toStdString();
+    pack["time"] = now;
+    pack["count"] = 2;
+    pack["spend_count"] = 1;
+    pack["income_count"] = 1;
+    pack["transfer_count"] = 0;
+    pack["new_accounts"] = json::array();
+    pack["new_spend_cates"] = json::array();
+    pack["new_income_cates"] = json::array();
+    pack["billlist"] = bills;
+    return pack;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,25 +98,41 @@ int main(int argc, char *argv[])
         port = quint16(args.at(i + 1).toUInt());
     FakeServer server;
     server.seedDemo();
+    addDemoMember(server);
     // Bills of shared books name their recorder; first, so it runs before any bill list is answered.
     SharedBillHandlers sharedBills(server);
     sharedBills.attach();
     // Registration, codes, sign-in and password setting, with the demo account among them.
     AuthHandlers auth(server);
     auth.adoptDemo();
+    // No text messages go out: the codes are shown here.
+    auth.onCode = [](const QString &account, const QString &code) {
+        QTextStream(stdout) << "verification code for " << account << ": " << code << Qt::endl;
+    };
     auth.attach();
+    // The account page, login devices and account deletion, over the server's users.
+    AccountSettingsHandlers accountSettings(server);
+    accountSettings.serverUsers = true;
+    accountSettings.attach();
+    // Categories: several at once, order, level changes, deletion moving the bills, icons.
+    CategoryHandlers categories(server, server.categories());
+    categories.icons = demoIcons();
+    categories.attach();
     // Accounts, asset types and banks, with the demo account's cash account.
     AssetHandlers assets(server);
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
     // Debts and loans (before the accounts, so that a new debt books its first bill) and cards.
     DebtCardHandlers debts(server, assets);
+    debts.moveAccounts();
     debts.attach();
+    assets.followBills();
     assets.attach();
     // Books with members, invitations and permissions; budgets and the server search.
     BookHandlers books(server);
     books.attach();
     BudgetSearchHandlers budgets(server);
+    budgets.storedBills = true;
     budgets.attach();
     // Reimbursement and refunds over the server's bills.
     BillExtrasHandlers extras(server);
@@ -57,6 +147,13 @@ int main(int argc, char *argv[])
     // Installment plans and repeating bills, with the bills they book.
     PlanHandlers plans(server);
     plans.attach();
+    // Export pages over the stored bills (the server's own); imports of a file with a preview.
+    ImportExportHandlers imports(server);
+    imports.platforms = json::array({json::object({{"id", 1}, {"name", "微信"}, {"icon", ""}}),
+                                     json::object({{"id", 2}, {"name", "支付宝"}, {"icon", ""}})});
+    imports.makePack = demoPack;
+    imports.serverExport = true;
+    imports.attach();
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;

@@ -1,0 +1,322 @@
+// The fake server's own data handling, through the program's requests: filtered bill lists,
+// statistics and budget usage from its stored bills, bills it makes itself landing in the store,
+// and account balances following synchronised bills.
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "common/TestMain.h"
+#include "core/network/api/AssetAPI.h"
+#include "core/network/api/BillAPI.h"
+#include "core/network/api/BookAPI.h"
+#include "fakeserver/AssetHandlers.h"
+#include "fakeserver/BudgetSearchHandlers.h"
+#include "fakeserver/DebtCardHandlers.h"
+#include "fakeserver/NetTestEnv.h"
+
+#include <QtTest>
+#include <algorithm>
+
+using json = nlohmann::ordered_json;
+using nettest::run;
+
+namespace {
+const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
+constexpr qint64 kBook = 2001;
+
+qint64 at(int month, int day)
+{
+    return QDateTime(QDate(2024, month, day), QTime(12, 0)).toSecsSinceEpoch();
+}
+
+QList<qint64> idsOf(const QList<Bill> &bills)
+{
+    QList<qint64> ids;
+    for (const Bill &b : bills)
+        ids << b.id.value_or(0);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+} // namespace
+
+class TestFakeServer : public QObject {
+    Q_OBJECT
+    nettest::Env env;
+    AssetHandlers *assets = nullptr;
+    DebtCardHandlers *debts = nullptr;
+    BudgetSearchHandlers *budgets = nullptr;
+    qint64 parentCate = 0, childCate = 0, otherCate = 0, incomeCate = 0;
+
+    json bill(qint64 id, qint64 type, double money, qint64 time, qint64 cate,
+              const char *uid = FakeServer::kDemoUid, qint64 book = kBook)
+    {
+        return json{{"id", id},       {"userid", uid}, {"bookid", book}, {"type", type},
+                    {"money", money}, {"status", 1},   {"time", time},   {"cateid", cate}};
+    }
+    void store(const json &b) { env.server.bills()[std::to_string(b["id"].get<qint64>())] = b; }
+    Book demoBook() const
+    {
+        return *Book::fromJson(
+            json{{"bookid", kBook}, {"userid", FakeServer::kDemoUid}, {"name", "家庭账本"}});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(env.setUp());
+        env.loginAs(kUid, env.server.tokenOf(kUid));
+        // The app's arrangement: accounts follow bills, a new debt moves its account.
+        assets = new AssetHandlers(env.server);
+        debts = new DebtCardHandlers(env.server, *assets);
+        debts->moveAccounts();
+        debts->attach();
+        assets->followBills();
+        assets->attach();
+        budgets = new BudgetSearchHandlers(env.server);
+        budgets->storedBills = true;
+        budgets->attach();
+        // A second member of the demo book.
+        env.server.addUser(json{{"id", "10002"}, {"name", "家人"}}, QStringLiteral("13800000001"),
+                           QStringLiteral("1"));
+        env.server.members()["2001"].push_back("10002");
+        for (const json &c : env.server.categories()) {
+            if (c.value("bookid", qint64(0)) != kBook)
+                continue;
+            if (c["name"] == "餐饮")
+                parentCate = c["id"].get<qint64>();
+            else if (c["name"] == "交通")
+                otherCate = c["id"].get<qint64>();
+            else if (c["name"] == "工资")
+                incomeCate = c["id"].get<qint64>();
+        }
+        childCate = 88001;
+        env.server.categories().push_back(json{{"id", childCate},
+                                               {"name", "早餐"},
+                                               {"type", 0},
+                                               {"parentid", parentCate},
+                                               {"level", 2},
+                                               {"bookid", kBook},
+                                               {"userid", FakeServer::kDemoUid}});
+        QVERIFY(parentCate > 0 && otherCate > 0 && incomeCate > 0);
+    }
+    void cleanupTestCase()
+    {
+        delete budgets;
+        delete debts;
+        delete assets;
+    }
+    void init()
+    {
+        env.server.bills() = json::object();
+        env.server.budgets() = json::array();
+        assets->assets = json::array();
+        // March 2024 in the demo book, unless said otherwise.
+        store(bill(1, 0, 10, at(3, 10), parentCate));
+        store(bill(2, 0, 20, at(3, 11), childCate));
+        store(bill(3, 0, 30, at(3, 12), otherCate, "10002"));
+        store(bill(4, 1, 100, at(3, 13), incomeCate));
+        json fee = bill(5, 0, 5, at(3, 14), otherCate);
+        fee["extra"] = json{{"transfee", 2.0}};
+        store(fee);
+        json coupon = bill(6, 0, 6, at(3, 15), otherCate);
+        coupon["extra"] = json{{"transfee", -3.0}};
+        store(coupon);
+        store(bill(7, 0, 7, at(4, 2), parentCate));                             // April
+        store(bill(8, 0, 8, at(3, 16), otherCate, FakeServer::kDemoUid, 9999)); // another book
+    }
+
+    void billListsFollowTheirFilters_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("range");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("category") << "cate" << QString() << QList<qint64>{1};
+        // The book's month starts on the 5th: 5 March to 4 April.
+        QTest::newRow("category in the month start") << "cate"
+                                                     << "m5" << QList<qint64>{1, 7};
+        QTest::newRow("parent category") << "parent" << QString() << QList<qint64>{1, 2};
+        QTest::newRow("member") << "member" << QString() << QList<qint64>{3};
+        QTest::newRow("day") << "day" << QString() << QList<qint64>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("type") << "type" << QString() << QList<qint64>{4};
+        QTest::newRow("fee") << "fee" << QString() << QList<qint64>{5};
+        QTest::newRow("coupon") << "coupon" << QString() << QList<qint64>{6};
+        QTest::newRow("export") << "export" << QString() << QList<qint64>{1, 2, 3, 4, 5, 6};
+    }
+    void billListsFollowTheirFilters()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, range);
+        QFETCH(QList<qint64>, ids);
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        BookFilter books(demoBook());
+        const std::optional<QString> r = range.isEmpty() ? std::nullopt : std::optional<QString>(range);
+        APIResult<QList<Bill>> res;
+        if (list == QLatin1String("cate"))
+            res = run(BillAPI().listByCategory(kUid, parentCate, march, r));
+        else if (list == QLatin1String("parent"))
+            res = run(BillAPI().listByParentCategory(kUid, parentCate, march, r));
+        else if (list == QLatin1String("member"))
+            res = run(BillAPI().listByMember(kUid, QStringLiteral("10002"), books, march));
+        else if (list == QLatin1String("day"))
+            res = run(BillAPI().listByDay(kUid, march, &books));
+        else if (list == QLatin1String("type"))
+            res = run(BillAPI().listbyType(kUid, &march, books, 1));
+        else if (list == QLatin1String("fee") || list == QLatin1String("coupon"))
+            res = run(BillAPI().listbyFee(kUid, &march, &books, list == QLatin1String("fee")));
+        else
+            res = run(BillAPI().fetchList(kUid, kBook, {&march}, 0));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QCOMPARE(idsOf(*res.data), ids);
+    }
+
+    void statisticsComeFromTheStoredBills()
+    {
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        BookFilter books(demoBook());
+        const auto res = run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        const TimeRangeStatistics &s = *res.data;
+        QCOMPARE(s.totalspend.value_or(-1), 71.0);
+        QCOMPARE(s.totalincome.value_or(-1), 100.0);
+        QCOMPARE(s.spendcount.value_or(-1), 5);
+        QCOMPARE(s.incomecount.value_or(-1), 1);
+        QCOMPARE(s.totalcoupon.value_or(-1), 3.0);
+        QCOMPARE(int(s.catebills.size()), 2);
+        const auto parent = std::find_if(s.catebills.begin(), s.catebills.end(), [&](const auto &c) {
+            return c && c->category && c->category->id == parentCate;
+        });
+        QVERIFY(parent != s.catebills.end());
+        QCOMPARE((*parent)->spend.value_or(0), 30.0); // its own 10 and its child's 20
+        QVERIFY((*parent)->sublist && (*parent)->sublist->size() == 1);
+        QVERIFY(s.memberdata && s.memberdata->size() == 2);
+        QVERIFY(s.daybills && s.daybills->size() == 6);
+    }
+
+    void budgetsCountTheirPeriodsBills()
+    {
+        env.server.budgets().push_back(json{{"budgetid", 1},
+                                            {"userid", FakeServer::kDemoUid},
+                                            {"bookid", kBook},
+                                            {"type", 1},
+                                            {"typeinfo", "2024,3"},
+                                            {"flag", 1},
+                                            {"money", 500.0}});
+        env.server.budgets().push_back(json{{"budgetid", 2},
+                                            {"userid", FakeServer::kDemoUid},
+                                            {"bookid", kBook},
+                                            {"type", 1},
+                                            {"typeinfo", "2024,3"},
+                                            {"flag", 2},
+                                            {"cateid", otherCate},
+                                            {"money", 100.0}});
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        const auto res = run(BudgetAPI().list(kUid, kBook, march, QString()));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data && res.data->fullBudget && res.data->cateBudgets.size() == 1);
+        QCOMPARE(res.data->fullBudget->used, 71.0);
+        QCOMPARE(res.data->fullBudget->count, 5);
+        QCOMPARE(res.data->fullBudget->totalCateUsed, 41.0);
+        QCOMPARE(res.data->cateBudgets.first()->used, 41.0);
+        QVERIFY(res.data->billList && res.data->billList->size() == 6);
+    }
+
+    // A balance correction and a new debt's first bill are the user's bills, dated as asked.
+    void serverMadeBillsJoinTheStore()
+    {
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 0, FakeServer::kDemoUid));
+        Asset cash = *Asset::fromJson(assets->assets[0]);
+        cash.money = 50.0;
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const auto corrected = run(AssetAPI().submit(kUid, cash, std::nullopt, true, kBook));
+        QCOMPARE(corrected.ec, 200);
+        QVERIFY(corrected.data && corrected.data->bindBill);
+        const std::string id = std::to_string(*corrected.data->bindBill->id);
+        QVERIFY(env.server.bills().contains(id));
+        QVERIFY(env.server.bills()[id]["time"].get<qint64>() >= before);
+        const QDate today = QDate::currentDate();
+        const auto month =
+            run(BillAPI().list(kUid, kBook, today.year(), today.month(), std::nullopt, {}, {}, false));
+        QVERIFY(month.data);
+        const auto &listed = month.data->dayList.billList;
+        QVERIFY(std::any_of(listed.begin(), listed.end(),
+                            [&](const BillPtr &b) { return b && b->id == corrected.data->bindBill->id; }));
+
+        json debtJson = AssetHandlers::asset(0, "借老王", -200, FakeServer::kDemoUid, 5, 51);
+        debtJson["loan"] = json{{"money", -200.0}, {"startdate", "2024-03-20"}};
+        Asset debt = *Asset::fromJson(debtJson);
+        debt.assetId.reset();
+        const auto made = run(AssetAPI().submit(kUid, debt, json{{"accountId", 11}}, false, kBook));
+        QCOMPARE(made.ec, 200);
+        QVERIFY(made.data && made.data->bindBill);
+        const json &first = env.server.bills()[std::to_string(*made.data->bindBill->id)];
+        QCOMPARE(QDateTime::fromSecsSinceEpoch(first["time"].get<qint64>()).date(), QDate(2024, 3, 20));
+        QCOMPARE(assets->findAsset(11)->value("money", 0.0), 250.0); // 50 and the 200 borrowed
+    }
+
+    void balancesFollowSynchronisedBills()
+    {
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 100, FakeServer::kDemoUid));
+        assets->assets.push_back(AssetHandlers::asset(12, "银行卡", 0, FakeServer::kDemoUid));
+        json spend = bill(101, 0, 30, at(3, 20), otherCate);
+        spend["assetid"] = 11;
+        json income = bill(102, 1, 10, at(3, 20), incomeCate);
+        income["assetid"] = 12;
+        json transfer = bill(103, 2, 48, at(3, 20), -1);
+        transfer["fromid"] = 11;
+        transfer["targetid"] = 12;
+        transfer["extra"] = json{{"transfee", 2.0}};
+        const auto sync = [&](const QList<json> &changed, const QList<json> &deleted) {
+            QList<Bill> c, d;
+            for (const json &b : changed)
+                c << *Bill::fromJson(b);
+            for (const json &b : deleted)
+                d << *Bill::fromJson(b);
+            return run(BillAPI().syncAll(kUid, c, d)).ec;
+        };
+        QCOMPARE(sync({spend, income, transfer}, {}), 200);
+        QCOMPARE(assets->findAsset(11)->value("money", 0.0), 20.0); // 100 - 30 - (48 + 2)
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), 58.0); // 10 + 48
+        spend["money"] = 40.0;
+        QCOMPARE(sync({spend}, {income}), 200);
+        QCOMPARE(assets->findAsset(11)->value("money", 0.0), 10.0);
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), 48.0);
+        // The account's page lists them from the store.
+        const auto page = run(BillAPI().listByAsset(kUid, 11, 0));
+        QVERIFY(page.data);
+        QCOMPARE(idsOf(*page.data), (QList<qint64>{101, 103}));
+    }
+
+    void bookEditKeepsTheMonthStartAndCopyTakesCategoriesAndMembers()
+    {
+        const auto edited =
+            run(BookAPI().submit(kUid, json{{"bookid", kBook}, {"name", "家庭账本"}, {"range", "m5"}}));
+        QCOMPARE(edited.ec, 200);
+        QVERIFY(edited.data && edited.data->config);
+        QCOMPARE(edited.data->config->range.value_or(QString()), QStringLiteral("m5"));
+        const auto copied = run(BookAPI().copy(kUid, kBook));
+        QCOMPARE(copied.ec, 200);
+        QVERIFY(copied.data);
+        const qint64 copy = copied.data->bookid.value_or(0);
+        qint64 source = 0, copies = 0;
+        bool childUnderCopiedParent = false;
+        std::set<qint64> copiedIds;
+        for (const json &c : env.server.categories())
+            if (c.value("bookid", qint64(0)) == copy)
+                copiedIds.insert(c["id"].get<qint64>());
+        for (const json &c : env.server.categories()) {
+            source += c.value("bookid", qint64(0)) == kBook ? 1 : 0;
+            copies += c.value("bookid", qint64(0)) == copy ? 1 : 0;
+            if (c.value("bookid", qint64(0)) == copy && c["name"] == "早餐")
+                childUnderCopiedParent = copiedIds.count(c.value("parentid", qint64(0))) == 1;
+        }
+        QCOMPARE(copies, source);
+        QVERIFY(childUnderCopiedParent);
+        QCOMPARE(env.server.members()[std::to_string(copy)].size(), size_t(2));
+    }
+};
+
+KELORA_TEST_MAIN(TestFakeServer)
+#include "tst_fakeserver.moc"
