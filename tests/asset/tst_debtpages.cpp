@@ -39,6 +39,7 @@
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -541,6 +542,44 @@ private slots:
         const QList<Asset> stored = AssetDao().listDebtLoan(QStringLiteral("u1"), true, false);
         QCOMPARE(stored.size(), 1);
         QCOMPARE(stored[0].assetId.value_or(0), qint64(256));
+    }
+
+    // The amount of an edited bill is filled in the locale's own form, so saving it unchanged keeps
+    // the amount (a "100.0" read with a decimal comma would be 1000).
+    void editedBillKeepsItsAmount_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("comma, whole") << QStringLiteral("de_DE") << 100.0 << QStringLiteral("100,0");
+        QTest::newRow("comma, cents") << QStringLiteral("de_DE") << 1234.56 << QStringLiteral("1234,56");
+        QTest::newRow("comma, tenths") << QStringLiteral("de_DE") << 12.5 << QStringLiteral("12,5");
+        QTest::newRow("point, whole") << QStringLiteral("zh_CN") << 100.0 << QStringLiteral("100.0");
+        QTest::newRow("point, thousands") << QStringLiteral("en_US") << 2500.75 << QStringLiteral("2500.75");
+    }
+    void editedBillKeepsItsAmount()
+    {
+        QFETCH(QString, locale);
+        QFETCH(double, money);
+        QFETCH(QString, shown);
+        KLMoneyFormatter::useLocale(QLocale(locale));
+        const auto restore =
+            qScopeGuard([] { KLMoneyFormatter::useLocale(QLocale(QLocale::Chinese, QLocale::China)); });
+        storeLocal(debtRow(255, "张三", -600, -1000, 400, 51));
+        Bill bill = Bill::newInstance(QStringLiteral("u1"), 6, QStringLiteral("再借"), money, 1736000000,
+                                      std::nullopt);
+        bill.assetid = 255;
+        bill.targetid = 1;
+        QVERIFY(BillDao().insert(bill));
+        home_hooks::openDebtEditor(window(), bill);
+        auto *page = qobject_cast<AppendDebtPage *>(top());
+        QVERIFY(page);
+        QCOMPARE(page->findChild<QLineEdit *>(QStringLiteral("amount"))->text(), shown);
+        QVERIFY(QTest::qWaitFor([page] { return page->debtAsset().has_value(); }, 2000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        press(page, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<AppendDebtPage *>(top()) == nullptr; }, 2000));
+        QCOMPARE(std::abs(BillDao().findById(*bill.id)->money.value_or(0)), money);
     }
 
     // The debts' order page shows each debt as its compact row of the debt home, and a tap on one

@@ -208,28 +208,42 @@ private slots:
         QCOMPARE(storedBill(lastBillId()).type(), 1);
     }
 
-    // The number-pad decimal key types the separator also where it sends a comma.
-    void padDecimalKeyByLayout_data()
+    // The decimal key types the separator also where it sends a comma: the number-pad key always,
+    // the main-row comma where the locale writes a decimal comma ("." works everywhere).
+    void decimalKeyByLayout_data()
     {
         QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("pad");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("German pad comma") << "de_DE" << int(Qt::Key_Comma) << ","
-                                          << "2,5";
-        QTest::newRow("German pad period") << "de_DE" << int(Qt::Key_Period) << "."
-                                           << "2,5";
-        QTest::newRow("Chinese pad period") << "zh_CN" << int(Qt::Key_Period) << "."
-                                            << "2.5";
-        QTest::newRow("Chinese pad comma") << "zh_CN" << int(Qt::Key_Comma) << ","
-                                           << "2.5";
+        QTest::addColumn<double>("money");
+        QTest::newRow("German pad comma") << "de_DE" << true << int(Qt::Key_Comma) << ","
+                                          << "2,5" << 2.5;
+        QTest::newRow("German pad period") << "de_DE" << true << int(Qt::Key_Period) << "."
+                                           << "2,5" << 2.5;
+        QTest::newRow("Chinese pad period") << "zh_CN" << true << int(Qt::Key_Period) << "."
+                                            << "2.5" << 2.5;
+        QTest::newRow("Chinese pad comma") << "zh_CN" << true << int(Qt::Key_Comma) << ","
+                                           << "2.5" << 2.5;
+        QTest::newRow("German main comma") << "de_DE" << false << int(Qt::Key_Comma) << ","
+                                           << "2,5" << 2.5;
+        QTest::newRow("German main period") << "de_DE" << false << int(Qt::Key_Period) << "."
+                                            << "2,5" << 2.5;
+        QTest::newRow("Chinese main period") << "zh_CN" << false << int(Qt::Key_Period) << "."
+                                             << "2.5" << 2.5;
+        // Not a separator there: the comma is no key of the keypad.
+        QTest::newRow("Chinese main comma") << "zh_CN" << false << int(Qt::Key_Comma) << ","
+                                            << "25" << 25.0;
     }
-    void padDecimalKeyByLayout()
+    void decimalKeyByLayout()
     {
         QFETCH(QString, locale);
+        QFETCH(bool, pad);
         QFETCH(int, key);
         QFETCH(QString, text);
         QFETCH(QString, shown);
+        QFETCH(double, money);
         KLMoneyFormatter::useLocale(QLocale(locale));
         const auto restore =
             qScopeGuard([] { KLMoneyFormatter::useLocale(QLocale(QLocale::Chinese, QLocale::China)); });
@@ -237,15 +251,16 @@ private slots:
         QTest::mouseClick(findCategory(page, 0, "交通"), Qt::LeftButton);
         chooseAccountFromChip(page, "现金");
         page->setFocus();
-        QTest::keyClick(page, Qt::Key_2, Qt::KeypadModifier);
-        QTest::sendKeyEvent(QTest::Click, page, Qt::Key(key), text, Qt::KeypadModifier);
-        QTest::keyClick(page, Qt::Key_5, Qt::KeypadModifier);
+        const Qt::KeyboardModifiers mods = pad ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(page, Qt::Key_2, mods);
+        QTest::sendKeyEvent(QTest::Click, page, Qt::Key(key), text, mods);
+        QTest::keyClick(page, Qt::Key_5, mods);
         QCOMPARE(page->moneyLabel()->text(), shown);
         QPointer<SubmitBillPage> guard(page);
-        QTest::keyClick(page, Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(page, Qt::Key_Enter, mods);
         QTRY_VERIFY(!guard);
-        QCOMPARE(storedBill(lastBillId()).money(), 2.5);
-        QCOMPARE(balanceOf(1), 497.5);
+        QCOMPARE(storedBill(lastBillId()).money(), money);
+        QCOMPARE(balanceOf(1), 500.0 - money);
     }
 
     // A sum typed on the keypad is stored in cents, so searching its amount finds it.

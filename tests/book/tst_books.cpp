@@ -795,6 +795,44 @@ private slots:
 
     // ---- detail page: sharing, permissions, hiding
 
+    // Invitation codes are digits: the field keeps only those, so a space typed or pasted inside
+    // a code does not count towards its eight characters.
+    void joinCodeFieldTakesDigitsOnly_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("typed space, seven digits") << "1234 567" << false << "1234567";
+        QTest::newRow("typed space, eight digits") << "1234 5678" << false << "12345678";
+        QTest::newRow("typed letters") << "12ab345678" << false << "12345678";
+        QTest::newRow("pasted with spaces") << " 1234 567 " << true << "1234567";
+        QTest::newRow("pasted code") << " 12345678 " << true << "12345678";
+    }
+    void joinCodeFieldTakesDigitsOnly()
+    {
+        QFETCH(QString, input);
+        QFETCH(bool, pasted);
+        QFETCH(QString, shown);
+        auto *join = new JoinBookPage;
+        base::gotoPage(g_window, join);
+        QLineEdit *field = join->codeField();
+        QVERIFY(field);
+        if (pasted)
+            field->insert(input);
+        else
+            QTest::keyClicks(field, input);
+        QCOMPARE(field->text(), shown);
+        tapProcess(join, "joinLookupButton");
+        if (shown.size() < 8) {
+            QCOMPARE(env.toasts.value(env.toasts.size() - 1), QStringLiteral("请输入邀请码"));
+            QCOMPARE(requests("infobycode"), 0);
+            return;
+        }
+        QTRY_COMPARE(requests("infobycode"), 1);
+        QCOMPARE(env.server.requestsTo("book", "infobycode").first().field("v"), shown);
+        QTRY_VERIFY(!join->isLoading());
+    }
+
     void inviteJoinRemoveAndQuit()
     {
         BookListPresenterImpl p;

@@ -390,6 +390,31 @@ private slots:
         QVERIFY(d->feeField()->text().isEmpty());
     }
 
+    // No amount of the dialog has a sign: a "-" cannot be typed (a negative fee or coupon was
+    // taken and then dropped without a word).
+    void moneyDialogFieldsTakeNoSign_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("total") << QStringLiteral("totalField");
+        QTest::newRow("coupon") << QStringLiteral("couponField");
+        QTest::newRow("fee") << QStringLiteral("feeField");
+    }
+    void moneyDialogFieldsTakeNoSign()
+    {
+        QFETCH(QString, field);
+        RepeatTaskSubmitPage *page = openWithType(2);
+        BillMoneyInputDialog *d = openMoney(page);
+        QVERIFY(d);
+        auto *f = d->findChild<QLineEdit *>(field);
+        QVERIFY(f);
+        f->setFocus();
+        QTest::keyClicks(f, QStringLiteral("-5"));
+        QCOMPARE(f->text(), QStringLiteral("5"));
+        QTest::keyClick(f, Qt::Key_Home);
+        QTest::keyClicks(f, QStringLiteral("-"));
+        QCOMPARE(f->text(), QStringLiteral("5"));
+    }
+
     void currencyLine_data()
     {
         QTest::addColumn<int>("type");

@@ -211,6 +211,48 @@ private slots:
         QTRY_COMPARE(env->server.requestsTo(QStringLiteral("user"), QStringLiteral("update")).size(), 2);
         QTRY_VERIFY(!env->toasts.isEmpty());
         QCOMPARE(am().user->name.value_or(QString()), QStringLiteral("新名字"));
+        // ... and the page shows the stored name again.
+        QTRY_COMPARE(testui::rowValue(page, QStringLiteral("nameRow")), QStringLiteral("新名字"));
+        QCOMPARE(page->shownName(), QStringLiteral("新名字"));
+    }
+
+    // As at registration: a blank name is refused with a message and the dialog stays open; a
+    // name takes at most 32 characters.
+    void renameDialogRefusesBlankAndLongNames_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("spaces") << QStringLiteral("   ") << QString();
+        QTest::newRow("32 characters") << QString(32, QLatin1Char('a')) << QString(32, QLatin1Char('a'));
+        QTest::newRow("33 characters") << QString(33, QLatin1Char('b')) << QString(32, QLatin1Char('b'));
+    }
+    void renameDialogRefusesBlankAndLongNames()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        login(demoUser());
+        AccountInfoPage *page = openAccount();
+        tap(page->findChild<QWidget *>(QStringLiteral("nameRow")));
+        QPointer<Overlay> dialog = win->topOverlay();
+        QVERIFY(dialog);
+        auto *field = dialog->findChild<KLTextArea *>();
+        QVERIFY(field);
+        field->clear();
+        QTest::keyClicks(field, typed);
+        QCOMPARE(field->toPlainText(), typed.trimmed().isEmpty() ? typed : kept);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (kept.isEmpty()) {
+            QCOMPARE(env->toasts.value(env->toasts.size() - 1), S::nickname_input_hint());
+            QVERIFY(dialog && !dialog->isClosing());
+            QTest::qWait(50);
+            QCOMPARE(received(QStringLiteral("user/update")), 0);
+            QCOMPARE(page->shownName(), QStringLiteral("演示用户"));
+            return;
+        }
+        QTRY_VERIFY(!dialog || dialog->isClosing());
+        QTRY_COMPARE(am().user->name.value_or(QString()), kept);
+        QCOMPARE(testui::rowValue(page, QStringLiteral("nameRow")), kept);
     }
 
     void randomAvatarSentOnClose()

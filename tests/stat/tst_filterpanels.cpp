@@ -6,9 +6,11 @@
 #include "texts/S.h"
 #include "ui/stat/FilterPanels.h"
 #include "ui/widget/KitAnimations.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QLineEdit>
 
 namespace {
 // Mid-January, so that "last month" falls in December of the year before.
@@ -195,6 +197,41 @@ private slots:
         QTest::mouseClick(clear, Qt::LeftButton, {}, clear->rect().center());
         QTRY_COMPARE(panel.money().min, -1.0);
         QCOMPARE(panel.money().max, -1.0);
+    }
+
+    // The amount fields take what an amount without sign can hold: letters, an exponent and a
+    // "-" cannot be typed (each would have been read as some other bound).
+    void morePanelFieldsTakeOnlyAmounts_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("bound");
+        QTest::newRow("letters") << QStringLiteral("abc") << QString() << -1.0;
+        QTest::newRow("exponent") << QStringLiteral("1e5") << QStringLiteral("15") << 15.0;
+        QTest::newRow("minus") << QStringLiteral("-20") << QStringLiteral("20") << 20.0;
+        QTest::newRow("cents") << QStringLiteral("12.5") << QStringLiteral("12.5") << 12.5;
+        QTest::newRow("third decimal") << QStringLiteral("12.345") << QStringLiteral("12.34") << 12.34;
+        QTest::newRow("too long") << QStringLiteral("12345678901234") << QStringLiteral("123456789012")
+                                  << 123456789012.0;
+    }
+    void morePanelFieldsTakeOnlyAmounts()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, bound);
+        KLMoneyFormatter::useLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        const auto restore = qScopeGuard([] { KLMoneyFormatter::useLocale(QLocale::system()); });
+        MoreFilterPanel panel([](const MoneyFilter &, const TypesFilter &, const BookFilter &) {}, false);
+        panel.show();
+        settle();
+        for (const char *name : {"minMoney", "maxMoney"}) {
+            auto *field = panel.findChild<QLineEdit *>(QLatin1String(name));
+            QVERIFY(field);
+            QTest::keyClicks(field, typed);
+            QCOMPARE(field->text(), shown);
+        }
+        QCOMPARE(panel.money().min, bound);
+        QCOMPARE(panel.money().max, bound);
     }
 };
 

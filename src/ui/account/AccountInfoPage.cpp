@@ -27,8 +27,21 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
+#include <memory>
 #include <nlohmann/json.hpp>
+
+namespace {
+// As at registration: a name of at most 32 characters, and not blank.
+constexpr int kNameMaxLength = 32;
+
+bool refuseBlankName(const QString &text)
+{
+    if (!text.trimmed().isEmpty())
+        return false;
+    functions::toast(S::nickname_input_hint());
+    return true;
+}
+} // namespace
 
 namespace account_info {
 QCoro::Task<bool> saveAvatar(QString avatar)
@@ -188,13 +201,8 @@ void AccountInfoPage::rebuild()
 
     using setting_rows::arrowRow;
     const qint64 platform = user->platform.value_or(-1);
-    col->addWidget(arrowRow(QStringLiteral("nameRow"), S::nickname(), *m_shownName, [this] {
-        kelora_dialog::showTextFieldAlertDialog(this, S::nickname(), m_shownName, S::nickname_input_hint(),
-                                                [self = QPointer<AccountInfoPage>(this)](const QString &text) {
-                                                    if (self)
-                                                        self->rename(text);
-                                                });
-    }, body));
+    col->addWidget(arrowRow(
+        QStringLiteral("nameRow"), S::nickname(), *m_shownName, [this] { editName(); }, body));
     auto *date = new OptionItem({S::register_date(), QString(), nullptr, date_utils::time2Date(user->time.value_or(0)), {}, false}, body);
     date->setObjectName(QStringLiteral("registerDateRow"));
     col->addWidget(date);
@@ -244,10 +252,31 @@ void AccountInfoPage::rebuild()
     body->show();
 }
 
+void AccountInfoPage::editName()
+{
+    kelora_dialog::TextFieldArgs args;
+    args.inputFormatters <<
+        [](const QString &before, const QString &now) { return now.size() > kNameMaxLength ? before : now; };
+    // A blank name keeps the dialog open, with its message.
+    args.keepDialogIfConfirm = true;
+    auto dialog = std::make_shared<QPointer<Overlay>>();
+    *dialog = kelora_dialog::showTextFieldAlertDialog(
+        this, S::nickname(), m_shownName, S::nickname_input_hint(),
+        [self = QPointer<AccountInfoPage>(this), dialog](const QString &text) {
+            if (refuseBlankName(text))
+                return;
+            if (*dialog)
+                (*dialog)->dismiss();
+            if (self)
+                self->rename(text);
+        },
+        args);
+}
+
 void AccountInfoPage::rename(const QString &text)
 {
     const auto &user = AccountManager::instance().user;
-    if (!user)
+    if (!user || refuseBlankName(text))
         return;
     const QString name = text.trimmed();
     if (name == user->name.value_or(QString()))
@@ -274,6 +303,11 @@ QCoro::Task<> AccountInfoPage::_rename(QString name)
         co_await am.updateInfoOf(uid, u);
     } else {
         logger::d(QStringLiteral("rename failed: %1").arg(res.ec));
+        // The page shows the name that is kept, not the refused one.
+        if (self && am.user && am.userId() == uid) {
+            self->m_shownName = am.user->name.value_or(QString());
+            self->rebuild();
+        }
     }
     if (loading)
         loading->dismiss();

@@ -21,7 +21,7 @@ public:
     QString shownName() const { return m_shownName.value_or(QString()); }
     std::optional<QString> newAvatar() const { return m_newAvatar; }
 
-    // Row actions (tests drive them through the rows).
+    // Row actions (tests drive them through the rows). A blank name is refused with a message.
     void rename(const QString &text);
 
 protected:
@@ -30,6 +30,8 @@ protected:
 
 private:
     void rebuild();
+    // The name dialog: at most 32 characters; confirming a blank name keeps it open.
+    void editName();
     void onAccountEvent();
     QCoro::Task<> _rename(QString name);
     QCoro::Task<> _unbind(qint64 platform);

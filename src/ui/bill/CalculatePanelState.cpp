@@ -284,8 +284,9 @@ int CalculatePanelState::codeForKey(int key, const QString &text, bool keypad)
     case Qt::Key_Period:
         return kSeparator;
     case Qt::Key_Comma:
-        // The number-pad decimal key sends a comma on layouts with a decimal comma (German).
-        return keypad ? kSeparator : -1;
+        // The number-pad decimal key sends a comma on layouts with a decimal comma (German); where
+        // the amount is written with a decimal comma the main-row comma is that key too.
+        return keypad || KLMoneyFormatter::decimalSeparator() == QLatin1String(",") ? kSeparator : -1;
     case Qt::Key_Return:
     case Qt::Key_Enter:
         return kSave;
@@ -297,6 +298,9 @@ int CalculatePanelState::codeForKey(int key, const QString &text, bool keypad)
     }
     // The ideographic full stop a Chinese input method types for ".".
     if (text == QString(QChar(0x3002)))
+        return kSeparator;
+    // Any other key that types the locale's decimal separator.
+    if (!text.isEmpty() && text == KLMoneyFormatter::decimalSeparator())
         return kSeparator;
     return -1;
 }

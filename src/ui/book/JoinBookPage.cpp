@@ -20,11 +20,32 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace {
+// Invitation codes are digits: anything else typed or pasted (a space inside a code) is dropped.
+class CodeDigitsValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        QString digits;
+        int cursor = pos;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input.at(i);
+            if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+                digits += c;
+            else if (i < pos)
+                --cursor;
+        }
+        input = digits;
+        pos = cursor;
+        return Acceptable;
+    }
+};
+
 // Keeps a 16:9 box for the previewed book.
 class RatioBox : public QWidget {
 public:
@@ -92,7 +113,7 @@ void JoinBookPage::rebuild()
         o.hintText = S::common_click_to_input();
         m_field = new OptionEditItem(o);
         m_field->setObjectName(QStringLiteral("inviteCodeRow"));
-        m_field->field()->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 ]*")), m_field->field()));
+        m_field->field()->setValidator(new CodeDigitsValidator(m_field->field()));
         m_field->field()->setInputMethodHints(Qt::ImhDigitsOnly);
         m_field->field()->setText(typed);
         connect(m_field->field(), &QLineEdit::returnPressed, this, [self] {

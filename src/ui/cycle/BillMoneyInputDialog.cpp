@@ -32,6 +32,8 @@ QLineEdit *moneyField(QVBoxLayout *col, const QString &title, const QString &nam
     OptionEditItem::Options o;
     o.title = title;
     o.isMoney = true;
+    // Total, coupon and fee are all amounts without sign.
+    o.moneyWithoutSign = true;
     o.lengthLimit = 12;
     o.hintText = date_utils::formatMoney(0.0, -1, QString(), 2, false, false);
     auto *row = new OptionEditItem(o);

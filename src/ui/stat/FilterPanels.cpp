@@ -5,6 +5,7 @@
 #include "core/SessionHooks.h"
 #include "core/functions.h"
 #include "texts/S.h"
+#include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/bill/ChooseBookSheet.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
@@ -413,6 +414,10 @@ void MoreFilterPanel::buildContent(QVBoxLayout *into)
         e->setAlignment(Qt::AlignCenter);
         e->setFrame(false);
         e->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        // A bound has no sign; letters or a "-" would be read as some other bound.
+        auto *validator = new MoneyValidator(2, 12, e);
+        validator->setUnsigned(true);
+        e->setValidator(validator);
         e->setStyleSheet(QStringLiteral("color:%1;font-size:14px;background:transparent;").arg(swatch::shade(500).name()));
         connect(e, &QLineEdit::textEdited, this, [this, isMin](const QString &s) {
             if (isMin)

@@ -132,6 +132,7 @@ OptionEditItem::OptionEditItem(const Options &o, QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().secondary.name()));
     if (o.isMoney) {
         auto *validator = new MoneyValidator(2, o.lengthLimit > 0 ? o.lengthLimit : 0, m_field);
+        validator->setUnsigned(o.moneyWithoutSign);
         m_field->setValidator(validator);
         m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         // The length limit is for typing: an amount the program puts in (a large stored balance)

@@ -59,6 +59,7 @@ public:
         QString hintText;
         int lengthLimit = -1;
         bool isMoney = false;
+        bool moneyWithoutSign = false; // with isMoney: a "-" cannot be typed
         bool isEnabled = true;
         bool lastInGroup = false;
     };

@@ -5,6 +5,7 @@
 #include "database/AssetDao.h"
 #include "texts/S.h"
 #include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -12,11 +13,13 @@
 #include <cmath>
 
 namespace {
-// The amount of a stored bill as its plain number text (100 shows as 100.0).
+// The amount of a stored bill as its plain number text (100 shows as 100.0), with the locale's
+// decimal separator: the amount field reads it back that way.
 QString plainAmount(double v)
 {
-    QString t = QString::number(v, 'f', 2);
-    while (t.endsWith(QLatin1Char('0')) && !t.endsWith(QStringLiteral(".0")))
+    const QString oneZero = KLMoneyFormatter::decimalSeparator() + QLatin1Char('0');
+    QString t = KLMoneyFormatter::format(v, 2, false, false);
+    while (t.endsWith(QLatin1Char('0')) && !t.endsWith(oneZero))
         t.chop(1);
     return t;
 }
