@@ -1,10 +1,12 @@
 // The asset pages driven as a person would, against the fake server: adding each kind of
 // account, correcting a balance, hiding, deleting, ordering, a credit card's statement groups,
 // and adding an account from the bill editor's account sheet.
+#include "account/AccountManager.h"
 #include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
@@ -247,6 +249,9 @@ private slots:
     {
         nowMs = date_utils::toSec(date_utils::localDateTime(2025, 1, 20, 12, 0, 0)) * 1000;
         kclock::setSource([this] { return nowMs; });
+        // The synchroniser asks the account manager who is logged in; made first, the sources it
+        // installs give way to the test's own.
+        (void)AccountManager::instance();
         QVERIFY(env.setUp());
         env.loginNewUser();
         setUp();
@@ -1034,6 +1039,55 @@ private slots:
         QCOMPARE(page->pageIndex(), 2);
         QVERIFY(page->showsLoadMore());
         QVERIFY(BillDao().findById(192000000000000004LL).has_value());
+    }
+
+    // While the account's bills are asked for, the user edits one of them (100 to 50) and a sync
+    // starts. The list's answer still holds 100: it does not replace the edit the sync confirms.
+    void detailListAskedBeforeASyncKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("first page") << false;
+        QTest::newRow("next page") << true;
+    }
+    void detailListAskedBeforeASyncKeepsTheEdit()
+    {
+        QFETCH(bool, nextPage);
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        KV::removeUser(stamp);
+        // The edited bill is the older of two: on the second page when a page holds one.
+        server->pageSize = nextPage ? 1 : 50;
+        auto unhook = qScopeGuard([this, stamp] {
+            server->pageSize = 50;
+            KV::removeUser(stamp);
+        });
+        const qint64 id = 193000000000000002;
+        auto at = [](int d) { return date_utils::toSec(date_utils::localDateTime(2025, 1, d, 12, 0, 0)); };
+        server->bills.push_back(billJson(193000000000000001, at(10), 0, 1, 1, -1, -1));
+        server->bills.push_back(billJson(id, at(9), 0, 100, 1, -1, -1));
+        BillDao().saveAll(QList<Bill>{*Bill::fromJson(server->bills[1])});
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+
+        Bill edited = *BillDao().findById(id);
+        edited.money = 50;
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbyasset"), edited);
+        if (nextPage)
+            nettest::run(page->_doLoadMore());
+        else
+            nettest::run(page->doRefresh(true));
+        QVERIFY(race.edited());
+        QVERIFY(race.finishPass());
+        QVERIFY(race.storedIsTheEdit());
+        bool shown = false;
+        for (const BillPtr &b : std::as_const(page->billList()->billList))
+            if (b->id == id) {
+                shown = true;
+                QCOMPARE(b->money.value_or(0), 50.0);
+            }
+        QVERIFY(shown);
     }
 
     // Every detail page: the app-bar refresh button (desktop) spins while the server is asked;

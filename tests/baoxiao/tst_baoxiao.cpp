@@ -2,6 +2,7 @@
 // cancelling and deleting a reimbursed bill afterwards.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/balance/AssetDataHelper.h"
@@ -17,6 +18,7 @@
 #include "fakeserver/NetTestEnv.h"
 #include "ui/asset/AssetRefresh.h"
 #include "ui/baoxiao/BxPages.h"
+#include "ui/baoxiao/BxPresenterImpl.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
@@ -502,6 +504,40 @@ private slots:
 
     // With the bill-time switch on, the date row's picker has the time step, and the picked day and
     // time are the reimbursement time sent and stored.
+    // While the reimbursable spends are asked for, the user edits one of them (100 to 50) and a
+    // sync starts. The list's answer still holds 100: it does not replace the edit the sync
+    // confirms.
+    void listAskedBeforeASyncKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("first page") << false;
+        QTest::newRow("next page") << true;
+    }
+    void listAskedBeforeASyncKeepsTheEdit()
+    {
+        QFETCH(bool, nextPage);
+        const qint64 id = 800000000000000009LL;
+        const json server = serverBill(id, 100, 1764000000);
+        env.server.bills()[std::to_string(id)] = server;
+        // A first page full of newer spends puts it on the next one.
+        for (qint64 i = 0; nextPage && i < BillExtrasHandlers::kPageSize; ++i)
+            env.server.bills()[std::to_string(id + 10 + i)] = serverBill(id + 10 + i, 1, 1764100000 + i);
+        BxPresenterImpl presenter;
+        if (nextPage)
+            QVERIFY(nettest::run(presenter.refreshFromAPI(false)).has_value());
+        // Stored by an earlier load.
+        BillDao().saveAll(QList<Bill>{*Bill::fromJson(server)});
+        Bill edited = *Bill::fromJson(server);
+        edited.money = 50;
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbaox3"), edited);
+        const std::optional<QList<Bill>> page =
+            nettest::run(nextPage ? presenter.loadMoreFromAPI(false) : presenter.refreshFromAPI(false));
+        QVERIFY(race.edited());
+        QVERIFY(page && std::any_of(page->begin(), page->end(), [id](const Bill &b) { return b.id == id; }));
+        QVERIFY(race.finishPass());
+        QVERIFY(race.storedIsTheEdit());
+    }
+
     void theDatePickerTakesATimeOfDayWithTheBillTimeSwitch()
     {
         UserApiConfigs::updateUserSwitch(QStringLiteral("billtimeon"), 1);

@@ -5,6 +5,7 @@
 #include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "core/cycle/PlanStore.h"
@@ -29,6 +30,7 @@
 #include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
+#include "ui/cycle/PackBillsPage.h"
 #include "ui/cycle/RepeatTaskListPage.h"
 #include "ui/cycle/RepeatTaskRepeatPicker.h"
 #include "ui/cycle/RepeatTaskSubmitPage.h"
@@ -475,6 +477,36 @@ private slots:
         QVERIFY(turning);
         QCOMPARE(tabs->installmentList()->plans().size(), 1);
         QVERIFY(!tabs->refreshButton()->isRefreshing());
+    }
+
+    // While a plan's bills are asked for, the user edits one of them (100 to 50) and a sync
+    // starts. The list's answer still holds 100: it does not replace the edit the sync confirms.
+    void packListAskedBeforeASyncKeepsTheEdit()
+    {
+        const qint64 time = QDateTime::currentSecsSinceEpoch() - 86400;
+        const json server = {{"id", 195000000000000001},
+                             {"userid", "u1"},
+                             {"bookid", 7},
+                             {"type", 0},
+                             {"money", 100},
+                             {"time", time},
+                             {"createtime", time},
+                             {"updatetime", time},
+                             {"status", 1},
+                             {"cateid", 101},
+                             {"assetid", 1},
+                             {"packid", 77}};
+        plans->bills.push_back(server);
+        BillDao().saveAll(QList<Bill>{*Bill::fromJson(server)});
+        PackBillsPresenter presenter(77, QStringLiteral("installment"),
+                                     [](const std::optional<QList<Bill>> &) {});
+        Bill edited = *Bill::fromJson(server);
+        edited.money = 50;
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbypack"), edited);
+        nettest::run(presenter._loadFromAPI());
+        QVERIFY(race.edited());
+        QVERIFY(race.finishPass());
+        QVERIFY(race.storedIsTheEdit());
     }
 
     void sortInstallments()

@@ -4,6 +4,7 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/balance/BalanceFixtures.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/home/HomeFixtures.h"
 #include "core/balance/BillBalanceWriter.h"
 #include "core/eventbus/EventBus.h"
@@ -319,6 +320,21 @@ private slots:
         QVERIFY(!BillDao().findById(kTransferId));
         QVERIFY(!listed(sheet, kTransferId));
         QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=500;2=500"));
+    }
+
+    // While the fee list is asked for, the user edits its transfer (98 to 50) and a sync starts.
+    // The list's answer still holds 98: it does not replace the edit the sync confirms.
+    void listAskedBeforeASyncKeepsTheEdit()
+    {
+        Bill edited = seedTransferWithFee();
+        edited.money = 50;
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbyfee"), edited);
+        BillListByTransfeeSheet sheet(may, books, nobody, true);
+        sheet.loadData();
+        QTRY_VERIFY(race.edited());
+        QVERIFY(race.finishPass());
+        QTRY_VERIFY(!sheet.isLoading());
+        QVERIFY(race.storedIsTheEdit());
     }
 };
 

@@ -4,6 +4,7 @@
 // first is out, and the logged-out case.
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
@@ -15,6 +16,7 @@
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace testbills;
@@ -279,6 +281,76 @@ private slots:
         QTest::qWait(100);
         QCOMPARE(searchRequests().size(), 1);
         QCOMPARE(shownIds(p), QList<qint64>{300});
+    }
+
+    // While the server is searched, the user edits a bill it finds (100 to 50) and a sync starts.
+    // The page's answer still holds 100: it does not replace the edit the sync confirms.
+    void pageAskedBeforeASyncKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("nextPage");
+        QTest::newRow("first page") << false;
+        QTest::newRow("next page") << true;
+    }
+    void pageAskedBeforeASyncKeepsTheEdit()
+    {
+        QFETCH(bool, nextPage);
+        // The edited bill is the oldest of three: on the second page when a page holds two (a
+        // page starts at the second the one before ended at).
+        handlers->pageSize = nextPage ? 2 : 20;
+        auto restore = qScopeGuard([this] { handlers->pageSize = 20; });
+        const Bill stored = bill(301, QStringLiteral("午饭 服务器2"), at(2024, 1, 1), 100);
+        env.server.bills()["300"] = bill(300, QStringLiteral("午饭 服务器"), at(2024, 2, 1)).toJson();
+        env.server.bills()["302"] = bill(302, QStringLiteral("午饭 服务器3"), at(2024, 1, 15)).toJson();
+        env.server.bills()["301"] = stored.toJson();
+        BillDao().saveAll(QList<Bill>{stored});
+        SearchPresenterImpl p;
+        type(p, QStringLiteral("午饭"));
+        if (nextPage)
+            nettest::run(p.loadFromServer(true));
+        Bill edited = stored;
+        edited.money = 50;
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbysearchv2"), edited);
+        nettest::run(p.loadFromServer(!nextPage));
+        QVERIFY(race.edited());
+        QVERIFY(shownIds(p).contains(301));
+        QVERIFY(race.finishPass());
+        QVERIFY(race.storedIsTheEdit());
+    }
+
+    // A sync pass holds the slot when the server is to be searched: the search waits for it. When
+    // another user logged in meanwhile, the first user's search is not sent and stops loading.
+    void serverSearchWaitsForTheSlot_data()
+    {
+        QTest::addColumn<bool>("otherUser");
+        QTest::newRow("same session") << false;
+        QTest::newRow("another user logged in") << true;
+    }
+    void serverSearchWaitsForTheSlot()
+    {
+        QFETCH(bool, otherUser);
+        env.server.bills()["300"] = bill(300, QStringLiteral("午饭 服务器"), at(2024, 2, 1)).toJson();
+        SearchPresenterImpl p;
+        type(p, QStringLiteral("午饭"));
+        std::optional<SyncPass> held = nettest::run(DataSyncer::instance().acquirePass());
+        bool done = false;
+        auto search = [&p, &done]() -> QCoro::Task<> {
+            co_await p.loadFromServer(true);
+            done = true;
+        };
+        async::startDetached(search());
+        QTest::qWait(100);
+        QVERIFY(searchRequests().isEmpty());
+        QVERIFY(p.pageLoading());
+        if (otherUser) {
+            env.addTestUser(QStringLiteral("u2"));
+            QVERIFY(env.sessionLogin(QStringLiteral("u2")));
+        }
+        held.reset();
+        QTRY_VERIFY(done);
+        QCOMPARE(searchRequests().size(), otherUser ? 0 : 1);
+        QVERIFY(!p.pageLoading());
+        QCOMPARE(shownIds(p), otherUser ? QList<qint64>{} : QList<qint64>{300});
+        QVERIFY(!DataSyncer::instance().isRunning());
     }
 
     // A server answer that arrives after a newer local search is dropped.

@@ -5,6 +5,7 @@
 #include "bean/Book.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
+#include "common/bill/EditSyncedDuringList.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
@@ -16,9 +17,12 @@
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/StatHandlers.h"
+#include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 #include "ui/stat/CategoryStatPage.h"
 #include "ui/stat/StatPresenter.h"
 
+#include <QScopeGuard>
 #include <QScrollArea>
 
 using namespace testbills;
@@ -253,10 +257,10 @@ private slots:
         QTest::newRow("sub-category") << false << QStringLiteral("listbycate");
         QTest::newRow("parent") << true << QStringLiteral("listbyparentcate");
     }
-    void categoryPullAsksTheServer()
+    // Category 7 of May 2024 (a parent or a sub-category) opened in host with a fresh stamp:
+    // its local bills are shown, the server is not asked.
+    static CategoryStatPage *openCategoryPage(QWidget &host, bool parent)
     {
-        QFETCH(bool, parent);
-        QFETCH(QString, action);
         kclock::setSource([] { return at(2024, 5, 20) * 1000; });
         Category c;
         c.id = 7;
@@ -265,20 +269,30 @@ private slots:
         c.name = QStringLiteral("餐饮");
         c.level = parent ? 1 : 2;
         c.parentid = parent ? Category::NON_PARENT_ID : 3;
-        B local{1};
-        local.userid = QString::fromLatin1(FakeServer::kDemoUid);
-        local.time = at(2024, 5, 10);
-        local.cateid = 7;
-        QVERIFY(BillDao().insert(make(local)));
-        QWidget host;
         host.resize(400, 800);
         auto *page = new CategoryStatPage(c, &host);
         page->resize(host.size());
         functions::recordExpire(CategoryStatPage::refreshKey(7, page->dateFilter()));
         host.show();
         page->start();
-        QTRY_VERIFY(page->isReady());
+        if (!QTest::qWaitFor([page] { return page->isReady(); }, 5000))
+            return nullptr;
         QTest::qWait(100);
+        return page;
+    }
+
+    void categoryPullAsksTheServer()
+    {
+        QFETCH(bool, parent);
+        QFETCH(QString, action);
+        B local{1};
+        local.userid = QString::fromLatin1(FakeServer::kDemoUid);
+        local.time = at(2024, 5, 10);
+        local.cateid = 7;
+        QVERIFY(BillDao().insert(make(local)));
+        QWidget host;
+        auto *page = openCategoryPage(host, parent);
+        QVERIFY(page);
         QCOMPARE(page->billList()->billList.size(), 1);
         QCOMPARE(env.server.requestsTo("bill", action).size(), 0);
 
@@ -290,6 +304,42 @@ private slots:
         QTRY_COMPARE(page->billList()->billList.size(), 2);
         handlers->bills = json::array();
         kclock::setSource({});
+    }
+
+    // While the category's bills are asked for, the user edits one of them (100 to 50) and the
+    // home's month list, which carries the edit, confirms it. The list's answer still holds 100:
+    // it does not replace the confirmed edit. (A sync pass's own event makes the page ask again,
+    // which drops the older answer; the month list confirms without one.)
+    void categoryListAskedBeforeASyncKeepsTheEdit_data() { categoryPullAsksTheServer_data(); }
+    void categoryListAskedBeforeASyncKeepsTheEdit()
+    {
+        QFETCH(bool, parent);
+        QFETCH(QString, action);
+        auto restore = qScopeGuard([this] {
+            handlers->bills = json::array();
+            kclock::setSource({});
+            home_hooks::setCurrentBookSource({});
+        });
+        json server = billJson(1, at(2024, 5, 10), 100);
+        server["cateid"] = 7;
+        handlers->bills = json::array({server});
+        BillDao().saveAll(QList<Bill>{*Bill::fromJson(server)});
+        QWidget host;
+        auto *page = openCategoryPage(host, parent);
+        QVERIFY(page);
+        Bill edited = *Bill::fromJson(server);
+        edited.money = 50;
+        home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
+        auto home = std::make_shared<RangeBillListPresenterImpl>();
+        EditSyncedDuringList race(env.server, QStringLiteral("bill/") + action, edited,
+                                  [home]() -> QCoro::Task<bool> {
+                                      co_await home->startRefresh(2024, 5, true, false);
+                                      co_return true;
+                                  });
+        testui::pullDown(page->findChild<QScrollArea *>(QStringLiteral("categoryStatList")));
+        QTRY_VERIFY(race.edited());
+        QVERIFY(race.finishPass());
+        QVERIFY(race.storedIsTheEdit());
     }
 };
 

@@ -4,6 +4,7 @@
 #include "core/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
 #include "utils/date_utils.h"
@@ -125,21 +126,31 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
         types.copy(&*typesFilter);
     BookFilter books;
     books.copy(bookFilter, false);
+    // The page is stored over synchronised bills: no sync pass may end between the request and
+    // storing it (an edit it confirmed would get the older copy back).
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!self || generation != m_generation)
+        co_return; // the page is gone or the results were replaced meanwhile
     APIResult<QList<Bill>> r;
-    try {
-        r = co_await BillAPI().search(*uid, mt, keyword, &date, money ? &*money : nullptr, &types, &books);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("server search failed: ") + QString::fromUtf8(e.what()));
-        r = APIResult<QList<Bill>>();
+    // Logged out (or in as someone else) while waiting for the slot: nothing is asked for that
+    // session, and the page ends as a failed one.
+    if (session_hooks::loggedInUserId() == uid) {
+        try {
+            r = co_await BillAPI().search(*uid, mt, keyword, &date, money ? &*money : nullptr, &types,
+                                          &books);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("server search failed: ") + QString::fromUtf8(e.what()));
+            r = APIResult<QList<Bill>>();
+        }
     }
     if (!self || generation != m_generation)
         co_return;  // the page is gone or the results were replaced meanwhile
     const bool ok = r.isSuccess() && r.data;
     onGetListFromServer(ok ? *r.data : QList<Bill>(), ok ? r.hasmore.value_or(false) : true, ok);
     if (ok && !r.data->isEmpty()) {
-        // Cache the page without holding up the results.
+        // Cache the page without holding up the results; the slot goes with the stored page.
         const QList<Bill> bills = *r.data;
-        QTimer::singleShot(0, this, [bills] {
+        QTimer::singleShot(0, this, [bills, pass] {
             try {
                 BillDao().saveAll(bills);
             } catch (const std::exception &e) {

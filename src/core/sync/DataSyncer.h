@@ -19,9 +19,10 @@ signals:
 
 class DataSyncer;
 
-// The one slot for requests that carry unsynchronised bills. Held while such a request is in
-// flight and its answer stored; released (and handed to the next waiter) when the last copy
-// goes away.
+// The one slot for requests that carry unsynchronised bills, and for server lists of bills whose
+// answers are stored (a pass ending in between would have its confirmed edits replaced by the
+// older copies of the answer). Held while such a request is in flight and its answer stored;
+// released (and handed to the next waiter) when the last copy goes away.
 class SyncPassLock {
 public:
     ~SyncPassLock();

@@ -9,6 +9,7 @@
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "ui/asset/AssetRefresh.h"
@@ -80,6 +81,13 @@ QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::_doLoadFromAPI(bool rei
     BillAPI api;
     // The page owning this presenter may close while the request is out.
     const std::weak_ptr<char> alive = m_alive;
+    // The answer is stored over synchronised bills: no sync pass may end between the request and
+    // storing it (an edit it confirmed would get the older copy back).
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (session_hooks::userIdOrEmpty() != uid || bookIdNow() != bookId) {
+        // Another session or book while waiting for the slot: not asked for this one.
+        co_return std::nullopt;
+    }
     const APIResult<QList<Bill>> res = co_await api.listBaoXiao(uid, bookId, reimbursed, cursor);
     if (res.ec != 200)
         co_return std::nullopt;

@@ -4,6 +4,7 @@
 #include "core/cycle/PlanStore.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
@@ -62,6 +63,16 @@ QCoro::Task<> PackBillsPresenter::_loadFromAPI()
         co_return;
     }
     std::shared_ptr<bool> alive = m_alive;
+    // The answer is stored over synchronised bills: no sync pass may end between the request and
+    // storing it (an edit it confirmed would get the older copy back).
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!*alive)
+        co_return;
+    if (home_hooks::userId() != uid) {
+        // Logged out (or in as someone else) while waiting for the slot: not asked for that session.
+        m_view(std::nullopt);
+        co_return;
+    }
     const APIResult<QList<Bill>> r = co_await BillAPI().listByPack(uid, m_packId, 0, m_kind);
     if (!*alive)
         co_return;

@@ -7,6 +7,7 @@
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
@@ -235,6 +236,16 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
         co_return;
     if (!force && !local.isEmpty() && !functions::isExpired(key, 86400000))
         co_return;
+    // The answer is stored over the category's synchronised bills: no sync pass may end between
+    // the request and storing it (an edit it confirmed would get the older copy back).
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!self || generation != m_generation)
+        co_return;
+    if (session_hooks::userIdOrEmpty() != uid) {
+        // Logged out (or in as someone else) while waiting for the slot: not asked for that session.
+        onGetData(std::nullopt);
+        co_return;
+    }
     // Not one conditional expression with a co_await in each branch: GCC 12 destroys the
     // branches' temporaries wrongly there, and the page crashed on every server answer.
     APIResult<QList<Bill>> res;
@@ -253,6 +264,7 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("category bills cache failed: ") + QString::fromUtf8(e.what()));
     }
+    pass.reset();
     functions::recordExpire(key);
     onGetData(*res.data);
 }

@@ -4,6 +4,7 @@
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -330,8 +331,17 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     m_pageIndex = 0;
     ++m_pagingNo;
     m_serverLoadRunning = true;
-    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
-    const auto r = co_await BillAPI().listByAsset(uid, assetId, 0);
+    // The answer is stored over the account's synchronised bills: no sync pass may end between
+    // the request and storing it (an edit it confirmed would get the older copy back).
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    APIResult<QList<Bill>> r;
+    asset_refresh::LocalState asked;
+    // Logged out (or in as someone else) while waiting for the slot: nothing is asked for that
+    // session, and the load ends as a failed one.
+    if (current() && home_hooks::userId() == uid) {
+        asked = asset_refresh::localState(uid);
+        r = co_await BillAPI().listByAsset(uid, assetId, 0);
+    }
     if (!current())
         co_return;
     m_serverLoadRunning = false;
@@ -401,6 +411,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
     }
+    pass.reset();
     functions::recordExpire(refreshTimeKey());
     emit loaded();
 }
@@ -413,7 +424,15 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     m_loadingMore = true;
     m_view->canvas()->update();
     const quint64 pagingNo = m_pagingNo;
-    const auto r = co_await BillAPI().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1), m_pageIndex);
+    const QString uid = home_hooks::userId();
+    // Stored like the first page: no sync pass ends between the request and storing it.
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!self)
+        co_return;
+    APIResult<QList<Bill>> r;
+    // A refresh that restarted the paging, or another session, meanwhile: nothing is asked.
+    if (pagingNo == m_pagingNo && home_hooks::userId() == uid)
+        r = co_await BillAPI().listByAsset(uid, m_asset.assetId.value_or(-1), m_pageIndex);
     if (!self)
         co_return;
     m_loadingMore = false;
@@ -425,7 +444,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     }
     m_pageIndex += 1;
     m_hasMore = r.hasmore.value_or(false);
-    const QList<Bill> page = answeredBills(home_hooks::userId(), r.data.value_or(QList<Bill>()));
+    const QList<Bill> page = answeredBills(uid, r.data.value_or(QList<Bill>()));
     QSet<qint64> shown;
     for (const BillPtr &b : std::as_const(m_billList->billList))
         if (b->id)
@@ -440,6 +459,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
         BillDao().saveAll(page);
     } catch (const std::exception &) {
     }
+    pass.reset();
     emit loaded();
 }
 

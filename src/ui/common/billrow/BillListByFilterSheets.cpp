@@ -3,6 +3,7 @@
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "responsive/Responsive.h"
 #include "ui/base/PageEvents.h"
@@ -149,8 +150,18 @@ QCoro::Task<bool> BillListByTypeSheet::needRefresh(const QList<Bill> &)
 QCoro::Task<std::optional<QList<Bill>>> BillListByTypeSheet::loadFromAPI()
 {
     const QString key = refreshKey(m_date, m_books, m_type);
+    const QString uid = home_hooks::userId();
+    // Copies: the sheet may close while the slot is awaited.
+    DateFilter date;
+    date.copy(&m_date, false);
+    BookFilter books;
+    books.copy(m_books, false);
+    const qint64 type = m_type;
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (home_hooks::userId() != uid)
+        co_return std::nullopt;
     BillAPI api;
-    APIResult<QList<Bill>> res = co_await api.listbyType(home_hooks::userId(), &m_date, m_books, m_type);
+    APIResult<QList<Bill>> res = co_await api.listbyType(uid, &date, books, type);
     if (!res.isSuccess() || !res.data)
         co_return std::nullopt;
     co_return keepServerList(*res.data, key);
@@ -189,8 +200,18 @@ QCoro::Task<bool> BillListByTransfeeSheet::needRefresh(const QList<Bill> &)
 QCoro::Task<std::optional<QList<Bill>>> BillListByTransfeeSheet::loadFromAPI()
 {
     const QString key = refreshKey(m_date, m_books, m_isFee);
+    const QString uid = home_hooks::userId();
+    // Copies: the sheet may close while the slot is awaited.
+    DateFilter date;
+    date.copy(&m_date, false);
+    BookFilter books;
+    books.copy(m_books, false);
+    const bool isFee = m_isFee;
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (home_hooks::userId() != uid)
+        co_return std::nullopt;
     BillAPI api;
-    APIResult<QList<Bill>> res = co_await api.listbyFee(home_hooks::userId(), &m_date, &m_books, m_isFee);
+    APIResult<QList<Bill>> res = co_await api.listbyFee(uid, &date, &books, isFee);
     if (!res.isSuccess() || !res.data)
         co_return std::nullopt;
     co_return keepServerList(*res.data, key);

@@ -35,6 +35,8 @@ protected:
     // Stores a server list (rows waiting for sync keep their local state), renews the stamp and
     // returns the list to show: without the bills deleted here, which the server may not know
     // of yet when it answered, and with the stored rows of the bills changed here and not sent.
+    // The caller holds the sync slot from before the request: no sync pass ends in between (an
+    // edit it confirmed would get the older copy back).
     static QList<Bill> keepServerList(const QList<Bill> &bills, const QString &stampKey);
 
     DateFilter m_date;
