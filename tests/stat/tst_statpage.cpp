@@ -548,6 +548,44 @@ private slots:
         delete w;
     }
 
+    // The category page's bars, of the days of a month as of the months of a year, keep the
+    // window's chart ratio: a short band on a desktop, not a chart as high as the screen.
+    void categoryBarsKeepTheChartRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("byDay");
+        QTest::addColumn<double>("ratio");
+        for (const bool byDay : {true, false}) {
+            const char *kind = byDay ? "days" : "months";
+            QTest::addRow("phone %s", kind) << 400 << byDay << 16.0 / 9.0;
+            QTest::addRow("tablet %s", kind) << 800 << byDay << 16.0 / 9.0;
+            QTest::addRow("desktop %s", kind) << 1280 << byDay << 4.0;
+        }
+    }
+    void categoryBarsKeepTheChartRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, byDay);
+        QFETCH(double, ratio);
+        HomeWindow *w = shots::window(width, 820, false);
+        auto *page = new CategoryStatPage(*m_firstCategory);
+        w->pushPage(page);
+        QTRY_VERIFY(page->isReady());
+        DateFilter date;
+        if (byDay)
+            date.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        else
+            date.setYearFilter(homefix::kYear, false);
+        page->setDateFilter(date);
+        QWidget *bars = nullptr;
+        QTRY_VERIFY((bars = findShown(page, byDay ? QStringLiteral("categoryDayBars")
+                                                  : QStringLiteral("categoryMonthBars"))));
+        QTRY_VERIFY(bars->width() > width / 2);
+        QVERIFY2(std::abs(bars->height() - bars->width() / ratio) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(bars->width()).arg(bars->height())));
+        delete w;
+    }
+
     // The category page's month bars write each value in short money text above its bar, and
     // nothing over an empty month; the month names stay whole on a phone.
     void categoryMonthBarsShowShortMoney_data()

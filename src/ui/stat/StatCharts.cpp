@@ -688,8 +688,11 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
 QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, int slotList, int categoryType,
                            bool byMonth, int year, int month)
 {
+    // Days and months alike take the window's chart ratio, so on a wide window the chart stays
+    // a band above the pie and the bills.
+    const double ratio = base::getChartRatio(context);
     if (slotList < 1)
-        return emptyChart(context, 1.7);
+        return emptyChart(context, ratio);
     QChart *chart = newChart();
     const QColor c = base::getBillColor(categoryType == 1 ? 1 : 0);
     auto *set = new QBarSet(QString());
@@ -764,7 +767,7 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
         return head + (categoryType == 1 ? QStringLiteral("\n收入 ") : QStringLiteral("\n支出 "))
             + money(values.value(i + 1));
     });
-    auto *view = new AspectChartView(chart, byMonth ? base::getChartRatio(context) : 1.7);
+    auto *view = new AspectChartView(chart, ratio);
     view->setObjectName(byMonth ? QStringLiteral("categoryMonthBars") : QStringLiteral("categoryDayBars"));
     return view;
 }
