@@ -40,6 +40,7 @@
 #include "ui/image/ImageCropPage.h"
 #include "ui/image/UploadImageTipsSheet.h"
 #include "ui/theme/ThemeHelper.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
@@ -539,6 +540,63 @@ private slots:
         QTRY_COMPARE(BookManager::instance().currentBook->bookid.value_or(0), 502);
         QVERIFY(events.contains(events::kBookSwitch));
         QTRY_VERIFY(g_window->topPage() != page);
+    }
+
+    // The title sits in the middle of the bar on tablets and desktops and at the start on phones,
+    // on the placeholder before the first load as on the loaded list.
+    void listTitleCentredOffPhones_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("phone") << 400 << 800 << false;
+        QTest::newRow("tablet") << 800 << 1000 << true;
+        QTest::newRow("desktop") << 1280 << 800 << true;
+    }
+    void listTitleCentredOffPhones()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, centred);
+        g_window->resize(width, height);
+        auto restore = qScopeGuard([] { g_window->resize(400, 800); });
+        QCoreApplication::processEvents();
+        auto *page = new BookListPage(1);
+        base::gotoPage(g_window, page);
+        const auto check = [&](const char *when) {
+            QLabel *title = nullptr;
+            for (QLabel *l : page->findChildren<QLabel *>())
+                if (l->isVisible() && l->text() == S::title_book_manage())
+                    title = l;
+            QVERIFY2(title, when);
+            auto *bar = qobject_cast<KLAppBar *>(title->parentWidget());
+            QVERIFY2(bar, when);
+            const QRect shown(title->mapTo(bar, QPoint(0, 0)), title->size());
+            const int textWidth = title->fontMetrics().horizontalAdvance(title->text());
+            const int textLeft =
+                (title->alignment() & Qt::AlignHCenter) ? shown.center().x() - textWidth / 2 : shown.left();
+            const int textCentre = textLeft + textWidth / 2;
+            if (centred)
+                QVERIFY2(std::abs(textCentre - bar->width() / 2) <= 2,
+                         qPrintable(QStringLiteral("%1: text centre %2 on a bar of %3")
+                                        .arg(QLatin1String(when))
+                                        .arg(textCentre)
+                                        .arg(bar->width())));
+            else
+                QVERIFY2(textLeft < bar->width() / 4,
+                         qPrintable(QStringLiteral("%1: text from %2 on a bar of %3")
+                                        .arg(QLatin1String(when))
+                                        .arg(textLeft)
+                                        .arg(bar->width())));
+        };
+        QTRY_VERIFY(page->isVisible() && page->width() == width);
+        QVERIFY(!page->isLoaded());
+        check("placeholder");
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(page->isLoaded());
+        QCoreApplication::processEvents();
+        check("list");
     }
 
     void hiddenBookCannotBeChosen()

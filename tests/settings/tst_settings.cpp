@@ -31,6 +31,8 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using json = nlohmann::ordered_json;
 
@@ -177,6 +179,40 @@ private slots:
             QCOMPARE(testui::rowValue(page, QStringLiteral("currencyManageRow")), QStringLiteral("CNY"));
             QCOMPARE(events.last().first, QStringLiteral("bill.main_refresh_local"));
         }
+    }
+
+    // The list never scrolls sideways: a long subtitle wraps inside its row.
+    void listFitsTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("tablet") << 800;
+        QTest::newRow("desktop") << 1280;
+    }
+    void listFitsTheWidth()
+    {
+        QFETCH(int, width);
+        win->resize(width, 900);
+        login();
+        SettingsPage *page = open();
+        QWidget *list = nullptr;
+        QTRY_VERIFY((list = page->findChild<QWidget *>(QStringLiteral("settingsList"))) && list->isVisible());
+        auto *scroll = qobject_cast<QScrollArea *>(list->parentWidget()->parentWidget());
+        QVERIFY(scroll);
+        QLabel *hint = nullptr;
+        for (QLabel *l : list->findChildren<QLabel *>())
+            if (l->text() == S::settings_expand_sub_list_hint())
+                hint = l;
+        QVERIFY(hint);
+        QTRY_VERIFY(list->width() > 0 && hint->width() > 0);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(list->width() <= scroll->viewport()->width());
+        const QRect shown = QRect(hint->mapTo(list, QPoint(0, 0)), hint->size());
+        QVERIFY2(shown.right() < list->width(),
+                 qPrintable(QStringLiteral("%1 of %2").arg(shown.right()).arg(list->width())));
+        // Every character of the hint is inside the label: it wraps where the line is too short.
+        QVERIFY(hint->height() >= hint->heightForWidth(hint->width()));
     }
 
     void sectionsCloseOnTheirLastRow()

@@ -36,6 +36,7 @@
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineSeries>
+#include <QPieSeries>
 #include <QScatterSeries>
 
 namespace {
@@ -546,6 +547,175 @@ private slots:
         page->togglePanel();
         QVERIFY(page->isPanelOpen());
         delete w;
+    }
+
+    // The category page's bars, of the days of a month as of the months of a year, keep the
+    // window's chart ratio: a short band on a desktop, not a chart as high as the screen.
+    void categoryBarsKeepTheChartRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("byDay");
+        QTest::addColumn<double>("ratio");
+        for (const bool byDay : {true, false}) {
+            const char *kind = byDay ? "days" : "months";
+            QTest::addRow("phone %s", kind) << 400 << byDay << 16.0 / 9.0;
+            QTest::addRow("tablet %s", kind) << 800 << byDay << 16.0 / 9.0;
+            QTest::addRow("desktop %s", kind) << 1280 << byDay << 4.0;
+        }
+    }
+    void categoryBarsKeepTheChartRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, byDay);
+        QFETCH(double, ratio);
+        HomeWindow *w = shots::window(width, 820, false);
+        auto *page = new CategoryStatPage(*m_firstCategory);
+        w->pushPage(page);
+        QTRY_VERIFY(page->isReady());
+        DateFilter date;
+        if (byDay)
+            date.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        else
+            date.setYearFilter(homefix::kYear, false);
+        page->setDateFilter(date);
+        QWidget *bars = nullptr;
+        QTRY_VERIFY((bars = findShown(page, byDay ? QStringLiteral("categoryDayBars")
+                                                  : QStringLiteral("categoryMonthBars"))));
+        QTRY_VERIFY(bars->width() > width / 2);
+        QVERIFY2(std::abs(bars->height() - bars->width() / ratio) <= 2,
+                 qPrintable(QStringLiteral("%1 x %2").arg(bars->width()).arg(bars->height())));
+        delete w;
+    }
+
+    // Every slice label of a pie is drawn whole inside the view, without the chart's leader lines:
+    // inside its slice when it fits in the ring, otherwise at least 4 px off the pie; no two
+    // labels overlap. Returns the number of labels inside their slices.
+    static int checkPieLabels(QChartView *view)
+    {
+        QChart *chart = view->chart();
+        auto *series = qobject_cast<QPieSeries *>(chart->series().value(0));
+        if (!series) {
+            qWarning("no pie");
+            return -1;
+        }
+        const QRectF plot = chart->mapRectToScene(chart->plotArea());
+        const QPointF centre = plot.center();
+        const double most = std::min(plot.width(), plot.height()) / 2;
+        const double radius = series->pieSize() * most, hole = series->holeSize() * most;
+        QList<QGraphicsSimpleTextItem *> texts;
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible())
+                texts << text;
+        QList<QRectF> placed;
+        int inside = 0;
+        for (QPieSlice *slice : series->slices()) {
+            if (slice->isLabelVisible()) {
+                qWarning("the chart's own label with its leader line is shown");
+                return -1;
+            }
+            QList<QGraphicsSimpleTextItem *> mine;
+            for (QGraphicsSimpleTextItem *text : texts)
+                if (text->text() == slice->label())
+                    mine << text;
+            if (mine.size() != 1) {
+                qWarning() << "label" << slice->label() << "drawn" << mine.size() << "times";
+                return -1;
+            }
+            const QRectF rect = mine.first()->sceneBoundingRect();
+            if (!view->viewport()->rect().contains(view->mapFromScene(rect).boundingRect())) {
+                qWarning() << "label" << slice->label() << "cut off at"
+                           << view->mapFromScene(rect).boundingRect() << "in" << view->viewport()->rect();
+                return -1;
+            }
+            double nearest = 1e9, farthest = 0;
+            for (const QPointF &p : {rect.topLeft(), rect.topRight(), rect.bottomLeft(), rect.bottomRight()})
+                farthest = std::max(farthest, std::hypot(p.x() - centre.x(), p.y() - centre.y()));
+            const QPointF near(std::clamp(centre.x(), rect.left(), rect.right()),
+                               std::clamp(centre.y(), rect.top(), rect.bottom()));
+            nearest = std::hypot(near.x() - centre.x(), near.y() - centre.y());
+            if (nearest >= hole && farthest <= radius) {
+                ++inside;
+                if (mine.first()->brush().color() != QColor(Qt::white)) {
+                    qWarning("an inside label is not white");
+                    return -1;
+                }
+            } else if (nearest < radius + 4) {
+                qWarning() << "label" << slice->label() << "lies on the pie:" << nearest
+                           << "from the centre, radius" << radius;
+                return -1;
+            }
+            for (const QRectF &other : placed)
+                if (other.intersects(rect)) {
+                    qWarning() << "label" << slice->label() << "covers another";
+                    return -1;
+                }
+            placed << rect;
+        }
+        return inside;
+    }
+
+    void statPagePieLabelsStayInTheView_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("tablet") << 800;
+        QTest::newRow("desktop") << 1280;
+    }
+    void statPagePieLabelsStayInTheView()
+    {
+        QFETCH(int, width);
+        HomeWindow *w = shots::window(width, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QWidget *card = findShown(page, QStringLiteral("categoryPieCard"));
+        QVERIFY(card);
+        auto *pie = card->findChild<QChartView *>(QStringLiteral("categoryPie"));
+        QVERIFY(pie);
+        QTRY_VERIFY(pie->width() > width / 2);
+        QCOMPARE(qobject_cast<QPieSeries *>(pie->chart()->series().value(0))->count(), 4);
+        QVERIFY(checkPieLabels(pie) >= 0);
+        delete w;
+    }
+
+    // The pie alone: a label fits in a wide ring; many thin slices put their labels outside, all
+    // apart and whole.
+    void pieLabelsInsideOrOutside_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("ratio");
+        QTest::addColumn<QList<double>>("values");
+        QTest::addColumn<bool>("someInside");
+        QTest::newRow("a half at the bottom, wide ring") << 900 << 1.8 << QList<double>{25, 50, 25} << true;
+        QTest::newRow("many slices on a phone")
+            << 400 << 0.0 << QList<double>{40, 20, 10, 8, 6, 5, 4, 3, 2, 2} << false;
+        QTest::newRow("many slices on a desktop band")
+            << 1280 << 0.0 << QList<double>{40, 20, 10, 8, 6, 5, 4, 3, 2, 2} << false;
+    }
+    void pieLabelsInsideOrOutside()
+    {
+        QFETCH(int, width);
+        QFETCH(double, ratio);
+        QFETCH(QList<double>, values);
+        QFETCH(bool, someInside);
+        std::vector<std::shared_ptr<CategoryStat>> stats;
+        double total = 0;
+        for (int i = 0; i < values.size(); ++i) {
+            auto s = std::make_shared<CategoryStat>();
+            Category c;
+            c.id = 9300 + i;
+            c.type = 0;
+            c.name = QStringLiteral("分类%1").arg(i + 1);
+            s->category = c;
+            s->spend = values[i];
+            total += values[i];
+            stats.push_back(s);
+        }
+        QWidget host;
+        host.resize(width, 800);
+        QChart *chart = shownChart(&host, stat_charts::buildCategoryPieChart(&host, stats, total, 0, ratio));
+        QVERIFY(chart);
+        const int inside = checkPieLabels(qobject_cast<QChartView *>(host.findChild<QChartView *>()));
+        QVERIFY(inside >= 0);
+        QCOMPARE(inside > 0, someInside);
     }
 
     // The category page's month bars write each value in short money text above its bar, and

@@ -42,14 +42,10 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
 {
     setObjectName(visible == 0 ? QStringLiteral("hiddenBookListPage") : QStringLiteral("bookListPage"));
     m_presenter.setView(this);
-    const QString title = visible == 0 ? S::title_book_hidden() : S::title_book_manage();
-    const bool center = !Responsive::isMobile(this);
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedLayout;
     col->addLayout(m_stack);
-    m_placeholder = new LazyLoadEmptyPage(title, center);
-    m_stack->addWidget(m_placeholder);
 
     m_content = new QWidget;
     auto *cc = new QVBoxLayout(m_content);
@@ -67,6 +63,30 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
     ic->addWidget(m_grid);
     ic->addStretch(1);
     m_scroll->setWidget(inner);
+    cc->addWidget(m_scroll, 1);
+    QPointer<BookListPage> self(this);
+    m_emptyHidden =
+        new HiddenListEmpty(QStringLiteral("hiddenBooksEmpty"), QStringLiteral("暂无隐藏账本"),
+                            QStringLiteral("什么是隐藏账本？"), AppTheme::current().secondary, [self] {
+                                if (self)
+                                    self->openGuide();
+                            });
+    m_emptyHidden->hide();
+    cc->addWidget(m_emptyHidden, 1);
+    m_stack->addWidget(m_content);
+}
+
+void BookListPage::buildBars()
+{
+    // Built once the page is in its window: whether the title is centred depends on the
+    // window's width, and a page without a parent measures only itself.
+    const QString title = m_visible == 0 ? S::title_book_hidden() : S::title_book_manage();
+    const bool center = !Responsive::isMobile(this);
+    if (!m_loaded) {
+        auto *placeholder = new LazyLoadEmptyPage(title, center);
+        m_stack->addWidget(placeholder);
+        m_stack->setCurrentWidget(placeholder);
+    }
 
     QPointer<BookListPage> self(this);
     KLAppBar::Options bar;
@@ -74,7 +94,7 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
     bar.centerTitle = center;
     bar.scrollToTopTarget = m_scroll;
     const bool loggedIn = !session_hooks::userIdOrEmpty().isEmpty();
-    if (visible == 1) {
+    if (m_visible == 1) {
         if (loggedIn) {
             auto *refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [self] {
                 if (self)
@@ -103,17 +123,7 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
         help->setObjectName(QStringLiteral("bookHelpAction"));
         bar.actions << help;
     }
-    cc->addWidget(new KLAppBar(bar, m_content));
-    cc->addWidget(m_scroll, 1);
-    m_emptyHidden = new HiddenListEmpty(QStringLiteral("hiddenBooksEmpty"), QStringLiteral("暂无隐藏账本"),
-                                        QStringLiteral("什么是隐藏账本？"), AppTheme::current().secondary, [self] {
-                                            if (self)
-                                                self->openGuide();
-                                        });
-    m_emptyHidden->hide();
-    cc->addWidget(m_emptyHidden, 1);
-    m_stack->addWidget(m_content);
-    m_stack->setCurrentWidget(m_placeholder);
+    static_cast<QVBoxLayout *>(m_content->layout())->insertWidget(0, new KLAppBar(bar, m_content));
 }
 
 QString BookListPage::guideUrl() { return QString::fromUtf8(deploy::kUserGuideUrl) + QStringLiteral("books.html"); }
@@ -139,6 +149,7 @@ page_events::EventMap BookListPage::initEventBus()
 
 void BookListPage::onStart()
 {
+    buildBars();
     QPointer<BookListPage> self(this);
     QTimer::singleShot(250, this, [self] {
         if (self)

@@ -48,13 +48,13 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void buildBars();
     void rebuild();
     qint64 m_visible;
     QList<Book> m_rows;
     bool m_loaded = false;
     BookListPresenterImpl m_presenter;
     QStackedLayout *m_stack = nullptr;
-    QWidget *m_placeholder = nullptr;
     QWidget *m_content = nullptr;
     QScrollArea *m_scroll = nullptr;
     BookGrid *m_grid = nullptr;

@@ -206,6 +206,8 @@ void SettingsPage::rebuild()
         m_scroll = new QScrollArea(this);
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
+        // The rows wrap their texts to the width; the list scrolls up and down only.
+        m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         KLAppBar::Options bar;
         bar.title = S::settings_title();
         bar.withDivider = true;

@@ -688,8 +688,11 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
 QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, int slotList, int categoryType,
                            bool byMonth, int year, int month)
 {
+    // Days and months alike take the window's chart ratio, so on a wide window the chart stays
+    // a band above the pie and the bills.
+    const double ratio = base::getChartRatio(context);
     if (slotList < 1)
-        return emptyChart(context, 1.7);
+        return emptyChart(context, ratio);
     QChart *chart = newChart();
     const QColor c = base::getBillColor(categoryType == 1 ? 1 : 0);
     auto *set = new QBarSet(QString());
@@ -764,7 +767,7 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
         return head + (categoryType == 1 ? QStringLiteral("\n收入 ") : QStringLiteral("\n支出 "))
             + money(values.value(i + 1));
     });
-    auto *view = new AspectChartView(chart, byMonth ? base::getChartRatio(context) : 1.7);
+    auto *view = new AspectChartView(chart, ratio);
     view->setObjectName(byMonth ? QStringLiteral("categoryMonthBars") : QStringLiteral("categoryDayBars"));
     return view;
 }
@@ -843,15 +846,192 @@ QWidget *buildGroupedBars(QWidget * /*context*/, const QStringList &labels, cons
 
 namespace {
 
-QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QString &centre, double holeSize)
+const double kPieSize = 0.78;     // the pie's share of the plot when its labels leave room
+const double kSmallestPie = 0.45; // it shrinks no further for outside labels
+const double kLabelGap = 5;       // an outside label's distance from its slice
+
+// Angle of a point around the centre in degrees, clockwise from 12 o'clock, in [0, 360).
+double clockAngle(const QPointF &centre, const QPointF &p)
+{
+    const double a = std::atan2(p.x() - centre.x(), centre.y() - p.y()) * 180 / M_PI;
+    return a < 0 ? a + 360 : a;
+}
+
+// Whether the rectangle lies within the ring between the radii and within the slice's angles,
+// judged on points along its edges.
+bool insideSlice(const QRectF &rect, const QPointF &centre, double hole, double radius, double start,
+                 double span)
+{
+    for (int i = 0; i <= 4; ++i) {
+        const double fx = rect.left() + rect.width() * i / 4, fy = rect.top() + rect.height() * i / 4;
+        for (const QPointF &p : {QPointF(fx, rect.top()), QPointF(fx, rect.bottom()),
+                                 QPointF(rect.left(), fy), QPointF(rect.right(), fy)}) {
+            const double d = std::hypot(p.x() - centre.x(), p.y() - centre.y());
+            if (d < hole + 1 || d > radius - 1)
+                return false;
+            if (span < 360 && std::fmod(clockAngle(centre, p) - start + 720, 360) > span)
+                return false;
+        }
+    }
+    return true;
+}
+
+double distanceTo(const QRectF &rect, const QPointF &p)
+{
+    const QPointF near(std::clamp(p.x(), rect.left(), rect.right()),
+                       std::clamp(p.y(), rect.top(), rect.bottom()));
+    return std::hypot(near.x() - p.x(), near.y() - p.y());
+}
+
+// A label of the given size off the pie in the direction u, its nearest point 5 px from the ring:
+// above the pie it is centred over the slice, beside it it starts (or ends) there.
+QRectF outsideRect(const QPointF &centre, const QPointF &u, double radius, const QSizeF &size)
+{
+    const QPointF p = centre + u * (radius + kLabelGap);
+    QRectF rect(p.x() - size.width() / 2 * (1 - u.x()), p.y() - size.height() / 2 * (1 - u.y()), size.width(),
+                size.height());
+    for (int i = 0; i < 400 && distanceTo(rect, centre) < radius + kLabelGap; ++i)
+        rect.translate(u * 0.5);
+    return rect;
+}
+
+struct PieLabel {
+    QSizeF size;
+    double start = 0; // the slice's angles in degrees, clockwise from 12 o'clock
+    double span = 0;
+    QRectF rect; // where it goes
+    bool inside = false;
+};
+
+// Outside labels that would cover one another are stacked instead: on each side of the pie in
+// the order of their slices from top to bottom, each one under the one before, and moved out
+// sideways as far as needed to stay 5 px off the ring; a stack that runs past the bottom of the
+// room is pushed back up.
+void stackOutsideLabels(QList<PieLabel *> side, bool right, const QPointF &centre, double radius,
+                        const QRectF &room)
+{
+    if (side.isEmpty())
+        return;
+    std::stable_sort(side.begin(), side.end(), [](const PieLabel *a, const PieLabel *b) {
+        return a->rect.center().y() < b->rect.center().y();
+    });
+    const double reach = radius + kLabelGap;
+    const auto keepOff = [&](QRectF &rect) {
+        double dy = 0;
+        if (centre.y() < rect.top())
+            dy = rect.top() - centre.y();
+        else if (centre.y() > rect.bottom())
+            dy = centre.y() - rect.bottom();
+        const double dx = std::max(1.0, dy >= reach ? 0.0 : std::sqrt(reach * reach - dy * dy));
+        if (right)
+            rect.moveLeft(std::max(rect.left(), centre.x() + dx));
+        else
+            rect.moveRight(std::min(rect.right(), centre.x() - dx));
+    };
+    for (int k = 1; k < side.size(); ++k)
+        if (side[k]->rect.top() < side[k - 1]->rect.bottom() + 1)
+            side[k]->rect.moveTop(side[k - 1]->rect.bottom() + 1);
+    if (side.last()->rect.bottom() > room.bottom()) {
+        side.last()->rect.moveBottom(room.bottom());
+        for (qsizetype k = side.size() - 2; k >= 0; --k)
+            if (side[k]->rect.bottom() > side[k + 1]->rect.top() - 1)
+                side[k]->rect.moveBottom(side[k + 1]->rect.top() - 1);
+    }
+    for (PieLabel *l : side)
+        keepOff(l->rect);
+}
+
+// Places the labels for a pie of the given radius; true when every outside label lies in the room.
+bool layOutPieLabels(QList<PieLabel> &labels, const QPointF &centre, double radius, double hole,
+                     const QRectF &room)
+{
+    QList<PieLabel *> outside;
+    for (PieLabel &l : labels) {
+        const double mid = (l.start + l.span / 2) * M_PI / 180;
+        const QPointF u(std::sin(mid), -std::cos(mid));
+        const QPointF at = centre + u * ((radius + hole) / 2);
+        l.rect = QRectF(QPointF(at.x() - l.size.width() / 2, at.y() - l.size.height() / 2), l.size);
+        l.inside = insideSlice(l.rect, centre, hole, radius, l.start, l.span);
+        if (!l.inside) {
+            l.rect = outsideRect(centre, u, radius, l.size);
+            outside << &l;
+        }
+    }
+    bool crossing = false;
+    for (qsizetype i = 0; i < outside.size() && !crossing; ++i)
+        for (qsizetype j = i + 1; j < outside.size() && !crossing; ++j)
+            crossing = outside[i]->rect.intersects(outside[j]->rect);
+    if (crossing) {
+        QList<PieLabel *> left, right;
+        for (PieLabel *l : outside)
+            (std::fmod(l->start + l->span / 2, 360) <= 180 ? right : left) << l;
+        stackOutsideLabels(right, true, centre, radius, room);
+        stackOutsideLabels(left, false, centre, radius, room);
+    }
+    for (const PieLabel *l : outside)
+        if (!room.contains(l->rect))
+            return false;
+    return true;
+}
+
+// Slice labels drawn as our own items: the chart view's outside labels hang on leader lines and
+// are cut off at the plot's edge. A label sits inside its slice when it fits there, else 5 px
+// outside it; the pie shrinks until the outside labels fit in the chart.
+void addPieLabels(QChart *chart, QPieSeries *series, double holeRatio)
+{
+    QList<QPair<QPieSlice *, QGraphicsSimpleTextItem *>> items;
+    for (QPieSlice *slice : series->slices()) {
+        if (slice->label().isEmpty())
+            continue;
+        auto *item = new QGraphicsSimpleTextItem(slice->label(), chart);
+        item->setFont(pixelFont(10));
+        item->setZValue(100);
+        items << qMakePair(slice, item);
+    }
+    if (items.isEmpty())
+        return;
+    const auto place = [chart, series, items, holeRatio] {
+        const QRectF plot = chart->plotArea();
+        if (plot.width() <= 0 || plot.height() <= 0)
+            return;
+        const QRectF room = QRectF(QPointF(0, 0), chart->size()).adjusted(1, 1, -1, -1);
+        const QPointF centre = plot.center();
+        const double most = std::min(plot.width(), plot.height()) / 2;
+        QList<PieLabel> labels;
+        for (const auto &[slice, item] : items)
+            labels << PieLabel{
+                item->boundingRect().size(), slice->startAngle(), slice->angleSpan(), {}, false};
+        double radius = most * kPieSize;
+        while (!layOutPieLabels(labels, centre, radius, radius * holeRatio, room) &&
+               radius > most * kSmallestPie)
+            radius = std::max(most * kSmallestPie, radius - 1);
+        series->setPieSize(radius / most);
+        series->setHoleSize(radius * holeRatio / most);
+        for (int i = 0; i < labels.size(); ++i) {
+            // What still does not fit at the smallest pie is kept inside the chart.
+            QRectF r = labels[i].rect;
+            r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() - r.width())));
+            r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() - r.height())));
+            QGraphicsSimpleTextItem *item = items[i].second;
+            item->setBrush(labels[i].inside ? QColor(Qt::white) : AppTheme::current().textMain);
+            item->setPos(r.topLeft());
+        }
+    };
+    QObject::connect(chart, &QChart::plotAreaChanged, series, place);
+    place();
+}
+
+// holeRatio: the hole's radius as a share of the pie's.
+QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QString &centre, double holeRatio)
 {
     QChart *chart = newChart();
     chart->setAnimationOptions(QChart::NoAnimation);
-    series->setHoleSize(holeSize);
-    series->setPieSize(0.78);
+    series->setPieSize(kPieSize);
+    series->setHoleSize(kPieSize * holeRatio);
     series->setPieStartAngle(0);
     series->setPieEndAngle(360);
     chart->addSeries(series);
+    addPieLabels(chart, series, holeRatio);
     auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
     if (!centre.isEmpty()) {
         auto *label = new QLabel(centre, view);
@@ -866,18 +1046,14 @@ QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QStri
     return view;
 }
 
+// The slice's own label stays off: addPieLabels draws it.
 void styleSlice(QPieSlice *slice, const QColor &color, const QString &label)
 {
-    const Theme &t = AppTheme::current();
     slice->setColor(color);
-    slice->setBorderColor(t.cardColor);
+    slice->setBorderColor(AppTheme::current().cardColor);
     slice->setBorderWidth(1);
     slice->setLabel(label);
-    slice->setLabelVisible(!label.isEmpty());
-    slice->setLabelPosition(QPieSlice::LabelOutside);
-    slice->setLabelArmLengthFactor(0.08);
-    slice->setLabelColor(t.textMain);
-    slice->setLabelFont(pixelFont(10));
+    slice->setLabelVisible(false);
 }
 
 } // namespace
@@ -904,8 +1080,9 @@ QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_p
         }
     }
     const bool mobile = context && Responsive::isMobile(context);
-    QWidget *view = pieView(context, series, chartRatio, withTotal ? date_utils::formatMoney(total) : QString(),
-                            mobile ? 0.5 : 0.62);
+    QWidget *view =
+        pieView(context, series, chartRatio, withTotal ? date_utils::formatMoney(total) : QString(),
+                mobile ? 0.5 / kPieSize : 0.62 / kPieSize);
     view->setObjectName(QStringLiteral("categoryPie"));
     return view;
 }
@@ -926,7 +1103,7 @@ QWidget *buildMemberPieChart(QWidget *context, const std::vector<std::shared_ptr
         styleSlice(series->append(label, v), paletteColor(kind, i), label);
         ++i;
     }
-    QWidget *view = pieView(context, series, 0, QString(), 0.7);
+    QWidget *view = pieView(context, series, 0, QString(), 0.7 / kPieSize);
     view->setObjectName(QStringLiteral("memberPie"));
     return view;
 }

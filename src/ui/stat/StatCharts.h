@@ -65,7 +65,8 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
 // The monthly chart of a year (bar or line); an empty list gives an empty box.
 QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::vector<std::shared_ptr<MonthStat>> &months,
                          int type, bool bar);
-// Category bars of one category: days of a month or the twelve months of a year.
+// Category bars of one category: days of a month or the twelve months of a year, at the
+// window's chart ratio.
 // values: day of month (1..31) or month (1..12) -> amount.
 QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, int slotList, int categoryType,
                            bool byMonth, int year, int month);

@@ -51,8 +51,12 @@ OptionItem::OptionItem(const Options &o, QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(new StyledLabel(o.title, roles::bodyMedium, this));
-    if (!o.subTitle.isEmpty())
-        texts->addWidget(new StyledLabel(o.subTitle, roles::bodySmall, this));
+    if (!o.subTitle.isEmpty()) {
+        // A long subtitle wraps instead of widening the row past a phone's screen.
+        auto *sub = new StyledLabel(o.subTitle, roles::bodySmall, this);
+        sub->setWordWrap(true);
+        texts->addWidget(sub);
+    }
     row->addLayout(texts, 1);
     if (o.trailingWidget) {
         row->addWidget(o.trailingWidget);
