@@ -19,6 +19,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -100,8 +101,16 @@ PackBillsPage::PackBillsPage(const QString &title, qint64 packId, const QString 
     bar.title = title;
     bar.withDivider = true;
     m_refreshButton = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] {
-        m_refreshButton->startRefresh(); // every answer of the list stops it
-        async::startDetached(m_presenter->refreshBillList(), "pack bills refresh");
+        m_refreshButton->startRefresh();
+        // It turns until the server's answer: a local reread meanwhile (a sync ending while this
+        // load waits for its slot) does not stop it.
+        auto run = [](QPointer<PackBillsPage> self, QCoro::Task<> load) -> QCoro::Task<> {
+            co_await std::move(load);
+            if (self)
+                self->m_refreshButton->stopRefresh();
+        };
+        async::startDetached(run(QPointer<PackBillsPage>(this), m_presenter->refreshBillList()),
+                             "pack bills refresh");
     });
     m_refreshButton->setObjectName(QStringLiteral("refreshButton"));
     bar.actions << m_refreshButton;
@@ -161,7 +170,6 @@ void PackBillsPage::onStart()
 
 void PackBillsPage::onGetBillList(const std::optional<QList<Bill>> &bills)
 {
-    m_refreshButton->stopRefresh();
     if (!bills)
         return;
     QList<BillPtr> list;
