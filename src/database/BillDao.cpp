@@ -38,6 +38,22 @@ QString placeholders(qsizetype n)
     return marks.join(QLatin1Char(','));
 }
 
+// Hands " IN (?,...)" with its bound ids for each part of a list of ids, in parts well under
+// SQLite's bound-parameter limit.
+void forEachIdChunk(const QList<qint64> &ids,
+                    const std::function<void(const QString &in, const QVariantList &args)> &run)
+{
+    constexpr qsizetype kChunk = 500;
+    for (qsizetype from = 0; from < ids.size(); from += kChunk) {
+        const qsizetype n = qMin(kChunk, ids.size() - from);
+        QVariantList args;
+        args.reserve(n);
+        for (qsizetype i = from; i < from + n; ++i)
+            args << ids.at(i);
+        run(QStringLiteral(" IN (") + placeholders(n) + QLatin1Char(')'), args);
+    }
+}
+
 // The bills whose deletion the server confirmed in this run, per user. Their rows are gone, so
 // nothing else tells that a server list built before the deletion is out of date about them.
 // Kept for the open database file only.
@@ -206,7 +222,7 @@ void BillDao::deleteImportList(const QString &userId, qint64 packId) const
 {
     if (packId <= 0)
         return;
-    deleteAll(QStringList{"userid", "packid"}, {userId, packId});
+    deleteAll(QStringList{"userid=?", "packid=?", "packid > 0"}, {userId, packId}, false);
 }
 
 QList<Bill> BillDao::listUnSync(const QString &userId, bool loadCategory) const
@@ -341,9 +357,36 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
                 sent.insert(*b.id, b.toDbJson());
         }
     }
+    const QList<qint64> newIds = set->newIds.value_or(QList<qint64>());
+    const QList<qint64> updateIds = set->updateIds.value_or(QList<qint64>());
+    const QList<qint64> delIds = set->delIds.value_or(QList<qint64>());
+
+    // An answer can name thousands of bills: the rows it names are read together and the answer
+    // is applied in one transaction, all of it or nothing.
+    Savepoint scope;
+    QHash<qint64, DbRow> stored;
+    {
+        QList<qint64> named;
+        QSet<qint64> seen;
+        for (const QList<qint64> *list : {&newIds, &updateIds, &delIds})
+            for (qint64 id : *list)
+                if (!seen.contains(id)) {
+                    seen.insert(id);
+                    named << id;
+                }
+        forEachIdChunk(named, [&](const QString &in, const QVariantList &args) {
+            for (DbRow &row : access().query(QStringLiteral(" id") + in, args)) {
+                if (row["id"].is_number_integer())
+                    stored.insert(row["id"].get<qint64>(), std::move(row));
+            }
+        });
+    }
+
+    // The rules work on the rows as read, kept up to date with what each step decides.
+    QList<qint64> acknowledged;
     auto acknowledge = [&](qint64 id) {
-        const std::optional<DbRow> row = findItemById(id);
-        if (!row)
+        auto row = stored.find(id);
+        if (row == stored.end())
             return;
         if (sentBills) {
             // Only what this pass sent as a change becomes synchronised, and only while the row
@@ -355,17 +398,20 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
                 return;
             }
         }
-        updateFields(id, DbRow{{"status", 1}});
+        (*row)["status"] = 1;
+        acknowledged << id;
     };
-    for (qint64 id : set->newIds.value_or(QList<qint64>()))
+    for (qint64 id : newIds)
         acknowledge(id);
-    for (qint64 id : set->updateIds.value_or(QList<qint64>()))
+    for (qint64 id : updateIds)
         acknowledge(id);
-    for (qint64 id : set->delIds.value_or(QList<qint64>())) {
+    QList<qint64> deleted;
+    for (qint64 id : delIds) {
         // The server's deletion removes the row, except a bill with a change of its own waiting
         // to be sent (one this pass did not send as deleted): that change is never lost that way.
         if (sentBills && !sentDeletions.contains(id)) {
-            const std::optional<Bill> now = BaseDao<Bill>::findById(QVariant(id));
+            auto row = stored.constFind(id);
+            const std::optional<Bill> now = row == stored.constEnd() ? std::nullopt : parseFromDB(*row);
             if (now && now->status == 2) {
                 logger::d(QStringLiteral(
                               "bill %1 has a change waiting to be sent; the server's deletion is ignored")
@@ -373,9 +419,21 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
                 continue;
             }
         }
-        deleteById(id);
-        confirmedDeletions(userId).insert(id);
+        stored.remove(id);
+        deleted << id;
     }
+
+    forEachIdChunk(acknowledged, [&](const QString &in, const QVariantList &args) {
+        access().updateWhere(DbRow{{"status", 1}}, QStringLiteral(" id") + in, args);
+    });
+    forEachIdChunk(deleted, [&](const QString &in, const QVariantList &args) {
+        access().deleteWhere(QStringLiteral(" id") + in, args);
+    });
+    scope.release();
+    // Remembered only once the deletions are stored.
+    QSet<qint64> &confirmed = confirmedDeletions(userId);
+    for (qint64 id : deleted)
+        confirmed.insert(id);
 }
 
 std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const
@@ -690,8 +748,11 @@ QList<Bill> BillDao::__listByCategory(const QString &userId, qint64 bookId, qint
 
 QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
 {
-    return queryBills({QStringLiteral("userid=? AND packid=? AND status!=?")}, {userId, packId, qint64(0)}, kTimeDesc,
-                      true);
+    // Pack ids are positive; "packid > 0" as the pack index states it, so only its rows are read.
+    if (packId <= 0)
+        return {};
+    return queryBills({QStringLiteral("userid=? AND packid=? AND packid > 0 AND status!=?")},
+                      {userId, packId, qint64(0)}, kTimeDesc, true);
 }
 
 QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId) const

@@ -79,7 +79,7 @@ public:
     // remembered for the run: a server list answered before the deletion does not store them
     // again (saveAll leaves them out). When the bills as they were sent are given, a
     // bill changed again locally since then keeps its pending status, so the later change is
-    // sent by the next sync instead of being lost.
+    // sent by the next sync instead of being lost. All of it is stored or, on a failure, none.
     void saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills = nullptr) const;
 
     std::optional<Bill> findById(qint64 id, bool withCategory = false) const;

@@ -3,10 +3,13 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/BillBalanceWriter.h"
+#include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "database/TableAccess.h"
 
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariantMap>
 
 using namespace balance;
@@ -438,6 +441,106 @@ private slots:
         QCOMPARE(store::findBill(2)->assetId(), qint64(-1));
         QCOMPARE(store::findBill(5)->assetId(), qint64(2));
         QCOMPARE(store::findAsset(2)->money(), 500.0);
+    }
+
+    // Every kind of bill, in every state, naming the account in each of its columns (or not at
+    // all), of this user and of another: the deletion ends as the rule bill by bill says, every
+    // other column untouched, and with a handful of statements however many bills there are.
+    void deleteAccountOverMixedBills()
+    {
+        seedStart();
+        const qint64 gone = 1;
+        const QList<int> types{0, 1, 2, 3, 4, 5, 6, 7, 9, 10, 11, 20};
+        // assetid, fromid, targetid; 0 stands for an empty (null) column.
+        const QList<std::array<qint64, 3>> places{{gone, 0, 0},    {2, gone, 0},     {-1, 0, gone},
+                                                  {gone, gone, 2}, {-1, gone, gone}, {gone, 2, gone},
+                                                  {2, 3, 0},       {gone, -1, -1}};
+        qint64 id = 1;
+        {
+            Transaction tx;
+            for (const QString &user : {kUser, QStringLiteral("u2")})
+                for (int status : {0, 1, 2})
+                    for (int type : types)
+                        for (const auto &p : places) {
+                            DbRow row{{"id", id},
+                                      {"userid", user.toStdString()},
+                                      {"type", type},
+                                      {"money", 10.5 + double(id)},
+                                      {"status", status},
+                                      {"remark", "r" + std::to_string(id)},
+                                      {"time", 1700000000 + id},
+                                      {"updatetime", 1700000000 + id},
+                                      {"extra", "{\"k\":1}"},
+                                      {"bookid", 7}};
+                            const char *names[] = {"assetid", "fromid", "targetid"};
+                            for (int c = 0; c < 3; ++c)
+                                row[names[c]] = p[size_t(c)] == 0 ? DbRow(nullptr) : DbRow(p[size_t(c)]);
+                            store::writeBill(BillRow(row));
+                            ++id;
+                        }
+            tx.commit();
+        }
+        auto table = [] {
+            QMap<qint64, QStringList> rows;
+            QSqlQuery q(DBProvider::db().database());
+            q.exec(QStringLiteral("SELECT * FROM user_bill ORDER BY id"));
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cells << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
+                rows.insert(q.value(0).toLongLong(), cells);
+            }
+            return rows;
+        };
+        // The expected end, bill by bill, from the rows as stored before.
+        QMap<qint64, QStringList> expected;
+        {
+            QSqlQuery q(DBProvider::db().database());
+            q.exec(QStringLiteral("SELECT * FROM user_bill ORDER BY id"));
+            const QSqlRecord rec = q.record();
+            const int typeAt = rec.indexOf("type"), statusAt = rec.indexOf("status"),
+                      userAt = rec.indexOf("userid");
+            const int cols[] = {rec.indexOf("assetid"), rec.indexOf("fromid"), rec.indexOf("targetid")};
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < rec.count(); ++i)
+                    cells << (q.isNull(i) ? QStringLiteral("null") : q.value(i).toString());
+                auto col = [&](int c) {
+                    return q.isNull(cols[c]) ? qint64(-1) : q.value(cols[c]).toLongLong();
+                };
+                const bool listed = q.value(userAt).toString() == kUser && q.value(statusAt).toInt() != 0 &&
+                                    (col(0) == gone || col(1) == gone || col(2) == gone);
+                if (listed) {
+                    const int t = q.value(typeAt).toInt();
+                    bool remove = false;
+                    if (t == 4 || t == 6 || t == 7 || t == 9)
+                        remove = col(0) == gone;
+                    else if (t == 10 || t == 11)
+                        remove = col(1) == gone;
+                    else if (t == 2 || t == 3)
+                        remove = col(1) == gone || col(2) == gone;
+                    if (remove)
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        if (col(c) == gone)
+                            cells[cols[c]] = QStringLiteral("-1");
+                }
+                expected.insert(q.value(0).toLongLong(), cells);
+            }
+        }
+        QVERIFY(expected.size() < id - 1);
+        int statements = 0;
+        TableAccess::setStatementObserver(
+            [&statements](const QString &, const QVariantList &) { ++statements; });
+        AssetDataHelper().deleteAsset(kUser, gone);
+        TableAccess::setStatementObserver({});
+        QVERIFY(!store::findAsset(gone));
+        QCOMPARE(store::findAsset(2)->money(), 500.0);
+        const QMap<qint64, QStringList> after = table();
+        QCOMPARE(after.keys(), expected.keys());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QVERIFY2(statements <= 6, qPrintable(QString::number(statements)));
     }
 };
 

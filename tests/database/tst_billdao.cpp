@@ -425,6 +425,98 @@ private slots:
         QCOMPARE(ids(dao.listUnSync("u1")), QList<qint64>{2});
     }
 
+    // An answer naming more bills than one statement binds, with every rule at once: sent
+    // changes become synchronised, one edited again since sending stays pending, the server's
+    // deletions remove the rows except a change not sent yet, and ids unknown here change nothing.
+    void syncAnswerOfManyBills()
+    {
+        const int n = 1200;
+        enum Kind { SentDeletion, SentChange, EditedSinceSent, AddedThenDeleted, NotSent, Synchronised };
+        auto kindOf = [](qint64 id) { return Kind(id % 6); };
+        BillDao dao;
+        {
+            QList<Bill> bills;
+            for (qint64 id = 1; id <= n; ++id) {
+                const Kind k = kindOf(id);
+                const qint64 status = k == SentDeletion ? 0 : k == Synchronised ? 1 : 2;
+                bills << make({id, "u1", -1, status, kMay10 + id, 0, 10, 1, "as sent"});
+            }
+            Savepoint scope;
+            for (const Bill &b : bills)
+                QVERIFY(dao.insert(b));
+            scope.release();
+        }
+        QList<Bill> sent;
+        for (const Bill &b : dao.listUnSync("u1"))
+            if (kindOf(*b.id) != NotSent)
+                sent << b;
+        Json newIds = Json::array(), updateIds = Json::array(), delIds = Json::array();
+        for (qint64 id = 1; id <= n; ++id) {
+            switch (kindOf(id)) {
+            case SentDeletion:
+            case NotSent:
+            case Synchronised:
+                delIds.push_back(id);
+                break;
+            case SentChange:
+            case EditedSinceSent:
+                updateIds.push_back(id);
+                break;
+            case AddedThenDeleted:
+                newIds.push_back(id);
+                delIds.push_back(id);
+                break;
+            }
+            if (kindOf(id) == EditedSinceSent)
+                QVERIFY(dao.updateFields(id, Json{{"remark", "edited again"}}));
+        }
+        for (qint64 id = 5000; id < 5100; ++id) {
+            newIds.push_back(id);
+            delIds.push_back(id + 100);
+        }
+        dao.saveSyncResult(
+            SyncDataSet::fromJson(Json{{"new_ids", newIds}, {"update_ids", updateIds}, {"del_ids", delIds}}),
+            &sent);
+
+        QList<qint64> left;
+        for (qint64 id = 1; id <= n; ++id) {
+            const Kind k = kindOf(id);
+            if (k == SentChange || k == EditedSinceSent || k == NotSent)
+                left << id;
+        }
+        QCOMPARE(allIds(), left);
+        for (qint64 id : left) {
+            const DbRow row = rowOf(id);
+            const Kind k = kindOf(id);
+            QCOMPARE(row["status"], Json(k == SentChange ? 1 : 2));
+            QCOMPARE(row["remark"], Json(k == EditedSinceSent ? "edited again" : "as sent"));
+        }
+        // The confirmed deletions are remembered: an older server list does not bring them back.
+        QList<Bill> stale;
+        for (qint64 id : {qint64(6), qint64(3), qint64(5), qint64(5100)})
+            stale << make({id, "u1", -1, 1, kMay10 + id});
+        dao.saveAll(stale);
+        QCOMPARE(allIds(), left);
+    }
+
+    // A sync answer is stored all or nothing: a failure on its way leaves every row as it was,
+    // and no deletion is remembered as confirmed.
+    void syncAnswerIsAllOrNothing()
+    {
+        store({{1, "u1", -1, 2, kMay10}, {2, "u1", -1, 0, kMay10}, {3, "u1", -1, 0, kMay10}});
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE DELETE ON user_bill WHEN old.id = 3 "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+        BillDao dao;
+        QVERIFY_THROWS_EXCEPTION(DbError, dao.saveSyncResult(SyncDataSet::fromJson(
+                                              Json{{"new_ids", {1}}, {"del_ids", {98, 2, 3}}})));
+        QVERIFY(q.exec(QStringLiteral("DROP TRIGGER refuse")));
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3}));
+        QCOMPARE(rowOf(1)["status"], Json(2));
+        dao.saveAll(QList<Bill>{make({98, "u1", -1, 1, kMay10})});
+        QCOMPARE(allIds(), (QList<qint64>{1, 2, 3, 98}));
+    }
+
     void unsynchronisedBills()
     {
         store({{1, "u1", -1, 2, at(2024, 1, 1)},
@@ -647,6 +739,7 @@ private slots:
                {5, "u1", 101, 1, kMay10, 5, 1, 1, "r", done}, {6, "", 101, 1, kJune1, 5}, {7, "u1", 101, 2, kMay10, 5}});
         BillDao dao;
         QCOMPARE(ids(dao.listByPackId("u1", 55)), (QList<qint64>{2, 1}));
+        QVERIFY(dao.listByPackId("u1", -1).isEmpty()); // bills without a pack make none
         QCOMPARE(ids(dao.listByAsset("u1", 3)), QList<qint64>{1});
         QCOMPARE(ids(dao.loadBaoxiao("u1", 101, false)), QList<qint64>{6});
         QCOMPARE(ids(dao.loadBaoxiao("u1", 101, true)), QList<qint64>{5});

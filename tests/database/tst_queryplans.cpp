@@ -9,6 +9,7 @@
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "core/SessionHooks.h"
+#include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/database/DBProvider.h"
 #include "database/BillDao.h"
@@ -33,7 +34,6 @@ struct Statement {
 const QList<QPair<QRegularExpression, QString>> &withoutIndex()
 {
     static const QList<QPair<QRegularExpression, QString>> list = {
-        {QRegularExpression(QStringLiteral("packid")), QStringLiteral("imports are listed and removed rarely")},
         {QRegularExpression(QStringLiteral("\\+bookid=\\?.*remark LIKE")),
          QStringLiteral("a keyword search without a period reads the whole book")},
     };
@@ -160,7 +160,20 @@ private slots:
         dao.clear(u, may, shared, nullptr);
         dao.clearBook(u, -1, at(2018, 1, 1), at(2018, 2, 1));
         dao.deleteImportList(u, 9);
+        dao.listByPackId(u, 9);
+        // A sync answer names its bills by id, many at once.
+        QList<qint64> many;
+        for (qint64 i = 0; i < 700; ++i)
+            many << 500000000000000000LL + 97 * i;
+        SyncDataSet bigSync;
+        bigSync.updateIds = many;
+        bigSync.delIds = many.mid(600);
+        dao.saveSyncResult(bigSync);
+        // The pending rows the account page merges with the server's list.
+        dao.listAll(QStringList{QStringLiteral("userid=?"), QStringLiteral("status != 1")}, {u}, std::nullopt,
+                    false);
         balance::store::listByAsset(u, 3);
+        balance::AssetDataHelper().deleteAsset(u, 4);
         asset_refresh::pendingAssetIds(u);
         UserBudget budget;
         budget.cateid = 105;

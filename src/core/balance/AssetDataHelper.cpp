@@ -418,37 +418,11 @@ void AssetDataHelper::_handleDeleteRefundByDeleteSource(const BillRow &source, A
 
 void AssetDataHelper::deleteAsset(const QString &userId, qint64 assetId) const
 {
+    // An account can have tens of thousands of bills: they are changed by a few statements over
+    // all of them rather than one per bill.
     Transaction tx;
     store::deleteAsset(assetId);
-    const QList<BillRow> bills = store::listByAsset(userId, assetId);
-    QList<qint64> removed;
-    QList<BillRow> unlinked;
-    for (BillRow bill : bills) {
-        const int t = bill.type();
-        bool remove = false;
-        if (t == bill_type::kDebtCollected || t == bill_type::kDebtBorrowed || t == bill_type::kLoanLent
-            || t == bill_type::kDebtRepaid)
-            remove = bill.assetId() == assetId;
-        else if (t == bill_type::kInterestPaid || t == bill_type::kInterestReceived)
-            remove = bill.fromId() == assetId;
-        else if (t == bill_type::kTransfer || t == bill_type::kRepayment)
-            remove = bill.fromId() == assetId || bill.targetId() == assetId;
-        if (remove) {
-            removed.append(bill.id());
-            continue;
-        }
-        if (bill.assetId() == assetId)
-            bill.setInt("assetid", -1);
-        if (bill.fromId() == assetId)
-            bill.setInt("fromid", -1);
-        if (bill.targetId() == assetId)
-            bill.setInt("targetid", -1);
-        unlinked.append(bill);
-    }
-    for (qint64 id : removed)
-        store::deleteBill(id);
-    for (const BillRow &bill : unlinked)
-        store::updateBill(bill);
+    store::detachBillsFromAsset(userId, assetId);
     tx.commit();
 }
 

@@ -110,6 +110,27 @@ QList<BillRow> listByAsset(const QString &userId, qint64 assetId)
     return out;
 }
 
+void detachBillsFromAsset(const QString &userId, qint64 assetId)
+{
+    const QString mine = QStringLiteral(" WHERE userid = ? AND status != 0 AND ");
+    const QVariant user(userId);
+    const QVariant asset(assetId);
+    // Each branch of the condition is served by the index of its column.
+    TableAccess::rawExec(
+        QStringLiteral("DELETE FROM user_bill") + mine +
+            QStringLiteral("((assetid = ? AND type IN (?,?,?,?)) OR (fromid = ? AND type IN (?,?,?,?))"
+                           " OR (targetid = ? AND type IN (?,?)))"),
+        {user, asset, bill_type::kDebtCollected, bill_type::kDebtBorrowed, bill_type::kLoanLent,
+         bill_type::kDebtRepaid, asset, bill_type::kInterestPaid, bill_type::kInterestReceived,
+         bill_type::kTransfer, bill_type::kRepayment, asset, bill_type::kTransfer, bill_type::kRepayment});
+    for (const char *column : {"assetid", "fromid", "targetid"}) {
+        const QString name = QString::fromLatin1(column);
+        TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET ") + name + QStringLiteral(" = ?") + mine +
+                                 name + QStringLiteral(" = ?"),
+                             {qint64(-1), user, asset});
+    }
+}
+
 } // namespace store
 
 Transaction::Transaction()

@@ -139,6 +139,9 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_asset ON user_bill (assetid);"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_from ON user_bill (fromid) WHERE fromid IS NOT NULL;"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_target ON user_bill (targetid) WHERE targetid IS NOT NULL;"),
+        // The bills of an import or of a repeated or instalment plan; the other bills have no pack.
+        QStringLiteral(
+            "CREATE INDEX IF NOT EXISTS idx_user_bill_pack ON user_bill (packid, time) WHERE packid > 0;"),
     };
 }
 

@@ -361,8 +361,10 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     QSet<qint64> localOnly;
     bool pendingHere = false;
     try {
-        for (const Bill &b : BillDao().listAll(QStringList{QStringLiteral("userid"), QStringLiteral("status!")},
-                                               {uid, qint64(1)})) {
+        // "status != 1" as the pending-rows index states it: only those rows are read.
+        for (const Bill &b :
+             BillDao().listAll(QStringList{QStringLiteral("userid=?"), QStringLiteral("status != 1")}, {uid},
+                               std::nullopt, false)) {
             if (!b.id)
                 continue;
             const bool touches = b.assetid == assetId || b.fromid == assetId || b.targetid == assetId;
