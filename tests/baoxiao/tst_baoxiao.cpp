@@ -476,6 +476,43 @@ private slots:
         QVERIFY(tab->allSelected());
     }
 
+    // Selecting all picks each bill once; when the list comes back without some of them,
+    // exactly those leave the selection.
+    void selectAllPicksEachBillOnceAndLeavingBillsLeaveIt()
+    {
+        for (qint64 i = 0; i < 60; ++i) {
+            const qint64 id = 800000000000001000LL + i;
+            env.server.bills()[std::to_string(id)] = serverBill(id, 1 + double(i % 7), 1765000000 - i);
+        }
+        BxManagePage *page = openPage();
+        BxSinglePage *tab = page->tab(0);
+        QTRY_VERIFY(tab->bills().size() > 3);
+        tab->selectAll();
+        const int loaded = int(tab->bills().size());
+        QCOMPARE(loaded, 20); // a page of the server's list
+        QCOMPARE(tab->selection().length(), loaded);
+        QVERIFY(tab->allSelected());
+        tab->selection().addAll(tab->bills()); // nothing twice
+        QCOMPARE(tab->selection().length(), loaded);
+
+        for (qint64 i = 0; i < 60; i += 2)
+            env.server.bills().erase(std::to_string(800000000000001000LL + i));
+        tab->doForceRefresh();
+        QTRY_VERIFY(tab->selection().length() < loaded);
+        QSet<qint64> shown;
+        for (const Bill &b : tab->bills())
+            shown.insert(*b.id);
+        for (const Bill &b : tab->selection().bills()) {
+            QVERIFY(shown.contains(*b.id));
+            QVERIFY(tab->selection().contains(*b.id));
+            QVERIFY((*b.id - 800000000000001000LL) % 2 != 0 || *b.id < 800000000000001000LL);
+        }
+        QVERIFY(!tab->selection().contains(800000000000001000LL));
+        QVERIFY(tab->selection().remove(800000000000001001LL));
+        QVERIFY(!tab->selection().contains(800000000000001001LL));
+        QVERIFY(!tab->selection().remove(800000000000001001LL));
+    }
+
     // A bill changed here and not yet sent is reimbursed like any other: its row is marked and
     // keeps the change (the server's copy would be skipped, leaving the account credited for an
     // unmarked bill that the next sync would send back unreimbursed).

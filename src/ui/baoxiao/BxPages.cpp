@@ -90,41 +90,53 @@ QString fmt(double v) { return date_utils::formatMoney(v); }
 
 void SelectBillNotifier::toggle(const Bill &bill)
 {
-    if (!remove(bill.id.value_or(0)))
+    if (!remove(bill.id.value_or(0))) {
         m_bills << bill;
+        m_ids.insert(bill.id.value_or(0));
+    }
     emit changed();
 }
 
 void SelectBillNotifier::addAll(const QList<Bill> &bills)
 {
-    for (const Bill &b : bills)
-        if (!contains(b.id.value_or(0)))
+    for (const Bill &b : bills) {
+        const qint64 id = b.id.value_or(0);
+        if (!m_ids.contains(id)) {
             m_bills << b;
+            m_ids.insert(id);
+        }
+    }
     emit changed();
 }
 
 void SelectBillNotifier::clear()
 {
     m_bills.clear();
+    m_ids.clear();
     emit changed();
 }
 
 bool SelectBillNotifier::remove(qint64 id)
 {
+    if (!m_ids.remove(id))
+        return false;
     for (int i = 0; i < m_bills.size(); ++i)
         if (m_bills[i].id.value_or(0) == id) {
             m_bills.removeAt(i);
-            return true;
+            break;
         }
-    return false;
+    return true;
 }
 
-bool SelectBillNotifier::contains(qint64 id) const
+void SelectBillNotifier::keepOnly(const QSet<qint64> &ids)
 {
-    for (const Bill &b : m_bills)
-        if (b.id.value_or(0) == id)
-            return true;
-    return false;
+    m_bills.removeIf([&](const Bill &b) {
+        const qint64 id = b.id.value_or(0);
+        if (ids.contains(id))
+            return false;
+        m_ids.remove(id);
+        return true;
+    });
 }
 
 // ---- one tab
@@ -324,13 +336,11 @@ void BxSinglePage::onGetList(bool full, const std::optional<QList<Bill>> &list, 
     }
     m_loaded = true;
     // A bill that left this list (reimbursed, cancelled, deleted) leaves the selection too.
-    for (const Bill &b : QList<Bill>(m_selection.bills())) {
-        bool present = false;
-        for (const BillPtr &p : m_list->billList)
-            present = present || p->id == b.id;
-        if (!present)
-            m_selection.remove(b.id.value_or(0));
-    }
+    QSet<qint64> present;
+    present.reserve(m_list->billList.size());
+    for (const BillPtr &p : m_list->billList)
+        present.insert(p->id.value_or(0));
+    m_selection.keepOnly(present);
     rebuildList();
     rebuildBar();
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,9 @@ public:
     void clear();
     // Takes the bill out without notifying (it was deleted elsewhere).
     bool remove(qint64 id);
-    bool contains(qint64 id) const;
+    bool contains(qint64 id) const { return m_ids.contains(id); }
+    // Takes out, without notifying, every bill whose id is not among these.
+    void keepOnly(const QSet<qint64> &ids);
     int length() const { return int(m_bills.size()); }
     const QList<Bill> &bills() const { return m_bills; }
 
@@ -40,6 +43,7 @@ signals:
 
 private:
     QList<Bill> m_bills;
+    QSet<qint64> m_ids; // of m_bills: a select-all over thousands of bills asks once per bill
 };
 
 // One tab of the reimbursement page: the reimbursable spends not yet reimbursed (or those
