@@ -3,15 +3,17 @@
 // same rows, in the same run. Usage: bench_database [rounds]
 #include "bean/Bill.h"
 #include "bean/Book.h"
+#include "bean/SyncData.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "core/SessionHooks.h"
+#include "core/balance/AssetDataHelper.h"
 #include "core/database/DBProvider.h"
 #include "core/database/SqliteAdapter.h"
 #include "database/BillDao.h"
 #include "database/UserBudgetDao.h"
-#include "utils/logger.h"
 #include "utils/LocalZone.h"
+#include "utils/logger.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -428,6 +430,93 @@ int main(int argc, char **argv)
     }
     report("saveAll of 10,000 server bills",
            {median(daoTimes), median(bareTimes), best(daoTimes), best(bareTimes)});
+
+    // A sync answer naming 1,000 bills as they were sent: 800 confirmed changes, 200 deletions.
+    // Bare: the same rows changed one statement each, in one transaction.
+    QList<Bill> sentBills;
+    SyncDataSet answer;
+    QList<qint64> updated, removed;
+    restore();
+    for (int i = 0; i < 1000; ++i) {
+        const qint64 id = kIdBase + 37 * i;
+        if (std::optional<Bill> b = BillDao().findById(id)) {
+            b->status = i < 800 ? 2 : 0;
+            sentBills << *b;
+        }
+        (i < 800 ? updated : removed) << id;
+    }
+    answer.updateIds = updated;
+    answer.delIds = removed;
+    auto timedWrites = [&](const char *name, const std::function<void()> &dao,
+                           const std::function<void()> &bare) {
+        QList<double> d, b;
+        for (int i = 0; i < writeRounds; ++i) {
+            restore();
+            QElapsedTimer t;
+            t.start();
+            dao();
+            d << t.nsecsElapsed() / 1e6;
+            restore();
+            t.restart();
+            bare();
+            b << t.nsecsElapsed() / 1e6;
+        }
+        report(name, {median(d), median(b), best(d), best(b)});
+    };
+    // The stored rows hold what was "sent" once they carry its status.
+    auto markSent = [&] {
+        QSqlDatabase db = DBProvider::db().database();
+        db.transaction();
+        QSqlQuery q(db);
+        must(q.prepare(QStringLiteral("UPDATE user_bill SET status=? WHERE id=?")), q);
+        for (const Bill &b : sentBills) {
+            q.bindValue(0, b.status.value_or(1));
+            q.bindValue(1, *b.id);
+            must(q.exec(), q);
+        }
+        db.commit();
+    };
+    timedWrites(
+        "sync answer of 1,000 bills",
+        [&] {
+            markSent();
+            BillDao().saveSyncResult(answer, &sentBills);
+        },
+        [&] {
+            markSent();
+            QSqlDatabase db = DBProvider::db().database();
+            db.transaction();
+            QSqlQuery up(db), del(db);
+            must(up.prepare(QStringLiteral("UPDATE user_bill SET status=1 WHERE id=?")), up);
+            must(del.prepare(QStringLiteral("DELETE FROM user_bill WHERE id=?")), del);
+            for (qint64 id : updated) {
+                up.bindValue(0, id);
+                must(up.exec(), up);
+            }
+            for (qint64 id : removed) {
+                del.bindValue(0, id);
+                must(del.exec(), del);
+            }
+            db.commit();
+        });
+    // Deleting account 5 with its bills. Bare: the account row and one update of its bills.
+    timedWrites(
+        "delete an account with its bills", [&] { balance::AssetDataHelper().deleteAsset(kUser, 5); },
+        [&] {
+            QSqlDatabase db = DBProvider::db().database();
+            db.transaction();
+            QSqlQuery q(db);
+            must(q.prepare(QStringLiteral("DELETE FROM user_asset WHERE id=?")), q);
+            q.bindValue(0, qint64(5));
+            must(q.exec(), q);
+            must(q.prepare(QStringLiteral(
+                     "UPDATE user_bill SET assetid=-1 WHERE userid=? AND status!=0 AND assetid=?")),
+                 q);
+            q.bindValue(0, kUser);
+            q.bindValue(1, qint64(5));
+            must(q.exec(), q);
+            db.commit();
+        });
     DBProvider::db().closeForTest();
     std::printf("\n(medians and best of %d interleaved rounds; %d for the writes)\n", rounds, writeRounds);
     return g_sink == -1 ? 1 : 0;
