@@ -15,6 +15,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillListByFilterSheets.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
@@ -59,6 +60,20 @@ class TestSheets : public QObject {
     {
         return std::any_of(sheet.items.cbegin(), sheet.items.cend(),
                            [id](const Bill &b) { return b.id == id; });
+    }
+    // Taps the painted row of the sheet's index-th bill, once the view shows it.
+    static bool tapRow(AbsBillListByFilterSheet &sheet, int index)
+    {
+        BillListView *view = sheet.listView();
+        if (!view ||
+            !QTest::qWaitFor([view] { return view->isVisible() && view->contentHeight() > 0; }, 3000))
+            return false;
+        const int row = view->model()->modelRowOfListIndex(index);
+        if (row < 0)
+            return false;
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {},
+                          QPoint(view->canvas()->width() / 2, view->rowTop(row) + 10));
+        return true;
     }
     // What the synchroniser does once the server confirmed the deletion.
     static void confirmDeletion(qint64 id)
@@ -223,10 +238,7 @@ private slots:
         base::showSheet(window, sheet);
         QTRY_VERIFY(!sheet->isLoading());
         QVERIFY(listed(*sheet, kTransferId));
-        auto *row = sheet->findChild<BillItemWidget *>(QStringLiteral("billRow0"));
-        QVERIFY(row);
-        QTRY_VERIFY(row->isVisible());
-        testui::tap(row);
+        QVERIFY(tapRow(*sheet, 0));
         BillPreviewSheet *preview = nullptr;
         QTRY_VERIFY((preview = window->findChild<BillPreviewSheet *>()) != nullptr);
         auto *remove = preview->findChild<QAbstractButton *>(QStringLiteral("action_删除"));
@@ -238,8 +250,35 @@ private slots:
         emit confirm->activated();
         QTRY_VERIFY(!BillDao().findById(kTransferId));
         QTRY_VERIFY(!listed(*sheet, kTransferId));
-        QVERIFY(sheet->findChildren<BillItemWidget *>().isEmpty());
+        QCOMPARE(sheet->listView()->model()->size(), 0);
         QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=500;2=500"));
+        delete window;
+    }
+
+    // A sheet of thousands of bills paints them: no widget per bill, and a tapped row still
+    // opens its bill's preview.
+    void longSheetPaintsItsRows()
+    {
+        QList<Bill> bills;
+        for (int i = 0; i < 3000; ++i) {
+            Bill b = homefix::bill(20000 + i, 0, 10, homefix::at(2024, 5, 1 + i % 28, 8 + i % 12));
+            b.setFeeOrCoupon(1);
+            bills << b;
+        }
+        BillDao().saveAll(bills);
+        auto *window = new HomeWindow;
+        window->resize(400, 800);
+        window->show();
+        auto *sheet = new BillListByTransfeeSheet(may, books, nobody, true);
+        base::showSheet(window, sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QTRY_COMPARE(sheet->items.size(), 3000);
+        QVERIFY(sheet->findChildren<BillItemWidget *>().isEmpty());
+        QCOMPARE(sheet->listView()->model()->size(), 3000);
+        QVERIFY(tapRow(*sheet, 1));
+        BillPreviewSheet *preview = nullptr;
+        QTRY_VERIFY((preview = window->findChild<BillPreviewSheet *>()) != nullptr);
+        QCOMPARE(preview->bill().id, sheet->items.at(1).id);
         delete window;
     }
 

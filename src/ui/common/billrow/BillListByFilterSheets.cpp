@@ -5,9 +5,9 @@
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
-#include "responsive/Responsive.h"
 #include "ui/base/PageEvents.h"
-#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "utils/date_utils.h"
@@ -99,12 +99,35 @@ void AbsBillListByFilterSheet::onGetData(const std::optional<QList<Bill>> &list)
     AbsListSheet<Bill>::onGetData(filterMembers(*list));
 }
 
-QWidget *AbsBillListByFilterSheet::buildItem(const Bill &item, int index)
+QWidget *AbsBillListByFilterSheet::buildPaintedRows()
 {
-    bill_item::RowOptions o;
-    o.showDate = true;
-    o.fullDate = m_fullDate;
-    return bill_item::buildBillItemRow(index, item, Responsive::getItemSlideRatio(this), o);
+    // Statistics may list tens of thousands of bills: rows are painted, a widget each would
+    // take seconds to build.
+    m_view = new BillListView(this);
+    m_view->setObjectName(QStringLiteral("sheetBillList"));
+    m_view->delegate()->horizontalInset = 0;
+    m_view->model()->rowOptions.showDate = true;
+    m_view->model()->rowOptions.fullDate = m_fullDate;
+    connect(m_view, &BillListView::rowClicked, this, [this](int row, QPoint) {
+        const BillListRow &r = m_view->model()->row(row);
+        if (r.kind == BillListRow::BillRow && r.bill)
+            BillPreviewSheet::show(this, *r.bill);
+    });
+    return m_view;
+}
+
+void AbsBillListByFilterSheet::fillPaintedRows()
+{
+    QList<BillListRow> rows;
+    rows.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        BillListRow r;
+        r.kind = BillListRow::BillRow;
+        r.bill = std::make_shared<Bill>(items.at(i));
+        r.listIndex = int(i);
+        rows << std::move(r);
+    }
+    m_view->model()->setRows(std::move(rows));
 }
 
 QString AbsBillListByFilterSheet::bookIdsKey(const BookFilter &b)

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class BillListView;
+
 namespace page_events {
 class Registration;
 }
@@ -24,13 +26,17 @@ public:
     // The books of a refresh stamp: their ids sorted and joined by ",", so the choice order plays
     // no part and each choice of books has a stamp of its own.
     static QString bookIdsKey(const BookFilter &b);
+    // The painted rows: one per listed bill, no widget per bill (null until the sheet is shown).
+    BillListView *listView() const { return m_view; }
 
 protected:
     virtual bool localFilter(const Bill &bill) const = 0;
     QCoro::Task<QList<Bill>> loadFromDB() override;
     QCoro::Task<bool> needRefresh(const QList<Bill> &) override { co_return false; }
     QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override { co_return std::nullopt; }
-    QWidget *buildItem(const Bill &item, int index) override;
+    QWidget *buildItem(const Bill &, int) override { return nullptr; } // the rows are painted
+    QWidget *buildPaintedRows() override;
+    void fillPaintedRows() override;
     void onGetData(const std::optional<QList<Bill>> &list) override;
     // Stores a server list (rows waiting for sync keep their local state), renews the stamp and
     // returns the list to show: without the bills deleted here, which the server may not know
@@ -51,6 +57,7 @@ private:
     void dropDeleted(const Bill &deleted);
     QCoro::Task<> rereadLocal();
     std::unique_ptr<page_events::Registration> m_events;
+    BillListView *m_view = nullptr;
 };
 
 class BillListByTypeSheet : public AbsBillListByFilterSheet {

@@ -77,6 +77,9 @@ void ListSheetBase::ensureBuilt()
     m_scroll->setWidget(body);
     m_scroll->viewport()->setAutoFillBackground(false);
     col->addWidget(m_scroll, 1);
+    m_painted = buildPaintedRows();
+    if (m_painted)
+        col->addWidget(m_painted, 1);
     m_spinner = new ActivityIndicator(32, this);
     m_spinner->setVisible(needLoad() && m_loading);
     rebuildRows();
@@ -172,9 +175,16 @@ void ListSheetBase::rebuildRows()
             m_rowsShown = 1;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        m_rows->insertWidget(i, buildItemAt(i));
-        ++m_rowsShown;
+    if (m_painted) {
+        // The placeholder stays in the scrolled body; the painted view shows the items.
+        m_scroll->setVisible(n == 0);
+        m_painted->setVisible(n > 0);
+        fillPaintedRows();
+    } else {
+        for (int i = 0; i < n; ++i) {
+            m_rows->insertWidget(i, buildItemAt(i));
+            ++m_rowsShown;
+        }
     }
     refreshActions();
     updateGeometry();

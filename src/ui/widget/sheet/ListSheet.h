@@ -44,7 +44,7 @@ public:
 
     bool isLoading() const { return m_loading; }
     bool isSpinnerVisible() const;
-    // Rows now shown (the placeholder counts as one row).
+    // Row widgets now shown (the placeholder counts as one row; painted rows are not widgets).
     int rowCountShown() const { return m_rowsShown; }
     QWidget *rowAt(int i) const;
 
@@ -61,6 +61,10 @@ protected:
 
     virtual int itemCount() const = 0;
     virtual QWidget *buildItemAt(int index) = 0;
+    // Long lists paint their rows in a view of their own instead of a widget per item: a sheet
+    // that returns one here gets fillPaintedRows on each rebuild, and buildItemAt is not used.
+    virtual QWidget *buildPaintedRows() { return nullptr; }
+    virtual void fillPaintedRows() {}
     virtual bool needLoad() const = 0;
     virtual void startFirstLoad() = 0;
 
@@ -81,6 +85,7 @@ private:
     bool m_loading = true;
     QVBoxLayout *m_rows = nullptr;
     QScrollArea *m_scroll = nullptr;
+    QWidget *m_painted = nullptr;
     ActivityIndicator *m_spinner = nullptr;
     QWidget *m_titleRow = nullptr;
     int m_rowsShown = 0;
