@@ -664,6 +664,10 @@ Out BillDao::listByTimeAs(const QString &userId, const BookFilter &bookFilter, c
                 args << *options.memberId;
             }
         }
+        if (options.type) {
+            wheres << "type=?";
+            args << *options.type;
+        }
         Out bills = queryBillsAs<Out>(TableAccess::generateWhereAndSQL(wheres, false), args,
                                       options.order.value_or(kTimeDesc), options.loadCategory, options.filter, -1);
         if (result.isEmpty())

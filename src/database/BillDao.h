@@ -92,6 +92,8 @@ public:
         bool loadCategory = true;
         std::optional<QString> memberId;
         std::optional<QString> order;
+        // Only bills of this type: asked of the database, not filtered after reading them all.
+        std::optional<qint64> type;
     };
     QList<Bill> listByTime(const QString &userId, const BookFilter &bookFilter, const DateFilter &dateFilter,
                            const std::optional<BookConfig> &config, const ListOptions &options) const;

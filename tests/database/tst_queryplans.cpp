@@ -140,6 +140,10 @@ private slots:
         dao.findLastBillByCategory(u, cate);
         dao.listByTime(u, local, may, std::nullopt);
         dao.listByTimeShared(u, shared, may, std::nullopt);
+        BillDao::ListOptions transfers;
+        transfers.type = 2;
+        dao.listByTime(u, local, all, std::nullopt, transfers);
+        dao.listByTime(u, shared, all, std::nullopt, transfers);
         dao.listByMonth(u, Book(-1), may);
         dao.listByDay(u, may, shared);
         dao.listByMember(u, QStringLiteral("m2"), may, shared, std::nullopt);

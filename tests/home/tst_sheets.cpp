@@ -142,6 +142,17 @@ private slots:
         fees.loadData();
         QTRY_VERIFY(!fees.isLoading());
         QCOMPARE(fees.items.size(), 1);
+
+        // The type sheet lists that type only, as the whole month read and filtered would.
+        BillListByTypeSheet transfers(QStringLiteral("转账"), may, books, nobody, 2);
+        transfers.loadData();
+        QTRY_VERIFY(!transfers.isLoading());
+        const QList<Bill> month = BillDao().listByTime(home_hooks::userId(), books, may, std::nullopt);
+        QVERIFY(!transfers.items.isEmpty());
+        QCOMPARE(transfers.items.size(),
+                 std::count_if(month.cbegin(), month.cend(), [](const Bill &b) { return b.type == 2; }));
+        for (const Bill &b : transfers.items)
+            QCOMPARE(b.type, qint64(2));
     }
 
     void memberFiltering()

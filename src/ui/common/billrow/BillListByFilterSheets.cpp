@@ -165,6 +165,14 @@ QString BillListByTypeSheet::refreshKey(const DateFilter &d, const BookFilter &b
            QLatin1Char('_') + QString::number(type) + bookIdsKey(b);
 }
 
+QCoro::Task<QList<Bill>> BillListByTypeSheet::loadFromDB()
+{
+    // The type is part of the query: a whole ledger is not read to keep one type of it.
+    BillDao::ListOptions o;
+    o.type = m_type;
+    co_return BillDao().listByTime(home_hooks::userId(), m_books, m_date, m_books.getBookConfig(), o);
+}
+
 QCoro::Task<bool> BillListByTypeSheet::needRefresh(const QList<Bill> &)
 {
     co_return home_hooks::isLoggedIn() && functions::isExpired(refreshKey(m_date, m_books, m_type), 43200000);

@@ -69,6 +69,7 @@ public:
 
 protected:
     bool localFilter(const Bill &bill) const override { return bill.type == m_type; }
+    QCoro::Task<QList<Bill>> loadFromDB() override;
     QCoro::Task<bool> needRefresh(const QList<Bill> &) override;
     QCoro::Task<std::optional<QList<Bill>>> loadFromAPI() override;
 
