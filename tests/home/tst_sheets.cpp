@@ -19,6 +19,7 @@
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/stat/StatSheets.h"
 #include "ui/widget/KitButton.h"
 
 #include <QTimer>
@@ -372,18 +373,36 @@ private slots:
         QCOMPARE(balance_fixtures::balancesOf(kAccounts), QStringLiteral("1=500;2=500"));
     }
 
-    // While the fee list is asked for, the user edits its transfer (98 to 50) and a sync starts.
+    // While a sheet's list is asked for, the user edits its transfer (98 to 50) and a sync starts.
     // The list's answer still holds 98: it does not replace the edit the sync confirms.
+    void listAskedBeforeASyncKeepsTheEdit_data()
+    {
+        QTest::addColumn<bool>("statSheet");
+        QTest::newRow("fee sheet") << false;
+        QTest::newRow("day sheet of the statistics") << true;
+    }
     void listAskedBeforeASyncKeepsTheEdit()
     {
+        QFETCH(bool, statSheet);
         Bill edited = seedTransferWithFee();
         edited.money = 50;
-        EditSyncedDuringList race(env.server, QStringLiteral("bill/listbyfee"), edited);
-        BillListByTransfeeSheet sheet(may, books, nobody, true);
-        sheet.loadData();
+        std::unique_ptr<AbsBillListByFilterSheet> sheet;
+        if (statSheet) {
+            // The server's own store answers the statistics lists.
+            env.server.bills()[std::to_string(kTransferId)] = feeReply[0];
+            auto *day = new BillListByDay(QStringLiteral("5月"), may, books, nobody);
+            KV::removeUser(day->refreshKey());
+            sheet.reset(day);
+        } else {
+            sheet = std::make_unique<BillListByTransfeeSheet>(may, books, nobody, true);
+        }
+        EditSyncedDuringList race(
+            env.server, statSheet ? QStringLiteral("bill/listbydayv2") : QStringLiteral("bill/listbyfee"),
+            edited);
+        sheet->loadData();
         QTRY_VERIFY(race.edited());
         QVERIFY(race.finishPass());
-        QTRY_VERIFY(!sheet.isLoading());
+        QTRY_VERIFY(!sheet->isLoading());
         QVERIFY(race.storedIsTheEdit());
     }
 };

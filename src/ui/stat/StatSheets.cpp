@@ -84,13 +84,13 @@ QCoro::Task<bool> StatBillSheet::needRefresh(const QList<Bill> &)
 
 QCoro::Task<std::optional<QList<Bill>>> StatBillSheet::loadFromAPI()
 {
-    const QString key = refreshKey();
     QPointer<StatBillSheet> self(this);
-    APIResult<QList<Bill>> res = co_await request();
+    const std::optional<QList<Bill>> list =
+        co_await askHoldingTheSlot(refreshKey(), [this] { return request(); });
     // A sheet closed meanwhile is gone: its load ends here.
-    if (!self || !res.isSuccess() || !res.data)
+    if (!self || !list)
         co_return std::nullopt;
-    co_return filterMembers(keepServerList(*res.data, key));
+    co_return filterMembers(*list);
 }
 
 // ---- by category ----

@@ -150,6 +150,20 @@ QList<Bill> AbsBillListByFilterSheet::keepServerList(const QList<Bill> &bills, c
     return dao.asKnownHere(home_hooks::userId(), bills);
 }
 
+QCoro::Task<std::optional<QList<Bill>>> AbsBillListByFilterSheet::askHoldingTheSlot(QString stampKey,
+                                                                                    ServerAsk ask)
+{
+    QPointer<AbsBillListByFilterSheet> self(this);
+    const QString uid = home_hooks::userId();
+    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
+    if (!self || home_hooks::userId() != uid)
+        co_return std::nullopt;
+    const APIResult<QList<Bill>> res = co_await ask();
+    if (!res.isSuccess() || !res.data)
+        co_return std::nullopt;
+    co_return keepServerList(*res.data, stampKey);
+}
+
 // ---- by type ----
 
 BillListByTypeSheet::BillListByTypeSheet(const QString &title, const DateFilter &d, const BookFilter &b,
@@ -180,22 +194,10 @@ QCoro::Task<bool> BillListByTypeSheet::needRefresh(const QList<Bill> &)
 
 QCoro::Task<std::optional<QList<Bill>>> BillListByTypeSheet::loadFromAPI()
 {
-    const QString key = refreshKey(m_date, m_books, m_type);
-    const QString uid = home_hooks::userId();
-    // Copies: the sheet may close while the slot is awaited.
-    DateFilter date;
-    date.copy(&m_date, false);
-    BookFilter books;
-    books.copy(m_books, false);
-    const qint64 type = m_type;
-    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
-    if (home_hooks::userId() != uid)
-        co_return std::nullopt;
-    BillAPI api;
-    APIResult<QList<Bill>> res = co_await api.listbyType(uid, &date, books, type);
-    if (!res.isSuccess() || !res.data)
-        co_return std::nullopt;
-    co_return keepServerList(*res.data, key);
+    return askHoldingTheSlot(
+        refreshKey(m_date, m_books, m_type), [this]() -> QCoro::Task<APIResult<QList<Bill>>> {
+            co_return co_await BillAPI().listbyType(home_hooks::userId(), &m_date, m_books, m_type);
+        });
 }
 
 // ---- by fee or coupon ----
@@ -230,20 +232,8 @@ QCoro::Task<bool> BillListByTransfeeSheet::needRefresh(const QList<Bill> &)
 
 QCoro::Task<std::optional<QList<Bill>>> BillListByTransfeeSheet::loadFromAPI()
 {
-    const QString key = refreshKey(m_date, m_books, m_isFee);
-    const QString uid = home_hooks::userId();
-    // Copies: the sheet may close while the slot is awaited.
-    DateFilter date;
-    date.copy(&m_date, false);
-    BookFilter books;
-    books.copy(m_books, false);
-    const bool isFee = m_isFee;
-    const SyncPass pass = co_await DataSyncer::instance().acquirePass();
-    if (home_hooks::userId() != uid)
-        co_return std::nullopt;
-    BillAPI api;
-    APIResult<QList<Bill>> res = co_await api.listbyFee(uid, &date, &books, isFee);
-    if (!res.isSuccess() || !res.data)
-        co_return std::nullopt;
-    co_return keepServerList(*res.data, key);
+    return askHoldingTheSlot(
+        refreshKey(m_date, m_books, m_isFee), [this]() -> QCoro::Task<APIResult<QList<Bill>>> {
+            co_return co_await BillAPI().listbyFee(home_hooks::userId(), &m_date, &m_books, m_isFee);
+        });
 }

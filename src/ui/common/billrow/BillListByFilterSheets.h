@@ -2,8 +2,10 @@
 #include "bean/Bill.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
+#include "core/network/APIResult.h"
 #include "ui/widget/sheet/ListSheet.h"
 
+#include <functional>
 #include <memory>
 
 class BillListView;
@@ -44,6 +46,11 @@ protected:
     // The caller holds the sync slot from before the request: no sync pass ends in between (an
     // edit it confirmed would get the older copy back).
     static QList<Bill> keepServerList(const QList<Bill> &bills, const QString &stampKey);
+    using ServerAsk = std::function<QCoro::Task<APIResult<QList<Bill>>>()>;
+    // Every server load of the sheets: waits for the sync slot, then (the sheet still open and the
+    // session unchanged) asks, and stores the answer with keepServerList before the slot goes.
+    // Nothing when the answer failed. Touches the sheet only before asking.
+    QCoro::Task<std::optional<QList<Bill>>> askHoldingTheSlot(QString stampKey, ServerAsk ask);
 
     DateFilter m_date;
     BookFilter m_books;
