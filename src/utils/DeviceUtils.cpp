@@ -18,7 +18,8 @@ qint64 DeviceUtils::getTimeZoneOffsetInSec(qint64 year, qint64 month)
     if (year <= 0)
         return _EightTimeZoneOffsetInSec;
     const QDate first(int(year), month > 0 ? int(month) : 1, 1);
-    return QDateTime(first, QTime(0, 0), Qt::LocalTime).offsetFromUtc();
+    // Where the clocks jump at midnight that midnight does not exist; the day's first moment does.
+    return first.startOfDay(Qt::LocalTime).offsetFromUtc();
 }
 
 void DeviceUtils::setWindowSizeSource(std::function<QSizeF(QObject *)> source)

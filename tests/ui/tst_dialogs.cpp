@@ -65,6 +65,24 @@ private slots:
         QCOMPARE(w->overlayCount(), 0);
     }
 
+    void heldEnterDoesNotConfirm()
+    {
+        // Enter held down on a delete button opens the question; the key's repeats must not
+        // answer it.
+        int confirms = 0;
+        platform_utils::DialogReactArgs args;
+        args.confirmCallback = [&] { ++confirms; };
+        Overlay *o =
+            platform_utils::showDialogReact(w, QStringLiteral("删除"), QStringLiteral("确定删除吗？"), args);
+        KitButton *confirm = button(o, "dialogConfirm");
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(confirm, &repeat);
+        QCOMPARE(confirms, 0);
+        QCOMPARE(w->overlayCount(), 1);
+        QTest::keyClick(confirm, Qt::Key_Return);
+        QCOMPARE(confirms, 1);
+    }
+
     void cancelRunsCancelOnlyAndOutsideTapRunsNeither()
     {
         int confirms = 0, cancels = 0;

@@ -201,6 +201,11 @@ private slots:
         QCOMPARE(r.at(0), localSec(2024, 2, 15));
         QCOMPARE(r.at(1), localSec(2024, 3, 14, 23, 59, 59));
         QCOMPARE(r.at(1) - r.at(0) + 1, qint64(29 * 86400 - 3600));
+        // Where the clocks jump at midnight the month's first day starts at 01:00, still in the
+        // new offset; the offset is never 0.
+        useZone("America/Asuncion");
+        QCOMPARE(DeviceUtils::getTimeZoneOffsetInSec(2023, 10), qint64(-10800));
+        QCOMPARE(DeviceUtils::getTimeZoneOffsetInSec(2023, 9), qint64(-14400));
         useZone("Asia/Shanghai");
         QCOMPARE(DeviceUtils::getTimeZoneOffsetInSec(2023, 7), qint64(28800));
     }

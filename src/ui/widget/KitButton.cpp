@@ -145,9 +145,11 @@ void KitButton::leaveEvent(QEvent *)
 
 void KitButton::keyPressEvent(QKeyEvent *e)
 {
-    // Enter presses the focused button, as on any desktop dialog.
+    // Enter presses the focused button, as on any desktop dialog. Only a fresh press: the repeats
+    // of a held Enter would answer the question its first press opened.
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        click();
+        if (!e->isAutoRepeat())
+            click();
         return;
     }
     QAbstractButton::keyPressEvent(e);
