@@ -117,6 +117,14 @@ private slots:
         QTest::newRow("reimbursable turned back to spend")
             << "{\"type\":5,\"money\":50,\"assetid\":1}" << "1=450;2=500;3=500;4=-1000"
             << "{\"type\":0,\"money\":60,\"assetid\":1}" << "1=440;2=500;3=500;4=-1000";
+        // The account of a reimbursed bill is fixed, its amount is not: the difference is spent.
+        QTest::newRow("reimbursed bill's amount edited")
+            << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":-1,\"extra\":{\"baoxiaoed\":1,"
+               "\"baoxiaov\":50}}"
+            << "1=450;2=500;3=500;4=-1000"
+            << "{\"type\":5,\"money\":80,\"assetid\":1,\"targetid\":-1,\"extra\":{\"baoxiaoed\":1,"
+               "\"baoxiaov\":50}}"
+            << "1=420;2=500;3=500;4=-1000";
         QTest::newRow("spend in a second currency")
             << "{\"type\":0,\"money\":13.5,\"assetid\":3,\"extra\":{\"curr\":{\"ss\":\"CNY\",\"sv\":100,\"ts\":\"USD\","
                "\"tv\":13.5,\"bs\":\"CNY\",\"bv\":100}}}"

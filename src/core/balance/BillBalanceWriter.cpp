@@ -65,12 +65,20 @@ BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bi
     const std::optional<BillRow> old = appliedVersion(bill.id());
     QList<Step> steps;
     if (old) {
-        // A reimbursed bill keeps its account and its balance effect.
-        if (old->hasBaoxiaoed())
-            return apply(bill, steps, false);
         const qint64 oldId = old->assetId();
         const qint64 newId = bill.assetId();
         const bool sameEffect = money_math::same(old->money(), bill.money()) && signOf(old->type()) == signOf(bill.type());
+        // A reimbursed bill keeps its account; a changed amount still moves its difference there,
+        // or deleting it later would give back money that was never taken.
+        if (old->hasBaoxiaoed()) {
+            if (oldId < 1 || oldId != newId || sameEffect)
+                return apply(bill, steps, false);
+            steps.append(
+                {oldId,
+                 money_math::sub(signOf(bill.type()) * bill.money(), signOf(old->type()) * old->money()),
+                 -1});
+            return apply(bill, steps, true);
+        }
         if (oldId > 0 && oldId == newId && sameEffect)
             return apply(bill, steps, false);
         if (oldId < 1 && newId < 1)
