@@ -369,6 +369,47 @@ private slots:
             QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
     }
 
+    // A bill whose date an edit moves to another month leaves this month's list and totals; one
+    // moved into the month joins them.
+    void aBillMovedToAnotherMonthLeaves_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aBillMovedToAnotherMonthLeaves()
+    {
+        QFETCH(bool, desktop);
+        std::unique_ptr<HomePageForPC> page;
+        if (desktop) {
+            page = std::make_unique<HomePageForPC>();
+            page->resize(1280, 800);
+            page->show();
+            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
+        } else {
+            openList();
+        }
+        auto held = [&]() -> const MonthBillList & {
+            return desktop ? page->data()->list() : list->monthList();
+        };
+        const double spend = held().totalSpend();
+        Bill lunch = *BillDao().findById(1001);
+        const qint64 inMay = *lunch.time;
+        lunch.time = homefix::at(2024, 4, 30, 12);
+        send(QStringLiteral("bill.edit"), lunch);
+        QVERIFY(!idsOf(held()).contains(1001));
+        QCOMPARE(held().totalSpend(), spend - 32.5);
+        if (!desktop)
+            QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
+
+        lunch.time = inMay;
+        send(QStringLiteral("bill.edit"), lunch);
+        QVERIFY(idsOf(held()).contains(1001));
+        QCOMPARE(held().totalSpend(), spend);
+        if (!desktop)
+            QVERIFY(billIds(list->listView()->model()).contains(QStringLiteral("1001")));
+    }
+
     // Deleting a refund gives its source spend back its whole amount at once: the row no longer
     // reads as refunded and the month's spending counts it in full.
     void aDeletedRefundLeavesItsSourceWhole_data()

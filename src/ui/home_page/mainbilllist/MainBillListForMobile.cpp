@@ -89,7 +89,9 @@ bool applyAdded(MonthBillList &list, const Bill &bill)
 bool applyEdited(MonthBillList &list, const Bill &bill)
 {
     const auto row = std::make_shared<Bill>(bill);
-    if (!(ofHomeBook(bill) ? list.update(row) : list.remove(row)))
+    // An edit can move the bill to another book or month (it leaves) or into this month (it joins).
+    const bool shown = ofHomeBook(bill) && inHomeMonth(bill);
+    if (!(shown ? list.update(row) || list.append(row) : list.remove(row)))
         return false;
     recountBudgets(list);
     return true;
