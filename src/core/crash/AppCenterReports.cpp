@@ -4,6 +4,7 @@
 #include "core/Configs.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
+#include "core/network/AppNetwork.h"
 #include "deploy_config.h"
 #include "platform/HostChannel.h"
 #include "utils/PackageUtils.h"
@@ -43,9 +44,7 @@ json textOrNull(const std::optional<QString> &v) { return v ? json(v->toStdStrin
 QNetworkAccessManager *client()
 {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam;
+    return app_network::manager(nam);
 }
 } // namespace
 

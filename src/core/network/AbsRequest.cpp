@@ -2,6 +2,7 @@
 
 #include "core/Configs.h"
 #include "core/UiSeams.h"
+#include "core/network/AppNetwork.h"
 #include "core/network/ClientInfo.h"
 #include "core/network/RequestHooks.h"
 #include "core/network/security.h"
@@ -31,11 +32,8 @@ int &defaultTimeoutMs()
 }
 QNetworkAccessManager *network()
 {
-    // One manager for the run, owned by the application so it goes before the event loop does.
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam;
+    return app_network::manager(nam);
 }
 
 void putPair(std::optional<TextPairs> &map, const QString &key, const QString &value)

@@ -1,5 +1,7 @@
 #include "core/network/TextFile.h"
 
+#include "core/network/AppNetwork.h"
+
 #include <QCoreApplication>
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -15,9 +17,7 @@ constexpr int kTimeoutMs = 15000;
 QNetworkAccessManager *network()
 {
     static QPointer<QNetworkAccessManager> nam;
-    if (!nam)
-        nam = new QNetworkAccessManager(QCoreApplication::instance());
-    return nam;
+    return app_network::manager(nam);
 }
 } // namespace
 
