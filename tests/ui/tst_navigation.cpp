@@ -248,6 +248,35 @@ private slots:
         QCOMPARE(w.pageCount(), 1);
     }
 
+    // A sheet opened for a page that another page already covers (a start-up chore of the home
+    // while the login page is open) waits hidden until that page is on top again; it never shows
+    // over pages pushed later.
+    void sheetOfACoveredPageWaitsForIt()
+    {
+        HomeWindow w;
+        w.resize(800, 600);
+        auto *root = new SilentPage;
+        auto *inRoot = new QWidget(root);
+        w.pushPage(root);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.pushPage(new SilentPage);
+        auto *field = new QLineEdit;
+        Overlay *sheet = base::showSheet(inRoot, field);
+        QVERIFY(!sheet->isVisible());
+        QCOMPARE(w.overlayCount(), 0);
+        QVERIFY(!field->hasFocus());
+        w.pushPage(new SilentPage);
+        QVERIFY(!sheet->isVisible());
+        w.popPage();
+        QCOMPARE(w.pageCount(), 2);
+        QVERIFY(!sheet->isVisible());
+        w.popPage();
+        QCOMPARE(w.pageCount(), 1);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(w.topOverlay(), sheet);
+    }
+
     void sheetSizeFollowsWidthClass_data()
     {
         QTest::addColumn<QSize>("window");

@@ -185,7 +185,10 @@ void HomeWindow::showOverlay(Overlay *overlay, QWidget *context)
             overlay->dismiss();
         });
     }
-    overlay->setProperty(kDepth, std::max(1, int(m_pages->count())));
+    // It sits at its page's level: over a page that another one covers already, it waits hidden
+    // until that page is on top again.
+    const int ownerIndex = owner ? pageIndexOf(owner) : -1;
+    overlay->setProperty(kDepth, ownerIndex >= 0 ? ownerIndex + 1 : std::max(1, int(m_pages->count())));
     m_overlays.append(overlay);
     // Keyboard focus comes back where it was when the overlay closes.
     QWidget *before = QApplication::focusWidget();
@@ -213,6 +216,10 @@ void HomeWindow::showOverlay(Overlay *overlay, QWidget *context)
     });
     overlay->relayout();
     overlay->setEnabled(!m_lock || overlay->property(kOverLock).toBool());
+    if (isCovered(overlay)) {
+        overlay->hide();
+        return;
+    }
     overlay->show();
     overlay->raise();
     restack();
