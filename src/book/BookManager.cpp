@@ -94,3 +94,10 @@ bool BookManager::isCurrentBook(qint64 bookId) const
     const qint64 current = currentBook ? currentBook->bookid.value_or(-1) : -1;
     return bookId == current;
 }
+
+std::optional<Book> BookManager::heldOrStored(qint64 bookId) const
+{
+    if (currentBook && currentBook->bookid.value_or(-1) == bookId)
+        return currentBook;
+    return BookDao().findById(QVariant(bookId));
+}

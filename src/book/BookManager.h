@@ -20,6 +20,11 @@ public:
     bool deleteBook(qint64 bookId);
     bool updateCurrentBook(const Book &book);
     bool isCurrentBook(qint64 bookId) const;
+    // The current book when bookId is its id, else that book's stored row (absent when none).
+    // The book list stores other members' changes to the row, while the home and statistics keep
+    // counting with the current book's configuration: readers of the current book's id take it
+    // from here so that they count the same period.
+    std::optional<Book> heldOrStored(qint64 bookId) const;
 
     static inline const QString kCurrentBookKey = QStringLiteral("key_current_bookid");
 

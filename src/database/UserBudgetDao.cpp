@@ -5,9 +5,9 @@
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
+#include "book/BookManager.h"
 #include "core/SessionHooks.h"
 #include "database/BillDao.h"
-#include "database/BookDao.h"
 #include "database/CategoryDao.h"
 #include "utils/Decimal.h"
 
@@ -167,7 +167,7 @@ void UserBudgetDao::loadCateBudgetStat(const QString &userId, const DateFilter &
 {
     const qint64 bookId = session_hooks::currentBookId().value_or(-1);
     std::optional<BookConfig> config;
-    if (std::optional<Book> book = BookDao().findById(QVariant(bookId)))
+    if (std::optional<Book> book = BookManager::instance().heldOrStored(bookId))
         config = book->config;
     const QList<Bill> bills =
         BillDao().listByCategory(userId, bookId, budget.cateid.value_or(0), filter, config, true);

@@ -2,12 +2,14 @@
 #include "bean/UserBudget.h"
 #include "bean/budget/budget_set.h"
 #include "bean/filter/DateFilter.h"
+#include "book/BookManager.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
 #include "core/SessionHooks.h"
 #include "core/database/DBProvider.h"
 #include "database/BillDao.h"
+#include "database/BookDao.h"
 #include "database/CategoryDao.h"
 #include "database/UserBudgetDao.h"
 
@@ -154,6 +156,26 @@ private slots:
         UserBudgetDao().loadCateBudgetStat("u1", may, b);
         QCOMPARE(b.used, 30.0);
         QCOMPARE(b.count, 3);
+    }
+
+    // The stored row of the current book says months start on the 15th (another member's change
+    // that the book list stored); the current book the home counts with still has calendar
+    // months, and so does a new category budget's usage.
+    void categoryBudgetStatCountsTheCurrentBooksMonth()
+    {
+        dbfixtures::freshDatabaseAs(QStringLiteral("u1"), 12);
+        BookManager::instance().currentBook = Book(12);
+        Book stored(12);
+        stored.config = BookConfig(QStringLiteral("m15"));
+        BookDao().saveAll(QList<Book>{stored});
+        BillDao().saveAll(QList<Bill>{make({1, "u1", 12, 1, at(2024, 5, 3), 0, 10, 3}),
+                                      make({2, "u1", 12, 1, at(2024, 5, 20), 0, 20, 3}),
+                                      make({3, "u1", 12, 1, at(2024, 6, 5), 0, 40, 3})});
+        UserBudget b = budget(1, 2, 100, 3, 12);
+        UserBudgetDao().loadCateBudgetStat("u1", may, b);
+        BookManager::instance().resetForTest();
+        QCOMPARE(b.used, 30.0);
+        QCOMPARE(b.count, 2);
     }
 };
 

@@ -1,23 +1,32 @@
 // The home's budget card follows the settings switch "首页显示预算模块": the user opens the settings
 // from the home, taps the switch and comes back; the card is there or gone without a reload
-// from the server, at phone, tablet and desktop widths.
+// from the server, at phone, tablet and desktop widths. The budget page opened from the card
+// counts the card's month.
 #include "account/AccountManager.h"
+#include "book/BookManager.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/database/TestBills.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
+#include "core/SessionHooks.h"
 #include "core/budget/BudgetFigures.h"
+#include "core/budget/BudgetManagePresenter.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "database/UserBudgetDao.h"
 #include "platform/SecretStore.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/book/BookListPresenter.h"
+#include "ui/budget/BudgetManagePage.h"
+#include "ui/budget/BudgetModule.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
@@ -31,6 +40,7 @@
 #include "utils/date_utils.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QPointer>
 
 namespace {
@@ -164,6 +174,7 @@ private slots:
         AccountManager::instance().resetForTest();
         month_list_api::setFetcherForTest({});
         KV::removeUser(kEntryKey);
+        BookManager::instance().resetForTest();
     }
 
     void followsTheSettingsSwitch_data()
@@ -274,6 +285,59 @@ private slots:
         for (QWidget *w = win->childAt(darkAt); w; w = w->parentWidget())
             QVERIFY(!qobject_cast<Overlay *>(w));
         QCOMPARE(AppTheme::isDark(), darkBefore);
+    }
+
+    // Another member of a shared book moved its months to start on the 15th, and the book list
+    // stored that row; the current book the home counts with still has calendar months. The
+    // budget page opened from the card counts the card's month, not 15 May to 14 June.
+    void budgetPageCountsTheCardsMonth()
+    {
+        const qint64 shared = 12;
+        Book book(shared);
+        book.userid = QStringLiteral("u2");
+        book.name = QStringLiteral("家庭账本");
+        BookManager::instance().currentBook = book;
+        session_hooks::setCurrentBookIdSource([] { return BookManager::instance().currentBook->bookid; });
+        home_hooks::setCurrentBookSource({});
+        book.config = BookConfig(QStringLiteral("m15"));
+        BookListPresenterImpl::_saveList({book}, -1);
+
+        DateFilter may;
+        may.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        BudgetSet set;
+        set.addBudget(
+            UserBudget::newFullBudget(QStringLiteral("u1"), shared, 1, QStringLiteral("2024,5"), 3000));
+        set.fullBudget->budgetId = 78;
+        QVERIFY(UserBudgetDao().saveBudgetList(shared, may, set));
+        BillDao().saveAll(QList<Bill>{
+            testbills::make({.id = 9101, .bookid = shared, .time = homefix::at(2024, 5, 3), .money = 100}),
+            testbills::make({.id = 9102, .bookid = shared, .time = homefix::at(2024, 5, 18), .money = 35}),
+            testbills::make({.id = 9103, .bookid = shared, .time = homefix::at(2024, 6, 5), .money = 80})});
+        functions::recordExpire(RangeBillListPresenterImpl::_getRefreshTimeKey(
+            shared, homefix::kYear, homefix::kMonth, std::nullopt));
+        functions::recordExpire(BudgetManagePresenterImpl::refreshKey(may));
+        budget_module::install();
+
+        win = testui::mainWindow(400, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(400, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        QTRY_VERIFY(loaded(home));
+        QTRY_VERIFY(showsCard(home));
+        MainBillListForMobile *list = mobileList(home);
+        QCOMPARE(list->monthList().budgets->fullBudget->used, 135.0);
+
+        const int row = int(list->headerKinds().indexOf(mobile_header::Budget));
+        QWidget *canvas = list->listView()->canvas();
+        QTest::mouseClick(canvas, Qt::LeftButton, {},
+                          QPoint(canvas->width() / 2, list->listView()->rowTop(row) + 70));
+        BudgetManagePage *page = nullptr;
+        QTRY_VERIFY((page = qobject_cast<BudgetManagePage *>(win->topPage())) != nullptr);
+        QTRY_VERIFY(page->isLoaded());
+        QCOMPARE(page->findChild<QLabel *>(QStringLiteral("budgetFullText"))->text(),
+                 QStringLiteral("总额:3000.00 | 预算内支出:135.00"));
+        QCOMPARE(fetches, 0);
     }
 
     // A bill added, changed or deleted while offline changes the month in place; the budget card

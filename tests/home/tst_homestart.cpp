@@ -1,6 +1,7 @@
 // What the home shows at start: the navigation list's user header, the switches read from the
 // user's configs, the month read once, and the navigation column's colours.
 #include "account/AccountManager.h"
+#include "bean/BookConfig.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/Clock.h"
@@ -13,6 +14,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/budget/BudgetManagePage.h"
 #include "ui/budget/BudgetModule.h"
+#include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/home_page/HomeState.h"
@@ -35,7 +37,11 @@ class TestHomeStart : public QObject {
 private slots:
     void initTestCase() { homefix::initProcess(); }
     void init() { homefix::freshSession(true); }
-    void cleanup() { AccountManager::instance().user.reset(); }
+    void cleanup()
+    {
+        AccountManager::instance().user.reset();
+        homefix::pinClock();
+    }
 
     void headerShowsNameAndDaysSinceRegistration()
     {
@@ -191,6 +197,67 @@ private slots:
         QVERIFY(phone->hasFab());
         QCOMPARE(home->phoneHome(), phone.data());
         homefix::noServer(false);
+    }
+
+    // The home opens on the book month that holds today. Start days past the 28th run over into
+    // the next month (30 February is 2 March): on 1 March such a book is still in January's.
+    void firstMonthHoldsToday_data()
+    {
+        QTest::addColumn<int>("startDay");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        const auto row = [](int day, const QDate &today, int year, int month) {
+            QTest::addRow("day %d on %s%s", day, qPrintable(today.toString(Qt::ISODate)),
+                          year > 0 ? qPrintable(QStringLiteral(" is %1-%2").arg(year).arg(month)) : "")
+                << day << today << year << month;
+        };
+        for (int day : {1, 15, 28, 29, 30, 31}) {
+            for (const QDate &today :
+                 {QDate(2025, 1, 1), QDate(2025, 2, 27), QDate(2025, 2, 28), QDate(2025, 3, 1),
+                  QDate(2025, 3, 2), QDate(2025, 3, 3), QDate(2024, 2, 29), QDate(2024, 3, 1),
+                  QDate(2024, 3, 2), QDate(2025, 4, 30), QDate(2025, 5, 1), QDate(2025, 3, 31),
+                  QDate(2025, 3, 14), QDate(2025, 3, 15)})
+                row(day, today, 0, 0); // only the period's hold on today is checked
+        }
+        // Named months where the run-over decides.
+        row(30, QDate(2025, 3, 1), 2025, 1);
+        row(30, QDate(2025, 3, 2), 2025, 2);
+        row(31, QDate(2025, 3, 2), 2025, 1);
+        row(31, QDate(2025, 3, 3), 2025, 2);
+        row(31, QDate(2024, 3, 1), 2024, 1);
+        row(31, QDate(2024, 3, 2), 2024, 2);
+        row(29, QDate(2025, 3, 1), 2025, 2);
+        row(31, QDate(2025, 1, 1), 2024, 12);
+        // Days the editor offers stay as they were.
+        row(10, QDate(2025, 3, 5), 2025, 2);
+        row(10, QDate(2025, 3, 10), 2025, 3);
+        row(10, QDate(2025, 1, 5), 2024, 12);
+        row(28, QDate(2025, 3, 1), 2025, 2);
+    }
+    void firstMonthHoldsToday()
+    {
+        QFETCH(int, startDay);
+        QFETCH(QDate, today);
+        QFETCH(int, year);
+        QFETCH(int, month);
+        const BookConfig config(BookConfig::buildRangeValue(startDay));
+        home_hooks::setCurrentBookSource([config] {
+            Book b(12);
+            b.config = config;
+            return std::optional<Book>(b);
+        });
+        for (const QTime &at : {QTime(0, 0), QTime(12, 0), QTime(23, 59, 59)}) {
+            const qint64 now = QDateTime(today, at, Qt::LocalTime).toMSecsSinceEpoch();
+            kclock::setSource([now] { return now; });
+            const QList<int> ym = home_page::checkMonth(today.year(), today.month());
+            QCOMPARE(ym.size(), 2);
+            const QList<qint64> range = BookConfig::getTimeRangeInSec(ym[0], ym[1], config);
+            QVERIFY2(range[0] <= now / 1000 && now / 1000 <= range[1],
+                     qPrintable(QStringLiteral("%1-%2 at %3").arg(ym[0]).arg(ym[1]).arg(at.toString())));
+            if (year > 0)
+                QCOMPARE(ym, (QList<int>{year, month}));
+        }
     }
 
     // The desktop navigation column stands on the card colour of the theme in force, also after

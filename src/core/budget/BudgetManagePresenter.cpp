@@ -1,12 +1,12 @@
 #include "core/budget/BudgetManagePresenter.h"
 
+#include "book/BookManager.h"
 #include "core/SessionHooks.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
-#include "database/BookDao.h"
 #include "database/UserBudgetDao.h"
 #include "platform/WidgetKit.h"
 #include "utils/logger.h"
@@ -57,7 +57,7 @@ Book BudgetManagePresenterImpl::currentBook()
     const qint64 id = session_hooks::currentBookId().value_or(-1);
     if (id != -1) {
         try {
-            if (std::optional<Book> b = BookDao().findById(QVariant(id)))
+            if (std::optional<Book> b = BookManager::instance().heldOrStored(id))
                 return *b;
         } catch (const std::exception &e) {
             logger::d(QStringLiteral("book read failed: ") + QString::fromUtf8(e.what()));

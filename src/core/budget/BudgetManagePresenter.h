@@ -50,7 +50,8 @@ public:
 
     // "budget_refresh_time_" and the filter's value.
     static QString refreshKey(const DateFilter &filter);
-    // The current book with its configuration (the local default book -1 when there is none).
+    // The current book with its configuration as BookManager holds it, as the home counts with it
+    // (the local default book -1 when there is none).
     static Book currentBook();
 
 private:

@@ -24,11 +24,19 @@ QList<int> checkMonth(int year, int month)
     const auto config = home_hooks::currentConfig();
     if (!config || !config->isCustomMonth())
         return {year, month};
-    const QList<qint64> range = BookConfig::getTimeRangeInSec(year, month, config);
-    if (!range.isEmpty() && kclock::nowSec() < range.first()) {
-        if (month == 1)
-            return {year - 1, 12};
-        return {year, month - 1};
+    // A start day past the 28th runs over into the next month (30 February is 2 March), so the
+    // month before may start after today as well: step back until the period holds today.
+    const qint64 now = kclock::nowSec();
+    for (int step = 0; step < 12; ++step) {
+        const QList<qint64> range = BookConfig::getTimeRangeInSec(year, month, config);
+        if (range.isEmpty() || now >= range.first())
+            break;
+        if (month == 1) {
+            --year;
+            month = 12;
+        } else {
+            --month;
+        }
     }
     return {year, month};
 }
