@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using json = nlohmann::ordered_json;
 
@@ -404,6 +406,62 @@ private slots:
         QWidget *page = home_hooks::makePage(QStringLiteral("currency_manage"), QString());
         QVERIFY(qobject_cast<CurrencyManagePage *>(page));
         delete page;
+    }
+
+    // At phone width the rate field still shows an eight-decimal rate from its first digit, also
+    // with the wider English labels.
+    void rateFieldShowsTheWholeRate_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("zh") << QStringLiteral("zh");
+        QTest::newRow("en") << QStringLiteral("en");
+    }
+    void rateFieldShowsTheWholeRate()
+    {
+        QFETCH(QString, language);
+        struct RestoreTexts {
+            ~RestoreTexts() { S::loadName(QStringLiteral("zh")); }
+        } restore;
+        S::loadName(language);
+        HomeWindow *w = shots::window(390, 800, false);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        Asset usdAccount;
+        usdAccount.setCurrency(QStringLiteral("USD"));
+        // AUD at 4.6 into USD at 7.1, with a fee row: the widest form of the dialog.
+        auto *dialog = qobject_cast<CurrencyConvertDialog *>(
+            CurrencyConvertDialog::show(
+                w, 0, usdAccount,
+                CurrencyValues::fromNonTransfer(QStringLiteral("AUD"), &usdAccount, 100.0, 2.0, 0), {})
+                ->content());
+        QTRY_VERIFY(!dialog->isLoading());
+        QTest::qWait(50);
+        QLineEdit *price = dialog->priceField();
+        QCOMPARE(price->text(), QStringLiteral("0.64788732"));
+        // The room the field has for its text: its contents less the frame and its own margins.
+        QStyleOptionFrame opt;
+        opt.initFrom(price);
+        opt.rect = price->contentsRect();
+        opt.lineWidth =
+            price->hasFrame() ? price->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, price) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        const QRect room = price->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &opt, price)
+                               .marginsRemoved(price->textMargins());
+        constexpr int kLineEditMargin = 2; // QLineEdit keeps this much free on each side
+        QVERIFY2(price->fontMetrics().horizontalAdvance(price->text()) <= room.width() - 2 * kLineEditMargin,
+                 qPrintable(QStringLiteral("text %1 px, room %2 px")
+                                .arg(price->fontMetrics().horizontalAdvance(price->text()))
+                                .arg(room.width() - 2 * kLineEditMargin)));
+        // Not being edited, it shows the start of the rate.
+        QVERIFY(!price->hasFocus());
+        QCOMPARE(price->cursorPosition(), 0);
+        const QString dir = testenv::screenshotDir();
+        if (!dir.isEmpty())
+            QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert_390_") + language, 50));
+        delete w;
+        HomeWindow::setMain(win);
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }

@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -53,9 +55,45 @@ double parse(const QLineEdit *f)
     return functions::string2Double(f->text().trimmed());
 }
 
-QLineEdit *moneyField(int decimals, int maxLength)
+// A field that is never narrower than its whole text, nor than `sample`: a rate shown cut reads
+// as another number (".64788732" for 0.64788732). The labels beside it give way instead.
+class WholeTextField : public QLineEdit {
+public:
+    explicit WholeTextField(const QString &sample) : m_sample(sample)
+    {
+        connect(this, &QLineEdit::textChanged, this, [this] { updateGeometry(); });
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        const QSize least = QLineEdit::minimumSizeHint();
+        const QFontMetrics fm = fontMetrics();
+        const QMargins tm = textMargins();
+        constexpr int kInnerMargin = 2; // QLineEdit keeps this much free on each side of its text
+        const int textWidth = qMax(fm.horizontalAdvance(text()), fm.horizontalAdvance(m_sample));
+        QStyleOptionFrame opt;
+        initStyleOption(&opt);
+        const QSize need = style()->sizeFromContents(
+            QStyle::CT_LineEdit, &opt,
+            QSize(textWidth + 2 * kInnerMargin + tm.left() + tm.right(), least.height()), this);
+        return {qMax(least.width(), need.width()), least.height()};
+    }
+
+private:
+    QString m_sample;
+};
+
+// Sets a field's text; a field that is not being edited shows the start of it.
+void showText(QLineEdit *f, const QString &text)
 {
-    auto *f = new QLineEdit;
+    f->setText(text);
+    if (!f->hasFocus())
+        f->setCursorPosition(0);
+}
+
+QLineEdit *moneyField(int decimals, int maxLength, const QString &sample = QString())
+{
+    QLineEdit *f = sample.isEmpty() ? new QLineEdit : new WholeTextField(sample);
     f->setAlignment(Qt::AlignRight);
     f->setMaxLength(maxLength);
     f->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -116,7 +154,8 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     } else {
         m_fee->hide();
     }
-    m_price = moneyField(8, 20);
+    // Sized for a rate of eight decimals (more when a longer one stands in it).
+    m_price = moneyField(8, 20, price8(0.12345678));
     // An icon, so the price field keeps the width of its eight decimals.
     m_refresh = new KLRefreshButton(KLRefreshButton::Style::AppBar, [this] { _loadCurrency(); });
     m_refresh->setToolTip(S::common_refresh());
@@ -274,7 +313,7 @@ QCoro::Task<> CurrencyConvertDialog::loadRows()
     m_srcRow = rows.src;
     m_targetRow = rows.target;
     m_baseRow = rows.base;
-    m_price->setText(price8(*price));
+    showText(m_price, price8(*price));
     onSrcOrPriceChanged();
 }
 
@@ -296,7 +335,7 @@ void CurrencyConvertDialog::onSrcOrPriceChanged()
 void CurrencyConvertDialog::onTargetChanged()
 {
     const double a = parse(m_src);
-    m_price->setText(a > 0 ? price8(parse(m_target) / a) : QString());
+    showText(m_price, a > 0 ? price8(parse(m_target) / a) : QString());
     refreshTargetHint();
 }
 
