@@ -51,6 +51,7 @@
 #include "ui/widget/sheet/ListSheet.h"
 #include "ui/widget/tipssheet/TipsSheets.h"
 #include "utils/date_utils.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QCoroTimer>
 #include <QLineEdit>
@@ -548,6 +549,29 @@ private slots:
         QCOMPARE(v["credit"]["limit"].get<double>(), -1.0);
         cfg["mcurrency"] = 1;
         UserApiConfigs::saveConfigs(cfg);
+    }
+
+    // Empty amount fields show as hint the decimal separator they accept: the device's number
+    // locale's, whatever the language of the texts.
+    void emptyAmountHintsFollowTheNumberLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("German") << QStringLiteral("de_DE") << QStringLiteral("0,00");
+        QTest::newRow("Chinese") << QStringLiteral("zh_CN") << QStringLiteral("0.00");
+    }
+    void emptyAmountHintsFollowTheNumberLocale()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, hint);
+        KLMoneyFormatter::useLocale(QLocale(locale));
+        const auto restore = qScopeGuard([] { KLMoneyFormatter::useLocale(QLocale::system()); });
+        popToRoot();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(4)); // a credit card: limit and debt
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        QCOMPARE(editor->limitItem()->field()->placeholderText(), hint);
+        QCOMPARE(editor->moneyItem()->field()->placeholderText(), hint);
     }
 
     // An amount longer than what can be typed is shown whole and, saved unchanged, raises no

@@ -29,6 +29,7 @@
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
+#include "utils/money/KLMoneyFormatter.h"
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
@@ -179,7 +180,8 @@ void SubmitAssetCommonWidget::rebuild()
         m_name->field()->setText(m_nameText);
         m_form->addWidget(m_name);
     }
-    const QString emptyMoneyHint = QStringLiteral("0") + QLocale().decimalPoint() + QStringLiteral("00");
+    // The separator the fields accept: the device number locale's, not the language of the texts.
+    const QString emptyMoneyHint = KLMoneyFormatter::getEmptyMoneyHint();
     if (isCredit()) {
         OptionEditItem::Options o;
         o.title = S::account_credit_limit();
