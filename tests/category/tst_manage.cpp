@@ -14,6 +14,7 @@
 #include "database/TableAccess.h"
 #include "fakeserver/CategoryHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/category/CateManageSinglePage.h"
@@ -272,6 +273,22 @@ private slots:
         for (int t : {0, 1})
             QVERIFY(functions::isExpired(KVKeys::getCategoryRefreshTime(-1, t), 86400000));
         QVERIFY(lists.first.isEmpty() && lists.second.isEmpty());
+    }
+
+    // The manager's refresh button and each category's more button read their tooltips in the
+    // language of the texts.
+    void tooltipsFollowTheLanguage()
+    {
+        const auto restore = qScopeGuard([] { S::load(QLocale(QLocale::Chinese, QLocale::China)); });
+        S::loadName(QStringLiteral("en"));
+        CategoryManagePage *page = openManager();
+        QVERIFY(page);
+        QVERIFY(page->refreshButton());
+        QCOMPARE(page->refreshButton()->toolTip(), QStringLiteral("Refresh"));
+        CategoryManageItem *food = item(page->tab(0), QStringLiteral("餐饮"));
+        QVERIFY(food);
+        QCOMPARE(food->moreButton()->toolTip(), QStringLiteral("More"));
+        QCOMPARE(food->moreButton()->accessibleName(), QStringLiteral("More"));
     }
 
     void editorActionNeedsLogin()

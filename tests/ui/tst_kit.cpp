@@ -11,7 +11,9 @@
 #include "ui/widget/SmallViews.h"
 #include "utils/money/KLMoneyFormatter.h"
 
+#include <QAbstractButton>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <cmath>
 #include <stdexcept>
@@ -242,6 +244,28 @@ private slots:
         QCOMPARE(taps, 1);
         KLAppBar plain(QStringLiteral("x"));
         QVERIFY(!plain.hasTapAction());
+    }
+
+    // The close icon of a bar reads its tooltip in the language of the texts.
+    void appBarCloseTooltip_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tooltip");
+        QTest::newRow("zh") << QStringLiteral("zh") << QStringLiteral("关闭");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Close");
+    }
+    void appBarCloseTooltip()
+    {
+        QFETCH(QString, language);
+        const auto restore = qScopeGuard([] { S::loadName(QStringLiteral("zh")); });
+        S::loadName(language);
+        KLAppBar::Options o;
+        o.title = QStringLiteral("标题");
+        o.leadingIcon = KIcon::Close;
+        KLAppBar bar(o);
+        auto *close = bar.findChild<QAbstractButton *>();
+        QVERIFY(close);
+        QTEST(close->toolTip(), "tooltip");
     }
 
     void validateInput_data()

@@ -2,6 +2,7 @@
 
 #include "core/functions.h"
 #include "responsive/Responsive.h"
+#include "texts/S.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/theme/AppTheme.h"
 
@@ -363,8 +364,8 @@ public:
     {
         setFixedSize(48, 48);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("更多"));
-        setToolTip(QStringLiteral("更多"));
+        setAccessibleName(S::common_more());
+        setToolTip(S::common_more());
     }
 
 protected:

@@ -49,7 +49,6 @@ CategoryManagePage::CategoryManagePage(qint64 initType, const Book &book, QWidge
             if (CateManageSinglePage *t = tab(m_index))
                 t->forceRefresh();
         });
-        m_refresh->setToolTip(QStringLiteral("刷新"));
         o.actions << m_refresh;
     }
     KLAppBar::BarAction help;

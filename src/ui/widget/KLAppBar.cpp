@@ -44,7 +44,7 @@ void KLAppBar::build()
     QWidget *leading = m_o.leading;
     if (m_o.leadingIcon != KIcon::None) {
         auto *b = new IconButton(m_o.leadingIcon, this);
-        b->setToolTip(QStringLiteral("关闭"));
+        b->setToolTip(S::common_close());
         connect(b, &QAbstractButton::clicked, this, [this] { base::popPage(this); });
         leading = b;
     }
