@@ -1,11 +1,14 @@
 // Locale choice and text look-up. Both tables are always compiled in; "registering" a table only
 // makes it eligible for the default locale. Every getter's fallback is the English table's text.
 #include "texts/S.h"
+
 #include "texts/TextTables.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
+#include <QPointer>
 #include <QRegularExpression>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -31,6 +34,27 @@ State &state()
 }
 
 const S g_instance;
+
+std::function<QStringList()> &systemLanguagesSource()
+{
+    static std::function<QStringList()> source;
+    return source;
+}
+
+// Sees the events of the application object (an application-wide filter sees every object's, so
+// it looks at the receiver first).
+class SystemLanguageFollower : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance())
+            S::loadSystem();
+        return false;
+    }
+};
 
 // Two-letter language, "_", the rest; a region of up to three characters in upper case. Names
 // without a separator at the third place are left alone ("en", "zh_Hans_CN" keeps its script).
@@ -266,7 +290,26 @@ void S::loadPreferred(const QStringList &preferredLanguages)
     loadName(resolveLanguage(preferredLanguages));
 }
 
-void S::loadSystem() { loadPreferred(QLocale::system().uiLanguages()); }
+void S::loadSystem()
+{
+    const std::function<QStringList()> &source = systemLanguagesSource();
+    loadPreferred(source ? source() : QLocale::system().uiLanguages());
+}
+
+void S::setSystemLanguagesSource(std::function<QStringList()> source)
+{
+    systemLanguagesSource() = std::move(source);
+}
+
+void S::followSystemLanguage()
+{
+    static QPointer<QObject> follower;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || follower)
+        return;
+    follower = new SystemLanguageFollower(app);
+    app->installEventFilter(follower);
+}
 
 bool S::initializeMessages(const QString &localeName)
 {

@@ -22,7 +22,7 @@ PLACEHOLDERS = {'support_contact': 'deploy::kSupportContact'}
 # Names the hand-written part of S uses; no key may take them.
 RESERVED = {'supportedLocales', 'isSupported', 'resolveLanguage', 'load', 'loadName',
             'loadPreferred', 'loadSystem', 'initializeMessages', 'current', 'localeName',
-            'locale', 'language'}
+            'locale', 'language', 'setSystemLanguagesSource', 'followSystemLanguage'}
 # C++ keywords and the macros Qt defines for its own keywords.
 CPP_KEYWORDS = set('''alignas alignof and and_eq asm auto bitand bitor bool break case catch char
 char8_t char16_t char32_t class compl concept const consteval constexpr constinit const_cast

@@ -3,17 +3,21 @@
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "core/network/ClientInfo.h"
+#include "texts/S.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/Startup.h"
 #include "ui/widget/FpsOverlay.h"
+#include "ui/widget/KLAppBar.h"
 #include "ui/widget/ToastLayer.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -180,6 +184,35 @@ private slots:
         QCOMPARE(client_info::mainViewPhysicalSize(), QSize(int(1040 * dpr), int(610 * dpr)));
         QVERIFY(client_info::mainViewPhysicalSize() != QGuiApplication::primaryScreen()->size() * dpr);
         delete w;
+    }
+
+    // The device language changes while the program runs: texts read from then on, and so the
+    // screens built from then on, are in the new language.
+    void deviceLanguageChangeWhileRunning()
+    {
+        QStringList device{QStringLiteral("zh-CN")};
+        S::setSystemLanguagesSource([&device] { return device; });
+        const auto restore = qScopeGuard([] {
+            S::setSystemLanguagesSource({});
+            S::loadSystem();
+        });
+        QVERIFY(!startup::prepare().has_value());
+        QCOMPARE(S::common_close(), QStringLiteral("关闭"));
+        device = {QStringLiteral("fr-FR"), QStringLiteral("en-GB"), QStringLiteral("zh-CN")};
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::LocaleChange));
+        QCOMPARE(S::common_close(), QStringLiteral("关闭")); // not before the system says so
+        QTRY_COMPARE(S::common_close(), QStringLiteral("Close"));
+        KLAppBar::Options o;
+        o.leadingIcon = KIcon::Close;
+        KLAppBar bar(o);
+        QVERIFY(bar.findChild<QAbstractButton *>());
+        QCOMPARE(bar.findChild<QAbstractButton *>()->toolTip(), QStringLiteral("Close"));
+        // After a second start-up the next change is followed as well.
+        QVERIFY(!startup::prepare().has_value());
+        device = {QStringLiteral("zh-Hans-CN")};
+        QCoreApplication::postEvent(qApp, new QEvent(QEvent::LocaleChange));
+        QTRY_COMPARE(S::common_close(), QStringLiteral("关闭"));
+        QCOMPARE(S::language(), QStringLiteral("zh"));
     }
 
     void mainWindowShowsRootScreen()

@@ -184,6 +184,7 @@ std::optional<QString> prepare()
     Configs::init();
     Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
+    S::followSystemLanguage();
     // A second running copy would write its own preferences over the first one's and sync the
     // same database: it stops before it touches either.
     if (!holdInstanceLock())
