@@ -112,14 +112,22 @@ int main(int argc, char **argv)
     const double bare = bareQueryMs(5);
 
     // Start-up loads the fonts of the first frame and starts the painting threads on another
-    // thread before the home exists; so does the benchmark (waiting for it here), unless
+    // thread before the home exists, and the interface thread opens its own font engines while
+    // the session waits for the keyring; so does the benchmark (waiting for both here), unless
     // KELORA_BENCH_NO_WARMUP is set.
     QElapsedTimer warmTimer;
     warmTimer.start();
+    double ownThreadMs = 0;
     if (!qEnvironmentVariableIsSet("KELORA_BENCH_NO_WARMUP")) {
-        const frame_warmup::Background warmup; // waited for at the end of this block
+        {
+            const frame_warmup::Background warmup; // waited for at the end of this block
+        }
+        QElapsedTimer own;
+        own.start();
+        frame_warmup::run();
+        ownThreadMs = own.nsecsElapsed() / 1e6;
     }
-    const double warmMs = warmTimer.nsecsElapsed() / 1e6;
+    const double warmMs = warmTimer.nsecsElapsed() / 1e6 - ownThreadMs;
 
     HomeWindow w;
     w.setMinimumSize(0, 0);
@@ -176,6 +184,7 @@ int main(int argc, char **argv)
     const double frameMs = st.nsecsElapsed() / 1e6 / qMax(1, frames);
 
     std::printf("start-up warm-up (other thread):           %8.2f ms\n", warmMs);
+    std::printf("start-up warm-up (interface thread, idle): %8.2f ms\n", ownThreadMs);
     std::printf("bare SQL read of the month's rows:        %8.2f ms\n", bare);
     std::printf("month list request to first painted rows: %8.2f ms (mean of %d)\n", firstPaintMs, runs);
     std::printf("ratio (home / bare SQL):                  %8.2f\n", firstPaintMs / bare);

@@ -36,6 +36,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <cmath>
 #include <memory>
@@ -283,6 +284,10 @@ int runApplication(QApplication &app)
     async::startDetached(boot(&app, state), "start-up");
     if (state->finished && state->failure)
         return 2;
+    // While the session waits for the keyring the interface thread is idle: it opens its own
+    // font engines then (Qt keeps them per thread), not in the first frame of the month list.
+    if (!state->finished)
+        QTimer::singleShot(0, &app, [] { frame_warmup::run(); });
     return crash_catcher::run(app);
 }
 } // namespace startup

@@ -3,8 +3,9 @@
 
 // A process's first painted frame pays for finding the font files (Latin and Chinese, regular and
 // bold) and for starting the threads that fill large areas in parallel. Start-up has both done on
-// another thread while it opens the database and reads the keyring, so the first month list does
-// not pay for them. Opening the files it still pays for itself: Qt keeps font engines per thread.
+// another thread while it opens the database, so the first month list does not pay for them.
+// Qt keeps font engines per thread: the interface thread opens its own while the session waits
+// for the keyring.
 namespace frame_warmup {
 // Shapes a short Chinese and Latin sample in the sizes and weights the home's first frame uses,
 // and fills a header-sized gradient card.
