@@ -589,8 +589,9 @@ private slots:
 
     // Every slice label of a pie is drawn whole inside the view, without the chart's leader lines:
     // inside its slice when it fits in the ring, otherwise at least 4 px off the pie; no two
-    // labels overlap. Returns the number of labels inside their slices.
-    static int checkPieLabels(QChartView *view)
+    // labels overlap. With mayHide a label that finds no room may be left out (counted in
+    // *hidden). Returns the number of labels inside their slices.
+    static int checkPieLabels(QChartView *view, bool mayHide = false, int *hidden = nullptr)
     {
         QChart *chart = view->chart();
         auto *series = qobject_cast<QPieSeries *>(chart->series().value(0));
@@ -604,19 +605,31 @@ private slots:
         const double radius = series->pieSize() * most, hole = series->holeSize() * most;
         QList<QGraphicsSimpleTextItem *> texts;
         for (QGraphicsItem *item : chart->scene()->items())
-            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item))
                 texts << text;
         QList<QRectF> placed;
         int inside = 0;
+        if (hidden)
+            *hidden = 0;
         for (QPieSlice *slice : series->slices()) {
             if (slice->isLabelVisible()) {
                 qWarning("the chart's own label with its leader line is shown");
                 return -1;
             }
             QList<QGraphicsSimpleTextItem *> mine;
+            bool left = false;
             for (QGraphicsSimpleTextItem *text : texts)
-                if (text->text() == slice->label())
-                    mine << text;
+                if (text->text() == slice->label()) {
+                    if (text->isVisible())
+                        mine << text;
+                    else
+                        left = true;
+                }
+            if (mine.isEmpty() && left && mayHide) {
+                if (hidden)
+                    ++*hidden;
+                continue;
+            }
             if (mine.size() != 1) {
                 qWarning() << "label" << slice->label() << "drawn" << mine.size() << "times";
                 return -1;
@@ -696,6 +709,19 @@ private slots:
         QFETCH(double, ratio);
         QFETCH(QList<double>, values);
         QFETCH(bool, someInside);
+        QChartView *view = nullptr;
+        QWidget host;
+        buildPie(&host, width, ratio, values, &view);
+        QVERIFY(view);
+        const int inside = checkPieLabels(view);
+        QVERIFY(inside >= 0);
+        QCOMPARE(inside > 0, someInside);
+    }
+
+    // A pie of the given values on a host of the given width, its categories named 分类1, 分类2...
+    static void buildPie(QWidget *host, int width, double ratio, const QList<double> &values,
+                         QChartView **view)
+    {
         std::vector<std::shared_ptr<CategoryStat>> stats;
         double total = 0;
         for (int i = 0; i < values.size(); ++i) {
@@ -709,13 +735,102 @@ private slots:
             total += values[i];
             stats.push_back(s);
         }
+        host->resize(width, 800);
+        QVERIFY(shownChart(host, stat_charts::buildCategoryPieChart(host, stats, total, 0, ratio)));
+        *view = host->findChild<QChartView *>();
+    }
+
+    // Sixty categories: what finds no room beside the pie is left out rather than piled up; the
+    // labels shown stay apart and whole, the largest slices' among them.
+    void crowdedPieLeavesLabelsOut_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("phone") << 400 << 0.0;
+        QTest::newRow("desktop band") << 1280 << 0.0;
+        QTest::newRow("dashboard") << 900 << 1.8;
+    }
+    void crowdedPieLeavesLabelsOut()
+    {
+        QFETCH(int, width);
+        QFETCH(double, ratio);
+        QList<double> values;
+        for (int i = 0; i < 60; ++i)
+            values << 60 - i;
+        QChartView *view = nullptr;
         QWidget host;
-        host.resize(width, 800);
-        QChart *chart = shownChart(&host, stat_charts::buildCategoryPieChart(&host, stats, total, 0, ratio));
-        QVERIFY(chart);
-        const int inside = checkPieLabels(qobject_cast<QChartView *>(host.findChild<QChartView *>()));
-        QVERIFY(inside >= 0);
-        QCOMPARE(inside > 0, someInside);
+        buildPie(&host, width, ratio, values, &view);
+        QVERIFY(view);
+        int hidden = 0;
+        QVERIFY(checkPieLabels(view, true, &hidden) >= 0);
+        QVERIFY(hidden > 0);
+        QVERIFY2(hidden < 50, qPrintable(QString::number(hidden)));
+        auto *series = qobject_cast<QPieSeries *>(view->chart()->series().value(0));
+        for (QGraphicsItem *item : view->chart()->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item);
+                text && text->text() == series->slices()[0]->label())
+                QVERIFY(text->isVisible());
+    }
+
+    // The category pie keeps the window's chart ratio with its total in the middle, on the
+    // statistics page as on the category page.
+    void categoryPieKeepsTheChartRatio_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("categoryPage");
+        QTest::addColumn<double>("ratio");
+        for (const bool categoryPage : {false, true}) {
+            const char *page = categoryPage ? "category page" : "statistics page";
+            QTest::addRow("%s phone", page) << 400 << categoryPage << 16.0 / 9.0;
+            QTest::addRow("%s desktop", page) << 1280 << categoryPage << 4.0;
+        }
+    }
+    void categoryPieKeepsTheChartRatio()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, categoryPage);
+        QFETCH(double, ratio);
+        HomeWindow *w = shots::window(width, 820, false);
+        QWidget *page = nullptr;
+        if (categoryPage) {
+            Category c;
+            c.id = 9111;
+            c.type = 0;
+            c.name = QStringLiteral("餐饮");
+            auto *p = new CategoryStatPage(c);
+            w->pushPage(p);
+            QTRY_VERIFY(p->isReady());
+            Bill b;
+            b.id = 9112;
+            b.type = 0;
+            b.money = 98.0;
+            b.cateid = c.id;
+            b.category = c;
+            b.time = homefix::at(homefix::kYear, 3, 10);
+            p->onGetData(QList<Bill>{b});
+            page = p;
+        } else {
+            page = homefix::openStatPage(w);
+        }
+        QChartView *pie = nullptr;
+        QTRY_VERIFY((pie = qobject_cast<QChartView *>(findShown(page, QStringLiteral("categoryPie")))));
+        QTRY_VERIFY(pie->width() > width / 2);
+        // The list settles over a few passes of the event loop.
+        QTRY_VERIFY2(std::abs(pie->height() - pie->width() / ratio) <= 2,
+                     qPrintable(QStringLiteral("%1 x %2").arg(pie->width()).arg(pie->height())));
+        auto *total = pie->findChild<QLabel *>(QStringLiteral("pieTotal"));
+        QVERIFY(total && total->isVisible());
+        QVERIFY(!total->text().isEmpty());
+        QChart *chart = pie->chart();
+        const QPoint centre = pie->mapFromScene(chart->mapToScene(chart->plotArea().center()));
+        QVERIFY2((total->geometry().center() - centre).manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("total at %1,%2, pie centre %3,%4")
+                                .arg(total->geometry().center().x())
+                                .arg(total->geometry().center().y())
+                                .arg(centre.x())
+                                .arg(centre.y())));
+        QVERIFY(total->geometry().width() >= total->sizeHint().width());
+        delete w;
     }
 
     // The category page's month bars write each value in short money text above its bar, and

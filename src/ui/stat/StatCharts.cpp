@@ -901,6 +901,7 @@ struct PieLabel {
     double span = 0;
     QRectF rect; // where it goes
     bool inside = false;
+    bool hidden = false; // left out for want of room
 };
 
 // Outside labels that would cover one another are stacked instead: on each side of the pie in
@@ -941,12 +942,15 @@ void stackOutsideLabels(QList<PieLabel *> side, bool right, const QPointF &centr
         keepOff(l->rect);
 }
 
-// Places the labels for a pie of the given radius; true when every outside label lies in the room.
+// Places the labels that are not hidden for a pie of the given radius; true when every outside
+// label lies in the room, apart from the others.
 bool layOutPieLabels(QList<PieLabel> &labels, const QPointF &centre, double radius, double hole,
                      const QRectF &room)
 {
     QList<PieLabel *> outside;
     for (PieLabel &l : labels) {
+        if (l.hidden)
+            continue;
         const double mid = (l.start + l.span / 2) * M_PI / 180;
         const QPointF u(std::sin(mid), -std::cos(mid));
         const QPointF at = centre + u * ((radius + hole) / 2);
@@ -976,7 +980,9 @@ bool layOutPieLabels(QList<PieLabel> &labels, const QPointF &centre, double radi
 
 // Slice labels drawn as our own items: the chart view's outside labels hang on leader lines and
 // are cut off at the plot's edge. A label sits inside its slice when it fits there, else 5 px
-// outside it; the pie shrinks until the outside labels fit in the chart.
+// outside it; the pie shrinks until the outside labels fit in the chart. Where they do not fit
+// even beside the smallest pie, the labels of the smallest slices are left out until the rest
+// do, and the pie grows back as far as they allow.
 void addPieLabels(QChart *chart, QPieSeries *series, double holeRatio)
 {
     QList<QPair<QPieSlice *, QGraphicsSimpleTextItem *>> items;
@@ -1001,20 +1007,37 @@ void addPieLabels(QChart *chart, QPieSeries *series, double holeRatio)
         for (const auto &[slice, item] : items)
             labels << PieLabel{
                 item->boundingRect().size(), slice->startAngle(), slice->angleSpan(), {}, false};
+        const auto layOut = [&](double r) { return layOutPieLabels(labels, centre, r, r * holeRatio, room); };
         double radius = most * kPieSize;
-        while (!layOutPieLabels(labels, centre, radius, radius * holeRatio, room) &&
-               radius > most * kSmallestPie)
+        bool fits = false;
+        while (!(fits = layOut(radius)) && radius > most * kSmallestPie)
             radius = std::max(most * kSmallestPie, radius - 1);
+        if (!fits) {
+            while (!fits) {
+                PieLabel *smallest = nullptr;
+                for (PieLabel &l : labels)
+                    if (!l.hidden && !l.inside && (!smallest || l.span <= smallest->span))
+                        smallest = &l;
+                if (!smallest)
+                    break;
+                smallest->hidden = true;
+                fits = layOut(radius);
+            }
+            while (radius < most * kPieSize && layOut(std::min(most * kPieSize, radius + 1)))
+                radius = std::min(most * kPieSize, radius + 1);
+            layOut(radius);
+        }
         series->setPieSize(radius / most);
         series->setHoleSize(radius * holeRatio / most);
         for (int i = 0; i < labels.size(); ++i) {
-            // What still does not fit at the smallest pie is kept inside the chart.
+            // Kept inside the chart should anything still not fit.
             QRectF r = labels[i].rect;
             r.moveLeft(std::clamp(r.left(), room.left(), std::max(room.left(), room.right() - r.width())));
             r.moveTop(std::clamp(r.top(), room.top(), std::max(room.top(), room.bottom() - r.height())));
             QGraphicsSimpleTextItem *item = items[i].second;
             item->setBrush(labels[i].inside ? QColor(Qt::white) : AppTheme::current().textMain);
             item->setPos(r.topLeft());
+            item->setVisible(!labels[i].hidden);
         }
     };
     QObject::connect(chart, &QChart::plotAreaChanged, series, place);
@@ -1040,8 +1063,16 @@ QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QStri
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         label->setStyleSheet(QStringLiteral("background:transparent;color:%1;font-size:12px;font-weight:700;")
                                  .arg(AppTheme::current().textMain.name()));
-        auto *l = new QGridLayout(view);
-        l->addWidget(label, 0, 0);
+        // Placed by hand on the pie's centre: a layout on the view would answer for its height
+        // and drop the view's ratio. The view shows the scene unscaled from its top left corner.
+        const auto place = [chart, label] {
+            label->adjustSize();
+            QRect r(QPoint(0, 0), label->size());
+            r.moveCenter(chart->mapToScene(chart->plotArea().center()).toPoint());
+            label->setGeometry(r);
+        };
+        QObject::connect(chart, &QChart::plotAreaChanged, label, place);
+        place();
     }
     return view;
 }
