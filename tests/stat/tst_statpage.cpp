@@ -14,6 +14,7 @@
 #include "texts/S.h"
 #include "ui/baoxiao/BxPages.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/Decorations.h"
 #include "ui/stat/BillStatPage.h"
 #include "ui/stat/CategoryStatPage.h"
 #include "ui/stat/FilterPanels.h"
@@ -21,6 +22,7 @@
 #include "ui/stat/StatCharts.h"
 #include "ui/stat/StatModule.h"
 #include "ui/stat/StatSheets.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
@@ -38,6 +40,8 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QScatterSeries>
+#include <QToolTip>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -116,6 +120,60 @@ void checkMonthNames(QChart *chart, QFont::Weight weight)
         monthNames << QString::number(m) + QStringLiteral("月");
     QCOMPARE(texts, monthNames);
     QVERIFY(names.first()->isVisible());
+}
+
+// The texts shown under a chart's plot, whoever draws them, from left to right.
+QStringList textsUnderThePlot(QChart *chart)
+{
+    QList<QPair<qreal, QString>> found;
+    for (QGraphicsItem *item : chart->scene()->items()) {
+        if (!item->isVisible() ||
+            item->sceneBoundingRect().top() < chart->mapToScene(chart->plotArea()).boundingRect().bottom())
+            continue;
+        QString text;
+        if (auto *simple = dynamic_cast<QGraphicsSimpleTextItem *>(item))
+            text = simple->text();
+        else if (auto *rich = dynamic_cast<QGraphicsTextItem *>(item))
+            text = rich->toPlainText();
+        text = withoutMarks(text).trimmed();
+        if (!text.isEmpty())
+            found << qMakePair(item->sceneBoundingRect().left(), text);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto &f : found)
+        out << f.second;
+    return out;
+}
+
+// The colour each bar series draws its rod of the index in: that of the series' set with a
+// value there (the selected colour while the rod is selected); invalid when none has one.
+QList<QColor> rodColours(QChart *chart, int index)
+{
+    QList<QColor> out;
+    for (QAbstractSeries *series : chart->series()) {
+        auto *bars = qobject_cast<QAbstractBarSeries *>(series);
+        if (!bars)
+            continue;
+        QColor c;
+        for (QBarSet *set : bars->barSets())
+            if (set->at(index) > 0) {
+                c = set->isBarSelected(index) ? set->selectedColor() : set->color();
+                break;
+            }
+        out << c;
+    }
+    return out;
+}
+
+QString rectText(const QRectF &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+QString shownTooltip()
+{
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
 }
 } // namespace
 
@@ -951,6 +1009,153 @@ private slots:
             }
         }
         QCOMPARE(lineCount, lines);
+    }
+
+    // The monthly bar chart names every month whole under its bars, also on a phone.
+    void monthBarChartMonthNames_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("type");
+        QTest::newRow("phone spend") << 400 << 0;
+        QTest::newRow("phone spend and income") << 400 << -1;
+        QTest::newRow("phone balance") << 400 << -2;
+        QTest::newRow("desktop spend") << 1280 << 0;
+    }
+    void monthBarChartMonthNames()
+    {
+        QFETCH(int, width);
+        QFETCH(int, type);
+        std::vector<std::shared_ptr<MonthStat>> months;
+        for (int m : {3, 7, 12}) {
+            auto s = std::make_shared<MonthStat>();
+            s->monthint = m;
+            s->spend = 100.0 * m;
+            s->income = 50.0 * m;
+            months.push_back(s);
+        }
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        QWidget host;
+        host.resize(width, 800);
+        QChart *chart = shownChart(&host, stat_charts::buildMonthChart(&host, year, months, type, true));
+        QVERIFY(chart);
+        QStringList monthNames;
+        for (int m = 1; m <= 12; ++m)
+            monthNames << QString::number(m) + QStringLiteral("月");
+        QCOMPARE(textsUnderThePlot(chart), monthNames);
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->isVisible())
+                QCOMPARE(text->font().pixelSize(), 10);
+    }
+
+    // A day of the daily bars is drawn in its series' colour; a day at 0, of which only the stub
+    // shows, in the hint colour at 30 %; the pointed-at day in the dark colours.
+    void dailyBarColours_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::newRow("spend") << 0;
+        QTest::newRow("income") << 1;
+        QTest::newRow("spend and income") << -1;
+    }
+    void dailyBarColours()
+    {
+        QFETCH(int, type);
+        std::vector<std::shared_ptr<DayStat>> days;
+        auto day3 = std::make_shared<DayStat>(); // spend only
+        day3->datetime = homefix::at(homefix::kYear, homefix::kMonth, 3);
+        day3->spend = 300.0;
+        auto day17 = std::make_shared<DayStat>(); // both
+        day17->datetime = homefix::at(homefix::kYear, homefix::kMonth, 17);
+        day17->spend = 40.0;
+        day17->income = 500.0;
+        days = {day3, day17};
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QWidget host;
+        host.resize(400, 800);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildDailyChart(&host, month, std::nullopt, days, type, true));
+        QVERIFY(chart);
+        QList<int> kinds;
+        if (type != 1)
+            kinds << 0;
+        if (type != 0)
+            kinds << 1;
+        QColor grey = AppTheme::current().hintColor;
+        grey.setAlphaF(0.3f);
+        const auto expected = [&](int day, bool touched) {
+            QList<QColor> out;
+            for (int kind : kinds) {
+                const double amount = day == 2    ? (kind == 0 ? 300.0 : 0.0)
+                                      : day == 16 ? (kind == 0 ? 40.0 : 500.0)
+                                                  : 0.0;
+                out << (touched      ? base::getBillColor(kind, true)
+                        : amount > 0 ? base::getBillColor(kind)
+                                     : grey);
+            }
+            return out;
+        };
+        for (int day : {0, 2, 16, 20})
+            QCOMPARE(rodColours(chart, day), expected(day, false));
+        // Pointing at the 3rd darkens both rods of that day alone; leaving gives the colours back.
+        auto *bars = qobject_cast<QAbstractBarSeries *>(chart->series().value(0));
+        QVERIFY(bars);
+        emit bars->hovered(true, 2, bars->barSets().first());
+        QCOMPARE(rodColours(chart, 2), expected(2, true));
+        QCOMPARE(rodColours(chart, 16), expected(16, false));
+        QCOMPARE(rodColours(chart, 0), expected(0, false));
+        emit bars->hovered(false, 2, bars->barSets().first());
+        QCOMPARE(rodColours(chart, 2), expected(2, false));
+    }
+
+    // The tooltips of the daily charts: the line chart of spend and income adds the balance, the
+    // bar chart shows the two amounts.
+    void dailyChartTooltips_data()
+    {
+        QTest::addColumn<bool>("bar");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("tooltip");
+        const QString day =
+            QStringLiteral("%1-%2-03").arg(homefix::kYear).arg(homefix::kMonth, 2, 10, QLatin1Char('0'));
+        QTest::newRow("line, spend and income")
+            << false << -1 << day + "\n支出 30.00\n收入 12.50\n结余 -17.50";
+        QTest::newRow("line, spend") << false << 0 << day + "\n支出 30.00";
+        QTest::newRow("line, income") << false << 1 << day + "\n收入 12.50";
+        QTest::newRow("bars, spend and income") << true << -1 << day + "\n支出 30.00\n收入 12.50";
+        QTest::newRow("bars, spend") << true << 0 << day + "\n支出 30.00";
+    }
+    void dailyChartTooltips()
+    {
+        QFETCH(bool, bar);
+        QFETCH(int, type);
+        QFETCH(QString, tooltip);
+        auto s = std::make_shared<DayStat>();
+        s->datetime = homefix::at(homefix::kYear, homefix::kMonth, 3);
+        s->spend = 30.0;
+        s->income = 12.5;
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QWidget host;
+        host.resize(400, 800);
+        QChart *chart =
+            shownChart(&host, stat_charts::buildDailyChart(&host, month, std::nullopt, {s}, type, bar));
+        QVERIFY(chart);
+        QToolTip::hideText();
+        if (bar) {
+            auto *bars = qobject_cast<QAbstractBarSeries *>(chart->series().value(0));
+            QVERIFY(bars);
+            emit bars->hovered(true, 2, bars->barSets().first());
+        } else {
+            // The last line drawn, so the point lies on the income line where there is one.
+            QLineSeries *line = nullptr;
+            for (QAbstractSeries *series : chart->series())
+                if (auto *l = qobject_cast<QLineSeries *>(series))
+                    line = l;
+            QVERIFY(line);
+            emit line->hovered(QPointF(2, type == 0 ? 30.0 : 12.5), true);
+        }
+        QTRY_COMPARE(shownTooltip(), tooltip);
+        QToolTip::hideText();
     }
 
     // The daily bar and line charts name their days in 12 px.

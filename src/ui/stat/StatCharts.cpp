@@ -23,6 +23,7 @@
 #include <QPieSeries>
 #include <QPointer>
 #include <QScatterSeries>
+#include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
 #include <cmath>
@@ -287,9 +288,9 @@ int labelStep(QWidget *context, int count)
     return count > 16 && width < 700 ? 5 : 1;
 }
 
-void tooltipOnHover(QBarSeries *series, std::function<QString(int)> text)
+void tooltipOnHover(QAbstractBarSeries *series, std::function<QString(int)> text)
 {
-    QObject::connect(series, &QBarSeries::hovered, series, [text](bool on, int index, QBarSet *) {
+    QObject::connect(series, &QAbstractBarSeries::hovered, series, [text](bool on, int index, QBarSet *) {
         if (on)
             QToolTip::showText(QCursor::pos(), text(index));
         else
@@ -486,48 +487,68 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
     QChart *chart = newChart();
     const bool withSpend = type == 0 || type == -1;
     const bool withIncome = type == 1 || type == -1;
-    auto tooltip = [slotList, type](int i) {
+    // The line chart adds the balance to a tooltip of spend and income, the bars do not.
+    auto tooltip = [slotList, type, bar](int i) {
         if (i < 0 || i >= slotList.size())
             return QString();
-        QString s = date_utils::time2Date(slotList[i].dayStart);
+        const DaySlot &slot = slotList[i];
+        QString s = date_utils::time2Date(slot.dayStart);
         if (type == 0 || type == -1)
-            s += QStringLiteral("\n支出 ") + money(slotList[i].spend);
+            s += QStringLiteral("\n支出 ") + money(slot.spend);
         if (type == 1 || type == -1)
-            s += QStringLiteral("\n收入 ") + money(slotList[i].income);
+            s += QStringLiteral("\n收入 ") + money(slot.income);
+        if (type == -1 && !bar)
+            s += QStringLiteral("\n结余 ") + money(slot.income - slot.spend);
         return s;
     };
+    QList<QAbstractBarSeries *> barSeries;
     if (bar) {
         const Axis a = dailyBarAxis(slotList, type);
-        auto *series = new QBarSeries;
-        QStringList labels;
-        auto addSet = [&](bool spend, const QColor &c) {
-            auto *set = new QBarSet(spend ? QStringLiteral("支出") : QStringLiteral("收入"));
-            set->setColor(c);
-            set->setBorderColor(c);
+        // Each series is a stack of two sets of which one is 0 on every day: the days with an
+        // amount, in the series' colour, and the days at 0, whose stub alone shows, in the grey.
+        // The series of spend and income stand side by side. A touched day is drawn in the
+        // series' dark colours, as its selected bars.
+        const QColor none = alpha(t.hintColor, 0.3);
+        auto addSeries = [&](bool spend) {
+            auto *series = new QStackedBarSeries;
+            auto *some = new QBarSet(spend ? QStringLiteral("支出") : QStringLiteral("收入"));
+            auto *zero = new QBarSet(some->label());
+            some->setColor(spend ? spendC : incomeC);
+            zero->setColor(none);
+            for (QBarSet *set : {some, zero}) {
+                set->setPen(Qt::NoPen);
+                set->setSelectedColor(base::getBillColor(spend ? 0 : 1, true));
+            }
             for (const DaySlot &s : slotList) {
                 // Every day shows at least a stub of the offset's height.
-                set->append((spend ? s.spend : s.income) + double(a.offset));
+                const double v = spend ? s.spend : s.income;
+                some->append(v != 0 ? v + double(a.offset) : 0);
+                zero->append(v != 0 ? 0 : double(a.offset));
             }
-            series->append(set);
+            series->append(some);
+            series->append(zero);
+            series->setBarWidth(slotList.size() > 40 ? 0.9 : 0.6);
+            chart->addSeries(series);
+            barSeries << series;
         };
         if (withSpend)
-            addSet(true, spendC);
+            addSeries(true);
         if (withIncome)
-            addSet(false, incomeC);
-        series->setBarWidth(slotList.size() > 40 ? 0.9 : 0.6);
+            addSeries(false);
+        QStringList labels;
         for (int i = 0; i < slotList.size(); ++i) {
             const QString l = dayLabel(date, slotList, i);
             labels << (l.isEmpty() ? blank(i) : l + QString(i, QChar(0x200B)));
         }
-        chart->addSeries(series);
         // A label every two days, as the line chart (every fifth on narrow windows).
         QCategoryAxis *x = indexAxis(labels, std::max(2, labelStep(context, int(slotList.size()))), 12);
         chart->addAxis(x, Qt::AlignBottom);
-        series->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
-        series->attachAxis(y);
-        tooltipOnHover(series, tooltip);
+        for (QAbstractBarSeries *series : barSeries) {
+            series->attachAxis(x);
+            series->attachAxis(y);
+        }
     } else {
         Axis a;
         for (const DaySlot &s : slotList)
@@ -564,9 +585,28 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             l->attachAxis(y);
         }
     }
-    Q_UNUSED(t)
     auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
     view->setObjectName(bar ? QStringLiteral("dailyBarChart") : QStringLiteral("dailyLineChart"));
+    // The touched day: -1 when the pointer is on no bar.
+    auto touched = std::make_shared<int>(-1);
+    for (QAbstractBarSeries *series : barSeries)
+        QObject::connect(series, &QAbstractBarSeries::hovered, series,
+                         [barSeries, touched, tooltip](bool on, int index, QBarSet *) {
+                             const int day = on ? index : -1;
+                             if (*touched == day)
+                                 return;
+                             *touched = day;
+                             for (QAbstractBarSeries *other : barSeries)
+                                 for (QBarSet *set : other->barSets()) {
+                                     set->deselectAllBars();
+                                     if (day >= 0)
+                                         set->selectBar(day);
+                                 }
+                             if (day >= 0)
+                                 QToolTip::showText(QCursor::pos(), tooltip(day));
+                             else
+                                 QToolTip::hideText();
+                         });
     return view;
 }
 
@@ -629,11 +669,21 @@ QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::ve
         bars->setBarWidth(0.5);
         chart->addSeries(bars);
         QCategoryAxis *x = indexAxis(labels, 1);
+        // The month names are drawn by us: the axis cuts them to "..." on a phone.
+        x->setLabelsVisible(false);
+        const QFont monthFont = pixelFont(10);
+        QMargins m = chart->margins();
+        m.setBottom(m.bottom() + QFontMetrics(monthFont).height() + 4);
+        chart->setMargins(m);
         chart->addAxis(x, Qt::AlignBottom);
         bars->attachAxis(x);
         QAbstractAxis *y = leftAxis(a);
         chart->addAxis(y, Qt::AlignLeft);
         bars->attachAxis(y);
+        QList<double> xs;
+        for (int i = 0; i < 12; ++i)
+            xs << i;
+        addBottomLabels(chart, bars, xs, labels, monthFont, AppTheme::current().hintColor);
         tooltipOnHover(bars, tooltip);
     } else {
         Axis a;
