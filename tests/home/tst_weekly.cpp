@@ -18,10 +18,13 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/weekly/WeeklyEntryWidget.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
 #include <QLabel>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QThread>
 #include <ctime>
 
@@ -46,6 +49,70 @@ QList<BillPtr> shared(const QList<Bill> &bills)
     return out;
 }
 void send(const QString &name, const Bill &b) { EventBus::instance().sendEvent(name, QVariant::fromValue(b)); }
+
+// A paint device that keeps where each text is written and how much of it the clip lets show.
+class TextRecorder : public QPaintDevice {
+public:
+    struct Text {
+        QString text;
+        QRectF rect;
+        QRectF shown;
+    };
+    explicit TextRecorder(QSize size) : m_size(size), m_engine(this) {}
+    QList<Text> texts;
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 96;
+        }
+    }
+
+private:
+    class Engine : public QPaintEngine {
+    public:
+        explicit Engine(TextRecorder *owner) : QPaintEngine(QPaintEngine::AllFeatures), m_owner(owner) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF &p, const QTextItem &item) override
+        {
+            const QRectF rect(p.x(), p.y() - item.ascent(), item.width(), item.ascent() + item.descent());
+            QRectF shown = rect;
+            if (painter()->hasClipping())
+                shown &= painter()->clipBoundingRect();
+            m_owner->texts << Text{item.text(), rect, shown};
+        }
+        Type type() const override { return QPaintEngine::User; }
+
+    private:
+        TextRecorder *m_owner;
+    };
+    QSize m_size;
+    mutable Engine m_engine;
+};
 } // namespace
 
 class TestWeekly : public QObject {
@@ -153,6 +220,57 @@ private slots:
         const bool week = value == 1 || value == 12 || value == 13;
         QCOMPARE(data.chartRows.first().value(QStringLiteral("day")).toString(), QString::fromUtf8(week ? "周一" : "周二"));
         QCOMPARE(data.chartRows.last().value(QStringLiteral("day")).toString(), QString::fromUtf8(week ? "周日" : "周一"));
+    }
+
+    // The largest amounts are written whole above (or under) their bars, inside the chart, at
+    // the first day as at the last, on a phone's card.
+    void longValueLabelsStayWhole_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<int>("mondayType");
+        QTest::addColumn<int>("sundayType");
+        QTest::newRow("spend") << 1 << 0 << 0;
+        QTest::newRow("income") << 12 << 1 << 1;
+        QTest::newRow("balance") << 13 << 0 << 1; // under the bar on Monday, above it on Sunday
+    }
+    void longValueLabelsStayWhole()
+    {
+        QFETCH(int, value);
+        QFETCH(int, mondayType);
+        QFETCH(int, sundayType);
+        WeeklyEntryData data;
+        data.refresh(value, shared({homefix::bill(1, mondayType, 99999999.99, homefix::at(2024, 5, 20, 9)),
+                                    homefix::bill(2, sundayType, 99999999.99, homefix::at(2024, 5, 26, 9))}));
+        // The chart of a 400 px phone's card: 12 px list margins, 16 px padding.
+        const QRectF chart(28, 80, 344, 344 * 3 / 8);
+        TextRecorder recorder(QSize(400, 300));
+        {
+            QPainter p(&recorder);
+            WeeklyChartWidget::paintChart(p, chart, data);
+        }
+        int labels = 0;
+        for (const TextRecorder::Text &t : recorder.texts) {
+            if (t.text.startsWith(QStringLiteral("周")))
+                continue;
+            ++labels;
+            const QString where = QStringLiteral("%1 at %2,%3 %4 wide, shown %5 wide")
+                                      .arg(t.text)
+                                      .arg(t.rect.x())
+                                      .arg(t.rect.y())
+                                      .arg(t.rect.width())
+                                      .arg(t.shown.width());
+            QVERIFY2(chart.contains(t.rect), qPrintable(where));
+            QVERIFY2(t.shown == t.rect, qPrintable(where));
+        }
+        QCOMPARE(labels, 7);
+        if (const QString folder = testenv::screenshotDir(); !folder.isEmpty()) {
+            QImage picture(400, 300, QImage::Format_ARGB32_Premultiplied);
+            picture.fill(AppTheme::current().cardColor);
+            QPainter p(&picture);
+            WeeklyChartWidget::paintChart(p, chart, data);
+            p.end();
+            QVERIFY(picture.save(folder + QStringLiteral("/home_weekly_long_values_%1.png").arg(value)));
+        }
     }
 
     void chartRowsOverFallBack()

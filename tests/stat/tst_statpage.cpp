@@ -932,6 +932,36 @@ private slots:
         QVERIFY(r.bottom() <= barTop.y());
     }
 
+    // A value too long for its month's share of the chart is still written whole inside the
+    // chart, at the first month as at the last.
+    void categoryMonthBarsKeepLongValuesInside_data()
+    {
+        QTest::addColumn<int>("month");
+        QTest::addColumn<int>("width");
+        QTest::newRow("January, phone") << 1 << 400;
+        QTest::newRow("December, phone") << 12 << 400;
+        QTest::newRow("January, desktop") << 1 << 1280;
+    }
+    void categoryMonthBarsKeepLongValuesInside()
+    {
+        QFETCH(int, month);
+        QFETCH(int, width);
+        QWidget host;
+        host.resize(width, 800);
+        QChart *chart = shownChart(
+            &host, stat_charts::buildCategoryBars(&host, {{month, 99999999.99}}, 12, 0, true, 2024, -1));
+        QVERIFY(chart);
+        const QString value = CurrencyHelper::getCommonCurrencySign() + "10000.0w";
+        QCOMPARE(drawnValueTexts(chart), QStringList{value});
+        const QRectF whole = chart->mapRectToScene(QRectF(QPointF(0, 0), chart->size()));
+        for (QGraphicsItem *item : chart->scene()->items())
+            if (auto *text = dynamic_cast<QGraphicsSimpleTextItem *>(item); text && text->text() == value)
+                QVERIFY2(
+                    whole.contains(text->sceneBoundingRect()),
+                    qPrintable(QStringLiteral("%1 at %2 in %3")
+                                   .arg(text->text(), rectText(text->sceneBoundingRect()), rectText(whole))));
+    }
+
     // The category page's day bars mark their left axis at every quarter of the largest day, in
     // the chart view's own number text.
     void categoryDayBarsLeftAxis_data()

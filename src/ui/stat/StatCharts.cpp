@@ -191,7 +191,8 @@ QCategoryAxis *compactLeftAxis(const Axis &a, int labelSize)
 }
 
 // Value labels above the bars of a one-set series, each with its own text (the series' own
-// labels share one number pattern); an empty text draws nothing. They follow the plot area.
+// labels share one number pattern); an empty text draws nothing. They follow the plot area and
+// stay inside the chart where a long text at the first or last bar would pass its edge.
 void addBarValueLabels(QChart *chart, QBarSeries *series, const QList<double> &values,
                        const QStringList &texts, const QColor &color)
 {
@@ -209,7 +210,9 @@ void addBarValueLabels(QChart *chart, QBarSeries *series, const QList<double> &v
         for (const auto &[i, item] : items) {
             const QPointF top = chart->mapToPosition(QPointF(i, values[i]), series);
             const QRectF r = item->boundingRect();
-            item->setPos(top.x() - r.width() / 2, top.y() - 2 - r.height());
+            const qreal left =
+                std::clamp(top.x() - r.width() / 2, 0.0, std::max(0.0, chart->size().width() - r.width()));
+            item->setPos(left, top.y() - 2 - r.height());
         }
     };
     QObject::connect(chart, &QChart::plotAreaChanged, series, place);

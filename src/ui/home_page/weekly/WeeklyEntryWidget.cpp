@@ -127,9 +127,12 @@ void WeeklyChartWidget::paintChart(QPainter &p, const QRectF &r, const WeeklyEnt
             p.setPen(c);
             const QString text = date_utils::formatChartValue(v, 2);
             const bool top = !balance || v > 0;
-            const QRectF box = top ? QRectF(cx - slot / 2, bar.top() - labelH, slot, labelH)
-                                   : QRectF(cx - slot / 2, bar.bottom(), slot, labelH);
-            p.drawText(box, Qt::AlignCenter, text);
+            // A text wider than its slot is written whole over the neighbours, moved in from
+            // the chart's ends rather than cut.
+            const qreal w = std::max(slot, QFontMetricsF(labelFont).horizontalAdvance(text));
+            const qreal left = std::clamp(cx - w / 2, r.left(), std::max(r.left(), r.right() - w));
+            const QRectF box(left, top ? bar.top() - labelH : bar.bottom(), w, labelH);
+            p.drawText(box, Qt::AlignCenter | Qt::TextDontClip, text);
         }
         p.setFont(axisFont);
         p.setPen(axis.color.isValid() ? axis.color : t.hintColor);
