@@ -1413,6 +1413,61 @@ private slots:
         QVERIFY(shots::save(c, dir, QStringLiteral("stat_category_year") + suffix));
         delete c;
     }
+
+    // The charts on their own: a pie of sixty categories, the month bars of spend and income and
+    // the day bars of a month with quiet days, one above the other.
+    void chartScreenshots_data() { shots::addWidthThemeRows({400, 1280}); }
+    void chartScreenshots()
+    {
+        SHOTS_FETCH_ROW(folder);
+        shots::setTheme(dark);
+        QWidget host;
+        host.setStyleSheet(QStringLiteral("background:%1;").arg(AppTheme::current().cardColor.name()));
+        host.resize(width, 1500);
+        auto *col = new QVBoxLayout(&host);
+        std::vector<std::shared_ptr<CategoryStat>> stats;
+        double total = 0;
+        for (int i = 0; i < 60; ++i) {
+            auto s = std::make_shared<CategoryStat>();
+            Category c;
+            c.id = 9400 + i;
+            c.type = 0;
+            c.name = QStringLiteral("分类%1").arg(i + 1);
+            s->category = c;
+            s->spend = 60 - i;
+            total += 60 - i;
+            stats.push_back(s);
+        }
+        col->addWidget(stat_charts::buildCategoryPieChart(&host, stats, total, 0, 0, false, true));
+        std::vector<std::shared_ptr<MonthStat>> months;
+        for (int m : {1, 3, 7, 12}) {
+            auto s = std::make_shared<MonthStat>();
+            s->monthint = m;
+            s->spend = 100.0 * m;
+            s->income = 80.0 * m;
+            months.push_back(s);
+        }
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        col->addWidget(stat_charts::buildMonthChart(&host, year, months, -1, true));
+        std::vector<std::shared_ptr<DayStat>> days;
+        for (int d : {3, 9, 17, 18}) {
+            auto s = std::make_shared<DayStat>();
+            s->datetime = homefix::at(homefix::kYear, homefix::kMonth, d);
+            s->spend = 10.0 * d;
+            s->income = d == 17 ? 400.0 : 0.0;
+            days.push_back(s);
+        }
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        col->addWidget(stat_charts::buildDailyChart(&host, month, std::nullopt, days, -1, true));
+        col->addWidget(stat_charts::buildCategoryBars(&host, {{1, 99999999.99}, {12, 99999999.99}}, 12, 0,
+                                                      true, 2024, -1));
+        col->addStretch();
+        host.show();
+        QVERIFY(shots::save(&host, folder, QStringLiteral("stat_charts") + shots::suffix(width, dark), 50));
+        shots::setTheme(false);
+    }
 };
 
 KELORA_WIDGET_TEST_MAIN(TestStatPage)
