@@ -288,6 +288,60 @@ private slots:
         QCOMPARE(balancesOf(start.keys()), after);
     }
 
+    // A reimbursed bill whose amount is edited, then deleted: both accounts end where they began.
+    // A share stored as the bill's own money follows the amount; a share of its own stays.
+    void reimbursedBillEditedThenDeleted_data()
+    {
+        QTest::addColumn<QString>("bill");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("afterEdit");
+        QTest::addColumn<QString>("after");
+        // Spend 50 from 1, reimbursed into 2 (or 1); then the amount becomes 80.
+        QTest::newRow("whole amount into another account")
+            << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":2,\"extra\":{\"baoxiaoed\":1}}"
+            << "1=450;2=550"
+            << "1=420;2=580"
+            << "1=500;2=500";
+        QTest::newRow("whole amount into its own account")
+            << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":1,\"extra\":{\"baoxiaoed\":1}}"
+            << "1=500"
+            << "1=500"
+            << "1=500";
+        QTest::newRow("share into another account") << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":"
+                                                       "2,\"extra\":{\"baoxiaoed\":1,\"baoxiaov\":30}}"
+                                                    << "1=450;2=530"
+                                                    << "1=420;2=530"
+                                                    << "1=500;2=500";
+        QTest::newRow("share into its own account") << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":"
+                                                       "1,\"extra\":{\"baoxiaoed\":1,\"baoxiaov\":30}}"
+                                                    << "1=480"
+                                                    << "1=450"
+                                                    << "1=500";
+        QTest::newRow("into no account")
+            << "{\"type\":5,\"money\":50,\"assetid\":1,\"targetid\":-1,\"extra\":{\"baoxiaoed\":1}}"
+            << "1=450"
+            << "1=420"
+            << "1=500";
+    }
+    void reimbursedBillEditedThenDeleted()
+    {
+        QFETCH(QString, bill);
+        QFETCH(QString, before);
+        QFETCH(QString, afterEdit);
+        QFETCH(QString, after);
+        clearTables();
+        const QMap<qint64, double> start = parseBalances(before);
+        for (auto it = start.begin(); it != start.end(); ++it)
+            seedAsset(it.key(), it.value());
+        store::writeBill(billFrom(bill));
+        BillRow edited = billFrom(bill);
+        edited.setMoney(80);
+        BillBalanceWriter::save(edited);
+        QCOMPARE(balancesOf(start.keys()), afterEdit);
+        AssetDataHelper::deleteBill(edited);
+        QCOMPARE(balancesOf(start.keys()), after);
+    }
+
     // Debt bills as the debt pages apply them, then deleted: back to the start.
     void debtApplyDelete_data()
     {

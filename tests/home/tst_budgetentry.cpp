@@ -297,7 +297,10 @@ private slots:
         book.userid = QStringLiteral("u2");
         book.name = QStringLiteral("家庭账本");
         BookManager::instance().currentBook = book;
-        session_hooks::setCurrentBookIdSource([] { return BookManager::instance().currentBook->bookid; });
+        session_hooks::setCurrentBookIdSource([]() -> std::optional<qint64> {
+            const auto &book = BookManager::instance().currentBook;
+            return book ? book->bookid : std::nullopt;
+        });
         home_hooks::setCurrentBookSource({});
         book.config = BookConfig(QStringLiteral("m15"));
         BookListPresenterImpl::_saveList({book}, -1);

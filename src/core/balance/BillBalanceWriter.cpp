@@ -68,16 +68,20 @@ BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bi
         const qint64 oldId = old->assetId();
         const qint64 newId = bill.assetId();
         const bool sameEffect = money_math::same(old->money(), bill.money()) && signOf(old->type()) == signOf(bill.type());
-        // A reimbursed bill keeps its account; a changed amount still moves its difference there,
-        // or deleting it later would give back money that was never taken.
+        // A reimbursed bill keeps its accounts, but a changed amount still moves: its own account
+        // pays the difference, and a reimbursement of the whole amount (no share of its own)
+        // brought the difference in. Otherwise deleting it later would give back other money
+        // than was moved.
         if (old->hasBaoxiaoed()) {
-            if (oldId < 1 || oldId != newId || sameEffect)
-                return apply(bill, steps, false);
-            steps.append(
-                {oldId,
-                 money_math::sub(signOf(bill.type()) * bill.money(), signOf(old->type()) * old->money()),
-                 -1});
-            return apply(bill, steps, true);
+            if (oldId > 0 && oldId == newId && !sameEffect)
+                steps.append(
+                    {oldId,
+                     money_math::sub(signOf(bill.type()) * bill.money(), signOf(old->type()) * old->money()),
+                     -1});
+            const double shareChange = money_math::sub(bill.getBaoXiaoedMoney(), old->getBaoXiaoedMoney());
+            if (old->targetId() > 0 && !money_math::same(shareChange, 0))
+                steps.append({old->targetId(), shareChange, -1});
+            return apply(bill, steps, !steps.isEmpty());
         }
         if (oldId > 0 && oldId == newId && sameEffect)
             return apply(bill, steps, false);

@@ -8,7 +8,6 @@
 #include "core/balance/BalanceRows.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
-#include "database/BookDao.h"
 #include "ui/account/LoginPage.h"
 #include "ui/asset/debtloan/append/AppendDebtPage.h"
 #include "ui/base/HomeWindow.h"
@@ -64,11 +63,8 @@ std::optional<Book> currentBook()
     const auto id = session_hooks::currentBookId();
     if (!id)
         return std::nullopt;
-    const auto &managed = BookManager::instance().currentBook;
-    if (managed && managed->bookid == *id)
-        return managed;
     try {
-        if (auto b = BookDao().findById(*id))
+        if (auto b = BookManager::instance().heldOrStored(*id))
             return b;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("read current book failed: %1").arg(QString::fromUtf8(e.what())));
