@@ -120,6 +120,29 @@ class TestMonthList : public QObject {
         QTRY_VERIFY(list->isLoaded());
     }
 
+    static void addPhoneDesktopRows()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("phone") << false;
+        QTest::newRow("desktop") << true;
+    }
+    // The phone list, or the desktop home in `page`.
+    void openHome(bool desktop, std::unique_ptr<HomePageForPC> &page)
+    {
+        if (!desktop) {
+            openList();
+            return;
+        }
+        page = std::make_unique<HomePageForPC>();
+        page->resize(1280, 800);
+        page->show();
+    }
+    // The month the open home holds.
+    const MonthBillList &held(const std::unique_ptr<HomePageForPC> &page) const
+    {
+        return page ? page->data()->list() : list->monthList();
+    }
+
 private slots:
     void initTestCase()
     {
@@ -293,12 +316,7 @@ private slots:
 
     // Deleting a spend deletes its refund bills with it; a refund of an April spend listed in May
     // leaves both home lists as well, not only the spend.
-    void aDeletedSpendTakesItsRefundRowsAlong_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::newRow("phone") << false;
-        QTest::newRow("desktop") << true;
-    }
+    void aDeletedSpendTakesItsRefundRowsAlong_data() { addPhoneDesktopRows(); }
     void aDeletedSpendTakesItsRefundRowsAlong()
     {
         QFETCH(bool, desktop);
@@ -332,92 +350,59 @@ private slots:
 
     // A bill saved into another book (the editor's book chip) stays out of this book's lists,
     // and one moved to another book by editing leaves them.
-    void aBillOfAnotherBookStaysOut_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::newRow("phone") << false;
-        QTest::newRow("desktop") << true;
-    }
+    void aBillOfAnotherBookStaysOut_data() { addPhoneDesktopRows(); }
     void aBillOfAnotherBookStaysOut()
     {
         QFETCH(bool, desktop);
         std::unique_ptr<HomePageForPC> page;
-        if (desktop) {
-            page = std::make_unique<HomePageForPC>();
-            page->resize(1280, 800);
-            page->show();
-            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
-        } else {
-            openList();
-        }
-        auto held = [&]() -> const MonthBillList & {
-            return desktop ? page->data()->list() : list->monthList();
-        };
-        const double spend = held().totalSpend();
+        openHome(desktop, page);
+        QTRY_COMPARE(held(page).dayList.billList.size(), 14);
+        const double spend = held(page).totalSpend();
         Bill elsewhere = homefix::bill(5001, 0, 40, homefix::at(2024, 5, 20, 10));
         elsewhere.bookId = 77;
         send(QStringLiteral("bill.add"), elsewhere);
-        QVERIFY(!idsOf(held()).contains(5001));
-        QCOMPARE(held().totalSpend(), spend);
+        QVERIFY(!idsOf(held(page)).contains(5001));
+        QCOMPARE(held(page).totalSpend(), spend);
 
         Bill lunch = *BillDao().findById(1001);
         lunch.bookId = 77;
         send(QStringLiteral("bill.edit"), lunch);
-        QVERIFY(!idsOf(held()).contains(1001));
-        QCOMPARE(held().totalSpend(), spend - 32.5);
+        QVERIFY(!idsOf(held(page)).contains(1001));
+        QCOMPARE(held(page).totalSpend(), spend - 32.5);
         if (!desktop)
             QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
     }
 
     // A bill whose date an edit moves to another month leaves this month's list and totals; one
     // moved into the month joins them.
-    void aBillMovedToAnotherMonthLeaves_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::newRow("phone") << false;
-        QTest::newRow("desktop") << true;
-    }
+    void aBillMovedToAnotherMonthLeaves_data() { addPhoneDesktopRows(); }
     void aBillMovedToAnotherMonthLeaves()
     {
         QFETCH(bool, desktop);
         std::unique_ptr<HomePageForPC> page;
-        if (desktop) {
-            page = std::make_unique<HomePageForPC>();
-            page->resize(1280, 800);
-            page->show();
-            QTRY_COMPARE(page->data()->list().dayList.billList.size(), 14);
-        } else {
-            openList();
-        }
-        auto held = [&]() -> const MonthBillList & {
-            return desktop ? page->data()->list() : list->monthList();
-        };
-        const double spend = held().totalSpend();
+        openHome(desktop, page);
+        QTRY_COMPARE(held(page).dayList.billList.size(), 14);
+        const double spend = held(page).totalSpend();
         Bill lunch = *BillDao().findById(1001);
         const qint64 inMay = *lunch.time;
         lunch.time = homefix::at(2024, 4, 30, 12);
         send(QStringLiteral("bill.edit"), lunch);
-        QVERIFY(!idsOf(held()).contains(1001));
-        QCOMPARE(held().totalSpend(), spend - 32.5);
+        QVERIFY(!idsOf(held(page)).contains(1001));
+        QCOMPARE(held(page).totalSpend(), spend - 32.5);
         if (!desktop)
             QVERIFY(!billIds(list->listView()->model()).contains(QStringLiteral("1001")));
 
         lunch.time = inMay;
         send(QStringLiteral("bill.edit"), lunch);
-        QVERIFY(idsOf(held()).contains(1001));
-        QCOMPARE(held().totalSpend(), spend);
+        QVERIFY(idsOf(held(page)).contains(1001));
+        QCOMPARE(held(page).totalSpend(), spend);
         if (!desktop)
             QVERIFY(billIds(list->listView()->model()).contains(QStringLiteral("1001")));
     }
 
     // Deleting a refund gives its source spend back its whole amount at once: the row no longer
     // reads as refunded and the month's spending counts it in full.
-    void aDeletedRefundLeavesItsSourceWhole_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::newRow("phone") << false;
-        QTest::newRow("desktop") << true;
-    }
+    void aDeletedRefundLeavesItsSourceWhole_data() { addPhoneDesktopRows(); }
     void aDeletedRefundLeavesItsSourceWhole()
     {
         QFETCH(bool, desktop);
@@ -511,12 +496,7 @@ private slots:
 
     // A bill added while the home shows a book month (months from the 25th: April's runs to
     // 24 May) joins the list when it lies in that span, whatever its calendar month.
-    void anAddedBillJoinsByTheBookMonth_data()
-    {
-        QTest::addColumn<bool>("desktop");
-        QTest::newRow("phone") << false;
-        QTest::newRow("desktop") << true;
-    }
+    void anAddedBillJoinsByTheBookMonth_data() { addPhoneDesktopRows(); }
     void anAddedBillJoinsByTheBookMonth()
     {
         QFETCH(bool, desktop);
