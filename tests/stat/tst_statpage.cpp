@@ -1188,6 +1188,27 @@ private slots:
         QToolTip::hideText();
     }
 
+    // A chart without data keeps the chart's ratio in a layout, with its text over the whole of it.
+    void emptyChartKeepsTheChartRatio()
+    {
+        DateFilter month;
+        month.setMonthFilter(homefix::kYear, homefix::kMonth, false);
+        QWidget host;
+        auto *col = new QVBoxLayout(&host);
+        col->setContentsMargins(0, 0, 0, 0);
+        QWidget *view = stat_charts::buildDailyChart(&host, month, std::nullopt, {}, 0, false, 2.0);
+        QCOMPARE(view->objectName(), QStringLiteral("emptyChart"));
+        col->addWidget(view);
+        col->addStretch(1);
+        host.resize(400, 800);
+        host.show();
+        QTRY_VERIFY2(std::abs(view->height() - 200) <= 2, qPrintable(QString::number(view->height())));
+        auto *text = view->findChild<QLabel *>(QStringLiteral("emptyChartText"));
+        QVERIFY(text);
+        QTRY_COMPARE(text->geometry(), view->rect());
+        QCOMPARE(text->text(), QStringLiteral("暂无数据"));
+    }
+
     // The daily bar and line charts name their days in 12 px.
     void dailyChartsDayNames_data()
     {

@@ -17,7 +17,6 @@
 #include <QEasingCurve>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -306,10 +305,12 @@ QWidget *emptyChart(QWidget *context, double ratio)
     auto *c = newChart();
     auto *view = new AspectChartView(c, ratio > 0 ? ratio : base::getChartRatio(context));
     auto *label = new QLabel(QStringLiteral("暂无数据"), view);
+    label->setObjectName(QStringLiteral("emptyChartText"));
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(AppTheme::current().hintColor.name()));
-    auto *l = new QGridLayout(view);
-    l->addWidget(label, 0, 0);
+    // Spread over the view by hand: a layout on the view would answer for its height and drop
+    // the ratio, leaving a strip where the chart stands.
+    QObject::connect(c, &QChart::plotAreaChanged, label, [view, label] { label->setGeometry(view->rect()); });
     view->setObjectName(QStringLiteral("emptyChart"));
     return view;
 }
