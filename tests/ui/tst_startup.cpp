@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLockFile>
 #include <QScopeGuard>
 #include <QScreen>
@@ -115,6 +116,14 @@ private slots:
         QVERIFY(!QFileInfo::exists(other.filePath(QStringLiteral("kelora/keloraapp.db"))));
         // Its own data folder is free: the start goes on there.
         QVERIFY(!startup::prepare().has_value());
+    }
+
+    // A 48-megapixel phone photo (8064 x 6048, four bytes a pixel) is decoded to be compressed
+    // and shown; Qt's own limit (128 MB) refused it, so it went up uncompressed and showed black.
+    void startAdmitsLargePhotos()
+    {
+        QVERIFY(!startup::prepare().has_value());
+        QVERIFY(qint64(QImageReader::allocationLimit()) * 1024 * 1024 >= qint64(8064) * 6048 * 4);
     }
 
     void bookFailureStopsStartWithAMessage()

@@ -31,6 +31,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
@@ -186,6 +187,9 @@ std::optional<QString> prepare()
     Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
     S::followSystemLanguage();
+    // Photos of today's phones (48 MP and more) pass Qt's default 128 MB decoding limit; refused,
+    // they would go up uncompressed and show black.
+    QImageReader::setAllocationLimit(1024);
     // A second running copy would write its own preferences over the first one's and sync the
     // same database: it stops before it touches either.
     if (!holdInstanceLock())
