@@ -233,6 +233,29 @@ private slots:
         QTRY_COMPARE(win->overlayCount(), 0);
     }
 
+    // A remote picture is decoded once, not on every repaint of a pan or a zoom.
+    void previewDecodesARemotePictureOnce()
+    {
+        QImage picture(64, 32, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QByteArray png;
+        QBuffer buf(&png);
+        buf.open(QIODevice::WriteOnly);
+        QVERIFY(picture.save(&buf, "PNG"));
+        FileItemPtr item = FileItem::remote(QStringLiteral("preview-once"));
+        item->url = QStringLiteral("https://img.example.com/preview-once.png");
+        QVERIFY(NetImageLoader::instance()->cacheBytes(QUrl(*item->url), png));
+        auto *page = ImagePreviewPage::open(win, {item}, 0, false);
+        QCoreApplication::processEvents();
+        PreviewView *v = page->view();
+        QTRY_COMPARE(v->stateName(), QStringLiteral("picture"));
+        const QImage first = v->currentImage();
+        QCOMPARE(first.size(), QSize(64, 32));
+        v->setZoom(2.0);
+        v->repaint();
+        QCOMPARE(v->currentImage().cacheKey(), first.cacheKey());
+    }
+
     void previewTitlesAndPaging()
     {
         QList<FileItemPtr> items;

@@ -60,6 +60,8 @@ void PreviewView::setItem(const FileItemPtr &item)
     m_pan = {};
     m_local = {};
     m_url = QUrl();
+    m_remote = {};
+    m_remoteUrl = QUrl();
     if (item && item->isLocalFile()) {
         QImageReader reader(*item->path);
         reader.setAutoTransform(true);
@@ -111,9 +113,13 @@ QImage PreviewView::currentImage()
 {
     if (!m_local.isNull())
         return m_local;
-    if (m_url.isValid() && NetImageLoader::instance()->state(m_url) == NetImageLoader::State::Ready)
-        return QImage::fromData(NetImageLoader::instance()->data(m_url));
-    return {};
+    if (!m_url.isValid() || NetImageLoader::instance()->state(m_url) != NetImageLoader::State::Ready)
+        return {};
+    if (m_remoteUrl != m_url) {
+        m_remote = QImage::fromData(NetImageLoader::instance()->data(m_url));
+        m_remoteUrl = m_url;
+    }
+    return m_remote;
 }
 
 void PreviewView::paintEvent(QPaintEvent *)

@@ -25,6 +25,8 @@ public:
     // message; empty while there is a picture or it loads.
     QString messageText() const;
     static constexpr double kMaxZoom = 2.5;
+    // The picture shown: a local file as read, a remote one decoded once when its bytes are in.
+    QImage currentImage();
 
 signals:
     void swiped(int direction); // +1 next, -1 previous
@@ -39,10 +41,11 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    QImage currentImage();
     FileItemPtr m_item;
     QUrl m_url;
     QImage m_local;
+    QImage m_remote; // m_url's bytes decoded; every repaint of a pan or zoom draws it again
+    QUrl m_remoteUrl;
     double m_zoom = 1.0;
     QPointF m_pan, m_press, m_last;
     bool m_moved = false;
