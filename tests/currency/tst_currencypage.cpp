@@ -34,6 +34,20 @@
 
 using json = nlohmann::ordered_json;
 
+namespace {
+// The conversion dialog of a spend of 100 AUD with a fee of 2 from a USD account.
+CurrencyConvertDialog *showAudSpendWithFee(HomeWindow *w)
+{
+    Asset usdAccount;
+    usdAccount.setCurrency(QStringLiteral("USD"));
+    return qobject_cast<CurrencyConvertDialog *>(
+        CurrencyConvertDialog::show(
+            w, 0, usdAccount,
+            CurrencyValues::fromNonTransfer(QStringLiteral("AUD"), &usdAccount, 100.0, 2.0, 0), {})
+            ->content());
+}
+} // namespace
+
 class TestCurrencyPage : public QObject {
     Q_OBJECT
     nettest::Env env;
@@ -426,14 +440,8 @@ private slots:
         HomeWindow *w = shots::window(390, 800, false);
         HomeWindow::setMain(w);
         w->pushPage(new QWidget);
-        Asset usdAccount;
-        usdAccount.setCurrency(QStringLiteral("USD"));
         // AUD at 4.6 into USD at 7.1, with a fee row: the widest form of the dialog.
-        auto *dialog = qobject_cast<CurrencyConvertDialog *>(
-            CurrencyConvertDialog::show(
-                w, 0, usdAccount,
-                CurrencyValues::fromNonTransfer(QStringLiteral("AUD"), &usdAccount, 100.0, 2.0, 0), {})
-                ->content());
+        auto *dialog = showAudSpendWithFee(w);
         QTRY_VERIFY(!dialog->isLoading());
         QTest::qWait(50);
         QLineEdit *price = dialog->priceField();
@@ -480,13 +488,7 @@ private slots:
         QTest::qWait(50);
         QVERIFY(shots::save(w, dir, QStringLiteral("currency_page") + shots::suffix(width, dark)));
         // The conversion of a spend with a fee: the source code can be changed, the others not.
-        Asset usdAccount;
-        usdAccount.setCurrency(QStringLiteral("USD"));
-        auto *dialog = qobject_cast<CurrencyConvertDialog *>(
-            CurrencyConvertDialog::show(
-                w, 0, usdAccount,
-                CurrencyValues::fromNonTransfer(QStringLiteral("AUD"), &usdAccount, 100.0, 2.0, 0), {})
-                ->content());
+        auto *dialog = showAudSpendWithFee(w);
         QTRY_VERIFY(!dialog->isLoading());
         QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert") + shots::suffix(width, dark), 50));
         delete w;

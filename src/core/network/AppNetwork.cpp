@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QNetworkAccessManager>
+#include <utility>
 
 namespace app_network {
 namespace {
