@@ -2,24 +2,55 @@
 
 #include "ui/theme/Theme.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <memory>
 
 namespace frame_warmup {
+
+namespace {
+// Large fills are split over the threads of the global pool, one per 64 lines, and the pool
+// starts a thread when none is idle. All of them are started here, each held until the last has
+// started, so the home's first frame starts none.
+void startPoolThreads()
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    struct Gate {
+        QSemaphore started;
+        QSemaphore released;
+    };
+    const auto gate = std::make_shared<Gate>();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([gate] {
+            gate->started.release();
+            gate->released.acquire();
+        });
+    }
+    // Threads busy with other work are not waited for long; a task started late passes at once.
+    gate->started.tryAcquire(threads, 500);
+    gate->released.release(threads);
+}
+} // namespace
 
 void run()
 {
     // Bill rows, the month header and the home cards: 10 to 16 px regular, 14 to 16 px bold, and
-    // the header's 22 px bold balance.
+    // the header's 22 px bold balance. Digits after Chinese take its script, so the Latin sample
+    // and the metrics open the engines of digits and Latin text standing alone.
     struct Face {
         int size;
         int weight;
     };
-    static constexpr Face kFaces[] = {{10, 0},   {12, 0},   {13, 0},   {14, 0},   {15, 0},
-                                      {16, 0},   {14, 600}, {15, 600}, {16, 700}, {22, 700}};
+    static constexpr Face kFaces[] = {{10, 0},   {12, 0},   {13, 0},   {14, 0},   {15, 0},  {16, 0},
+                                      {14, 600}, {15, 600}, {15, 700}, {16, 700}, {22, 700}};
     const QString sample = QStringLiteral("今日支出收入预算结余 0123456789.,-+¥");
+    const QString latin = QStringLiteral("0123456789.,-+May");
     {
         // Glyphs are clipped away, so only the engines are built, not the glyph images.
         QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -27,10 +58,11 @@ void run()
         for (const Face &face : kFaces) {
             p.setFont(pixelFont(face.size, face.weight));
             p.drawText(QPoint(0, -100), sample);
+            p.drawText(QPoint(0, -100), latin);
+            (void)QFontMetrics(p.font()).height();
         }
     }
-    // A gradient over a header-sized rounded card: large fills are split over the painting
-    // threads, which are started on first use.
+    // A gradient over a header-sized rounded card.
     QImage card(360, 160, QImage::Format_ARGB32_Premultiplied);
     card.fill(Qt::transparent);
     QPainter p(&card);
@@ -44,7 +76,10 @@ void run()
 }
 
 Background::Background()
-    : m_thread([] { run(); })
+    : m_thread([] {
+          startPoolThreads();
+          run();
+      })
 {
 }
 

@@ -7,11 +7,12 @@
 // Qt keeps font engines per thread: the interface thread opens its own while the session waits
 // for the keyring.
 namespace frame_warmup {
-// Shapes a short Chinese and Latin sample in the sizes and weights the home's first frame uses,
-// and fills a header-sized gradient card.
+// Shapes a short Chinese and Latin sample in the sizes, weights and scripts the home's first frame
+// uses, and fills a header-sized gradient card.
 void run();
-// Runs run() on a thread of its own from construction; destruction waits for it. Keep it shorter
-// lived than the application object: fonts must not be loaded while the application is torn down.
+// Starts the global pool's threads and runs run() on a thread of its own from construction;
+// destruction waits for it. Keep it shorter lived than the application object: fonts must not be
+// loaded while the application is torn down.
 class Background {
 public:
     Background();
