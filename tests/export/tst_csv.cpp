@@ -64,6 +64,17 @@ private slots:
         QCOMPARE(bytes, kExpected);
     }
 
+    // The currency code comes with the bill (another member's in a shared book): a code that
+    // would start a formula is guarded like the other free-text cells.
+    void currencyCellIsGuarded()
+    {
+        const CsvExporter e(QString(), QStringLiteral("CNY"));
+        const QByteArray csv = e.buildCsv({billOf(
+            R"J({"id":8,"type":0,"time":1700000000,"money":1,"extra":{"curr":{"ss":"=HYPERLINK(1)","sv":1,"ts":"CNY","tv":7}}})J")});
+        QCOMPARE(csv.split('\n').value(1),
+                 QByteArray("kl8,2023-11-15 06:13:20,其它,支出,1.0,'=HYPERLINK(1),,,,,,,,,"));
+    }
+
     void emptyListIsTitleRowOnly()
     {
         const CsvExporter e(QString(), QStringLiteral("CNY"));

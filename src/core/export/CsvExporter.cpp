@@ -166,9 +166,10 @@ void CsvExporter::appendCell(QByteArray &out, const QString &cell, bool textColu
 }
 
 namespace {
-// Columns whose cells are free text (category, accounts, remark, recorder, pictures).
-constexpr bool kTextColumn[15] = {false, false, true, false, false, false, true, true,
-                                  true,  false, false, false, true, false, true};
+// Columns whose cells are free text (category, currency code, accounts, remark, recorder,
+// pictures).
+constexpr bool kTextColumn[15] = {false, false, true,  false, false, true,  true, true,
+                                  true,  false, false, false, true,  false, true};
 } // namespace
 
 QByteArray CsvExporter::buildCsv(const QList<Bill> &bills) const
