@@ -294,6 +294,35 @@ private slots:
         QCOMPARE(rowValue(page, "exportTypesValue"), QStringLiteral("全部"));
     }
 
+    // Six chosen types fit beside the row's title at every width: the value does not break a
+    // word onto a second line while the row has room.
+    void typesValueStaysOnOneLine_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("tablet") << 800;
+        QTest::newRow("desktop") << 1280;
+    }
+    void typesValueStaysOnOneLine()
+    {
+        QFETCH(int, width);
+        HomeWindow *w = shots::window(width, 800, false);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        auto *page = new ExportPage;
+        base::gotoPage(w, page);
+        QTRY_VERIFY(page->isLoaded());
+        chooseYearAndTypes(page, 2026, {0, 1, 5, 2, 3, 20});
+        auto *value = page->findChild<QLabel *>(QStringLiteral("exportTypesValue"));
+        QVERIFY(value);
+        QTRY_VERIFY(value->isVisible() && value->width() > 0);
+        QCOMPARE(value->text().count(QLatin1Char(',')), 5);
+        QVERIFY2(value->height() < 2 * value->fontMetrics().height(),
+                 qPrintable(QString::number(value->width())));
+        delete w;
+        HomeWindow::setMain(win);
+    }
+
     void screenshots_data() { shots::addWidthThemeRows(); }
     void screenshots()
     {

@@ -50,20 +50,36 @@ ExportPage::FileOpener &fileOpener()
 
 QString guideUrl() { return help_site::url(QStringLiteral("/other/export_guide_ios.html")); }
 
-QWidget *choiceValue(const QString &text, bool chosen, const QString &objectName, bool arrow = true)
+// A short chosen value (the range, the bill types) asks for its whole line and wraps only when
+// the row cannot give it that width; a word-wrapping label would otherwise ask for a narrow
+// column and break words early. The account names may be long and share the row with a hint,
+// so they keep the label's own narrower column (and the row shows no arrow).
+class ChoiceLabel : public StyledLabel {
+public:
+    using StyledLabel::StyledLabel;
+    QSize sizeHint() const override
+    {
+        const QMargins m = contentsMargins();
+        return {fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin(),
+                StyledLabel::sizeHint().height()};
+    }
+};
+
+QWidget *choiceValue(const QString &text, bool chosen, const QString &objectName, bool shortValue = true)
 {
     auto *w = new QWidget;
     auto *h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(2);
-    auto *label = new StyledLabel(text, [chosen](const Theme &t) {
+    const StyledLabel::Role role = [chosen](const Theme &t) {
         return chosen ? t.bodyMedium.withColor(t.secondary) : t.bodySmall.withColor(t.hintColor);
-    });
+    };
+    auto *label = shortValue ? new ChoiceLabel(text, role) : new StyledLabel(text, role);
     label->setObjectName(objectName);
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     h->addWidget(label, 1);
-    if (arrow) {
+    if (shortValue) {
         auto *a = new ArrowIndicator(w);
         a->setColor(chosen ? AppTheme::current().secondary : AppTheme::current().hintColor);
         h->addWidget(a);
