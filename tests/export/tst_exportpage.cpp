@@ -65,6 +65,17 @@ class TestExportPage : public QObject, public ImportExportFixture {
             types.add(t);
         page->setTypesFilter(types);
     }
+    // The page over a first one in a window of the given width, made the main window; the
+    // caller deletes the window and gives the main role back to the fixture's.
+    static ExportPage *openInWindow(int width, bool dark, HomeWindow *&w)
+    {
+        w = shots::window(width, 800, dark);
+        HomeWindow::setMain(w);
+        w->pushPage(new QWidget);
+        auto *page = new ExportPage;
+        base::gotoPage(w, page);
+        return page;
+    }
     QString rowValue(ExportPage *page, const char *name)
     {
         auto *l = page->findChild<QLabel *>(QLatin1String(name));
@@ -306,11 +317,8 @@ private slots:
     void typesValueStaysOnOneLine()
     {
         QFETCH(int, width);
-        HomeWindow *w = shots::window(width, 800, false);
-        HomeWindow::setMain(w);
-        w->pushPage(new QWidget);
-        auto *page = new ExportPage;
-        base::gotoPage(w, page);
+        HomeWindow *w = nullptr;
+        ExportPage *page = openInWindow(width, false, w);
         QTRY_VERIFY(page->isLoaded());
         chooseYearAndTypes(page, 2026, {0, 1, 5, 2, 3, 20});
         auto *value = page->findChild<QLabel *>(QStringLiteral("exportTypesValue"));
@@ -328,11 +336,8 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(bool, dark);
-        HomeWindow *w = shots::window(width, 800, dark);
-        HomeWindow::setMain(w);
-        w->pushPage(new QWidget);
-        auto *page = new ExportPage;
-        base::gotoPage(w, page);
+        HomeWindow *w = nullptr;
+        ExportPage *page = openInWindow(width, dark, w);
         QTRY_VERIFY(page->isLoaded());
         QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("export_page") + shots::suffix(width, dark)));
         // The date panel and the type sheet, open over the page.
