@@ -90,14 +90,22 @@ bool CurrencyValues::onSrcValueChange(CurrencyValues *values, double newValue)
     if (!values || newValue <= 0)
         return false;
     const double oldSrc = values->srcValue.value_or(0.0);
+    // The rate of the last conversion: the kept one while its amounts still stand, else the one
+    // the amounts give (a conversion or the stored bill set them).
+    const auto follow = [oldSrc, newValue](std::optional<double> &converted, std::optional<KeptRate> &kept) {
+        const double old = converted.value_or(0.0);
+        const double rate = kept && kept->src == oldSrc && kept->converted == old ? kept->rate : old / oldSrc;
+        converted = Decimal::multiple(newValue, rate);
+        kept = KeptRate{newValue, *converted, rate};
+    };
     bool changed = false;
     if (oldSrc > 0) {
         if (values->targetSymbol) {
-            values->targetValue = Decimal::multiple(newValue, values->targetValue.value_or(0.0) / oldSrc);
+            follow(values->targetValue, values->targetRate);
             changed = true;
         }
         if (values->baseSymbol) {
-            values->baseValue = Decimal::multiple(newValue, values->baseValue.value_or(0.0) / oldSrc);
+            follow(values->baseValue, values->baseRate);
             changed = true;
         }
     }

@@ -17,6 +17,17 @@ public:
     std::optional<QString> baseSymbol;
     std::optional<double> baseValue;
 
+    // The rate behind a converted amount that onSrcValueChange worked out, with the amounts it
+    // gave: while they still stand, the next change uses the rate itself rather than the rounded
+    // amounts (which drift, or lose the rate when an amount rounds to 0). Never stored.
+    struct KeptRate {
+        double src = 0;
+        double converted = 0;
+        double rate = 0;
+    };
+    std::optional<KeptRate> targetRate;
+    std::optional<KeptRate> baseRate;
+
     static CurrencyValues fromNonTransfer(const std::optional<QString> &symbol, const Asset *asset, double value,
                                           double fee, double coupon);
     static CurrencyValues fromTransfer(const Asset &from, const Asset &to, double value, double fee, double coupon);

@@ -200,6 +200,37 @@ private slots:
         QCOMPARE(*plain.srcValue, 8.0);
     }
 
+    // Typing an amount key by key passes through small amounts whose converted values round to a
+    // cent or to nothing: the rate of the conversion still holds when the amount grows again.
+    void amountTypedKeyByKeyKeepsTheConversionRate()
+    {
+        CurrencyValues v;
+        v.srcSymbol = QStringLiteral("JPY");
+        v.srcValue = 1000;
+        v.targetSymbol = QStringLiteral("CNY");
+        v.targetValue = 48;
+        v.baseSymbol = QStringLiteral("CNY");
+        v.baseValue = 48;
+        for (const double typed : {100.0, 10.0, 1.0, 15.0, 150.0, 1500.0})
+            QVERIFY(CurrencyValues::onSrcValueChange(&v, typed));
+        QCOMPARE(*v.targetValue, 72.0);
+        QCOMPARE(*v.baseValue, 72.0);
+
+        // A rate so small that one yen converts to 0.00: the rate is not lost.
+        v.targetValue = 0.6;
+        v.baseValue = 0.6;
+        v.srcValue = 100;
+        for (const double typed : {10.0, 1.0, 10.0, 100.0, 1000.0})
+            QVERIFY(CurrencyValues::onSrcValueChange(&v, typed));
+        QCOMPARE(*v.targetValue, 6.0);
+
+        // A new conversion sets new amounts: its rate wins over the kept one.
+        v.srcValue = 1000;
+        v.targetValue = 50;
+        QVERIFY(CurrencyValues::onSrcValueChange(&v, 2000));
+        QCOMPARE(*v.targetValue, 100.0);
+    }
+
     void amountChangeWithoutRateKeepsConvertedValues()
     {
         // No typed amount yet: no rate, so nothing may become infinite or NaN.
