@@ -16,6 +16,7 @@
 #include "ui/stat/CategoryStatPage.h"
 #include "ui/stat/StatModule.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/sheet/ListSheet.h"
 
 #include <QAbstractButton>
 
