@@ -776,6 +776,45 @@ private slots:
         resizeWindow(400, 800);
     }
 
+    // A long sum on a phone stays inside the remark line: the amount gives up width and shows
+    // its end, where the next key lands, and the whole sum is still what is saved.
+    void longSumStaysInsideTheLine()
+    {
+        resizeWindow(400, 800);
+        SubmitBillPage *page = openEditor();
+        pressKeys(page, "99999999.99+99999999.99+99999999.99");
+        QCoreApplication::processEvents();
+        QLabel *amount = page->moneyLabel();
+        QVERIFY2(amount->text().endsWith(QStringLiteral("+99999999.99")), qPrintable(amount->text()));
+        const QRect shown(amount->mapTo(page, QPoint(0, 0)), amount->size());
+        QVERIFY2(shown.right() < page->width(),
+                 qPrintable(QStringLiteral("amount ends at %1 of %2").arg(shown.right()).arg(page->width())));
+        QVERIFY(page->remarkField()->width() > 0);
+        QVERIFY(page->remarkField()->geometry().right() < amount->geometry().left());
+        // What shows starts with the ellipsis, low on the line, not with the sum's tall first
+        // digit "1" (which a label cut at its right end would show).
+        const QImage shot = amount->grab().toImage();
+        const QColor background = shot.pixelColor(0, 0);
+        int firstInk = -1, top = shot.height(), bottom = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixelColor(x, y) != background) {
+                    firstInk = firstInk < 0 ? x : firstInk;
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        QVERIFY(firstInk >= 0);
+        bool inkHigh = false;
+        for (int x = firstInk; x < firstInk + 4; ++x)
+            for (int y = top; y < top + (bottom - top) / 2; ++y)
+                inkHigh = inkHigh || shot.pixelColor(x, y) != background;
+        QVERIFY(!inkHigh);
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(storedBill(lastBillId()).money(), 299999999.97);
+    }
+
     // Chinese lines are taller than the field font's own line spacing; three of them still show
     // whole before the remark starts to scroll.
     void aChineseRemarkShowsThreeWholeLines()

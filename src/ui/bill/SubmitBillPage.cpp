@@ -50,6 +50,27 @@ QString money2(double v)
     return date_utils::formatMoney(v, -1, QString(), 2, false, false);
 }
 
+// An amount as typed: one line that gives up width to its row when the expression grows long,
+// and then shows the end of it, where the next key lands.
+class TypedAmountLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(QStringLiteral("…0.00")), QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, int(alignment()) | Qt::TextSingleLine,
+                   fontMetrics().elidedText(text(), Qt::ElideLeft, r.width()));
+    }
+};
+
 // A box on the page background. The palette is not used for it: under the window's style sheet
 // a child keeps the palette it was polished with, which misses theme changes.
 class PageBackgroundBox : public QWidget {
@@ -405,7 +426,7 @@ QWidget *SubmitBillPage::buildMoneyLine()
     connect(m_remark, &KLTextArea::submitted, this, [this] { setFocus(); });
     row->addWidget(m_remark, 1);
     row->addSpacing(12);
-    m_moneyLabel = new Tappable<QLabel>([this] { _onClick(); });
+    m_moneyLabel = new Tappable<TypedAmountLabel>([this] { _onClick(); });
     m_moneyLabel->setAccessibleName(QStringLiteral("amount"));
     row->addWidget(m_moneyLabel);
     if (UserApiConfigs::isMultiCurrencyOpen()) {
@@ -431,7 +452,7 @@ QWidget *SubmitBillPage::buildMoneyLine()
     texts->addWidget(m_feeHint);
     fee->addLayout(texts, 1);
     fee->addSpacing(12);
-    m_feeValue = new QLabel;
+    m_feeValue = new TypedAmountLabel;
     fee->addWidget(m_feeValue);
     fee->addSpacing(12);
     // The fee line lies over the remark line and slides in from below.
