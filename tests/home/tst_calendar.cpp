@@ -708,6 +708,28 @@ private slots:
         QCOMPARE(CalendarDataDashBoard::cellRatio(width), ratio);
     }
 
+    // A book month from the 15th holds 15 May to 14 June: June's days have no cell in the May
+    // grid, and their money is not put on May's days of the same number.
+    void dashboardDaysStayInTheirCalendarMonth()
+    {
+        auto bill = [](qint64 id, QDate day, double money) {
+            Json j;
+            j["id"] = id;
+            j["type"] = 0;
+            j["money"] = money;
+            j["status"] = 1;
+            j["time"] = QDateTime(day, QTime(12, 0)).toSecsSinceEpoch();
+            return std::make_shared<Bill>(*Bill::fromJson(j));
+        };
+        const MonthBillList list(2024, 5, {bill(2, QDate(2024, 6, 10), 44), bill(1, QDate(2024, 5, 20), 33)});
+        const QHash<int, AbsBillGroup *> days = CalendarDataDashBoard::dayGroups(list, 2024, 5);
+        QCOMPARE(days.size(), 1);
+        QVERIFY(days.contains(20));
+        QCOMPARE(days.value(20)->getTotalSpend(), 33.0);
+        QVERIFY(!days.contains(10));
+        QCOMPARE(CalendarDataDashBoard::dayGroups(list, 2024, 6).keys(), QList<int>{10});
+    }
+
     void dashboardSelectionAndMonths()
     {
         HomePageData data;

@@ -339,6 +339,18 @@ QRect CalendarDataDashBoard::dayRect(int day) const
     return QRect(8 + (idx % 7) * cw, 8 + 40 + 8 + 28 + (idx / 7) * ch, cw, ch);
 }
 
+QHash<int, AbsBillGroup *> CalendarDataDashBoard::dayGroups(const MonthBillList &list, int year, int month)
+{
+    QHash<int, AbsBillGroup *> days;
+    for (const BillListItem &it : list.dayList.itemList)
+        if (auto *g = dynamic_cast<BillGroupDay *>(it.group.get())) {
+            const QDate d = QDateTime::fromSecsSinceEpoch(g->time).date();
+            if (d.year() == year && d.month() == month)
+                days.insert(d.day(), g);
+        }
+    return days;
+}
+
 void CalendarDataDashBoard::paintEvent(QPaintEvent *)
 {
     const Theme &t = AppTheme::current();
@@ -348,14 +360,10 @@ void CalendarDataDashBoard::paintEvent(QPaintEvent *)
     const DateFilter *f = home_page::homeTimeProvider();
     const int year = int(f->year), month = int(f->month);
     const int days = date_utils::getLastDateOfMonth(year, month);
-    // Day groups of the list by day of month.
-    QHash<int, AbsBillGroup *> dayMap;
     const MonthBillList &list = m_data->list();
-    if (list.year == year && list.month == month) {
-        for (const BillListItem &it : list.dayList.itemList)
-            if (auto *g = dynamic_cast<BillGroupDay *>(it.group.get()))
-                dayMap.insert(QDateTime::fromSecsSinceEpoch(g->time).date().day(), g);
-    }
+    const QHash<int, AbsBillGroup *> dayMap = list.year == year && list.month == month
+                                                  ? dayGroups(list, year, month)
+                                                  : QHash<int, AbsBillGroup *>();
     static const char *const kWeek[] = {"周一", "周二", "周三", "周四", "周五", "周六", "周日"};
     const int cw = cellWidth(width());
     p.setFont(pixelFont(12));

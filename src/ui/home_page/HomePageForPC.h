@@ -4,6 +4,7 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -42,6 +43,10 @@ public:
     static int leadingBlanks(int year, int month);
     static double cellRatio(int windowWidth);
     static QString valueText(double v, bool spend);
+    // The day groups of the list that fall in that calendar month, by day of month. A book
+    // month starting after the 1st also holds days of the next calendar month, which have no
+    // cell here.
+    static QHash<int, AbsBillGroup *> dayGroups(const MonthBillList &list, int year, int month);
     QRect dayRect(int day) const;
     void clickDay(int day);
     QSize sizeHint() const override;
