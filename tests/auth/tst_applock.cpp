@@ -1,7 +1,8 @@
 // The app lock: its store (salted, slow PIN records; the plain PIN of earlier versions), the PIN
 // setup sheet, and the lock page in front of the root screen.
-#include "common/TestMain.h"
 #include "account/AccountManager.h"
+#include "common/Screenshots.h"
+#include "common/TestMain.h"
 #include "core/UiSeams.h"
 #include "core/auth/LocalAuth.h"
 #include "core/eventbus/EventBus.h"
@@ -19,12 +20,15 @@
 #include "ui/settings/SecurityProtectOptionSheet.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/RootHooks.h"
+#include "ui/theme/AppTheme.h"
+#include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/sheet/ListSheet.h"
 
 #include <QAbstractButton>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 
@@ -68,6 +72,30 @@ private:
             tap(w->findChild<QWidget *>(QStringLiteral("pinKey_") + c));
     }
 
+    // Digits typed on the keyboard go wherever the focus is.
+    static void typeOnKeyboard(const QString &digits)
+    {
+        for (QChar c : digits) {
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY2(f, "nothing has the keyboard");
+            QTest::keyClick(f, c.toLatin1());
+        }
+    }
+
+    // How many pixels of the widget's picture are drawn in about the colour.
+    static int pixelsOf(QWidget *w, const QColor &c)
+    {
+        const QImage img = w->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor p = img.pixelColor(x, y);
+                if (qAbs(p.red() - c.red()) + qAbs(p.green() - c.green()) + qAbs(p.blue() - c.blue()) < 30)
+                    ++n;
+            }
+        return n;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -93,6 +121,7 @@ private slots:
 
     void cleanup()
     {
+        AppTheme::setSystemDarkForTest(std::nullopt);
         delete win;
         win = nullptr;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -284,6 +313,117 @@ private slots:
         clockMs += 60001;
         root->onResumed();
         QTRY_VERIFY(root->isLockShown());
+    }
+
+    // The lock's title takes the colours of a theme that changes while it is up: the system
+    // switching its scheme under a theme that follows it.
+    void titleFollowsTheTheme_data()
+    {
+        QTest::addColumn<bool>("fromDark");
+        QTest::addColumn<bool>("wrongPin");
+        QTest::newRow("light to dark") << false << false;
+        QTest::newRow("dark to light") << true << false;
+        QTest::newRow("light to dark after a wrong PIN") << false << true;
+    }
+    void titleFollowsTheTheme()
+    {
+        QFETCH(bool, fromDark);
+        QFETCH(bool, wrongPin);
+        ThemeProvider::instance()->setThemeId(std::nullopt);
+        AppTheme::setSystemDarkForTest(fromDark);
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        QTRY_VERIFY(root->isLockShown());
+        auto *pad = win->lockLayer()->findChild<AuthPanelCode *>();
+        QVERIFY(pad);
+        auto *title = pad->findChild<QLabel *>(QStringLiteral("lockTitle"));
+        QVERIFY(title);
+        if (wrongPin) {
+            for (int d : {1, 3, 5, 7})
+                tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_%1").arg(d)));
+            QVERIFY(pad->hasError());
+        }
+        AppTheme::setSystemDarkForTest(!fromDark);
+        QCOMPARE(AppTheme::isDark(), !fromDark);
+        QCoreApplication::processEvents();
+        const Theme &t = AppTheme::current();
+        const QColor want = wrongPin ? t.errorColor : t.textMain;
+        QVERIFY2(pixelsOf(title, want) > 20, "the title is not in the theme's colour");
+        const QString folder = testenv::screenshotDir();
+        if (!folder.isEmpty())
+            QVERIFY(shots::save(win, folder,
+                                QStringLiteral("applock_title_%1%2")
+                                    .arg(fromDark ? "light" : "dark", wrongPin ? "_wrong_pin" : "")));
+    }
+
+    // A sheet open on the home page before the lock came back closes by itself under it: the
+    // keyboard still reaches the PIN pad, and typing the PIN unlocks.
+    void keyboardReachesThePadAfterASheetBeneathCloses()
+    {
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        QTRY_VERIFY(root->isLockShown());
+        typeOnKeyboard(QStringLiteral("2468"));
+        QTRY_VERIFY(!root->isLockShown());
+
+        auto *content = new QWidget;
+        content->setMinimumHeight(200);
+        QPointer<Overlay> sheet = base::showSheet(root->homePage(), content);
+        QVERIFY(sheet);
+        root->onPaused();
+        clockMs += 61000;
+        root->onResumed();
+        QTRY_VERIFY(root->isLockShown());
+        sheet->dismiss();
+        QTRY_VERIFY(!sheet || sheet->isHidden());
+        QCoreApplication::processEvents();
+        auto *pad = win->lockLayer()->findChild<AuthPanelCode *>();
+        QCOMPARE(QApplication::focusWidget(), pad);
+        typeOnKeyboard(QStringLiteral("2468"));
+        QTRY_VERIFY(!root->isLockShown());
+    }
+
+    // The program's own modal dialog (a file dialog, a picture picker) keeps it in the
+    // foreground however long it is open; another program's window does not.
+    void ownDialogIsNoAbsence_data()
+    {
+        QTest::addColumn<bool>("ownDialog");
+        QTest::newRow("own dialog for 61 s") << true;
+        QTest::newRow("another program for 61 s") << false;
+    }
+    void ownDialogIsNoAbsence()
+    {
+        QFETCH(bool, ownDialog);
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        QTRY_VERIFY(root->isLockShown());
+        typeOnKeyboard(QStringLiteral("2468"));
+        QTRY_VERIFY(!root->isLockShown());
+        if (ownDialog) {
+            QDialog dialog(win);
+            dialog.setModal(true);
+            dialog.resize(300, 200);
+            dialog.show();
+            // No window manager here: the test moves the activation as one would.
+            dialog.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &dialog);
+            clockMs += 61000;
+            dialog.accept();
+            win->activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), win);
+        } else {
+            // The desktop reports the program as a whole inactive, then active again.
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+            clockMs += 61000;
+            emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(root->isLockShown(), !ownDialog);
     }
 
     // The root screen follows the lock setup at once: a lock turned off there no longer asks for

@@ -14,7 +14,6 @@
 #include <QAbstractButton>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -164,17 +163,15 @@ AuthPanelCode::AuthPanelCode(bool withBio, std::function<void(bool)> onResult, Q
 {
     setObjectName(QStringLiteral("AuthPanelCode"));
     setFocusPolicy(Qt::StrongFocus);
-    const Theme &t = AppTheme::current();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     col->addStretch(1);
     col->addWidget(new ShieldPicture(this), 0, Qt::AlignHCenter);
     col->addSpacing(50);
-    m_title = new QLabel(this);
+    m_title = new StyledLabel(QString(), titleRole(), this);
     m_title->setObjectName(QStringLiteral("lockTitle"));
     m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(t.bodyMedium.withSize(14).font());
     col->addWidget(m_title);
     col->addSpacing(24);
     PinPlaces::Style style;
@@ -305,10 +302,17 @@ void AuthPanelCode::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+StyledLabel::Role AuthPanelCode::titleRole()
+{
+    // Read at every theme change, so the colour follows the theme in force.
+    return [this](const Theme &t) {
+        return t.bodyMedium.withSize(14).withColor(m_error ? t.errorColor : t.textMain);
+    };
+}
+
 void AuthPanelCode::redraw()
 {
-    const Theme &t = AppTheme::current();
     m_title->setText(m_error ? S::security_code_verify_failed() : S::security_code_title());
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg((m_error ? t.errorColor : t.textMain).name(QColor::HexArgb)));
+    m_title->setRole(titleRole());
     m_places->setCount(int(m_typed.size()));
 }

@@ -1,8 +1,9 @@
 #pragma once
+#include "ui/common/StyledLabel.h"
+
 #include <QWidget>
 #include <functional>
 
-class QLabel;
 class QGridLayout;
 class PinPlaces;
 
@@ -26,6 +27,8 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    // The title in the theme's text colour, or its error colour after a wrong PIN.
+    StyledLabel::Role titleRole();
     void redraw();
     void checkBio();
     bool m_withBio;
@@ -34,7 +37,7 @@ private:
     QString m_typed;
     bool m_error = false;
     bool m_autoStarted = false;
-    QLabel *m_title;
+    StyledLabel *m_title;
     PinPlaces *m_places;
     QGridLayout *m_keys;
     QWidget *m_bottomGap;

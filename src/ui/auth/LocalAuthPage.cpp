@@ -18,6 +18,9 @@ LocalAuthPage::LocalAuthPage(int protectType, std::function<void(bool)> onUnlock
     else
         m_panel = new AuthPanelCode(protectType == 3, std::move(onUnlock), this);
     col->addWidget(m_panel);
+    // Whatever hands the focus to the lock (the window as it puts it up, a sheet beneath closing)
+    // hands it to the panel, where the PIN pad reads the keyboard.
+    setFocusProxy(m_panel);
 }
 
 void LocalAuthPage::paintEvent(QPaintEvent *)

@@ -8,9 +8,11 @@
 #include "ui/startup/RootHooks.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QStackedLayout>
 #include <QTimer>
 #include <algorithm>
+#include <utility>
 
 MainAppWidget::MainAppWidget(QWidget *parent)
     : BasePage(parent)
@@ -56,6 +58,14 @@ void MainAppWidget::onStart()
     rebuild();
     m_watchedWindow = window();
     m_watchedWindow->installEventFilter(this);
+    // The program as a whole, not its main window: one of its own dialogs being active (a file
+    // dialog, a picture picker) keeps it in the foreground.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+        if (s == Qt::ApplicationActive)
+            toForeground();
+        else
+            toBackground();
+    });
 }
 
 void MainAppWidget::loadBioConfigs() { m_protectType = root_hooks::protectType(); }
@@ -130,13 +140,31 @@ void MainAppWidget::onResumed()
         markActive();
 }
 
+void MainAppWidget::toBackground()
+{
+    if (std::exchange(m_inBackground, true))
+        return;
+    onPaused();
+}
+
+void MainAppWidget::toForeground()
+{
+    if (!std::exchange(m_inBackground, false))
+        return;
+    onResumed();
+}
+
 bool MainAppWidget::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow) {
-        if (event->type() == QEvent::WindowDeactivate)
-            onPaused();
-        else if (event->type() == QEvent::WindowActivate)
-            onResumed();
+        // The window losing the focus to another window of the program is no pause: by then the
+        // program is still active.
+        if (event->type() == QEvent::WindowDeactivate) {
+            if (qGuiApp->applicationState() != Qt::ApplicationActive)
+                toBackground();
+        } else if (event->type() == QEvent::WindowActivate) {
+            toForeground();
+        }
     }
     return BasePage::eventFilter(watched, event);
 }
