@@ -83,6 +83,24 @@ private:
     }
 
     // How many pixels of the widget's picture are drawn in about the colour.
+    // A root screen behind the PIN lock 2468, put up and unlocked from the keyboard; null when a
+    // step failed (the failure is recorded).
+    MainAppWidget *unlockedRoot()
+    {
+        if (!QTest::qWaitForWindowActive(win))
+            return nullptr;
+        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
+        auto *root = new MainAppWidget;
+        win->pushPage(root);
+        bool ok = false;
+        [&] {
+            QTRY_VERIFY(root->isLockShown());
+            typeOnKeyboard(QStringLiteral("2468"));
+            QTRY_VERIFY(!root->isLockShown());
+            ok = true;
+        }();
+        return ok ? root : nullptr;
+    }
     static int pixelsOf(QWidget *w, const QColor &c)
     {
         const QImage img = w->grab().toImage();
@@ -361,13 +379,8 @@ private slots:
     // keyboard still reaches the PIN pad, and typing the PIN unlocks.
     void keyboardReachesThePadAfterASheetBeneathCloses()
     {
-        QVERIFY(QTest::qWaitForWindowActive(win));
-        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
-        auto *root = new MainAppWidget;
-        win->pushPage(root);
-        QTRY_VERIFY(root->isLockShown());
-        typeOnKeyboard(QStringLiteral("2468"));
-        QTRY_VERIFY(!root->isLockShown());
+        MainAppWidget *root = unlockedRoot();
+        QVERIFY(root);
 
         auto *content = new QWidget;
         content->setMinimumHeight(200);
@@ -397,13 +410,8 @@ private slots:
     void ownDialogIsNoAbsence()
     {
         QFETCH(bool, ownDialog);
-        QVERIFY(QTest::qWaitForWindowActive(win));
-        QCoro::waitFor(local_auth::saveSecurityType(2, QStringLiteral("2468")));
-        auto *root = new MainAppWidget;
-        win->pushPage(root);
-        QTRY_VERIFY(root->isLockShown());
-        typeOnKeyboard(QStringLiteral("2468"));
-        QTRY_VERIFY(!root->isLockShown());
+        MainAppWidget *root = unlockedRoot();
+        QVERIFY(root);
         if (ownDialog) {
             QDialog dialog(win);
             dialog.setModal(true);
