@@ -1,6 +1,7 @@
 // Category management against the fake server, with the bill editor open underneath: adding one
 // or several categories, editing, children, level changes, moves, sorting and deleting (with and
 // without bills); each change shows in the editor's category grid.
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "core/Clock.h"
@@ -33,10 +34,14 @@
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScopeGuard>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 
 using namespace editor_fixtures;
@@ -380,6 +385,80 @@ private slots:
             QCOMPARE(window()->topPage(), submit);
             return;
         }
+        QTRY_COMPARE(requests("submitv2"), 1);
+        QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("v"), sent);
+    }
+
+    // The name is limited in characters, not in UTF-16 units: an emoji counts once and is never
+    // cut in half, neither is an emoji with a skin tone, and a text put into a full field leaves
+    // what was there. Half an emoji that an input method left behind is not sent.
+    void nameLimitCountsCharacters_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("before"); // in the field, the cursor at its start
+        QTest::addColumn<QString>("entered");
+        QTest::addColumn<QString>("kept"); // in the field afterwards
+        QTest::addColumn<QString>("sent");
+        const QString smile = QString::fromUtf8("😀");
+        const QString thumb = QString::fromUtf8("👍🏽"); // two code points, one character on screen
+        const QString eat(QChar(0x5403));
+        const QString a = QStringLiteral("a");
+        for (const char *way : {"keys", "input method", "paste"}) {
+            const auto row = [way](const char *name) -> QTestData & {
+                return QTest::addRow("%s: %s", way, name) << QString::fromLatin1(way);
+            };
+            row("a and 12 emoji") << "" << a + smile.repeated(12) << a + smile.repeated(12)
+                                  << a + smile.repeated(12);
+            row("a and 25 emoji") << "" << a + smile.repeated(25) << a + smile.repeated(19)
+                                  << a + smile.repeated(19);
+            row("25 emoji") << "" << smile.repeated(25) << smile.repeated(20) << smile.repeated(20);
+            row("emoji with a skin tone")
+                << "" << a + thumb.repeated(12) << a + thumb.repeated(9) << a + thumb.repeated(9);
+            row("into a full field") << eat.repeated(19) << smile.repeated(2) << smile + eat.repeated(19)
+                                     << smile + eat.repeated(19);
+        }
+        const QString half = QString(QChar(0xD83D));
+        QTest::newRow("half an emoji left by an input method")
+            << "input method"
+            << "" << QStringLiteral("饭") + half << QStringLiteral("饭") + half << QStringLiteral("饭");
+    }
+    void nameLimitCountsCharacters()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, before);
+        QFETCH(QString, entered);
+        QFETCH(QString, kept);
+        QFETCH(QString, sent);
+        CategorySubmitArgs args;
+        args.bookId = 7;
+        auto *submit = CategorySubmitPage::open(window(), args);
+        QLineEdit *field = submit->nameField();
+        field->setText(before);
+        field->setFocus();
+        field->setCursorPosition(0);
+        if (way == QLatin1String("keys")) {
+            // One key per character as shown, as a keyboard sends an emoji.
+            QTextBoundaryFinder chars(QTextBoundaryFinder::Grapheme, entered);
+            for (qsizetype at = 0, next = chars.toNextBoundary(); next > 0;
+                 at = next, next = chars.toNextBoundary()) {
+                QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, entered.mid(at, next - at),
+                                    Qt::NoModifier);
+                QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, entered.mid(at, next - at),
+                                    Qt::NoModifier);
+            }
+        } else if (way == QLatin1String("input method")) {
+            QInputMethodEvent commit;
+            commit.setCommitString(entered);
+            QCoreApplication::sendEvent(field, &commit);
+        } else {
+            QGuiApplication::clipboard()->setText(entered);
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        }
+        QCOMPARE(field->text(), kept);
+        if (const QString dir = testenv::screenshotDir();
+            !dir.isEmpty() && QTest::currentDataTag() == QLatin1String("paste: a and 25 emoji"))
+            QVERIFY(shots::save(window(), dir, QStringLiteral("category_name_emoji"), 50));
+        QTest::mouseClick(submit->saveButton(), Qt::LeftButton);
         QTRY_COMPARE(requests("submitv2"), 1);
         QCOMPARE(env.server.requestsTo("category", "submitv2").first().field("v"), sent);
     }

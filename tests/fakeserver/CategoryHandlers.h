@@ -96,7 +96,8 @@ public:
         }
         if (act == QLatin1String("submitv2")) {
             const QString name = r.field(QStringLiteral("v"));
-            if (name.trimmed().isEmpty() || name.size() > 20)
+            // Counted in characters (code points), not UTF-16 units: an emoji is one.
+            if (name.trimmed().isEmpty() || name.toUcs4().size() > 20)
                 return FakeServer::Handled::failure(1201, QStringLiteral("分类名称需为1到20个字"));
             if (did > 0) {
                 json *c = find(did);

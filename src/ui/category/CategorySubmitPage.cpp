@@ -7,6 +7,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/base/textformatter/CharacterLimitValidator.h"
 #include "ui/category/CategoryItem.h"
 #include "ui/category/ManagePresenter.h"
 #include "ui/common/Decorations.h"
@@ -189,7 +190,8 @@ void CategorySubmitPage::buildTop()
         m_name = new QLineEdit;
         m_name->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         m_name->setPlaceholderText(QStringLiteral("请输入分类名称"));
-        m_name->setMaxLength(kNameMaxLength);
+        // Counted in characters: a limit in UTF-16 units cut an emoji in half.
+        m_name->setValidator(new CharacterLimitValidator(kNameMaxLength, m_name));
         m_name->setFrame(false);
         m_name->setMinimumHeight(40);
         m_name->setText(m_typedName.isEmpty() && m_args.edit ? m_args.edit->name.value_or(QString()) : m_typedName);
@@ -417,7 +419,8 @@ void CategorySubmitPage::onClickItem(int group, int index)
         m_nameIcon->setVisible(m_icon && !m_icon->isEmpty());
     }
     if (isAdding() && m_name) {
-        m_name->setText(icon.name.value_or(QString()).left(kNameMaxLength));
+        m_name->setText(
+            CharacterLimitValidator::leftCharacters(icon.name.value_or(QString()), kNameMaxLength));
         m_name->setCursorPosition(int(m_name->text().size()));
     }
 }
@@ -454,7 +457,13 @@ void CategorySubmitPage::submit()
 
 QCoro::Task<> CategorySubmitPage::onSubmit()
 {
-    const QString name = m_name ? m_name->text().trimmed() : QString();
+    // Half of a surrogate pair (an input method that sent an emoji in two steps and stopped after
+    // the first) is no character: the server would store it as "?".
+    const QString name =
+        m_name
+            ? CharacterLimitValidator::leftCharacters(
+                  CharacterLimitValidator::withoutBrokenCharacters(m_name->text()).trimmed(), kNameMaxLength)
+            : QString();
     if (name.isEmpty()) {
         functions::toast(QStringLiteral("请输入分类名称"));
         co_return;
