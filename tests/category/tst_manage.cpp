@@ -154,6 +154,10 @@ class TestCategoryManage : public QObject {
     {
         editor = openEditor();
         (void)QTest::qWaitFor([this] { return editor->categoryPage(0)->isLoaded(); }, 3000);
+        return openManagerFromEditor();
+    }
+    CategoryManagePage *openManagerFromEditor()
+    {
         auto *action = qobject_cast<QAbstractButton *>(editor->categoryManageAction());
         if (!action)
             return nullptr;
@@ -174,6 +178,27 @@ class TestCategoryManage : public QObject {
             if (i->category().name == name)
                 return i;
         return nullptr;
+    }
+    // The app bar's back button of the page on top.
+    bool tapBack()
+    {
+        QWidget *page = window()->topPage();
+        for (QAbstractButton *b : page->findChildren<QAbstractButton *>())
+            if (b->toolTip() == QStringLiteral("返回") && b->isVisible()) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                QCoreApplication::processEvents();
+                return true;
+            }
+        return false;
+    }
+    // What the editor's spend grid marks as chosen: the names shown on chosen cells.
+    QStringList chosenInEditor()
+    {
+        QStringList out;
+        for (CategoryCell *c : editor->categoryPage(0)->cells())
+            if (c->isChosen())
+                out << c->shownName();
+        return out;
     }
     Category local(qint64 id) { return CategoryDao().findById(QVariant(id)).value_or(Category()); }
     template<typename P>
@@ -1010,6 +1035,88 @@ private slots:
             QCOMPARE(env.server.bills()[std::to_string(id)]["cateid"].get<qint64>(), qint64(1011));
         QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
         QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
+    }
+
+    // The category chosen in the open editor is deleted from the manager: the editor lets go of
+    // it, so saving asks for a category instead of filing the bill under one that is gone.
+    void deletingTheEditorsChoice_data()
+    {
+        QTest::addColumn<bool>("withBills");
+        QTest::newRow("no bills") << false;
+        QTest::newRow("bills moved to 交通") << true;
+    }
+    void deletingTheEditorsChoice()
+    {
+        QFETCH(bool, withBills);
+        if (withBills) {
+            insertBill(9001, 103);
+            env.server.bills()["9001"] = json::object({{"id", 9001}, {"cateid", 103}});
+        }
+        editor = openEditor();
+        QTRY_VERIFY(editor->categoryPage(0)->isLoaded());
+        QTest::mouseClick(findCategory(editor, 0, "购物"), Qt::LeftButton);
+        QCOMPARE(chosenInEditor(), QStringList{"购物"});
+        CategoryManagePage *page = openManagerFromEditor();
+        QVERIFY(page);
+        QTest::mouseClick(item(page->tab(0), "购物")->moreButton(), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("删除")));
+        QVERIFY(confirmDialog());
+        if (withBills) {
+            auto *check = waitTop<CategoryDeleteCheckPage>();
+            QVERIFY(check);
+            QTest::mouseClick(check->targetRow(), Qt::LeftButton);
+            QVERIFY(tapRow(QStringLiteral("交通")));
+            QVERIFY(check->deleteButton());
+            QTest::mouseClick(check->deleteButton()->button(), Qt::LeftButton);
+            QTRY_COMPARE(window()->topPage(), page);
+        }
+        QTRY_COMPARE(names(page->tab(0)->list()), (QStringList{"餐饮", "交通"}));
+        QVERIFY(tapBack());
+        QCOMPARE(window()->topPage(), editor);
+        QCOMPARE(names(editorList()), (QStringList{"餐饮", "交通"}));
+        QCOMPARE(chosenInEditor(), QStringList());
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty() && !withBills)
+            QVERIFY(shots::save(window(), dir, QStringLiteral("category_editor_choice_deleted"), 50));
+        const int bills = billCount();
+        recorder().clear();
+        pressKeys(editor, "12S");
+        QVERIFY(recorder().toasts.contains(QStringLiteral("请选择一个分类")));
+        QCOMPARE(billCount(), bills);
+        QCOMPARE(window()->topPage(), editor);
+        // A category chosen now is saved as usual.
+        QTest::mouseClick(findCategory(editor, 0, "交通"), Qt::LeftButton);
+        pressKeys(editor, "S");
+        QTRY_COMPARE(billCount(), bills + 1);
+    }
+
+    // The child chosen in the open editor moves to another parent: it stays chosen, shown under
+    // its new parent, and the bill is saved under it. Other changes leave the choice alone.
+    void movingTheEditorsChosenChild()
+    {
+        editor = openEditor();
+        QTRY_VERIFY(editor->categoryPage(0)->isLoaded());
+        QTest::mouseClick(findCategory(editor, 0, "午餐"), Qt::LeftButton);
+        QCOMPARE(chosenInEditor(), (QStringList{"餐饮-午餐", "午餐"}));
+        CategoryManagePage *page = openManagerFromEditor();
+        QVERIFY(page);
+        CateManageSinglePage *tab = page->tab(0);
+        QTest::mouseClick(item(tab, "餐饮")->headRow(), Qt::LeftButton);
+        QTest::mouseClick(item(tab, "餐饮")->childCells().at(1), Qt::LeftButton);
+        QVERIFY(tapRow(QStringLiteral("移动到其它一级分类")));
+        QVERIFY(tapRow(QStringLiteral("交通")));
+        QTRY_COMPARE(childNames(tab->list(), "交通"), QStringList{"午餐"});
+        QVERIFY(tapBack());
+        QCOMPARE(window()->topPage(), editor);
+        QCOMPARE(childNames(editorList(), "交通"), QStringList{"午餐"});
+        QCOMPARE(chosenInEditor(), QStringList{"交通-午餐"});
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty())
+            QVERIFY(shots::save(window(), dir, QStringLiteral("category_editor_child_moved"), 50));
+        QCOMPARE(editor->state().spendCategories.get(7, 0)->parentid, qint64(102));
+        pressKeys(editor, "12S");
+        QTRY_COMPARE(billCount(), 1);
+        const DbRows rows = TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                                  QStringLiteral("SELECT cateid FROM user_bill"), {});
+        QCOMPARE(rows.front().value("cateid", qint64(-1)), qint64(1012));
     }
 
     // A check that fails, or answers without a count, deletes nothing.

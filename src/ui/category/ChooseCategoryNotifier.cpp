@@ -25,3 +25,21 @@ bool ChooseCategoryNotifier::select(const std::optional<Category> &category)
     emit changed();
     return true;
 }
+
+bool ChooseCategoryNotifier::update(const Category &category)
+{
+    auto it = m_map.find(_key(category.bookId, category.type.value_or(0)));
+    if (it == m_map.end() || it->id != category.id || it->toJson() == category.toJson())
+        return false;
+    *it = category;
+    emit changed();
+    return true;
+}
+
+bool ChooseCategoryNotifier::drop(std::optional<qint64> bookId, qint64 type)
+{
+    if (m_map.remove(_key(bookId, type)) == 0)
+        return false;
+    emit changed();
+    return true;
+}

@@ -16,6 +16,11 @@ public:
     std::optional<Category> get(std::optional<qint64> bookId, qint64 type) const;
     // False for no category, or when the same id is already chosen for its book and type.
     bool select(const std::optional<Category> &category);
+    // Keeps the same choice in its newer form (a new parent, a new name); false when the holder
+    // has another category, or this one as it is, for that book and type.
+    bool update(const Category &category);
+    // Forgets the choice for that book and type; false when there was none.
+    bool drop(std::optional<qint64> bookId, qint64 type);
     static QString _key(std::optional<qint64> bookId, qint64 type);
 
 signals:

@@ -89,6 +89,20 @@ private:
     QColor m_color;
 };
 
+// The category with that id among the parents of the list and their children.
+std::optional<Category> findIn(const QList<Category> &list, const std::optional<qint64> &id)
+{
+    for (const Category &c : list) {
+        if (c.id == id)
+            return c;
+        if (c.subList)
+            for (const Category &sub : *c.subList)
+                if (sub.id == id)
+                    return sub;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSelect onSelect,
@@ -196,20 +210,11 @@ void ChooseCategoryPage::onServerList(const QList<Category> &list)
     // still holds it; the default choice follows the new list.
     if (m_userChose) {
         if (const std::optional<Category> current = chosen(); current && current->id) {
-            for (const Category &c : list) {
-                std::optional<Category> same;
-                if (c.id == current->id)
-                    same = c;
-                else if (c.subList)
-                    for (const Category &sub : *c.subList)
-                        if (sub.id == current->id)
-                            same = sub;
-                if (same) {
-                    if (m_holder)
-                        m_holder->select(*same);
-                    refreshList(list, true);
-                    return;
-                }
+            if (const std::optional<Category> same = findIn(list, current->id)) {
+                if (m_holder)
+                    m_holder->update(*same);
+                refreshList(list, true);
+                return;
             }
         }
     }
@@ -221,7 +226,22 @@ void ChooseCategoryPage::loadListFromDB(qint64 type)
 {
     if (type != m_cateType || !m_loaded)
         return;
-    refreshList(ManagePresenter::loadList(m_bookId(), m_cateType), true);
+    refreshList(ManagePresenter::loadList(m_bookId(), m_cateType), false);
+    if (!followChoice())
+        rebuild();
+}
+
+bool ChooseCategoryPage::followChoice()
+{
+    // A reload keeps the choice, unless the list no longer holds it (the next bill would be saved
+    // under a deleted category) or holds it under another parent (its cell would still show the
+    // old one).
+    const std::optional<Category> current = chosen();
+    if (!m_holder || !current)
+        return false;
+    if (const std::optional<Category> now = findIn(m_list, current->id))
+        return m_holder->update(*now);
+    return m_holder->drop(m_bookId(), m_cateType);
 }
 
 void ChooseCategoryPage::refreshList(const QList<Category> &list, bool draw)

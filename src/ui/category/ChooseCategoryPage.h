@@ -81,6 +81,9 @@ private:
     QCoro::Task<> refreshFromServer(std::optional<qint64> bookId);
     void onServerList(const QList<Category> &list);
     void loadListFromDB(qint64 type);
+    // Brings the held choice in line with the list; true when the holder changed (and so the page
+    // was drawn again).
+    bool followChoice();
     void setSelectedCategory(const QList<Category> &list);
     void refreshList(const QList<Category> &list, bool draw);
     void expandFirstSubListDefault(const std::optional<Category> &category);
