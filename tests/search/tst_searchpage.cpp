@@ -131,6 +131,26 @@ private slots:
         QCOMPARE(shown.toPlainText(), QStringLiteral("没有找到？从服务器搜索:  午饭"));
     }
 
+    // A keyword of hundreds of letters without a blank is shortened in its middle: the offer
+    // stays within the phone's width and shows both ends of it.
+    void longKeywordStaysWithinThePage()
+    {
+        const QString keyword =
+            QStringLiteral("start") + QString(300, QLatin1Char('w')) + QStringLiteral("end");
+        openAndType(keyword);
+        QLabel *offer = page->serverOffer();
+        QVERIFY(offer->isVisibleTo(page));
+        QVERIFY2(offer->minimumSizeHint().width() <= page->width(),
+                 qPrintable(QString::number(offer->minimumSizeHint().width())));
+        QTextDocument shown;
+        shown.setHtml(offer->text());
+        const QString text = shown.toPlainText();
+        QVERIFY(text.contains(QStringLiteral("  start")));
+        QVERIFY(text.endsWith(QStringLiteral("end")));
+        QVERIFY(text.contains(QChar(0x2026)));
+        QCOMPARE(page->input()->text(), keyword);
+    }
+
     // Tapping the offer, or pulling the results down, shows the spinner, which runs the first
     // page; its answer replaces the local results.
     void firstPageWithTheSpinner_data()

@@ -15,6 +15,7 @@
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -228,9 +229,16 @@ void SearchPage::render()
     m_offer->setVisible(offer);
     // Rich text folds a run of spaces into one: the first of the two is non-breaking, so both
     // show and the line may still wrap before the keyword.
-    if (offer)
+    if (offer) {
+        // A keyword longer than the page is shortened in its middle: a run without blanks cannot
+        // wrap, and the centred line would lose both of its ends.
+        QFont bold = m_offer->font();
+        bold.setBold(true);
+        const QString shown =
+            QFontMetrics(bold).elidedText(m_input->text(), Qt::ElideMiddle, qMax(120, width() - 48));
         m_offer->setText(QStringLiteral("没有找到？从服务器搜索:&nbsp; <b style=\"color:%1\">%2</b>")
-                             .arg(AppTheme::current().secondary.name(), m_input->text().toHtmlEscaped()));
+                             .arg(AppTheme::current().secondary.name(), shown.toHtmlEscaped()));
+    }
     m_dateButton->setState(DateFilter::getTitle(this, m_presenter.dateFilter), m_dateOpen, false);
     m_moreButton->setState(QStringLiteral("筛选"), m_moreOpen, m_presenter.moreFilterActive());
 
