@@ -25,7 +25,9 @@
 #include "ui/book/BookListPresenter.h"
 #include "ui/budget/BudgetManagePage.h"
 #include "ui/budget/BudgetModule.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/home_page/BudgetCards.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
@@ -131,7 +133,71 @@ class TestBudgetEntry : public QObject {
         QTRY_VERIFY(loaded(home));
     }
 
+    // The phone budget card painted at 400 px for a May 2024 budget of that total with that
+    // spent, on 20 May (so the per-day text shows).
+    static QImage paintedCard(double total, double used)
+    {
+        MonthBillList list(2024, 5);
+        BudgetSet set;
+        set.fullBudget =
+            UserBudget::newFullBudget(QStringLiteral("u1"), -1, 1, QStringLiteral("2024,5"), total);
+        set.fullBudget->used = used;
+        set.fullBudget->totalCateUsed = used;
+        list.budgets = set;
+        kclock::setSource([] { return QDateTime(QDate(2024, 5, 20), QTime(9, 0)).toMSecsSinceEpoch(); });
+        QImage image(400, 120, QImage::Format_ARGB32_Premultiplied);
+        image.fill(AppTheme::current().canvasColor);
+        QPainter p(&image);
+        mobile_cards::paintBudget(p, QRect(12, 0, 376, 108), list);
+        return image;
+    }
+
 private slots:
+    // A large budget: the left text gives way to the total on the bottom line instead of being
+    // drawn through it.
+    void budgetCardTextsDoNotOverlap()
+    {
+        const QImage card = paintedCard(12345678, 745.5);
+        // The bottom line: the card starts 12 below, the bar 44 below that, 8 high, 8 apart.
+        const QColor background = card.pixelColor(20, 82);
+        int firstInk = -1, lastInk = -1, widestGap = 0, gap = 0;
+        for (int x = 24; x < 380; ++x) {
+            bool ink = false;
+            for (int y = 72; y < 92; ++y)
+                ink = ink || card.pixelColor(x, y) != background;
+            if (ink) {
+                if (firstInk >= 0)
+                    widestGap = qMax(widestGap, gap);
+                firstInk = firstInk < 0 ? x : firstInk;
+                lastInk = x;
+                gap = 0;
+            } else if (firstInk >= 0) {
+                ++gap;
+            }
+        }
+        QVERIFY(firstInk >= 0 && lastInk > firstInk);
+        QVERIFY2(widestGap >= 10, qPrintable(QString::number(widestGap)));
+    }
+
+    // A budget of 0 has no ratio: spending against it leaves the bar empty, not full.
+    void zeroBudgetBarStaysEmpty()
+    {
+        const QImage card = paintedCard(0, 50);
+        const QColor spend = base::getBillColor(0);
+        int spendPixels = 0;
+        for (int x = 28; x < 372; ++x)
+            for (int y = 56; y < 64; ++y)
+                spendPixels += card.pixelColor(x, y) == spend;
+        QCOMPARE(spendPixels, 0);
+        // An overspent budget still fills it.
+        const QImage over = paintedCard(100, 150);
+        spendPixels = 0;
+        for (int x = 28; x < 372; ++x)
+            for (int y = 56; y < 64; ++y)
+                spendPixels += over.pixelColor(x, y) == spend;
+        QVERIFY(spendPixels > 1000);
+    }
+
     void initTestCase()
     {
         homefix::initProcess();

@@ -16,6 +16,7 @@
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 
@@ -85,7 +86,8 @@ void paintBudget(QPainter &p, const QRect &r, const MonthBillList &list)
     tr.setAlphaF(0.2f);
     p.setBrush(tr);
     p.drawRoundedRect(track, thick / 2.0, thick / 2.0);
-    const double ratio = c.over ? 1.0 : std::clamp(c.ratio, 0.0, 1.0);
+    // An overspent budget has a ratio above 1 and a full bar; a budget of 0 has none to show.
+    const double ratio = std::clamp(c.ratio, 0.0, 1.0);
     if (ratio > 0) {
         p.setBrush(base::getBillColor(c.over ? 0 : 1));
         p.drawRoundedRect(QRectF(track.left(), track.top(), track.width() * ratio, thick), thick / 2.0, thick / 2.0);
@@ -95,8 +97,12 @@ void paintBudget(QPainter &p, const QRect &r, const MonthBillList &list)
     p.setFont(f);
     p.setPen(t.hintColor);
     const QRect bottom(card.left() + 16, card.top() + 44 + thick + 8, card.width() - 32, 20);
-    p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter, c.leftText);
+    // The total stands whole on the right; the left text gives way to it (large amounts).
+    const QFontMetrics fm(f);
+    const int totalWidth = fm.horizontalAdvance(c.totalText);
     p.drawText(bottom, Qt::AlignRight | Qt::AlignVCenter, c.totalText);
+    p.drawText(bottom, Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(c.leftText, Qt::ElideRight, qMax(0, bottom.width() - totalWidth - 12)));
     p.restore();
 }
 
