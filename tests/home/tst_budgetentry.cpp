@@ -182,20 +182,17 @@ private slots:
     // A budget of 0 has no ratio: spending against it leaves the bar empty, not full.
     void zeroBudgetBarStaysEmpty()
     {
-        const QImage card = paintedCard(0, 50);
-        const QColor spend = base::getBillColor(0);
-        int spendPixels = 0;
-        for (int x = 28; x < 372; ++x)
-            for (int y = 56; y < 64; ++y)
-                spendPixels += card.pixelColor(x, y) == spend;
-        QCOMPARE(spendPixels, 0);
+        // The bar: 44 below the card's top, 8 high, inside the card's padding.
+        const auto spendPixels = [](const QImage &card) {
+            int n = 0;
+            for (int x = 28; x < 372; ++x)
+                for (int y = 56; y < 64; ++y)
+                    n += card.pixelColor(x, y) == base::getBillColor(0);
+            return n;
+        };
+        QCOMPARE(spendPixels(paintedCard(0, 50)), 0);
         // An overspent budget still fills it.
-        const QImage over = paintedCard(100, 150);
-        spendPixels = 0;
-        for (int x = 28; x < 372; ++x)
-            for (int y = 56; y < 64; ++y)
-                spendPixels += over.pixelColor(x, y) == spend;
-        QVERIFY(spendPixels > 1000);
+        QVERIFY(spendPixels(paintedCard(100, 150)) > 1000);
     }
 
     void initTestCase()
