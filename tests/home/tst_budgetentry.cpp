@@ -86,6 +86,23 @@ class TestBudgetEntry : public QObject {
         return pc && pc->findChild<QWidget *>(QStringLiteral("budgetDashBoards"));
     }
 
+    // The home at phone width, loaded and showing its budget card; null when it did not.
+    HomePage *phoneHomeWithCard()
+    {
+        win = testui::mainWindow(400, 820);
+        win->setMinimumSize(0, 0);
+        win->resize(400, 820);
+        auto *home = new HomePage;
+        win->pushPage(home);
+        bool ok = false;
+        [&] {
+            QTRY_VERIFY(loaded(home));
+            QTRY_VERIFY(showsCard(home));
+            ok = true;
+        }();
+        return ok ? home : nullptr;
+    }
+
     static bool loaded(HomePage *home)
     {
         if (MainBillListForMobile *list = mobileList(home))
@@ -292,13 +309,8 @@ private slots:
     // The card's own "more" action hides it at once; the settings row then reads off.
     void hideFromTheCard()
     {
-        win = testui::mainWindow(400, 820);
-        win->setMinimumSize(0, 0);
-        win->resize(400, 820);
-        auto *home = new HomePage;
-        win->pushPage(home);
-        QTRY_VERIFY(loaded(home));
-        QTRY_VERIFY(showsCard(home));
+        HomePage *home = phoneHomeWithCard();
+        QVERIFY(home);
         MainBillListForMobile *list = mobileList(home);
         const int row = int(list->headerKinds().indexOf(mobile_header::Budget));
         QWidget *canvas = list->listView()->canvas();
@@ -384,13 +396,8 @@ private slots:
         functions::recordExpire(BudgetManagePresenterImpl::refreshKey(may));
         budget_module::install();
 
-        win = testui::mainWindow(400, 820);
-        win->setMinimumSize(0, 0);
-        win->resize(400, 820);
-        auto *home = new HomePage;
-        win->pushPage(home);
-        QTRY_VERIFY(loaded(home));
-        QTRY_VERIFY(showsCard(home));
+        HomePage *home = phoneHomeWithCard();
+        QVERIFY(home);
         MainBillListForMobile *list = mobileList(home);
         QCOMPARE(list->monthList().budgets->fullBudget->used, 135.0);
 
