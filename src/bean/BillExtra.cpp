@@ -1,5 +1,7 @@
 #include "bean/BillExtra.h"
 
+#include "utils/Decimal.h"
+
 using namespace json_utils;
 
 std::optional<qint64> BillExtra::parseJsonAsInt(const Json *v)
@@ -140,9 +142,10 @@ double BillExtra::getTotalRefundMoney() const
 {
     if (isOldRefund())
         return *refundMoneyOld;
+    // Summed to the cent: 32.02 + 32.03 + 35.95 must equal a spend of 100, not exceed it.
     double total = 0.0;
     if (refundExtras)
         for (const auto &p : *refundExtras)
-            total += p.second;
+            total = Decimal::add(total, p.second);
     return total;
 }

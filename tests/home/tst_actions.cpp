@@ -10,6 +10,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -242,6 +243,32 @@ private slots:
             QTest::mouseClick(close, Qt::LeftButton);
         }
         QTRY_COMPARE(window->overlayCount(), 0);
+    }
+
+    // The most pictures a bill takes fit a phone's sheet, so no value of the sheet is pushed
+    // past its right edge; and only rows that lead somewhere carry an arrow.
+    void sixPicturesFitThePhoneSheet()
+    {
+        Bill b = *BillDao().findById(*seeded[0].id, true);
+        b.images = QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p3"),
+                               QStringLiteral("p4"), QStringLiteral("p5"), QStringLiteral("p6")};
+        b.remark = QStringLiteral("午饭");
+        auto *sheet = new BillPreviewSheet(b);
+        Overlay *overlay = base::showSheet(window, sheet);
+        QWidget *images = sheet->findChild<QWidget *>(QStringLiteral("previewImages"));
+        QVERIFY(images);
+        QTRY_VERIFY(images->isVisible());
+        QVERIFY2(images->minimumSizeHint().width() <= window->width(),
+                 qPrintable(QString::number(images->minimumSizeHint().width())));
+        QWidget *last = sheet->findChild<QWidget *>(QStringLiteral("previewImage5"));
+        QVERIFY(last);
+        QVERIFY(last->mapTo(window, QPoint(last->width(), 0)).x() <= window->width());
+        QStringList withArrow;
+        for (QWidget *r : sheet->findChildren<QWidget *>(QStringLiteral("previewRow")))
+            if (r->findChild<ArrowIndicator *>())
+                withArrow << r->accessibleName();
+        QCOMPARE(withArrow, QStringList{S::category()});
+        overlay->dismiss();
     }
 
     void refundWithoutSourceSaysSo()

@@ -121,7 +121,11 @@ private slots:
         Bill above = homefix::bill(3002, 0, 100, homefix::at(2024, 5, 3));
         ex.refundExtras = std::vector<std::pair<qint64, double>>{{1, 100.01}};
         above.extra = ex;
-        BillDao().saveAll(QList<Bill>{exact, above});
+        // Three refunds that add up to exactly 100 in cents, but not in binary doubles.
+        Bill split = homefix::bill(3003, 0, 100, homefix::at(2024, 5, 3));
+        ex.refundExtras = std::vector<std::pair<qint64, double>>{{1, 32.02}, {2, 32.03}, {3, 35.95}};
+        split.extra = ex;
+        BillDao().saveAll(QList<Bill>{exact, above, split});
 
         BillListByRefundIncome refunds(QStringLiteral("退款收入"), std::nullopt, may, books, nobody);
         refunds.loadData();

@@ -229,15 +229,17 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
         addImagesRow();
     if (m_bill.remark && !m_bill.remark->isEmpty()) {
         const QString remark = *m_bill.remark;
-        addRow(S::remark(), remark, QColor(), 14, false,
-               [remark] { functions::copyToClipboard(remark, S::remark_has_copied()); });
+        // The whole row copies; no arrow, as it leads nowhere.
+        addRow(
+            S::remark(), remark, QColor(), 14, false,
+            [remark] { functions::copyToClipboard(remark, S::remark_has_copied()); }, false);
     }
     addLinkedSections();
     m_body->addStretch(1);
 }
 
-void BillPreviewSheet::addRow(const QString &title, const QString &value, const QColor &valueColor, int valueSize,
-                              bool bold, std::function<void()> onTap)
+void BillPreviewSheet::addRow(const QString &title, const QString &value, const QColor &valueColor,
+                              int valueSize, bool bold, std::function<void()> onTap, bool arrow)
 {
     const Theme &t = AppTheme::current();
     auto *row = new TapRow;
@@ -255,7 +257,7 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::NoTextInteraction);
     rl->addWidget(v, 1);
-    if (onTap)
+    if (onTap && arrow)
         rl->addWidget(new ArrowIndicator(row));
     m_body->addWidget(row);
     m_rows << qMakePair(title, value);
@@ -271,8 +273,10 @@ void BillPreviewSheet::addImagesRow()
     row->setObjectName(QStringLiteral("previewImages"));
     auto *rl = new QHBoxLayout(row);
     rl->setContentsMargins(16, 12, 16, 12);
-    rl->setSpacing(12);
+    // Six pictures must fit a phone: 2 px between them, as in the bill rows.
+    rl->setSpacing(0);
     rl->addWidget(label(S::image(), 14, t.textMain, false, row), 0, Qt::AlignTop);
+    rl->addSpacing(12);
     rl->addStretch(1);
     // Every picture opens the full-screen preview at itself, with the others a swipe away.
     QList<FileItemPtr> items;
@@ -284,7 +288,7 @@ void BillPreviewSheet::addImagesRow()
     QPointer<BillPreviewSheet> self(this);
     for (int i = 0; i < m_bill.images->size(); ++i) {
         QWidget *thumb =
-            bill_item::buildBillImageItem(m_bill.images->at(i), size, radius, 0, [self, items, i] {
+            bill_item::buildBillImageItem(m_bill.images->at(i), size, radius, 2, [self, items, i] {
                 if (self)
                     ImagePreviewPage::open(self, items, i, true);
             });

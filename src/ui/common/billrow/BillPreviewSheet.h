@@ -23,8 +23,8 @@ protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
-    void addRow(const QString &title, const QString &value, const QColor &valueColor = QColor(), int valueSize = 14,
-                bool bold = false, std::function<void()> onTap = {});
+    void addRow(const QString &title, const QString &value, const QColor &valueColor = QColor(),
+                int valueSize = 14, bool bold = false, std::function<void()> onTap = {}, bool arrow = true);
     void addLinkedSections();
     void addImagesRow();
     Bill m_bill;
