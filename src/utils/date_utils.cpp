@@ -6,6 +6,7 @@
 #include "currency/CurrencyHelper.h"
 #include "utils/money/KLMoneyFormatter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace date_utils {
@@ -154,14 +155,13 @@ QString formatMoney(std::optional<double> value, qint64 billType, const QString 
     else if (billType == 1)
         sign = QStringLiteral("+");
     const bool thousands = withThousands ? *withThousands : UserApiConfigs::isThousandsEnabled();
-    double v = value.value_or(0.0);
-    if (v == 0.0) {
-        v = 0.0;
-    } else if (v < 0) {
-        v = -v;
+    const double v = value.value_or(0.0);
+    const QString text = KLMoneyFormatter::format(std::fabs(v), decimals, keepInt, thousands);
+    // Only an amount that shows a digit is negative: a leftover of adding cents in binary
+    // (0.1 + 0.2 - 0.3) reads 0.00, with the sign of its type.
+    if (v < 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
         sign = QStringLiteral("-");
-    }
-    return sign + currencySign + KLMoneyFormatter::format(v, decimals, keepInt, thousands);
+    return sign + currencySign + text;
 }
 
 QString formatChartValue(double value, qint64 decimals, bool forceInt, bool keepInt)

@@ -11,6 +11,8 @@
 #include "core/stat/LocalStatHelper.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "ui/stat/StatCards.h"
+#include "utils/date_utils.h"
 
 #include <QCoroTask>
 
@@ -314,6 +316,33 @@ private slots:
         QCOMPARE(days[3]->date.value(), QStringLiteral("05-01"));
         QCOMPARE(days[3]->income.value(), 5000.0);
         QCOMPARE(days[3]->count.value(), 1);
+    }
+
+    // Cents added in binary leave leftovers (0.1 + 0.2 is not 0.3); the figures are exact to the
+    // cent, so a day that evens out has a balance of nothing, written without a sign.
+    void centsAddUpExactly()
+    {
+        storeLedger({{1, 10, 0, 0.1, 1},
+                     {2, 10, 0, 0.2, 3},
+                     {3, 10, 1, 0.3, 4},
+                     {4, 11, 0, 0.3, 1},
+                     {5, 11, 1, 0.1, 4},
+                     {6, 11, 1, 0.2, 4}});
+        DateFilter d;
+        d.setMonthFilter(2024, 5, false);
+        const TimeRangeStatistics s = statOf(d, *bothBooks());
+        QVERIFY(s.totalincome.value() - s.totalspend.value() == 0.0);
+        QCOMPARE(date_utils::formatMoney(s.totalincome.value() - s.totalspend.value()),
+                 QStringLiteral("0.00"));
+        QCOMPARE(int(s.daybills->size()), 2);
+        for (const auto &day : *s.daybills) {
+            QVERIFY2(day->income.value() - day->spend.value() == 0.0, qPrintable(day->date.value()));
+            QCOMPARE(stat_cards::StatDetailRowWidget::balanceText(day->income.value() - day->spend.value()),
+                     QStringLiteral("0.00"));
+        }
+        // Leftovers that reach the table from elsewhere read the same.
+        QCOMPARE(stat_cards::StatDetailRowWidget::balanceText(0.3 - (0.1 + 0.2)), QStringLiteral("0.00"));
+        QCOMPARE(stat_cards::StatDetailRowWidget::balanceText((0.1 + 0.2) - 0.3), QStringLiteral("0.00"));
     }
 
     // The database path (SQL sums for plain bills) and the list path give the same figures.

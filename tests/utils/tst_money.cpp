@@ -67,6 +67,9 @@ private slots:
         QTest::newRow("keep int") << "en_US" << 100.0 << qint64(2) << true << false << "100";
         QTest::newRow("keep int fraction") << "en_US" << 100.5 << qint64(2) << true << false << "100.50";
         QTest::newRow("no decimals") << "en_US" << 12.6 << qint64(0) << false << false << "13";
+        QTest::newRow("negative leftover")
+            << "en_US" << (0.3 - (0.1 + 0.2)) << qint64(2) << false << false << "0.00";
+        QTest::newRow("negative cent") << "en_US" << -0.01 << qint64(2) << false << false << "-0.01";
         QTest::newRow("three groups exact") << "zh_CN" << 100000.0 << qint64(1) << false << true << "100,000.0";
     }
     void format()
@@ -92,6 +95,8 @@ private slots:
         QTest::newRow("negative wins") << -3.0 << qint64(1) << false << "-¥3.00";
         QTest::newRow("zero keeps type sign") << 0.0 << qint64(0) << false << "-¥0.00";
         QTest::newRow("negative zero") << -0.0 << qint64(-1) << false << "¥0.00";
+        QTest::newRow("leftover below a cent") << (0.3 - (0.1 + 0.2)) << qint64(-1) << false << "¥0.00";
+        QTest::newRow("leftover keeps type sign") << (0.3 - (0.1 + 0.2)) << qint64(1) << false << "+¥0.00";
         QTest::newRow("keep int") << 100.0 << qint64(-1) << true << "¥100";
         QTest::newRow("transfer") << 8.0 << qint64(2) << false << "¥8.00";
     }

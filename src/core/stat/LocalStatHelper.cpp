@@ -12,6 +12,7 @@
 #include "core/database/DbError.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -139,6 +140,8 @@ public:
     TimeRangeStatistics finish(const DateFilter &date, qint64 rangeStart, qint64 rangeEnd)
     {
         TimeRangeStatistics s = LocalStatHelper::zero();
+        // Sums of cents in binary carry leftovers (0.1 + 0.2); the figures are money, to the cent.
+        roundSums();
         s.totalspend = m_totalSpend;
         s.totalincome = m_totalIncome;
         s.spendcount = m_spendCount;
@@ -210,13 +213,21 @@ public:
     }
 
 private:
+    void roundSums()
+    {
+        for (double *sum : {&m_totalSpend, &m_totalIncome, &m_totalTransfer, &m_totalCredit, &m_totalTransfee,
+                            &m_totalCoupon, &m_totalRefund, &m_refundIncome, &m_totalFlag, &m_totalBaoxiao,
+                            &m_totalBxIncome})
+            *sum = Decimal::round2(*sum);
+    }
+
     static void fillRow(BaseStat &row, const RowAcc &acc)
     {
         row.count = acc.count;
-        row.spend = acc.spend + acc.baoxiaoleft;
-        row.transfee = acc.transfee;
-        row.income = acc.income;
-        row.baoxiaoincome = acc.baoxiaoincome;
+        row.spend = Decimal::add(acc.spend, acc.baoxiaoleft);
+        row.transfee = Decimal::round2(acc.transfee);
+        row.income = Decimal::round2(acc.income);
+        row.baoxiaoincome = Decimal::round2(acc.baoxiaoincome);
     }
 
     static std::vector<std::shared_ptr<CategoryStat>> output(const CateMap &cates, const SubCateMap &subs)

@@ -10,6 +10,7 @@
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
+#include "utils/Decimal.h"
 #include "utils/date_utils.h"
 
 #include <QGridLayout>
@@ -180,7 +181,8 @@ StatDetailRowWidget::StatDetailRowWidget(const QString &title, double income, do
 
 QString StatDetailRowWidget::balanceText(double balance)
 {
-    return balance > 0 ? QStringLiteral("+") + date_utils::formatMoney(balance) : date_utils::formatMoney(balance);
+    return Decimal::round2(balance) > 0 ? QStringLiteral("+") + date_utils::formatMoney(balance)
+                                        : date_utils::formatMoney(balance);
 }
 
 void StatDetailRowWidget::paintEvent(QPaintEvent *)
@@ -200,7 +202,8 @@ void StatDetailRowWidget::paintEvent(QPaintEvent *)
                date_utils::formatMoney(m_income));
     p.drawText(QRectF(12 + unit * 5, 0, unit * 3, height()), Qt::AlignRight | Qt::AlignVCenter,
                date_utils::formatMoney(m_spend));
-    p.setPen(base::getBillColor(m_balance > 0 ? 1 : 0));
+    // A balance of 0.00 takes the spend colour, whatever binary leftover it carries.
+    p.setPen(base::getBillColor(Decimal::round2(m_balance) > 0 ? 1 : 0));
     p.drawText(QRectF(12 + unit * 8, 0, unit * 3, height()), Qt::AlignRight | Qt::AlignVCenter, balanceText(m_balance));
     if (!m_closes) {
         p.setPen(QPen(t.dividerColor, 0.5));

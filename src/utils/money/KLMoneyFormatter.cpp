@@ -92,7 +92,8 @@ QString KLMoneyFormatter::format(double value, qint64 decimals, bool keepInt, bo
     QString text = groupDigits(quint64(whole), withThousands ? s.group : QString());
     if (digits > 0)
         text += s.decimal + fraction;
-    return negative ? QStringLiteral("-") + text : text;
+    // A leftover below the last shown digit (0.1 + 0.2 - 0.3) is no negative amount.
+    return negative && (whole > 0 || scaled > 0) ? QStringLiteral("-") + text : text;
 }
 
 double KLMoneyFormatter::string2Double(const QString &text, double defValue)
