@@ -1,5 +1,5 @@
 #pragma once
-// Finding and tapping widgets as a person sees them, for widget tests.
+// Finding, tapping and reading widgets as a person sees them, for widget tests.
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QImage>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -78,6 +79,22 @@ inline void pullDown(QScrollArea *list)
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(viewport, &wheel);
     }
+}
+
+// Whether a laid-out label draws its text as written rather than as HTML: it looks and measures
+// the same when told to take its text as plain text ("a<b 和 c>d" would otherwise lose "<b 和 c>"
+// and turn bold).
+inline bool showsTextLiterally(QLabel *label)
+{
+    if (!label || label->text().isEmpty() || label->size().isEmpty())
+        return false;
+    const Qt::TextFormat format = label->textFormat();
+    const QImage shown = label->grab().toImage();
+    const QSize hint = label->sizeHint();
+    label->setTextFormat(Qt::PlainText);
+    const bool same = label->grab().toImage() == shown && label->sizeHint() == hint;
+    label->setTextFormat(format);
+    return same;
 }
 
 // The text of a settings row's value label ("<row>Value"); empty when there is none.

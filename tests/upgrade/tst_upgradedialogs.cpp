@@ -2,6 +2,7 @@
 // they look at phone and desktop widths in both themes.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "core/UiSeams.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -76,6 +77,37 @@ private slots:
         UpgradeVersionDialog titled(info);
         QCOMPARE(labelTexts(&titled, QStringLiteral("upgradeTitle")), QStringList{info.title});
         QVERIFY(labelTexts(&titled, QStringLiteral("upgradeChangeLine")).isEmpty());
+    }
+
+    // The title and the change log come from a downloaded file: a line that merely looks like
+    // markup is shown as written.
+    void dialogShowsDownloadedTextsAsWritten_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("comparison in a change line") << "upgradeChangeLine"
+                                                     << "修复 a<b 和 c>d 的比较";
+        QTest::newRow("tags in a change line") << "upgradeChangeLine"
+                                               << "<b>粗</b><img src=\"x.png\">";
+        QTest::newRow("italic title") << "upgradeTitle"
+                                      << "<i>柯萝</i> 3.2 来了";
+    }
+    void dialogShowsDownloadedTextsAsWritten()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, text);
+        UpgradeVersionInfo info = sampleInfo();
+        if (label == QLatin1String("upgradeTitle"))
+            info.title = text;
+        else
+            info.changeLogs->append(text);
+        QPointer<Overlay> o = UpgradeVersionDialog::show(window, info);
+        QVERIFY(o);
+        QLabel *shown = testui::withText<QLabel>(o, text);
+        QVERIFY(shown);
+        QCOMPARE(shown->objectName(), label);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(testui::showsTextLiterally(shown));
     }
 
     void tapOutsideKeepsDialogIgnoreCloses()

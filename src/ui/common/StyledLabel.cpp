@@ -6,6 +6,9 @@ StyledLabel::StyledLabel(const QString &text, Role role, QWidget *parent)
     : QLabel(text, parent)
     , m_role(std::move(role))
 {
+    // Most of these show names, remarks and downloaded texts: never read them as HTML. The few
+    // that are built as markup set Qt::RichText themselves.
+    setTextFormat(Qt::PlainText);
     applyStyle();
     connect(AppTheme::instance(), &AppTheme::changed, this, &StyledLabel::applyStyle);
 }

@@ -4,7 +4,8 @@
 #include <QLabel>
 #include <functional>
 
-// A label whose font and colour come from a theme role and follow theme changes.
+// A label whose font and colour come from a theme role and follow theme changes. It shows its
+// text as plain text (set Qt::RichText for markup).
 class StyledLabel : public QLabel {
     Q_OBJECT
 public:
