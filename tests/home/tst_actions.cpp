@@ -1,6 +1,7 @@
 // Bill actions (edit checks and openers, delete with confirmation, balance undo and event) and the
 // preview sheet's rows for each kind of bill.
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
@@ -269,6 +270,44 @@ private slots:
                 withArrow << r->accessibleName();
         QCOMPARE(withArrow, QStringList{S::category()});
         overlay->dismiss();
+    }
+
+    // A remark, account or member name that merely looks like markup (a shared book's bills come
+    // from other members) is shown as written, and loads no picture.
+    void previewShowsTextsAsWritten_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("remark with tags") << "备注"
+                                          << "<b>粗</b><img src=\"x.png\">";
+        QTest::newRow("account with comparisons") << "支出账户"
+                                                  << "a<b 和 c>d";
+        QTest::newRow("member in italics") << "记账者"
+                                           << "<i>小明</i>";
+    }
+    void previewShowsTextsAsWritten()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, value);
+        Bill b = seeded[0];
+        if (title == QStringLiteral("备注"))
+            b.remark = value;
+        else if (title == QStringLiteral("记账者"))
+            b.userName = value;
+        else
+            b.descinfo = value;
+        auto *sheet = new BillPreviewSheet(b);
+        QCOMPARE(rowValue(*sheet, title), value);
+        base::showSheet(window, sheet);
+        QWidget *row = nullptr;
+        for (QWidget *r : sheet->findChildren<QWidget *>(QStringLiteral("previewRow")))
+            if (r->accessibleName() == title)
+                row = r;
+        QVERIFY(row);
+        QLabel *shown = testui::withText<QLabel>(row, value);
+        QVERIFY(shown);
+        QTRY_VERIFY(shown->isVisible());
+        QVERIFY(testui::showsTextLiterally(shown));
     }
 
     void refundWithoutSourceSaysSo()

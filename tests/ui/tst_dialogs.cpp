@@ -1,5 +1,6 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "common/WidgetFinders.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
@@ -341,6 +342,24 @@ private slots:
         QCOMPARE(bubble->size(), bare.sizeHint() + QSize(2 * 8, 2 * 4));
         // Still centred in the window.
         QCOMPARE(bubble->geometry().center().x(), w->toasts()->rect().center().x());
+    }
+
+    // A toast often carries a server's message: one that looks like markup is shown as written.
+    void toastShowsMarkupAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tags") << "<b>粗</b><img src=\"x.png\">";
+        QTest::newRow("comparisons") << "a<b 和 c>d";
+        QTest::newRow("italic") << "<i>失败</i>";
+    }
+    void toastShowsMarkupAsWritten()
+    {
+        QFETCH(QString, text);
+        w->toasts()->showToast(text);
+        QCOMPARE(w->toasts()->visibleTexts(), QStringList{text});
+        auto *bubble = w->toasts()->findChild<QLabel *>();
+        QVERIFY(bubble);
+        QVERIFY(testui::showsTextLiterally(bubble));
     }
 
     void errorToastIsRed()

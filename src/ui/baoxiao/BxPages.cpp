@@ -13,6 +13,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -66,7 +67,7 @@ private:
 
 QLabel *text(const QString &s, int size, const QColor &c, bool bold = false)
 {
-    auto *l = new QLabel(s);
+    auto *l = plainLabel(s);
     l->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; %3 background: transparent;")
                          .arg(c.name(), QString::number(size), bold ? QStringLiteral("font-weight: 600;") : QString()));
     return l;

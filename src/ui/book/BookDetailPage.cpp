@@ -24,6 +24,7 @@
 #include "ui/book/DeleteBookPage.h"
 #include "ui/category/CategoryManagePage.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -93,7 +94,7 @@ public:
         row->setContentsMargins(16 + avatar + 12, 10, 16, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = new QLabel(m.name.value_or(QString()));
+        auto *name = plainLabel(m.name.value_or(QString()));
         name->setFont(pixelFont(15));
         auto *roleLabel = new QLabel(role);
         roleLabel->setObjectName(QStringLiteral("memberRole"));
@@ -550,7 +551,7 @@ QWidget *BookInviteCodeSheet::buildItem(const QString &code, int)
     c->setContentsMargins(16, 32, 16, 24);
     c->setSpacing(32);
     const Theme &t = AppTheme::current();
-    auto *codeLabel = new QLabel(code);
+    auto *codeLabel = plainLabel(code);
     codeLabel->setObjectName(QStringLiteral("inviteCode"));
     codeLabel->setAlignment(Qt::AlignCenter);
     codeLabel->setFont(pixelFont(24, 700));

@@ -15,6 +15,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/book/BookPickers.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/FileUploadProcessor.h"
@@ -38,7 +39,7 @@
 namespace {
 QLabel *valueLabel(const QString &objectName)
 {
-    auto *l = new QLabel;
+    auto *l = plainLabel();
     l->setObjectName(objectName);
     l->setFont(pixelFont(14));
     return l;

@@ -11,6 +11,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/book/BookDetailPage.h"
 #include "ui/book/ChooseBookSheet.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -26,7 +27,7 @@
 namespace {
 QLabel *trailing(const QString &name)
 {
-    auto *l = new QLabel;
+    auto *l = plainLabel();
     l->setObjectName(name);
     l->setFont(pixelFont(14));
     QPalette pal = l->palette();

@@ -6,6 +6,7 @@
 #include "texts/S.h"
 #include "ui/category/CategoryItem.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/theme/AppTheme.h"
@@ -102,7 +103,7 @@ BudgetCategoryWidget::BudgetCategoryWidget(
     icon->setObjectName(QStringLiteral("budgetCategoryIcon"));
     row->addWidget(icon);
     auto *col = new QVBoxLayout;
-    auto *name = new QLabel(*category.name, box);
+    auto *name = plainLabel(*category.name, box);
     name->setObjectName(QStringLiteral("budgetCategoryName"));
     name->setStyleSheet(QStringLiteral("color:%1;").arg(t.textMain.name()));
     auto *limit = new QLabel(limitText(*budget), box);

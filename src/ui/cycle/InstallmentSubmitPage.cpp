@@ -15,6 +15,7 @@
 #include "ui/bill/ChooseBookSheet.h"
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/cycle/BillFlagSettingWidget.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
@@ -46,7 +47,7 @@ namespace {
 
 QLabel *valueLabel(QWidget *parent)
 {
-    auto *l = new QLabel(parent);
+    auto *l = plainLabel(QString(), parent);
     l->setObjectName(QStringLiteral("value"));
     return l;
 }

@@ -18,6 +18,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/LocalWriteTexts.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
@@ -152,7 +153,7 @@ void RefundSubmitPage::buildBody()
     refreshSource();
 
     col->addWidget(groupTitle(S::refund_info()));
-    m_assetValue = new QLabel;
+    m_assetValue = plainLabel();
     m_assetValue->setObjectName(QStringLiteral("refundAccount"));
     col->addWidget(new TapRow(S::refund_account(), S::refund_account_hint(), m_assetValue, [this] { showChooseAsset(); }));
     m_timeValue = new QLabel;

@@ -16,6 +16,8 @@ public:
         : QLabel(text, parent)
         , m_error(isError)
     {
+        // Toasts often carry a server's message: never read it as HTML.
+        setTextFormat(Qt::PlainText);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAlignment(Qt::AlignCenter);
         setWordWrap(true);

@@ -1,22 +1,23 @@
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
 
 #include "core/Clock.h"
-#include "deploy_config.h"
+#include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
+#include "deploy_config.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "utils/logger.h"
-#include "core/async/Detach.h"
 
 #include <QCoroTimer>
 #include <QEvent>
@@ -51,14 +52,14 @@ public:
         }
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *name = new QLabel(title);
+        auto *name = plainLabel(title);
         name->setFont(heading ? pixelFont(13, 700) : pixelFont(15));
         QPalette pal = name->palette();
         pal.setColor(QPalette::WindowText, heading ? t.textSubtitle : t.textMain);
         name->setPalette(pal);
         col->addWidget(name);
         if (!second.isEmpty()) {
-            auto *sub = new QLabel(second);
+            auto *sub = plainLabel(second);
             sub->setFont(pixelFont(12));
             QPalette sp = sub->palette();
             sp.setColor(QPalette::WindowText, t.textSubtitle);

@@ -17,6 +17,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/common/CentredForm.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
@@ -45,7 +46,7 @@ QString moneyText(double v) { return date_utils::formatMoney(v, -1, QString(), 2
 
 QLabel *label(const QString &text, const QColor &c, int px = 14)
 {
-    auto *l = new QLabel(text);
+    auto *l = plainLabel(text);
     l->setFont(pixelFont(px));
     QPalette pal = l->palette();
     pal.setColor(QPalette::WindowText, c);

@@ -7,6 +7,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -30,7 +31,7 @@
 namespace {
 QLabel *label(const QString &text, int size, const QColor &color, bool bold = false, QWidget *parent = nullptr)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = plainLabel(text, parent);
     QFont f;
     f.setPixelSize(size);
     if (bold)
