@@ -130,6 +130,8 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
         searchServer();
     }, m_body);
     m_offer->setObjectName(QStringLiteral("searchServerOffer"));
+    // Built as markup with the keyword escaped; said outright rather than guessed from the text.
+    m_offer->setTextFormat(Qt::RichText);
     m_offer->setAlignment(Qt::AlignCenter);
     m_offer->setWordWrap(true);
     bl->addWidget(m_offer);
