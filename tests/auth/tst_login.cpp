@@ -34,6 +34,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <unistd.h>
 
@@ -425,6 +426,41 @@ private slots:
         // Back to the demo password for the other cases.
         auth->adoptDemo();
         logout();
+    }
+
+    // The user goes back while the server resets the password: the password is changed, so the
+    // find-password page under it closes all the same.
+    void passwordResetFollowedAfterThePageIsLeft()
+    {
+        const QString phone = QStringLiteral("13800000000");
+        LoginPage *login = openLogin();
+        login->accountField()->setText(phone);
+        press(login->forgetButton());
+        QPointer<RegisterVerifyPage> verify(top<RegisterVerifyPage>());
+        QVERIFY(verify);
+        requestCode(verify, phone);
+        int resets = 0;
+        const auto h = EventBus::instance().addListener(QStringLiteral("account.setpwd.success"),
+                                                        [&](const QVariant &) { ++resets; });
+        // Back to the demo password for the other cases, whatever happens here.
+        const auto restore = qScopeGuard([this, h] {
+            EventBus::instance().removeListener(h);
+            env->server.setOnRequest({});
+            auth->adoptDemo();
+        });
+        auto *set = new leave_page::Scribbled<SetPwdPage>(1, phone, auth->codeFor(phone));
+        base::gotoPage(win, set);
+        set->passwordField()->setText(QStringLiteral("newpass2"));
+        QPointer<QWidget> shown(set);
+        leave_page::leaveWhileRequested(env->server, set, QStringLiteral("account/setpwd"));
+        press(set->nextButton());
+        QTRY_VERIFY(!shown);
+        QVERIFY(env->waitForOpenRequests());
+        QCOMPARE(auth->pwdDigestOf(phone), functions::encodePwd(QStringLiteral("newpass2")));
+        QTRY_COMPARE(resets, 1);
+        QTRY_VERIFY(!verify);
+        QCOMPARE(top<LoginPage>(), login);
+        leave_page::releaseScribbled();
     }
 
     void codeReplyWithoutDigestLeavesCheckToServer()

@@ -75,12 +75,13 @@ QCoro::Task<void> SetPwdPage::_submit()
     setLoading(true);
     if (m_mode == 1) {
         auto res = co_await AccountAPI().resetPassword(m_account, m_code, functions::encodePwd(password));
-        if (!self)
-            co_return;
         if (res.ec == 200) {
-            account_nav::closePage(this);
+            // The password is changed on the server: the find-password page below closes on the
+            // event even when the user has already left this page.
+            if (self)
+                account_nav::closePage(self);
             EventBus::instance().sendEvent(QStringLiteral("account.setpwd.success"));
-        } else {
+        } else if (self) {
             setLoading(false);
         }
         co_return;
