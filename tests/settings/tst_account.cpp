@@ -30,6 +30,7 @@
 #include "ui/account/loginrecord/LoginRecordManagePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ImageCropPage.h"
 #include "ui/widget/KitAnimations.h"
@@ -40,6 +41,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -130,6 +133,40 @@ private:
         return env->server
             .requestsTo(ctrlAct.section(QLatin1Char('/'), 0, 0), ctrlAct.section(QLatin1Char('/'), 1))
             .size();
+    }
+
+    // Texts longer than a phone's width: a device name as a phone reports it, a run without
+    // blanks, the longest nickname accepted (32 characters) and a long e-mail address.
+    static constexpr const char *kLongDevice =
+        "HUAWEI Mate 60 Pro+ 鸿蒙 4.0 超长设备名称 超长设备名称 超长设备名称";
+    static constexpr const char *kLongRun = "SM-G9980_GalaxyS21Ultra5G_EnterpriseEdition_LongModelName";
+    static constexpr const char *kLongName =
+        "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二";
+    static constexpr const char *kLongEmail =
+        "a.very.long.mailbox.name.for.testing@mail.some-company-example.com";
+
+    // The window at that width (narrower than the program's desktop minimum).
+    void resizeWindow(int width)
+    {
+        win->setMinimumSize(0, 0);
+        win->resize(width, 800);
+        QCoreApplication::processEvents();
+    }
+
+    // Whether the widget lies across the view of the list from its left to its right edge.
+    static bool acrossView(QWidget *w, QScrollArea *scroll)
+    {
+        const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        return r.left() >= 0 && r.right() < scroll->viewport()->width();
+    }
+
+    // The device list of the demo user: two long names, then this device.
+    void serveLongDeviceNames()
+    {
+        handlers->records[uid] = json::array(
+            {AccountSettingsHandlers::record(1, kLongDevice, QStringLiteral("phone-1"), false),
+             AccountSettingsHandlers::record(2, kLongRun, QStringLiteral("pad-1"), false),
+             AccountSettingsHandlers::record(3, kLongDevice, QStringLiteral("this-device"), false)});
     }
 
 private slots:
@@ -574,6 +611,117 @@ private slots:
         // The tips sheet.
         tap(page->findChild<QWidget *>(QStringLiteral("aboutAction")));
         QVERIFY(win->topOverlay());
+    }
+
+    // A device name longer than the row gives way: the list never scrolls sideways, and every
+    // row keeps its button whole in view, after the name.
+    void loginDevicesKeepTheirButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("tablet") << 800;
+        QTest::newRow("desktop") << 1280;
+    }
+    void loginDevicesKeepTheirButtons()
+    {
+        QFETCH(int, width);
+        resizeWindow(width);
+        login(demoUser());
+        serveLongDeviceNames();
+        auto *page = new LoginRecordManagePage;
+        base::gotoPage(win, page);
+        QTRY_VERIFY(page->records().has_value());
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QTRY_VERIFY(scroll->widget()->findChild<KitButton *>(QStringLiteral("recordButton")));
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        for (const auto &[id, name] :
+             {std::pair{1, kLongDevice}, std::pair{2, kLongRun}, std::pair{3, kLongDevice}}) {
+            auto *row = page->findChild<QWidget *>(QStringLiteral("loginRecord_%1").arg(id));
+            QVERIFY(row);
+            auto *button = row->findChild<KitButton *>(QStringLiteral("recordButton"));
+            QVERIFY(button && button->isVisible());
+            QVERIFY2(acrossView(button, scroll), qPrintable(QStringLiteral("row %1").arg(id)));
+            QVERIFY(button->width() >= 56 && button->height() >= 28);
+            QLabel *label = testui::withText<QLabel>(row, QString::fromUtf8(name));
+            QVERIFY(label && label->isVisible());
+            QVERIFY(label->width() > 40);
+            QVERIFY(label->geometry().right() < button->geometry().left());
+        }
+    }
+
+    // The values of the account rows give way to the width: the page never scrolls sideways,
+    // every row shows its title, value and arrow, and the avatar stays in the middle. Where
+    // there is room the value shows whole.
+    void accountRowsFitTheWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("longRow"); // the row that holds the long text
+        const QString longName = QString::fromUtf8(kLongName);
+        const QString longEmail = QString::fromUtf8(kLongEmail);
+        for (int width : {400, 800, 1280}) {
+            QTest::addRow("32-character nickname %d", width)
+                << width << 2 << longName << QString() << QStringLiteral("nameRow");
+            QTest::addRow("long bound e-mail %d", width)
+                << width << 2 << QStringLiteral("演示用户") << longEmail << QStringLiteral("emailRow");
+            QTest::addRow("e-mail account %d", width)
+                << width << 6 << longName << longEmail << QStringLiteral("accountRow");
+        }
+    }
+    void accountRowsFitTheWidth()
+    {
+        QFETCH(int, width);
+        QFETCH(int, platform);
+        QFETCH(QString, name);
+        QFETCH(QString, email);
+        QFETCH(QString, longRow);
+        QVERIFY(name.size() <= 32);
+        resizeWindow(width);
+        json user = demoUser(platform, email.toUtf8().constData());
+        user["name"] = name.toStdString();
+        login(user);
+        AccountInfoPage *page = openAccount();
+        auto *scroll = page->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        QCoreApplication::processEvents();
+        QCOMPARE(scroll->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(page->findChild<QWidget *>(longRow));
+        int rowsWithArrow = 0;
+        for (OptionItem *row : page->findChildren<OptionItem *>()) {
+            if (!row->isVisible())
+                continue;
+            QVERIFY2(acrossView(row, scroll), qPrintable(row->objectName()));
+            const QList<QLabel *> labels = row->findChildren<QLabel *>();
+            const QList<ArrowIndicator *> arrows = row->findChildren<ArrowIndicator *>();
+            for (QLabel *l : labels) {
+                if (!l->isVisible() || l->text().isEmpty())
+                    continue;
+                QVERIFY2(acrossView(l, scroll), qPrintable(row->objectName() + QLatin1Char(' ') + l->text()));
+                QVERIFY2(l->width() >= 20, qPrintable(l->text()));
+                for (ArrowIndicator *a : arrows)
+                    QVERIFY(l->mapTo(row, QPoint(l->width() - 1, 0)).x() < a->mapTo(row, QPoint(0, 0)).x());
+            }
+            for (ArrowIndicator *a : arrows) {
+                QVERIFY2(a->isVisible() && acrossView(a, scroll), qPrintable(row->objectName()));
+                ++rowsWithArrow;
+            }
+        }
+        QVERIFY(rowsWithArrow >= 3);
+        auto *avatar = page->findChild<QWidget *>(QStringLiteral("avatarImage"));
+        QVERIFY(avatar);
+        const int avatarMiddle = avatar->mapTo(scroll->viewport(), avatar->rect().center()).x();
+        QVERIFY2(qAbs(avatarMiddle - scroll->viewport()->width() / 2) <= 2,
+                 qPrintable(QString::number(avatarMiddle)));
+        // The long value itself: cut on the phone, whole where the row has room.
+        const QString longText = longRow == QLatin1String("nameRow") ? name : email;
+        QLabel *value = testui::withText<QLabel>(page->findChild<QWidget *>(longRow), longText);
+        QVERIFY(value);
+        const bool whole = value->width() >= value->fontMetrics().horizontalAdvance(longText);
+        QCOMPARE(whole, width > 400);
     }
 
     void deleteByPasswordErasesLocalData()

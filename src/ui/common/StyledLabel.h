@@ -23,6 +23,22 @@ private:
     Role m_role;
 };
 
+// A one-line styled label that gives way when its row is short of room: it may shrink to a few
+// pixels and then shows the start of its text, ending in "…". text() stays the whole text, which
+// a hover shows when it is cut.
+class ElidedLabel : public StyledLabel {
+    Q_OBJECT
+public:
+    ElidedLabel(const QString &text, Role role, QWidget *parent = nullptr);
+    QSize minimumSizeHint() const override;
+    // The text as drawn at the present width.
+    QString shownText() const;
+
+protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *) override;
+};
+
 // Common roles
 namespace roles {
 inline TextStyle bodyMedium(const Theme &t) { return t.bodyMedium; }

@@ -45,7 +45,8 @@ OptionItem *arrowRow(const QString &objectName, const QString &title, const QStr
     tl->setContentsMargins(0, 0, 0, 0);
     tl->setSpacing(8);
     if (!trailingText.isEmpty()) {
-        auto *text = new StyledLabel(trailingText, roles::hint, trail);
+        // A long value (a nickname, an e-mail address) is cut rather than widening the row.
+        auto *text = new ElidedLabel(trailingText, roles::hint, trail);
         text->setObjectName(objectName + QStringLiteral("Value"));
         tl->addWidget(text);
     }

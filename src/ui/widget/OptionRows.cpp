@@ -61,7 +61,8 @@ OptionItem::OptionItem(const Options &o, QWidget *parent)
     if (o.trailingWidget) {
         row->addWidget(o.trailingWidget);
     } else {
-        auto *tl = new StyledLabel(o.trailingText, roles::hint, this);
+        // A long value is cut rather than widening the row past the screen.
+        auto *tl = new ElidedLabel(o.trailingText, roles::hint, this);
         tl->setMinimumHeight(tl->fontMetrics().height());
         row->addWidget(tl);
     }

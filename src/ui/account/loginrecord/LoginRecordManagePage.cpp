@@ -31,7 +31,10 @@ LoginRecordItemWidget::LoginRecordItemWidget(const LoginRecord &record, std::fun
     row->setContentsMargins(16, 10, 16, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(new StyledLabel(record.name.value_or(QString()), roles::bodyMedium, this));
+    // A long device name is cut, so the button at the row's end always stays in view.
+    auto *name = new ElidedLabel(record.name.value_or(QString()), roles::bodyMedium, this);
+    name->setObjectName(QStringLiteral("recordName"));
+    texts->addWidget(name);
     texts->addWidget(new StyledLabel(date_utils::time2DateTimeNoSecond(record.time.value_or(0)), roles::bodySmall, this));
     row->addLayout(texts, 1);
     const bool current = record.isCurrentLogin();
