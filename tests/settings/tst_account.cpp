@@ -2,6 +2,7 @@
 // fake server.
 #include "account/AccountManager.h"
 #include "common/LeavePage.h"
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/TestWindow.h"
 #include "common/WidgetFinders.h"
@@ -41,6 +42,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSqlQuery>
@@ -151,6 +153,16 @@ private:
         win->setMinimumSize(0, 0);
         win->resize(width, 800);
         QCoreApplication::processEvents();
+    }
+
+    // A new main window at that width in the light or dark theme (the theme back to light when
+    // the case ends).
+    void themedWindow(int width, bool dark)
+    {
+        testui::closeWindow(win);
+        win = shots::window(width, 800, dark);
+        HomeWindow::setMain(win);
+        win->pushPage(new QWidget);
     }
 
     // Whether the widget lies across the view of the list from its left to its right edge.
@@ -722,6 +734,69 @@ private slots:
         QVERIFY(value);
         const bool whole = value->width() >= value->fontMetrics().horizontalAdvance(longText);
         QCOMPARE(whole, width > 400);
+    }
+
+    // The password of a deletion is typed into a field that can be seen on the page: the
+    // account form field, with its label and hint, obscured.
+    void deletePasswordFieldCanBeSeen_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void deletePasswordFieldCanBeSeen()
+    {
+        QFETCH(bool, dark);
+        const auto lightAgain = qScopeGuard([] { shots::setTheme(false); });
+        themedWindow(400, dark);
+        login(demoUser());
+        auto *page = new DeleteAccountByPwd;
+        base::gotoPage(win, page);
+        QLineEdit *edit = page->field();
+        QVERIFY(edit && edit->isVisible());
+        QCOMPARE(edit->echoMode(), QLineEdit::Password);
+        QCOMPARE(edit->placeholderText(), S::cancel_account_by_password());
+        auto *field = qobject_cast<AccountInputField *>(edit->parentWidget()->parentWidget());
+        QVERIFY(field);
+        QCOMPARE(field->labelText(), S::input_password());
+        // Across the middle of the field, from the page's edge into the input, the colour changes
+        // (its outline or its fill).
+        QCoreApplication::processEvents();
+        const QImage shot = page->grab().toImage();
+        const QPoint middle = edit->mapTo(page, QPoint(0, edit->height() / 2));
+        const QColor pageColour = shot.pixelColor(2, middle.y());
+        bool drawn = false;
+        for (int x = 2; x < middle.x() + 8 && !drawn; ++x)
+            drawn = shot.pixelColor(x, middle.y()) != pageColour;
+        QVERIFY(drawn);
+        // Behaviour kept: four characters make "开始注销" usable.
+        edit->setText(QStringLiteral("abcd"));
+        QVERIFY(page->isEnabledFlag());
+    }
+
+    // Pictures of the account screens with texts longer than a phone's width.
+    void longTextScreenshots_data() { shots::addWidthThemeRows(); }
+    void longTextScreenshots()
+    {
+        SHOTS_FETCH_ROW(folder);
+        const auto lightAgain = qScopeGuard([] { shots::setTheme(false); });
+        themedWindow(width, dark);
+        json user = demoUser(2, kLongEmail);
+        user["name"] = kLongName;
+        login(user);
+        serveLongDeviceNames();
+        AccountInfoPage *account = openAccount();
+        QVERIFY(account);
+        QVERIFY(
+            shots::save(win, folder, QStringLiteral("account_long_texts") + shots::suffix(width, dark), 50));
+        auto *devices = new LoginRecordManagePage;
+        base::gotoPage(win, devices);
+        QTRY_VERIFY(devices->records().has_value());
+        QVERIFY(shots::save(win, folder,
+                            QStringLiteral("login_devices_long_names") + shots::suffix(width, dark), 50));
+        base::gotoPage(win, new DeleteAccountByPwd);
+        QVERIFY(shots::save(win, folder,
+                            QStringLiteral("delete_account_password") + shots::suffix(width, dark), 50));
     }
 
     void deleteByPasswordErasesLocalData()

@@ -5,14 +5,12 @@
 #include "core/functions.h"
 #include "core/network/api/AccountAPI.h"
 #include "texts/S.h"
+#include "ui/account/AccountInputField.h"
 #include "ui/account/delete/DeleteAccoutnStep1.h"
-#include "ui/common/StyledLabel.h"
-#include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -21,7 +19,6 @@ DeleteAccountByPwd::DeleteAccountByPwd(QWidget *parent)
     : BasePage(parent)
 {
     setObjectName(QStringLiteral("DeleteAccountByPwd"));
-    const Theme &t = AppTheme::current();
     auto *col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
@@ -31,17 +28,13 @@ DeleteAccountByPwd::DeleteAccountByPwd(QWidget *parent)
     auto *body = new QVBoxLayout;
     body->setContentsMargins(20, 20, 20, 20);
     body->setSpacing(8);
-    auto *label = new QLabel(S::input_password(), this);
-    label->setFont(t.bodyMedium.font());
-    body->addWidget(label);
-    m_field = new QLineEdit(this);
+    // The field of the other account forms: outlined on the card colour, so it shows on the page.
+    auto *input = new AccountInputField(S::input_password(), S::cancel_account_by_password(), this);
+    input->setObjectName(QStringLiteral("deletePasswordField"));
+    input->setPassword(true);
+    m_field = input->edit();
     m_field->setObjectName(QStringLiteral("deletePassword"));
-    m_field->setEchoMode(QLineEdit::Password);
-    m_field->setMinimumHeight(40);
-    body->addWidget(m_field);
-    auto *hint = new StyledLabel(S::cancel_account_by_password(), roles::hint, this);
-    hint->setWordWrap(true);
-    body->addWidget(hint);
+    body->addWidget(input);
     body->addSpacing(24);
     m_button = delete_account::buildDangerButton(S::cancel_account_confirm(), [this] {
         if (m_enabled && !m_loading)
