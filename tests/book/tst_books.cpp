@@ -8,6 +8,7 @@
 #include "common/TestMain.h"
 #include "core/Clock.h"
 #include "core/UiSeams.h"
+#include "core/balance/BalanceStore.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -1151,12 +1152,19 @@ private slots:
         const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 0, 0, 0));
         const qint64 mar12end = date_utils::toSec(date_utils::localDateTime(2025, 3, 12, 23, 59, 59));
         const qint64 mar13 = date_utils::toSec(date_utils::localDateTime(2025, 3, 13, 0, 0, 0));
-        const QString ins = QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
-                                           "VALUES (?, 'u1', ?, 1, 10, ?, 0)");
-        TableAccess::rawExec(ins, {qint64(174100000000000011), 501, mar10});
-        TableAccess::rawExec(ins, {qint64(174100000000000012), 501, mar12end});
-        TableAccess::rawExec(ins, {qint64(174100000000000013), 501, mar13});
-        TableAccess::rawExec(ins, {qint64(174100000000000014), 502, mar10});
+        // Spends of 10 on account 88, whose balance holds all four: 1000 - 40. The one of the last
+        // second is not sent yet.
+        TableAccess::rawExec(
+            QStringLiteral("INSERT INTO user_asset (id, userid, name, icon, money, incount, type, "
+                           "stype, status, sort) VALUES (88, 'u1', '现金', 'i', 960, 1, 1, 1, 1, 1)"),
+            {});
+        const QString ins =
+            QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type, "
+                           "assetid) VALUES (?, 'u1', ?, ?, 10, ?, 0, 88)");
+        TableAccess::rawExec(ins, {qint64(174100000000000011), 501, 1, mar10});
+        TableAccess::rawExec(ins, {qint64(174100000000000012), 501, 2, mar12end});
+        TableAccess::rawExec(ins, {qint64(174100000000000013), 501, 1, mar13});
+        TableAccess::rawExec(ins, {qint64(174100000000000014), 502, 1, mar10});
         for (qint64 t : {mar10, mar12end, mar13}) {
             json bill = json::object({{"id", t}, {"bookid", 501}, {"time", t}, {"userid", "u1"}});
             env.server.bills()[std::to_string(t)] = bill;
@@ -1183,6 +1191,8 @@ private slots:
         QVERIFY(cleared.wait(3000));
         QVERIFY(!BillDao().findById(qint64(174100000000000011)));
         QVERIFY(!BillDao().findById(qint64(174100000000000012)));  // 23:59:59 of the last day
+        // The two cleared spends no longer weigh on the account; the others still do.
+        QCOMPARE(balance::store::findAsset(88)->money(), 980.0);
         QVERIFY(BillDao().findById(qint64(174100000000000013)));
         QVERIFY(BillDao().findById(qint64(174100000000000014)));
         QCOMPARE(env.server.bills().size(), size_t(1));

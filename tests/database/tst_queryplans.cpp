@@ -177,6 +177,7 @@ private slots:
         dao.listAll(QStringList{QStringLiteral("userid=?"), QStringLiteral("status != 1")}, {u}, std::nullopt,
                     false);
         balance::store::listByAsset(u, 3);
+        balance::store::listByBookRange(u, 7, 1, 2000000000);
         balance::AssetDataHelper().deleteAsset(u, 4);
         asset_refresh::pendingAssetIds(u);
         UserBudget budget;

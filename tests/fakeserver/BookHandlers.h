@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <optional>
 
 class BookHandlers {
@@ -21,6 +22,8 @@ public:
     QHash<QString, qint64> failNext;
     // How many times each action was asked.
     QHash<QString, int> calls;
+    // Told of each bill a clear removes, before it goes (the accounts give back what it moved).
+    std::function<void(const json &bill)> onBillCleared;
     struct Code {
         qint64 bookId;
         qint64 madeMs;
@@ -93,9 +96,11 @@ public:
             json &bills = m_server.bills();
             for (auto it = bills.begin(); it != bills.end();) {
                 const qint64 t = it->value("time", qint64(0));
-                if (it->value("bookid", qint64(0)) == bookId && t >= start && t <= end)
+                if (it->value("bookid", qint64(0)) == bookId && t >= start && t <= end) {
+                    if (onBillCleared)
+                        onBillCleared(*it);
                     it = bills.erase(it);
-                else
+                } else
                     ++it;
             }
             return FakeServer::Handled::ok(json::object());

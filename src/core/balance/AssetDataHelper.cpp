@@ -1,11 +1,12 @@
 #include "core/balance/AssetDataHelper.h"
 
+#include "core/SessionHooks.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/MoneyMath.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
-#include "core/SessionHooks.h"
-#include "core/config/UserApiConfigs.h"
+#include "database/BillDao.h"
 #include "utils/logger.h"
 
 #include <QHash>
@@ -215,7 +216,21 @@ void AssetDataHelper::deleteBill(BillRow bill)
     out.send();
 }
 
-void AssetDataHelper::undo(const BillRow &bill, Announcements &out)
+qint64 AssetDataHelper::clearBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end)
+{
+    Announcements out;
+    Transaction tx;
+    if (!currentUserId().isEmpty()) {
+        for (const BillRow &bill : store::listByBookRange(userId, bookId, start, end))
+            undo(bill, out, false);
+    }
+    const qint64 removed = BillDao().clearBook(userId, bookId, start, end);
+    tx.commit();
+    out.send();
+    return removed;
+}
+
+void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followLinks)
 {
     switch (bill.type()) {
     case bill_type::kSpend:
@@ -225,6 +240,8 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out)
     case bill_type::kReimbursable:
     case bill_type::kRefund:
         _handleDeleteBillAsset(bill, out);
+        if (!followLinks)
+            break;
         try {
             if (bill.type() == bill_type::kRefund)
                 _handleDeleteSourceByDeleteRefund(bill);

@@ -54,6 +54,12 @@ public:
     // went with its spend) changes nothing.
     static void deleteBill(BillRow bill);
 
+    // The local step of clearing a book's range, after the server cleared it: undoes each of the
+    // user's bills of that book from start to end (seconds, both included) on the balances and
+    // removes them, whatever their status, in one transaction. Links to bills outside the range
+    // (a refund and its spend) are left as they are: only the range goes. Returns the rows removed.
+    static qint64 clearBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end);
+
     // Removes a deleted account and deals with its bills.
     void deleteAsset(const QString &userId, qint64 assetId) const;
 
@@ -61,7 +67,7 @@ public:
     static QString currentUserId();
 
 private:
-    static void undo(const BillRow &bill, Announcements &out);
+    static void undo(const BillRow &bill, Announcements &out, bool followLinks = true);
     static void _handleDeleteBillAsset(const BillRow &bill, Announcements &out);
     static void _handleDeleteBillTransfer(const BillRow &bill, Announcements &out);
     static void _handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out);

@@ -110,6 +110,18 @@ QList<BillRow> listByAsset(const QString &userId, qint64 assetId)
     return out;
 }
 
+QList<BillRow> listByBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end)
+{
+    const DbRows rows = billTable().query(
+        QStringLiteral(" userid = ? AND bookid = ? AND time >= ? AND time <= ? AND status != 0"),
+        {QVariant(userId), QVariant(bookId), QVariant(start), QVariant(end)},
+        QStringLiteral(" time DESC, id DESC"));
+    QList<BillRow> out;
+    for (const DbRow &row : rows)
+        out.append(BillRow(row));
+    return out;
+}
+
 void detachBillsFromAsset(const QString &userId, qint64 assetId)
 {
     const QString mine = QStringLiteral(" WHERE userid = ? AND status != 0 AND ");

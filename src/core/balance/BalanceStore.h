@@ -27,6 +27,8 @@ bool deleteBill(qint64 id);
 // The user's bills that refer to the account through "assetid", "fromid" or "targetid",
 // not deleted ("status" not 0).
 QList<BillRow> listByAsset(const QString &userId, qint64 assetId);
+// The user's bills of one book from start to end (seconds, both included), not deleted.
+QList<BillRow> listByBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end);
 // For a deleted account, over the bills listByAsset gives: removes those that mean nothing
 // without it (debts and loans on it, interest taken from it, transfers and repayments on either
 // side) and sets the others' "assetid", "fromid" or "targetid" that named it to -1. Nothing else

@@ -2,10 +2,10 @@
 
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
+#include "core/balance/AssetDataHelper.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"
-#include "database/BillDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -200,8 +200,9 @@ QCoro::Task<> ClearBookPage::_startClear()
         co_return;
     // The server has cleared the range: this device follows whether or not the page is still open.
     try {
-        // The last second of the last day is included.
-        BillDao().clearBook(uid, bookId, start, end);
+        // The last second of the last day is included. The bills' effect on the balances goes
+        // with them, as when a bill is deleted.
+        balance::AssetDataHelper::clearBookRange(uid, bookId, start, end);
     } catch (const std::exception &e) {
         // Nothing local went: the page stays for another try, which the server answers alike.
         logger::d(QStringLiteral("local bills not cleared: ") + QString::fromUtf8(e.what()));
