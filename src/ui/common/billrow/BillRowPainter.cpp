@@ -180,6 +180,15 @@ SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
     return s;
 }
 
+// The same answer as !secondLineOf(bill, o).isEmpty() without writing the texts: every row of a
+// long list is measured, and a date text costs a time-zone conversion.
+static bool hasSecondLine(const Bill &bill, const RowOptions &o)
+{
+    return (o.showDate && bill.time) || bill.isNotCount() || bill.isNotBudget() || bill.hasImages() ||
+           bill.userid.value_or(QString()) != home_hooks::userId() || bill.status == 2 ||
+           (bill.remark && !bill.remark->isEmpty());
+}
+
 QString bookLabelOf(const Bill &bill, const RowOptions &o)
 {
     return o.inAssetList ? bill.bookName.value_or(QString()) : QString();
@@ -191,7 +200,8 @@ int billRowHeight(const Bill *bill, const RowOptions &o)
         return kRowHeightOneLine;
     const int delta = o.checkBox ? -8 : 0;
     int h = kRowHeightOneLine;
-    if (!secondLineOf(*bill, o).isEmpty() || !BillViewHelper::detailText(*bill, BillDataHelper::getDisplayMoney(*bill)).isEmpty())
+    if (hasSecondLine(*bill, o) ||
+        !BillViewHelper::detailText(*bill, BillDataHelper::getDisplayMoney(*bill)).isEmpty())
         h = kRowHeightTwoLines;
     if (!bookLabelOf(*bill, o).isEmpty())
         h += 20;
