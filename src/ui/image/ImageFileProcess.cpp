@@ -1,7 +1,7 @@
 #include "ui/image/ImageFileProcess.h"
-#include "ui/image/AwaitFuture.h"
 
 #include "core/SessionHooks.h"
+#include "core/async/AwaitFuture.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
