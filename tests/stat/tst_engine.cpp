@@ -8,6 +8,7 @@
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
+#include "core/database/ReadConnection.h"
 #include "core/stat/LocalStatHelper.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
@@ -15,6 +16,8 @@
 #include "utils/date_utils.h"
 
 #include <QCoroTask>
+#include <QScopeGuard>
+#include <QThread>
 
 using namespace testbills;
 
@@ -377,6 +380,65 @@ private slots:
         Bill::sortByTime(bills);
         const TimeRangeStatistics fromList = LocalStatHelper().processStatNow(d, *books, bills);
         QCOMPARE(dump(fromDb), dump(fromList));
+    }
+
+    // The page's figures are read on a worker thread with a read connection of its own, and
+    // they are those of the reading on the calling thread. The user's name, the clock and the
+    // filters are taken before the worker starts.
+    void workerGivesTheSameFigures_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("member");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("month") << 0 << false << true;
+        QTest::newRow("year") << 1 << false << true;
+        QTest::newRow("range") << 2 << false << true;
+        QTest::newRow("all") << 3 << false << true;
+        QTest::newRow("month of one member") << 0 << true << true;
+        QTest::newRow("all, logged out") << 3 << false << false;
+    }
+    void workerGivesTheSameFigures()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, member);
+        QFETCH(bool, loggedIn);
+        storeLedger(ledger());
+        if (!loggedIn) {
+            testenv::setUserId({});
+            AccountManager::instance().user.reset();
+        }
+        auto d = std::make_unique<DateFilter>();
+        if (kind == 0)
+            d->setMonthFilter(2024, 5, false);
+        else if (kind == 1)
+            d->setYearFilter(2024, false);
+        else if (kind == 2)
+            d->setTimeRangeFilter(QDateTime(QDate(2024, 4, 20), QTime()),
+                                  QDateTime(QDate(2024, 5, 15), QTime()), false);
+        auto books = bothBooks();
+        auto members = std::make_unique<BookMemberFilter>();
+        if (member)
+            members->members = {
+                BookMember(QStringLiteral("u2"), QStringLiteral("小红"), std::nullopt, kShared)};
+        const QString expected = dump(statOf(*d, *books, members.get()));
+
+        QThread *readOn = nullptr;
+        QString connection;
+        LocalStatHelper::setBeforeReadForTest([&] {
+            readOn = QThread::currentThread();
+            connection = read_connection::ofThisThread();
+        });
+        auto restore = qScopeGuard([] { LocalStatHelper::setBeforeReadForTest({}); });
+        QCoro::Task<TimeRangeStatistics> task = LocalStatHelper().stat({d.get(), books.get(), members.get()});
+        // The caller's filters may go while the worker reads.
+        d.reset();
+        books.reset();
+        members.reset();
+        const TimeRangeStatistics fromWorker = QCoro::waitFor(std::move(task));
+        QVERIFY(readOn);
+        QVERIFY(readOn != QThread::currentThread());
+        QVERIFY(!connection.isEmpty());
+        QCOMPARE(dump(fromWorker), expected);
     }
 
     void yearMonthRowsAndAverage()

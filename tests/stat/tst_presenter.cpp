@@ -13,6 +13,7 @@
 #include "core/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
+#include "core/stat/LocalStatHelper.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"
@@ -24,11 +25,23 @@
 
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QSemaphore>
+#include <QSqlDatabase>
 
 using namespace testbills;
 using json = nlohmann::ordered_json;
 
 namespace {
+
+// Read connections of worker threads still open.
+int openReadConnections()
+{
+    int n = 0;
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.startsWith(QLatin1String("kelora_read_")))
+            ++n;
+    return n;
+}
 
 json billJson(qint64 id, qint64 time, double money, qint64 bookId = -1)
 {
@@ -146,6 +159,47 @@ private slots:
         r.run(true);
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].has_value());
+        QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
+    }
+
+    // The page is closed while its local figures are still read: nothing reaches it, nothing
+    // is asked of the server, and the worker's connection is closed all the same.
+    void closedWhileReadingLocally_data()
+    {
+        QTest::addColumn<bool>("loggedIn");
+        QTest::newRow("logged in") << true;
+        QTest::newRow("logged out") << false;
+    }
+    void closedWhileReadingLocally()
+    {
+        QFETCH(bool, loggedIn);
+        if (!loggedIn) {
+            env.logout();
+            AccountManager::instance().user.reset();
+        }
+        B mine{1};
+        mine.userid = QString::fromLatin1(FakeServer::kDemoUid);
+        mine.time = at(2024, 5, 10);
+        QVERIFY(BillDao().insert(make(mine)));
+        const int connectionsBefore = openReadConnections();
+        // The worker waits in its reading until the page is gone (at most 5 s, so a reading on
+        // this thread cannot hang the test).
+        auto entered = std::make_shared<QSemaphore>();
+        auto go = std::make_shared<QSemaphore>();
+        LocalStatHelper::setBeforeReadForTest([entered, go] {
+            entered->release();
+            go->tryAcquire(1, 5000);
+        });
+        auto restore = qScopeGuard([] { LocalStatHelper::setBeforeReadForTest({}); });
+        auto page = std::make_unique<MayRefresh>(shown);
+        async::startDetached(page->p.refresh(page->may, page->books, page->members, false));
+        const bool reading = entered->tryAcquire(1, 5000);
+        page.reset(); // the presenter and the filters it was asked with
+        go->release();
+        QVERIFY(reading);
+        QTRY_COMPARE(openReadConnections(), connectionsBefore);
+        QTest::qWait(100);
+        QVERIFY(shown.isEmpty());
         QCOMPARE(env.server.requestsTo("stat", "full2").size(), 0);
     }
 

@@ -8,8 +8,10 @@
 #include "bean/filter/DateFilter.h"
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
+#include "core/async/AwaitFuture.h"
 #include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
+#include "core/database/ReadConnection.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "utils/Decimal.h"
@@ -17,9 +19,13 @@
 #include "utils/logger.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QPromise>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadPool>
 #include <deque>
+#include <exception>
 #include <map>
 
 namespace {
@@ -50,18 +56,41 @@ struct RowAcc {
 using CateMap = std::map<qint64, std::shared_ptr<CategoryStat>>;
 using SubCateMap = std::map<qint64, CateMap>;
 
+// What the figures take from the date filter and the clock. Taken on the calling thread: the
+// filter and the clock belong to it.
+struct Plan {
+    qint64 start = 0;
+    qint64 end = 0;
+    bool dayRows = false;
+    bool monthRows = false;
+    bool yearFilter = false;
+    bool allDates = false;
+    qint64 endOfToday = 0;
+};
+
+// The logged-in user, who names the members without a name of their own. Taken on the calling
+// thread: the session belongs to it.
+struct StatSession {
+    std::optional<QString> userId;
+    std::optional<QString> name;
+
+    static StatSession current()
+    {
+        StatSession s;
+        if (auto uid = session_hooks::loggedInUserId())
+            s.userId = *uid;
+        if (const auto &user = AccountManager::instance().user)
+            s.name = user->name;
+        return s;
+    }
+};
+
 class Engine {
 public:
-    Engine(bool dayRows, bool monthRows)
-        : m_dayRows(dayRows)
-        , m_monthRows(monthRows)
-    {
-        if (auto uid = session_hooks::loggedInUserId())
-            m_loggedIn = *uid;
-        const auto &user = AccountManager::instance().user;
-        if (user)
-            m_loggedInName = user->name;
-    }
+    Engine(const Plan &plan, const StatSession &session)
+        : m_dayRows(plan.dayRows), m_monthRows(plan.monthRows), m_loggedIn(session.userId),
+          m_loggedInName(session.name)
+    {}
 
     // The day row and the month row (each when kept) take the same amount and bill count.
     static void addToRows(RowAcc *day, RowAcc *month, double RowAcc::*field, double amount, qint64 count)
@@ -137,7 +166,7 @@ public:
         m_totalCoupon += it.coupon;
     }
 
-    TimeRangeStatistics finish(const DateFilter &date, qint64 rangeStart, qint64 rangeEnd)
+    TimeRangeStatistics finish(const Plan &plan)
     {
         TimeRangeStatistics s = LocalStatHelper::zero();
         // Sums of cents in binary carry leftovers (0.1 + 0.2); the figures are money, to the cent.
@@ -166,7 +195,7 @@ public:
             }
             s.daybills = std::move(rows);
         }
-        if (date.isYearFilter()) {
+        if (plan.yearFilter) {
             if (!m_months.empty()) {
                 std::vector<std::shared_ptr<MonthStat>> rows;
                 for (auto it = m_months.rbegin(); it != m_months.rend(); ++it) {
@@ -192,11 +221,11 @@ public:
             }
         } else {
             // "All dates" counts from the first bill's day, not from 1970.
-            qint64 start = rangeStart;
-            if (date.isAll())
+            qint64 start = plan.start;
+            if (plan.allDates)
                 start = m_any ? m_minTime : -1;
-            const qint64 endOfToday = date_utils::getEndOfDay(kclock::nowSec());
-            const qint64 days = start < 0 ? 0 : LocalStatHelper::calendarDays(start, std::min(endOfToday, rangeEnd));
+            const qint64 days =
+                start < 0 ? 0 : LocalStatHelper::calendarDays(start, std::min(plan.endOfToday, plan.end));
             if (days >= 1) {
                 s.dayaveragespend = (m_totalSpend + m_totalTransfee) / double(days);
                 s.dayaverageincome = (m_totalIncome + m_totalBxIncome + m_refundIncome) / double(days);
@@ -345,13 +374,6 @@ private:
     QHash<qint64, std::optional<Category>> m_parents;
 };
 
-struct Plan {
-    qint64 start = 0;
-    qint64 end = 0;
-    bool dayRows = false;
-    bool monthRows = false;
-};
-
 Plan planFor(const DateFilter &date, const BookFilter &books)
 {
     Plan p;
@@ -364,6 +386,9 @@ Plan planFor(const DateFilter &date, const BookFilter &books)
         p.dayRows = LocalStatHelper::calendarDays(date.getStartDayInSec(), date.getEndDayInSec()) < 366;
     else if (date.isYearFilter())
         p.monthRows = true;
+    p.yearFilter = date.isYearFilter();
+    p.allDates = date.isAll();
+    p.endOfToday = date_utils::getEndOfDay(kclock::nowSec());
     return p;
 }
 
@@ -385,9 +410,9 @@ template<typename Each>
 TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, Each each)
 {
     const Plan plan = planFor(date, books);
-    Engine engine(plan.dayRows, plan.monthRows);
+    Engine engine(plan, StatSession::current());
     each([&](const Bill &b) { engine.add(unitOf(b)); });
-    return engine.finish(date, plan.start, plan.end);
+    return engine.finish(plan);
 }
 
 // Bills whose extras change nothing a statistic reads: no fee or coupon, no flag, no currency,
@@ -412,6 +437,154 @@ QString plainCondition()
             + QLatin1Char(')');
     }();
     return condition;
+}
+
+// Everything a statistics run reads apart from the database, taken on the calling thread, so
+// that the reading can run on another.
+struct StatJob {
+    Plan plan;
+    StatSession session;
+    QString userId;
+    QList<qint64> bookIds;
+    QStringList memberIds;
+    std::function<void()> beforeRead;
+};
+
+// No job without a date or book filter, or without a chosen book: the figures are zero.
+std::optional<StatJob> jobOf(const DateFilter *date, const BookFilter *books, const BookMemberFilter *members)
+{
+    if (!date || !books || books->books.isEmpty())
+        return std::nullopt;
+    StatJob job;
+    job.plan = planFor(*date, *books);
+    job.session = StatSession::current();
+    job.userId = session_hooks::userIdOrEmpty();
+    for (const Book &book : books->books)
+        job.bookIds << book.bookid.value_or(-1);
+    if (members)
+        for (const BookMember &m : members->members)
+            job.memberIds << m.id.value_or(QString());
+    return job;
+}
+
+// Reads through the calling thread's connection.
+TimeRangeStatistics runJob(const StatJob &job)
+{
+    // Categories are read once per call, whatever the number of bills.
+    QHash<qint64, Category> categories;
+    std::deque<Unit> groups; // grows without moving what it holds
+    QList<qint64> cateIds;  // may repeat; findByIds reads each once
+    std::deque<Unit> detailed; // bills with extras, one unit each
+    for (const qint64 bookId : job.bookIds) {
+        QStringList wheres;
+        QVariantList args;
+        if (bookId == -1) {
+            wheres << QStringLiteral("userid=?") << QStringLiteral("bookid=?");
+            args << job.userId << qint64(-1);
+        } else {
+            wheres << QStringLiteral("bookid=?");
+            args << bookId;
+        }
+        wheres << QStringLiteral("time>=?") << QStringLiteral("time<=?") << QStringLiteral("status!=?");
+        args << job.plan.start << job.plan.end << qint64(0);
+        if (!job.memberIds.isEmpty()) {
+            QStringList marks;
+            for (const QString &id : job.memberIds) {
+                marks << QStringLiteral("?");
+                args << id;
+            }
+            wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        const QString where = wheres.join(QStringLiteral(" AND "));
+
+        QSqlQuery q(DBProvider::db().database());
+        q.setForwardOnly(true);
+        const QString sql = QStringLiteral(
+                                "SELECT strftime('%Y-%m-%d', time, 'unixepoch', 'localtime') AS d, type, cateid, userid, "
+                                "MAX(username), MAX(time), MIN(time), SUM(money), "
+                                "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0) FROM user_bill WHERE ")
+            + where + QStringLiteral(" AND ") + plainCondition() + QStringLiteral(" GROUP BY d, type, cateid, userid");
+        if (!q.prepare(sql))
+            throw DbError(q.lastError().text());
+        for (int i = 0; i < args.size(); ++i)
+            q.bindValue(i, args[i]);
+        if (!q.exec())
+            throw DbError(q.lastError().text());
+        while (q.next()) {
+            Unit u;
+            u.day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            u.type = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
+            const qint64 cateId = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
+            if (!q.value(3).isNull())
+                u.userid = q.value(3).toString();
+            if (!q.value(4).isNull())
+                u.userName = q.value(4).toString();
+            u.time = q.value(5).toLongLong();
+            u.minTime = q.value(6).toLongLong();
+            const double all = q.value(7).toDouble();
+            const double positive = q.value(8).toDouble();
+            u.positive = q.value(9).toLongLong();
+            // A bill without extras: its money is in the base currency, nothing is refunded,
+            // reimbursed, flagged or charged.
+            if (isSpendType(u.type))
+                u.item.spend = positive;
+            else if (isIncomeType(u.type))
+                u.item.income = positive;
+            else if (u.type == 2)
+                u.item.transfer = all;
+            else if (u.type == 3)
+                u.item.creditHuanKuan = all;
+            else if (u.type == 20)
+                u.item.refund = all;
+            else if (u.type == 5)
+                u.item.baoxiao = u.item.notBaoxiao = all;
+            if (!q.value(2).isNull()) {
+                cateIds << cateId;
+                u.cateId = cateId;
+            }
+            groups.push_back(std::move(u));
+        }
+        // Bills with extras are split one by one.
+        BillDao().forEachWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(),
+                               args, [&](const Bill &b) {
+                                   Unit u = unitOf(b);
+                                   if (b.cateid.value_or(0) != 0) {
+                                       cateIds << *b.cateid;
+                                       u.cateId = b.cateid;
+                                   }
+                                   detailed.push_back(std::move(u));
+                               });
+    }
+    if (!cateIds.isEmpty())
+        categories = CategoryDao().findByIds(cateIds);
+    Engine engine(job.plan, job.session);
+    for (std::deque<Unit> *units : {&groups, &detailed}) {
+        for (Unit &u : *units) {
+            if (u.cateId) {
+                auto it = categories.constFind(*u.cateId);
+                u.category = it == categories.constEnd() ? nullptr : &*it;
+            }
+            engine.add(u);
+        }
+    }
+    return engine.finish(job.plan);
+}
+
+struct StatOutcome {
+    std::optional<TimeRangeStatistics> stats;
+    std::exception_ptr error;
+};
+
+QMutex &beforeReadMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+std::function<void()> &beforeReadHook()
+{
+    static std::function<void()> hook;
+    return hook;
 }
 
 } // namespace
@@ -494,118 +667,53 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
         else if (auto *m = dynamic_cast<const BookMemberFilter *>(f))
             members = m;
     }
-    co_return statNow(date, books, members);
+    std::optional<StatJob> job = jobOf(date, books, members);
+    if (!job)
+        co_return zero();
+    // The worker's read connection needs the file made and upgraded by this thread's own, and
+    // the probe of the plain-bill condition runs once, here.
+    DBProvider::db().database();
+    plainCondition();
+    {
+        QMutexLocker lock(&beforeReadMutex());
+        job->beforeRead = beforeReadHook();
+    }
+    auto promise = std::make_shared<QPromise<StatOutcome>>();
+    QFuture<StatOutcome> work = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, job = std::move(*job)] {
+        StatOutcome out;
+        try {
+            // Closed on this thread, before the answer goes out.
+            const ReadConnectionScope connection;
+            if (!connection.isOpen())
+                throw DbError(QStringLiteral("the database cannot be read"));
+            if (job.beforeRead)
+                job.beforeRead();
+            out.stats = runJob(job);
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        promise->addResult(std::move(out));
+        promise->finish();
+    });
+    StatOutcome out = co_await awaitFuture(work);
+    if (out.error)
+        std::rethrow_exception(out.error);
+    co_return std::move(*out.stats);
 }
 
 TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookFilter *books,
                                              const BookMemberFilter *members)
 {
-    if (!date || !books || books->books.isEmpty())
+    const std::optional<StatJob> job = jobOf(date, books, members);
+    if (!job)
         return zero();
-    const Plan plan = planFor(*date, *books);
-    Engine engine(plan.dayRows, plan.monthRows);
-    const QString userId = session_hooks::userIdOrEmpty();
-    QStringList memberIds;
-    if (members)
-        for (const BookMember &m : members->members)
-            memberIds << m.id.value_or(QString());
+    return runJob(*job);
+}
 
-    // Categories are read once per call, whatever the number of bills.
-    QHash<qint64, Category> categories;
-    std::deque<Unit> groups; // grows without moving what it holds
-    QList<qint64> cateIds;  // may repeat; findByIds reads each once
-    std::deque<Unit> detailed; // bills with extras, one unit each
-    for (const Book &book : books->books) {
-        const qint64 bookId = book.bookid.value_or(-1);
-        QStringList wheres;
-        QVariantList args;
-        if (bookId == -1) {
-            wheres << QStringLiteral("userid=?") << QStringLiteral("bookid=?");
-            args << userId << qint64(-1);
-        } else {
-            wheres << QStringLiteral("bookid=?");
-            args << bookId;
-        }
-        wheres << QStringLiteral("time>=?") << QStringLiteral("time<=?") << QStringLiteral("status!=?");
-        args << plan.start << plan.end << qint64(0);
-        if (!memberIds.isEmpty()) {
-            QStringList marks;
-            for (const QString &id : memberIds) {
-                marks << QStringLiteral("?");
-                args << id;
-            }
-            wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
-        }
-        const QString where = wheres.join(QStringLiteral(" AND "));
-
-        QSqlQuery q(DBProvider::db().database());
-        q.setForwardOnly(true);
-        const QString sql = QStringLiteral(
-                                "SELECT strftime('%Y-%m-%d', time, 'unixepoch', 'localtime') AS d, type, cateid, userid, "
-                                "MAX(username), MAX(time), MIN(time), SUM(money), "
-                                "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0) FROM user_bill WHERE ")
-            + where + QStringLiteral(" AND ") + plainCondition() + QStringLiteral(" GROUP BY d, type, cateid, userid");
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text());
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args[i]);
-        if (!q.exec())
-            throw DbError(q.lastError().text());
-        while (q.next()) {
-            Unit u;
-            u.day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-            u.type = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
-            const qint64 cateId = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
-            if (!q.value(3).isNull())
-                u.userid = q.value(3).toString();
-            if (!q.value(4).isNull())
-                u.userName = q.value(4).toString();
-            u.time = q.value(5).toLongLong();
-            u.minTime = q.value(6).toLongLong();
-            const double all = q.value(7).toDouble();
-            const double positive = q.value(8).toDouble();
-            u.positive = q.value(9).toLongLong();
-            // A bill without extras: its money is in the base currency, nothing is refunded,
-            // reimbursed, flagged or charged.
-            if (isSpendType(u.type))
-                u.item.spend = positive;
-            else if (isIncomeType(u.type))
-                u.item.income = positive;
-            else if (u.type == 2)
-                u.item.transfer = all;
-            else if (u.type == 3)
-                u.item.creditHuanKuan = all;
-            else if (u.type == 20)
-                u.item.refund = all;
-            else if (u.type == 5)
-                u.item.baoxiao = u.item.notBaoxiao = all;
-            if (!q.value(2).isNull()) {
-                cateIds << cateId;
-                u.cateId = cateId;
-            }
-            groups.push_back(std::move(u));
-        }
-        // Bills with extras are split one by one.
-        BillDao().forEachWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(),
-                               args, [&](const Bill &b) {
-                                   Unit u = unitOf(b);
-                                   if (b.cateid.value_or(0) != 0) {
-                                       cateIds << *b.cateid;
-                                       u.cateId = b.cateid;
-                                   }
-                                   detailed.push_back(std::move(u));
-                               });
-    }
-    if (!cateIds.isEmpty())
-        categories = CategoryDao().findByIds(cateIds);
-    for (std::deque<Unit> *units : {&groups, &detailed}) {
-        for (Unit &u : *units) {
-            if (u.cateId) {
-                auto it = categories.constFind(*u.cateId);
-                u.category = it == categories.constEnd() ? nullptr : &*it;
-            }
-            engine.add(u);
-        }
-    }
-    return engine.finish(*date, plan.start, plan.end);
+void LocalStatHelper::setBeforeReadForTest(std::function<void()> hook)
+{
+    QMutexLocker lock(&beforeReadMutex());
+    beforeReadHook() = std::move(hook);
 }

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QList>
+#include <functional>
 
 class BaseFilter;
 class BookFilter;
@@ -18,12 +19,21 @@ class DateFilter;
 // foreign currency) are summed by SQL per day, category, member and type; only the others are
 // read one by one and split with BillStatItem::fromBill. `processStat` works on a list the caller
 // already holds and gives the same figures.
+//
+// `stat` reads on a worker thread with a read connection of its own (a year of a large ledger
+// takes longer than a frame); `statNow` reads on the calling thread. Both take what they need of
+// the session, the clock and the filters on the calling thread before reading.
 class LocalStatHelper {
 public:
     // The last DateFilter, BookFilter and BookMemberFilter of the list are used. Without a date
-    // or book filter, or without a chosen book: zero totals and no lists.
+    // or book filter, or without a chosen book: zero totals and no lists. The filters may be
+    // gone before the task completes.
     QCoro::Task<TimeRangeStatistics> stat(const QList<const BaseFilter *> &filters);
     TimeRangeStatistics statNow(const DateFilter *date, const BookFilter *books, const BookMemberFilter *members);
+
+    // Called on the thread that reads, with its connection open, before `stat` reads; an empty
+    // function removes it. Tests use it to see where the reading runs and to hold it there.
+    static void setBeforeReadForTest(std::function<void()> hook);
 
     // bills: newest first (any order gives the same figures).
     QCoro::Task<TimeRangeStatistics> processStat(const DateFilter &date, const BookFilter &books,
