@@ -8,7 +8,9 @@
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
 #include "core/Clock.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/database/ReadConnection.h"
+#include "core/kv/KV.h"
 #include "core/stat/LocalStatHelper.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
@@ -390,18 +392,28 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("member");
         QTest::addColumn<bool>("loggedIn");
-        QTest::newRow("month") << 0 << false << true;
-        QTest::newRow("year") << 1 << false << true;
-        QTest::newRow("range") << 2 << false << true;
-        QTest::newRow("all") << 3 << false << true;
-        QTest::newRow("month of one member") << 0 << true << true;
-        QTest::newRow("all, logged out") << 3 << false << false;
+        QTest::addColumn<bool>("freshBase");
+        QTest::newRow("month") << 0 << false << true << false;
+        QTest::newRow("year") << 1 << false << true << false;
+        QTest::newRow("range") << 2 << false << true << false;
+        QTest::newRow("all") << 3 << false << true << false;
+        QTest::newRow("month of one member") << 0 << true << true << false;
+        QTest::newRow("all, logged out") << 3 << false << false << false;
+        // The base currency (not the default) not read since the settings were reset: the worker
+        // must still count the foreign bill in it.
+        QTest::newRow("month, base currency not yet read") << 0 << false << true << true;
     }
     void workerGivesTheSameFigures()
     {
         QFETCH(int, kind);
         QFETCH(bool, member);
         QFETCH(bool, loggedIn);
+        QFETCH(bool, freshBase);
+        auto base = qScopeGuard([] { UserApiConfigs::updateBaseCurrency(QStringLiteral("CNY")); });
+        if (freshBase) {
+            QVERIFY(KV::init());
+            UserApiConfigs::updateBaseCurrency(QStringLiteral("USD"));
+        }
         storeLedger(ledger());
         if (!loggedIn) {
             testenv::setUserId({});
@@ -421,6 +433,8 @@ private slots:
             members->members = {
                 BookMember(QStringLiteral("u2"), QStringLiteral("小红"), std::nullopt, kShared)};
         const QString expected = dump(statOf(*d, *books, members.get()));
+        if (freshBase)
+            UserApiConfigs::resetCache();
 
         QThread *readOn = nullptr;
         QString connection;

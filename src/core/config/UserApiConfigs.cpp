@@ -4,7 +4,10 @@
 #include "deploy_config.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QMutex>
+#include <QThread>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -28,6 +31,14 @@ UserCache &cache()
 {
     static UserCache c;
     return c;
+}
+
+// The base currency is also read by the statistics worker (money of foreign bills in the base
+// currency), while the interface thread may change or reset it.
+QMutex &baseCurrencyMutex()
+{
+    static QMutex m;
+    return m;
 }
 
 int vibrateFlag = -1;
@@ -97,8 +108,15 @@ bool UserApiConfigs::getMoneyColorFlag() { return cachedSwitch(cache().color, QS
 QString UserApiConfigs::getBaseCurrency()
 {
     UserCache &c = cache();
-    if (!c.baseCurrency || c.baseCurrency->isEmpty())
+    const QMutexLocker lock(&baseCurrencyMutex());
+    if (!c.baseCurrency || c.baseCurrency->isEmpty()) {
+        // The preferences belong to the interface thread, which reads them before a worker
+        // starts; a worker never reads them itself.
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread())
+            return QStringLiteral("CNY");
         c.baseCurrency = getString(QStringLiteral("basecur"), QStringLiteral("CNY"));
+    }
     return c.baseCurrency.value_or(QString());
 }
 
@@ -148,8 +166,12 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
             logger::d(QStringLiteral("user config basecur: not a text"));
             return false;
         }
-        c.baseCurrency = value.is_null() ? std::nullopt
-                                         : std::optional<QString>(QString::fromStdString(value.get<std::string>()));
+        {
+            const QMutexLocker lock(&baseCurrencyMutex());
+            c.baseCurrency = value.is_null()
+                                 ? std::nullopt
+                                 : std::optional<QString>(QString::fromStdString(value.get<std::string>()));
+        }
         notifyCurrencyChange();
     }
 
@@ -194,9 +216,12 @@ bool UserApiConfigs::updateExpandSubList(bool value) { return _save(QStringLiter
 void UserApiConfigs::updateBaseCurrency(const QString &code)
 {
     UserCache &c = cache();
-    if (c.baseCurrency && *c.baseCurrency == code)
-        return;
-    c.baseCurrency = code;
+    {
+        const QMutexLocker lock(&baseCurrencyMutex());
+        if (c.baseCurrency && *c.baseCurrency == code)
+            return;
+        c.baseCurrency = code;
+    }
     _save(QStringLiteral("basecur"), code.toStdString());
     notifyCurrencyChange();
 }
@@ -207,7 +232,10 @@ void UserApiConfigs::resetCache()
     c.thousands = -1;
     c.color = -1;
     c.multiCurrency = -1;
-    c.baseCurrency.reset();
+    {
+        const QMutexLocker lock(&baseCurrencyMutex());
+        c.baseCurrency.reset();
+    }
     notifyCurrencyChange();
 }
 

@@ -9,6 +9,7 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/async/AwaitFuture.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
 #include "core/database/ReadConnection.h"
@@ -674,6 +675,8 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
     // the probe of the plain-bill condition runs once, here.
     DBProvider::db().database();
     plainCondition();
+    // Foreign bills count in the base currency, which the worker may only take from the cache.
+    UserApiConfigs::getBaseCurrency();
     {
         QMutexLocker lock(&beforeReadMutex());
         job->beforeRead = beforeReadHook();
