@@ -24,6 +24,7 @@
 #include "utils/logger.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -146,6 +147,8 @@ void AccountInfoPage::rebuild()
         empty->setObjectName(QStringLiteral("accountBody"));
         QWidget *old = m_scroll->takeWidget();
         m_scroll->setWidget(empty);
+        // Made after the page joined the window: from here it follows the theme.
+        empty->setPalette(QPalette());
         if (old)
             old->deleteLater();
         m_rows = nullptr;
@@ -191,6 +194,9 @@ void AccountInfoPage::rebuild()
         pageCol->addStretch(1);
         QWidget *old = m_scroll->takeWidget();
         m_scroll->setWidget(page);
+        // Made after the page joined the window, it would keep the default palette (the light
+        // body behind the cards); from here it follows the theme.
+        page->setPalette(QPalette());
         if (old)
             old->deleteLater();
     }
@@ -243,6 +249,7 @@ void AccountInfoPage::rebuild()
     col->addWidget(logout);
     QWidget *page = m_rows->parentWidget();
     page->layout()->replaceWidget(m_rows, body);
+    body->setPalette(QPalette()); // built without a parent: from here it follows the theme
     // Out of the page at once, so nothing finds the old rows; deleted later, as a tap on one of
     // them may still be running.
     m_rows->hide();

@@ -38,6 +38,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
@@ -812,5 +813,8 @@ void InstallmentSubmitPage::showStep(int step)
     if (QWidget *old = m_scroll->takeWidget())
         old->deleteLater();
     m_scroll->setWidget(page);
+    // A later step is made after the page joined the window: without this it keeps the default
+    // palette (a light body, values in black); from here it follows the theme.
+    page->setPalette(QPalette());
     m_stepPage = page;
 }

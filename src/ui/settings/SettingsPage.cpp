@@ -44,6 +44,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -373,6 +374,9 @@ void SettingsPage::rebuild()
 
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(list);
+    // Made after the page joined the window, it would keep the default palette (a light list
+    // behind the cards); from here it follows the theme.
+    list->setPalette(QPalette());
     m_list = list;
     if (old)
         old->deleteLater();

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -118,6 +119,9 @@ void LoginRecordManagePage::redraw()
     }
     QWidget *old = m_scroll->takeWidget();
     m_scroll->setWidget(body);
+    // Made after the page joined the window, it would keep the default palette (a light body
+    // behind the cards); from here it follows the theme.
+    body->setPalette(QPalette());
     if (old)
         old->deleteLater();
 }
