@@ -162,6 +162,10 @@ void HomeWindow::dismissOverlaysOf(const QWidget *root)
 void HomeWindow::showOverlay(Overlay *overlay, QWidget *context)
 {
     overlay->setParent(this);
+    // Joining the window does not hand it the theme palette (a dialog's plain labels would stay
+    // black on the dark panel): from here it follows the window's, as a pushed page does.
+    if (!overlay->testAttribute(Qt::WA_SetPalette))
+        overlay->setPalette(QPalette());
     // The overlay hangs on the innermost page holding context; one opened from another overlay
     // hangs on what that one hangs on.
     QWidget *opener = context == this ? nullptr : context;
