@@ -25,6 +25,7 @@
 #include "ui/category/CategoryManagePage.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -94,14 +95,12 @@ public:
         row->setContentsMargins(16 + avatar + 12, 10, 16, 10);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *name = plainLabel(m.name.value_or(QString()));
-        name->setFont(pixelFont(15));
-        auto *roleLabel = new QLabel(role);
+        // The rows are made after the page joined the window, so the labels take their colours
+        // from the theme themselves (and follow a switch).
+        auto *name = new StyledLabel(m.name.value_or(QString()), [](const Theme &t) { return t.bodyMedium; });
+        auto *roleLabel =
+            new StyledLabel(role, [](const Theme &t) { return t.bodySmall.withColor(t.hintColor); });
         roleLabel->setObjectName(QStringLiteral("memberRole"));
-        roleLabel->setFont(pixelFont(12));
-        QPalette pal = roleLabel->palette();
-        pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-        roleLabel->setPalette(pal);
         texts->addWidget(name);
         texts->addWidget(roleLabel);
         row->addLayout(texts, 1);
