@@ -271,15 +271,20 @@ QWidget *KLAppBar::buildSimpleBarAction(std::function<void()> onPressed, const B
         b->setToolTip(a.tooltips);
     } else {
         auto *kb = new KitButton(a.title, KitButton::Kind::Text);
+        const QColor given = a.titleTextStyle ? a.titleTextStyle->color : a.iconColor;
+        kb->setTextColor(given.isValid() ? given : base);
         if (a.titleTextStyle) {
-            kb->setTextColor(a.titleTextStyle->color.isValid() ? a.titleTextStyle->color : base);
             kb->setTextPixelSize(a.titleTextStyle->size);
             if (a.titleTextStyle->weight > 0)
                 kb->setTextWeight(a.titleTextStyle->weight);
         } else {
-            kb->setTextColor(a.iconColor.isValid() ? a.iconColor : base);
             kb->setTextWeight(400);
         }
+        // Without a colour of its own the title is in the bar's text colour, which changes with
+        // the theme while the page is open.
+        if (!given.isValid())
+            QObject::connect(AppTheme::instance(), &AppTheme::changed, kb,
+                             [kb] { kb->setTextColor(AppTheme::current().toolbarText.color); });
         kb->setPaddings(12, 8);
         b = kb;
     }
