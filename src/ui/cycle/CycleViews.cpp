@@ -262,10 +262,9 @@ void KitIconButton::paintEvent(QPaintEvent *)
 
 QWidget *divider(QWidget *parent, int height)
 {
-    auto *line = new QWidget(parent);
+    // Painted in the theme's colour each time, so it follows a theme switch while it is shown.
+    auto *line = new Divider(Qt::Horizontal, parent);
     line->setFixedHeight(height);
-    line->setAutoFillBackground(false);
-    line->setStyleSheet(QStringLiteral("background:%1").arg(AppTheme::current().dividerColor.name(QColor::HexArgb)));
     return line;
 }
 
