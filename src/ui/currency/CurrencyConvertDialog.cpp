@@ -10,6 +10,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
@@ -127,9 +128,12 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     auto *title = new QLabel(S::currency_convert_title());
     title->setFont(t.titleMedium.font());
     col->addWidget(title);
-    auto *tips = new QLabel(S::currency_convert_tips());
+    // The hints keep the hint colour of the theme in force, also after a switch.
+    const auto hint = [](int size) {
+        return [size](const Theme &th) { return th.bodySmall.withSize(size).withColor(th.hintColor); };
+    };
+    auto *tips = new StyledLabel(S::currency_convert_tips(), hint(12));
     tips->setWordWrap(true);
-    tips->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
     col->addWidget(tips);
     col->addWidget(new Divider);
     auto *grid = new QGridLayout;
@@ -166,9 +170,8 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     m_target = moneyField(2, 12);
     m_targetChooser = new CurrencyChooseWidget(QString(), {}, false);
     m_targetTitle = new QLabel;
-    m_targetHint = new QLabel;
+    m_targetHint = new StyledLabel(QString(), hint(11));
     m_targetHint->setWordWrap(true);
-    m_targetHint->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(t.hintColor.name()));
     auto *titleBox = new QVBoxLayout;
     titleBox->addWidget(m_targetTitle);
     titleBox->addWidget(m_targetHint);
@@ -178,9 +181,8 @@ CurrencyConvertDialog::CurrencyConvertDialog(int billType, const std::optional<A
     endRow();
     grid->setColumnStretch(1, 1);
     col->addLayout(grid);
-    m_hint = new QLabel;
+    m_hint = new StyledLabel(QString(), hint(12));
     m_hint->setAlignment(Qt::AlignRight);
-    m_hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.hintColor.name()));
     col->addWidget(m_hint);
     auto *buttons = new QHBoxLayout;
     auto *cancel = new KitButton(S::common_cancel(), KitButton::Kind::Outlined);
