@@ -23,6 +23,7 @@
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/search/SearchPage.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/theme/ThemeHelper.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitAnimations.h"
@@ -426,6 +427,9 @@ private slots:
         QVERIFY(shots::save(window(), dir, QStringLiteral("search_page") + shots::suffix(width, dark)));
         popToRoot();
         auto *list = new MainBillListForMobile;
+        // Shown on its own, the list takes the theme's palette and style sheet as it does on the
+        // window (else the picture shows the toolkit's light background and scroll bar).
+        AppTheme::instance()->attach(list);
         list->resize(width, 700);
         list->show();
         QTRY_VERIFY(list->isLoaded());
