@@ -13,7 +13,9 @@
 #include "ui/widget/picker/WheelColumn.h"
 #include "ui/widget/sheet/ListSheet.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
+#include <QKeyEvent>
 #include <QScopeGuard>
 #include <QTableView>
 #include <QWheelEvent>
@@ -175,6 +177,96 @@ private slots:
         DatePickerWidget p(o);
         p.chooseDay(QDate(2024, 5, 13)); // 09:00 on the 13th lies before the first moment
         QCOMPARE(got, QList<QDateTime>{local(2024, 5, 13, 12, 0)});
+    }
+
+    // The arrow keys move the highlighted day; "确定" and Enter on the grid confirm that day, at
+    // the selection's time of day, within the picker's bounds.
+    void keysMoveTheConfirmedDay_data()
+    {
+        QTest::addColumn<QDateTime>("first");
+        QTest::addColumn<QDateTime>("last");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<QDateTime>("expected");
+        const QDateTime none;
+        QTest::newRow("up, 确定") << none << none << QList<int>{Qt::Key_Up} << false
+                                  << local(2024, 1, 24, 8, 5);
+        QTest::newRow("up, Enter") << none << none << QList<int>{Qt::Key_Up} << true
+                                   << local(2024, 1, 24, 8, 5);
+        QTest::newRow("left right right, Enter")
+            << none << none << QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Right} << true
+            << local(2024, 2, 1, 8, 5);
+        QTest::newRow("up stops at the first moment")
+            << local(2024, 1, 28, 9, 15) << none << QList<int>{Qt::Key_Up} << false
+            << local(2024, 1, 28, 9, 15);
+        QTest::newRow("down stops at the last day")
+            << none << local(2024, 2, 2) << QList<int>{Qt::Key_Down} << true << local(2024, 2, 2, 8, 5);
+    }
+    void keysMoveTheConfirmedDay()
+    {
+        QFETCH(QDateTime, first);
+        QFETCH(QDateTime, last);
+        QFETCH(QList<int>, keys);
+        QFETCH(bool, byEnter);
+        QFETCH(QDateTime, expected);
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.initialDate = local(2024, 1, 31, 8, 5);
+        if (first.isValid())
+            o.firstDate = first;
+        if (last.isValid())
+            o.lastDate = last;
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        p.show();
+        auto *view = p.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QVERIFY(view);
+        for (int key : keys)
+            QTest::keyClick(view, Qt::Key(key));
+        QCOMPARE(p.findChild<QCalendarWidget *>()->selectedDate(), expected.date()); // what the screen shows
+        QVERIFY(got.isEmpty());
+        if (byEnter)
+            QTest::keyClick(view, Qt::Key_Return);
+        else
+            QTest::mouseClick(item(&p, "pickerConfirm"), Qt::LeftButton);
+        QCOMPARE(got, QList<QDateTime>{expected});
+    }
+
+    // Enter without moving keeps the opening moment, seconds included; a held Enter confirms once.
+    void enterOnTheGridConfirmsTheOpeningMoment()
+    {
+        QList<QDateTime> got;
+        DatePickerWidget::Options o;
+        o.onConfirm = [&](const QDateTime &d) { got << d; };
+        DatePickerWidget p(o);
+        p.show();
+        auto *view = p.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString(), true);
+        QApplication::sendEvent(view, &repeat);
+        QVERIFY(got.isEmpty());
+        QTest::keyClick(view, Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(got, QList<QDateTime>{now});
+    }
+
+    // A day moved to by keys carries the quick items' marks, and Tab leaves the grid.
+    void keyMovedDayMarksQuickItemsAndTabLeaves()
+    {
+        DatePickerWidget::Options o;
+        o.showQuickItems = true;
+        DatePickerWidget p(o);
+        p.show();
+        QApplication::setActiveWindow(&p);
+        QVERIFY(QTest::qWaitForWindowActive(&p));
+        auto *view = p.findChild<QTableView *>(QStringLiteral("qt_calendar_calendarview"));
+        view->setFocus(Qt::TabFocusReason);
+        QVERIFY(view->hasFocus());
+        QTest::keyClick(view, Qt::Key_Left);
+        QCOMPARE(p.selected().date(), QDate(2024, 5, 14));
+        QVERIFY(!item(&p, "quickToday")->property("selectedItem").toBool());
+        QVERIFY(item(&p, "quickYesterday")->property("selectedItem").toBool());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QVERIFY(!view->hasFocus());
+        QCOMPARE(p.selected().date(), QDate(2024, 5, 14));
     }
 
     // On the day the clocks go forward, a time inside the jump still lands on the chosen day.

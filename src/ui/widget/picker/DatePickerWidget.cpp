@@ -4,20 +4,22 @@
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
-#include "ui/widget/sheet/ListSheet.h"
 #include "ui/common/Icons.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/picker/TimeWheel.h"
 #include "ui/widget/picker/WheelColumn.h"
+#include "ui/widget/sheet/ListSheet.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
-#include <QPainter>
-#include <QToolButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QTextCharFormat>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -173,6 +175,17 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     head.setBackground(t.cardColor);
     m_calendar->setHeaderTextFormat(head);
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &d) { chooseDay(d); });
+    // The arrow keys move the calendar's selection: the picker's day follows it, so "确定" takes
+    // the day on screen.
+    connect(m_calendar, &QCalendarWidget::selectionChanged, this, [this] { followCalendar(); });
+    if (auto *view = m_calendar->findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"))) {
+        // Tab leaves the grid for the picker's buttons instead of walking its cells.
+        view->setTabKeyNavigation(false);
+        // Enter on the grid confirms as "确定" does. Read from the key itself: the calendar's
+        // activated() also follows a plain click under styles that activate on one click, and
+        // that click has chosen the day already.
+        view->installEventFilter(this);
+    }
     m_stack->addWidget(m_calendar);
 
     auto *wheel = new TimeWheel(m_selected.time(), stackHost);
@@ -263,6 +276,7 @@ void DatePickerWidget::rebuild()
     m_middle->setText(m_mode == Mode::Time ? QStringLiteral("选择时间") : QString());
     if (m_mode == Mode::Date) {
         // Opens at the month of the selection every time the date view shows.
+        QSignalBlocker block(m_calendar);
         m_calendar->setSelectedDate(m_selected.date());
         m_calendar->setCurrentPage(m_selected.date().year(), m_selected.date().month());
         m_stack->setCurrentWidget(m_calendar);
@@ -292,6 +306,32 @@ void DatePickerWidget::chooseDay(const QDate &day)
         toggleMode();
     else
         confirm();
+}
+
+void DatePickerWidget::followCalendar()
+{
+    const QDate day = m_calendar->selectedDate();
+    if (m_mode != Mode::Date || !day.isValid() || day == m_selected.date())
+        return;
+    m_selected = at(day, m_selected.time().hour(), m_selected.time().minute());
+    if (m_selected < m_first)
+        m_selected = m_first;
+    rebuildQuickItems();
+}
+
+bool DatePickerWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && m_mode == Mode::Date) {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
+            (ke->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Only a fresh press: the repeats of a held Enter would confirm again.
+            if (!ke->isAutoRepeat())
+                confirm();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DatePickerWidget::toggleMode()

@@ -47,9 +47,14 @@ public:
 
     QSize sizeHint() const override { return {400, 460}; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void rebuild();
     void rebuildQuickItems();
+    // Takes the calendar's selected day (moved by the keys), keeping the time of day.
+    void followCalendar();
     void confirm();
     QWidget *quickItem(const QString &name, const QString &text, bool selected, std::function<void()> onTap);
 
