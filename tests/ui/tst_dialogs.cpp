@@ -224,6 +224,33 @@ private slots:
         QCOMPARE(dismissed, 1);
     }
 
+    // Esc is the back key: it does to the spinner what a tap does, and never reaches the page
+    // beneath. A dismissible one tells its caller, who clears its busy flag then.
+    void escapeOnLoadingDialog_data()
+    {
+        QTest::addColumn<bool>("dismissible");
+        QTest::newRow("not dismissible") << false;
+        QTest::newRow("dismissible") << true;
+    }
+    void escapeOnLoadingDialog()
+    {
+        QFETCH(bool, dismissible);
+        w->pushPage(new BasePage);
+        QWidget *page = w->topPage();
+        int dismissed = 0;
+        Overlay *o = kelora_dialog::showLoadingDialog(w, dismissible, [&] { ++dismissed; });
+        const QPointer<Overlay> guard(o);
+        QTest::keyClick(w, Qt::Key_Escape);
+        if (!dismissible)
+            QTest::keyClick(w, Qt::Key_Escape); // pressed again, still nothing
+        QCOMPARE(w->topPage(), page);
+        QCOMPARE(w->overlayCount(), dismissible ? 0 : 1);
+        QCOMPARE(dismissed, dismissible ? 1 : 0);
+        if (guard)
+            o->dismiss(); // the caller's own close runs nothing
+        QCOMPARE(dismissed, dismissible ? 1 : 0);
+    }
+
     // A dialog or the spinner keeps the keyboard: Tab never reaches the page beneath, so Enter and
     // Space cannot press its buttons (a save pressed again while it is still saving). The focus
     // comes back to the page's button when the overlay closes.

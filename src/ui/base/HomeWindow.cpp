@@ -269,6 +269,12 @@ bool HomeWindow::handleBack()
     if (m_lock)
         return false;
     if (Overlay *o = topOverlay()) {
+        // The spinner answers the back key as it answers a tap: it stays while its work runs,
+        // and a dismissible one tells its caller, who would otherwise wait on a closed spinner.
+        if (o->kind() == Overlay::Kind::Loading) {
+            o->tapBarrier();
+            return o->isClosing();
+        }
         o->dismiss();
         return true;
     }

@@ -53,6 +53,7 @@ public:
     void setDebugOverlay(QWidget *overlay);
 
     // What Esc does: closes the top overlay, else pops the top page. Returns whether anything closed.
+    // A loading dialog on top is treated like a tap on it: only a dismissible one closes.
     bool handleBack();
 
 signals:

@@ -178,6 +178,13 @@ void Overlay::mousePressEvent(QMouseEvent *e)
 {
     if (m_panel->geometry().contains(e->position().toPoint()) && m_kind != Kind::Loading)
         return;
+    tapBarrier();
+}
+
+void Overlay::tapBarrier()
+{
+    if (m_closing)
+        return;
     emit barrierTapped();
     if (m_barrierDismissible)
         dismiss();

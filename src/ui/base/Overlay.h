@@ -26,6 +26,8 @@ public:
     void relayout();
     // Closes the overlay (idempotent); emits closed() once, then deletes itself.
     void dismiss();
+    // What a tap on the barrier does: reports it, then closes the overlay when that is allowed.
+    void tapBarrier();
 
     // The widget that had the keyboard focus before the overlay opened: it gets it back.
     void setReturnFocus(QWidget *w) { m_returnFocus = w; }

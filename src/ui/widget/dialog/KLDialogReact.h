@@ -76,7 +76,7 @@ struct TextFieldArgs {
 Overlay *showTextFieldAlertDialog(QWidget *context, const std::optional<QString> &title,
                                   const std::optional<QString> &text, const QString &hint,
                                   std::function<void(const QString &)> onConfirm, const TextFieldArgs &args = {});
-// The modal spinner. Taps close it (and run onDismiss) only when dismissible.
+// The modal spinner. A tap or the back key closes it (and runs onDismiss) only when dismissible.
 Overlay *showLoadingDialog(QWidget *context, bool dismissible = false, std::function<void()> onDismiss = {});
 } // namespace kelora_dialog
 
