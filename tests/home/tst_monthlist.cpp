@@ -25,7 +25,9 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 #include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/picker/ChooseMonthWidget.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QPainter>
@@ -645,6 +647,53 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(int(home->currentLayout()), layout);
         QVERIFY(home->findChild<QWidget *>(bills) != nullptr);
+    }
+
+    // The month title is reached with Tab on every layout, shows that it holds the focus, and
+    // Space or Enter opens the month chooser as a click does.
+    void monthTitleOpensByKeyboard_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("key");
+        QTest::newRow("phone, Space") << 400 << 800 << int(Qt::Key_Space);
+        QTest::newRow("tablet, Space") << 800 << 900 << int(Qt::Key_Space);
+        QTest::newRow("landscape tablet, Space") << 1000 << 700 << int(Qt::Key_Space);
+        QTest::newRow("desktop, Space") << 1280 << 800 << int(Qt::Key_Space);
+        QTest::newRow("desktop, Enter") << 1280 << 800 << int(Qt::Key_Return);
+    }
+    void monthTitleOpensByKeyboard()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, key);
+        const auto window = shownWindow(width, height);
+        HomeWindow &w = *window;
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *home = new HomePage;
+        w.pushPage(home);
+        QTest::qWait(50);
+        home->setFocus();
+        QWidget *title = nullptr;
+        for (int i = 0; i < 80 && !title; ++i) {
+            QWidget *f = QApplication::focusWidget();
+            QVERIFY(f);
+            QTest::keyClick(f, Qt::Key_Tab);
+            f = QApplication::focusWidget();
+            if (f && f->objectName() == QLatin1String("monthTitle"))
+                title = f;
+        }
+        QVERIFY(title);
+        QVERIFY(title->isVisible());
+        const QImage focused = title->grab().toImage();
+        title->clearFocus();
+        QVERIFY(title->grab().toImage() != focused); // the focus is visible
+        title->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w.overlayCount(), 0);
+        QTest::keyClick(title, Qt::Key(key));
+        QCOMPARE(w.overlayCount(), 1);
+        QVERIFY(w.topOverlay()->findChild<ChooseMonthWidget *>());
     }
 
     void resizeKeepsThePageKey()

@@ -14,6 +14,7 @@
 #include "utils/money/CommonMoney.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -388,6 +389,8 @@ AppBarChoseMonthWidget::AppBarChoseMonthWidget(ChangeCallback onChange, std::fun
 {
     setObjectName(QStringLiteral("monthTitle"));
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click opens the chooser without taking the focus.
+    setFocusPolicy(Qt::TabFocus);
     setAccessibleName(S::a11y_current_month());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -421,7 +424,8 @@ void AppBarChoseMonthWidget::paintEvent(QPaintEvent *)
     const Theme &t = AppTheme::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    if (m_hover) {
+    // The keyboard focus shows as the hover shade does, as on the app bar's other actions.
+    if (m_hover || hasFocus()) {
         QColor c = t.textMain;
         c.setAlphaF(0.06);
         p.setPen(Qt::NoPen);
@@ -460,6 +464,24 @@ void AppBarChoseMonthWidget::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
+    openChooser();
+}
+
+void AppBarChoseMonthWidget::keyPressEvent(QKeyEvent *e)
+{
+    const int k = e->key();
+    if ((k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) &&
+        e->modifiers() == Qt::NoModifier) {
+        // A held key must not stack chooser sheets.
+        if (!e->isAutoRepeat())
+            openChooser();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void AppBarChoseMonthWidget::openChooser()
+{
     QPointer<AppBarChoseMonthWidget> self = this;
     QWidget *sheet = base::buildChooseMonthSheet(
         m_year, m_month, m_latestYear, m_wholeYear,

@@ -71,7 +71,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 };
 
-// The month title of app bars: "yyyy-MM" with a down arrow; a tap opens the month chooser.
+// The month title of app bars: "yyyy-MM" with a down arrow; a tap (or Space/Enter once reached
+// with Tab) opens the month chooser.
 class AppBarChoseMonthWidget : public QWidget {
     Q_OBJECT
 public:
@@ -88,10 +89,13 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    // Space or Enter opens the chooser, as a click does.
+    void keyPressEvent(QKeyEvent *e) override;
     void enterEvent(QEnterEvent *) override { m_hover = true; update(); }
     void leaveEvent(QEvent *) override { m_hover = false; update(); }
 
 private:
+    void openChooser();
     ChangeCallback m_onChange;
     std::function<QString(int, int)> m_titleBuilder;
     int m_year, m_month;
