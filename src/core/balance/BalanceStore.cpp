@@ -98,28 +98,29 @@ bool deleteBill(qint64 id)
     return deleteRowById(billTable(), id);
 }
 
-QList<BillRow> listByAsset(const QString &userId, qint64 assetId)
+namespace {
+// The bills matching the condition, newest first.
+QList<BillRow> billsWhere(const QString &where, const QVariantList &args)
 {
-    const DbRows rows = billTable().query(
-        QStringLiteral(" userid = ? AND (assetid = ? OR fromid = ? OR targetid = ?) AND status != 0"),
-        {QVariant(userId), QVariant(assetId), QVariant(assetId), QVariant(assetId)},
-        QStringLiteral(" time DESC, id DESC"));
     QList<BillRow> out;
-    for (const DbRow &row : rows)
+    for (const DbRow &row : billTable().query(where, args, QStringLiteral(" time DESC, id DESC")))
         out.append(BillRow(row));
     return out;
+}
+} // namespace
+
+QList<BillRow> listByAsset(const QString &userId, qint64 assetId)
+{
+    return billsWhere(
+        QStringLiteral(" userid = ? AND (assetid = ? OR fromid = ? OR targetid = ?) AND status != 0"),
+        {QVariant(userId), QVariant(assetId), QVariant(assetId), QVariant(assetId)});
 }
 
 QList<BillRow> listByBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end)
 {
-    const DbRows rows = billTable().query(
+    return billsWhere(
         QStringLiteral(" userid = ? AND bookid = ? AND time >= ? AND time <= ? AND status != 0"),
-        {QVariant(userId), QVariant(bookId), QVariant(start), QVariant(end)},
-        QStringLiteral(" time DESC, id DESC"));
-    QList<BillRow> out;
-    for (const DbRow &row : rows)
-        out.append(BillRow(row));
-    return out;
+        {QVariant(userId), QVariant(bookId), QVariant(start), QVariant(end)});
 }
 
 void detachBillsFromAsset(const QString &userId, qint64 assetId)
