@@ -6,7 +6,6 @@
 #include "currency/CurrencyHelper.h"
 #include "utils/money/KLMoneyFormatter.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace date_utils {
@@ -155,12 +154,13 @@ QString formatMoney(std::optional<double> value, qint64 billType, const QString 
     else if (billType == 1)
         sign = QStringLiteral("+");
     const bool thousands = withThousands ? *withThousands : UserApiConfigs::isThousandsEnabled();
-    const double v = value.value_or(0.0);
-    const QString text = KLMoneyFormatter::format(std::fabs(v), decimals, keepInt, thousands);
-    // Only an amount that shows a digit is negative: a leftover of adding cents in binary
-    // (0.1 + 0.2 - 0.3) reads 0.00, with the sign of its type.
-    if (v < 0 && std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+    // The formatter writes "-" only for an amount that shows a digit (a leftover of adding cents
+    // in binary reads 0.00, with the sign of its type); its minus goes before the currency sign.
+    QString text = KLMoneyFormatter::format(value.value_or(0.0), decimals, keepInt, thousands);
+    if (text.startsWith(QLatin1Char('-'))) {
+        text.remove(0, 1);
         sign = QStringLiteral("-");
+    }
     return sign + currencySign + text;
 }
 

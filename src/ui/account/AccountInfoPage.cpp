@@ -13,6 +13,7 @@
 #include "ui/account/loginrecord/LoginRecordManagePage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/ScrollBody.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/settings/SettingRows.h"
 #include "ui/theme/AppTheme.h"
@@ -145,12 +146,7 @@ void AccountInfoPage::rebuild()
     if (!m_ready || !user) {
         auto *empty = new QWidget;
         empty->setObjectName(QStringLiteral("accountBody"));
-        QWidget *old = m_scroll->takeWidget();
-        m_scroll->setWidget(empty);
-        // Made after the page joined the window: from here it follows the theme.
-        empty->setPalette(QPalette());
-        if (old)
-            old->deleteLater();
+        base::replaceScrollBody(m_scroll, empty);
         m_rows = nullptr;
         return;
     }
@@ -192,13 +188,7 @@ void AccountInfoPage::rebuild()
         m_rows = new QWidget(page);
         pageCol->addWidget(m_rows);
         pageCol->addStretch(1);
-        QWidget *old = m_scroll->takeWidget();
-        m_scroll->setWidget(page);
-        // Made after the page joined the window, it would keep the default palette (the light
-        // body behind the cards); from here it follows the theme.
-        page->setPalette(QPalette());
-        if (old)
-            old->deleteLater();
+        base::replaceScrollBody(m_scroll, page);
     }
     auto *body = new QWidget;
     auto *col = new QVBoxLayout(body);

@@ -16,6 +16,7 @@
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/ScrollBody.h"
 #include "ui/cycle/BillFlagSettingWidget.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
@@ -38,7 +39,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
@@ -809,12 +809,7 @@ void InstallmentSubmitPage::showStep(int step)
     } else {
         page = new InstallmentSubmitPage2(&m_plan);
     }
-    // Replaced after the step's own callback has returned.
-    if (QWidget *old = m_scroll->takeWidget())
-        old->deleteLater();
-    m_scroll->setWidget(page);
-    // A later step is made after the page joined the window: without this it keeps the default
-    // palette (a light body, values in black); from here it follows the theme.
-    page->setPalette(QPalette());
+    // The old step goes after its own callback has returned.
+    base::replaceScrollBody(m_scroll, page);
     m_stepPage = page;
 }

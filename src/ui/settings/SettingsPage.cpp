@@ -17,6 +17,7 @@
 #include "ui/base/WebPage.h"
 #include "ui/category/CategoryManagePage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/ScrollBody.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/currency/CurrencyViews.h"
@@ -44,7 +45,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -372,14 +372,8 @@ void SettingsPage::rebuild()
         row->setLastInGroup(!qobject_cast<OptionItem *>(next) && !qobject_cast<BaseCurrencyWidget *>(next));
     }
 
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(list);
-    // Made after the page joined the window, it would keep the default palette (a light list
-    // behind the cards); from here it follows the theme.
-    list->setPalette(QPalette());
+    base::replaceScrollBody(m_scroll, list);
     m_list = list;
-    if (old)
-        old->deleteLater();
     if (scrollPos > 0)
         QTimer::singleShot(0, m_scroll, [s = QPointer<QScrollArea>(m_scroll), scrollPos] {
             if (s)

@@ -4,6 +4,7 @@
 #include "core/async/Detach.h"
 #include "core/network/api/AccountAPI.h"
 #include "texts/S.h"
+#include "ui/common/ScrollBody.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
@@ -17,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -117,13 +117,7 @@ void LoginRecordManagePage::redraw()
         }
         col->addStretch(1);
     }
-    QWidget *old = m_scroll->takeWidget();
-    m_scroll->setWidget(body);
-    // Made after the page joined the window, it would keep the default palette (a light body
-    // behind the cards); from here it follows the theme.
-    body->setPalette(QPalette());
-    if (old)
-        old->deleteLater();
+    base::replaceScrollBody(m_scroll, body);
 }
 
 void LoginRecordManagePage::confirmDelete(const LoginRecord &record)
