@@ -56,7 +56,8 @@ QColor barText(const Theme &t)
 // What a row checks on the window: areas filled in a colour of the theme (the page colour
 // around the cards, divider lines), and texts drawn in one.
 struct Opened {
-    QList<std::pair<QRect, Role>> areas;
+    // Measured when they are checked: the page may still be laying itself out when it opens.
+    QList<std::pair<std::function<QRect()>, Role>> areas;
     QList<std::pair<QWidget *, Role>> texts;
 };
 
@@ -66,17 +67,21 @@ QRect inWindow(QWidget *w, const QRect &r)
 }
 
 // The 8 px down the left edge of a scrolling body: the page colour beside its 12 px inset cards.
-QRect leftEdge(QScrollArea *scroll)
+std::function<QRect()> leftEdge(QScrollArea *scroll)
 {
-    QWidget *v = scroll->viewport();
-    return inWindow(v, QRect(2, 0, 8, v->height()));
+    return [scroll] {
+        QWidget *v = scroll->viewport();
+        return inWindow(v, QRect(2, 0, 8, v->height()));
+    };
 }
 
 // The 8 px above the bottom of a scrolling body.
-QRect bottomEdge(QScrollArea *scroll)
+std::function<QRect()> bottomEdge(QScrollArea *scroll)
 {
-    QWidget *v = scroll->viewport();
-    return inWindow(v, QRect(0, v->height() - 10, v->width() - 12, 8));
+    return [scroll] {
+        QWidget *v = scroll->viewport();
+        return inWindow(v, QRect(0, v->height() - 10, v->width() - 12, 8));
+    };
 }
 
 // A colour with alpha as it shows over an opaque background.
@@ -107,7 +112,8 @@ class TestPageTheme : public QObject {
         QTest::qWait(20);
         const Theme &t = AppTheme::current();
         const QImage shot = window()->grab().toImage();
-        for (const auto &[area, role] : o.areas) {
+        for (const auto &[measure, role] : o.areas) {
+            const QRect area = measure();
             QVERIFY2(!area.isEmpty() && shot.rect().contains(area), when);
             const QColor want = role(t);
             for (int y = area.top(); y <= area.bottom(); y += 2)
@@ -184,10 +190,12 @@ class TestPageTheme : public QObject {
         auto *scroll = page->findChild<QScrollArea *>();
         // The line under the total's row.
         QWidget *totalRow = s2->totalField()->parentWidget();
-        const QRect line(0, totalRow->geometry().bottom() + 1, totalRow->width(), 1);
-        return {{{inWindow(tips, QRect(2, 0, 8, tips->height())), canvas},
+        return {{{[tips] { return inWindow(tips, QRect(2, 0, 8, tips->height())); }, canvas},
                  {bottomEdge(scroll), canvas},
-                 {inWindow(s2, line), divider}},
+                 {[s2, totalRow] {
+                      return inWindow(s2, QRect(0, totalRow->geometry().bottom() + 1, totalRow->width(), 1));
+                  },
+                  divider}},
                 {{s2->findChild<QWidget *>(QStringLiteral("feeTypeRow"))
                       ->findChild<QLabel *>(QStringLiteral("value")),
                   text},
