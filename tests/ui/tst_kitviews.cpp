@@ -11,6 +11,7 @@
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/ListTitleRow.h"
+#include "ui/widget/OptionRows.h"
 #include "ui/widget/SegmentedControl.h"
 #include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/sheet/ListSheet.h"
@@ -18,6 +19,8 @@
 #include <QAbstractButton>
 #include <QSet>
 #include <QSignalSpy>
+#include <QTextDocument>
+#include <QToolTip>
 
 class TestKitViews : public QObject {
     Q_OBJECT
@@ -289,6 +292,45 @@ private slots:
         QTRY_VERIFY(!guard);
         delete w;
         kit_anim::setEnabledForTest(std::nullopt);
+    }
+
+    // Tooltips that repeat a name or value show it as written: a text that looks like markup is
+    // neither styled nor made to load a file.
+    void tooltipsShowValuesAsWritten_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("tags") << "<b>粗</b><img src=\"x.png\">的很长的账户名称和备注文字";
+        QTest::newRow("comparisons") << "a<b 和 c>d 的很长很长很长的账户名称";
+        QTest::newRow("spaces") << "<i>甲</i>   乙  丙丁戊己庚辛壬癸子丑寅卯";
+    }
+    void tooltipsShowValuesAsWritten()
+    {
+        QFETCH(QString, text);
+        auto showsLiterally = [&](const QString &tip) {
+            if (!Qt::mightBeRichText(tip))
+                return tip == text;
+            QTextDocument doc;
+            doc.setHtml(tip);
+            return doc.toPlainText() == text;
+        };
+        HomeWindow *w = shots::pageWindow(400, 600);
+        auto *cut = new ElidedLabel(text, roles::bodyMedium, w);
+        cut->setGeometry(10, 10, 60, 24);
+        cut->show();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), cut->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(cut, &help);
+        QTRY_VERIFY(!QToolTip::text().isEmpty());
+        QVERIFY2(showsLiterally(QToolTip::text()), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
+
+        ListTileWithLongTrailing::Options o;
+        o.title = QStringLiteral("账户");
+        o.trailing = text;
+        auto *row = new ListTileWithLongTrailing(o, w);
+        auto *trailing = row->findChild<QLabel *>(QStringLiteral("trailingText"));
+        QVERIFY(trailing);
+        QVERIFY2(showsLiterally(trailing->toolTip()), qPrintable(trailing->toolTip()));
+        delete w;
     }
 
     void noMotionWhenSwitchedOff()

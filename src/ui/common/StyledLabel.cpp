@@ -1,5 +1,6 @@
 #include "ui/common/StyledLabel.h"
 
+#include "ui/common/PlainLabel.h"
 #include "ui/theme/AppTheme.h"
 
 #include <QHelpEvent>
@@ -58,7 +59,7 @@ bool ElidedLabel::event(QEvent *e)
     // Without a tooltip of its own, the label offers its whole text when it is cut.
     if (e->type() == QEvent::ToolTip && toolTip().isEmpty()) {
         if (shownText() != text())
-            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), text(), this);
+            QToolTip::showText(static_cast<QHelpEvent *>(e)->globalPos(), plainToolTip(text()), this);
         else
             QToolTip::hideText();
         return true;

@@ -2,6 +2,7 @@
 
 #include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/PlainLabel.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
@@ -197,7 +198,7 @@ ListTileWithLongTrailing::ListTileWithLongTrailing(const Options &o, QWidget *pa
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t->setMinimumWidth(20);
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        t->setToolTip(o.trailing);
+        t->setToolTip(plainToolTip(o.trailing));
         t->setText(o.trailing);
         row->addWidget(t, 1);
         auto *arrow = new ArrowIndicator(this);
