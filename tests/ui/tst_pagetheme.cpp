@@ -6,10 +6,19 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
+#include "core/budget/BudgetManagePresenter.h"
+#include "core/cycle/PlanStore.h"
+#include "core/functions.h"
+#include "core/kv/KV.h"
 #include "database/AssetDao.h"
 #include "database/BookDao.h"
+#include "database/CardDao.h"
 #include "database/CategoryDao.h"
+#include "database/InstallmentDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/AccountSettingsHandlers.h"
+#include "fakeserver/AssetHandlers.h"
+#include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"
 #include "ui/account/AccountInfoPage.h"
@@ -17,14 +26,25 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/book/BookDetailPage.h"
+#include "ui/budget/BudgetManagePage.h"
+#include "ui/card/CardItemWidget.h"
+#include "ui/card/list/CardManage.h"
+#include "ui/card/list/CardManagePresenterImpl.h"
+#include "ui/card/submit/CardSubmit.h"
+#include "ui/category/CategorySubmitPage.h"
 #include "ui/currency/CurrencyConvertDialog.h"
+#include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
+#include "ui/cycle/RepeatTaskTabPage.h"
+#include "ui/search/SearchPage.h"
 #include "ui/settings/SettingsPage.h"
+#include "ui/stat/CategoryStatPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QSignalSpy>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -51,6 +71,10 @@ QColor hint(const Theme &t)
 QColor barText(const Theme &t)
 {
     return t.toolbarText.color;
+}
+QColor card(const Theme &t)
+{
+    return t.cardColor;
 }
 
 // What a row checks on the window: areas filled in a colour of the theme (the page colour
@@ -97,12 +121,71 @@ int distance(const QColor &a, const QColor &b)
 {
     return qMax(qAbs(a.red() - b.red()), qMax(qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())));
 }
+
+// The strongest ink in a part of a picture: the pixel furthest from the background.
+QColor inkOf(const QImage &shot, const QRect &r, const QColor &background)
+{
+    QColor ink = background;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (distance(shot.pixelColor(x, y), background) > distance(ink, background))
+                ink = shot.pixelColor(x, y);
+    return ink;
+}
+
+// A strip of the left padding of a widget, clear of its contents.
+std::function<QRect()> leftPadding(QWidget *w, int bottomInset = 0)
+{
+    return [w, bottomInset] { return inWindow(w, QRect(2, 0, 8, w->height() - bottomInset)); };
+}
+
+// The widget's bottom pixel row.
+std::function<QRect()> bottomLine(QWidget *w)
+{
+    return [w] { return inWindow(w, QRect(0, w->height() - 1, w->width(), 1)); };
+}
+
+template <typename T> T *shownChild(QWidget *in, const QString &name)
+{
+    for (T *w : in->findChildren<T *>(name))
+        if (w->isVisible())
+            return w;
+    return nullptr;
+}
+
+QLabel *labelWithText(QWidget *in, const QString &text)
+{
+    for (QLabel *l : in->findChildren<QLabel *>())
+        if (l->text() == text && l->isVisible())
+            return l;
+    return nullptr;
+}
+
+Installment storedPlan(qint64 id, const char *name)
+{
+    Installment p = Installment::newInstance();
+    p.dataId = id;
+    p.packId = id;
+    p.userid = QStringLiteral("u1");
+    p.name = QString::fromUtf8(name);
+    p.assetid = 4;
+    p.totalMoney = 1200;
+    p.money = 600;
+    p.totalCount = 12;
+    p.count = 6;
+    p.status = 1;
+    p.createInSec = 100 + id;
+    p.startInSec = 100 + id;
+    return p;
+}
 } // namespace
 
 class TestPageTheme : public QObject {
     Q_OBJECT
     nettest::Env env;
     AccountSettingsHandlers *accounts = nullptr;
+    AssetHandlers *assets = nullptr;
+    DebtCardHandlers *cards = nullptr;
 
     // Every pixel of the areas in their colour, and the strongest ink of each text (the pixel
     // furthest from the text's background) in its colour laid over that background.
@@ -129,11 +212,7 @@ class TestPageTheme : public QObject {
             QVERIFY2(label && label->isVisible(), when);
             const QRect r = inWindow(label, label->rect());
             const QColor background = shot.pixelColor(r.topLeft());
-            QColor ink = background;
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    if (distance(shot.pixelColor(x, y), background) > distance(ink, background))
-                        ink = shot.pixelColor(x, y);
+            const QColor ink = inkOf(shot, r, background);
             const QColor want = over(role(t), background);
             QVERIFY2(distance(ink, want) <= 24,
                      qPrintable(QStringLiteral("%1: \"%2\" is drawn in %3, not %4")
@@ -249,12 +328,167 @@ class TestPageTheme : public QObject {
         return o;
     }
 
+    // The month's budgets: the card titles, a category's name and limit, the whole budget's line.
+    Opened openBudgets()
+    {
+        const QDate today = QDate::currentDate();
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_budget"), {});
+        const QString budget =
+            QStringLiteral("INSERT INTO user_budget (budgetid,userid,bookid,type,typeinfo,flag,cateid,"
+                           "money,createtime,sort) VALUES (?,'u1',7,1,?,?,?,?,0,0)");
+        const QString month = QStringLiteral("%1,%2").arg(today.year()).arg(today.month());
+        TableAccess::rawExec(budget, {qint64(1), month, qint64(1), QVariant(), 3000.0});
+        TableAccess::rawExec(budget, {qint64(2), month, qint64(2), qint64(101), 800.0});
+        DateFilter filter;
+        filter.setMonthFilter(today.year(), today.month(), false);
+        functions::recordExpire(BudgetManagePresenterImpl::refreshKey(filter));
+        auto *page = new BudgetManagePage(today.year(), today.month());
+        base::gotoPage(window(), page);
+        [&] {
+            QTRY_VERIFY(page->isLoaded() && page->findChild<QWidget *>(QStringLiteral("budgetCategoryRow")));
+        }();
+        return {{},
+                {{labelWithText(page, S::budget_total()), text},
+                 {labelWithText(page, S::budget_category()), text},
+                 {page->findChild<QLabel *>(QStringLiteral("budgetCategoryName")), text},
+                 {page->findChild<QLabel *>(QStringLiteral("budgetCategoryLimit")), hint},
+                 {page->findChild<QLabel *>(QStringLiteral("budgetFullText")), hint}}};
+    }
+
+    // A new card: the boxes of its fields, a field's name and underline.
+    Opened openCardEditor()
+    {
+        auto *page = new CardSubmit(std::nullopt);
+        base::gotoPage(window(), page);
+        auto *number = page->findChild<QWidget *>(QStringLiteral("cardNumber"));
+        QWidget *box = number->parentWidget();
+        return {{{leftPadding(box), card}, {bottomLine(number), divider}},
+                {{labelWithText(page, QStringLiteral("卡号")), hint}}};
+    }
+
+    // A new category: the row of its name.
+    Opened openCategoryEditor()
+    {
+        CategorySubmitArgs args;
+        args.bookId = 7;
+        auto *page = CategorySubmitPage::open(window(), args);
+        auto *row = page->findChild<QWidget *>(QStringLiteral("nameRow"));
+        return {{{leftPadding(row), card}}, {{labelWithText(row, QStringLiteral("分类名称")), text}}};
+    }
+
+    // The bill search: the bar of its date and filter entries.
+    Opened openSearch()
+    {
+        auto *page = new SearchPage;
+        base::gotoPage(window(), page);
+        auto *entries = page->findChild<QWidget *>(QStringLiteral("searchPanelEntries"));
+        return {{{leftPadding(entries, 1), card}, {bottomLine(entries), divider}}, {}};
+    }
+
+    // The card notebook in sort mode after a drag: the strip of type chips, a chip that is not
+    // chosen, and the bar that saves the order.
+    Opened openCards()
+    {
+        CardDao().deleteAll();
+        KV::removeUser(CardManagePresenterImpl::refreshKey());
+        cards->cards =
+            json::array({DebtCardHandlers::card(11, "u1", 0, "6222000011112222", "招商银行", "", "", 0),
+                         DebtCardHandlers::card(12, "u1", 1, "4000123412341234", "工商银行", "", "", 1),
+                         DebtCardHandlers::card(13, "u1", 0, "6217000011112222", "建设银行", "", "", 2)});
+        auto *page = new CardManage;
+        QSignalSpy delivered(page, &CardManage::listDelivered);
+        base::gotoPage(window(), page);
+        [&] { QTRY_VERIFY(delivered.size() >= 2); }();
+        closeOverlays(); // the first-time sort guide
+        QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("cardSortAction")), Qt::LeftButton);
+        CardListView *list = page->listView();
+        [&] { QTRY_VERIFY(list && list->isVisible()); }();
+        const QPoint from = card_item::handleRect(list->rowRect(0)).center();
+        const QPoint to(from.x(), list->rowRect(2).bottom() + 2);
+        QTest::mousePress(list, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), list->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &move);
+        QTest::mouseRelease(list, Qt::LeftButton, {}, to);
+        [&] { QTRY_VERIFY(page->orderChanged()); }();
+        QCoreApplication::processEvents();
+        // The page is made again on each step; the earlier ones wait for deletion, hidden.
+        QWidget *strip = shownChild<QWidget>(page, QStringLiteral("cardTypeBar"));
+        QWidget *bar = shownChild<QWidget>(page, QStringLiteral("cardSaveBar"));
+        KitButton *chip = nullptr;
+        for (KitButton *b : page->findChildren<KitButton *>(QStringLiteral("cardTypeChip")))
+            if (b->isVisible() && b->text().startsWith(QStringLiteral("储蓄卡")))
+                chip = b;
+        [&] { QVERIFY(strip && bar && chip); }();
+        if (QTest::currentTestFailed())
+            return {};
+        // Inside the chip's rounded end, beside its text.
+        auto chipFill = [chip] { return inWindow(chip, QRect(6, chip->height() / 2 - 3, 4, 6)); };
+        return {{{leftPadding(strip, 1), card},
+                 {bottomLine(strip), divider},
+                 {chipFill, card},
+                 {leftPadding(bar), card}},
+                {{chip, text}}};
+    }
+
+    // The card notebook without cards.
+    Opened openNoCards()
+    {
+        CardDao().deleteAll();
+        KV::removeUser(CardManagePresenterImpl::refreshKey());
+        cards->cards = json::array();
+        auto *page = new CardManage;
+        base::gotoPage(window(), page);
+        QLabel *empty = nullptr;
+        [&] {
+            QTRY_VERIFY((empty = shownChild<QLabel>(page, QStringLiteral("cardEmptyHint"))) != nullptr);
+        }();
+        return {{}, {{empty, hint}}};
+    }
+
+    // A category's statistics: a month chip that is not chosen.
+    Opened openCategoryMonths()
+    {
+        auto *page = new CategoryStatPage(*CategoryDao().findById(QVariant(qint64(101))));
+        base::gotoPage(window(), page);
+        [&] { QTRY_VERIFY(page->isReady()); }();
+        QList<KitButton *> chips;
+        for (KitButton *b :
+             page->findChild<QWidget *>(QStringLiteral("categoryMonthSlider"))->findChildren<KitButton *>())
+            if (b->isVisible())
+                chips << b;
+        std::sort(chips.begin(), chips.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+        // The third chip: neither the current year nor its current month (the one chosen).
+        KitButton *chip = chips.value(2);
+        auto chipFill = [chip] { return inWindow(chip, QRect(6, chip->height() / 2 - 3, 4, 6)); };
+        return {{{chipFill, canvas}}, {{chip, text}}};
+    }
+
+    // Four installment plans: the round sort button over the list.
+    Opened openPlans()
+    {
+        TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {});
+        InstallmentDao().saveAll(QList<Installment>{storedPlan(21, "甲"), storedPlan(22, "乙"),
+                                                    storedPlan(23, "丙"), storedPlan(24, "丁")});
+        functions::recordExpire(plan_store::kInstallmentStamp);
+        auto *page = new RepeatTaskTabPage(0);
+        base::gotoPage(window(), page);
+        QAbstractButton *sort = page->installmentList()->sortButton();
+        [&] { QTRY_VERIFY(sort->isVisible()); }();
+        // Inside the circle, left of the icon.
+        return {{{[sort] { return inWindow(sort, QRect(6, 19, 4, 6)); }, card}}, {}};
+    }
+
 private slots:
     void initTestCase()
     {
         QVERIFY(setUpTestUser(env));
         accounts = new AccountSettingsHandlers(env.server);
         accounts->attach();
+        assets = new AssetHandlers(env.server);
+        assets->attach();
+        cards = new DebtCardHandlers(env.server, *assets);
+        cards->attach();
         json member = json::object();
         member["id"] = "u2";
         member["name"] = "乙";
@@ -279,8 +513,10 @@ private slots:
     void bodiesFollowTheTheme_data()
     {
         QTest::addColumn<QString>("page");
-        for (const char *page : {"account", "login devices", "installment amounts", "settings",
-                                 "book members", "conversion dialog"})
+        for (const char *page :
+             {"account", "login devices", "installment amounts", "settings", "book members",
+              "conversion dialog", "budgets", "card editor", "category editor", "search", "cards", "no cards",
+              "category months", "plans"})
             QTest::newRow(page) << QString::fromLatin1(page);
     }
     void bodiesFollowTheTheme()
@@ -297,8 +533,24 @@ private slots:
             o = openSettings();
         else if (page == QLatin1String("book members"))
             o = openBookMembers();
-        else
+        else if (page == QLatin1String("conversion dialog"))
             o = openConversionDialog();
+        else if (page == QLatin1String("budgets"))
+            o = openBudgets();
+        else if (page == QLatin1String("card editor"))
+            o = openCardEditor();
+        else if (page == QLatin1String("category editor"))
+            o = openCategoryEditor();
+        else if (page == QLatin1String("search"))
+            o = openSearch();
+        else if (page == QLatin1String("cards"))
+            o = openCards();
+        else if (page == QLatin1String("no cards"))
+            o = openNoCards();
+        else if (page == QLatin1String("category months"))
+            o = openCategoryMonths();
+        else
+            o = openPlans();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!o.areas.isEmpty() || !o.texts.isEmpty());

@@ -11,6 +11,7 @@
 #include "ui/category/ChooseCategorySheetWidget.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeWidgets.h"
@@ -50,20 +51,16 @@ using TapCard = Tappable<CardBox>;
 
 QLabel *titleLabel(const QString &text, QWidget *parent)
 {
-    auto *l = new QLabel(text, parent);
-    QFont f = l->font();
-    f.setPixelSize(16);
-    f.setWeight(QFont::Bold);
-    l->setFont(f);
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::current().textMain.name()));
-    return l;
+    return new StyledLabel(
+        text, [](const Theme &t) { return t.titleLarge.withWeight(700); }, parent);
 }
 
-QLabel *hintLabel(const QString &text, QWidget *parent)
+// In the hint style (the small body), at another pixel size when given.
+QLabel *hintLabel(const QString &text, QWidget *parent, int size = 12)
 {
-    auto *l = new QLabel(text, parent);
+    auto *l = new StyledLabel(
+        text, [size](const Theme &t) { return t.bodySmall.withSize(size); }, parent);
     l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::current().hintColor.name()));
     return l;
 }
 
@@ -308,11 +305,7 @@ QWidget *BudgetManagePage::buildCategoryTitle(QWidget *parent)
     col->addWidget(titleLabel(S::budget_category(), card));
     col->addWidget(hintLabel(S::budget_category_empty_tips(), card));
     row->addLayout(col, 1);
-    auto *add = hintLabel(QStringLiteral("+"), card);
-    QFont f = add->font();
-    f.setPixelSize(24);
-    add->setFont(f);
-    row->addWidget(add);
+    row->addWidget(hintLabel(QStringLiteral("+"), card, 24));
     return wrap;
 }
 

@@ -6,7 +6,7 @@
 #include "texts/S.h"
 #include "ui/category/CategoryItem.h"
 #include "ui/common/Decorations.h"
-#include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/theme/AppTheme.h"
@@ -103,12 +103,11 @@ BudgetCategoryWidget::BudgetCategoryWidget(
     icon->setObjectName(QStringLiteral("budgetCategoryIcon"));
     row->addWidget(icon);
     auto *col = new QVBoxLayout;
-    auto *name = plainLabel(*category.name, box);
+    // Styled labels show the name as plain text and keep their colours through theme changes.
+    auto *name = new StyledLabel(*category.name, roles::bodyMedium, box);
     name->setObjectName(QStringLiteral("budgetCategoryName"));
-    name->setStyleSheet(QStringLiteral("color:%1;").arg(t.textMain.name()));
-    auto *limit = new QLabel(limitText(*budget), box);
+    auto *limit = new StyledLabel(limitText(*budget), roles::hint, box);
     limit->setObjectName(QStringLiteral("budgetCategoryLimit"));
-    limit->setStyleSheet(QStringLiteral("color:%1;").arg(t.hintColor.name()));
     // A long limit wraps rather than pushing the row past a phone's width.
     limit->setWordWrap(true);
     col->addWidget(name);

@@ -176,12 +176,9 @@ void CategorySubmitPage::buildTop()
         m_topLayout->addWidget(new OptionItem(o));
     }
     if (!m_multiple) {
-        auto *row = new QWidget;
+        auto *row = new CardBox;
         row->setObjectName(QStringLiteral("nameRow"));
-        row->setAutoFillBackground(true);
-        QPalette pal = row->palette();
-        pal.setColor(QPalette::Window, AppTheme::current().cardColor);
-        row->setPalette(pal);
+        row->setCorners({});
         auto *rl = new QHBoxLayout(row);
         rl->setContentsMargins(16, 8, 16, 8);
         rl->setSpacing(12);

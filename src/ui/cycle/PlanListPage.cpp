@@ -6,8 +6,8 @@
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
-#include "ui/widget/icons/KitIcons.h"
 #include "ui/widget/RefreshControls.h"
+#include "ui/widget/icons/KitIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,8 +41,10 @@ PlanListPage::PlanListPage(std::function<void()> onLoadFinished, QWidget *parent
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(12);
     auto *sort = new cycle_views::KitIconButton(QStringLiteral("assets/icons/ic_sort.svg"), 22, QSize(44, 44), m_floating);
-    sort->setCircle(AppTheme::current().cardColor);
-    sort->setIconColor(AppTheme::current().textMain);
+    AppTheme::follow(sort, [sort](const Theme &t) {
+        sort->setCircle(t.cardColor);
+        sort->setIconColor(t.textMain);
+    });
     m_sortButton = sort;
     m_sortButton->setObjectName(QStringLiteral("sortButton"));
     m_sortButton->setToolTip(S::installment_sort_title());

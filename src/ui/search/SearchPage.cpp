@@ -82,11 +82,10 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     outer->setSpacing(0);
     placeAppBar();
 
-    auto *entries = new QWidget(this);
+    auto *entries = new CardBox(this);
     entries->setObjectName(QStringLiteral("searchPanelEntries"));
-    entries->setAttribute(Qt::WA_StyledBackground, true);
-    entries->setStyleSheet(QStringLiteral("#searchPanelEntries{background:%1;border-bottom:1px solid %2;}")
-                               .arg(t.surface.name(), t.dividerColor.name()));
+    entries->setCorners({});
+    entries->setBottomDivider(true);
     auto *er = new QHBoxLayout(entries);
     er->setContentsMargins(0, 0, 0, 0);
     m_dateButton = new SearchFilterButton(entries);
@@ -121,7 +120,9 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     }, box);
     clear->setObjectName(QStringLiteral("searchClear"));
     clear->setText(QStringLiteral("✕"));
-    clear->setStyleSheet(QStringLiteral("color:%1;").arg(t.hintColor.name()));
+    AppTheme::follow(clear, [clear](const Theme &th) {
+        clear->setStyleSheet(QStringLiteral("color:%1;").arg(th.hintColor.name()));
+    });
     m_clear = clear;
     boxRow->addWidget(clear);
     bl->addWidget(box);

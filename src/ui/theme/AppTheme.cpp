@@ -62,6 +62,12 @@ void AppTheme::refresh()
     emit changed();
 }
 
+void AppTheme::follow(QObject *context, std::function<void(const Theme &)> apply)
+{
+    apply(current());
+    connect(instance(), &AppTheme::changed, context, [apply = std::move(apply)] { apply(current()); });
+}
+
 void AppTheme::attach(QWidget *root)
 {
     m_roots.removeAll(nullptr);

@@ -22,6 +22,9 @@ public:
     void attach(QWidget *root);
     // Recomputes the theme from the holder and the system scheme; emits changed() when it differs.
     void refresh();
+    // Runs apply with the theme now and again after every theme change while context lives: for
+    // colours a widget is handed once (style sheets, palettes, fills) instead of painting them.
+    static void follow(QObject *context, std::function<void(const Theme &)> apply);
 
     // Whether the desktop currently prefers a dark scheme.
     static bool systemPrefersDark();

@@ -28,7 +28,12 @@ void KitButton::setOutlineColor(const QColor &c) { m_outline = c; update(); }
 void KitButton::setRadius(qreal r) { m_radius = r; update(); }
 void KitButton::setPaddings(int h, int v) { m_padH = h; m_padV = v; updateGeometry(); }
 void KitButton::setTextPixelSize(int px) { m_px = px; updateGeometry(); }
-void KitButton::setTextWeight(int w) { m_weight = w; update(); }
+void KitButton::setTextWeight(int w)
+{
+    m_weight = w;
+    updateGeometry(); // bold text is wider
+    update();
+}
 void KitButton::setLeadingIcon(KIcon icon) { m_icon = icon; updateGeometry(); }
 void KitButton::setTrailingIcon(KIcon icon) { m_trailing = icon; updateGeometry(); }
 void KitButton::setKeepTrailingIconPlace(bool on)

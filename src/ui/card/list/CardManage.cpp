@@ -12,6 +12,8 @@
 #include "ui/base/WebPage.h"
 #include "ui/card/CardItemWidget.h"
 #include "ui/card/submit/CardSubmit.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -325,8 +327,11 @@ void CardManage::rebuild()
         strip->setFrameShape(QFrame::NoFrame);
         strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        strip->setStyleSheet(QStringLiteral("QScrollArea#cardTypeBar { background: %1; border-bottom: 1px solid %2; }")
-                                 .arg(t.cardColor.name(), t.dividerColor.name()));
+        AppTheme::follow(strip, [strip](const Theme &th) {
+            strip->setStyleSheet(
+                QStringLiteral("QScrollArea#cardTypeBar { background: %1; border-bottom: 1px solid %2; }")
+                    .arg(th.cardColor.name(), th.dividerColor.name()));
+        });
         auto *chips = new QWidget;
         chips->setStyleSheet(QStringLiteral("background: transparent;"));
         auto *row = new QHBoxLayout(chips);
@@ -336,8 +341,10 @@ void CardManage::rebuild()
             auto *chip = new KitButton(chipText(type, count), KitButton::Kind::Filled);
             chip->setObjectName(QStringLiteral("cardTypeChip"));
             const bool on = type == m_presenter->currentType;
-            chip->setFill(on ? t.secondary : t.chipBackground);
-            chip->setTextColor(on ? t.onSecondary : t.textMain);
+            AppTheme::follow(chip, [chip, on](const Theme &th) {
+                chip->setFill(on ? th.secondary : th.chipBackground);
+                chip->setTextColor(on ? th.onSecondary : th.textMain);
+            });
             chip->setRadius(16);
             chip->setPaddings(12, 4);
             const qint64 ty = type;
@@ -373,10 +380,10 @@ void CardManage::rebuild()
         auto *empty = new QWidget;
         auto *ec = new QVBoxLayout(empty);
         ec->addStretch(1);
-        auto *hint = new QLabel(QStringLiteral("暂无备份记录"));
+        auto *hint = new StyledLabel(QStringLiteral("暂无备份记录"),
+                                     [](const Theme &th) { return th.bodyMedium.withColor(th.hintColor); });
         hint->setObjectName(QStringLiteral("cardEmptyHint"));
         hint->setAlignment(Qt::AlignCenter);
-        hint->setStyleSheet(QStringLiteral("color: %1;").arg(t.hintColor.name()));
         ec->addWidget(hint);
         if (!guideUrl().isEmpty()) {
             ec->addSpacing(12);
@@ -396,9 +403,9 @@ void CardManage::rebuild()
         col->addWidget(empty, 1);
     }
     if (m_orderChanged) {
-        auto *barBox = new QWidget;
+        auto *barBox = new CardBox;
         barBox->setObjectName(QStringLiteral("cardSaveBar"));
-        barBox->setStyleSheet(QStringLiteral("QWidget#cardSaveBar { background: %1; }").arg(t.cardColor.name()));
+        barBox->setCorners({});
         auto *br = new QHBoxLayout(barBox);
         br->setContentsMargins(12, 8, 12, 12);
         ProcessButton::Options po;

@@ -9,6 +9,8 @@
 #include "ui/base/Overlay.h"
 #include "ui/card/list/CardManagePresenterImpl.h"
 #include "ui/common/CentredForm.h"
+#include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -120,14 +122,13 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
     form->addSpacing(1);
     const int limits[4] = {20, 24, 20, 100};
     for (int i = 0; i < 4; ++i) {
-        auto *box = new QWidget;
+        auto *box = new CardBox;
         box->setObjectName(QStringLiteral("cardFieldBox"));
-        box->setStyleSheet(QStringLiteral("QWidget#cardFieldBox { background: %1; }").arg(t.cardColor.name()));
+        box->setCorners({});
         auto *bc = new QVBoxLayout(box);
         bc->setContentsMargins(16, 10, 16, 6);
         bc->setSpacing(2);
-        m_labels[i] = new QLabel;
-        m_labels[i]->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(t.hintColor.name()));
+        m_labels[i] = new StyledLabel(QString(), roles::hint);
         QWidget *field = nullptr;
         if (i == kRemark) {
             m_remark = new KLTextArea;
@@ -135,18 +136,19 @@ CardSubmit::CardSubmit(const std::optional<Card> &card, QWidget *parent) : BaseP
             // The bound a one-line field has (pasted text beyond it is cut).
             m_remark->setInputFormatters(
                 {[max = limits[kRemark]](const QString &, const QString &now) { return now.left(max); }});
-            m_remark->setStyleSheet(QStringLiteral("QPlainTextEdit { border: none; border-bottom: 1px solid %1; color: %2; "
-                                                   "background: transparent; padding: 4px 0; font-size: 15px; }")
-                                        .arg(t.dividerColor.name(), t.secondary.name()));
             field = m_remark;
         } else {
             m_fields[i] = new QLineEdit;
             m_fields[i]->setMaxLength(i == kNumber ? 32767 : limits[i]);
-            m_fields[i]->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-bottom: 1px solid %1; color: %2; "
-                                                      "background: transparent; padding: 4px 0; font-size: 15px; }")
-                                           .arg(t.dividerColor.name(), t.secondary.name()));
             field = m_fields[i];
         }
+        // The underline is in the divider colour, which differs between the themes.
+        const QString type = i == kRemark ? QStringLiteral("QPlainTextEdit") : QStringLiteral("QLineEdit");
+        AppTheme::follow(field, [field, type](const Theme &t) {
+            field->setStyleSheet(QStringLiteral("%1 { border: none; border-bottom: 1px solid %2; color: %3; "
+                                                "background: transparent; padding: 4px 0; font-size: 15px; }")
+                                     .arg(type, t.dividerColor.name(), t.secondary.name()));
+        });
         field->setObjectName(QStringList{"cardName", "cardNumber", "cardOwner", "cardRemark"}[i]);
         m_errors[i] = new QLabel;
         m_errors[i]->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(t.errorColor.name()));

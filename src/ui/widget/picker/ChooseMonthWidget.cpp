@@ -248,7 +248,23 @@ MonthSlider::MonthSlider(std::function<Period()> read, std::function<void(const 
     area->setWidget(m_strip);
     area->viewport()->setAutoFillBackground(false);
     l->addWidget(area);
-    refresh();
+    auto *chips = static_cast<QHBoxLayout *>(m_strip->layout());
+    for (int i = 0; i < m_items.size(); ++i) {
+        const Period &p = m_items[i];
+        const QString label = p.month < 1 ? QString::number(p.year) + S::date_year_suffix()
+                                          : QStringLiteral(" %1%2 ").arg(p.month).arg(S::date_month_suffix());
+        auto *chip = new KitButton(label, KitButton::Kind::Filled);
+        chip->setTextPixelSize(14);
+        chip->setRadius(16);
+        chip->setPaddings(12, 6);
+        connect(chip, &KitButton::activated, this, [this, i] { tapItem(i); });
+        chips->addSpacing(12);
+        chips->addWidget(chip);
+        m_chips << chip;
+    }
+    chips->addStretch(1);
+    // The chips are handed their colours: they are marked again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) { refresh(); });
 }
 
 QList<MonthSlider::Period> MonthSlider::buildItems(const QDate &day)
@@ -264,27 +280,15 @@ QList<MonthSlider::Period> MonthSlider::buildItems(const QDate &day)
 
 void MonthSlider::refresh()
 {
-    auto *l = static_cast<QHBoxLayout *>(m_strip->layout());
-    base::clearLayout(l, base::LayoutClear::Hidden);
     const Theme &t = AppTheme::current();
     const Period current = m_read ? m_read() : Period{};
-    for (int i = 0; i < m_items.size(); ++i) {
-        const Period &p = m_items[i];
-        const QString label = p.month < 1 ? QString::number(p.year) + S::date_year_suffix()
-                                          : QStringLiteral(" %1%2 ").arg(p.month).arg(S::date_month_suffix());
-        auto *chip = new KitButton(label, KitButton::Kind::Filled);
-        const bool sel = current == p;
+    for (int i = 0; i < m_chips.size(); ++i) {
+        KitButton *chip = m_chips[i];
+        const bool sel = current == m_items[i];
         chip->setFill(sel ? t.secondary : t.canvasColor);
         chip->setTextColor(sel ? QColor(Qt::white) : t.textMain);
         chip->setTextWeight(sel ? 700 : 400);
-        chip->setTextPixelSize(14);
-        chip->setRadius(16);
-        chip->setPaddings(12, 6);
-        connect(chip, &KitButton::activated, this, [this, i] { tapItem(i); });
-        l->addSpacing(12);
-        l->addWidget(chip);
     }
-    l->addStretch(1);
 }
 
 void MonthSlider::tapItem(int index)

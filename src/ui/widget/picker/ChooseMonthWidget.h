@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+class KitButton;
 class QVBoxLayout;
 
 // Where the month chooser's range row leads (the book editor installs it) and, for tests, where its
@@ -80,7 +81,7 @@ public:
     const QList<Period> &items() const { return m_items; }
     static QList<Period> buildItems(const QDate &today);
     void tapItem(int index);
-    // Rebuilds the chips' marks from the holder (call when the holder changes).
+    // Marks the chip of the holder's period, in the theme's colours (call when the holder changes).
     void refresh();
 
 private:
@@ -88,4 +89,5 @@ private:
     std::function<Period()> m_read;
     std::function<void(const Period &)> m_write;
     QWidget *m_strip;
+    QList<KitButton *> m_chips;
 };
