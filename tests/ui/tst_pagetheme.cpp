@@ -1,7 +1,8 @@
 // Pages whose body is made after they are on the window (a later step, a list that loads, rows
 // that come from the server, a dialog) take the theme's colours: the background around their
 // cards is the page colour and their texts are in the text colour, in the dark theme and after
-// the theme changes while the page is open.
+// the theme changes while the page is open. Pop-up menus, windows of their own, take the
+// theme's dialog colours.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
@@ -23,6 +24,7 @@
 #include "texts/S.h"
 #include "ui/account/AccountInfoPage.h"
 #include "ui/account/loginrecord/LoginRecordManagePage.h"
+#include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/book/BookDetailPage.h"
@@ -32,6 +34,7 @@
 #include "ui/card/list/CardManagePresenterImpl.h"
 #include "ui/card/submit/CardSubmit.h"
 #include "ui/category/CategorySubmitPage.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
@@ -42,9 +45,13 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QWidgetAction>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -479,6 +486,86 @@ class TestPageTheme : public QObject {
         return {{{[sort] { return inWindow(sort, QRect(6, 19, 4, 6)); }, card}}, {}};
     }
 
+    // An account with a spend and an income this month: its detail page, and a tap on the
+    // month's header, which opens the in and out details.
+    void tapInOutHeader()
+    {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        auto bill = [now](qint64 id, qint64 type, double money) {
+            json b = json::object();
+            b["id"] = id;
+            b["userid"] = "u1";
+            b["bookid"] = 7;
+            b["type"] = type;
+            b["money"] = money;
+            b["time"] = now;
+            b["createtime"] = now;
+            b["updatetime"] = now;
+            b["status"] = 1;
+            b["assetid"] = 1;
+            b["fromid"] = -1;
+            b["targetid"] = -1;
+            b["cateid"] = type == 0 ? 101 : 201;
+            return b;
+        };
+        assets->assets = json::array({AssetHandlers::asset(1, "现金", 500, "u1")});
+        assets->bills = json::array({bill(180000000000000001, 0, 20), bill(180000000000000002, 1, 100)});
+        KV::removeUser(QStringLiteral("time_last_refresh_asset_detail_1"));
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy loaded(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(loaded.wait(3000));
+        BillListView *view = page->listView();
+        const BillListModel *m = view->model();
+        int header = -1;
+        for (int i = 0; i < m->size() && header < 0; ++i)
+            if (m->row(i).kind == BillListRow::Header && m->row(i).group)
+                header = i;
+        QVERIFY(header >= 0);
+        QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(40, view->rowTop(header) + 30));
+    }
+
+    // Beside each entry the menu's own colour, the dialog colour; each entry's text in the main
+    // text colour, or, when it cannot be chosen, the subtitle colour; a title in the main colour.
+    static void expectMenuTheme(QMenu *menu, const char *when)
+    {
+        QCoreApplication::processEvents();
+        QTest::qWait(20);
+        const Theme &t = AppTheme::current();
+        const QImage shot = menu->grab().toImage();
+        int entries = 0;
+        for (QAction *a : menu->actions()) {
+            // The current sort column's arrow is in the accent colour.
+            if (a->isSeparator() || qobject_cast<QWidgetAction *>(a) || !a->icon().isNull())
+                continue;
+            ++entries;
+            const QRect r = menu->actionGeometry(a);
+            const QRect beside(r.right() - 8, r.top() + 2, 4, r.height() - 4);
+            for (int y = beside.top(); y <= beside.bottom(); ++y)
+                for (int x = beside.left(); x <= beside.right(); ++x)
+                    QVERIFY2(shot.pixelColor(x, y) == t.dialogBackground,
+                             qPrintable(QStringLiteral("%1: beside \"%2\" (%3,%4) is %5, not %6")
+                                            .arg(QLatin1String(when), a->text())
+                                            .arg(x)
+                                            .arg(y)
+                                            .arg(shot.pixelColor(x, y).name(), t.dialogBackground.name())));
+            const QColor want = a->isEnabled() ? t.textMain : t.textSubtitle;
+            const QColor ink = inkOf(shot, r, t.dialogBackground);
+            QVERIFY2(distance(ink, want) <= 24,
+                     qPrintable(QStringLiteral("%1: \"%2\" is drawn in %3, not %4")
+                                    .arg(QLatin1String(when), a->text(), ink.name(), want.name())));
+        }
+        QVERIFY2(entries > 0, when);
+        if (QLabel *title = labelWithText(menu, S::installment_sort_title())) {
+            const QColor ink =
+                inkOf(shot, QRect(title->mapTo(menu, QPoint()), title->size()), t.dialogBackground);
+            QVERIFY2(
+                distance(ink, t.textMain) <= 24,
+                qPrintable(
+                    QStringLiteral("%1: the title is drawn in %2").arg(QLatin1String(when), ink.name())));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -564,6 +651,43 @@ private slots:
             return;
         shots::setTheme(true);
         expectTheme(o, "switched back to dark");
+    }
+
+    // Pop-up menus are windows of their own, which the window's colours do not reach.
+    void menusTakeTheTheme_data()
+    {
+        QTest::addColumn<QString>("menu");
+        for (const char *menu : {"plan sort", "in and out details"})
+            QTest::newRow(menu) << QString::fromLatin1(menu);
+    }
+    void menusTakeTheTheme()
+    {
+        QFETCH(QString, menu);
+        if (menu == QLatin1String("plan sort")) {
+            (void)openPlans();
+            auto *page = qobject_cast<RepeatTaskTabPage *>(window()->topPage());
+            QVERIFY(page);
+            QTest::mouseClick(page->installmentList()->sortButton(), Qt::LeftButton);
+        } else {
+            tapInOutHeader();
+        }
+        if (QTest::currentTestFailed())
+            return;
+        QPointer<QMenu> shown;
+        QTRY_VERIFY((shown = qobject_cast<QMenu *>(QApplication::activePopupWidget())) != nullptr);
+        auto closeMenu = qScopeGuard([shown] {
+            if (shown)
+                shown->close();
+        });
+        expectMenuTheme(shown, "dark");
+        if (QTest::currentTestFailed())
+            return;
+        shots::setTheme(false);
+        expectMenuTheme(shown, "switched to light");
+        if (QTest::currentTestFailed())
+            return;
+        shots::setTheme(true);
+        expectMenuTheme(shown, "switched back to dark");
     }
 };
 

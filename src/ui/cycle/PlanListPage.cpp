@@ -3,6 +3,7 @@
 #include "core/async/Detach.h"
 #include "texts/S.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/ThemedMenu.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
@@ -116,8 +117,7 @@ int PlanListPage::itemCountSafe() const { return m_ready ? itemCount() : 0; }
 
 void PlanListPage::showSortMenu()
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QMenu *menu = themedMenu(this);
     menu->setObjectName(QStringLiteral("sortMenu"));
     auto *head = new QWidgetAction(menu);
     auto *box = new QWidget;

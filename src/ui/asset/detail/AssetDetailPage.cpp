@@ -18,6 +18,7 @@
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
+#include "ui/common/ThemedMenu.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -640,9 +641,8 @@ void AbsAssetDetailPage::showInOutDetails(int groupIndex, const QPoint &globalPo
 {
     if (groupIndex < 0 || groupIndex >= m_groups.size())
         return;
-    auto *menu = new QMenu(this);
+    QMenu *menu = themedMenu(this);
     menu->setObjectName(QStringLiteral("inOutDetailsMenu"));
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     const QStringList lines = asset_detail::inOutDetailLines(m_groups[groupIndex]->statSet);
     for (int i = 0; i < lines.size(); ++i) {
         if (lines[i].isEmpty()) {
