@@ -327,9 +327,19 @@ private slots:
         o.title = QStringLiteral("账户");
         o.trailing = text;
         auto *row = new ListTileWithLongTrailing(o, w);
-        auto *trailing = row->findChild<QLabel *>(QStringLiteral("trailingText"));
+        row->setGeometry(0, 100, 200, row->sizeHint().height());
+        row->show();
+        auto *trailing = row->findChild<ElidedLabel *>(QStringLiteral("trailingText"));
         QVERIFY(trailing);
-        QVERIFY2(showsLiterally(trailing->toolTip()), qPrintable(trailing->toolTip()));
+        QCoreApplication::processEvents();
+        // The row shows the start of the value itself, cut with an ellipsis.
+        const QString shown = trailing->shownText();
+        QVERIFY2(shown.endsWith(QChar(0x2026)) && text.startsWith(shown.chopped(1)), qPrintable(shown));
+        QHelpEvent rowHelp(QEvent::ToolTip, QPoint(5, 5), trailing->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(trailing, &rowHelp);
+        QTRY_VERIFY(!QToolTip::text().isEmpty());
+        QVERIFY2(showsLiterally(QToolTip::text()), qPrintable(QToolTip::text()));
+        QToolTip::hideText();
         delete w;
     }
 

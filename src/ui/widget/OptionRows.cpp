@@ -2,7 +2,6 @@
 
 #include "ui/base/textformatter/MoneyValidator.h"
 #include "ui/common/Decorations.h"
-#include "ui/common/PlainLabel.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
@@ -191,15 +190,17 @@ ListTileWithLongTrailing::ListTileWithLongTrailing(const Options &o, QWidget *pa
         for (QWidget *w : o.trailingWidgets)
             row->addWidget(w);
     } else if (!o.trailing.isEmpty()) {
-        auto *t = o.accentTrailing
-                      ? new StyledLabel(QString(), [](const Theme &th) { return th.bodySmall.withColor(th.secondary); }, this)
-                      : new StyledLabel(QString(), roles::hint, this);
+        // Cut with an ellipsis at paint time; a hover offers the whole value when it is cut.
+        auto *t = new ElidedLabel(o.trailing,
+                                  o.accentTrailing ? StyledLabel::Role([](const Theme &th) {
+                                      return th.bodySmall.withColor(th.secondary);
+                                  })
+                                                   : StyledLabel::Role(roles::hint),
+                                  this);
         t->setObjectName(QStringLiteral("trailingText"));
         t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         t->setMinimumWidth(20);
         t->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        t->setToolTip(plainToolTip(o.trailing));
-        t->setText(o.trailing);
         row->addWidget(t, 1);
         auto *arrow = new ArrowIndicator(this);
         if (o.accentTrailing)
@@ -213,14 +214,6 @@ ListTileWithLongTrailing::ListTileWithLongTrailing(const Options &o, QWidget *pa
 
 void ListTileWithLongTrailing::paintEvent(QPaintEvent *)
 {
-    // Cut long trailing texts with an ellipsis at paint time.
-    for (auto *l : findChildren<StyledLabel *>()) {
-        if (!l->toolTip().isEmpty()) {
-            const QString elided = l->fontMetrics().elidedText(l->toolTip(), Qt::ElideRight, l->width());
-            if (elided != l->text())
-                l->setText(elided);
-        }
-    }
     paintRowBackground(this, false, false, m_o.withDivider);
 }
 
