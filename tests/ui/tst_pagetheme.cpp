@@ -27,6 +27,8 @@
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/bill/BillChips.h"
+#include "ui/bill/SubmitBillPage.h"
 #include "ui/book/BookDetailPage.h"
 #include "ui/budget/BudgetManagePage.h"
 #include "ui/card/CardItemWidget.h"
@@ -35,15 +37,19 @@
 #include "ui/card/submit/CardSubmit.h"
 #include "ui/category/CategorySubmitPage.h"
 #include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
 #include "ui/cycle/RepeatTaskTabPage.h"
+#include "ui/home_page/HomePageForPC.h"
+#include "ui/refund/RefundSubmitPage.h"
 #include "ui/search/SearchPage.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/stat/CategoryStatPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitButton.h"
+#include "ui/widget/picker/DatePickerWidget.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -51,6 +57,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QWidgetAction>
 
 using namespace editor_fixtures;
@@ -82,6 +89,10 @@ QColor barText(const Theme &t)
 QColor card(const Theme &t)
 {
     return t.cardColor;
+}
+QColor subtitle(const Theme &t)
+{
+    return t.textSubtitle;
 }
 
 // What a row checks on the window: areas filled in a colour of the theme (the page colour
@@ -486,6 +497,127 @@ class TestPageTheme : public QObject {
         return {{{[sort] { return inWindow(sort, QRect(6, 19, 4, 6)); }, card}}, {}};
     }
 
+    // A new spend: the type page under the category grid, and the hint of the coupon line.
+    Opened openBillEditor()
+    {
+        SubmitBillPage *page = openEditor();
+        auto *pages = page->findChild<QStackedWidget *>(QStringLiteral("billTypePages"));
+        QTest::mouseClick(page->couponChip(), Qt::LeftButton);
+        pressKeys(page, "100");
+        QWidget *grid = pages->currentWidget();
+        [&] { QTRY_VERIFY(page->feeHintLabel()->isVisible()); }();
+        return {
+            {{[grid] { return inWindow(grid, QRect(2, grid->height() - 12, grid->width() - 16, 8)); }, card}},
+            {{page->feeHintLabel(), subtitle}}};
+    }
+
+    // A new transfer: its amount is in the main text colour.
+    Opened openTransferEditor()
+    {
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
+        pressKeys(page, "100");
+        return {{}, {{page->moneyLabel(), text}}};
+    }
+
+    // A stored spend's preview sheet: the body around its rows, its title, a row's name and value.
+    Opened openBillPreview()
+    {
+        Bill b = spendBill(190000000000000001, 25);
+        b.assetid = 1;
+        b.remark = QStringLiteral("午饭");
+        BillPreviewSheet *sheet = BillPreviewSheet::show(window(), b);
+        QCoreApplication::processEvents();
+        auto *body = sheet->findChild<QWidget *>(QStringLiteral("previewBody"));
+        QWidget *remarkRow = nullptr;
+        for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("previewRow")))
+            if (row->accessibleName() == S::remark())
+                remarkRow = row;
+        [&] { QVERIFY(body && remarkRow); }();
+        if (QTest::currentTestFailed())
+            return {};
+        return {{{[body] { return inWindow(body, QRect(2, 0, 8, body->height() - 4)); }, card}},
+                {{labelWithText(sheet, S::bill_preview_title()), text},
+                 {labelWithText(remarkRow, S::remark()), text},
+                 {labelWithText(remarkRow, QStringLiteral("午饭")), subtitle}}};
+    }
+
+    // A refund of a spend: the group title, the account row's box, names and values.
+    Opened openRefund()
+    {
+        Bill source = spendBill(190000000000000002, 100);
+        source.assetid = 1;
+        auto *page = new RefundSubmitPage(source, std::nullopt);
+        base::gotoPage(window(), page);
+        [&] { QTRY_VERIFY(page->account()); }();
+        auto *account = page->findChild<QLabel *>(QStringLiteral("refundAccount"));
+        QWidget *row = account->parentWidget();
+        return {{{leftPadding(row), card}},
+                {{labelWithText(page, S::refund_info()), hint},
+                 {labelWithText(row, S::refund_account()), text},
+                 {labelWithText(row, S::refund_account_hint()), hint},
+                 {account, text},
+                 {page->findChild<QLabel *>(QStringLiteral("refundTime")), text}}};
+    }
+
+    // The refund's time picker: the week day names' row, the cancel button and a quick day.
+    Opened openDatePicker()
+    {
+        Bill source = spendBill(190000000000000003, 100);
+        source.assetid = 1;
+        source.time = QDateTime::currentSecsSinceEpoch() - 3 * 86400;
+        auto *page = new RefundSubmitPage(source, std::nullopt);
+        base::gotoPage(window(), page);
+        QWidget *timeRow = page->findChild<QLabel *>(QStringLiteral("refundTime"))->parentWidget();
+        QTest::mouseClick(timeRow, Qt::LeftButton);
+        DatePickerWidget *picker = nullptr;
+        [&] { QTRY_VERIFY((picker = window()->findChild<DatePickerWidget *>()) && picker->isVisible()); }();
+        if (QTest::currentTestFailed())
+            return {};
+        auto *calendar = picker->findChild<QWidget *>(QStringLiteral("pickerCalendar"));
+        auto *yesterday = picker->findChild<KitButton *>(QStringLiteral("quickYesterday"));
+        [&] { QVERIFY(calendar && yesterday); }();
+        if (QTest::currentTestFailed())
+            return {};
+        auto *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
+        // The first cell of the week day names' row, left of its letter.
+        auto dayNames = [view] { return inWindow(view, QRect(3, 3, 4, 8)); };
+        auto chipFill = [yesterday] {
+            return inWindow(yesterday, QRect(6, yesterday->height() / 2 - 3, 4, 6));
+        };
+        return {{{dayNames, card}, {chipFill, canvas}},
+                {{picker->findChild<QWidget *>(QStringLiteral("pickerCancel")), hint}, {yesterday, text}}};
+    }
+
+    // The desktop home of a month without bills: its hint (high enough that the floating
+    // buttons stay below it).
+    Opened openDesktopHome()
+    {
+        resizeWindow(1280, 1000);
+        auto *page = new HomePageForPC;
+        base::gotoPage(window(), page);
+        QLabel *empty = nullptr;
+        [&] { QTRY_VERIFY((empty = labelWithText(page, S::main_bill_empty_title())) != nullptr); }();
+        return {{}, {{empty, hint}}};
+    }
+
+    // A book's page and the invitation code sheet its invite row opens: the hint under the code.
+    Opened openBookInvitation()
+    {
+        auto *page = new BookDetailPage(std::make_shared<Book>(*BookDao().findById(QVariant(qint64(7)))));
+        base::gotoPage(window(), page);
+        QWidget *invite = nullptr;
+        [&] { QTRY_VERIFY((invite = shownChild<QWidget>(page, QStringLiteral("inviteRow"))) != nullptr); }();
+        if (QTest::currentTestFailed())
+            return {};
+        QTest::mouseClick(invite, Qt::LeftButton);
+        QLabel *tips = nullptr;
+        [&] {
+            QTRY_VERIFY((tips = labelWithText(window(), S::book_member_invite_code_tips())) != nullptr);
+        }();
+        return {{}, {{tips, hint}}};
+    }
+
     // An account with a spend and an income this month: its detail page, and a tap on the
     // month's header, which opens the in and out details.
     void tapInOutHeader()
@@ -600,10 +732,13 @@ private slots:
     void bodiesFollowTheTheme_data()
     {
         QTest::addColumn<QString>("page");
-        for (const char *page :
-             {"account", "login devices", "installment amounts", "settings", "book members",
-              "conversion dialog", "budgets", "card editor", "category editor", "search", "cards", "no cards",
-              "category months", "plans"})
+        for (const char *page : {"account",         "login devices", "installment amounts",
+                                 "settings",        "book members",  "conversion dialog",
+                                 "budgets",         "card editor",   "category editor",
+                                 "search",          "cards",         "no cards",
+                                 "category months", "plans",         "bill editor",
+                                 "transfer editor", "bill preview",  "refund",
+                                 "date picker",     "desktop home",  "book invitation"})
             QTest::newRow(page) << QString::fromLatin1(page);
     }
     void bodiesFollowTheTheme()
@@ -636,8 +771,22 @@ private slots:
             o = openNoCards();
         else if (page == QLatin1String("category months"))
             o = openCategoryMonths();
-        else
+        else if (page == QLatin1String("plans"))
             o = openPlans();
+        else if (page == QLatin1String("bill editor"))
+            o = openBillEditor();
+        else if (page == QLatin1String("transfer editor"))
+            o = openTransferEditor();
+        else if (page == QLatin1String("bill preview"))
+            o = openBillPreview();
+        else if (page == QLatin1String("refund"))
+            o = openRefund();
+        else if (page == QLatin1String("date picker"))
+            o = openDatePicker();
+        else if (page == QLatin1String("desktop home"))
+            o = openDesktopHome();
+        else
+            o = openBookInvitation();
         if (QTest::currentTestFailed())
             return;
         QVERIFY(!o.areas.isEmpty() || !o.texts.isEmpty());

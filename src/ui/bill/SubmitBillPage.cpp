@@ -18,6 +18,7 @@
 #include "ui/category/CategoryManagePage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/currency/CurrencyChooseWidget.h"
 #include "ui/currency/CurrencyConvertDialog.h"
@@ -226,7 +227,9 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     m_pages->setCurrentIndex(m_state->startIndex());
     m_pages->setAutoFillBackground(true);
     m_pages->setObjectName(QStringLiteral("billTypePages"));
-    m_pages->setStyleSheet(QStringLiteral("#billTypePages { background: %1; }").arg(AppTheme::current().cardColor.name()));
+    AppTheme::follow(m_pages, [pages = m_pages](const Theme &t) {
+        pages->setStyleSheet(QStringLiteral("#billTypePages { background: %1; }").arg(t.cardColor.name()));
+    });
     m_moneyLine = buildMoneyLine();
     buildChipsRow();
 
@@ -253,7 +256,9 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
     m_entryDivider = new QFrame(m_body);
     m_entryDivider->setFixedWidth(1);
     m_entryDivider->setAutoFillBackground(true);
-    m_entryDivider->setStyleSheet(QStringLiteral("background: %1;").arg(AppTheme::current().dividerColor.name()));
+    AppTheme::follow(m_entryDivider, [divider = m_entryDivider](const Theme &t) {
+        divider->setStyleSheet(QStringLiteral("background: %1;").arg(t.dividerColor.name()));
+    });
     arrangeBody(Responsive::isDesktop(this));
 
     SubmitBillState *s = m_state.get();
@@ -296,9 +301,13 @@ SubmitBillPage::SubmitBillPage(SubmitBillArgs args, QWidget *parent) : BasePage(
                 self->hide();
         });
     });
-    refreshColors();
-    refreshMoneyLine();
-    refreshChips();
+    // The tabs, the amount and the chips are handed colours of the theme: they are set again
+    // when it changes.
+    AppTheme::follow(this, [this](const Theme &) {
+        refreshColors();
+        refreshMoneyLine();
+        refreshChips();
+    });
     m_remark->setText(m_state->remark());
 }
 
@@ -404,7 +413,6 @@ QWidget *SubmitBillPage::buildBar()
 
 QWidget *SubmitBillPage::buildMoneyLine()
 {
-    const Theme &t = AppTheme::current();
     auto *wrap = new QWidget;
     wrap->setMinimumHeight(56);
     auto *stack = new QStackedLayout(wrap);
@@ -446,8 +454,8 @@ QWidget *SubmitBillPage::buildMoneyLine()
     QFont bold = m_feeTitle->font();
     bold.setBold(true);
     m_feeTitle->setFont(bold);
-    m_feeHint = new QLabel;
-    m_feeHint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(t.textSubtitle.name()));
+    m_feeHint =
+        new StyledLabel(QString(), [](const Theme &t) { return t.bodySmall.withColor(t.textSubtitle); });
     texts->addWidget(m_feeTitle);
     texts->addWidget(m_feeHint);
     fee->addLayout(texts, 1);

@@ -558,13 +558,9 @@ QWidget *BookInviteCodeSheet::buildItem(const QString &code, int)
     QPalette pal = codeLabel->palette();
     pal.setColor(QPalette::WindowText, t.secondary);
     codeLabel->setPalette(pal);
-    auto *tips = new QLabel(S::book_member_invite_code_tips());
+    auto *tips = new StyledLabel(S::book_member_invite_code_tips(), roles::hint);
     tips->setWordWrap(true);
     tips->setAlignment(Qt::AlignCenter);
-    tips->setFont(pixelFont(12));
-    QPalette hp = tips->palette();
-    hp.setColor(QPalette::WindowText, t.hintColor);
-    tips->setPalette(hp);
     c->addWidget(codeLabel);
     c->addWidget(tips);
     // A tap anywhere on the code or the hint copies the code.

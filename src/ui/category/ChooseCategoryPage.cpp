@@ -61,9 +61,17 @@ void CategoryCell::paintEvent(QPaintEvent *)
 namespace {
 
 // The small triangle that points from the open cell to its children's card.
+// The fill of an open cell's children: the hint colour, faint.
+QColor subPanelColor(const Theme &t)
+{
+    QColor panel = t.hintColor;
+    panel.setAlphaF(t.dark ? 0.25 : 0.1);
+    return panel;
+}
+
 class SubListPointer : public QWidget {
 public:
-    SubListPointer(int column, int columns, QColor color) : m_col(column), m_cols(columns), m_color(color)
+    SubListPointer(int column, int columns) : m_col(column), m_cols(columns)
     {
         setFixedHeight(8);
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -81,12 +89,11 @@ protected:
         path.lineTo(x, 2);
         path.lineTo(x + 6, height());
         path.closeSubpath();
-        p.fillPath(path, m_color);
+        p.fillPath(path, subPanelColor(AppTheme::current()));
     }
 
 private:
     int m_col, m_cols;
-    QColor m_color;
 };
 
 // The category with that id among the parents of the list and their children.
@@ -123,9 +130,12 @@ ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSel
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The grid lies on the card colour, like every type page of the editor.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
-                                           "{ background: %1; border: none; }")
-                                .arg(AppTheme::current().cardColor.name()));
+    AppTheme::follow(m_scroll, [scroll = m_scroll](const Theme &t) {
+        scroll->setStyleSheet(
+            QStringLiteral("QScrollArea, QScrollArea > QWidget, QScrollArea > QWidget > QWidget "
+                           "{ background: %1; border: none; }")
+                .arg(t.cardColor.name()));
+    });
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
     if (m_holder)
@@ -409,10 +419,8 @@ void ChooseCategoryPage::rebuild()
         if (m_opened && m_opened->category && m_opened->row == r && m_opened->category->getSubListCount() > 0) {
             // The pointer under the open cell, then the card of its children.
             const int col = m_opened->column;
-            QColor panel = AppTheme::current().hintColor;
-            panel.setAlphaF(AppTheme::current().dark ? 0.25 : 0.1);
             auto *card = new CardBox;
-            card->setColor(panel);
+            AppTheme::follow(card, [card](const Theme &t) { card->setColor(subPanelColor(t)); });
             const bool small = Responsive::isSmallPhone(this);
             card->setCorners(base::buildRoundCorner(false, false, false, false, small ? 12 : 16));
             auto *sub = new QGridLayout(card);
@@ -428,7 +436,7 @@ void ChooseCategoryPage::rebuild()
                 connect(cell, &QAbstractButton::clicked, this, [this, child] { onClickSub(child); });
                 sub->addWidget(cell, k / cols, k % cols);
             }
-            rows->addWidget(new SubListPointer(col, cols, panel));
+            rows->addWidget(new SubListPointer(col, cols));
             const int margin = small ? 8 : 12;
             auto *wrap = new QHBoxLayout;
             wrap->setContentsMargins(margin, 0, margin, 0);

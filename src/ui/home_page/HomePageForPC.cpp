@@ -457,9 +457,12 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
     el->addWidget(emptyPicture);
     auto *emptyText = new QLabel(S::main_bill_empty_title(), m_empty);
     emptyText->setAlignment(Qt::AlignCenter);
-    QPalette pal = emptyText->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    emptyText->setPalette(pal);
+    // The desktop home stays open for the whole session: its hint follows theme changes.
+    AppTheme::follow(emptyText, [emptyText](const Theme &t) {
+        QPalette pal = emptyText->palette();
+        pal.setColor(QPalette::WindowText, t.hintColor);
+        emptyText->setPalette(pal);
+    });
     el->addWidget(emptyText);
     col->addWidget(m_empty);
     m_view = new BillListView(this);

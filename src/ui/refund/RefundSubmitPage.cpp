@@ -17,8 +17,10 @@
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/Decorations.h"
 #include "ui/common/LocalWriteTexts.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
@@ -46,29 +48,21 @@
 namespace {
 QString plainMoney(double v) { return date_utils::formatMoney(v, -1, QString(), 2, true, false).remove(QLatin1Char('-')); }
 
-class TapRow : public QWidget {
+// A row on the card colour, square-cornered.
+class TapRow : public CardBox {
 public:
     TapRow(const QString &title, const QString &subTitle, QLabel *value, std::function<void()> onTap)
         : m_onTap(std::move(onTap))
     {
-        const Theme &t = AppTheme::current();
+        setCorners({});
         setCursor(Qt::PointingHandCursor);
-        setAutoFillBackground(true);
-        QPalette pal = palette();
-        pal.setColor(QPalette::Window, t.cardColor);
-        setPalette(pal);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
         auto *titles = new QVBoxLayout;
         titles->setSpacing(2);
-        auto *tl = new QLabel(title);
-        tl->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; background: transparent;").arg(t.textMain.name()));
-        titles->addWidget(tl);
-        if (!subTitle.isEmpty()) {
-            auto *sl = new QLabel(subTitle);
-            sl->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; background: transparent;").arg(t.hintColor.name()));
-            titles->addWidget(sl);
-        }
+        titles->addWidget(new StyledLabel(title, roles::bodyMedium));
+        if (!subTitle.isEmpty())
+            titles->addWidget(new StyledLabel(subTitle, roles::hint));
         row->addLayout(titles);
         row->addStretch(1);
         if (value)
@@ -88,10 +82,8 @@ private:
 
 QLabel *groupTitle(const QString &text)
 {
-    auto *l = new QLabel(text);
+    auto *l = new StyledLabel(text, [](const Theme &t) { return t.bodySmall.withSize(13); });
     l->setContentsMargins(16, 16, 16, 8);
-    l->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; background: transparent;")
-                         .arg(AppTheme::current().hintColor.name()));
     return l;
 }
 
@@ -127,7 +119,8 @@ RefundSubmitPage::RefundSubmitPage(std::optional<Bill> sourceBill, std::optional
         if (m_refund->hasImages())
             toggleImagePanel();
     }
-    refreshRows();
+    // The values' colours are handed to them: they are set again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) { refreshRows(); });
 }
 
 QString RefundSubmitPage::titleText() const { return isEdit() ? S::refund_title_edit() : S::refund_title_add(); }

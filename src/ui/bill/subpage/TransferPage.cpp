@@ -9,6 +9,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/EditorData.h"
 #include "ui/bill/SubmitBillState.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
@@ -182,9 +183,8 @@ TransferPage::TransferPage(SubmitBillState *state, qint64 initInAssetId, std::fu
     row->setContentsMargins(16, 8, 16, 8);
     auto *texts = new QVBoxLayout;
     auto *title = new QLabel(S::transfer_mark_as_huankuan());
-    auto *hint = new QLabel(S::transfer_mark_as_huankuan_hint());
+    auto *hint = new StyledLabel(S::transfer_mark_as_huankuan_hint(), roles::hint);
     hint->setWordWrap(true);
-    hint->setStyleSheet(QStringLiteral("font-size: 12px; color: %1;").arg(AppTheme::current().hintColor.name()));
     texts->addWidget(title);
     texts->addWidget(hint);
     row->addLayout(texts, 1);

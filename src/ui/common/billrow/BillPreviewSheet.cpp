@@ -7,7 +7,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"
-#include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -29,18 +29,26 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *label(const QString &text, int size, const QColor &color, bool bold = false, QWidget *parent = nullptr)
+// A colour of the theme, read again when the theme changes.
+using Ink = std::function<QColor(const Theme &)>;
+
+QColor mainInk(const Theme &t)
 {
-    auto *l = plainLabel(text, parent);
-    QFont f;
-    f.setPixelSize(size);
-    if (bold)
-        f.setWeight(QFont::Bold);
-    l->setFont(f);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, color);
-    l->setPalette(pal);
-    return l;
+    return t.textMain;
+}
+QColor hintInk(const Theme &t)
+{
+    return t.hintColor;
+}
+
+QLabel *label(const QString &text, int size, Ink ink, bool bold = false, QWidget *parent = nullptr)
+{
+    return new StyledLabel(
+        text,
+        [size, ink = std::move(ink), bold](const Theme &t) {
+            return TextStyle{size, ink(t), bold ? 700 : 0, QString()};
+        },
+        parent);
 }
 
 // A row that reacts to a tap.
@@ -57,25 +65,28 @@ protected:
     }
 };
 
-QPushButton *textAction(const QString &text, const QColor &color, QWidget *parent)
+QPushButton *textAction(const QString &text, Ink ink, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QPushButton{border:none;padding:6px 10px;font-size:14px;color:%1;background:transparent;}"
-                                    "QPushButton:hover{background:rgba(127,127,127,0.12);border-radius:6px;}")
-                         .arg(color.name(QColor::HexArgb)));
+    AppTheme::follow(b, [b, ink = std::move(ink)](const Theme &t) {
+        b->setStyleSheet(
+            QStringLiteral(
+                "QPushButton{border:none;padding:6px 10px;font-size:14px;color:%1;background:transparent;}"
+                "QPushButton:hover{background:rgba(127,127,127,0.12);border-radius:6px;}")
+                .arg(ink(t).name(QColor::HexArgb)));
+    });
     return b;
 }
 
 QWidget *titledDivider(const QString &title, QWidget *parent)
 {
-    const Theme &t = AppTheme::current();
     auto *w = new QWidget(parent);
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(16, 12, 16, 4);
     l->addWidget(new Divider(Qt::Horizontal, w), 1);
-    l->addWidget(label(title, 12, t.hintColor, false, w));
+    l->addWidget(label(title, 12, hintInk, false, w));
     l->addWidget(new Divider(Qt::Horizontal, w), 1);
     return w;
 }
@@ -86,7 +97,6 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     , m_bill(bill)
 {
     setObjectName(QStringLiteral("billPreviewSheet"));
-    const Theme &t = AppTheme::current();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
@@ -95,10 +105,10 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     auto *head = new QWidget(this);
     auto *hl = new QHBoxLayout(head);
     hl->setContentsMargins(16, 10, 8, 6);
-    hl->addWidget(label(S::bill_preview_title(), 18, t.textMain, true, head));
+    hl->addWidget(label(S::bill_preview_title(), 18, mainInk, true, head));
     hl->addStretch(1);
-    auto addAction = [&](const QString &text, const QColor &color, std::function<void()> fn) {
-        QPushButton *b = textAction(text, color, head);
+    auto addAction = [&](const QString &text, Ink ink, std::function<void()> fn) {
+        QPushButton *b = textAction(text, std::move(ink), head);
         b->setObjectName(QStringLiteral("action_") + text);
         connect(b, &QPushButton::clicked, this, std::move(fn));
         hl->addWidget(b);
@@ -109,40 +119,47 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     auto ctx = [self, window]() -> QWidget * { return window ? window : static_cast<QWidget *>(self.data()); };
     // Drawn in no colour: the sheet closes by a tap outside or a drag, but keyboard and screen
     // reader users still find a close action in the title row.
-    addAction(S::common_close(), Qt::transparent, [self] {
-        if (self)
-            closeOverlayOf(self);
-    });
+    addAction(
+        S::common_close(), [](const Theme &) { return QColor(Qt::transparent); },
+        [self] {
+            if (self)
+                closeOverlayOf(self);
+        });
     if (m_bill.canRefund())
-        addAction(S::refund_title(), t.textMain, [self, ctx] {
+        addAction(S::refund_title(), mainInk, [self, ctx] {
             const Bill b = self->m_bill;
             QWidget *c = ctx();
             closeOverlayOf(self);
             home_hooks::openRefundEditor(c, b, std::nullopt, true);
         });
-    addAction(S::common_edit(), t.textMain, [self, ctx] {
+    addAction(S::common_edit(), mainInk, [self, ctx] {
         const Bill b = self->m_bill;
         const auto src = self->m_sourceBill;
         QWidget *c = ctx();
         closeOverlayOf(self);
         bill_handler::onEditBill(c, b, src);
     });
-    addAction(S::common_delete(), t.errorColor, [self, ctx] {
-        bill_handler::onDeleteBill(ctx(), self->m_bill, [self] {
-            if (self)
-                closeOverlayOf(self);
+    addAction(
+        S::common_delete(), [](const Theme &t) { return t.errorColor; },
+        [self, ctx] {
+            bill_handler::onDeleteBill(ctx(), self->m_bill, [self] {
+                if (self)
+                    closeOverlayOf(self);
+            });
         });
-    });
     outer->addWidget(head);
 
     auto *scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *body = new QWidget;
+    auto *body = new CardBox;
     body->setObjectName(QStringLiteral("previewBody"));
-    body->setStyleSheet(QStringLiteral("QWidget#previewBody{background:%1;}").arg(t.cardColor.name()));
-    scroll->viewport()->setStyleSheet(QStringLiteral("background:%1;").arg(t.cardColor.name()));
+    body->setCorners({});
+    QWidget *viewport = scroll->viewport();
+    AppTheme::follow(viewport, [viewport](const Theme &t) {
+        viewport->setStyleSheet(QStringLiteral("background:%1;").arg(t.cardColor.name()));
+    });
     m_body = new QVBoxLayout(body);
     m_body->setContentsMargins(0, 0, 0, 16);
     m_body->setSpacing(0);
@@ -157,11 +174,13 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
         auto *row = new QWidget(body);
         auto *rl = new QHBoxLayout(row);
         rl->setContentsMargins(16, 12, 16, 12);
-        rl->addWidget(label(moneyTitle, 14, t.textMain, false, row), 0, Qt::AlignTop);
+        rl->addWidget(label(moneyTitle, 14, mainInk, false, row), 0, Qt::AlignTop);
         rl->addStretch(1);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *total = label(items.totalText, 16, base::getBillColor(int(type)), true, row);
+        // A transfer's amount is in the main text colour.
+        auto *total = label(
+            items.totalText, 16, [type](const Theme &) { return base::getBillColor(int(type)); }, true, row);
         total->setAlignment(Qt::AlignRight);
         col->addWidget(total);
         QStringList sub;
@@ -173,7 +192,8 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
         if (nc || nb)
             sub << (nc && nb ? S::bill_flag_both() : (nc ? S::bill_flag_not_count_short() : S::bill_flag_not_budget_short()));
         for (const QString &s : sub) {
-            auto *l = label(s, 12, t.textCaption, false, row);
+            auto *l = label(
+                s, 12, [](const Theme &t) { return t.textCaption; }, false, row);
             l->setAlignment(Qt::AlignRight);
             col->addWidget(l);
         }
@@ -242,7 +262,6 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
 void BillPreviewSheet::addRow(const QString &title, const QString &value, const QColor &valueColor,
                               int valueSize, bool bold, std::function<void()> onTap, bool arrow)
 {
-    const Theme &t = AppTheme::current();
     auto *row = new TapRow;
     row->setObjectName(QStringLiteral("previewRow"));
     row->setAccessibleName(title);
@@ -252,8 +271,11 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
     auto *rl = new QHBoxLayout(row);
     rl->setContentsMargins(16, 12, 16, 12);
     rl->setSpacing(12);
-    rl->addWidget(label(title, 14, t.textMain, false, row), 0, Qt::AlignTop);
-    auto *v = label(value, valueSize, valueColor.isValid() ? valueColor : t.textSubtitle, bold, row);
+    rl->addWidget(label(title, 14, mainInk, false, row), 0, Qt::AlignTop);
+    auto *v = label(
+        value, valueSize,
+        [valueColor](const Theme &t) { return valueColor.isValid() ? valueColor : t.textSubtitle; }, bold,
+        row);
     v->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     v->setWordWrap(true);
     v->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -266,7 +288,6 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
 
 void BillPreviewSheet::addImagesRow()
 {
-    const Theme &t = AppTheme::current();
     const bool mobile = Responsive::isMobile(this);
     const int size = mobile ? 48 : 64;
     const qreal radius = mobile ? 4 : 8;
@@ -276,7 +297,7 @@ void BillPreviewSheet::addImagesRow()
     rl->setContentsMargins(16, 12, 16, 12);
     // Six pictures must fit a phone: 2 px between them, as in the bill rows.
     rl->setSpacing(0);
-    rl->addWidget(label(S::image(), 14, t.textMain, false, row), 0, Qt::AlignTop);
+    rl->addWidget(label(S::image(), 14, mainInk, false, row), 0, Qt::AlignTop);
     rl->addSpacing(12);
     rl->addStretch(1);
     // Every picture opens the full-screen preview at itself, with the others a swipe away.
@@ -302,7 +323,6 @@ void BillPreviewSheet::addImagesRow()
 
 void BillPreviewSheet::addLinkedSections()
 {
-    const Theme &t = AppTheme::current();
     bill_item::RowOptions o;
     o.canClick = false;
     o.withDivider = false;
@@ -323,7 +343,7 @@ void BillPreviewSheet::addLinkedSections()
             m_body->addWidget(bill_item::buildBillItemRow(0, src, 0.5, o));
             m_rows << qMakePair(S::refund_title_source_bill(), src->getTitle());
         } else {
-            auto *l = label(S::refund_not_found_source_bill(), 12, t.hintColor, false, this);
+            auto *l = label(S::refund_not_found_source_bill(), 12, hintInk, false, this);
             l->setContentsMargins(16, 12, 16, 12);
             m_body->addWidget(l);
             m_rows << qMakePair(S::refund_title_source_bill(), S::refund_not_found_source_bill());
@@ -340,7 +360,7 @@ void BillPreviewSheet::addLinkedSections()
             failed = true;
         }
         if (failed) {
-            auto *l = label(S::refund_not_found_record(), 12, t.hintColor, false, this);
+            auto *l = label(S::refund_not_found_record(), 12, hintInk, false, this);
             l->setContentsMargins(16, 12, 16, 12);
             m_body->addWidget(l);
             return;

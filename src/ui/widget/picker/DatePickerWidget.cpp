@@ -30,11 +30,27 @@ public:
     explicit KitCalendar(QWidget *parent)
         : QCalendarWidget(parent)
     {
-        const Theme &t = AppTheme::current();
+        // The grid's fill, the week day names and the month arrows are handed theme colours:
+        // they are set again when the theme changes.
+        AppTheme::follow(this, [this](const Theme &t) { applyTheme(t); });
+    }
+
+private:
+    void applyTheme(const Theme &t)
+    {
         QPalette pal = palette();
         pal.setColor(QPalette::AlternateBase, t.cardColor);
         pal.setColor(QPalette::Base, t.cardColor);
         setPalette(pal);
+        QTextCharFormat weekend;
+        weekend.setForeground(t.hintColor);
+        weekend.setBackground(t.cardColor);
+        setWeekdayTextFormat(Qt::Saturday, weekend);
+        setWeekdayTextFormat(Qt::Sunday, weekend);
+        QTextCharFormat head;
+        head.setForeground(t.hintColor);
+        head.setBackground(t.cardColor);
+        setHeaderTextFormat(head);
         for (const char *name : {"qt_calendar_prevmonth", "qt_calendar_nextmonth"}) {
             if (auto *b = findChild<QToolButton *>(QLatin1String(name))) {
                 QPixmap pm(QSize(20, 20) * devicePixelRatioF());
@@ -138,7 +154,7 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     auto *cancel = new KitButton(QStringLiteral("取消"), KitButton::Kind::Text, this);
     cancel->setObjectName(QStringLiteral("pickerCancel"));
     cancel->setTextPixelSize(14);
-    cancel->setTextColor(t.hintColor);
+    AppTheme::follow(cancel, [cancel](const Theme &th) { cancel->setTextColor(th.hintColor); });
     connect(cancel, &KitButton::activated, this, [this] {
         if (m_o.onCancel)
             m_o.onCancel();
@@ -165,15 +181,6 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
     m_calendar->setGridVisible(false);
     m_calendar->setMinimumDate(m_first.date());
     m_calendar->setMaximumDate(m_last.date());
-    QTextCharFormat weekend;
-    weekend.setForeground(t.hintColor);
-    weekend.setBackground(t.cardColor);
-    m_calendar->setWeekdayTextFormat(Qt::Saturday, weekend);
-    m_calendar->setWeekdayTextFormat(Qt::Sunday, weekend);
-    QTextCharFormat head;
-    head.setForeground(t.hintColor);
-    head.setBackground(t.cardColor);
-    m_calendar->setHeaderTextFormat(head);
     connect(m_calendar, &QCalendarWidget::clicked, this, [this](const QDate &d) { chooseDay(d); });
     // The arrow keys move the calendar's selection: the picker's day follows it, so "确定" takes
     // the day on screen.
@@ -207,16 +214,17 @@ DatePickerWidget::DatePickerWidget(const Options &o, QWidget *parent)
 
 QWidget *DatePickerWidget::quickItem(const QString &name, const QString &text, bool selected, std::function<void()> onTap)
 {
-    const Theme &t = AppTheme::current();
     auto *chip = new KitButton(text, KitButton::Kind::Filled, m_quickRow);
     chip->setObjectName(name);
     chip->setRadius(16);
     chip->setPaddings(14, 6);
     chip->setTextPixelSize(14);
-    QColor sel = t.secondary;
-    sel.setAlphaF(0.2);
-    chip->setFill(selected ? sel : t.canvasColor);
-    chip->setTextColor(selected ? t.secondary : t.textMain);
+    AppTheme::follow(chip, [chip, selected](const Theme &t) {
+        QColor sel = t.secondary;
+        sel.setAlphaF(0.2);
+        chip->setFill(selected ? sel : t.canvasColor);
+        chip->setTextColor(selected ? t.secondary : t.textMain);
+    });
     chip->setTextWeight(selected ? 700 : 400);
     chip->setProperty("selectedItem", selected);
     connect(chip, &KitButton::activated, this, [onTap] { onTap(); });

@@ -131,7 +131,7 @@ QWidget *ListSheetBase::buildActionButton(const ActionItem &item)
     auto *b = new KitButton(item.label, KitButton::Kind::Text);
     b->setTextPixelSize(14);
     b->setTextWeight(700);
-    b->setTextColor(AppTheme::current().hintColor);
+    AppTheme::follow(b, [b](const Theme &t) { b->setTextColor(t.hintColor); });
     b->setPaddings(8, 6);
     b->setAccessibleName(item.label);
     // The label, then its 20 px icon; an action without one keeps that place empty.
