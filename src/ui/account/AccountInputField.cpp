@@ -37,7 +37,8 @@ AccountInputField::AccountInputField(const QString &label, const QString &hint, 
     col->addWidget(m_error);
 
     connect(m_edit, &QLineEdit::returnPressed, this, &AccountInputField::submitted);
-    applyStyle(false);
+    // The style sheets carry theme colours: they are made again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) { applyStyle(!m_error->isHidden()); });
 }
 
 void AccountInputField::setPassword(bool on)

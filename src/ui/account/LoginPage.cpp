@@ -1,5 +1,6 @@
 #include "ui/account/LoginPage.h"
 
+#include "account/AccountManager.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -12,8 +13,8 @@
 #include "ui/account/RegisterVerifyPage.h"
 #include "ui/auth/AuthRules.h"
 #include "ui/auth/LoginFlow.h"
-#include "account/AccountManager.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
@@ -188,11 +189,7 @@ QWidget *LoginPage::buildThirdSection()
     auto *titleRow = new QHBoxLayout;
     titleRow->addStretch(1);
     titleRow->addWidget(shortRule(section), 0, Qt::AlignVCenter);
-    auto *title = new QLabel(S::login_by_third(), section);
-    title->setFont(AppTheme::current().bodySmall.font());
-    QPalette tp = title->palette();
-    tp.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    title->setPalette(tp);
+    auto *title = new StyledLabel(S::login_by_third(), roles::hint, section);
     titleRow->addSpacing(10);
     titleRow->addWidget(title);
     titleRow->addSpacing(10);

@@ -84,8 +84,12 @@ RegisterVerifyPage::RegisterVerifyPage(int mode, const std::optional<QString> &i
 
     auto *linkRow = new QHBoxLayout;
     linkRow->addStretch(1);
-    auto *cannot = new QLabel(QStringLiteral("<a href=\"#\" style=\"color:%1;\">%2</a>")
-                                   .arg(AppTheme::current().hintColor.name(), S::login_cannot_get_verify_code()), form);
+    auto *cannot = new QLabel(form);
+    // The link carries its colour in its text: it is written again when the theme changes.
+    AppTheme::follow(cannot, [cannot](const Theme &t) {
+        cannot->setText(QStringLiteral("<a href=\"#\" style=\"color:%1;\">%2</a>")
+                            .arg(t.hintColor.name(), S::login_cannot_get_verify_code()));
+    });
     cannot->setObjectName(QStringLiteral("cannotGetCode"));
     QFont lf = AppTheme::current().bodySmall.font();
     cannot->setFont(lf);

@@ -10,6 +10,7 @@
 #include "ui/asset/debtloan/home/DebtLoanHomePage.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -94,13 +95,9 @@ AssetSortPage::AssetSortPage(qint64 type, qint64 stype, qint64 status, QWidget *
             list->scrollToTop();
     };
     col->addWidget(new KLAppBar(bar, this));
-    auto *hint = new QLabel(S::category_sort_by_drag());
+    auto *hint = new StyledLabel(S::category_sort_by_drag(), roles::hint);
     hint->setAlignment(Qt::AlignCenter);
-    hint->setFont(pixelFont(12));
     hint->setContentsMargins(0, 6, 0, 6);
-    QPalette pal = hint->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    hint->setPalette(pal);
     col->addWidget(hint);
     col->addWidget(m_list, 1);
     m_saveBar = new QWidget(this);

@@ -23,7 +23,7 @@ PinCodePanel::PinCodePanel(std::function<void(const QString &)> onTap, QWidget *
         for (const QString &digit : row) {
             auto *key = new KitButton(digit, KitButton::Kind::Text, this);
             key->setObjectName(QStringLiteral("pinKey_") + digit);
-            key->setTextColor(AppTheme::current().hintColor);
+            AppTheme::follow(key, [key](const Theme &t) { key->setTextColor(t.hintColor); });
             key->setTextPixelSize(18);
             key->setPaddings(24, 12);
             connect(key, &KitButton::activated, this, [onTap, digit] {

@@ -174,8 +174,10 @@ BxSinglePage::BxSinglePage(bool reimbursed, std::function<void(bool)> onRefreshS
             loadMore();
     });
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; background: transparent;")
-                               .arg(AppTheme::current().hintColor.name()));
+    AppTheme::follow(m_empty, [empty = m_empty](const Theme &t) {
+        empty->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 14px; background: transparent;").arg(t.hintColor.name()));
+    });
     m_empty->hide();
     connect(&m_selection, &SelectBillNotifier::changed, this, [this] {
         m_view->canvas()->update();
@@ -200,6 +202,8 @@ BxSinglePage::BxSinglePage(bool reimbursed, std::function<void(bool)> onRefreshS
                 rebuildBar();
         },
         this);
+    // The bar is made in the theme's colours: it is made again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) { rebuildBar(); });
 }
 
 BxSinglePage::~BxSinglePage()

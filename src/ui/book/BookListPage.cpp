@@ -65,12 +65,13 @@ BookListPage::BookListPage(qint64 visible, QWidget *parent) : BasePage(parent), 
     m_scroll->setWidget(inner);
     cc->addWidget(m_scroll, 1);
     QPointer<BookListPage> self(this);
-    m_emptyHidden =
-        new HiddenListEmpty(QStringLiteral("hiddenBooksEmpty"), QStringLiteral("暂无隐藏账本"),
-                            QStringLiteral("什么是隐藏账本？"), AppTheme::current().secondary, [self] {
-                                if (self)
-                                    self->openGuide();
-                            });
+    m_emptyHidden = new HiddenListEmpty(
+        QStringLiteral("hiddenBooksEmpty"), QStringLiteral("暂无隐藏账本"),
+        QStringLiteral("什么是隐藏账本？"), [](const Theme &t) { return t.secondary; },
+        [self] {
+            if (self)
+                self->openGuide();
+        });
     m_emptyHidden->hide();
     cc->addWidget(m_emptyHidden, 1);
     m_stack->addWidget(m_content);

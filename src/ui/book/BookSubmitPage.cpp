@@ -186,7 +186,8 @@ BookSubmitPage::BookSubmitPage(std::shared_ptr<Book> book, QWidget *parent) : Ba
             m_keptRange = m_book->config->range;
     }
     Q_UNUSED(t);
-    updateRows();
+    // The values are handed theme colours: they are painted again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) { updateRows(); });
 }
 
 void BookSubmitPage::resizeEvent(QResizeEvent *e)

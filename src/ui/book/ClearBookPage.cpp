@@ -11,7 +11,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/book/BookDetailPage.h"
 #include "ui/book/ChooseBookSheet.h"
-#include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -27,12 +27,8 @@
 namespace {
 QLabel *trailing(const QString &name)
 {
-    auto *l = plainLabel();
+    auto *l = new StyledLabel(QString(), [](const Theme &t) { return t.bodySmall.withSize(14); });
     l->setObjectName(name);
-    l->setFont(pixelFont(14));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    l->setPalette(pal);
     return l;
 }
 
@@ -220,12 +216,8 @@ namespace book_pages {
 ProcessButton *addDangerFooter(QVBoxLayout *column, const QString &warning, const QString &buttonText,
                                const QString &objectName, std::function<void()> onPressed)
 {
-    auto *tips = new QLabel(warning);
+    auto *tips = new StyledLabel(warning, roles::hint);
     tips->setWordWrap(true);
-    tips->setFont(pixelFont(12));
-    QPalette pal = tips->palette();
-    pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-    tips->setPalette(pal);
     tips->setContentsMargins(0, 12, 0, 12);
     column->addWidget(tips);
     ProcessButton::Options b;

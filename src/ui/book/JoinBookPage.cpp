@@ -9,6 +9,7 @@
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/book/BookItems.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
@@ -67,17 +68,14 @@ private:
     QWidget *m_child;
 };
 
-class GuideLink : public Tappable<QLabel, false> {
+class GuideLink : public Tappable<StyledLabel, false> {
 public:
-    GuideLink(const QString &text, std::function<void()> onTap) : Tappable(std::move(onTap), text)
+    GuideLink(const QString &text, std::function<void()> onTap)
+        : Tappable(std::move(onTap), text, [](const Theme &t) { return t.bodySmall.withSize(14); })
     {
         setObjectName(QStringLiteral("joinGuideLink"));
         setAlignment(Qt::AlignCenter);
-        setFont(pixelFont(14));
         setContentsMargins(12, 12, 12, 12);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, AppTheme::current().hintColor);
-        setPalette(pal);
     }
 };
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/common/HiddenListEmpty.h"
 
+#include "ui/common/StyledLabel.h"
 #include "ui/theme/AppTheme.h"
 
 #include <QLabel>
@@ -7,24 +8,24 @@
 #include <QVBoxLayout>
 
 HiddenListEmpty::HiddenListEmpty(const QString &objectName, const QString &emptyText, const QString &linkText,
-                                 const QColor &linkColor, std::function<void()> onTap)
+                                 std::function<QColor(const Theme &)> linkColor, std::function<void()> onTap)
     : m_onTap(std::move(onTap))
 {
     setObjectName(objectName);
     setCursor(Qt::PointingHandCursor);
-    const Theme &t = AppTheme::current();
     auto *col = new QVBoxLayout(this);
     col->setSpacing(12);
     col->addStretch(1);
-    for (const auto &[text, color] : {std::pair{emptyText, t.hintColor}, std::pair{linkText, linkColor}}) {
-        auto *l = new QLabel(text);
-        l->setAlignment(Qt::AlignCenter);
-        l->setFont(pixelFont(14));
-        QPalette pal = l->palette();
-        pal.setColor(QPalette::WindowText, color);
-        l->setPalette(pal);
-        col->addWidget(l);
-    }
+    auto *empty = new StyledLabel(emptyText, [](const Theme &t) { return t.bodySmall.withSize(14); });
+    empty->setAlignment(Qt::AlignCenter);
+    col->addWidget(empty);
+    auto *link = new StyledLabel(linkText, [linkColor = std::move(linkColor)](const Theme &t) {
+        return t.bodySmall.withSize(14).withColor(linkColor(t));
+    });
+    // Our own text, which may underline itself.
+    link->setTextFormat(Qt::AutoText);
+    link->setAlignment(Qt::AlignCenter);
+    col->addWidget(link);
     col->addStretch(2);
 }
 

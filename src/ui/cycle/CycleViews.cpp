@@ -118,15 +118,19 @@ ValueRow::ValueRow(const QString &title, const QString &subtitle, std::function<
     m_trailing = new ArrowIndicator(this);
     row->addWidget(m_trailing);
     setValue(std::nullopt);
+    AppTheme::follow(m_value, [this](const Theme &t) {
+        m_value->setStyleSheet(QStringLiteral("color:%1").arg(m_valueInk(t).name()));
+    });
 }
 
 void ValueRow::setValue(const std::optional<QString> &value, bool greyWhenEmpty)
 {
-    const Theme &t = AppTheme::current();
     m_value->setTextFormat(Qt::PlainText);
     m_value->setText(value ? *value : S::common_to_select());
-    const QColor c = value ? t.secondary : (greyWhenEmpty ? t.hintColor : t.textMain);
-    m_value->setStyleSheet(QStringLiteral("color:%1").arg(c.name()));
+    m_valueInk = [chosen = value.has_value(), greyWhenEmpty](const Theme &t) {
+        return chosen ? t.secondary : (greyWhenEmpty ? t.hintColor : t.textMain);
+    };
+    m_value->setStyleSheet(QStringLiteral("color:%1").arg(m_valueInk(AppTheme::current()).name()));
 }
 
 void ValueRow::setValue(const QString &value, const QString &tail, const QColor &tailColor)
@@ -137,6 +141,7 @@ void ValueRow::setValue(const QString &value, const QString &tail, const QColor 
     m_value->setTextFormat(Qt::RichText);
     m_value->setText(shown.toHtmlEscaped() + QStringLiteral("<span style=\"color:%1\">%2</span>")
                                                   .arg(tailColor.name(), tail.toHtmlEscaped()));
+    m_valueInk = [](const Theme &th) { return th.secondary; };
     m_value->setStyleSheet(QStringLiteral("color:%1").arg(t.secondary.name()));
 }
 

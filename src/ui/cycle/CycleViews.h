@@ -67,6 +67,8 @@ private:
     QLabel *m_title;
     QLabel *m_subtitle;
     QLabel *m_value;
+    // The value's colour, read again when the theme changes.
+    std::function<QColor(const Theme &)> m_valueInk;
     QWidget *m_trailing;
 };
 

@@ -53,12 +53,21 @@ QLabel *valueLabel(QWidget *parent)
     return l;
 }
 
-// Chosen values in the secondary colour, "请选择" in the small body colour.
+// Chosen values in the secondary colour, "请选择" in the small body colour, which differs between
+// the themes: the colour is set again when the theme changes.
 void showChoice(QLabel *l, const std::optional<QString> &value)
 {
-    const Theme &t = AppTheme::current();
     l->setText(value ? *value : S::common_to_select());
-    l->setStyleSheet(QStringLiteral("color:%1").arg((value ? t.secondary : t.hintColor).name()));
+    const bool first = !l->property("chosen").isValid();
+    l->setProperty("chosen", value.has_value());
+    auto paint = [l](const Theme &t) {
+        l->setStyleSheet(QStringLiteral("color:%1")
+                             .arg((l->property("chosen").toBool() ? t.secondary : t.hintColor).name()));
+    };
+    if (first)
+        AppTheme::follow(l, paint);
+    else
+        paint(AppTheme::current());
 }
 
 // A tappable row on the card colour: title over a wrapping subtitle, the value at the end.

@@ -192,9 +192,12 @@ void ExportPage::rebuild()
         for (auto *l : row->findChildren<QLabel *>())
             l->setWordWrap(true);
         add(row, "exportResult");
-        const QColor hint = AppTheme::current().hintColor;
-        auto *link = new QLabel(QStringLiteral("<a href=\"guide\" style=\"color:%1\">%2</a>")
-                                    .arg(hint.name(), S::export_file_mistranslate().toHtmlEscaped()));
+        auto *link = new QLabel;
+        // The link carries its colour in its text: it is written again when the theme changes.
+        AppTheme::follow(link, [link](const Theme &t) {
+            link->setText(QStringLiteral("<a href=\"guide\" style=\"color:%1\">%2</a>")
+                              .arg(t.hintColor.name(), S::export_file_mistranslate().toHtmlEscaped()));
+        });
         link->setFont(AppTheme::current().bodySmall.font());
         link->setAlignment(Qt::AlignRight);
         link->setContentsMargins(0, 8, 4, 0);

@@ -228,8 +228,10 @@ ImagePanelWidget::ImagePanelWidget(const QList<FileItemPtr> &images, QWidget *pa
     m_hint->setObjectName(QStringLiteral("imageMaxHint"));
     m_hint->setAlignment(Qt::AlignCenter);
     m_hint->setContentsMargins(0, 12, 0, 0);
-    m_hint->setStyleSheet(QStringLiteral("color: %1; font-size: 10px; background: transparent;")
-                              .arg(AppTheme::current().hintColor.name()));
+    AppTheme::follow(m_hint, [hint = m_hint](const Theme &t) {
+        hint->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 10px; background: transparent;").arg(t.hintColor.name()));
+    });
     m_column->addWidget(m_hint);
     m_column->addStretch(1);
     FileUploadProcessor::instance().addCallback(

@@ -6,6 +6,8 @@
 #include "core/async/Detach.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/ZoomGestures.h"
@@ -13,7 +15,6 @@
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/dialog/KLDialogReact.h"
-#include "ui/base/Overlay.h"
 #include "utils/logger.h"
 
 #include <QCoroSignal>
@@ -204,9 +205,8 @@ ImagePreviewPage::ImagePreviewPage(QList<FileItemPtr> images, int initialIndex, 
     setFocusPolicy(Qt::StrongFocus);
     const QColor hint = AppTheme::current().hintColor;
 
-    m_title = new QLabel;
+    m_title = new StyledLabel(QString(), [](const Theme &t) { return t.bodySmall.withSize(17); });
     m_title->setObjectName(QStringLiteral("previewTitle"));
-    m_title->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; background: transparent;").arg(hint.name()));
     KLAppBar::Options o;
     o.titleWidget = m_title;
     o.centerTitle = true;

@@ -72,10 +72,12 @@ UploadImageTipsSheet::UploadImageTipsSheet(std::function<void()> onConfirm, QWid
     text->setObjectName(QStringLiteral("uploadTipsText"));
     text->setAccessibleName(S::upload_image_tips() + QLatin1Char(' ') + S::common_see_more());
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; %2 background: transparent;")
-                            .arg(t.textMain.name(), FontConfigs::getFontWeightForSpan() > 0
-                                                        ? QStringLiteral("font-weight: 700;")
-                                                        : QString()));
+    AppTheme::follow(text, [text](const Theme &th) {
+        text->setStyleSheet(QStringLiteral("color: %1; font-size: 15px; %2 background: transparent;")
+                                .arg(th.textMain.name(), FontConfigs::getFontWeightForSpan() > 0
+                                                             ? QStringLiteral("font-weight: 700;")
+                                                             : QString()));
+    });
     col->addWidget(text);
     col->addSpacing(24);
     auto *ok = new KitButton(S::common_i_see(), KitButton::Kind::Filled);

@@ -307,7 +307,9 @@ QWidget *emptyChart(QWidget *context, double ratio)
     auto *label = new QLabel(QStringLiteral("暂无数据"), view);
     label->setObjectName(QStringLiteral("emptyChartText"));
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(AppTheme::current().hintColor.name()));
+    AppTheme::follow(label, [label](const Theme &t) {
+        label->setStyleSheet(QStringLiteral("color:%1;background:transparent;").arg(t.hintColor.name()));
+    });
     // Spread over the view by hand: a layout on the view would answer for its height and drop
     // the ratio, leaving a strip where the chart stands.
     QObject::connect(c, &QChart::plotAreaChanged, label, [view, label] { label->setGeometry(view->rect()); });
@@ -1115,8 +1117,11 @@ QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QStri
         label->setObjectName(QStringLiteral("pieTotal"));
         label->setAlignment(Qt::AlignCenter);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("background:transparent;color:%1;font-size:12px;font-weight:700;")
-                                 .arg(AppTheme::current().textMain.name()));
+        AppTheme::follow(label, [label](const Theme &t) {
+            label->setStyleSheet(
+                QStringLiteral("background:transparent;color:%1;font-size:12px;font-weight:700;")
+                    .arg(t.textMain.name()));
+        });
         // Placed by hand on the pie's centre: a layout on the view would answer for its height
         // and drop the view's ratio. The view shows the scene unscaled from its top left corner.
         const auto place = [chart, label] {

@@ -72,11 +72,13 @@ HideAssetListPage::HideAssetListPage(QWidget *parent) : BasePage(parent)
     auto *host = new QWidget(this);
     m_stack = new QStackedLayout(host);
     m_stack->addWidget(m_list);
-    m_empty = new HiddenListEmpty(QStringLiteral("hiddenAssetsEmpty"), QStringLiteral("暂无隐藏资产"),
-                                  QStringLiteral("<u>什么是隐藏资产？</u>"), AppTheme::current().hintColor, [self] {
-                                      if (self)
-                                          self->_openGuide();
-                                  });
+    m_empty = new HiddenListEmpty(
+        QStringLiteral("hiddenAssetsEmpty"), QStringLiteral("暂无隐藏资产"),
+        QStringLiteral("<u>什么是隐藏资产？</u>"), [](const Theme &t) { return t.hintColor; },
+        [self] {
+            if (self)
+                self->_openGuide();
+        });
     m_stack->addWidget(m_empty);
     col->addWidget(host, 1);
     m_list->setStat(&stat);

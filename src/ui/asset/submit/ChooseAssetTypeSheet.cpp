@@ -14,6 +14,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
 #include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
@@ -45,27 +46,21 @@ public:
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(16, heading ? 14 : 10, 16, heading ? 6 : 10);
         row->setSpacing(12);
-        const Theme &t = AppTheme::current();
         if (!heading) {
             row->addWidget(new AssetIconWidget(icon, localIcon));
             setCursor(Qt::PointingHandCursor);
         }
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
-        auto *name = plainLabel(title);
-        name->setFont(heading ? pixelFont(13, 700) : pixelFont(15));
-        QPalette pal = name->palette();
-        pal.setColor(QPalette::WindowText, heading ? t.textSubtitle : t.textMain);
-        name->setPalette(pal);
+        auto *name =
+            new StyledLabel(title, heading ? StyledLabel::Role([](const Theme &t) {
+                                return t.bodySmall.withSize(13).withWeight(700).withColor(t.textSubtitle);
+                            })
+                                           : StyledLabel::Role(roles::bodyMedium));
         col->addWidget(name);
-        if (!second.isEmpty()) {
-            auto *sub = plainLabel(second);
-            sub->setFont(pixelFont(12));
-            QPalette sp = sub->palette();
-            sp.setColor(QPalette::WindowText, t.textSubtitle);
-            sub->setPalette(sp);
-            col->addWidget(sub);
-        }
+        if (!second.isEmpty())
+            col->addWidget(new StyledLabel(
+                second, [](const Theme &t) { return t.bodySmall.withColor(t.textSubtitle); }));
         row->addLayout(col, 1);
     }
 
@@ -83,16 +78,15 @@ private:
 };
 
 // A centred small text that reacts to taps.
-class TapLabel : public Tappable<QLabel, false> {
+class TapLabel : public Tappable<StyledLabel, false> {
 public:
-    TapLabel(const QString &html, std::function<void()> onTap) : Tappable(std::move(onTap), html)
+    TapLabel(const QString &html, std::function<void()> onTap)
+        : Tappable(std::move(onTap), html,
+                   [](const Theme &t) { return t.bodySmall.withColor(t.textSubtitle); })
     {
+        setTextFormat(Qt::RichText);
         setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        setFont(pixelFont(12));
         setTextInteractionFlags(Qt::NoTextInteraction);
-        QPalette pal = palette();
-        pal.setColor(QPalette::WindowText, AppTheme::current().textSubtitle);
-        setPalette(pal);
     }
 };
 

@@ -17,7 +17,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/common/CentredForm.h"
 #include "ui/common/LayoutClear.h"
-#include "ui/common/PlainLabel.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/theme/AppTheme.h"
@@ -44,20 +44,31 @@ namespace {
 
 QString moneyText(double v) { return date_utils::formatMoney(v, -1, QString(), 2, true, false); }
 
-QLabel *label(const QString &text, const QColor &c, int px = 14)
+// Colours of the theme, read again when it changes.
+using Ink = QColor (*)(const Theme &);
+QColor mainInk(const Theme &t)
 {
-    auto *l = plainLabel(text);
-    l->setFont(pixelFont(px));
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, c);
-    l->setPalette(pal);
-    return l;
+    return t.textMain;
+}
+QColor hintInk(const Theme &t)
+{
+    return t.hintColor;
+}
+QColor accentInk(const Theme &t)
+{
+    return t.secondary;
 }
 
-QWidget *arrow(const QColor &c)
+QLabel *label(const QString &text, Ink ink, int px = 14, int weight = 0)
 {
-    auto *l = label(QStringLiteral("›"), c, 18);
-    return l;
+    return new StyledLabel(text, [ink, px, weight](const Theme &t) {
+        return TextStyle{px, ink(t), weight, QString()};
+    });
+}
+
+QWidget *arrow(Ink ink)
+{
+    return label(QStringLiteral("›"), ink, 18);
 }
 
 } // namespace
@@ -144,7 +155,6 @@ void SubmitAssetCommonWidget::rebuild()
         m_moneyText = m_money->field()->text();
     base::clearLayout(m_form);
     m_name = m_limit = m_money = nullptr;
-    const Theme &t = AppTheme::current();
     QPointer<SubmitAssetCommonWidget> self(this);
 
     m_form->addWidget(new OptionGroup(S::group_title_account_info()));
@@ -158,8 +168,8 @@ void SubmitAssetCommonWidget::rebuild()
         if (icon.isEmpty() && m_editAsset)
             icon = m_editAsset->icon.value_or(QString());
         row->addWidget(new AssetIconWidget(icon, QString(), 16));
-        row->addWidget(label(typeName(), t.textMain));
-        row->addWidget(arrow(t.hintColor));
+        row->addWidget(label(typeName(), mainInk));
+        row->addWidget(arrow(hintInk));
         OptionItem::Options o;
         o.title = S::account_type();
         o.trailingWidget = trail;
@@ -240,13 +250,14 @@ void SubmitAssetCommonWidget::rebuild()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(6);
             if (day < 1) {
-                row->addWidget(label(S::common_to_select(), t.hintColor));
-                row->addWidget(arrow(t.hintColor));
+                row->addWidget(label(S::common_to_select(), hintInk));
+                row->addWidget(arrow(hintInk));
             } else {
-                row->addWidget(label(QStringLiteral("每月") + date_utils::twoDigits(day) + QStringLiteral("日"), t.secondary));
+                row->addWidget(label(
+                    QStringLiteral("每月") + date_utils::twoDigits(day) + QStringLiteral("日"), accentInk));
                 auto *clear = new KitButton(QStringLiteral("×"), KitButton::Kind::Text);
                 clear->setObjectName(state ? QStringLiteral("clearStateDay") : QStringLiteral("clearPayDay"));
-                clear->setTextColor(t.hintColor);
+                AppTheme::follow(clear, [clear](const Theme &th) { clear->setTextColor(th.hintColor); });
                 clear->setPaddings(4, 0);
                 connect(clear, &KitButton::activated, this, [self, state] {
                     if (!self)
@@ -295,8 +306,8 @@ void SubmitAssetCommonWidget::rebuild()
         auto *row = new QHBoxLayout(trail);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(label(m_currency, multi ? t.secondary : t.hintColor));
-        row->addWidget(arrow(multi ? t.secondary : t.hintColor));
+        row->addWidget(label(m_currency, multi ? accentInk : hintInk));
+        row->addWidget(arrow(multi ? accentInk : hintInk));
         OptionItem::Options o;
         o.title = S::asset_currency();
         o.subTitle = S::asset_currency_hint();
@@ -650,21 +661,16 @@ void showDiffMoneyDialog(QWidget *context, double oldMoney, double newMoney, std
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(12);
-    auto *title = label(S::asset_money_diff_title(), t.textMain, 16);
-    title->setFont(pixelFont(16, 700));
+    auto *title = label(S::asset_money_diff_title(), mainInk, 16, 700);
     col->addWidget(title);
-    auto *msg = label(S::asset_money_diff_msg(), t.textMain, 14);
+    auto *msg = label(S::asset_money_diff_msg(), mainInk, 14);
     msg->setWordWrap(true);
     col->addWidget(msg);
     auto *amounts = new QHBoxLayout;
-    auto bold = [&](const QString &s) {
-        auto *l = label(s, t.textMain, 18);
-        l->setFont(pixelFont(18, 700));
-        return l;
-    };
+    auto bold = [&](const QString &s) { return label(s, mainInk, 18, 700); };
     amounts->addStretch(1);
     amounts->addWidget(bold(date_utils::formatMoney(oldMoney)));
-    amounts->addWidget(label(QStringLiteral("→"), t.hintColor, 18));
+    amounts->addWidget(label(QStringLiteral("→"), hintInk, 18));
     amounts->addWidget(bold(date_utils::formatMoney(newMoney)));
     amounts->addStretch(1);
     col->addLayout(amounts);

@@ -93,8 +93,11 @@ ChooseMonthWidget::ChooseMonthWidget(const Options &o, QWidget *parent)
     row->addWidget(scroller(this, m_months), 2);
     if (o.showRangeConfig)
         m_rangeText = month_hooks::rangeText(o.year, o.month).value_or(S::book_range_title_custom());
-    rebuildYears();
-    rebuildMonths();
+    // The years and months are handed theme colours: they are made again when the theme changes.
+    AppTheme::follow(this, [this](const Theme &) {
+        rebuildYears();
+        rebuildMonths();
+    });
 }
 
 QList<int> ChooseMonthWidget::listedYears() const

@@ -67,8 +67,10 @@ SimpleSheetHeaderWidget::SimpleSheetHeaderWidget(const QString &title, const std
     close->setObjectName(QStringLiteral("sheetClose"));
     close->setIconSize(20);
     close->setPadding(4);
-    close->setIconColor(AppTheme::current().hintColor);
-    close->setBackground(AppTheme::current().canvasColor);
+    AppTheme::follow(close, [close](const Theme &t) {
+        close->setIconColor(t.hintColor);
+        close->setBackground(t.canvasColor);
+    });
     close->setToolTip(S::common_close());
     connect(close, &QAbstractButton::clicked, this, [this] { closeOverlayOf(this); });
     row->addWidget(close);

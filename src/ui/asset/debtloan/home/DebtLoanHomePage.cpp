@@ -353,7 +353,9 @@ void DebtLoanHomePage::buildContentList()
         auto *empty = new QLabel(_isFinishedList() ? S::empty_debtloan_finished() : S::empty_debtloan_list());
         empty->setObjectName(QStringLiteral("debtEmptyHint"));
         empty->setAlignment(Qt::AlignCenter);
-        empty->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::current().hintColor.name()));
+        AppTheme::follow(empty, [empty](const Theme &t) {
+            empty->setStyleSheet(QStringLiteral("color: %1;").arg(t.hintColor.name()));
+        });
         m_list->addStretch(1);
         m_list->addWidget(empty);
         m_list->addStretch(2);
