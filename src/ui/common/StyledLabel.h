@@ -17,6 +17,15 @@ public:
     {
         return [s](const Theme &) { return s; };
     }
+    // A colour of the theme, read again when the theme changes.
+    using Ink = std::function<QColor(const Theme &)>;
+    // A role of a pixel size and weight in the colour the ink gives.
+    static Role inked(int px, Ink ink, int weight = 0)
+    {
+        return [px, ink = std::move(ink), weight](const Theme &t) {
+            return TextStyle{px, ink(t), weight, QString()};
+        };
+    }
 
 private:
     void applyStyle();
@@ -46,3 +55,19 @@ inline TextStyle bodySmall(const Theme &t) { return t.bodySmall; }
 inline TextStyle titleLarge(const Theme &t) { return t.titleLarge; }
 inline TextStyle hint(const Theme &t) { return t.bodySmall; }
 } // namespace roles
+
+// Common inks
+namespace inks {
+inline QColor main(const Theme &t)
+{
+    return t.textMain;
+}
+inline QColor hint(const Theme &t)
+{
+    return t.hintColor;
+}
+inline QColor accent(const Theme &t)
+{
+    return t.secondary;
+}
+} // namespace inks

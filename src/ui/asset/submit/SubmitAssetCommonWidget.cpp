@@ -44,29 +44,12 @@ namespace {
 
 QString moneyText(double v) { return date_utils::formatMoney(v, -1, QString(), 2, true, false); }
 
-// Colours of the theme, read again when it changes.
-using Ink = QColor (*)(const Theme &);
-QColor mainInk(const Theme &t)
+QLabel *label(const QString &text, StyledLabel::Ink ink, int px = 14, int weight = 0)
 {
-    return t.textMain;
-}
-QColor hintInk(const Theme &t)
-{
-    return t.hintColor;
-}
-QColor accentInk(const Theme &t)
-{
-    return t.secondary;
+    return new StyledLabel(text, StyledLabel::inked(px, std::move(ink), weight));
 }
 
-QLabel *label(const QString &text, Ink ink, int px = 14, int weight = 0)
-{
-    return new StyledLabel(text, [ink, px, weight](const Theme &t) {
-        return TextStyle{px, ink(t), weight, QString()};
-    });
-}
-
-QWidget *arrow(Ink ink)
+QWidget *arrow(StyledLabel::Ink ink)
 {
     return label(QStringLiteral("›"), ink, 18);
 }
@@ -168,8 +151,8 @@ void SubmitAssetCommonWidget::rebuild()
         if (icon.isEmpty() && m_editAsset)
             icon = m_editAsset->icon.value_or(QString());
         row->addWidget(new AssetIconWidget(icon, QString(), 16));
-        row->addWidget(label(typeName(), mainInk));
-        row->addWidget(arrow(hintInk));
+        row->addWidget(label(typeName(), inks::main));
+        row->addWidget(arrow(inks::hint));
         OptionItem::Options o;
         o.title = S::account_type();
         o.trailingWidget = trail;
@@ -250,11 +233,12 @@ void SubmitAssetCommonWidget::rebuild()
             row->setContentsMargins(0, 0, 0, 0);
             row->setSpacing(6);
             if (day < 1) {
-                row->addWidget(label(S::common_to_select(), hintInk));
-                row->addWidget(arrow(hintInk));
+                row->addWidget(label(S::common_to_select(), inks::hint));
+                row->addWidget(arrow(inks::hint));
             } else {
-                row->addWidget(label(
-                    QStringLiteral("每月") + date_utils::twoDigits(day) + QStringLiteral("日"), accentInk));
+                row->addWidget(
+                    label(QStringLiteral("每月") + date_utils::twoDigits(day) + QStringLiteral("日"),
+                          inks::accent));
                 auto *clear = new KitButton(QStringLiteral("×"), KitButton::Kind::Text);
                 clear->setObjectName(state ? QStringLiteral("clearStateDay") : QStringLiteral("clearPayDay"));
                 AppTheme::follow(clear, [clear](const Theme &th) { clear->setTextColor(th.hintColor); });
@@ -306,8 +290,8 @@ void SubmitAssetCommonWidget::rebuild()
         auto *row = new QHBoxLayout(trail);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
-        row->addWidget(label(m_currency, multi ? accentInk : hintInk));
-        row->addWidget(arrow(multi ? accentInk : hintInk));
+        row->addWidget(label(m_currency, multi ? inks::accent : inks::hint));
+        row->addWidget(arrow(multi ? inks::accent : inks::hint));
         OptionItem::Options o;
         o.title = S::asset_currency();
         o.subTitle = S::asset_currency_hint();
@@ -661,16 +645,16 @@ void showDiffMoneyDialog(QWidget *context, double oldMoney, double newMoney, std
     auto *col = new QVBoxLayout(content);
     col->setContentsMargins(24, 20, 24, 20);
     col->setSpacing(12);
-    auto *title = label(S::asset_money_diff_title(), mainInk, 16, 700);
+    auto *title = label(S::asset_money_diff_title(), inks::main, 16, 700);
     col->addWidget(title);
-    auto *msg = label(S::asset_money_diff_msg(), mainInk, 14);
+    auto *msg = label(S::asset_money_diff_msg(), inks::main, 14);
     msg->setWordWrap(true);
     col->addWidget(msg);
     auto *amounts = new QHBoxLayout;
-    auto bold = [&](const QString &s) { return label(s, mainInk, 18, 700); };
+    auto bold = [&](const QString &s) { return label(s, inks::main, 18, 700); };
     amounts->addStretch(1);
     amounts->addWidget(bold(date_utils::formatMoney(oldMoney)));
-    amounts->addWidget(label(QStringLiteral("→"), hintInk, 18));
+    amounts->addWidget(label(QStringLiteral("→"), inks::hint, 18));
     amounts->addWidget(bold(date_utils::formatMoney(newMoney)));
     amounts->addStretch(1);
     col->addLayout(amounts);

@@ -29,26 +29,11 @@
 #include <QVBoxLayout>
 
 namespace {
-// A colour of the theme, read again when the theme changes.
-using Ink = std::function<QColor(const Theme &)>;
-
-QColor mainInk(const Theme &t)
-{
-    return t.textMain;
-}
-QColor hintInk(const Theme &t)
-{
-    return t.hintColor;
-}
+using Ink = StyledLabel::Ink;
 
 QLabel *label(const QString &text, int size, Ink ink, bool bold = false, QWidget *parent = nullptr)
 {
-    return new StyledLabel(
-        text,
-        [size, ink = std::move(ink), bold](const Theme &t) {
-            return TextStyle{size, ink(t), bold ? 700 : 0, QString()};
-        },
-        parent);
+    return new StyledLabel(text, StyledLabel::inked(size, std::move(ink), bold ? 700 : 0), parent);
 }
 
 // A row that reacts to a tap.
@@ -86,7 +71,7 @@ QWidget *titledDivider(const QString &title, QWidget *parent)
     auto *l = new QHBoxLayout(w);
     l->setContentsMargins(16, 12, 16, 4);
     l->addWidget(new Divider(Qt::Horizontal, w), 1);
-    l->addWidget(label(title, 12, hintInk, false, w));
+    l->addWidget(label(title, 12, inks::hint, false, w));
     l->addWidget(new Divider(Qt::Horizontal, w), 1);
     return w;
 }
@@ -105,7 +90,7 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
     auto *head = new QWidget(this);
     auto *hl = new QHBoxLayout(head);
     hl->setContentsMargins(16, 10, 8, 6);
-    hl->addWidget(label(S::bill_preview_title(), 18, mainInk, true, head));
+    hl->addWidget(label(S::bill_preview_title(), 18, inks::main, true, head));
     hl->addStretch(1);
     auto addAction = [&](const QString &text, Ink ink, std::function<void()> fn) {
         QPushButton *b = textAction(text, std::move(ink), head);
@@ -126,13 +111,13 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
                 closeOverlayOf(self);
         });
     if (m_bill.canRefund())
-        addAction(S::refund_title(), mainInk, [self, ctx] {
+        addAction(S::refund_title(), inks::main, [self, ctx] {
             const Bill b = self->m_bill;
             QWidget *c = ctx();
             closeOverlayOf(self);
             home_hooks::openRefundEditor(c, b, std::nullopt, true);
         });
-    addAction(S::common_edit(), mainInk, [self, ctx] {
+    addAction(S::common_edit(), inks::main, [self, ctx] {
         const Bill b = self->m_bill;
         const auto src = self->m_sourceBill;
         QWidget *c = ctx();
@@ -174,7 +159,7 @@ BillPreviewSheet::BillPreviewSheet(const Bill &bill, QWidget *parent)
         auto *row = new QWidget(body);
         auto *rl = new QHBoxLayout(row);
         rl->setContentsMargins(16, 12, 16, 12);
-        rl->addWidget(label(moneyTitle, 14, mainInk, false, row), 0, Qt::AlignTop);
+        rl->addWidget(label(moneyTitle, 14, inks::main, false, row), 0, Qt::AlignTop);
         rl->addStretch(1);
         auto *col = new QVBoxLayout;
         col->setSpacing(2);
@@ -271,7 +256,7 @@ void BillPreviewSheet::addRow(const QString &title, const QString &value, const 
     auto *rl = new QHBoxLayout(row);
     rl->setContentsMargins(16, 12, 16, 12);
     rl->setSpacing(12);
-    rl->addWidget(label(title, 14, mainInk, false, row), 0, Qt::AlignTop);
+    rl->addWidget(label(title, 14, inks::main, false, row), 0, Qt::AlignTop);
     auto *v = label(
         value, valueSize,
         [valueColor](const Theme &t) { return valueColor.isValid() ? valueColor : t.textSubtitle; }, bold,
@@ -297,7 +282,7 @@ void BillPreviewSheet::addImagesRow()
     rl->setContentsMargins(16, 12, 16, 12);
     // Six pictures must fit a phone: 2 px between them, as in the bill rows.
     rl->setSpacing(0);
-    rl->addWidget(label(S::image(), 14, mainInk, false, row), 0, Qt::AlignTop);
+    rl->addWidget(label(S::image(), 14, inks::main, false, row), 0, Qt::AlignTop);
     rl->addSpacing(12);
     rl->addStretch(1);
     // Every picture opens the full-screen preview at itself, with the others a swipe away.
@@ -343,7 +328,7 @@ void BillPreviewSheet::addLinkedSections()
             m_body->addWidget(bill_item::buildBillItemRow(0, src, 0.5, o));
             m_rows << qMakePair(S::refund_title_source_bill(), src->getTitle());
         } else {
-            auto *l = label(S::refund_not_found_source_bill(), 12, hintInk, false, this);
+            auto *l = label(S::refund_not_found_source_bill(), 12, inks::hint, false, this);
             l->setContentsMargins(16, 12, 16, 12);
             m_body->addWidget(l);
             m_rows << qMakePair(S::refund_title_source_bill(), S::refund_not_found_source_bill());
@@ -360,7 +345,7 @@ void BillPreviewSheet::addLinkedSections()
             failed = true;
         }
         if (failed) {
-            auto *l = label(S::refund_not_found_record(), 12, hintInk, false, this);
+            auto *l = label(S::refund_not_found_record(), 12, inks::hint, false, this);
             l->setContentsMargins(16, 12, 16, 12);
             m_body->addWidget(l);
             return;
