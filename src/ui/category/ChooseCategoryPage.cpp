@@ -60,7 +60,6 @@ void CategoryCell::paintEvent(QPaintEvent *)
 
 namespace {
 
-// The small triangle that points from the open cell to its children's card.
 // The fill of an open cell's children: the hint colour, faint.
 QColor subPanelColor(const Theme &t)
 {
@@ -69,6 +68,7 @@ QColor subPanelColor(const Theme &t)
     return panel;
 }
 
+// The small triangle that points from the open cell to its children's card.
 class SubListPointer : public QWidget {
 public:
     SubListPointer(int column, int columns) : m_col(column), m_cols(columns)

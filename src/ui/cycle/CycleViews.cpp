@@ -118,9 +118,12 @@ ValueRow::ValueRow(const QString &title, const QString &subtitle, std::function<
     m_trailing = new ArrowIndicator(this);
     row->addWidget(m_trailing);
     setValue(std::nullopt);
-    AppTheme::follow(m_value, [this](const Theme &t) {
-        m_value->setStyleSheet(QStringLiteral("color:%1").arg(m_valueInk(t).name()));
-    });
+    connect(AppTheme::instance(), &AppTheme::changed, m_value, [this] { applyValueInk(); });
+}
+
+void ValueRow::applyValueInk()
+{
+    m_value->setStyleSheet(QStringLiteral("color:%1").arg(m_valueInk(AppTheme::current()).name()));
 }
 
 void ValueRow::setValue(const std::optional<QString> &value, bool greyWhenEmpty)
@@ -130,19 +133,18 @@ void ValueRow::setValue(const std::optional<QString> &value, bool greyWhenEmpty)
     m_valueInk = [chosen = value.has_value(), greyWhenEmpty](const Theme &t) {
         return chosen ? t.secondary : (greyWhenEmpty ? t.hintColor : t.textMain);
     };
-    m_value->setStyleSheet(QStringLiteral("color:%1").arg(m_valueInk(AppTheme::current()).name()));
+    applyValueInk();
 }
 
 void ValueRow::setValue(const QString &value, const QString &tail, const QColor &tailColor)
 {
-    const Theme &t = AppTheme::current();
     const QFontMetrics fm(m_value->font());
     const QString shown = fm.elidedText(value, Qt::ElideRight, qMax(24, kValueWidth - fm.horizontalAdvance(tail) - 4));
     m_value->setTextFormat(Qt::RichText);
     m_value->setText(shown.toHtmlEscaped() + QStringLiteral("<span style=\"color:%1\">%2</span>")
                                                   .arg(tailColor.name(), tail.toHtmlEscaped()));
-    m_valueInk = [](const Theme &th) { return th.secondary; };
-    m_value->setStyleSheet(QStringLiteral("color:%1").arg(t.secondary.name()));
+    m_valueInk = [](const Theme &t) { return t.secondary; };
+    applyValueInk();
 }
 
 QString ValueRow::valueText() const

@@ -63,6 +63,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void applyValueInk();
     std::function<void()> m_onTap;
     QLabel *m_title;
     QLabel *m_subtitle;

@@ -54,20 +54,26 @@ QLabel *valueLabel(QWidget *parent)
 }
 
 // Chosen values in the secondary colour, "请选择" in the small body colour, which differs between
-// the themes: the colour is set again when the theme changes.
+// the themes.
+void paintChoice(QLabel *l, const Theme &t)
+{
+    l->setStyleSheet(
+        QStringLiteral("color:%1").arg((l->property("chosen").toBool() ? t.secondary : t.hintColor).name()));
+}
+
+// A value label for a choice (see showChoice): its colour is set again when the theme changes.
+QLabel *choiceLabel(QWidget *parent)
+{
+    QLabel *l = valueLabel(parent);
+    AppTheme::follow(l, [l](const Theme &t) { paintChoice(l, t); });
+    return l;
+}
+
 void showChoice(QLabel *l, const std::optional<QString> &value)
 {
     l->setText(value ? *value : S::common_to_select());
-    const bool first = !l->property("chosen").isValid();
     l->setProperty("chosen", value.has_value());
-    auto paint = [l](const Theme &t) {
-        l->setStyleSheet(QStringLiteral("color:%1")
-                             .arg((l->property("chosen").toBool() ? t.secondary : t.hintColor).name()));
-    };
-    if (first)
-        AppTheme::follow(l, paint);
-    else
-        paint(AppTheme::current());
+    paintChoice(l, AppTheme::current());
 }
 
 // A tappable row on the card colour: title over a wrapping subtitle, the value at the end.
@@ -244,10 +250,10 @@ InstallmentSubmitPage0::InstallmentSubmitPage0(OnNext onNext, QWidget *parent)
     m_name->setObjectName(QStringLiteral("nameField"));
     col->addWidget(nameRow);
     col->addWidget(cycle_views::divider());
-    m_assetLabel = valueLabel(this);
+    m_assetLabel = choiceLabel(this);
     col->addWidget(pickRow(S::installment_from_account(), QString(), m_assetLabel, [this] { chooseAsset(); },
                            QStringLiteral("assetRow")));
-    m_startLabel = valueLabel(this);
+    m_startLabel = choiceLabel(this);
     col->addWidget(pickRow(S::installment_start_date(), S::installment_start_date_hint(), m_startLabel,
                            [this] { chooseStart(); }, QStringLiteral("startRow")));
     KitButton *next = nextButton(this);
@@ -346,7 +352,7 @@ InstallmentSubmitPage1::InstallmentSubmitPage1(OnNext onNext, const QString &ini
     QVBoxLayout *col = column(this);
     col->addWidget(installment_submit::buildPageIndicator(1, this));
     col->addSpacing(12);
-    m_categoryLabel = valueLabel(this);
+    m_categoryLabel = choiceLabel(this);
     col->addWidget(pickRow(S::installment_bill_type(), QString(), m_categoryLabel, [this] { chooseCategory(); },
                            QStringLiteral("categoryRow")));
     if (UserApiConfigs::isBillFlagOpen()) {
