@@ -62,7 +62,6 @@ struct EventLog {
     }
 };
 
-
 // Every listed account's balance as the stored bills say, worked out here bill by bill: its
 // balance at the start plus what each bill not deleted moves.
 QString recomputed(const QString &start)
@@ -149,7 +148,7 @@ QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 
     return {source, beanOf(billFrom(QString::fromStdString(refund.dump())))};
 }
 
-// 70 yuan refunded as the dollars given.
+// A refund typed in yuan and paid into the dollar account as the dollars given.
 CurrencyValues yuanInDollars(double yuan, double dollars)
 {
     CurrencyValues v;
