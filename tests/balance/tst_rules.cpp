@@ -3,9 +3,14 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/BillBalanceWriter.h"
+#include "core/balance/RefundMovements.h"
+#include "core/balance/ReimbursementMovements.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/database/DBProvider.h"
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
+#include "database/AssetDao.h"
+#include "database/BillDao.h"
 #include "database/TableAccess.h"
 
 #include <QSqlQuery>
@@ -14,6 +19,13 @@
 
 using namespace balance;
 using namespace balance_fixtures;
+
+// The balances of every account as expected, and as the stored bills say.
+#define CHECK_BALANCES(expected)                                                                                \
+    do {                                                                                                        \
+        QCOMPARE(balancesOf(kAccounts), QStringLiteral(expected));                                              \
+        QCOMPARE(balancesOf(kAccounts), recomputed(kStart));                                                    \
+    } while (false)
 
 namespace {
 
@@ -49,6 +61,105 @@ struct EventLog {
         assetIds.clear();
     }
 };
+
+// Every listed account's balance as the stored bills say, worked out here bill by bill: its
+// balance at the start plus what each bill not deleted moves.
+QString recomputed(const QString &start)
+{
+    QMap<qint64, long long> cents;
+    QMap<qint64, QString> currencies;
+    const QMap<qint64, double> startBalances = parseBalances(start);
+    for (auto it = startBalances.begin(); it != startBalances.end(); ++it) {
+        cents.insert(it.key(), std::llround(it.value() * 100));
+        currencies.insert(it.key(),
+                          store::findAsset(it.key())->currency().value_or(UserApiConfigs::getBaseCurrency()));
+    }
+    auto move = [&](qint64 id, double v) {
+        if (cents.contains(id))
+            cents[id] += std::llround(v * 100);
+    };
+    const DbRows rows =
+        TableAccess::rawQuery(QStringLiteral("user_bill"), QStringLiteral("SELECT * FROM user_bill WHERE status != 0"), {});
+    for (const DbRow &row : rows) {
+        const BillRow b(row);
+        const nlohmann::ordered_json curr = b.extra().value("curr", nlohmann::ordered_json());
+        const double tv = curr.is_object() ? jsonDouble(curr.value("tv", nlohmann::ordered_json()), 0) : 0;
+        const QString ts = curr.is_object() && curr.value("ts", nlohmann::ordered_json()).is_string()
+                               ? QString::fromStdString(curr["ts"].get<std::string>())
+                               : QString();
+        switch (b.type()) {
+        case bill_type::kSpend:
+        case bill_type::kInterestPaid:
+            move(b.assetId(), -b.money());
+            break;
+        case bill_type::kIncome:
+        case bill_type::kInterestReceived:
+            move(b.assetId(), b.money());
+            break;
+        case bill_type::kReimbursable:
+            move(b.assetId(), -b.money());
+            if (b.hasBaoxiaoed())
+                move(b.targetId(), b.getBaoXiaoedMoney());
+            break;
+        case bill_type::kRefund:
+            move(b.assetId(), tv > 0 && ts == currencies.value(b.assetId()) ? tv : b.money());
+            break;
+        case bill_type::kTransfer:
+        case bill_type::kRepayment:
+            move(b.fromId(), -(b.money() + std::max(0.0, b.transfee())));
+            move(b.targetId(), b.hasCurrencyExtra() ? tv : b.money() + std::max(0.0, -b.transfee()));
+            break;
+        default:
+            break;
+        }
+    }
+    QStringList parts;
+    for (auto it = cents.begin(); it != cents.end(); ++it)
+        parts << QStringLiteral("%1=%2").arg(it.key()).arg(QString::number(double(it.value()) / 100, 'g', 12));
+    return parts.join(QLatin1Char(';'));
+}
+
+Bill beanOf(const BillRow &row)
+{
+    return *BillDao().parseFromDB(row.row());
+}
+
+std::optional<Bill> storedBill(qint64 id)
+{
+    return BillDao().findById(id);
+}
+
+// What the server answers a refund with: the spend listing its refunds, then the refund.
+QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
+                         const std::optional<CurrencyValues> &currency)
+{
+    Bill source = *storedBill(sourceId);
+    BillExtra extra = source.extra.value_or(BillExtra());
+    std::vector<std::pair<qint64, double>> links = extra.refundExtras.value_or(std::vector<std::pair<qint64, double>>());
+    std::erase_if(links, [&](const auto &l) { return l.first == refundId; });
+    links.emplace_back(refundId, money);
+    extra.refundExtras = links;
+    source.extra = extra;
+    source.status = 1;
+    nlohmann::ordered_json refund{{"id", refundId},     {"type", 20},     {"money", money},
+                                  {"assetid", accountId}, {"status", 1},  {"extra", {{"refundsid", sourceId}}}};
+    if (currency)
+        refund["extra"]["curr"] = currency->toJson();
+    return {source, beanOf(billFrom(QString::fromStdString(refund.dump())))};
+}
+
+// A refund typed in yuan and paid into the dollar account as the dollars given.
+CurrencyValues yuanInDollars(double yuan, double dollars)
+{
+    CurrencyValues v;
+    v.srcSymbol = QStringLiteral("CNY");
+    v.srcValue = yuan;
+    v.targetSymbol = QStringLiteral("USD");
+    v.targetValue = dollars;
+    v.baseSymbol = QStringLiteral("CNY");
+    v.baseValue = yuan;
+    return v;
+}
 
 } // namespace
 
@@ -472,6 +583,186 @@ private slots:
         QCOMPARE(after.refunds().size(), 1);
         QCOMPARE(after.refunds().front().first, qint64(22));
         QCOMPARE(store::findAsset(8)->money(), 490.0);
+    }
+
+    // A spend and its refunds: saved, changed (to another account, into another currency, another
+    // amount, from a copy older than the stored refund), deleted, and answers that arrive after a
+    // deletion here. After each step every account agrees with the bills.
+    void refundSequence()
+    {
+        seedStart();
+        const qint64 src = 10, first = 11, second = 12;
+        BillBalanceWriter::save(billFrom("{\"id\":10,\"type\":0,\"money\":100,\"assetid\":1}"));
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+
+        log.clear();
+        RefundMovements::Result r =
+            RefundMovements::store(src, refundAnswer(src, first, 30, 2, std::nullopt), std::nullopt, 2, std::nullopt, 30);
+        QVERIFY(!r.deletedHere);
+        CHECK_BALANCES("1=400;2=530;3=500;4=-1000");
+        QCOMPARE(log.assetIds, QList<qint64>{2});
+        QCOMPARE(log.names.count(kEventAssetRefreshLocal), 1);
+        QCOMPARE(storedBill(src)->extra->getRefundBillIds(), QList<qint64>{first});
+        const Bill firstAsOpened = *storedBill(first);
+
+        // Into the dollar account: 70 yuan came back as 10 dollars.
+        log.clear();
+        RefundMovements::store(src, refundAnswer(src, first, 70, 3, yuanInDollars(70, 10)), *storedBill(first), 3,
+                               yuanInDollars(70, 10), 70);
+        CHECK_BALANCES("1=400;2=500;3=510;4=-1000");
+        QCOMPARE(log.assetIds, (QList<qint64>{2, 3}));
+        QCOMPARE(log.names.count(kEventAssetRefreshLocal), 1);
+
+        RefundMovements::store(src, refundAnswer(src, first, 140, 3, yuanInDollars(140, 20)), *storedBill(first), 3,
+                               yuanInDollars(140, 20), 140);
+        CHECK_BALANCES("1=400;2=500;3=520;4=-1000");
+
+        // Saved unchanged: nothing moves, nothing is announced.
+        log.clear();
+        r = RefundMovements::store(src, refundAnswer(src, first, 140, 3, yuanInDollars(140, 20)), *storedBill(first),
+                                   3, yuanInDollars(140, 20), 140);
+        QVERIFY(r.changedAssets.isEmpty());
+        QVERIFY(log.names.isEmpty());
+        CHECK_BALANCES("1=400;2=500;3=520;4=-1000");
+
+        // Changed from a page opened before the last two changes: what comes out is what the
+        // stored refund brought in (20 dollars), not what the page's copy says (30 into 2).
+        RefundMovements::store(src, refundAnswer(src, first, 50, 1, std::nullopt), firstAsOpened, 1, std::nullopt, 50);
+        CHECK_BALANCES("1=450;2=500;3=500;4=-1000");
+
+        RefundMovements::store(src, refundAnswer(src, second, 20, 2, std::nullopt), std::nullopt, 2, std::nullopt, 20);
+        CHECK_BALANCES("1=450;2=520;3=500;4=-1000");
+        QCOMPARE(storedBill(src)->getTotalRefundMoney(), 70.0);
+
+        const Bill firstBeforeDeletion = *storedBill(first);
+        AssetDataHelper::deleteBill(*store::findBill(first));
+        CHECK_BALANCES("1=400;2=520;3=500;4=-1000");
+
+        // A change of the refund answered after it was deleted here brings nothing back, and the
+        // spend does not list it again.
+        log.clear();
+        r = RefundMovements::store(src, refundAnswer(src, first, 60, 1, std::nullopt), firstBeforeDeletion, 1,
+                                   std::nullopt, 60);
+        QVERIFY(r.deletedHere);
+        QVERIFY(log.names.isEmpty());
+        CHECK_BALANCES("1=400;2=520;3=500;4=-1000");
+        QCOMPARE(storedBill(src)->extra->getRefundBillIds(), QList<qint64>{second});
+
+        // Deleting the spend takes its refunds with it; a refund answered afterwards stores nothing.
+        AssetDataHelper::deleteBill(*store::findBill(src));
+        CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
+        QVERIFY(!store::findBill(second));
+        r = RefundMovements::store(src, refundAnswer(src, 13, 25, 2, std::nullopt), std::nullopt, 2, std::nullopt, 25);
+        QVERIFY(r.deletedHere);
+        QVERIFY(!store::findBill(13));
+        CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
+    }
+
+    // A failed write of a refund stores none of it: neither the bills nor any account.
+    void refundFailedWriteStoresNothing()
+    {
+        seedStart();
+        BillBalanceWriter::save(billFrom("{\"id\":10,\"type\":0,\"money\":100,\"assetid\":1}"));
+        RefundMovements::store(10, refundAnswer(10, 11, 30, 1, std::nullopt), std::nullopt, 1, std::nullopt, 30);
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_asset BEFORE UPDATE ON user_asset WHEN NEW.id = 2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"),
+                             {});
+        log.clear();
+        QVERIFY_THROWS_EXCEPTION(DbError, RefundMovements::store(10, refundAnswer(10, 11, 40, 2, std::nullopt),
+                                                                 *storedBill(11), 2, std::nullopt, 40));
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_asset"), {});
+        QVERIFY(log.names.isEmpty());
+        CHECK_BALANCES("1=430;2=500;3=500;4=-1000");
+        QCOMPARE(storedBill(11)->assetid.value_or(0), qint64(1));
+        QCOMPARE(storedBill(10)->getTotalRefundMoney(), 30.0);
+    }
+
+    // Reimbursable spends: reimbursed (into another account, into their own, into none), edited,
+    // cancelled (also from a copy older than the stored bill), deleted, and reimbursed after one
+    // was deleted here. After each step every account agrees with the bills.
+    void reimbursementSequence()
+    {
+        seedStart();
+        for (const char *bill : {"{\"id\":21,\"type\":5,\"money\":30,\"assetid\":1,\"time\":1700000300,\"status\":1}",
+                                 "{\"id\":22,\"type\":5,\"money\":50,\"assetid\":1,\"time\":1700000200}",
+                                 "{\"id\":23,\"type\":5,\"money\":20,\"assetid\":1,\"time\":1700000100,\"status\":1}"})
+            BillBalanceWriter::save(billFrom(bill));
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+
+        auto reimburse = [](QList<qint64> ids, std::optional<qint64> accountId, double real) {
+            QList<Bill> selection;
+            for (qint64 id : ids)
+                selection << *storedBill(id);
+            Bill::sortByTime(selection);
+            const auto shares = ReimbursementMovements::splitShares(selection, real);
+            ReimbursementMovements::reimburse(accountId ? AssetDao().findById(*accountId) : std::nullopt, selection,
+                                              shares, real, 1700001000);
+            return shares;
+        };
+        auto cancel = [](QList<qint64> ids) {
+            QList<Bill> selection;
+            for (qint64 id : ids)
+                selection << *storedBill(id);
+            ReimbursementMovements::cancel(selection);
+        };
+
+        // 90 for 30, 50 and 20: shares 30, 50 and 10.
+        const auto shares = reimburse({21, 22, 23}, 2, 90);
+        QCOMPARE(shares.value(2).second, 10.0);
+        CHECK_BALANCES("1=400;2=590;3=500;4=-1000");
+        QCOMPARE(storedBill(23)->getBaoXiaoedMoney(), 10.0);
+
+        // An amount edited after the reimbursement: the share stays.
+        BillRow edited = *store::findBill(21);
+        edited.setMoney(45);
+        BillBalanceWriter::save(edited);
+        CHECK_BALANCES("1=385;2=590;3=500;4=-1000");
+
+        cancel({22, 23});
+        CHECK_BALANCES("1=385;2=530;3=500;4=-1000");
+
+        AssetDataHelper::deleteBill(*store::findBill(21));
+        CHECK_BALANCES("1=430;2=500;3=500;4=-1000");
+
+        // More than the bill into its own account; then cancelled; then into no account.
+        reimburse({22}, 1, 60);
+        CHECK_BALANCES("1=490;2=500;3=500;4=-1000");
+        cancel({22});
+        CHECK_BALANCES("1=430;2=500;3=500;4=-1000");
+        reimburse({22, 23}, std::nullopt, 70);
+        CHECK_BALANCES("1=430;2=500;3=500;4=-1000");
+        QVERIFY(storedBill(22)->hasBaoxiaoed());
+        cancel({22, 23});
+        CHECK_BALANCES("1=430;2=500;3=500;4=-1000");
+
+        // A bill the server lists as reimbursed in full into 2 (no share of its own), whose amount
+        // is then changed here: the reimbursement follows it. Cancelled from the copy listed
+        // before the change, all of what came in goes back out.
+        store::writeBill(billFrom("{\"id\":24,\"type\":5,\"money\":40,\"assetid\":1,\"targetid\":2,"
+                                  "\"time\":1700000400,\"status\":1,\"extra\":{\"baoxiaoed\":1}}"));
+        seedAsset(1, 390);
+        seedAsset(2, 540);
+        CHECK_BALANCES("1=390;2=540;3=500;4=-1000");
+        const Bill listed = *storedBill(24);
+        edited = *store::findBill(24);
+        edited.setMoney(60);
+        BillBalanceWriter::save(edited);
+        CHECK_BALANCES("1=370;2=560;3=500;4=-1000");
+        ReimbursementMovements::cancel({listed});
+        CHECK_BALANCES("1=370;2=500;3=500;4=-1000");
+
+        // A bill deleted here while its reimbursement was out stays deleted: its share stays out.
+        store::writeBill(billFrom("{\"id\":25,\"type\":5,\"money\":10,\"assetid\":1,\"time\":1700000600,\"status\":1}"));
+        seedAsset(1, 360);
+        QList<Bill> selection{*storedBill(25), *storedBill(22)};
+        AssetDataHelper::deleteBill(*store::findBill(25));
+        CHECK_BALANCES("1=370;2=500;3=500;4=-1000");
+        Bill::sortByTime(selection);
+        ReimbursementMovements::reimburse(AssetDao().findById(2), selection,
+                                          ReimbursementMovements::splitShares(selection, 60), 60, 1700001000);
+        CHECK_BALANCES("1=370;2=550;3=500;4=-1000");
+        QCOMPARE(storedBill(25)->status.value_or(-1), qint64(0));
+        QVERIFY(!storedBill(25)->hasBaoxiaoed());
     }
 
     void nobodyLoggedInChangesNothing()

@@ -8,6 +8,7 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 #include "core/balance/BillBalanceWriter.h"
+#include "core/balance/ReimbursementMovements.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
@@ -151,7 +152,7 @@ private slots:
         QList<Bill> bills;
         for (int i = 0; i < moneys.size(); ++i)
             bills << spend(i + 1, moneys[i], 1000 - i);
-        const auto got = BxPresenterImpl::splitShares(bills, real);
+        const auto got = balance::ReimbursementMovements::splitShares(bills, real);
         QCOMPARE(got.size(), shares.size());
         for (int i = 0; i < shares.size(); ++i)
             QCOMPARE(got[i].second, shares[i]);

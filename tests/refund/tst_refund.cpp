@@ -408,18 +408,22 @@ private slots:
         leave_page::releaseScribbled();
     }
 
-    // The user saves, goes back before the answer and deletes the spend. Deleting a spend takes its
-    // refunds with it, balances included; the refund the server answers afterwards goes the same way:
-    // neither stored nor left in the account.
+    // The user saves, goes back before the answer and deletes the spend (or, for a change, the
+    // refund). Deleting a spend takes its refunds with it, balances included; deleting a refund
+    // takes its money out. The refund the server answers afterwards goes the same way: neither
+    // stored nor left in the account.
     void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney_data()
     {
         QTest::addColumn<bool>("editing");
-        QTest::newRow("new refund") << false;
-        QTest::newRow("changed refund") << true;
+        QTest::addColumn<bool>("refundDeleted");
+        QTest::newRow("new refund") << false << false;
+        QTest::newRow("changed refund") << true << false;
+        QTest::newRow("changed refund, the refund deleted") << true << true;
     }
     void aRefundAnsweredAfterItsSpendWasDeletedLeavesNoMoney()
     {
         QFETCH(bool, editing);
+        QFETCH(bool, refundDeleted);
         std::optional<Bill> old;
         if (editing) {
             auto *first = waitLoaded(RefundSubmitPage::newRefund(window(), sourceBill()));
@@ -434,21 +438,28 @@ private slots:
         page->moneyField()->clear();
         QTest::keyClicks(page->moneyField(), QStringLiteral("50"));
         QPointer<RefundSubmitPage> shown(page);
-        env.server.setOnRequest([this, shown](const FakeServer::Request &r) {
+        env.server.setOnRequest([this, shown, old, refundDeleted](const FakeServer::Request &r) {
             if (r.ctrlAct() != QLatin1String("bill/refund2") || !shown)
                 return;
             window()->popPage();
             delete shown.data();
-            QVERIFY(home_hooks::deleteBill(storedSource()));
+            QVERIFY(home_hooks::deleteBill(refundDeleted ? *BillDao().findById(*old->id) : storedSource()));
         });
         QCoro::waitFor(page->save());
         env.server.setOnRequest({});
         QVERIFY(!shown);
-        QCOMPARE(storedSource().status.value_or(-1), qint64(0));
-        // The spend's 100 back, and no refund money left.
-        QCOMPARE(balanceOf(1), 600.0);
-        QCOMPARE(BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)}).size(), 0);
         leave_page::releaseScribbled();
+        if (refundDeleted) {
+            // The spend stays spent, no refund money is left, and the spend lists no refund.
+            QCOMPARE(balanceOf(1), 500.0);
+            QCOMPARE(storedSource().getTotalRefundMoney(), 0.0);
+            QCOMPARE(BillDao().findById(*old->id)->status.value_or(-1), qint64(0));
+        } else {
+            QCOMPARE(storedSource().status.value_or(-1), qint64(0));
+            // The spend's 100 back, and no refund money left.
+            QCOMPARE(balanceOf(1), 600.0);
+            QCOMPARE(BillDao().listAll(QStringList{QStringLiteral("type")}, {qint64(20)}).size(), 0);
+        }
     }
 
     // Deleting a spend removes its refunds here, while the server keeps them until the deletion is

@@ -3,7 +3,7 @@
 #include "core/SessionHooks.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/MoneyMath.h"
-#include "core/config/UserApiConfigs.h"
+#include "core/balance/RefundMovements.h"
 #include "core/database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "database/BillDao.h"
@@ -20,29 +20,6 @@ namespace {
 void addTo(AssetRow &asset, double delta)
 {
     asset.setMoney(money_math::add(asset.money(), delta));
-}
-
-// The converted value a refund brought into its account, when it was entered in another currency
-// and the account holds the target currency.
-std::optional<double> refundConvertedValue(const BillRow &bill, const std::optional<AssetRow> &account)
-{
-    const nlohmann::ordered_json extra = bill.extra();
-    const auto tv = bill.currencyTargetValue();
-    if (account && tv && *tv > 0 && extra.contains("curr") && extra["curr"].is_object()) {
-        const auto &c = extra["curr"];
-        const QString ts = c.contains("ts") && c["ts"].is_string() ? QString::fromStdString(c["ts"].get<std::string>()) : QString();
-        const QString own = account->currency().value_or(UserApiConfigs::getBaseCurrency());
-        if (!ts.isEmpty() && ts == own)
-            return *tv;
-    }
-    return std::nullopt;
-}
-
-// What a refund brought into its account: the converted value, else its money. Deleting it takes
-// back exactly that.
-double refundAccountValue(const BillRow &bill, const std::optional<AssetRow> &account)
-{
-    return refundConvertedValue(bill, account).value_or(bill.money());
 }
 
 } // namespace
@@ -284,7 +261,7 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
         delta = -money;
         break;
     case bill_type::kRefund:
-        delta = -refundAccountValue(bill, own);
+        delta = -RefundMovements::valueIn(bill, own);
         break;
     case bill_type::kReimbursable: {
         if (!bill.hasBaoxiaoed()) {
@@ -422,7 +399,7 @@ void AssetDataHelper::_handleDeleteRefundByDeleteSource(const BillRow &source, A
             // What the source recorded as refunded, unless the refund came in converted: then
             // what it brought into the account.
             if (it != cache.end())
-                addTo(*it, -refundConvertedValue(*refundBill, *it).value_or(amount));
+                addTo(*it, -RefundMovements::convertedValueIn(*refundBill, *it).value_or(amount));
         }
         store::deleteBill(refundId);
     }

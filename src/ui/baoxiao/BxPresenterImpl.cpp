@@ -3,22 +3,17 @@
 #include "core/Clock.h"
 #include "core/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
-#include "core/balance/BalanceStore.h"
-#include "core/database/DbError.h"
+#include "core/balance/ReimbursementMovements.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
-#include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "ui/asset/AssetRefresh.h"
 #include "ui/common/LocalWriteTexts.h"
-#include "utils/Decimal.h"
 #include "utils/logger.h"
 
-#include <QHash>
-#include <QMap>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -108,24 +103,6 @@ QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::_doLoadFromAPI(bool rei
     co_return list;
 }
 
-QList<QPair<qint64, double>> BxPresenterImpl::splitShares(const QList<Bill> &newestFirst, double realMoney)
-{
-    QList<QPair<qint64, double>> out;
-    double rest = realMoney;
-    for (int i = 0; i < newestFirst.size(); ++i) {
-        const Bill &b = newestFirst[i];
-        double share;
-        if (i + 1 < newestFirst.size()) {
-            share = qMax(0.0, qMin(b.money.value_or(0), rest));
-            rest = Decimal::sub(rest, share);
-        } else {
-            share = qMax(0.0, rest);
-        }
-        out << qMakePair(b.id.value_or(0), share);
-    }
-    return out;
-}
-
 bool BxPresenterImpl::isBookableAmount(double amount)
 {
     return std::isfinite(amount) && amount >= 0;
@@ -165,7 +142,7 @@ QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<B
     }
     const qint64 assetId = asset ? asset->assetId.value_or(-1) : -1;
     Bill::sortByTime(selection);
-    const QList<QPair<qint64, double>> shares = splitShares(selection, realMoney);
+    const QList<QPair<qint64, double>> shares = balance::ReimbursementMovements::splitShares(selection, realMoney);
     std::optional<qint64> dateSec;
     if (date)
         dateSec = date->toSecsSinceEpoch();
@@ -176,26 +153,8 @@ QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<B
         co_return false;
     bool localOk = true;
     try {
-        // The account and the marks together or neither.
-        balance::Transaction tx;
-        if (asset) {
-            // The row as stored now, not the chooser's copy: the account may have moved while
-            // the request was out (a spend saved from it), and that change stays.
-            const AssetDao assets;
-            std::optional<Asset> stored = assets.findById(assetId);
-            if (!stored)
-                throw DbError(QStringLiteral("the account is no longer stored"));
-            stored->money = Decimal::add(stored->money.value_or(0), realMoney);
-            if (!assets.insertOrReplace(*stored))
-                throw DbError(QStringLiteral("the account was not written"));
-            asset = std::move(stored);
-        }
-        QMap<QString, double> amounts;
-        for (const auto &s : shares)
-            amounts.insert(QString::number(s.first), s.second);
-        BillDao().markBaoxiao(true, asset ? &*asset : nullptr, selection, amounts,
-                              dateSec.value_or(kclock::nowSec()));
-        tx.commit();
+        balance::ReimbursementMovements::reimburse(asset, selection, shares, realMoney,
+                                                   dateSec.value_or(kclock::nowSec()));
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;
@@ -219,32 +178,7 @@ QCoro::Task<bool> BxPresenterImpl::unDoBaoxiao(QList<Bill> selection)
         co_return false;
     bool localOk = true;
     try {
-        // The accounts and the marks together or neither.
-        balance::Transaction tx;
-        // Each account loses what was booked into it for these bills, in one write.
-        QList<qint64> order;
-        QHash<qint64, Asset> cache;
-        const AssetDao assets;
-        for (const Bill &b : selection) {
-            const qint64 id = b.hasBaoxiaoed() ? b.targetid.value_or(-1) : -1;
-            if (id < 1)
-                continue;
-            if (!cache.contains(id)) {
-                const std::optional<Asset> a = assets.findById(id);
-                if (!a)
-                    continue;
-                cache.insert(id, *a);
-                order << id;
-            }
-            Asset &a = cache[id];
-            a.money = Decimal::sub(a.money.value_or(0), std::fabs(b.getBaoXiaoedMoney()));
-        }
-        QList<Asset> changed;
-        for (qint64 id : order)
-            changed << cache.value(id);
-        assets.saveAll(changed);
-        BillDao().markBaoxiao(false, nullptr, selection, {});
-        tx.commit();
+        balance::ReimbursementMovements::cancel(selection);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;

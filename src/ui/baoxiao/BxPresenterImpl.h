@@ -38,9 +38,6 @@ public:
     qint64 cursor() const { return m_cursor; }
     bool hasMore() const { return m_hasMore; }
 
-    // The real amount shared out over bills sorted newest first: each but the last gets the
-    // smaller of its money and what is left (never below 0); the last, the oldest, gets the rest.
-    static QList<QPair<qint64, double>> splitShares(const QList<Bill> &newestFirst, double realMoney);
     // Whether a real amount can be booked: a number, not below 0. The message says what to type.
     static bool isBookableAmount(double amount);
     static QString invalidAmountMessage();

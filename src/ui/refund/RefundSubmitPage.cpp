@@ -3,9 +3,7 @@
 #include "account/AccountManager.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
-#include "core/balance/AssetDataHelper.h"
-#include "core/balance/BalanceRows.h"
-#include "core/balance/BalanceStore.h"
+#include "core/balance/RefundMovements.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -87,10 +85,6 @@ QLabel *groupTitle(const QString &text)
     return l;
 }
 
-void announce(const Asset &a)
-{
-    EventBus::instance().sendEvent(balance::kEventAssetDetailChangeSingle, balance::eventPayload(a.toDbJson()));
-}
 } // namespace
 
 RefundSubmitPage::RefundSubmitPage(std::optional<Bill> sourceBill, std::optional<Bill> refundBill, QWidget *parent)
@@ -381,61 +375,6 @@ void RefundSubmitPage::openCurrencyDialog()
     });
 }
 
-double RefundSubmitPage::accountValueOf(double amount, const std::optional<CurrencyValues> &values, const Asset &account)
-{
-    if (values && values->targetSymbol && *values->targetSymbol == account.currency() && values->targetValue
-        && *values->targetValue > 0)
-        return *values->targetValue;
-    return amount;
-}
-
-double RefundSubmitPage::accountValueOf(const Bill &refund, const Asset &account)
-{
-    if (refund.extra && refund.extra->currencyExtra) {
-        const CurrencyExtra &c = *refund.extra->currencyExtra;
-        if (c.ts && *c.ts == account.currency() && c.tv && *c.tv > 0)
-            return *c.tv;
-    }
-    return refund.money.value_or(0);
-}
-
-QList<Asset> RefundSubmitPage::updateAssets(const std::optional<Bill> &oldRefund,
-                                            const std::optional<Asset> &account,
-                                            const std::optional<CurrencyValues> &currency, double amount)
-{
-    const AssetDao dao;
-    QList<Asset> moved;
-    auto add = [&](Asset a, double delta) {
-        a.money = Decimal::add(a.money.value_or(0), delta);
-        dao.insertOrReplace(a);
-        moved.append(a);
-    };
-    if (!oldRefund) {
-        if (account)
-            if (const auto a = dao.findById(account->assetId.value_or(-1)))
-                add(*a, accountValueOf(amount, currency, *a));
-    } else {
-        const qint64 oldId = oldRefund->assetid.value_or(-1);
-        const qint64 newId = account ? account->assetId.value_or(-1) : -1;
-        if (oldId != newId) {
-            if (oldId >= 1)
-                if (const auto a = dao.findById(oldId))
-                    add(*a, -accountValueOf(*oldRefund, *a));
-            if (newId > 0)
-                if (const auto a = dao.findById(newId))
-                    add(*a, accountValueOf(amount, currency, *a));
-        } else if (newId > 0) {
-            if (const auto a = dao.findById(newId)) {
-                const double before = accountValueOf(*oldRefund, *a);
-                const double after = accountValueOf(amount, currency, *a);
-                if (after != before)
-                    add(*a, Decimal::sub(after, before));
-            }
-        }
-    }
-    return moved;
-}
-
 QCoro::Task<> RefundSubmitPage::save()
 {
     if (m_saving)
@@ -500,39 +439,18 @@ QCoro::Task<> RefundSubmitPage::save()
     // The server has recorded the refund: this device follows whether or not the page is still
     // open, or the account would miss the money and the user would enter the refund again.
     const QList<Bill> bills = res.data.value_or(QList<Bill>());
-    bool sourceDeleted = false;
-    bool stored = false;
-    QList<Asset> moved;
+    std::optional<balance::RefundMovements::Result> stored;
     try {
-        // The spend was deleted here meanwhile: that took its refunds and their money out, and its
-        // deletion removes this refund on the server too. Stored or credited, it would leave its
-        // money in the account for good.
-        const std::optional<Bill> source = BillDao().findById(sourceId);
-        sourceDeleted = source && source->status.value_or(1) == 0;
-        if (sourceDeleted) {
-            logger::d(QStringLiteral("refund: its spend was deleted meanwhile; the refund goes with it"));
-        } else {
-            // The bills and the balances together or neither: a refund stored without its money
-            // (or the money without the refund) would stay wrong on this device.
-            balance::Transaction tx;
-            // A source bill changed here and not yet sent keeps that change and lists its refunds.
-            BillDao().saveServerChange(bills,
-                                       [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
-            moved = updateAssets(oldRefund, account, currency, amount);
-            tx.commit();
-        }
-        stored = true;
+        stored = balance::RefundMovements::store(sourceId, bills, oldRefund,
+                                                 account ? account->assetId.value_or(-1) : -1, currency, amount);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
     }
-    if (stored) {
-        for (const Asset &a : moved)
-            announce(a);
-        if (!moved.isEmpty())
-            EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
-        if (!sourceDeleted && bills.size() >= 2)
-            EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit")
-                                                     : QStringLiteral("bill.add"),
+    if (stored && stored->deletedHere) {
+        logger::d(QStringLiteral("refund: deleted here meanwhile; the refund goes with it"));
+    } else if (stored) {
+        if (bills.size() >= 2)
+            EventBus::instance().sendEvent(oldRefund ? QStringLiteral("bill.edit") : QStringLiteral("bill.add"),
                                            QVariant::fromValue(bills[1]));
     } else {
         // The server has the refund, so the page still closes: saving again would refund twice.

@@ -53,11 +53,6 @@ public:
     void showChooseAsset();
     void showTimePicker();
 
-    // How much an account moves for a refund: the converted value when the refund was entered in
-    // another currency and the account holds the target currency, else the amount.
-    static double accountValueOf(double amount, const std::optional<CurrencyValues> &values, const Asset &account);
-    static double accountValueOf(const Bill &refund, const Asset &account);
-
 protected:
     void onStart() override;
 
@@ -67,11 +62,6 @@ private:
     void refreshRows();
     void openCurrencyDialog();
     bool currencyPasses() const;
-    // Moves the refund into the account (and the old refund out); needs no page. Gives the
-    // accounts as stored, for the caller to announce once its transaction has committed.
-    static QList<Asset> updateAssets(const std::optional<Bill> &oldRefund,
-                                     const std::optional<Asset> &account,
-                                     const std::optional<CurrencyValues> &currency, double amount);
     void loadAsset(qint64 id);
     void loadSource(qint64 id);
 
