@@ -1221,8 +1221,8 @@ private slots:
         TableAccess::rawExec(QStringLiteral("DELETE FROM user_asset"), {});
         server->assets = json::array();
         ChooseAssetSheetWidget::openSheet(window(), o, [](const std::optional<Asset> &) {});
-        sheet = topListSheet();
-        QTRY_VERIFY(sheet && sheet->rowCountShown() == 1 && !sheet->isLoading());
+        // The sheet on top once the one before has gone.
+        QTRY_VERIFY((sheet = topListSheet()) && sheet->rowCountShown() == 1 && !sheet->isLoading());
         QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("没有找到对应的账户"));
         QVERIFY(!sheet->findChild<KitButton *>());
         if (const QString dir = testenv::screenshotDir(); !dir.isEmpty())

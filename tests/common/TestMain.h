@@ -1,19 +1,22 @@
 #pragma once
-// Test entry points. Each test process gets its own empty data and config folders, so no
-// test sees another's database or preferences, nor the user's own.
+// Test entry points. Each test process gets its own empty data, config and cache folders, so no
+// test sees another's database, preferences or cached files, nor the user's own; and it runs in
+// the same zone and on the same screen whether ctest starts it or a person does.
 #include <QApplication>
 #include <QTemporaryDir>
 #include <functional>
 #include <QtTest>
 
 namespace testenv {
-// Points XDG_DATA_HOME, XDG_CONFIG_HOME and HOME into a fresh temporary folder.
-// Call before the application object exists.
-QTemporaryDir *prepareFolders();
+// Points XDG_DATA_HOME, XDG_CONFIG_HOME, XDG_CACHE_HOME and HOME into a fresh temporary folder,
+// sets the zone (Asia/Shanghai), the offscreen screen and an unreachable session bus, and the
+// test data and screenshot folders unless the caller named them. Call before the application
+// object exists.
+QTemporaryDir *prepareEnvironment();
 // Sets the application name the program uses.
 void nameApplication();
-// Where screenshot tests write their pictures ($KELORA_SCREENSHOT_DIR, else a temp folder);
-// created when missing. Empty when it cannot be created.
+// Where screenshot tests write their pictures ($KELORA_SCREENSHOT_DIR, by default the build's
+// screenshots folder); created when missing. Empty when it cannot be created.
 QString screenshotDir();
 // Who is logged in for the code under test ("" or an empty function: nobody).
 void setUserId(std::function<QString()> source);
@@ -28,7 +31,7 @@ void setUserId(std::function<QString()> source);
 #define KELORA_TEST_MAIN_IMPL(AppClass, TestObject)                                            \
     int KELORA_TEST_ENTRY(int argc, char *argv[])                                              \
     {                                                                                          \
-        QTemporaryDir *folders = testenv::prepareFolders();                                    \
+        QTemporaryDir *folders = testenv::prepareEnvironment();                                \
         int rc;                                                                                \
         {                                                                                      \
             /* The application flushes the preferences as it ends, before the folder goes */   \

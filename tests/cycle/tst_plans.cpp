@@ -472,11 +472,10 @@ private slots:
                 turning = tabs->refreshButton()->isRefreshing();
         });
         QTest::mouseClick(tabs->refreshButton(), Qt::LeftButton);
-        QTest::qWait(300);
+        QTRY_VERIFY(turning);
+        QTRY_VERIFY(!tabs->refreshButton()->isRefreshing());
         env.server.setOnRequest({});
-        QVERIFY(turning);
         QCOMPARE(tabs->installmentList()->plans().size(), 1);
-        QVERIFY(!tabs->refreshButton()->isRefreshing());
     }
 
     // While a plan's bills are asked for, the user edits one of them (100 to 50) and a sync

@@ -1,5 +1,6 @@
 // The arithmetic of installment plans and repeating bills: splits, preview bills, next dates,
 // rule and end texts. Runs in Asia/Shanghai unless a case switches zones.
+#include "common/TestMain.h"
 #include "common/ZoneScope.h"
 #include "core/cycle/installment_utils.h"
 #include "core/cycle/repeat_task_utils.h"
@@ -343,5 +344,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestSchedule)
+KELORA_TEST_MAIN(TestSchedule)
 #include "tst_schedule.moc"

@@ -326,13 +326,15 @@ private slots:
         kclock::setSource([backAt] { return backAt; });
         for (int s : returning)
             emit qGuiApp->applicationStateChanged(Qt::ApplicationState(s));
-        QTest::qWait(300);
-        QCOMPARE(presenter->dbLoads, loads); // not at once
+        // Not at once: what the return has posted is handled first. (A fixed wait here could
+        // outlast the reload's own delay on a busy machine.)
+        QCoreApplication::processEvents();
+        QCOMPARE(presenter->dbLoads, loads);
         if (reload) {
             // Not forced: the database is read first.
             QTRY_COMPARE_WITH_TIMEOUT(presenter->dbLoads, loads + 1, 2000);
         } else {
-            QTest::qWait(600);
+            QTest::qWait(900);
             QCOMPARE(presenter->dbLoads, loads);
         }
     }

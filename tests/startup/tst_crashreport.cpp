@@ -206,8 +206,7 @@ int main(int argc, char *argv[])
         }
         return 3;
     }
-    QTemporaryDir *folders = testenv::prepareFolders();
-    qputenv("XDG_CACHE_HOME", (folders->path() + QStringLiteral("/cache")).toUtf8());
+    QTemporaryDir *folders = testenv::prepareEnvironment();
     int rc;
     {
         // The application flushes the preferences as it ends: before the folder goes.

@@ -21,6 +21,7 @@
 #include "utils/PackageUtils.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
@@ -118,14 +119,21 @@ private slots:
     {
         Calls c;
         Home h = openHome(false);
-        HomeChores *chores = HomeChores::attach(h.page, recording(c));
+        // When the chores ran, counted from just before the window was first shown.
+        QElapsedTimer sinceShown;
+        qint64 ranAfterMs = -1;
+        HomeChores::Services services = recording(c);
+        services.refreshApiHost = [&c, &sinceShown, &ranAfterMs] {
+            ++c.host;
+            ranAfterMs = sinceShown.elapsed();
+        };
+        HomeChores *chores = HomeChores::attach(h.page, services);
         QTest::qWait(1200);
         QVERIFY(!chores->isScheduled()); // not shown yet: nothing scheduled
+        sinceShown.start();
         h.window->show();
-        QTest::qWait(500);
-        QVERIFY(!chores->hasRun());
-        QCOMPARE(c.checks, 0);
         QTRY_VERIFY(chores->hasRun());
+        QVERIFY2(ranAfterMs >= 1000, qPrintable(QStringLiteral("ran %1 ms after").arg(ranAfterMs)));
         QCOMPARE(c.host, 1);
         QCOMPARE(c.configs, 1);
         QCOMPARE(c.checks, 1);
@@ -153,7 +161,9 @@ private slots:
         Calls c;
         Home h = openHome();
         HomeChores::attach(h.page, recording(c, sampleInfo()));
-        QTest::qWait(400);
+        // Gone while the chores wait for their second: at once, since a fixed wait here may
+        // outlast the second on a busy machine.
+        QCoreApplication::processEvents();
         if (deleteHome)
             delete h.page;
         else

@@ -75,7 +75,7 @@ int main(int argc, char *argv[])
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], "--child") == 0)
             return childMain(argc, argv);
-    QTemporaryDir *folders = testenv::prepareFolders();
+    QTemporaryDir *folders = testenv::prepareEnvironment();
     int rc;
     {
         // The application flushes the preferences as it ends: before the folder goes.

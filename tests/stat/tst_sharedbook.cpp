@@ -496,9 +496,9 @@ private slots:
         QVERIFY(!list.findChild<QWidget *>(QStringLiteral("bookMemberFilterList")));
         // The one chosen book alone: one column, ratio 3 (4 in landscape).
         list.show();
-        QTest::qWait(20);
-        auto *grid = findShown<BookGrid>(&list, QStringLiteral("statBookGrid"));
-        QVERIFY(grid);
+        // The books arrive after the first frame.
+        BookGrid *grid = nullptr;
+        QTRY_VERIFY((grid = findShown<BookGrid>(&list, QStringLiteral("statBookGrid"))) != nullptr);
         QCOMPARE(grid->columns(), 1);
         QVERIFY(grid->ratio() == 3.0 || grid->ratio() == 4.0);
         QCOMPARE(grid->cells().size(), 1);

@@ -636,12 +636,16 @@ private slots:
         else
             date.setYearFilter(homefix::kYear, false);
         page->setDateFilter(date);
-        QWidget *bars = nullptr;
-        QTRY_VERIFY((bars = findShown(page, byDay ? QStringLiteral("categoryDayBars")
-                                                  : QStringLiteral("categoryMonthBars"))));
-        QTRY_VERIFY(bars->width() > width / 2);
-        QVERIFY2(std::abs(bars->height() - bars->width() / ratio) <= 2,
-                 qPrintable(QStringLiteral("%1 x %2").arg(bars->width()).arg(bars->height())));
+        // The bars are made again as the page's data arrives: looked up at each try, and measured
+        // once the layout has settled on the width.
+        const QString name = byDay ? QStringLiteral("categoryDayBars") : QStringLiteral("categoryMonthBars");
+        QSize size;
+        auto keepsRatio = [&] {
+            QWidget *bars = findShown(page, name);
+            size = bars ? bars->size() : QSize();
+            return bars && size.width() > width / 2 && std::abs(size.height() - size.width() / ratio) <= 2;
+        };
+        QTRY_VERIFY2(keepsRatio(), qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
         delete w;
     }
 

@@ -105,9 +105,7 @@ private slots:
         BillDao().insert(makeBill(100003, 2, QString()));
         QVERIFY(am.onPreLogin(savedUser, savedToken));
         run(am.afterLogin());
-        for (int i = 0; i < 50 && statusOf(100003) != std::optional<qint64>(1); ++i)
-            QTest::qWait(20);
-        QCOMPARE(statusOf(100003), std::optional<qint64>(1));
+        QTRY_COMPARE(statusOf(100003), std::optional<qint64>(1));
         QCOMPARE(syncRequests().size(), 1);
         QVERIFY(env.server.bills().contains("100003"));
     }

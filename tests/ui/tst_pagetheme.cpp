@@ -54,6 +54,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -95,35 +96,61 @@ QColor subtitle(const Theme &t)
     return t.textSubtitle;
 }
 
+// A widget as a check finds it: looked up again at each check, since a page may make its body
+// again as its data arrives. Null when it is not (or no longer) there.
+using Find = std::function<QWidget *()>;
+
 // What a row checks on the window: areas filled in a colour of the theme (the page colour
 // around the cards, divider lines), and texts drawn in one.
 struct Opened {
     // Measured when they are checked: the page may still be laying itself out when it opens.
+    // Empty when the widget measured is gone.
     QList<std::pair<std::function<QRect()>, Role>> areas;
-    QList<std::pair<QWidget *, Role>> texts;
+    QList<std::pair<Find, Role>> texts;
 };
+
+// That very widget, for as long as it lives.
+Find held(QWidget *w)
+{
+    return [p = QPointer<QWidget>(w)] { return p.data(); };
+}
 
 QRect inWindow(QWidget *w, const QRect &r)
 {
     return QRect(w->mapTo(w->window(), r.topLeft()), r.size());
 }
 
+// A part of a widget, in the window; empty when the widget is gone.
+std::function<QRect()> partOf(Find find, std::function<QRect(QWidget *)> part)
+{
+    return [find = std::move(find), part = std::move(part)] {
+        QWidget *w = find();
+        return w ? inWindow(w, part(w)) : QRect();
+    };
+}
+
+// The viewport of a scrolling body.
+Find viewportOf(QScrollArea *scroll)
+{
+    return [p = QPointer<QScrollArea>(scroll)]() -> QWidget * { return p ? p->viewport() : nullptr; };
+}
+
 // The 8 px down the left edge of a scrolling body: the page colour beside its 12 px inset cards.
 std::function<QRect()> leftEdge(QScrollArea *scroll)
 {
-    return [scroll] {
-        QWidget *v = scroll->viewport();
-        return inWindow(v, QRect(2, 0, 8, v->height()));
-    };
+    return partOf(viewportOf(scroll), [](QWidget *v) { return QRect(2, 0, 8, v->height()); });
 }
 
 // The 8 px above the bottom of a scrolling body.
 std::function<QRect()> bottomEdge(QScrollArea *scroll)
 {
-    return [scroll] {
-        QWidget *v = scroll->viewport();
-        return inWindow(v, QRect(0, v->height() - 10, v->width() - 12, 8));
-    };
+    return partOf(viewportOf(scroll), [](QWidget *v) { return QRect(0, v->height() - 10, v->width() - 12, 8); });
+}
+
+// Inside a chip's rounded end, beside its text.
+std::function<QRect()> chipFill(Find chip)
+{
+    return partOf(std::move(chip), [](QWidget *c) { return QRect(6, c->height() / 2 - 3, 4, 6); });
 }
 
 // A colour with alpha as it shows over an opaque background.
@@ -152,15 +179,15 @@ QColor inkOf(const QImage &shot, const QRect &r, const QColor &background)
 }
 
 // A strip of the left padding of a widget, clear of its contents.
-std::function<QRect()> leftPadding(QWidget *w, int bottomInset = 0)
+std::function<QRect()> leftPadding(Find w, int bottomInset = 0)
 {
-    return [w, bottomInset] { return inWindow(w, QRect(2, 0, 8, w->height() - bottomInset)); };
+    return partOf(std::move(w), [bottomInset](QWidget *v) { return QRect(2, 0, 8, v->height() - bottomInset); });
 }
 
 // The widget's bottom pixel row.
-std::function<QRect()> bottomLine(QWidget *w)
+std::function<QRect()> bottomLine(Find w)
 {
-    return [w] { return inWindow(w, QRect(0, w->height() - 1, w->width(), 1)); };
+    return partOf(std::move(w), [](QWidget *v) { return QRect(0, v->height() - 1, v->width(), 1); });
 }
 
 template <typename T> T *shownChild(QWidget *in, const QString &name)
@@ -177,6 +204,18 @@ QLabel *labelWithText(QWidget *in, const QString &text)
         if (l->text() == text && l->isVisible())
             return l;
     return nullptr;
+}
+
+// The shown label of that text within a widget.
+Find labelOf(QWidget *in, const QString &text)
+{
+    return [p = QPointer<QWidget>(in), text]() -> QWidget * { return p ? labelWithText(p, text) : nullptr; };
+}
+
+// The shown descendant of that name (and type) within a widget.
+template <typename T = QWidget> Find named(QWidget *in, const QString &name)
+{
+    return [p = QPointer<QWidget>(in), name]() -> QWidget * { return p ? shownChild<T>(p, name) : nullptr; };
 }
 
 Installment storedPlan(qint64 id, const char *name)
@@ -205,38 +244,49 @@ class TestPageTheme : public QObject {
     AssetHandlers *assets = nullptr;
     DebtCardHandlers *cards = nullptr;
 
-    // Every pixel of the areas in their colour, and the strongest ink of each text (the pixel
-    // furthest from the text's background) in its colour laid over that background.
-    static void expectTheme(const Opened &o, const char *when)
+    // Where the window is not in the theme: a pixel of an area not in its colour, or a text whose
+    // strongest ink (the pixel furthest from the text's background) is not its colour laid over
+    // that background, or an area or text no longer on the window. Empty when all are right.
+    static QString themeMismatch(const Opened &o, const char *when)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
         const Theme &t = AppTheme::current();
         const QImage shot = window()->grab().toImage();
-        for (const auto &[measure, role] : o.areas) {
+        const QString at = QLatin1String(when);
+        for (int i = 0; i < o.areas.size(); ++i) {
+            const auto &[measure, role] = o.areas[i];
             const QRect area = measure();
-            QVERIFY2(!area.isEmpty() && shot.rect().contains(area), when);
+            if (area.isEmpty() || !shot.rect().contains(area))
+                return QStringLiteral("%1: area %2 is gone or outside the window").arg(at).arg(i);
             const QColor want = role(t);
             for (int y = area.top(); y <= area.bottom(); y += 2)
                 for (int x = area.left(); x <= area.right(); x += 2)
-                    QVERIFY2(shot.pixelColor(x, y) == want,
-                             qPrintable(QStringLiteral("%1: (%2,%3) is %4, not %5")
-                                            .arg(QLatin1String(when))
-                                            .arg(x)
-                                            .arg(y)
-                                            .arg(shot.pixelColor(x, y).name(), want.name())));
+                    if (shot.pixelColor(x, y) != want)
+                        return QStringLiteral("%1: (%2,%3) is %4, not %5")
+                            .arg(at)
+                            .arg(x)
+                            .arg(y)
+                            .arg(shot.pixelColor(x, y).name(), want.name());
         }
-        for (const auto &[label, role] : o.texts) {
-            QVERIFY2(label && label->isVisible(), when);
+        for (int i = 0; i < o.texts.size(); ++i) {
+            const auto &[find, role] = o.texts[i];
+            QWidget *label = find();
+            if (!label || !label->isVisible())
+                return QStringLiteral("%1: text %2 is not on the window").arg(at).arg(i);
             const QRect r = inWindow(label, label->rect());
             const QColor background = shot.pixelColor(r.topLeft());
             const QColor ink = inkOf(shot, r, background);
             const QColor want = over(role(t), background);
-            QVERIFY2(distance(ink, want) <= 24,
-                     qPrintable(QStringLiteral("%1: \"%2\" is drawn in %3, not %4")
-                                    .arg(QLatin1String(when), label->property("text").toString(), ink.name(),
-                                         want.name())));
+            if (distance(ink, want) > 24)
+                return QStringLiteral("%1: \"%2\" is drawn in %3, not %4")
+                    .arg(at, label->property("text").toString(), ink.name(), want.name());
         }
+        return {};
+    }
+
+    static void expectTheme(const Opened &o, const char *when)
+    {
+        QString mismatch;
+        QTRY_VERIFY2((mismatch = themeMismatch(o, when)).isEmpty(), qPrintable(mismatch));
     }
 
     Opened openAccount()
@@ -246,7 +296,7 @@ class TestPageTheme : public QObject {
         [&] { QTRY_VERIFY(page->isReady()); }();
         auto *scroll = page->findChild<QScrollArea *>();
         return {{{leftEdge(scroll), canvas}, {bottomEdge(scroll), canvas}},
-                {{page->findChild<QWidget *>(QStringLiteral("deleteAction")), barText}}};
+                {{named(page, QStringLiteral("deleteAction")), barText}}};
     }
 
     Opened openLoginDevices()
@@ -259,7 +309,7 @@ class TestPageTheme : public QObject {
         [&] { QTRY_VERIFY(!page->records().value_or(QList<LoginRecord>()).isEmpty()); }();
         auto *scroll = page->findChild<QScrollArea *>();
         return {{{leftEdge(scroll), canvas}, {bottomEdge(scroll), canvas}},
-                {{page->findChild<QWidget *>(QStringLiteral("aboutAction")), barText}}};
+                {{named(page, QStringLiteral("aboutAction")), barText}}};
     }
 
     // The third step of a new plan: the gaps between its groups and the space below, and the
@@ -282,23 +332,22 @@ class TestPageTheme : public QObject {
         QTest::keyClicks(s2->totalField(), QStringLiteral("1200"));
         QTest::keyClicks(s2->countField(), QStringLiteral("12"));
         QTest::keyClicks(s2->feeField(), QStringLiteral("120"));
-        QCoreApplication::processEvents();
-        auto *tips = s2->findChild<QLabel *>(QStringLiteral("moneyTips"));
-        auto *scroll = page->findChild<QScrollArea *>();
+        // The value at the end of a choice row.
+        auto choice = [s2](const QString &row) -> Find {
+            return [step = QPointer<QWidget>(s2), row]() -> QWidget * {
+                QWidget *r = step ? shownChild<QWidget>(step, row) : nullptr;
+                return r ? r->findChild<QLabel *>(QStringLiteral("value")) : nullptr;
+            };
+        };
         // The line under the total's row.
-        QWidget *totalRow = s2->totalField()->parentWidget();
-        return {{{[tips] { return inWindow(tips, QRect(2, 0, 8, tips->height())); }, canvas},
-                 {bottomEdge(scroll), canvas},
-                 {[s2, totalRow] {
-                      return inWindow(s2, QRect(0, totalRow->geometry().bottom() + 1, totalRow->width(), 1));
-                  },
-                  divider}},
-                {{s2->findChild<QWidget *>(QStringLiteral("feeTypeRow"))
-                      ->findChild<QLabel *>(QStringLiteral("value")),
-                  text},
-                 {s2->findChild<QWidget *>(QStringLiteral("leftTypeRow"))
-                      ->findChild<QLabel *>(QStringLiteral("value")),
-                  text}}};
+        auto underTotal = [](QWidget *step) {
+            QWidget *totalRow = static_cast<InstallmentSubmitPage2 *>(step)->totalField()->parentWidget();
+            return QRect(0, totalRow->geometry().bottom() + 1, totalRow->width(), 1);
+        };
+        return {{{leftPadding(held(s2->findChild<QLabel *>(QStringLiteral("moneyTips")))), canvas},
+                 {bottomEdge(page->findChild<QScrollArea *>()), canvas},
+                 {partOf(held(s2), underTotal), divider}},
+                {{choice(QStringLiteral("feeTypeRow")), text}, {choice(QStringLiteral("leftTypeRow")), text}}};
     }
 
     // The settings list once a switch is turned.
@@ -318,12 +367,16 @@ class TestPageTheme : public QObject {
         env.server.members()["7"] = json::array({"u1", "u2"});
         auto *page = new BookDetailPage(std::make_shared<Book>(*BookDao().findById(QVariant(qint64(7)))));
         base::gotoPage(window(), page);
-        QWidget *member = nullptr;
-        [&] { QTRY_VERIFY((member = page->findChild<QWidget *>(QStringLiteral("member_u2"))) != nullptr); }();
-        QLabel *name = nullptr;
-        for (QLabel *l : member->findChildren<QLabel *>())
-            if (l->objectName() != QLatin1String("memberRole") && !l->text().isEmpty())
-                name = l;
+        [&] { QTRY_VERIFY(shownChild<QWidget>(page, QStringLiteral("member_u2"))); }();
+        Find name = [member = named(page, QStringLiteral("member_u2"))]() -> QWidget * {
+            QWidget *m = member();
+            QLabel *found = nullptr;
+            if (m)
+                for (QLabel *l : m->findChildren<QLabel *>())
+                    if (l->objectName() != QLatin1String("memberRole") && !l->text().isEmpty())
+                        found = l;
+            return found;
+        };
         return {{}, {{name, text}}};
     }
 
@@ -339,9 +392,9 @@ class TestPageTheme : public QObject {
         Opened o;
         for (QLabel *l : dialog->findChildren<QLabel *>()) {
             if (l->text() == S::currency_convert_title() || l->text() == S::amount())
-                o.texts << std::pair<QWidget *, Role>(l, text);
+                o.texts << std::pair<Find, Role>(held(l), text);
             if (l->text() == S::currency_convert_tips())
-                o.texts << std::pair<QWidget *, Role>(l, hint);
+                o.texts << std::pair<Find, Role>(held(l), hint);
         }
         return o;
     }
@@ -366,11 +419,11 @@ class TestPageTheme : public QObject {
             QTRY_VERIFY(page->isLoaded() && page->findChild<QWidget *>(QStringLiteral("budgetCategoryRow")));
         }();
         return {{},
-                {{labelWithText(page, S::budget_total()), text},
-                 {labelWithText(page, S::budget_category()), text},
-                 {page->findChild<QLabel *>(QStringLiteral("budgetCategoryName")), text},
-                 {page->findChild<QLabel *>(QStringLiteral("budgetCategoryLimit")), hint},
-                 {page->findChild<QLabel *>(QStringLiteral("budgetFullText")), hint}}};
+                {{labelOf(page, S::budget_total()), text},
+                 {labelOf(page, S::budget_category()), text},
+                 {named<QLabel>(page, QStringLiteral("budgetCategoryName")), text},
+                 {named<QLabel>(page, QStringLiteral("budgetCategoryLimit")), hint},
+                 {named<QLabel>(page, QStringLiteral("budgetFullText")), hint}}};
     }
 
     // A new card: the boxes of its fields, a field's name and underline.
@@ -380,8 +433,8 @@ class TestPageTheme : public QObject {
         base::gotoPage(window(), page);
         auto *number = page->findChild<QWidget *>(QStringLiteral("cardNumber"));
         QWidget *box = number->parentWidget();
-        return {{{leftPadding(box), card}, {bottomLine(number), divider}},
-                {{labelWithText(page, QStringLiteral("卡号")), hint}}};
+        return {{{leftPadding(held(box)), card}, {bottomLine(held(number)), divider}},
+                {{labelOf(page, QStringLiteral("卡号")), hint}}};
     }
 
     // A new category: the row of its name.
@@ -391,7 +444,7 @@ class TestPageTheme : public QObject {
         args.bookId = 7;
         auto *page = CategorySubmitPage::open(window(), args);
         auto *row = page->findChild<QWidget *>(QStringLiteral("nameRow"));
-        return {{{leftPadding(row), card}}, {{labelWithText(row, QStringLiteral("分类名称")), text}}};
+        return {{{leftPadding(held(row)), card}}, {{labelOf(row, QStringLiteral("分类名称")), text}}};
     }
 
     // The bill search: the bar of its date and filter entries.
@@ -399,7 +452,7 @@ class TestPageTheme : public QObject {
     {
         auto *page = new SearchPage;
         base::gotoPage(window(), page);
-        auto *entries = page->findChild<QWidget *>(QStringLiteral("searchPanelEntries"));
+        Find entries = named(page, QStringLiteral("searchPanelEntries"));
         return {{{leftPadding(entries, 1), card}, {bottomLine(entries), divider}}, {}};
     }
 
@@ -417,7 +470,9 @@ class TestPageTheme : public QObject {
         QSignalSpy delivered(page, &CardManage::listDelivered);
         base::gotoPage(window(), page);
         [&] { QTRY_VERIFY(delivered.size() >= 2); }();
-        closeOverlays(); // the first-time sort guide
+        // The first-time sort guide, which comes a moment after the list.
+        [&] { QTRY_VERIFY(window()->topOverlay()); }();
+        closeOverlays();
         QTest::mouseClick(page->findChild<QWidget *>(QStringLiteral("cardSortAction")), Qt::LeftButton);
         CardListView *list = page->listView();
         [&] { QTRY_VERIFY(list && list->isVisible()); }();
@@ -429,22 +484,17 @@ class TestPageTheme : public QObject {
         QCoreApplication::sendEvent(list, &move);
         QTest::mouseRelease(list, Qt::LeftButton, {}, to);
         [&] { QTRY_VERIFY(page->orderChanged()); }();
-        QCoreApplication::processEvents();
         // The page is made again on each step; the earlier ones wait for deletion, hidden.
-        QWidget *strip = shownChild<QWidget>(page, QStringLiteral("cardTypeBar"));
-        QWidget *bar = shownChild<QWidget>(page, QStringLiteral("cardSaveBar"));
-        KitButton *chip = nullptr;
-        for (KitButton *b : page->findChildren<KitButton *>(QStringLiteral("cardTypeChip")))
-            if (b->isVisible() && b->text().startsWith(QStringLiteral("储蓄卡")))
-                chip = b;
-        [&] { QVERIFY(strip && bar && chip); }();
-        if (QTest::currentTestFailed())
-            return {};
-        // Inside the chip's rounded end, beside its text.
-        auto chipFill = [chip] { return inWindow(chip, QRect(6, chip->height() / 2 - 3, 4, 6)); };
-        return {{{leftPadding(strip, 1), card},
-                 {bottomLine(strip), divider},
-                 {chipFill, card},
+        Find strip = named(page, QStringLiteral("cardTypeBar"));
+        Find bar = named(page, QStringLiteral("cardSaveBar"));
+        Find chip = [p = QPointer<QWidget>(page)]() -> QWidget * {
+            if (p)
+                for (KitButton *b : p->findChildren<KitButton *>(QStringLiteral("cardTypeChip")))
+                    if (b->isVisible() && b->text().startsWith(QStringLiteral("储蓄卡")))
+                        return b;
+            return nullptr;
+        };
+        return {{{leftPadding(strip, 1), card}, {bottomLine(strip), divider}, {chipFill(chip), card},
                  {leftPadding(bar), card}},
                 {{chip, text}}};
     }
@@ -457,10 +507,8 @@ class TestPageTheme : public QObject {
         cards->cards = json::array();
         auto *page = new CardManage;
         base::gotoPage(window(), page);
-        QLabel *empty = nullptr;
-        [&] {
-            QTRY_VERIFY((empty = shownChild<QLabel>(page, QStringLiteral("cardEmptyHint"))) != nullptr);
-        }();
+        Find empty = named<QLabel>(page, QStringLiteral("cardEmptyHint"));
+        [&] { QTRY_VERIFY(empty()); }();
         return {{}, {{empty, hint}}};
     }
 
@@ -470,16 +518,19 @@ class TestPageTheme : public QObject {
         auto *page = new CategoryStatPage(*CategoryDao().findById(QVariant(qint64(101))));
         base::gotoPage(window(), page);
         [&] { QTRY_VERIFY(page->isReady()); }();
-        QList<KitButton *> chips;
-        for (KitButton *b :
-             page->findChild<QWidget *>(QStringLiteral("categoryMonthSlider"))->findChildren<KitButton *>())
-            if (b->isVisible())
-                chips << b;
-        std::sort(chips.begin(), chips.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
         // The third chip: neither the current year nor its current month (the one chosen).
-        KitButton *chip = chips.value(2);
-        auto chipFill = [chip] { return inWindow(chip, QRect(6, chip->height() / 2 - 3, 4, 6)); };
-        return {{{chipFill, canvas}}, {{chip, text}}};
+        Find chip = [slider = named(page, QStringLiteral("categoryMonthSlider"))]() -> QWidget * {
+            QWidget *s = slider();
+            if (!s)
+                return nullptr;
+            QList<KitButton *> chips;
+            for (KitButton *b : s->findChildren<KitButton *>())
+                if (b->isVisible())
+                    chips << b;
+            std::sort(chips.begin(), chips.end(), [](QWidget *a, QWidget *b) { return a->x() < b->x(); });
+            return chips.value(2);
+        };
+        return {{{chipFill(chip), canvas}}, {{chip, text}}};
     }
 
     // Four installment plans: the round sort button over the list.
@@ -494,7 +545,7 @@ class TestPageTheme : public QObject {
         QAbstractButton *sort = page->installmentList()->sortButton();
         [&] { QTRY_VERIFY(sort->isVisible()); }();
         // Inside the circle, left of the icon.
-        return {{{[sort] { return inWindow(sort, QRect(6, 19, 4, 6)); }, card}}, {}};
+        return {{{partOf(held(sort), [](QWidget *) { return QRect(6, 19, 4, 6); }), card}}, {}};
     }
 
     // A new spend: the type page under the category grid, and the hint of the coupon line.
@@ -504,11 +555,10 @@ class TestPageTheme : public QObject {
         auto *pages = page->findChild<QStackedWidget *>(QStringLiteral("billTypePages"));
         QTest::mouseClick(page->couponChip(), Qt::LeftButton);
         pressKeys(page, "100");
-        QWidget *grid = pages->currentWidget();
         [&] { QTRY_VERIFY(page->feeHintLabel()->isVisible()); }();
-        return {
-            {{[grid] { return inWindow(grid, QRect(2, grid->height() - 12, grid->width() - 16, 8)); }, card}},
-            {{page->feeHintLabel(), subtitle}}};
+        Find grid = [p = QPointer<QStackedWidget>(pages)]() -> QWidget * { return p ? p->currentWidget() : nullptr; };
+        return {{{partOf(grid, [](QWidget *g) { return QRect(2, g->height() - 12, g->width() - 16, 8); }), card}},
+                {{held(page->feeHintLabel()), subtitle}}};
     }
 
     // A new transfer: its amount is in the main text colour.
@@ -517,7 +567,7 @@ class TestPageTheme : public QObject {
         SubmitBillPage *page = openEditor();
         QTest::mouseClick(page->tabs(), Qt::LeftButton, {}, page->tabs()->tabRect(2).center());
         pressKeys(page, "100");
-        return {{}, {{page->moneyLabel(), text}}};
+        return {{}, {{held(page->moneyLabel()), text}}};
     }
 
     // A stored spend's preview sheet: the body around its rows, its title, a row's name and value.
@@ -527,19 +577,25 @@ class TestPageTheme : public QObject {
         b.assetid = 1;
         b.remark = QStringLiteral("午饭");
         BillPreviewSheet *sheet = BillPreviewSheet::show(window(), b);
-        QCoreApplication::processEvents();
-        auto *body = sheet->findChild<QWidget *>(QStringLiteral("previewBody"));
-        QWidget *remarkRow = nullptr;
-        for (QWidget *row : sheet->findChildren<QWidget *>(QStringLiteral("previewRow")))
-            if (row->accessibleName() == S::remark())
-                remarkRow = row;
-        [&] { QVERIFY(body && remarkRow); }();
-        if (QTest::currentTestFailed())
-            return {};
-        return {{{[body] { return inWindow(body, QRect(2, 0, 8, body->height() - 4)); }, card}},
-                {{labelWithText(sheet, S::bill_preview_title()), text},
-                 {labelWithText(remarkRow, S::remark()), text},
-                 {labelWithText(remarkRow, QStringLiteral("午饭")), subtitle}}};
+        Find body = named(sheet, QStringLiteral("previewBody"));
+        Find remarkRow = [s = QPointer<QWidget>(sheet)]() -> QWidget * {
+            if (s)
+                for (QWidget *row : s->findChildren<QWidget *>(QStringLiteral("previewRow")))
+                    if (row->accessibleName() == S::remark() && row->isVisible())
+                        return row;
+            return nullptr;
+        };
+        auto labelIn = [](Find in, const QString &text) -> Find {
+            return [in, text]() -> QWidget * {
+                QWidget *w = in();
+                return w ? labelWithText(w, text) : nullptr;
+            };
+        };
+        [&] { QTRY_VERIFY(body() && remarkRow()); }();
+        return {{{partOf(body, [](QWidget *w) { return QRect(2, 0, 8, w->height() - 4); }), card}},
+                {{labelOf(sheet, S::bill_preview_title()), text},
+                 {labelIn(remarkRow, S::remark()), text},
+                 {labelIn(remarkRow, QStringLiteral("午饭")), subtitle}}};
     }
 
     // A refund of a spend: the group title, the account row's box, names and values.
@@ -552,12 +608,12 @@ class TestPageTheme : public QObject {
         [&] { QTRY_VERIFY(page->account()); }();
         auto *account = page->findChild<QLabel *>(QStringLiteral("refundAccount"));
         QWidget *row = account->parentWidget();
-        return {{{leftPadding(row), card}},
-                {{labelWithText(page, S::refund_info()), hint},
-                 {labelWithText(row, S::refund_account()), text},
-                 {labelWithText(row, S::refund_account_hint()), hint},
-                 {account, text},
-                 {page->findChild<QLabel *>(QStringLiteral("refundTime")), text}}};
+        return {{{leftPadding(held(row)), card}},
+                {{labelOf(page, S::refund_info()), hint},
+                 {labelOf(row, S::refund_account()), text},
+                 {labelOf(row, S::refund_account_hint()), hint},
+                 {held(account), text},
+                 {named<QLabel>(page, QStringLiteral("refundTime")), text}}};
     }
 
     // The refund's time picker: the week day names' row, the cancel button and a quick day.
@@ -581,12 +637,9 @@ class TestPageTheme : public QObject {
             return {};
         auto *view = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_calendarview"));
         // The first cell of the week day names' row, left of its letter.
-        auto dayNames = [view] { return inWindow(view, QRect(3, 3, 4, 8)); };
-        auto chipFill = [yesterday] {
-            return inWindow(yesterday, QRect(6, yesterday->height() / 2 - 3, 4, 6));
-        };
-        return {{{dayNames, card}, {chipFill, canvas}},
-                {{picker->findChild<QWidget *>(QStringLiteral("pickerCancel")), hint}, {yesterday, text}}};
+        auto dayNames = partOf(held(view), [](QWidget *) { return QRect(3, 3, 4, 8); });
+        return {{{dayNames, card}, {chipFill(held(yesterday)), canvas}},
+                {{named(picker, QStringLiteral("pickerCancel")), hint}, {held(yesterday), text}}};
     }
 
     // The desktop home of a month without bills: its hint (high enough that the floating
@@ -596,8 +649,8 @@ class TestPageTheme : public QObject {
         resizeWindow(1280, 1000);
         auto *page = new HomePageForPC;
         base::gotoPage(window(), page);
-        QLabel *empty = nullptr;
-        [&] { QTRY_VERIFY((empty = labelWithText(page, S::main_bill_empty_title())) != nullptr); }();
+        Find empty = labelOf(page, S::main_bill_empty_title());
+        [&] { QTRY_VERIFY(empty()); }();
         return {{}, {{empty, hint}}};
     }
 
@@ -611,10 +664,8 @@ class TestPageTheme : public QObject {
         if (QTest::currentTestFailed())
             return {};
         QTest::mouseClick(invite, Qt::LeftButton);
-        QLabel *tips = nullptr;
-        [&] {
-            QTRY_VERIFY((tips = labelWithText(window(), S::book_member_invite_code_tips())) != nullptr);
-        }();
+        Find tips = labelOf(window(), S::book_member_invite_code_tips());
+        [&] { QTRY_VERIFY(tips()); }();
         return {{}, {{tips, hint}}};
     }
 
@@ -657,12 +708,14 @@ class TestPageTheme : public QObject {
         QTest::mouseClick(view->canvas(), Qt::LeftButton, {}, QPoint(40, view->rowTop(header) + 30));
     }
 
-    // Beside each entry the menu's own colour, the dialog colour; each entry's text in the main
-    // text colour, or, when it cannot be chosen, the subtitle colour; a title in the main colour.
-    static void expectMenuTheme(QMenu *menu, const char *when)
+    // Where a menu is not in the theme. Beside each entry the menu's own colour, the dialog
+    // colour; each entry's text in the main text colour, or, when it cannot be chosen, the
+    // subtitle colour; a title in the main colour. Empty when all are right.
+    static QString menuMismatch(QMenu *menu, const char *when)
     {
-        QCoreApplication::processEvents();
-        QTest::qWait(20);
+        const QString at = QLatin1String(when);
+        if (!menu)
+            return QStringLiteral("%1: the menu is gone").arg(at);
         const Theme &t = AppTheme::current();
         const QImage shot = menu->grab().toImage();
         int entries = 0;
@@ -675,27 +728,31 @@ class TestPageTheme : public QObject {
             const QRect beside(r.right() - 8, r.top() + 2, 4, r.height() - 4);
             for (int y = beside.top(); y <= beside.bottom(); ++y)
                 for (int x = beside.left(); x <= beside.right(); ++x)
-                    QVERIFY2(shot.pixelColor(x, y) == t.dialogBackground,
-                             qPrintable(QStringLiteral("%1: beside \"%2\" (%3,%4) is %5, not %6")
-                                            .arg(QLatin1String(when), a->text())
-                                            .arg(x)
-                                            .arg(y)
-                                            .arg(shot.pixelColor(x, y).name(), t.dialogBackground.name())));
+                    if (shot.pixelColor(x, y) != t.dialogBackground)
+                        return QStringLiteral("%1: beside \"%2\" (%3,%4) is %5, not %6")
+                            .arg(at, a->text())
+                            .arg(x)
+                            .arg(y)
+                            .arg(shot.pixelColor(x, y).name(), t.dialogBackground.name());
             const QColor want = a->isEnabled() ? t.textMain : t.textSubtitle;
             const QColor ink = inkOf(shot, r, t.dialogBackground);
-            QVERIFY2(distance(ink, want) <= 24,
-                     qPrintable(QStringLiteral("%1: \"%2\" is drawn in %3, not %4")
-                                    .arg(QLatin1String(when), a->text(), ink.name(), want.name())));
+            if (distance(ink, want) > 24)
+                return QStringLiteral("%1: \"%2\" is drawn in %3, not %4").arg(at, a->text(), ink.name(), want.name());
         }
-        QVERIFY2(entries > 0, when);
+        if (entries == 0)
+            return QStringLiteral("%1: the menu has no entries").arg(at);
         if (QLabel *title = labelWithText(menu, S::installment_sort_title())) {
-            const QColor ink =
-                inkOf(shot, QRect(title->mapTo(menu, QPoint()), title->size()), t.dialogBackground);
-            QVERIFY2(
-                distance(ink, t.textMain) <= 24,
-                qPrintable(
-                    QStringLiteral("%1: the title is drawn in %2").arg(QLatin1String(when), ink.name())));
+            const QColor ink = inkOf(shot, QRect(title->mapTo(menu, QPoint()), title->size()), t.dialogBackground);
+            if (distance(ink, t.textMain) > 24)
+                return QStringLiteral("%1: the title is drawn in %2").arg(at, ink.name());
         }
+        return {};
+    }
+
+    static void expectMenuTheme(const QPointer<QMenu> &menu, const char *when)
+    {
+        QString mismatch;
+        QTRY_VERIFY2((mismatch = menuMismatch(menu, when)).isEmpty(), qPrintable(mismatch));
     }
 
 private slots:
