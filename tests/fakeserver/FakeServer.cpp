@@ -125,41 +125,31 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent)
     _configs["version"] = 3;
     _configs["coverimghost"] = "https://img.kelora.invalid/cover/";
     _configs["appcenter_uploader"] = 1;
+    // The server's own data: every store and both counters.
+    const auto stores = [this] {
+        return std::vector<std::pair<const char *, json *>>{
+            {"users", &_users},       {"bills", &_bills},
+            {"books", &_books},       {"members", &_members},
+            {"categories", &_categories}, {"assets", &_assets},
+            {"cards", &_cards},       {"budgets", &_budgets},
+            {"installments", &_installments}, {"tasks", &_tasks},
+            {"packs", &_packs},       {"configs", &_configs},
+            {"userconfigs", &_userConfigs}};
+    };
     keepState(
         "server",
-        [this] {
+        [this, stores] {
             json st = json::object();
-            st["users"] = _users;
-            st["bills"] = _bills;
-            st["books"] = _books;
-            st["members"] = _members;
-            st["categories"] = _categories;
-            st["assets"] = _assets;
-            st["cards"] = _cards;
-            st["budgets"] = _budgets;
-            st["installments"] = _installments;
-            st["tasks"] = _tasks;
-            st["packs"] = _packs;
-            st["configs"] = _configs;
-            st["userconfigs"] = _userConfigs;
+            for (const auto &[name, store] : stores())
+                st[name] = *store;
             st["idcounter"] = _idCounter;
             st["tokencounter"] = _tokenCounter;
             return st;
         },
-        [this](const json &st) {
-            _users = st.value("users", _users);
-            _bills = st.value("bills", _bills);
-            _books = st.value("books", _books);
-            _members = st.value("members", _members);
-            _categories = st.value("categories", _categories);
-            _assets = st.value("assets", _assets);
-            _cards = st.value("cards", _cards);
-            _budgets = st.value("budgets", _budgets);
-            _installments = st.value("installments", _installments);
-            _tasks = st.value("tasks", _tasks);
-            _packs = st.value("packs", _packs);
-            _configs = st.value("configs", _configs);
-            _userConfigs = st.value("userconfigs", _userConfigs);
+        [this, stores](const json &st) {
+            for (const auto &[name, store] : stores())
+                if (st.contains(name))
+                    *store = st[name];
             _idCounter = st.value("idcounter", _idCounter);
             _tokenCounter = st.value("tokencounter", _tokenCounter);
         });
