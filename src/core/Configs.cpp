@@ -1,7 +1,9 @@
 #include "core/Configs.h"
 
+#include "core/ImageHost.h"
 #include "core/SessionHooks.h"
 #include "core/kv/KV.h"
+#include "core/network/ObjectUpload.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
@@ -10,6 +12,7 @@
 
 bool Configs::isIpad = false;
 std::optional<QString> Configs::_apiHost;
+QString Configs::_runApiHost;
 std::optional<QString> Configs::_deviceID;
 std::optional<QDateTime> Configs::_launch;
 
@@ -25,6 +28,8 @@ std::optional<QDateTime> Configs::appLaunchTimestamp() { return _launch; }
 
 QString Configs::getAPIHost()
 {
+    if (!_runApiHost.isEmpty())
+        return _runApiHost;
     if (_apiHost && !_apiHost->isEmpty())
         return *_apiHost;
     QString host = KV::getSysString(QStringLiteral("record_api_host")).value_or(QString());
@@ -38,6 +43,9 @@ QString Configs::getAPIHost()
 
 bool Configs::updateAPIHost(const QString &raw)
 {
+    // The server chosen for this run stays for the whole run.
+    if (!_runApiHost.isEmpty())
+        return false;
     // The host file is fetched from outside: take only a well-formed https address.
     const QString host = raw.trimmed();
     if (host.isEmpty())
@@ -65,6 +73,26 @@ QString Configs::getDeviceID()
     }
     _deviceID = id;
     return id;
+}
+
+void Configs::takeRunServersFromEnvironment()
+{
+    const QString api = qEnvironmentVariable("KELORA_API_HOST").trimmed();
+    if (!api.isEmpty())
+        _runApiHost = api.endsWith(QLatin1Char('/')) ? api : api + QLatin1Char('/');
+    const QString upload = qEnvironmentVariable("KELORA_UPLOAD_URL").trimmed();
+    if (!upload.isEmpty())
+        object_upload::setUploadUrl(upload);
+    const QString images = qEnvironmentVariable("KELORA_IMAGE_HOST").trimmed();
+    if (!images.isEmpty())
+        image_host::setHost(images);
+}
+
+void Configs::clearRunServersForTest()
+{
+    _runApiHost.clear();
+    object_upload::setUploadUrl(QString());
+    image_host::setHost(QString());
 }
 
 void Configs::resetForTest()

@@ -243,25 +243,33 @@ private slots:
         QCOMPARE(balanceOf(1), -380.0);
     }
 
-    // The server gives the first bill of a new debt its amount negative (a loan's positive);
-    // deleting or editing that bill counts the amount by its size.
+    // The server gives the first bill of a new debt its amount without sign, as the later bills
+    // of a debt have it; a bill that carries it signed as the debt (negative for a debt) counts the
+    // same: deleting or editing the first bill counts the amount by its size.
     void theFirstBillCountsByItsSize_data()
     {
         QTest::addColumn<qint64>("stype");
+        QTest::addColumn<bool>("signedAsTheDebt");
         QTest::addColumn<double>("newAmount"); // -1: deleted
         QTest::addColumn<double>("debtAfter");
         QTest::addColumn<double>("loanAfter");
         QTest::addColumn<double>("cashAfter");
         // Created with 1000 through 现金 (500): 1500 for a debt, -500 for a loan.
-        QTest::newRow("debt, deleted") << qint64(51) << -1.0 << 0.0 << 0.0 << 500.0;
-        QTest::newRow("debt, saved unchanged") << qint64(51) << 1000.0 << -1000.0 << -1000.0 << 1500.0;
-        QTest::newRow("debt, made smaller") << qint64(51) << 600.0 << -600.0 << -600.0 << 1100.0;
-        QTest::newRow("loan, deleted") << qint64(52) << -1.0 << 0.0 << 0.0 << 500.0;
-        QTest::newRow("loan, saved unchanged") << qint64(52) << 1000.0 << 1000.0 << 1000.0 << -500.0;
+        for (const bool signedAsTheDebt : {false, true}) {
+            const char *form = signedAsTheDebt ? ", signed" : "";
+            QTest::addRow("debt, deleted%s", form) << qint64(51) << signedAsTheDebt << -1.0 << 0.0 << 0.0 << 500.0;
+            QTest::addRow("debt, saved unchanged%s", form)
+                << qint64(51) << signedAsTheDebt << 1000.0 << -1000.0 << -1000.0 << 1500.0;
+            QTest::addRow("debt, made smaller%s", form)
+                << qint64(51) << signedAsTheDebt << 600.0 << -600.0 << -600.0 << 1100.0;
+        }
+        QTest::newRow("loan, deleted") << qint64(52) << false << -1.0 << 0.0 << 0.0 << 500.0;
+        QTest::newRow("loan, saved unchanged") << qint64(52) << false << 1000.0 << 1000.0 << 1000.0 << -500.0;
     }
     void theFirstBillCountsByItsSize()
     {
         QFETCH(qint64, stype);
+        QFETCH(bool, signedAsTheDebt);
         QFETCH(double, newAmount);
         QFETCH(double, debtAfter);
         QFETCH(double, loanAfter);
@@ -269,9 +277,13 @@ private slots:
         const Asset debt = create(stype);
         QVERIFY(debt.assetId);
         const qint64 id = *debt.assetId;
-        const QList<Bill> first = billsOf(stype == 51 ? 6 : 7);
+        QList<Bill> first = billsOf(stype == 51 ? 6 : 7);
         QCOMPARE(first.size(), 1);
-        QCOMPARE(first[0].money.value_or(0), stype == 51 ? -1000.0 : 1000.0);
+        QCOMPARE(first[0].money.value_or(0), 1000.0);
+        if (signedAsTheDebt) {
+            first[0].money = -1000.0;
+            QVERIFY(BillDao().update(first[0]));
+        }
         if (newAmount < 0)
             balance::AssetDataHelper::deleteBill(balance::BillRow(first[0].toDbJson()));
         else

@@ -55,6 +55,26 @@ public:
                            security::md5Hex(QString::fromLatin1(FakeServer::kDemoPassword))});
     }
 
+    // What outlives a restart: the accounts managed here and the code counter.
+    json state() const
+    {
+        json accounts = json::object();
+        for (auto it = m_accounts.cbegin(); it != m_accounts.cend(); ++it)
+            accounts[it.key().toStdString()] = json::object(
+                {{"uid", it->uid.toStdString()}, {"user", it->user}, {"pwd", it->pwd.toStdString()}});
+        return json::object({{"accounts", accounts}, {"counter", m_counter}});
+    }
+    void restore(const json &st)
+    {
+        m_counter = st.value("counter", m_counter);
+        const json accounts = st.value("accounts", json::object());
+        for (const auto &item : accounts.items())
+            m_accounts.insert(QString::fromStdString(item.key()),
+                              {QString::fromStdString(item.value().value("uid", std::string())),
+                               item.value().value("user", json::object()),
+                               QString::fromStdString(item.value().value("pwd", std::string()))});
+    }
+
     // The last code issued for the account (empty when none).
     QString codeFor(const QString &account) const { return m_codes.value(account).code; }
     bool hasAccount(const QString &account) const { return m_accounts.contains(account); }

@@ -4,6 +4,7 @@
 // "baoxiaov3" (marks bills reimbursed with their shares, the account and the date), "unbaoxiao"
 // and "refund2" (adds or changes a refund bill of type 20 and links it in the source bill's extra;
 // answers the source bill and the refund). attach() puts them in front of the server's own.
+#include "core/Clock.h"
 #include "fakeserver/FakeServer.h"
 
 #include <QString>
@@ -62,7 +63,7 @@ public:
             const json v = json::parse(r.field(QStringLiteral("v")).toStdString());
             const qint64 did = r.hasField(QStringLiteral("did")) ? r.field(QStringLiteral("did")).toLongLong() : -1;
             const qint64 when = r.hasField(QStringLiteral("bxtime")) ? r.field(QStringLiteral("bxtime")).toLongLong()
-                                                                     : qint64(1765000000);
+                                                                     : kclock::nowMs() / 1000; // none chosen: when it was asked
             json ids = json::array();
             for (auto it = v.begin(); it != v.end(); ++it) {
                 if (!bills.contains(it.key()))

@@ -8,6 +8,7 @@
 #include "fakeserver/FakeServer.h"
 
 #include <QDateTime>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <set>
@@ -188,8 +189,9 @@ private:
             bill["userid"] = uid;
             bill["bookid"] = r.field(QStringLiteral("bookid")).toLongLong();
             bill["type"] = debt ? 6 : 7;
-            // Signed as the debt: a debt's first bill carries the amount negative, a loan's positive.
-            bill["money"] = a.value("money", 0.0);
+            // As the debt pages write the later bills of a debt: the amount without sign, and the
+            // two names the money went between.
+            bill["money"] = std::abs(a.value("money", 0.0));
             bill["time"] = loanTime(a);
             bill["createtime"] = QDateTime::currentSecsSinceEpoch();
             bill["updatetime"] = QDateTime::currentSecsSinceEpoch();
@@ -200,6 +202,17 @@ private:
             bill["cateid"] = -1;
             if (extra.contains("remark"))
                 bill["remark"] = extra["remark"];
+            const json *account = m_assets.findAsset(extra["accountId"].get<qint64>());
+            if (account) {
+                const std::string d = a.value("name", std::string());
+                const std::string acc = account->value("name", std::string());
+                bill["descinfo"] = debt ? d + "->" + acc : acc + "->" + d;
+            }
+            const json images = extra.contains("images") && extra["images"].is_string()
+                ? json::parse(extra["images"].get<std::string>(), nullptr, false)
+                : json();
+            if (images.is_array() && !images.empty())
+                bill["images"] = images;
             m_server.bills()[std::to_string(bill["id"].get<qint64>())] = bill;
             if (m_moveAccounts)
                 m_assets.move(bill, 1);

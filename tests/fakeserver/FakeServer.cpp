@@ -7,6 +7,10 @@
 #include "core/network/security.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QHostAddress>
 #include <QHttpServerResponder>
 #include <QTcpServer>
@@ -121,6 +125,89 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent)
     _configs["version"] = 3;
     _configs["coverimghost"] = "https://img.kelora.invalid/cover/";
     _configs["appcenter_uploader"] = 1;
+    // The server's own data: every store and both counters.
+    const auto stores = [this] {
+        return std::vector<std::pair<const char *, json *>>{
+            {"users", &_users},       {"bills", &_bills},
+            {"books", &_books},       {"members", &_members},
+            {"categories", &_categories}, {"assets", &_assets},
+            {"cards", &_cards},       {"budgets", &_budgets},
+            {"installments", &_installments}, {"tasks", &_tasks},
+            {"packs", &_packs},       {"configs", &_configs},
+            {"userconfigs", &_userConfigs}};
+    };
+    keepState(
+        "server",
+        [this, stores] {
+            json st = json::object();
+            for (const auto &[name, store] : stores())
+                st[name] = *store;
+            st["idcounter"] = _idCounter;
+            st["tokencounter"] = _tokenCounter;
+            return st;
+        },
+        [this, stores](const json &st) {
+            for (const auto &[name, store] : stores())
+                if (st.contains(name))
+                    *store = st[name];
+            _idCounter = st.value("idcounter", _idCounter);
+            _tokenCounter = st.value("tokencounter", _tokenCounter);
+        });
+}
+
+void FakeServer::keepState(const std::string &name, StateSave save, StateLoad load)
+{
+    _stateParts.push_back({name, std::move(save), std::move(load)});
+}
+
+bool FakeServer::useStateFile(const QString &path, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(path);
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return fail(file.errorString());
+        const json st = json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!st.is_object())
+            return fail(QStringLiteral("not a state file of this server"));
+        try {
+            for (const StatePart &part : _stateParts)
+                if (st.contains(part.name))
+                    part.load(st[part.name]);
+        } catch (const std::exception &e) {
+            return fail(QString::fromUtf8(e.what()));
+        }
+    }
+    _statePath = path;
+    _savedState.clear();
+    saveState();
+    if (!QFile::exists(path))
+        return fail(QStringLiteral("cannot write the file"));
+    return true;
+}
+
+void FakeServer::saveState()
+{
+    if (_statePath.isEmpty())
+        return;
+    json st = json::object();
+    for (const StatePart &part : _stateParts)
+        st[part.name] = part.save();
+    std::string text = st.dump();
+    if (text == _savedState)
+        return;
+    QDir().mkpath(QFileInfo(_statePath).absolutePath());
+    QSaveFile file(_statePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text.data(), qint64(text.size()));
+    if (file.commit())
+        _savedState = std::move(text);
 }
 
 FakeServer::~FakeServer() = default;
@@ -194,23 +281,39 @@ void FakeServer::setToken(const QString &uid, const QString &token)
 
 void FakeServer::seedCategories(const QString &uid, qint64 bookId)
 {
-    static const std::vector<const char *> spend = {"餐饮", "交通", "购物", "娱乐", "居住", "医疗", "教育", "通讯", "其他"};
-    static const std::vector<const char *> income = {"工资", "奖金", "理财", "兼职", "其他"};
-    auto add = [&](const std::vector<const char *> &names, int type, const std::string &iconPrefix) {
-        int sort = 0;
-        for (const char *n : names) {
-            json c = json::object();
-            c["id"] = nextId();
-            c["name"] = n;
-            c["type"] = type;
-            c["sort"] = sort++;
-            c["icon"] = iconPrefix + std::to_string(sort);
-            c["userid"] = uid.toStdString();
-            c["parentid"] = -1;
-            c["editable"] = 1;
-            c["level"] = 1;
-            c["bookid"] = bookId;
-            _categories.push_back(c);
+    // The defaults a new account (and each new book) starts with: parents, some with children,
+    // none of them editable.
+    using Group = std::pair<const char *, std::vector<const char *>>;
+    static const std::vector<Group> spend = {
+        {"餐饮", {"早餐", "午餐", "晚餐", "零食"}}, {"交通", {"公交", "打车", "加油"}}, {"购物", {"日用", "服饰"}},
+        {"娱乐", {}}, {"居住", {"房租", "水电"}}, {"医疗", {}}, {"教育", {}}, {"通讯", {}}, {"其他", {}}};
+    static const std::vector<Group> income = {
+        {"工资", {}}, {"奖金", {}}, {"理财", {"利息", "基金"}}, {"兼职", {}}, {"其他", {}}};
+    auto make = [&](const char *name, int type, qint64 sort, const std::string &icon, qint64 parent) {
+        json c = json::object();
+        c["id"] = nextId();
+        c["name"] = name;
+        c["type"] = type;
+        c["sort"] = sort;
+        c["icon"] = icon;
+        c["userid"] = uid.toStdString();
+        c["parentid"] = parent;
+        c["editable"] = 0;
+        c["level"] = parent > 0 ? 2 : 1;
+        c["bookid"] = bookId;
+        _categories.push_back(c);
+        return c["id"].get<qint64>();
+    };
+    auto add = [&](const std::vector<Group> &groups, int type, const std::string &iconPrefix) {
+        qint64 sort = 0;
+        for (const auto &[name, children] : groups) {
+            const qint64 parent = make(name, type, sort, iconPrefix + std::to_string(sort + 1), -1);
+            ++sort;
+            qint64 childSort = 0;
+            for (const char *child : children) {
+                make(child, type, childSort, iconPrefix + std::to_string(sort), parent);
+                ++childSort;
+            }
         }
     };
     add(spend, 0, "cate_spend_");
@@ -230,6 +333,8 @@ void FakeServer::seedDemo()
     user["platform"] = 2;
     user["weixinid"] = "";
     addUser(user, QString::fromLatin1(kDemoPhone), QString::fromLatin1(kDemoPassword));
+    // Nobody logged in asks with the empty user id: the defaults are there for them too.
+    seedCategories(QString(), -1);
     json book = json::object();
     book["bookid"] = qint64(2001);
     book["userid"] = kDemoUid;
@@ -322,17 +427,23 @@ void FakeServer::handle(const QString &ctrl, const QString &act, const QHttpServ
         responder.write(envelope(403, bad, json::object()), "application/json");
         return;
     }
+    const qsizetype index = _requests.size() - 1;
     qint64 ec = 200;
     QString em;
     json data;
     try {
         data = dispatch(r, ec, em);
+        if (ec == 200)
+            data = wireReply(key, std::move(data));
     } catch (const std::exception &e) {
         ec = 400;
         em = QStringLiteral("参数错误: ") + QString::fromUtf8(e.what());
         data = json::object();
     }
+    if (index >= 0 && index < _requests.size())
+        _requests[index].reply = data;
     responder.write(envelope(ec, em, data), "application/json");
+    saveState();
 }
 
 json FakeServer::ok(const json &data) { return data; }
@@ -681,6 +792,148 @@ json FakeServer::statistics(const json &bills, const json &flts, const QString &
     s["refundincome"] = refundIncome;
     s["totalflag"] = flag;
     return s;
+}
+
+namespace {
+const char *const kBillKeys[] = {"id",         "userid",     "bookid",   "type",    "remark",   "money",
+                                 "status",     "cateid",     "time",     "createtime", "updatetime", "assetid",
+                                 "fromid",     "targetid",   "descinfo", "category", "extra",    "fromact",
+                                 "targetact",  "packid",     "platform", "username", "bookname", "images"};
+const char *const kCategoryKeys[] = {"id",     "name",     "type",     "sort",  "icon",
+                                     "userid", "parentid", "editable", "level", "bookid"};
+const char *const kBookKeys[] = {"bookid",  "userid",      "name",      "cover",    "createtime",
+                                 "sort",    "type",        "visible",   "membercount", "typename",
+                                 "memberid", "config"};
+
+json valueOr(const json &record, const char *key, const json &def = nullptr)
+{
+    return record.is_object() && record.contains(key) ? record[key] : def;
+}
+} // namespace
+
+json FakeServer::wireCategory(const json &c)
+{
+    // A key a stored category lacks gets the value a reader takes for it anyway.
+    static const json defaults = {{"parentid", -1}, {"editable", 1}, {"level", 1}, {"bookid", -1}};
+    json out = json::object();
+    for (const char *k : kCategoryKeys)
+        out[k] = valueOr(c, k, valueOr(defaults, k));
+    return out;
+}
+
+json FakeServer::wireBill(const json &stored, bool withUserName) const
+{
+    static const json defaults = {{"packid", -1}, {"platform", 0}};
+    json out = json::object();
+    for (const char *k : kBillKeys)
+        out[k] = valueOr(stored, k, valueOr(defaults, k));
+    const qint64 cate = intOf(stored, "cateid", 0);
+    const json *known = nullptr;
+    for (const json &c : _categories)
+        if (cate > 0 && intOf(c, "id", 0) == cate) {
+            known = &c;
+            break;
+        }
+    if (known)
+        out["category"] = wireCategory(*known);
+    else if (out["category"].is_object() && out["category"].contains("id"))
+        out["category"] = wireCategory(out["category"]);
+    else
+        out["category"] = nullptr;
+    if (withUserName) {
+        const json who = valueOr(stored, "userid");
+        if (who.is_string() && _users.contains(who.get<std::string>()))
+            out["username"] = _users[who.get<std::string>()]["user"].value("name", std::string());
+    }
+    if (out["images"].is_array() && out["images"].empty())
+        out["images"] = nullptr;
+    return out;
+}
+
+json FakeServer::wireBills(const json &list, bool withUserName) const
+{
+    if (!list.is_array())
+        return list;
+    json out = json::array();
+    for (const json &b : list)
+        out.push_back(b.is_object() ? wireBill(b, withUserName) : b);
+    return out;
+}
+
+json FakeServer::wireMember(const std::string &uid, qint64 bookId) const
+{
+    const json user = _users.contains(uid) ? _users[uid].value("user", json::object()) : json::object();
+    json m = json::object();
+    m["bookid"] = bookId;
+    m["id"] = uid;
+    m["name"] = user.value("name", std::string());
+    m["avatar"] = user.value("avatar", std::string());
+    return m;
+}
+
+json FakeServer::wireBook(const json &stored) const
+{
+    json out = json::object();
+    for (const char *k : kBookKeys)
+        out[k] = valueOr(stored, k);
+    const qint64 id = intOf(stored, "bookid", 0);
+    json members = json::array();
+    const std::string key = std::to_string(id);
+    if (_members.contains(key))
+        for (const json &m : _members[key])
+            if (m.is_string())
+                members.push_back(wireMember(m.get<std::string>(), id));
+    out["members"] = members;
+    return out;
+}
+
+json FakeServer::wireReply(const QString &ctrlAct, json data) const
+{
+    if (!data.is_object())
+        return data;
+    static const QStringList billLists = {
+        QStringLiteral("bill/list"),         QStringLiteral("bill/listbycate"),   QStringLiteral("bill/listbyparentcate"),
+        QStringLiteral("bill/listbymember"), QStringLiteral("bill/listbydayv2"),  QStringLiteral("bill/listbytype"),
+        QStringLiteral("bill/listbyfee"),    QStringLiteral("bill/listbyasset"),  QStringLiteral("bill/listbypack"),
+        QStringLiteral("bill/listbaox3"),    QStringLiteral("bill/refund2"),      QStringLiteral("bill/listbysearchv2"),
+        QStringLiteral("export/fetchlist")};
+    if (billLists.contains(ctrlAct) && data.contains("list"))
+        data["list"] = wireBills(data["list"], ctrlAct == QLatin1String("export/fetchlist"));
+    if (ctrlAct == QLatin1String("stat/full2") && data.contains("billlist"))
+        data["billlist"] = wireBills(data["billlist"], false);
+    if (data.contains("bills") && (ctrlAct.startsWith(QLatin1String("budget/"))
+                                   || ctrlAct.startsWith(QLatin1String("installment/"))
+                                   || ctrlAct.startsWith(QLatin1String("repeat_task/"))))
+        data["bills"] = wireBills(data["bills"], false);
+    if (ctrlAct == QLatin1String("asset/submit") && data.contains("bill") && data["bill"].is_object())
+        data["bill"] = wireBill(data["bill"]);
+    if (ctrlAct == QLatin1String("category/listv2") && data.contains("list") && data["list"].is_array()) {
+        json cates = json::array();
+        for (const json &c : data["list"])
+            cates.push_back(c.is_object() && c.contains("id") ? wireCategory(c) : c);
+        data["list"] = cates;
+    }
+    if (ctrlAct == QLatin1String("book/list") && data.contains("list") && data["list"].is_array()) {
+        json books = json::array();
+        for (const json &b : data["list"])
+            books.push_back(b.is_object() && b.contains("bookid") ? wireBook(b) : b);
+        data["list"] = books;
+    }
+    if (ctrlAct == QLatin1String("book/members") && data.contains("list") && data["list"].is_array()) {
+        json members = json::array();
+        for (const json &m : data["list"]) {
+            if (!m.is_object()) {
+                members.push_back(m);
+                continue;
+            }
+            json out = json::object();
+            for (const char *k : {"bookid", "id", "name", "avatar"})
+                out[k] = valueOr(m, k);
+            members.push_back(out);
+        }
+        data["list"] = members;
+    }
+    return data;
 }
 
 json FakeServer::listBills(const QString &uid, std::function<bool(const json &)> pred) const
@@ -1121,13 +1374,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         const std::string k = r.field(QStringLiteral("bookid")).toStdString();
         if (_members.contains(k))
             for (const auto &m : _members[k]) {
-                const json u = _users.value(m.get<std::string>(), json::object()).value("user", json::object());
-                json mem = json::object();
-                mem["id"] = m;
-                mem["name"] = u.value("name", std::string());
-                mem["avatar"] = u.value("avatar", std::string());
-                mem["bookid"] = toInt(r.field(QStringLiteral("bookid")));
-                list.push_back(mem);
+                list.push_back(wireMember(m.get<std::string>(), toInt(r.field(QStringLiteral("bookid")))));
             }
         return withList(list);
     }

@@ -31,6 +31,8 @@ public:
         QStringList fieldNames() const;
         // "ctrl/act", the name handlers pick their actions by.
         QString ctrlAct() const { return ctrl + QLatin1Char('/') + act; }
+        // The "data" of the answer given (null until answered, and for canned answers).
+        nlohmann::ordered_json reply;
     };
 
     // A canned answer for one "ctrl/act" (or "apihost.txt"), replacing the normal handling.
@@ -150,6 +152,29 @@ public:
     // The statistics answer ("stat/full2") of a list of bills.
     static json statistics(const json &bills, const json &flts, const QString &range);
 
+    // The records as the server sends them: every key of the record in its order, null where a
+    // stored record has none. A bill carries its category (the stored one of its "cateid", else
+    // the one it was sent with) and, when asked, its recorder's name; a book its members.
+    static json wireCategory(const json &c);
+    json wireBill(const json &stored, bool withUserName = false) const;
+    json wireBook(const json &stored) const;
+    json wireMember(const std::string &uid, qint64 bookId) const;
+    // Every answer that carries bills or books carries them in that form.
+    json wireReply(const QString &ctrlAct, json data) const;
+
+    // What the server holds can outlive it: each part (the server's own, and those of the areas'
+    // handlers) is named with the functions that write it out and take it back.
+    using StateSave = std::function<json()>;
+    using StateLoad = std::function<void(const json &)>;
+    void keepState(const std::string &name, StateSave save, StateLoad load);
+    // Reads the file when there is one (false, with the reason, when it cannot be used; it is then
+    // left as it is) and from then on writes every change to it: whole, atomically, readable by
+    // the owner only. Without a file the server keeps everything in memory.
+    bool useStateFile(const QString &path, QString *error = nullptr);
+    // Writes the state when it changed. Done after every answer; handlers that change data
+    // outside an answer (uploads) call it themselves.
+    void saveState();
+
     static constexpr const char *kDemoUid = "10001";
     static constexpr const char *kDemoPhone = "13800000000";
     static constexpr const char *kDemoPassword = "123456";
@@ -167,6 +192,7 @@ private:
     json applyBillChanges(const QString &uid, const QString &changeText, const json &delIds);
     json categoriesFor(const QString &uid, qint64 bookId, qint64 type) const;
     void seedCategories(const QString &uid, qint64 bookId);
+    json wireBills(const json &list, bool withUserName) const;
 
     QHttpServer _server;
     quint16 _port = 0;
@@ -193,4 +219,12 @@ private:
     qint64 _idCounter = 50000;
     qint64 _tokenCounter = 0;
     std::vector<Handler> _handlers;
+    struct StatePart {
+        std::string name;
+        StateSave save;
+        StateLoad load;
+    };
+    std::vector<StatePart> _stateParts;
+    QString _statePath;
+    std::string _savedState;
 };

@@ -39,6 +39,23 @@ public:
         });
     }
 
+    // What outlives a restart: the stored files (base64) and the token counter.
+    nlohmann::ordered_json state() const
+    {
+        nlohmann::ordered_json objects = nlohmann::ordered_json::object();
+        for (auto it = m_objects.cbegin(); it != m_objects.cend(); ++it)
+            objects[it.key().toStdString()] = it.value().toBase64().toStdString();
+        return nlohmann::ordered_json::object({{"objects", objects}, {"counter", m_counter}});
+    }
+    void restore(const nlohmann::ordered_json &st)
+    {
+        m_counter = st.value("counter", m_counter);
+        const nlohmann::ordered_json objects = st.value("objects", nlohmann::ordered_json::object());
+        for (const auto &item : objects.items())
+            m_objects.insert(QString::fromStdString(item.key()),
+                             QByteArray::fromBase64(QByteArray::fromStdString(item.value().get<std::string>())));
+    }
+
     QString uploadUrl() const { return QStringLiteral("http://127.0.0.1:%1/upload").arg(m_port); }
     QString imageHost() const { return QStringLiteral("http://127.0.0.1:%1/img/").arg(m_port); }
 
@@ -152,6 +169,7 @@ private:
         }
         ++uploads;
         m_objects.insert(key, form.value(QStringLiteral("file")));
+        m_server.saveState();
         r.write(QStringLiteral("{\"key\":\"%1\",\"hash\":\"h\"}").arg(key).toUtf8(), "application/json",
                 QHttpServerResponder::StatusCode::Ok);
     }

@@ -32,6 +32,25 @@ public:
         m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
     }
 
+    // What outlives a restart: the plans, tasks and bills booked here, and the id counter.
+    json state() const
+    {
+        json ids = json::array();
+        for (qint64 id : m_stored)
+            ids.push_back(id);
+        return json::object({{"plans", plans}, {"tasks", tasks}, {"bills", bills}, {"stored", ids}, {"ids", m_ids}});
+    }
+    void restore(const json &st)
+    {
+        plans = st.value("plans", plans);
+        tasks = st.value("tasks", tasks);
+        bills = st.value("bills", bills);
+        m_ids = st.value("ids", m_ids);
+        m_stored.clear();
+        for (const json &id : st.value("stored", json::array()))
+            m_stored.insert(id.get<qint64>());
+    }
+
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
     {
         const QString key = r.ctrlAct();

@@ -1,5 +1,7 @@
 // Starts the protocol fake server on 127.0.0.1 with the demo account.
-// Usage: kelora_fakeserver_app [--port N]
+// Usage: kelora_fakeserver_app [--port N] [--state FILE]
+// With --state, what it holds is read from FILE at start and every change is written to it, so a
+// restart loses nothing; without, it starts afresh and forgets everything when it stops.
 #include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
@@ -59,21 +61,23 @@ json demoIcons()
     return icons;
 }
 
-// The preview of a sent file: two bills dated now, new ids each time.
+// The preview of a sent file: two bills dated now, new ids each time (made from the time, so that
+// they stay new after a restart).
 json demoPack(const FakeServer::Request &r)
 {
     static qint64 next = 0;
     const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 base = QDateTime::currentMSecsSinceEpoch() * 100 % 900000000000000LL;
     json bills = json::array();
     const char *remarks[] = {"导入的午餐", "导入的工资"};
     for (int i = 0; i < 2; ++i) {
-        json b = ImportExportHandlers::bill(960000000000000000LL + ++next, i, i == 0 ? 25.5 : 3000,
+        json b = ImportExportHandlers::bill(960000000000000000LL + base + ++next, i, i == 0 ? 25.5 : 3000,
                                             now - i * 60, remarks[i]);
         b["catename"] = i == 0 ? "餐饮" : "工资";
         bills.push_back(b);
     }
     json pack = json::object();
-    pack["id"] = 950000000000000000LL + ++next;
+    pack["id"] = 950000000000000000LL + base + ++next;
     pack["name"] = r.field(QStringLiteral("filename")).toStdString();
     pack["time"] = now;
     pack["count"] = 2;
@@ -96,6 +100,8 @@ int main(int argc, char *argv[])
     const int i = args.indexOf(QStringLiteral("--port"));
     if (i >= 0 && i + 1 < args.size())
         port = quint16(args.at(i + 1).toUInt());
+    const int s = args.indexOf(QStringLiteral("--state"));
+    const QString statePath = s >= 0 && s + 1 < args.size() ? args.at(s + 1) : QString();
     FakeServer server;
     server.seedDemo();
     addDemoMember(server);
@@ -155,6 +161,62 @@ int main(int argc, char *argv[])
     imports.makePack = demoPack;
     imports.serverExport = true;
     imports.attach();
+    // What outlives a restart, besides the server's own data.
+    server.keepState("auth", [&auth] { return auth.state(); }, [&auth](const json &st) { auth.restore(st); });
+    server.keepState(
+        "logins",
+        [&accountSettings] {
+            json records = json::object();
+            for (auto it = accountSettings.records.cbegin(); it != accountSettings.records.cend(); ++it)
+                records[it.key().toStdString()] = it.value();
+            return records;
+        },
+        [&accountSettings](const json &st) {
+            for (const auto &item : st.items())
+                accountSettings.records[QString::fromStdString(item.key())] = item.value();
+        });
+    server.keepState(
+        "assets",
+        [&] {
+            return json::object({{"assets", assets.assets},
+                                 {"nextasset", assets.nextAssetId},
+                                 {"nextbill", assets.nextBillId},
+                                 {"cards", debts.cards},
+                                 {"nextcard", debts.nextCardId},
+                                 {"nextdebtbill", debts.nextBillId}});
+        },
+        [&](const json &st) {
+            assets.assets = st.value("assets", assets.assets);
+            assets.nextAssetId = st.value("nextasset", assets.nextAssetId);
+            assets.nextBillId = st.value("nextbill", assets.nextBillId);
+            debts.cards = st.value("cards", debts.cards);
+            debts.nextCardId = st.value("nextcard", debts.nextCardId);
+            debts.nextBillId = st.value("nextdebtbill", debts.nextBillId);
+        });
+    server.keepState(
+        "ids",
+        [&] {
+            return json::object({{"category", categories.nextId},
+                                 {"budget", budgets.nextBudgetId},
+                                 {"refund", extras.nextRefundId}});
+        },
+        [&](const json &st) {
+            categories.nextId = st.value("category", categories.nextId);
+            budgets.nextBudgetId = st.value("budget", budgets.nextBudgetId);
+            extras.nextRefundId = st.value("refund", extras.nextRefundId);
+        });
+    server.keepState("pictures", [&pictures] { return pictures.state(); },
+                     [&pictures](const json &st) { pictures.restore(st); });
+    server.keepState("plans", [&plans] { return plans.state(); }, [&plans](const json &st) { plans.restore(st); });
+    server.keepState("imports", [&imports] { return imports.packs; },
+                     [&imports](const json &st) { imports.packs = st; });
+    if (!statePath.isEmpty()) {
+        QString why;
+        if (!server.useStateFile(statePath, &why)) {
+            QTextStream(stderr) << "cannot use the state file " << statePath << ": " << why << Qt::endl;
+            return 1;
+        }
+    }
     QTextStream out(stdout);
     if (!server.start(port)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
@@ -162,7 +224,8 @@ int main(int argc, char *argv[])
     }
     out << "fake server listening on " << server.baseUrl() << Qt::endl;
     out << "demo account: " << FakeServer::kDemoPhone << " / " << FakeServer::kDemoPassword << Qt::endl;
-    out << "preferences for the program: \"record_api_host\": \"" << server.baseUrl() << "\", \"record_upload_url\": \""
-        << pictures.uploadUrl() << "\", \"record_image_host\": \"" << pictures.imageHost() << "\"" << Qt::endl;
+    // The program takes these for one run, leaving its stored preferences alone.
+    out << "program environment: KELORA_API_HOST=" << server.baseUrl() << " KELORA_UPLOAD_URL=" << pictures.uploadUrl()
+        << " KELORA_IMAGE_HOST=" << pictures.imageHost() << Qt::endl;
     return app.exec();
 }

@@ -1,6 +1,8 @@
 #include "common/TestMain.h"
 #include "core/Clock.h"
 #include "core/Configs.h"
+#include "core/ImageHost.h"
+#include "core/network/ObjectUpload.h"
 #include "core/kv/KV.h"
 #include "bean/User.h"
 #include "core/network/api_host_helper.h"
@@ -61,6 +63,35 @@ private slots:
     {
         KV::saveSysString(QStringLiteral("record_api_host"), QStringLiteral("https://h.example"));
         QCOMPARE(Configs::getAPIHost(), QStringLiteral("https://h.example/"));
+    }
+
+    // The run script's local server serves one run; the stored host stays for the next.
+    void runServersComeFromTheEnvironment()
+    {
+        KV::saveSysString(QStringLiteral("record_api_host"), QStringLiteral("https://stored.example/"));
+        qputenv("KELORA_API_HOST", "http://127.0.0.1:8090");
+        qputenv("KELORA_UPLOAD_URL", "http://127.0.0.1:8091/upload");
+        qputenv("KELORA_IMAGE_HOST", "http://127.0.0.1:8091/img/");
+        Configs::takeRunServersFromEnvironment();
+        qunsetenv("KELORA_API_HOST");
+        qunsetenv("KELORA_UPLOAD_URL");
+        qunsetenv("KELORA_IMAGE_HOST");
+        const QString apiHost = Configs::getAPIHost();
+        const QString uploadUrl = object_upload::uploadUrl();
+        const QString imageHost = image_host::host();
+        // A host file read during the run changes neither the run's host nor the stored one.
+        const bool hostFileTaken = Configs::updateAPIHost(QStringLiteral("https://other.example/"));
+        const QString afterHostFile = Configs::getAPIHost();
+        Configs::clearRunServersForTest();
+        QCOMPARE(apiHost, QStringLiteral("http://127.0.0.1:8090/"));
+        QCOMPARE(uploadUrl, QStringLiteral("http://127.0.0.1:8091/upload"));
+        QCOMPARE(imageHost, QStringLiteral("http://127.0.0.1:8091/img/"));
+        QVERIFY(!hostFileTaken);
+        QCOMPARE(afterHostFile, apiHost);
+        QCOMPARE(KV::getSysString(QStringLiteral("record_api_host")).value_or(QString()),
+                 QStringLiteral("https://stored.example/"));
+        Configs::resetForTest();
+        QCOMPARE(Configs::getAPIHost(), QStringLiteral("https://stored.example/"));
     }
 
     void updateHost_data()

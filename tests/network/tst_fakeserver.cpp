@@ -1,6 +1,7 @@
 // The fake server's own data handling, through the program's requests: filtered bill lists,
 // statistics and budget usage from its stored bills, bills it makes itself landing in the store,
-// and account balances following synchronised bills.
+// account balances following synchronised bills, its answers in the server's record forms, the
+// logged-out user's default categories, and its state outliving a restart.
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
@@ -8,10 +9,12 @@
 #include "core/network/api/BillAPI.h"
 #include "core/network/api/BookAPI.h"
 #include "fakeserver/AssetHandlers.h"
+#include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 
@@ -25,6 +28,25 @@ constexpr qint64 kBook = 2001;
 qint64 at(int month, int day)
 {
     return QDateTime(QDate(2024, month, day), QTime(12, 0)).toSecsSinceEpoch();
+}
+
+// The records' keys in the order the server writes them.
+const QStringList kBillKeys = {"id",         "userid",   "bookid",   "type",     "remark",   "money",
+                               "status",     "cateid",   "time",     "createtime", "updatetime", "assetid",
+                               "fromid",     "targetid", "descinfo", "category", "extra",    "fromact",
+                               "targetact",  "packid",   "platform", "username", "bookname", "images"};
+const QStringList kCategoryKeys = {"id",     "name",     "type",     "sort",  "icon",
+                                   "userid", "parentid", "editable", "level", "bookid"};
+const QStringList kBookKeys = {"bookid", "userid",      "name",     "cover",    "createtime", "sort",   "type",
+                               "visible", "membercount", "typename", "memberid", "config",     "members"};
+const QStringList kMemberKeys = {"bookid", "id", "name", "avatar"};
+
+QStringList keysOf(const json &o)
+{
+    QStringList keys;
+    for (auto it = o.begin(); it != o.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    return keys;
 }
 
 QList<qint64> idsOf(const QList<Bill> &bills)
@@ -43,6 +65,7 @@ class TestFakeServer : public QObject {
     AssetHandlers *assets = nullptr;
     DebtCardHandlers *debts = nullptr;
     BudgetSearchHandlers *budgets = nullptr;
+    BillExtrasHandlers *extras = nullptr;
     qint64 parentCate = 0, childCate = 0, otherCate = 0, incomeCate = 0;
 
     json bill(qint64 id, qint64 type, double money, qint64 time, qint64 cate,
@@ -73,6 +96,8 @@ private slots:
         budgets = new BudgetSearchHandlers(env.server);
         budgets->storedBills = true;
         budgets->attach();
+        extras = new BillExtrasHandlers(env.server);
+        extras->attach();
         // A second member of the demo book.
         env.server.addUser(json{{"id", "10002"}, {"name", "家人"}}, QStringLiteral("13800000001"),
                            QStringLiteral("1"));
@@ -99,6 +124,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        delete extras;
         delete budgets;
         delete debts;
         delete assets;
@@ -315,6 +341,226 @@ private slots:
         QCOMPARE(copies, source);
         QVERIFY(childUnderCopiedParent);
         QCOMPARE(env.server.members()[std::to_string(copy)].size(), size_t(2));
+    }
+    // Every answer that carries bills writes each in the bill's form, with its category; the
+    // export names who recorded each bill.
+    void billAnswersCarryTheBillForm_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("month") << "month" << "list";
+        QTest::newRow("category") << "cate" << "list";
+        QTest::newRow("parent category") << "parent" << "list";
+        QTest::newRow("member") << "member" << "list";
+        QTest::newRow("day") << "day" << "list";
+        QTest::newRow("type") << "type" << "list";
+        QTest::newRow("fee") << "fee" << "list";
+        QTest::newRow("search") << "search" << "list";
+        QTest::newRow("export") << "export" << "list";
+        QTest::newRow("statistics") << "stat" << "billlist";
+        QTest::newRow("budgets") << "budget" << "bills";
+    }
+    void billAnswersCarryTheBillForm()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, key);
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        BookFilter books(demoBook());
+        int ec = 0;
+        if (list == QLatin1String("month"))
+            ec = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false)).ec;
+        else if (list == QLatin1String("cate"))
+            ec = run(BillAPI().listByCategory(kUid, otherCate, march, std::nullopt)).ec;
+        else if (list == QLatin1String("parent"))
+            ec = run(BillAPI().listByParentCategory(kUid, parentCate, march, std::nullopt)).ec;
+        else if (list == QLatin1String("member"))
+            ec = run(BillAPI().listByMember(kUid, QStringLiteral("10002"), books, march)).ec;
+        else if (list == QLatin1String("day"))
+            ec = run(BillAPI().listByDay(kUid, march, &books)).ec;
+        else if (list == QLatin1String("type"))
+            ec = run(BillAPI().listbyType(kUid, &march, books, 1)).ec;
+        else if (list == QLatin1String("fee"))
+            ec = run(BillAPI().listbyFee(kUid, &march, &books, true)).ec;
+        else if (list == QLatin1String("search"))
+            ec = run(BillAPI().search(kUid, QDateTime::currentMSecsSinceEpoch(), QString(), &march, nullptr,
+                                      nullptr, &books))
+                     .ec;
+        else if (list == QLatin1String("export"))
+            ec = run(BillAPI().fetchList(kUid, kBook, {&march}, 0)).ec;
+        else if (list == QLatin1String("stat"))
+            ec = run(StatAPI().full(kUid, {&march, &books}, QString(), QString())).ec;
+        else
+            ec = run(BudgetAPI().list(kUid, kBook, march, QString())).ec;
+        QCOMPARE(ec, 200);
+        const json bills = env.server.requests().last().reply[key.toStdString()];
+        QVERIFY(bills.is_array() && !bills.empty());
+        std::map<qint64, std::string> names;
+        for (const json &c : env.server.categories())
+            names[c["id"].get<qint64>()] = c["name"].get<std::string>();
+        for (const json &b : bills) {
+            QCOMPARE(keysOf(b), kBillKeys);
+            QVERIFY2(b["category"].is_object(), b.dump().c_str());
+            QCOMPARE(keysOf(b["category"]), kCategoryKeys);
+            QCOMPARE(b["category"]["id"], b["cateid"]);
+            QCOMPARE(b["category"]["name"].get<std::string>(), names[b["cateid"].get<qint64>()]);
+            if (list == QLatin1String("export"))
+                QCOMPARE(b["username"].get<std::string>(),
+                         std::string(b["userid"] == "10002" ? "家人" : "演示用户"));
+        }
+    }
+
+    // The books carry their members, each in the member's form.
+    void bookListCarriesTheMembers()
+    {
+        const auto res = run(BookAPI().list(kUid, -1));
+        QCOMPARE(res.ec, 200);
+        const json books = env.server.requests().last().reply["list"];
+        QVERIFY(books.is_array() && !books.empty());
+        for (const json &b : books) {
+            QCOMPARE(keysOf(b), kBookKeys);
+            for (const json &m : b["members"])
+                QCOMPARE(keysOf(m), kMemberKeys);
+        }
+        QCOMPARE(books[0]["bookid"].get<qint64>(), kBook);
+        QCOMPARE(books[0]["members"].size(), size_t(2));
+        QCOMPARE(books[0]["members"][1]["name"].get<std::string>(), std::string("家人"));
+        QVERIFY(res.data && res.data->first().members && res.data->first().members->size() == 2);
+    }
+
+    // A new debt's first bill reads as the debt pages write the later ones: the amount without
+    // sign and the names of the two sides.
+    void firstBillOfADebtIsWrittenAsTheOthers_data()
+    {
+        QTest::addColumn<qint64>("stype");
+        QTest::addColumn<double>("money");
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("desc");
+        QTest::newRow("debt") << qint64(51) << -200.0 << qint64(6) << "借老王->现金";
+        QTest::newRow("loan") << qint64(52) << 300.0 << qint64(7) << "现金->借老王";
+    }
+    void firstBillOfADebtIsWrittenAsTheOthers()
+    {
+        QFETCH(qint64, stype);
+        QFETCH(double, money);
+        QFETCH(qint64, type);
+        QFETCH(QString, desc);
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 0, FakeServer::kDemoUid));
+        json debtJson = AssetHandlers::asset(0, "借老王", money, FakeServer::kDemoUid, 5, stype);
+        debtJson["loan"] = json{{"money", money}, {"startdate", "2024-03-20"}};
+        Asset debt = *Asset::fromJson(debtJson);
+        debt.assetId.reset();
+        const auto made =
+            run(AssetAPI().submit(kUid, debt, json{{"accountId", 11}, {"remark", "周转"}}, false, kBook));
+        QCOMPARE(made.ec, 200);
+        const json first = env.server.requests().last().reply["bill"];
+        QCOMPARE(keysOf(first), kBillKeys);
+        QCOMPARE(first["type"].get<qint64>(), type);
+        QCOMPARE(first["money"].get<double>(), std::abs(money));
+        QCOMPARE(QString::fromStdString(first["descinfo"].get<std::string>()), desc);
+        QCOMPARE(first["remark"].get<std::string>(), std::string("周转"));
+    }
+
+    // Reimbursed without a chosen date: reimbursed when asked.
+    void reimbursementWithoutADateIsDatedNow()
+    {
+        json spend = bill(301, 5, 50, at(3, 10), otherCate);
+        store(spend);
+        const qint64 before = QDateTime::currentSecsSinceEpoch();
+        const auto res = run(BillAPI().baoxiaoV3(kUid, 11, {{301, 50.0}}, std::nullopt));
+        const qint64 after = QDateTime::currentSecsSinceEpoch();
+        QCOMPARE(res.ec, 200);
+        const qint64 when = env.server.bills()["301"]["extra"]["baoxiaotime"].get<qint64>();
+        QVERIFY(when >= before && when <= after);
+    }
+
+    // Nobody logged in asks with the empty user id and gets the default categories: parents,
+    // some with children under them, none editable.
+    void loggedOutUserHasTheDefaultCategories_data()
+    {
+        QTest::addColumn<qint64>("type");
+        QTest::newRow("spend") << qint64(0);
+        QTest::newRow("income") << qint64(1);
+    }
+    void loggedOutUserHasTheDefaultCategories()
+    {
+        QFETCH(qint64, type);
+        env.logout();
+        const auto res = run(CategoryAPI().list(QString(), std::nullopt, type));
+        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        std::set<qint64> parents;
+        int children = 0;
+        for (const Category &c : *res.data) {
+            QCOMPARE(c.type.value_or(-1), type);
+            QCOMPARE(c.editable.value_or(1), qint64(0));
+            QCOMPARE(c.userid.value_or(QStringLiteral("?")), QString());
+            if (c.isParent())
+                parents.insert(c.id.value_or(0));
+        }
+        for (const Category &c : *res.data)
+            if (!c.isParent()) {
+                QCOMPARE(c.level.value_or(0), qint64(2));
+                QVERIFY(parents.count(c.parentid.value_or(0)));
+                ++children;
+            }
+        QVERIFY(parents.size() >= 5);
+        QVERIFY(children > 0);
+        for (const json &c : env.server.requests().last().reply["list"])
+            QCOMPARE(keysOf(c), kCategoryKeys);
+    }
+
+    // With a state file, what the server holds outlives it: a server started again on the file
+    // lists the bills synchronised before, and the file is the owner's alone.
+    void stateOutlivesARestart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("kelora/localserver.json"));
+        {
+            FakeServer first;
+            first.seedDemo();
+            QVERIFY(first.useStateFile(path));
+            QVERIFY(first.start());
+            env.pointAt(first.baseUrl());
+            env.loginAs(kUid, first.tokenOf(kUid));
+            json b = bill(401, 0, 12.5, at(3, 10), parentCate);
+            QCOMPARE(run(BillAPI().syncAll(kUid, {*Bill::fromJson(b)}, {})).ec, 200);
+        }
+        QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ReadOwner | QFile::WriteOwner),
+                 QFileDevice::Permissions());
+        FakeServer second;
+        second.seedDemo(); // what a first start seeds; the file's state replaces it
+        QVERIFY(second.useStateFile(path));
+        QVERIFY(second.start());
+        env.pointAt(second.baseUrl());
+        env.loginAs(kUid, second.tokenOf(kUid));
+        const auto month = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false));
+        env.pointAtServer();
+        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QCOMPARE(month.ec, 200);
+        QVERIFY(month.data);
+        const auto &listed = month.data->dayList.billList;
+        QVERIFY(std::any_of(listed.begin(), listed.end(), [](const BillPtr &b) { return b && b->id == 401; }));
+    }
+
+    // A file that is not the server's state is refused and left as it was.
+    void damagedStateFileIsLeftAlone()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("localserver.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{ not json");
+        f.close();
+        FakeServer server;
+        QString why;
+        QVERIFY(!server.useStateFile(path, &why));
+        QVERIFY(!why.isEmpty());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("{ not json"));
     }
 };
 

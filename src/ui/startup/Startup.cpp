@@ -184,6 +184,7 @@ std::optional<QString> prepare()
 {
     setApplicationIdentity();
     Configs::init();
+    Configs::takeRunServersFromEnvironment();
     Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
     S::followSystemLanguage();
