@@ -64,8 +64,9 @@ protected:
         const TextStyle money = base::buildMoneyBoldText(t.textMain, 16);
         p.setFont(money.font());
         p.setPen(t.textMain);
-        p.drawText(QRect(0, h / 2 + 2, width(), h / 2 - 2), Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(p.font()).elidedText(m_cell.value, Qt::ElideRight, width() - 4));
+        const QString shown = QFontMetrics(p.font()).elidedText(m_cell.value, Qt::ElideRight, width() - 4);
+        setProperty("shownValue", shown);  // what a narrow cell cut the amount to
+        p.drawText(QRect(0, h / 2 + 2, width(), h / 2 - 2), Qt::AlignHCenter | Qt::AlignTop, shown);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
