@@ -282,13 +282,16 @@ CategoryPieChartWrapper::CategoryPieChartWrapper(bool showSwitch, int type, cons
     setObjectName(QStringLiteral("categoryPieCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout *col = nullptr;
-    QWidget *c = newCard(this, &col, base::buildRoundCorner(true));
-    col->addWidget(sectionTitle(QStringLiteral("分类统计"), c));
     static const std::vector<std::shared_ptr<CategoryStat>> none;
     const auto &list = type == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
+    // The category rows follow the card; with none it is a card of its own.
+    QVBoxLayout *col = nullptr;
+    QWidget *c = newCard(this, &col, list.empty() ? base::buildRoundCorner() : base::buildRoundCorner(true));
+    col->addWidget(sectionTitle(QStringLiteral("分类统计"), c));
     const double total = type == 1 ? s.totalincome.value_or(0) : s.totalspend.value_or(0);
     col->addWidget(stat_charts::buildCategoryPieChart(this, list, total, type, 0, false, true));
+    if (list.empty())
+        col->addWidget(buildDefaultEmpty(QString(), c));
     auto *sw = new SwitchButton(showSwitch ? QStringList{QStringLiteral("支出"), QStringLiteral("收入")} : QStringList{},
                                 type != 0 ? 1 : 0, [onType](int i) {
                                     if (onType)
@@ -298,6 +301,16 @@ CategoryPieChartWrapper::CategoryPieChartWrapper(bool showSwitch, int type, cons
     sw->setObjectName(QStringLiteral("categoryTypeSwitch"));
     col->addWidget(centred(sw, c));
     outer->addWidget(c);
+}
+
+QWidget *buildEmptyTableEnd(QWidget *parent)
+{
+    QVBoxLayout *col = nullptr;
+    QWidget *c = newCard(parent, &col, base::buildRoundCorner(false, true));
+    c->setObjectName(QStringLiteral("statTableEmpty"));
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(buildDefaultEmpty(QString(), c));
+    return c;
 }
 
 // ---- chart card ----
