@@ -30,6 +30,8 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QLabel>
+#include <QPointer>
+#include <functional>
 #include <memory>
 
 using testui::findShown;
@@ -79,32 +81,42 @@ QStringList cutChartTexts(QWidget *root)
     return out;
 }
 
+// What keeps the widget from being shown whole: hidden, cut by the window or a parent, or (a
+// control of a fixed size) squeezed below its size. Empty when nothing does.
+QString wholeProblem(const QWidget *w)
+{
+    if (!w)
+        return QStringLiteral("not shown");
+    const QString why = layoutcheck::notWhole(w);
+    if (!why.isEmpty())
+        return why;
+    // A fixed-size control squeezed below its size runs its text into its marks.
+    if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed && w->width() < w->sizeHint().width())
+        return QStringLiteral("squeezed to %1 px of %2").arg(w->width()).arg(w->sizeHint().width());
+    return {};
+}
+
+// Layouts settle after the events they post: each check waits for them before it fails.
 void checkWhole(QWidget *w, const QString &name)
 {
-    QVERIFY2(w, qPrintable(name + QStringLiteral(" not shown")));
-    const QString why = layoutcheck::notWhole(w);
-    QVERIFY2(why.isEmpty(), qPrintable(name + QStringLiteral(": ") + why));
-    // A control of a fixed size is never squeezed below it (its text would run into its marks).
-    if (w->sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
-        QVERIFY2(w->width() >= w->sizeHint().width(),
-                 qPrintable(QStringLiteral("%1 %2 px of %3").arg(name).arg(w->width()).arg(w->sizeHint().width())));
+    QPointer<QWidget> held(w);
+    QTRY_VERIFY2(wholeProblem(held).isEmpty(), qPrintable(name + QStringLiteral(": ") + wholeProblem(held)));
 }
 
 void checkWhole(QWidget *root, const QStringList &names)
 {
     for (const QString &name : names) {
-        checkWhole(findShown(root, name), name);
-        if (QTest::currentTestFailed())
-            return;
+        // Found again on each try: a bar may be rebuilt meanwhile.
+        QTRY_VERIFY2(wholeProblem(findShown(root, name)).isEmpty(),
+                     qPrintable(name + QStringLiteral(": ") + wholeProblem(findShown(root, name))));
     }
 }
 
 void checkNothingCut(QWidget *root)
 {
-    const QStringList cut = layoutcheck::cutMoneyTexts(root);
-    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    const QStringList charts = cutChartTexts(root);
-    QVERIFY2(charts.isEmpty(), qPrintable(charts.join(QLatin1Char('\n'))));
+    QTRY_VERIFY2(layoutcheck::cutMoneyTexts(root).isEmpty(),
+                 qPrintable(layoutcheck::cutMoneyTexts(root).join(QLatin1Char('\n'))));
+    QTRY_VERIFY2(cutChartTexts(root).isEmpty(), qPrintable(cutChartTexts(root).join(QLatin1Char('\n'))));
 }
 
 void saveShot(QWidget *w, const QString &name)
@@ -127,9 +139,12 @@ FilterDatePeriodButton *timeChip(QWidget *page, int i)
     return findShown<FilterDatePeriodButton>(page, QStringLiteral("timeChip%1").arg(i));
 }
 
-void homeSession()
+// A logged-in home session; pinClock (when given) sets the clock before the home month is chosen.
+void homeSession(const std::function<void()> &pinClock = {})
 {
     homefix::initProcess();
+    if (pinClock)
+        pinClock();
     homefix::freshSession(true);
     month_list_api::setFetcherForTest([](MonthListRequest req) -> QCoro::Task<APIResult<MonthBillList>> {
         g_asked << qMakePair(req.year, req.month);
@@ -178,10 +193,11 @@ private slots:
         QTRY_COMPARE(page->moneyLabel()->text(), QStringLiteral("1234567.89"));
         for (int code = 0; code < 16; ++code) {
             InputCell *cell = page->keypad()->cell(code);
-            checkWhole(cell, cell ? cell->label() : QString::number(code));
+            QVERIFY(cell);
+            checkWhole(cell, cell->label());
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY2(cell->height() >= 24, qPrintable(cell->label()));
+            QVERIFY2(cell->height() >= CalculatePanel::kLeastCellHeight, qPrintable(cell->label()));
         }
         checkWhole(page->tabs(), QStringLiteral("tabs"));
         checkWhole(page->remarkField(), QStringLiteral("remark"));
@@ -215,7 +231,7 @@ private slots:
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
         QTest::addColumn<QStringList>("controls");
-        QTest::newRow("minimum 400x500") << 400 << 500 << QStringList{"drawerButton", "monthTitle", "homeRefresh", "addBill"};
+        QTest::newRow("minimum 400x500") << 400 << 500 << QStringList{"drawerButton", "monthTitle", "homeRefresh", "homeTabBar"};
         QTest::newRow("tablet 800x700") << 800 << 700 << QStringList{"monthTitle", "homeRefresh", "addBill"};
         QTest::newRow("desktop 1280x780") << 1280 << 780
                                           << QStringList{"searchBox", "monthTitle", "prevMonth", "nextMonth", "refreshFab",
@@ -238,8 +254,6 @@ private slots:
         const auto w = shownWindow(width, height);
         QCOMPARE(w->size(), QSize(width, height));
         w->pushPage(new HomePage);
-        QTRY_VERIFY(findShown(w.get(), QStringLiteral("addBill")));
-        QTest::qWait(100);
         checkWhole(w.get(), controls);
         checkNothingCut(w.get());
         saveShot(w.get(), QStringLiteral("layout_home_%1x%2").arg(width).arg(height));
@@ -289,20 +303,19 @@ private slots:
         QFETCH(int, height);
         QFETCH(bool, bills);
         // March 2026 starts on a Sunday: 6 blanks and 31 days fill six rows.
-        kclock::setSource([] { return homefix::at(2026, 3, 31, 12, 0) * 1000; });
-        homeSession();
+        homeSession([] { kclock::setSource([] { return homefix::at(2026, 3, 31, 12, 0) * 1000; }); });
         if (bills)
             BillDao().saveAll(homefix::generate(40, 2026, 3));
         const auto w = shownWindow(1280, height);
         w->pushPage(new HomePage);
         CalendarDataDashBoard *dash = nullptr;
         QTRY_VERIFY((dash = findShown<CalendarDataDashBoard>(w.get(), QStringLiteral("calendarDashboard"))));
-        QTest::qWait(50);
         QCOMPARE(dash->selectedDay(), 31);
         checkWhole(dash, QStringLiteral("calendarDashboard"));
-        const QRect last = dash->dayRect(31);
-        QVERIFY2(dash->rect().contains(last), qPrintable(QStringLiteral("day 31 at y %1..%2 in a card %3 high")
-                                                             .arg(last.top()).arg(last.bottom()).arg(dash->height())));
+        QPointer<CalendarDataDashBoard> held(dash);
+        QTRY_VERIFY2(held && held->rect().contains(held->dayRect(31)),
+                     qPrintable(QStringLiteral("day 31 at y %1..%2 in a card %3 high")
+                                    .arg(held->dayRect(31).top()).arg(held->dayRect(31).bottom()).arg(held->height())));
         saveShot(w.get(), QStringLiteral("layout_home_sixweeks_1280x%1").arg(height));
     }
 
@@ -319,8 +332,6 @@ private slots:
         QCOMPARE(w->size(), QSize(width, height));
         auto *page = new CalendarHubPage(homefix::kYear, homefix::kMonth);
         w->pushPage(page);
-        QTRY_VERIFY(findShown(page, QStringLiteral("addBill")));
-        QTest::qWait(100);
         checkWhole(w.get(), {QStringLiteral("calendarRefresh"), QStringLiteral("addBill"), QStringLiteral("calendarList")});
         checkNothingCut(w.get());
         saveShot(w.get(), QStringLiteral("layout_calendar_%1x%2").arg(width).arg(height));
