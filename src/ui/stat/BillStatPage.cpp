@@ -829,7 +829,8 @@ void BillStatPage::rebuildList()
         int place, type, mode;
     };
     std::optional<ChartChoice> chart;
-    if (m_chartCard)
+    // The empty card shown before the first figures holds no choice of the person's.
+    if (m_chartCard && m_chartHadData)
         chart = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
     m_memberCard = nullptr;
     m_chartCard = nullptr;
@@ -883,6 +884,7 @@ void BillStatPage::rebuildList()
         m_chartCard = new stat_cards::ChartWrapper(
             daily, type, date, daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
         m_chartPlace = place;
+        m_chartHadData = m_hasData;
         m_listLayout->addWidget(m_chartCard);
     }
     {

@@ -140,6 +140,7 @@ private:
     QPointer<stat_cards::MemberPieChartWrapper> m_memberCard;
     QPointer<stat_cards::ChartWrapper> m_chartCard;
     int m_chartPlace = -1;
+    bool m_chartHadData = false;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };
