@@ -420,7 +420,12 @@ private slots:
         homefix::seedMonth();
         HomeWindow *w = shots::window(400, 820, false);
         w->pushPage(new HomePage);
-        auto *list = w->findChild<MainBillListForMobile *>();
+        // The list the phone home shows (a page built before it had a window may have held
+        // another one for a moment).
+        QPointer<MainBillListForMobile> list;
+        for (auto *l : w->findChildren<MainBillListForMobile *>())
+            if (l->isVisibleTo(w))
+                list = l;
         QVERIFY(list);
         QTRY_VERIFY(list->isLoaded());
         QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);

@@ -7,6 +7,7 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -207,9 +208,18 @@ QSize CalculatePanel::sizeHint() const
     return {w, heightForWidth(w)};
 }
 
-void CalculatePanel::resizeEvent(QResizeEvent *)
+QSize CalculatePanel::minimumSizeHint() const
+{
+    const int m = getButtonMargin(this);
+    return {4 * kLeastCellHeight + 5 * m, 4 * kLeastCellHeight + 4 * m};
+}
+
+void CalculatePanel::resizeEvent(QResizeEvent *e)
 {
     relayout();
+    // The wanted height follows the width.
+    if (e->oldSize().width() != width())
+        updateGeometry();
 }
 
 void CalculatePanel::showEvent(QShowEvent *)
@@ -221,12 +231,13 @@ void CalculatePanel::relayout()
 {
     const int m = getButtonMargin(this);
     const double cellW = (width() - 5.0 * m) / 4.0;
-    const int cellH = qMax(24, int(cellW / cellRatio()));
+    // The rows take the ratio's height where the keypad has it, and share the height it was
+    // given where the window is too short for that.
+    const int wanted = qMax(24, int(cellW / cellRatio()));
+    const int room = (height() - 4 * m) / 4;
+    const int cellH = qMax(1, qMin(wanted, room));
     for (int i = 0; i < m_cells.size(); ++i) {
         const int row = i / 4, col = i % 4;
         m_cells[i]->setGeometry(int(m + col * (cellW + m)), row * (cellH + m), int(cellW), cellH);
     }
-    const int h = heightForWidth(width());
-    if (minimumHeight() != h)
-        setMinimumHeight(h);
 }

@@ -57,9 +57,13 @@ public:
     void setCellRatio(std::optional<double> ratio);
     double cellRatio() const;
 
-    bool hasHeightForWidth() const override { return true; }
+    // The height the keys want at a width: cells of the width class's ratio. A short window
+    // gives the keypad less, down to minimumSizeHint, and the rows shrink to fit it.
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    // The least height of one row of keys: a comfortable click and a readable label.
+    static constexpr int kLeastCellHeight = 32;
 
 protected:
     void resizeEvent(QResizeEvent *) override;

@@ -573,6 +573,20 @@ QCoro::Task<> refreshPhoneHome(std::shared_ptr<QPointer<KLRefreshButton>> button
     if (*button)
         (*button)->stopRefresh();
 }
+
+// The app-bar refresh of the list homes, where lists are not pulled: it refreshes what the page
+// shows, the month's bills or (assets given) the accounts.
+KLRefreshButton *listRefreshButton(QPointer<MainBillListForMobile> list, QPointer<AssetListPage> assets, QWidget *parent)
+{
+    auto button = std::make_shared<QPointer<KLRefreshButton>>();
+    auto *refresh = new KLRefreshButton(
+        KLRefreshButton::Style::AppBar,
+        [button, list, assets] { async::startDetached(refreshPhoneHome(button, list, assets), "home list refresh"); },
+        parent);
+    refresh->setObjectName(QStringLiteral("homeRefresh"));
+    *button = refresh;
+    return refresh;
+}
 } // namespace
 
 void HomePageForMobile::buildBar()
@@ -594,19 +608,9 @@ void HomePageForMobile::buildBar()
     else
         bar.titleWidget = monthTitle(this);
     bar.onTap = [this] { m_list->scrollToTop(); };
-    if (!DeviceUtils::isRefreshIndicatorEnabled()) {
-        // The button refreshes what the tab shows: the month's bills, or the accounts.
-        auto button = std::make_shared<QPointer<KLRefreshButton>>();
-        QPointer<MainBillListForMobile> list = m_list;
-        QPointer<AssetListPage> assets = m_tab == 2 ? qobject_cast<AssetListPage *>(m_pages->widget(1)) : nullptr;
-        auto *refresh = new KLRefreshButton(
-            KLRefreshButton::Style::AppBar,
-            [button, list, assets] { async::startDetached(refreshPhoneHome(button, list, assets), "phone home refresh"); },
-            this);
-        refresh->setObjectName(QStringLiteral("homeRefresh"));
-        *button = refresh;
-        bar.actions << refresh;
-    }
+    if (!DeviceUtils::isRefreshIndicatorEnabled())
+        bar.actions << listRefreshButton(m_list,
+                                         m_tab == 2 ? qobject_cast<AssetListPage *>(m_pages->widget(1)) : nullptr, this);
     if (m_tab == 0) {
         bar.actions << calendarAction(this) << statAction(this);
     } else {
@@ -696,6 +700,8 @@ HomePageForTablet::HomePageForTablet(QWidget *parent)
     bar.centerTitle = true;
     bar.implyLeading = false;
     bar.titleWidget = monthTitle(this);
+    if (!DeviceUtils::isRefreshIndicatorEnabled())
+        bar.actions << listRefreshButton(m_list, nullptr, this);
     bar.actions << calendarAction(this) << statAction(this);
     bar.onTap = [this] { m_list->scrollToTop(); };
     col->addWidget(new KLAppBar(bar, this));
@@ -833,7 +839,11 @@ HomePage::Layout HomePage::chooseLayout() const
 bool HomePage::wantsDesktopBills() const
 {
     const QSizeF s = Responsive::windowSize(this);
-    return Responsive::isDesktop(s) || (Responsive::isTablet(s) && Responsive::isLandscape(s));
+    // A landscape tablet window shows the desktop bills only where their two columns have the
+    // room they need beside the navigation column; a narrower one shows the month list.
+    return Responsive::isDesktop(s)
+        || (Responsive::isTablet(s) && Responsive::isLandscape(s)
+            && s.width() - kNavWidth - 1 >= HomePageForPC::kLeastWidth);
 }
 
 QWidget *HomePage::buildRightPage()
@@ -903,7 +913,7 @@ void HomePage::rebuild(bool force)
             row->addSpacing(1);
             row->addWidget(m_right, 8);
         } else {
-            nav->setFixedWidth(180);
+            nav->setFixedWidth(kNavWidth);
             row->addWidget(nav);
             if (layout == Layout::Tablet)
                 row->addSpacing(1);

@@ -90,6 +90,8 @@ public:
     explicit HomePage(QWidget *parent = nullptr);
     ~HomePage() override;
     enum class Layout { Phone, PhoneLandscape, Tablet, Desktop, TokenRefresh };
+    // The width of the navigation column of the tablet and desktop layouts.
+    static constexpr int kNavWidth = 180;
     Layout currentLayout() const { return m_layout; }
     QString pageKey() const { return m_pageKey; }
     void switchPage(const QString &key);

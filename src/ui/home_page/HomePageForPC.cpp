@@ -29,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QTimer>
@@ -324,11 +325,19 @@ int CalendarDataDashBoard::heightForWidth(int w) const
     return 8 + 40 + 8 + 28 + rows * cellHeight(w) + 8;
 }
 
-QSize CalendarDataDashBoard::sizeHint() const { return {360, heightForWidth(360)}; }
+// The height of the width it has: a fixed height is also the most the layout gives, and the
+// height of another width would cut the sixth week or leave a gap under the fifth.
+QSize CalendarDataDashBoard::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 360;
+    return {360, heightForWidth(w)};
+}
 
-void CalendarDataDashBoard::resizeEvent(QResizeEvent *)
+void CalendarDataDashBoard::resizeEvent(QResizeEvent *e)
 {
     m_header->setGeometry(8, 8, width() - 16, 40);
+    if (e->oldSize().width() != width())
+        updateGeometry();
 }
 
 QRect CalendarDataDashBoard::dayRect(int day) const
@@ -464,6 +473,8 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
         emptyText->setPalette(pal);
     });
     el->addWidget(emptyText);
+    // In a short window the notice gives way, not the calendar above it.
+    m_empty->setMinimumHeight(1);
     col->addWidget(m_empty);
     m_view = new BillListView(this);
     m_view->delegate()->horizontalInset = 0;

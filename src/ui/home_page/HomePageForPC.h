@@ -105,6 +105,9 @@ class HomePageForPC : public QWidget, public RangeBillListView {
 public:
     explicit HomePageForPC(QWidget *parent = nullptr);
     ~HomePageForPC() override;
+    // The least width at which the dashboard column and the month list stand side by side
+    // without cutting their amounts, titles and chart labels.
+    static constexpr int kLeastWidth = 800;
     void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) override;
     QCoro::Task<> _autoRefresh(bool force, bool isInitRefresh = false);
     HomePageData *data() const { return m_data; }

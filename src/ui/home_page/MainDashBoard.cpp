@@ -77,8 +77,9 @@ protected:
         p.drawText(QRectF(x, 0, width() - x - 8, height() / 2.0 - 1), Qt::AlignLeft | Qt::AlignBottom, m_label);
         p.setPen(t.textMain);
         p.setFont(pixelFont(14, 700));
-        p.drawText(QRectF(x, height() / 2.0 + 1, width() - x - 8, height() / 2.0), Qt::AlignLeft | Qt::AlignTop,
-                   QFontMetrics(p.font()).elidedText(m_value, Qt::ElideRight, int(width() - x - 8)));
+        const QString shown = QFontMetrics(p.font()).elidedText(m_value, Qt::ElideRight, int(width() - x - 8));
+        setProperty("shownValue", shown);  // what a narrow tile cut the amount to
+        p.drawText(QRectF(x, height() / 2.0 + 1, width() - x - 8, height() / 2.0), Qt::AlignLeft | Qt::AlignTop, shown);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {

@@ -96,6 +96,9 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
     m_panelDate.setMonthFilter(today.year(), today.month(), false);
     if (!isWide && filters)
         m_panelDate.copy(&filters->date, false);
+    // Beside the statistics the chips mark the period shown, also in a list made anew when the
+    // window's width class changed.
+    followShownDate();
     if (filters) {
         m_books.copy(filters->books, false);
         m_members.copy(filters->members, false);
@@ -109,6 +112,7 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
         connect(filters, &StatFilters::refreshRequested, this, [this] {
             if (m_filters)
                 m_members.copy(m_filters->members, false);
+            followShownDate();
             rebuild();
         });
     // The books arrive after the first frame: the stored list, then the server's when it is old.
@@ -118,6 +122,22 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
         if (self)
             async::startDetached(self->m_bookPresenter.refresh(-1, false), "statistics book list");
     });
+}
+
+void BillStatFilterList::followShownDate()
+{
+    if (!m_wide || !m_filters)
+        return;
+    const DateFilter &d = m_filters->date;
+    const auto shown = std::make_tuple(d.year, d.month, d.start, d.end);
+    // A custom range being picked stays until the shown period itself changes.
+    if (m_followed && *m_followed == shown)
+        return;
+    m_followed = shown;
+    m_panelDate.year = d.year;
+    m_panelDate.month = d.month;
+    m_panelDate.start = d.start;
+    m_panelDate.end = d.end;
 }
 
 const DateFilter &BillStatFilterList::getDateFilter() const
@@ -809,7 +829,8 @@ void BillStatPage::rebuildList()
         int place, type, mode;
     };
     std::optional<ChartChoice> chart;
-    if (m_chartCard)
+    // The empty card shown before the first figures holds no choice of the person's.
+    if (m_chartCard && m_chartHadData)
         chart = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
     m_memberCard = nullptr;
     m_chartCard = nullptr;
@@ -849,8 +870,10 @@ void BillStatPage::rebuildList()
             memberType.value_or(0), host);
         m_listLayout->addWidget(m_memberCard);
     }
-    if (D > 0 || M > 0) {
-        const bool daily = D > 0;
+    // The chart, the category card and the table stand also for a period without bills, with
+    // their empty state: a year shows months, any other period days.
+    const bool daily = D > 0 || (M == 0 && !date.isYearFilter());
+    {
         const int place = members ? 3 : 2;
         int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
         std::optional<int> mode;
@@ -861,9 +884,10 @@ void BillStatPage::rebuildList()
         m_chartCard = new stat_cards::ChartWrapper(
             daily, type, date, daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
         m_chartPlace = place;
+        m_chartHadData = m_hasData;
         m_listLayout->addWidget(m_chartCard);
     }
-    if (C > 0) {
+    {
         const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
         auto *pie = new stat_cards::CategoryPieChartWrapper(both, m_cateType, s, [self](int type) {
             if (self)
@@ -891,49 +915,46 @@ void BillStatPage::rebuildList()
         }
         m_listLayout->addWidget(group);
     }
-    if (D > 0) {
-        auto *table = new QWidget(host);
-        auto *tl = new QVBoxLayout(table);
-        tl->setContentsMargins(0, 0, 0, 0);
-        tl->setSpacing(0);
+    // The day or month table: its header card, then one row per day or month, or the empty state.
+    auto *table = new QWidget(host);
+    table->setObjectName(QStringLiteral("statTable"));
+    auto *tl = new QVBoxLayout(table);
+    tl->setContentsMargins(0, 0, 0, 0);
+    tl->setSpacing(0);
+    if (daily)
         tl->addWidget(stat_cards::buildStatTitleLayout(
             S::stat_title_table_daily(), std::nullopt,
             S::average_spend_daily() + QStringLiteral(":") + date_utils::formatMoney(s.dayaveragespend.value_or(0))
                 + QStringLiteral("  ") + S::income() + QStringLiteral(":")
                 + date_utils::formatMoney(s.dayaverageincome.value_or(0)),
             table));
-        for (int i = 0; i < D; ++i) {
-            auto d = s.getDayStat(i);
-            const qint64 time = d->datetime.value_or(0);
-            tl->addWidget(new stat_cards::StatDetailRowWidget(
-                d->date.value_or(QString()), d->incomeWithBaoxiao(), d->spendWithFee(), d->getJieYu(),
-                [self, time] {
-                    if (!self)
-                        return;
-                    DateFilter day;
-                    day.setSingleDayFilter(time);
-                    base::showSheet(self, new BillListByDay(S::bill_list_title(), day, self->m_filters->books,
-                                                            self->m_filters->members));
-                },
-                i == D - 1, false, table));
-        }
-        m_listLayout->addWidget(table);
-    }
-    if (M > 0) {
-        auto *table = new QWidget(host);
-        auto *tl = new QVBoxLayout(table);
-        tl->setContentsMargins(0, 0, 0, 0);
-        tl->setSpacing(0);
+    else
         tl->addWidget(stat_cards::buildStatTitleLayout(S::stat_title_table_month(), QStringLiteral("月份"), std::nullopt,
                                                        table));
-        for (int i = 0; i < M; ++i) {
-            auto m = s.getMonthStat(i);
-            tl->addWidget(new stat_cards::StatDetailRowWidget(m->isaverage ? S::average() : m->title.value_or(QString()),
-                                                              m->incomeWithBaoxiao(), m->spendWithFee(), m->getJieYu(),
-                                                              {}, i == M - 1, m->isaverage, table));
-        }
-        m_listLayout->addWidget(table);
+    for (int i = 0; i < D; ++i) {
+        auto d = s.getDayStat(i);
+        const qint64 time = d->datetime.value_or(0);
+        tl->addWidget(new stat_cards::StatDetailRowWidget(
+            d->date.value_or(QString()), d->incomeWithBaoxiao(), d->spendWithFee(), d->getJieYu(),
+            [self, time] {
+                if (!self)
+                    return;
+                DateFilter day;
+                day.setSingleDayFilter(time);
+                base::showSheet(self, new BillListByDay(S::bill_list_title(), day, self->m_filters->books,
+                                                        self->m_filters->members));
+            },
+            i == D - 1, false, table));
     }
+    for (int i = 0; i < M; ++i) {
+        auto m = s.getMonthStat(i);
+        tl->addWidget(new stat_cards::StatDetailRowWidget(m->isaverage ? S::average() : m->title.value_or(QString()),
+                                                          m->incomeWithBaoxiao(), m->spendWithFee(), m->getJieYu(),
+                                                          {}, i == M - 1, m->isaverage, table));
+    }
+    if (D == 0 && M == 0)
+        tl->addWidget(stat_cards::buildEmptyTableEnd(table));
+    m_listLayout->addWidget(table);
     m_listLayout->addSpacing(48 + 64);
     m_listLayout->addStretch(1);
 }

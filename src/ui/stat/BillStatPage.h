@@ -7,6 +7,8 @@
 #include "ui/book/BookListPresenter.h"
 
 #include <QPointer>
+#include <optional>
+#include <tuple>
 
 class KLAppBar;
 class KLRefreshButton;
@@ -63,9 +65,12 @@ private:
     QWidget *buildMemberBlock();
     void onDateChanged(int year, int month);
     void pickCustom(bool isStart, const QDateTime &date);
+    // Wide: the time panel takes the statistics' period when that changed.
+    void followShownDate();
     QPointer<StatFilters> m_filters;
     bool m_wide;
     DateFilter m_panelDate;
+    std::optional<std::tuple<qint64, qint64, std::optional<QDateTime>, std::optional<QDateTime>>> m_followed;
     BookFilter m_books;
     BookMemberFilter m_members;
     bool m_bookChanged = false;
@@ -135,6 +140,7 @@ private:
     QPointer<stat_cards::MemberPieChartWrapper> m_memberCard;
     QPointer<stat_cards::ChartWrapper> m_chartCard;
     int m_chartPlace = -1;
+    bool m_chartHadData = false;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };

@@ -64,8 +64,9 @@ protected:
         const TextStyle money = base::buildMoneyBoldText(t.textMain, 16);
         p.setFont(money.font());
         p.setPen(t.textMain);
-        p.drawText(QRect(0, h / 2 + 2, width(), h / 2 - 2), Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(p.font()).elidedText(m_cell.value, Qt::ElideRight, width() - 4));
+        const QString shown = QFontMetrics(p.font()).elidedText(m_cell.value, Qt::ElideRight, width() - 4);
+        setProperty("shownValue", shown);  // what a narrow cell cut the amount to
+        p.drawText(QRect(0, h / 2 + 2, width(), h / 2 - 2), Qt::AlignHCenter | Qt::AlignTop, shown);
     }
     void mouseReleaseEvent(QMouseEvent *e) override
     {
@@ -281,13 +282,16 @@ CategoryPieChartWrapper::CategoryPieChartWrapper(bool showSwitch, int type, cons
     setObjectName(QStringLiteral("categoryPieCard"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout *col = nullptr;
-    QWidget *c = newCard(this, &col, base::buildRoundCorner(true));
-    col->addWidget(sectionTitle(QStringLiteral("分类统计"), c));
     static const std::vector<std::shared_ptr<CategoryStat>> none;
     const auto &list = type == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
+    // The category rows follow the card; with none it is a card of its own.
+    QVBoxLayout *col = nullptr;
+    QWidget *c = newCard(this, &col, list.empty() ? base::buildRoundCorner() : base::buildRoundCorner(true));
+    col->addWidget(sectionTitle(QStringLiteral("分类统计"), c));
     const double total = type == 1 ? s.totalincome.value_or(0) : s.totalspend.value_or(0);
     col->addWidget(stat_charts::buildCategoryPieChart(this, list, total, type, 0, false, true));
+    if (list.empty())
+        col->addWidget(buildDefaultEmpty(QString(), c));
     auto *sw = new SwitchButton(showSwitch ? QStringList{QStringLiteral("支出"), QStringLiteral("收入")} : QStringList{},
                                 type != 0 ? 1 : 0, [onType](int i) {
                                     if (onType)
@@ -297,6 +301,16 @@ CategoryPieChartWrapper::CategoryPieChartWrapper(bool showSwitch, int type, cons
     sw->setObjectName(QStringLiteral("categoryTypeSwitch"));
     col->addWidget(centred(sw, c));
     outer->addWidget(c);
+}
+
+QWidget *buildEmptyTableEnd(QWidget *parent)
+{
+    QVBoxLayout *col = nullptr;
+    QWidget *c = newCard(parent, &col, base::buildRoundCorner(false, true));
+    c->setObjectName(QStringLiteral("statTableEmpty"));
+    col->setContentsMargins(0, 0, 0, 0);
+    col->addWidget(buildDefaultEmpty(QString(), c));
+    return c;
 }
 
 // ---- chart card ----

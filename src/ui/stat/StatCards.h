@@ -24,6 +24,9 @@ QWidget *buildSummaryGrid(const QString &title, const QList<Cell> &cells, int co
 QWidget *buildStatTitleLayout(const QString &title, const std::optional<QString> &headerTitle,
                               const std::optional<QString> &subtitle, QWidget *parent);
 
+// The foot of a table without rows: the empty-state text in a card rounded below.
+QWidget *buildEmptyTableEnd(QWidget *parent);
+
 class StatDetailRowWidget : public QWidget {
     Q_OBJECT
 public:
