@@ -211,6 +211,18 @@ void addLocalChangeRows()
     QTest::newRow("a spend saved and sent while asked") << LocalChange::SpentWhileAsked << false;
 }
 
+// A currency of the server's price list.
+Currency price(const char *code, double base)
+{
+    Currency c;
+    c.symbol = QLatin1String(code);
+    c.name = QLatin1String(code);
+    c.type = 1;
+    c.baseprice = base;
+    c.pricetime = 1;
+    return c;
+}
+
 void pressSave(SubmitAssetCommonWidget *editor)
 {
     auto *save = editor->findChild<ProcessButton *>(QStringLiteral("assetSaveButton"));
@@ -329,15 +341,6 @@ private slots:
         eur["currency"] = "EUR";
         eur["sort"] = 5;
         server->assets.push_back(eur);
-        auto price = [](const char *code, double base) {
-            Currency c;
-            c.symbol = QLatin1String(code);
-            c.name = QLatin1String(code);
-            c.type = 1;
-            c.baseprice = base;
-            c.pricetime = 1;
-            return c;
-        };
         QList<Currency> prices{price("CNY", 1), price("USD", 7.1)};
         if (euroKnown)
             prices << price("EUR", 7.7);
@@ -404,17 +407,7 @@ private slots:
                     co_await QCoro::sleepFor(std::chrono::milliseconds(10));
                 if (listFails)
                     co_return std::nullopt;
-                QList<Currency> prices;
-                for (const auto &[code, base] : {std::pair{"CNY", 1.0}, std::pair{"USD", 7.1}}) {
-                    Currency c;
-                    c.symbol = QLatin1String(code);
-                    c.name = QLatin1String(code);
-                    c.type = 1;
-                    c.baseprice = base;
-                    c.pricetime = 1;
-                    prices << c;
-                }
-                co_return prices;
+                co_return QList<Currency>{price("CNY", 1), price("USD", 7.1)};
             });
         auto restore = qScopeGuard([&release] {
             release = true;

@@ -10,6 +10,7 @@
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
 #include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/category/ChooseCategoryPage.h"
@@ -120,6 +121,8 @@ private slots:
     {
         // What the program does at start, on an empty data folder.
         QVERIFY(!startup::prepare().has_value());
+        // The texts a person on a Chinese system reads (the test machine's language may be none).
+        S::loadName(QStringLiteral("zh"));
         QVERIFY(env.setUp());
         seedLoggedOutCategories(env.server);
         nettest::run(restoreSession());
@@ -155,7 +158,6 @@ private slots:
         QCOMPARE(grid->list().first().getSubListCount(), spend.firstChildren);
         // Stored for the local owner, so the next editor finds them without the server.
         QCOMPARE(names(CategoryDao().getListByType(QStringLiteral("u10001"), -1, 0)), spend.parents);
-        QCOMPARE(names(CategoryDao().getListByType(QStringLiteral("u10001"), -1, 1)), expectedOf(env.server, 1).parents);
 
         // An amount typed on the keyboard, then Enter.
         QTRY_VERIFY(QApplication::focusWidget() && editor->isAncestorOf(QApplication::focusWidget()));

@@ -20,6 +20,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CategoryCell::CategoryCell(const Category &category, bool chosen, const QColor &color,
@@ -202,8 +203,11 @@ void ChooseCategoryPage::updateCategoryList()
 
 void ChooseCategoryPage::retry()
 {
-    if (m_loaded)
-        async::startDetached(refreshFromServer(m_bookId()), "category retry");
+    // After the tap or pull that asked: the grid it came from is rebuilt at once.
+    QTimer::singleShot(0, this, [this] {
+        if (m_loaded)
+            async::startDetached(refreshFromServer(m_bookId()), "category retry");
+    });
 }
 
 QCoro::Task<> ChooseCategoryPage::refreshFromServer(std::optional<qint64> bookId)
