@@ -103,10 +103,12 @@ bool CurrencyConvertor::needConvert(const CurrencyMap *map)
     const QString base = UserApiConfigs::getBaseCurrency();
     bool others = false;
     for (const CurrencyMap::Entry &e : map->entries()) {
+        // Money in the base currency needs no price, whether its row is stored or not (the
+        // table stays empty until the server's list has been had once).
+        if (e.first == base || (e.second && e.second->symbol.value_or(e.first) == base))
+            continue;
         if (!e.second)
             return true;
-        if (e.second->symbol.value_or(e.first) == base)
-            continue;
         others = true;
         if (!hasPrice(e.second))
             return true;

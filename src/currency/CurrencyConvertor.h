@@ -45,8 +45,9 @@ public:
     // The distinct currencies of the assets (the base currency for an asset without one), each
     // read once from the table.
     static QCoro::Task<CurrencyMap> loadCurrencyMap(QList<Asset> assets);
-    // True when a price is missing: a code without row, or a non-base row (or the base row,
-    // when other currencies depend on it) without a positive base price.
+    // True when a price is missing: a code other than the base currency without row, or a
+    // non-base row (or the base row, when other currencies depend on it) without a positive base
+    // price.
     static bool needConvert(const CurrencyMap *map);
     // A new map with the server's prices when a price is missing or the stored prices are older
     // than 30 minutes; none when nothing was needed, a run is under way or the request failed.

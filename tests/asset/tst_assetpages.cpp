@@ -23,6 +23,7 @@
 #include "database/TableAccess.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
 #include "ui/asset/AssetSortPage.h"
@@ -210,6 +211,18 @@ void addLocalChangeRows()
     QTest::newRow("a spend saved and sent while asked") << LocalChange::SpentWhileAsked << false;
 }
 
+// A currency of the server's price list.
+Currency price(const char *code, double base)
+{
+    Currency c;
+    c.symbol = QLatin1String(code);
+    c.name = QLatin1String(code);
+    c.type = 1;
+    c.baseprice = base;
+    c.pricetime = 1;
+    return c;
+}
+
 void pressSave(SubmitAssetCommonWidget *editor)
 {
     auto *save = editor->findChild<ProcessButton *>(QStringLiteral("assetSaveButton"));
@@ -328,15 +341,6 @@ private slots:
         eur["currency"] = "EUR";
         eur["sort"] = 5;
         server->assets.push_back(eur);
-        auto price = [](const char *code, double base) {
-            Currency c;
-            c.symbol = QLatin1String(code);
-            c.name = QLatin1String(code);
-            c.type = 1;
-            c.baseprice = base;
-            c.pricetime = 1;
-            return c;
-        };
         QList<Currency> prices{price("CNY", 1), price("USD", 7.1)};
         if (euroKnown)
             prices << price("EUR", 7.7);
@@ -363,6 +367,76 @@ private slots:
         QCOMPARE(shownTotal(), total);
         QCOMPARE(recorder().toasts.contains(QStringLiteral("Not support this currency, symbol=EUR")),
                  !euroKnown);
+    }
+
+    // No price is stored (the table is empty until the price list is had once): totals in the base
+    // currency show at once, also while the list is asked and when it fails; a total that needs a
+    // price says it waits, then shows it, or says that it could not be converted.
+    void totalsWithoutStoredPrices_data()
+    {
+        QTest::addColumn<bool>("foreign");    // a counted US dollar account among the cards
+        QTest::addColumn<bool>("listFails");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("base currency, no price list") << false << true << "¥0.00";
+        QTest::newRow("base currency, price list") << false << false << "¥0.00";
+        QTest::newRow("foreign, price list comes") << true << false << "¥710.00";
+        QTest::newRow("foreign, price list fails") << true << true << S::currency_convert_failed();
+    }
+    void totalsWithoutStoredPrices()
+    {
+        QFETCH(bool, foreign);
+        QFETCH(bool, listFails);
+        QFETCH(QString, total);
+        server->assets = json::array();
+        for (qint64 id : {41, 42}) {
+            json card = AssetHandlers::asset(id, "信用卡", -132, "u1", 2, 21);
+            card["currency"] = "CNY";
+            card["sort"] = id;
+            server->assets.push_back(card);
+        }
+        if (foreign) {
+            json usd = AssetHandlers::asset(43, "美元账户", 100, "u1", 1, 11);
+            usd["currency"] = "USD";
+            server->assets.push_back(usd);
+        }
+        TableAccess::rawExec(QStringLiteral("DELETE FROM currency3"), {});
+        bool release = false;
+        CurrencyManagePresenterImpl::setFetcherForTest(
+            [&release, listFails]() -> QCoro::Task<std::optional<QList<Currency>>> {
+                for (int i = 0; i < 500 && !release; ++i)
+                    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+                if (listFails)
+                    co_return std::nullopt;
+                co_return QList<Currency>{price("CNY", 1), price("USD", 7.1)};
+            });
+        auto restore = qScopeGuard([&release] {
+            release = true;
+            (void)QTest::qWaitFor([] { return !CurrencyConvertor::isConverting(); }, 3000);
+            CurrencyManagePresenterImpl::setFetcherForTest({});
+        });
+        AssetListPage *page = openList();
+        auto shown = [page] {
+            const asset_item::TopHeaderTexts t = asset_item::topHeaderTexts(page->stat);
+            return QStringList{t.net, t.total, t.debt}.replaceInStrings(QStringLiteral(","), QString());
+        };
+        const QString debt = QStringLiteral("-¥264.00");
+        // While the price list is on its way.
+        QCOMPARE(shown().at(2), foreign ? S::currency_converting() : debt);
+        QCOMPARE(shown().at(1), foreign ? S::currency_converting() : QStringLiteral("¥0.00"));
+        release = true;
+        QTRY_VERIFY(!CurrencyConvertor::isConverting());
+        QTRY_COMPARE(shown().at(1), total);
+        QCOMPARE(shown().at(2), foreign && listFails ? total : debt);
+        // The net figure counts what has a price.
+        const QString net = foreign && !listFails ? QStringLiteral("¥446.00") : debt;
+        QCOMPARE(shown().at(0), net);
+        if (const QString dir = testenv::screenshotDir(); !dir.isEmpty() && foreign && listFails)
+            QVERIFY(shots::save(window(), dir, QStringLiteral("asset_list_not_converted_400"), 100));
+        // Seen again, the stored list gives the figures from the first frame on, not zeros first.
+        popToRoot();
+        auto *again = new AssetListPage;
+        base::gotoPage(window(), again);
+        QCOMPARE(asset_item::topHeaderTexts(again->stat).net.remove(QLatin1Char(',')), net);
     }
 
     // The server's accounts replace the stored ones, but not one changed here since it was asked:

@@ -73,7 +73,7 @@ private slots:
         auto *list = new AssetListPage;
         QSignalSpy loaded(list, &AssetListPage::loaded);
         base::gotoPage(window(), list);
-        QVERIFY(loaded.wait(3000));
+        QVERIFY(loaded.count() > 0 || loaded.wait(3000));
         save(QStringLiteral("asset_list_") + suffix);
 
         auto *detail = new CreditAssetDetailPage(*AssetDao().findById(4));

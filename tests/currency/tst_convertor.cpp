@@ -111,6 +111,10 @@ private slots:
         QTest::newRow("zero price") << QStringList{"USD=0"} << true;
         QTest::newRow("negative price") << QStringList{"USD=-2"} << true;
         QTest::newRow("base row without price") << QStringList{"CNY=0", "USD=7.1"} << true;
+        // The table is empty until the server's list arrives: money in the base currency waits for nothing.
+        QTest::newRow("base without row") << QStringList{"CNY=-"} << false;
+        QTest::newRow("base without row, priced foreign") << QStringList{"CNY=-", "USD=7.1"} << false;
+        QTest::newRow("base without row, foreign without row") << QStringList{"CNY=-", "USD=-"} << true;
     }
     void needConvert()
     {

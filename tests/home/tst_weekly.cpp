@@ -488,6 +488,26 @@ private slots:
         delete w;
     }
 
+    // A change announced only as a reload of the local month (a reimbursement, an import, a
+    // cleared book) reaches the card as it reaches the month.
+    void localMonthReloadReloadsTheCard()
+    {
+        homefix::seedMonth();
+        HomeWindow *w = shots::window(400, 820, false);
+        w->pushPage(new HomePage);
+        QPointer<MainBillListForMobile> list = w->findChild<MainBillListForMobile *>();
+        QVERIFY(list);
+        QTRY_VERIFY(list->isLoaded());
+        QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
+        const QString before = WeeklyEntryWidget::totalLine();
+        QVERIFY(before.startsWith(QStringLiteral("共计 ")));
+        BillDao().saveAll(QList<Bill>{homefix::bill(2002, 0, 20, homefix::at(2024, 5, 20, 13))});
+        EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
+        QTRY_VERIFY(WeeklyEntryWidget::totalLine() != before);
+        QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
+        delete w;
+    }
+
     void screenshots_data() { shots::addWidthThemeRows({400, 800}); }
     void screenshots()
     {

@@ -46,9 +46,9 @@ void TestTexts::beforeFirstLoadReadsEnglish()
 
 void TestTexts::tableSizes()
 {
-    QCOMPARE(texts::keyCount(), 960);
-    QCOMPARE(texts::tableSize(u"en"), 960);
-    QCOMPARE(texts::tableSize(u"zh"), 956);
+    QCOMPARE(texts::keyCount(), 961);
+    QCOMPARE(texts::tableSize(u"en"), 961);
+    QCOMPARE(texts::tableSize(u"zh"), 957);
     QCOMPARE(texts::tableSize(u"fr"), 0);
 
     int differing = 0;

@@ -43,6 +43,9 @@ public:
     QList<Asset> assetList;
     QList<AssetItem> itemList;
     std::optional<CurrencyMap> currencyMap;
+    // The prices the map lacks could not be had (the price list failed): totals that wait for
+    // them say so instead of waiting.
+    bool priceFailed = false;
 
     void setAssetList(std::optional<QList<Asset>> assets, bool groupByType, bool listDebts,
                       std::optional<CurrencyMap> map, bool sortByType = true);

@@ -5,18 +5,22 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "responsive/Responsive.h"
-#include "ui/bill/EditorData.h"
+#include "texts/S.h"
 #include "ui/category/CategorySubmitPage.h"
 #include "ui/category/ChooseCategoryNotifier.h"
 #include "ui/category/ManagePresenter.h"
 #include "ui/common/Decorations.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/ActivityIndicator.h"
+#include "ui/widget/KitButton.h"
+#include "ui/widget/PullToRefresh.h"
 
 #include <QGridLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 CategoryCell::CategoryCell(const Category &category, bool chosen, const QColor &color,
@@ -138,6 +142,8 @@ ChooseCategoryPage::ChooseCategoryPage(qint64 cateType, qint64 initCateId, OnSel
     });
     m_scroll->viewport()->setAutoFillBackground(false);
     outer->addWidget(m_scroll);
+    // A pull asks the server again, whatever the stamp says.
+    new PullToRefresh(m_scroll, [this] { retry(); });
     if (m_holder)
         connect(m_holder, &ChooseCategoryNotifier::changed, this, [this] { rebuild(); });
     EventBus &bus = EventBus::instance();
@@ -188,28 +194,46 @@ void ChooseCategoryPage::initCategoryList()
 
 void ChooseCategoryPage::updateCategoryList()
 {
-    // Nobody logged in keeps the local categories; the server has none for them.
-    if (!editor_data::isLoggedIn())
-        return;
+    // Logged out too: the server keeps default categories for the local book.
     const std::optional<qint64> book = m_bookId();
     if (!ManagePresenter::needRefresh(book, m_cateType) && !m_list.isEmpty())
         return;
     async::startDetached(refreshFromServer(book), "category refresh");
 }
 
+void ChooseCategoryPage::retry()
+{
+    // After the tap or pull that asked: the grid it came from is rebuilt at once.
+    QTimer::singleShot(0, this, [this] {
+        if (m_loaded)
+            async::startDetached(refreshFromServer(m_bookId()), "category retry");
+    });
+}
+
 QCoro::Task<> ChooseCategoryPage::refreshFromServer(std::optional<qint64> bookId)
 {
+    // One request per book at a time; a book switched to meanwhile asks for its own.
+    if (m_refreshing && m_refreshBook == bookId)
+        co_return;
     QPointer<ChooseCategoryPage> self(this);
     const qint64 type = m_cateType;
     m_refreshing = true;
+    m_refreshBook = bookId;
+    // An empty grid shows that the list is on its way instead of "no data".
+    if (m_list.isEmpty())
+        rebuild();
     const QPair<QList<Category>, QList<Category>> lists = co_await ManagePresenter::refresh(bookId, type);
     if (!self)
         co_return;
-    m_refreshing = false;
+    if (m_refreshBook == bookId)
+        m_refreshing = false;
+    const QList<Category> &mine = type == 1 ? lists.second : lists.first;
     // An answer for a book the editor has left since is dropped.
-    if (m_bookId() != bookId)
-        co_return;
-    onServerList(type == 1 ? lists.second : lists.first);
+    if (m_bookId() == bookId)
+        onServerList(mine);
+    // Nothing came: the empty grid offers to ask again.
+    if (m_list.isEmpty())
+        rebuild();
 }
 
 void ChooseCategoryPage::onServerList(const QList<Category> &list)
@@ -370,6 +394,26 @@ QList<CategoryCell *> ChooseCategoryPage::cells() const
     return m_content ? m_content->findChildren<CategoryCell *>() : QList<CategoryCell *>();
 }
 
+QWidget *ChooseCategoryPage::buildEmptyState()
+{
+    auto *box = new QWidget;
+    auto *col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 24, 0, 0);
+    if (m_refreshing) {
+        auto *spinner = new ActivityIndicator(32, box);
+        spinner->setObjectName(QStringLiteral("categorySpinner"));
+        col->addWidget(spinner, 0, Qt::AlignHCenter);
+        return box;
+    }
+    col->addWidget(buildDefaultEmpty(QString(), box));
+    auto *again = new KitButton(S::common_refresh(), KitButton::Kind::Text, box);
+    again->setObjectName(QStringLiteral("categoryRetry"));
+    again->setTextColor(base::getBillColor(int(m_cateType)));
+    connect(again, &KitButton::activated, this, &ChooseCategoryPage::retry);
+    col->addWidget(again, 0, Qt::AlignHCenter);
+    return box;
+}
+
 void ChooseCategoryPage::rebuild()
 {
     const int cols = columns();
@@ -445,7 +489,7 @@ void ChooseCategoryPage::rebuild()
         }
     }
     if (m_list.isEmpty() && m_loaded)
-        rows->addWidget(buildDefaultEmpty());
+        rows->addWidget(buildEmptyState());
     rows->addStretch(1);
     delete m_scroll->takeWidget();
     m_content = content;

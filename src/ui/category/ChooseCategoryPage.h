@@ -61,6 +61,8 @@ public:
     bool isRefreshing() const { return m_refreshing; }
     // Book switch: no sub-list opens by itself, and the first load runs again.
     void onBookChanged();
+    // Asks the server for the list now (a pull, or the refresh of the empty grid).
+    void retry();
 
     // Grid shape for the window holding the page.
     int columns() const;
@@ -90,6 +92,9 @@ private:
     void onClickParent(const Category &category, int row, int column);
     void onClickSub(const Category &category);
     std::optional<Category> chosen() const;
+    // What an empty grid shows: a spinner while the server is asked, else "no data" with a
+    // refresh.
+    QWidget *buildEmptyState();
     void rebuild();
 
     qint64 m_cateType;
@@ -102,6 +107,7 @@ private:
     // The user tapped a category since the list was loaded for this book.
     bool m_userChose = false;
     bool m_refreshing = false;
+    std::optional<qint64> m_refreshBook;  // the book of the request under way
     QList<Category> m_list;
     std::optional<OpenedCategoryNode> m_opened;
     QScrollArea *m_scroll = nullptr;

@@ -22,11 +22,13 @@ QString errorText(const std::exception &e)
     return QString::fromUtf8(e.what());
 }
 
-// Rows of the local default book are found by their owner; a server row without one is given
-// the owner it is stored under.
+// Rows of the local default book are found by their owner: a server row without one, and every
+// row had while nobody is logged in (the server's default categories), is given the owner it is
+// read back by.
 Category owned(Category c)
 {
-    if (c.bookId.value_or(-1) == -1 && c.userid.value_or(QString()).isEmpty())
+    if (c.bookId.value_or(-1) == -1
+        && (c.userid.value_or(QString()).isEmpty() || ManagePresenter::requestUid().isEmpty()))
         c.userid = ManagePresenter::owner();
     if (c.subList)
         for (Category &child : *c.subList)

@@ -32,7 +32,6 @@
 #include <QAbstractButton>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -224,11 +223,9 @@ page_events::EventMap AssetListPage::initEventBus()
 void AssetListPage::onStart()
 {
     buildBar();
-    QPointer<AssetListPage> self(this);
-    QTimer::singleShot(0, this, [self] {
-        if (self)
-            self->_autoRefresh(false);
-    });
+    // The stored list is read before the first frame: a header of zeros until then would read as
+    // the person's totals.
+    _autoRefresh(false);
 }
 
 void AssetListPage::_autoRefresh(bool force)
@@ -308,6 +305,8 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
 void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map, bool convert)
 {
     stat.setAssetList(list, true, false, map);
+    // Prices missing now are asked for afresh below.
+    stat.priceFailed = false;
     m_list->setStat(&stat);
     if (!convert || !stat.currencyMap)
         return;
@@ -324,8 +323,16 @@ void AssetListPage::_convertPrices()
     // coroutine's frame.
     auto run = [](QPointer<AssetListPage> self, quint64 no, CurrencyMap asked) -> QCoro::Task<> {
         const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(asked);
-        if (!fresh || !self || self->m_loadNo != no || !self->stat.currencyMap)
+        if (!self || self->m_loadNo != no || !self->stat.currencyMap)
             co_return;
+        if (!fresh) {
+            // No run of its own under way and still a price missing: the list could not be had.
+            if (!CurrencyConvertor::isConverting() && self->stat.needConvertCurrency()) {
+                self->stat.priceFailed = true;
+                self->m_list->setStat(&self->stat);
+            }
+            co_return;
+        }
         // The list shown may have changed while the prices travelled (the server's list came
         // first, its own conversion refused while this one ran). A code asked for takes the
         // answer, or counts 0 when the server does not know it; any other keeps its row and, when

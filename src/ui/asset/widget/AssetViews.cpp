@@ -263,12 +263,14 @@ TopHeaderTexts topHeaderTexts(const AssetStat &stat)
 {
     const QString sign = CurrencyHelper::getBaseCurrencySign();
     TopHeaderTexts out;
-    // Foreign money counts 0 until its price is known: no totals rather than wrong ones. The net
-    // figure is shown all the same.
+    // Foreign money counts 0 until its price is known: no totals rather than wrong ones, and a
+    // word that they wait, or that the prices could not be had. The net figure is shown all the
+    // same.
     const bool converting = stat.needConvertCurrency();
+    const QString waiting = stat.priceFailed ? S::currency_convert_failed() : S::currency_converting();
     out.net = date_utils::formatMoney(stat.getLeft(), -1, sign);
-    out.total = converting ? S::currency_converting() : date_utils::formatMoney(stat.getTotalMoney(), -1, sign);
-    out.debt = converting ? S::currency_converting()
+    out.total = converting ? waiting : date_utils::formatMoney(stat.getTotalMoney(), -1, sign);
+    out.debt = converting ? waiting
                           : date_utils::formatMoney(Decimal::add(stat.getTotalCredit(), stat.debtLeft), -1, sign);
     return out;
 }

@@ -282,15 +282,16 @@ QCoro::Task<> MainBillListForMobile::refreshByUser()
     co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
 }
 
-void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB)
+void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool /*fromDB*/)
 {
     if (!list)
         return;
     m_loaded = true;
     m_list = list;
     rebuild();
-    if (!fromDB)
-        weeklyEntryParamProvider()->refresh();
+    // The weekly card reads the same stored bills: whatever changed the month (a change announced
+    // only as a local reload, or the server's month) changes its week too.
+    weeklyEntryParamProvider()->refresh();
 }
 
 void MainBillListForMobile::rebuild()
