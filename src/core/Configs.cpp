@@ -1,6 +1,6 @@
 #include "core/Configs.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/kv/KV.h"
 #include "deploy_config.h"
 #include "utils/logger.h"

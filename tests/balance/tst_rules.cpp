@@ -3,8 +3,8 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/BillBalanceWriter.h"
-#include "core/database/DBProvider.h"
-#include "core/database/DbError.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "database/TableAccess.h"
 

@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

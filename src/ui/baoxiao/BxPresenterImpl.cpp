@@ -1,10 +1,10 @@
 #include "ui/baoxiao/BxPresenterImpl.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
-#include "core/database/DbError.h"
+#include "database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
