@@ -1,7 +1,7 @@
 #include "BenchSupport.h"
 
-#include "core/SessionHooks.h"
-#include "core/database/DBProvider.h"
+#include "utils/SessionHooks.h"
+#include "database/DBProvider.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "utils/LocalZone.h"

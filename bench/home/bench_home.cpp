@@ -5,8 +5,8 @@
 //   build-bench/bench/home/bench_home [total bills] [bills in the month]
 #include "BenchSupport.h"
 #include "bean/Bill.h"
-#include "core/Clock.h"
-#include "core/database/DBProvider.h"
+#include "utils/Clock.h"
+#include "database/DBProvider.h"
 #include "database/BillDao.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"

@@ -5,9 +5,9 @@
 // match is read.
 // Usage: QT_QPA_PLATFORM=offscreen bench_search
 #include "bean/Book.h"
-#include "core/SessionHooks.h"
-#include "core/database/DBProvider.h"
-#include "core/database/SqliteAdapter.h"
+#include "utils/SessionHooks.h"
+#include "database/DBProvider.h"
+#include "database/SqliteAdapter.h"
 #include "core/search/SearchPresenter.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/search/SearchPage.h"

@@ -5,9 +5,9 @@
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "core/SessionHooks.h"
-#include "core/database/DBProvider.h"
-#include "core/database/SqliteAdapter.h"
+#include "utils/SessionHooks.h"
+#include "database/DBProvider.h"
+#include "database/SqliteAdapter.h"
 #include "core/stat/LocalStatHelper.h"
 #include "utils/LocalZone.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/auth/LocalAuth.h"
 #include "book/BookManager.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"

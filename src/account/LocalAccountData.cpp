@@ -1,6 +1,6 @@
 #include "account/LocalAccountData.h"
 
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "core/kv/KV.h"
 #include "utils/logger.h"
 

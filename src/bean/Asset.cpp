@@ -1,6 +1,6 @@
 #include "bean/Asset.h"
 
-#include "core/config/UserApiConfigs.h"
+#include "utils/PrefHooks.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -9,7 +9,7 @@ using namespace json_utils;
 
 QString Asset::currency() const
 {
-    return _currency ? *_currency : UserApiConfigs::getBaseCurrency();
+    return _currency ? *_currency : pref_hooks::baseCurrency();
 }
 
 std::optional<Asset> Asset::fromJson(const Json &m)

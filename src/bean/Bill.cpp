@@ -2,11 +2,11 @@
 #include "bean/BillFields.h"
 
 #include "bean/Asset.h"
-#include "core/Clock.h"
-#include "core/ImageHost.h"
-#include "core/SessionHooks.h"
-#include "core/config/UserApiConfigs.h"
-#include "core/functions.h"
+#include "utils/Clock.h"
+#include "utils/ImageHost.h"
+#include "utils/SessionHooks.h"
+#include "utils/PrefHooks.h"
+#include "utils/IdGen.h"
 #include "deploy_config.h"
 #include "utils/Decimal.h"
 
@@ -18,7 +18,7 @@ Bill Bill::newInstance(const std::optional<QString> &userId, qint64 type, const 
                        double money, qint64 timeSec, const std::optional<QList<QString>> &images)
 {
     Bill b;
-    b.id = functions::generateId();
+    b.id = id_gen::next();
     b.userid = userId;
     b.type = type;
     b.remark = remark;
@@ -256,7 +256,7 @@ double Bill::getMoneyInBase() const
 {
     if (extra && extra->currencyExtra) {
         const CurrencyExtra &c = *extra->currencyExtra;
-        if (c.bs && c.bv.value_or(0.0) > 0 && *c.bs == UserApiConfigs::getBaseCurrency())
+        if (c.bs && c.bv.value_or(0.0) > 0 && *c.bs == pref_hooks::baseCurrency())
             return *c.bv;
     }
     return money.value_or(0.0);

@@ -2,9 +2,9 @@
 
 #include "bean/User.h"
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
-#include "core/config/UserApiConfigs.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
+#include "utils/PrefHooks.h"
 #include "deploy_config.h"
 #include "texts/S.h"
 #include "utils/DeviceUtils.h"
@@ -75,7 +75,7 @@ Book Book::newDefaultBook(const QObject *context)
     b.name = context ? S::book_default_name() : QStringLiteral("默认账本");
     b.visible = 1;
     b.membercount = 1;
-    b.cover = UserApiConfigs::getString(QStringLiteral("headerimg")).value_or(defaultCoverUrl());
+    b.cover = pref_hooks::bookHeaderImage().value_or(defaultCoverUrl());
     if (context)
         b.typeName = S::book_type_richang();
     return b;
@@ -106,7 +106,7 @@ QList<Book> Book::buildDemoList(const QObject *)
 
 QString Book::buildCoverImageUrl(const QString &coverKey)
 {
-    return ApiConfigs::getCoverImageHost() + coverKey + QStringLiteral("!headimages");
+    return pref_hooks::coverImageHost() + coverKey + QStringLiteral("!headimages");
 }
 
 QString Book::getCover() const

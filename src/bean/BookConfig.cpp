@@ -1,7 +1,7 @@
 #include "bean/BookConfig.h"
 
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 

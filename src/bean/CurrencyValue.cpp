@@ -2,7 +2,7 @@
 
 #include "bean/Asset.h"
 #include "bean/Bill.h"
-#include "core/config/UserApiConfigs.h"
+#include "utils/PrefHooks.h"
 #include "utils/Decimal.h"
 
 using namespace json_utils;
@@ -17,7 +17,7 @@ double feeOrCoupon(double fee, double coupon)
     return 0.0;
 }
 
-QString assetCurrency(const Asset *a) { return a ? a->currency() : UserApiConfigs::getBaseCurrency(); }
+QString assetCurrency(const Asset *a) { return a ? a->currency() : pref_hooks::baseCurrency(); }
 
 QString numText(const std::optional<double> &v)
 {
@@ -34,7 +34,7 @@ CurrencyValues CurrencyValues::fromNonTransfer(const std::optional<QString> &sym
     v.srcFeeOrCoupon = feeOrCoupon(fee, coupon);
     v.targetSymbol = assetCurrency(asset);
     v.targetValue = 0.0;
-    v.baseSymbol = UserApiConfigs::getBaseCurrency();
+    v.baseSymbol = pref_hooks::baseCurrency();
     v.baseValue = 0.0;
     return v;
 }
@@ -48,7 +48,7 @@ CurrencyValues CurrencyValues::fromTransfer(const Asset &from, const Asset &to, 
     v.srcFeeOrCoupon = feeOrCoupon(fee, coupon);
     v.targetValue = 0.0;
     v.baseValue = 0.0;
-    v.baseSymbol = UserApiConfigs::getBaseCurrency();
+    v.baseSymbol = pref_hooks::baseCurrency();
     return v;
 }
 
@@ -115,7 +115,7 @@ bool CurrencyValues::onSrcValueChange(CurrencyValues *values, double newValue)
 
 bool CurrencyValues::needConvert(qint64 billType, const Asset *src, const Asset *target, const CurrencyValues *values)
 {
-    const QString base = UserApiConfigs::getBaseCurrency();
+    const QString base = pref_hooks::baseCurrency();
     const bool transfer = billType == 2 || billType == 3;
     if (!transfer) {
         if (!src) {

@@ -1,6 +1,6 @@
 #include "bean/LoginRecord.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 using namespace json_utils;
 

@@ -1,7 +1,7 @@
 #include "bean/User.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 
 using namespace json_utils;
 

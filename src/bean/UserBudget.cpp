@@ -2,7 +2,7 @@
 
 #include "bean/budget/budget_set.h"
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "deploy_config.h"
 #include "utils/date_utils.h"
 

@@ -1,7 +1,7 @@
 #include "book/BookManager.h"
 
 #include "account/AccountManager.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"

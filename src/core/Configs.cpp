@@ -1,7 +1,7 @@
 #include "core/Configs.h"
 
-#include "core/ImageHost.h"
-#include "core/SessionHooks.h"
+#include "utils/ImageHost.h"
+#include "utils/SessionHooks.h"
 #include "core/kv/KV.h"
 #include "core/network/ObjectUpload.h"
 #include "deploy_config.h"

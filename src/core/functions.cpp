@@ -1,10 +1,11 @@
 #include "core/functions.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/IdGen.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/logger.h"
 #include "utils/money/KLMoneyFormatter.h"
 
@@ -101,11 +102,6 @@ QString getCategoryFirstChar(const std::optional<QString> &name)
 
 double string2Double(const QString &text) { return KLMoneyFormatter::string2Double(text); }
 
-qint64 generateId()
-{
-    const qint64 ms = kclock::nowMs();
-    const qint64 tail = 10000 + qint64(QRandomGenerator::global()->bounded(10000));
-    return (QString::number(ms) + QString::number(tail)).toLongLong();
-}
+qint64 generateId() { return id_gen::next(); }
 
 } // namespace functions

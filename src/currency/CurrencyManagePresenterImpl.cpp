@@ -1,9 +1,9 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 
 #include "core/Guarded.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/functions.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/CurrencyAPI.h"
 #include "database/CurrencyDao.h"
 #include "utils/logger.h"
 

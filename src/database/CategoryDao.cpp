@@ -1,6 +1,6 @@
 #include "database/CategoryDao.h"
 
-#include "core/database/DbError.h"
+#include "database/DbError.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #include "database/TableAccess.h"
 
-#include "core/database/DBProvider.h"
-#include "core/database/DbError.h"
-#include "core/database/DbSchema.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
+#include "database/DbSchema.h"
 #include "utils/logger.h"
 
 #include <QDateTime>

@@ -5,8 +5,7 @@
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "book/BookManager.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "utils/Decimal.h"
@@ -163,14 +162,12 @@ bool UserBudgetDao::saveBudgetList(qint64 bookId, const DateFilter &filter, cons
     return true;
 }
 
-void UserBudgetDao::loadCateBudgetStat(const QString &userId, const DateFilter &filter, UserBudget &budget) const
+void UserBudgetDao::loadCateBudgetStat(const QString &userId, const Book &book, const DateFilter &filter,
+                                       UserBudget &budget) const
 {
-    const qint64 bookId = session_hooks::currentBookId().value_or(-1);
-    std::optional<BookConfig> config;
-    if (std::optional<Book> book = BookManager::instance().heldOrStored(bookId))
-        config = book->config;
-    const QList<Bill> bills =
-        BillDao().listByCategory(userId, bookId, budget.cateid.value_or(0), filter, config, true);
+    // The book as the caller counts with it: the current one's months may differ from its stored row.
+    const QList<Bill> bills = BillDao().listByCategory(userId, book.bookid.value_or(-1), budget.cateid.value_or(0),
+                                                       filter, book.config, true);
     double sum = 0;
     for (const Bill &b : bills)
         sum = Decimal::add(sum, budgetAmount(b));

@@ -26,7 +26,7 @@ public:
     // user's only) by those of the set, and stores their categories.
     bool saveBudgetList(qint64 bookId, const DateFilter &filter, const BudgetSet &set) const;
     // Sets the used amount and bill count of one category budget in the current book.
-    void loadCateBudgetStat(const QString &userId, const DateFilter &filter, UserBudget &budget) const;
+    void loadCateBudgetStat(const QString &userId, const Book &book, const DateFilter &filter, UserBudget &budget) const;
 
     // The set's budgets on copies with their usage counted afresh from the period's bills, for a
     // month held in memory whose bills changed (no table is read).

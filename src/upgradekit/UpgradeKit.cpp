@@ -3,7 +3,7 @@
 #include "core/functions.h"
 #include "core/network/TextFile.h"
 #include "deploy_config.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/logger.h"
 
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "upgradekit/UpgradeVersionInfo.h"
 
-#include "core/Errors.h"
+#include "utils/Errors.h"
 
 #include <nlohmann/json.hpp>
 

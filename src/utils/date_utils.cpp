@@ -1,9 +1,8 @@
 #include "utils/date_utils.h"
 
-#include "core/Clock.h"
-#include "core/DatePickerSeam.h"
-#include "core/config/UserApiConfigs.h"
-#include "currency/CurrencyHelper.h"
+#include "utils/Clock.h"
+#include "utils/DatePickerSeam.h"
+#include "utils/PrefHooks.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <cmath>
@@ -153,7 +152,7 @@ QString formatMoney(std::optional<double> value, qint64 billType, const QString 
         sign = QStringLiteral("-");
     else if (billType == 1)
         sign = QStringLiteral("+");
-    const bool thousands = withThousands ? *withThousands : UserApiConfigs::isThousandsEnabled();
+    const bool thousands = withThousands ? *withThousands : pref_hooks::thousandsEnabled();
     // The formatter writes "-" only for an amount that shows a digit (a leftover of adding cents
     // in binary reads 0.00, with the sign of its type); its minus goes before the currency sign.
     QString text = KLMoneyFormatter::format(value.value_or(0.0), decimals, keepInt, thousands);
@@ -168,7 +167,7 @@ QString formatChartValue(double value, qint64 decimals, bool forceInt, bool keep
 {
     const double a = std::fabs(value);
     double v = forceInt ? std::round(value) : value;
-    const QString sign = CurrencyHelper::getCommonCurrencySign();
+    const QString sign = pref_hooks::commonCurrencySign();
     if (a < 1000)
         return formatMoney(v, -1, sign, decimals, keepInt);
     if (a < 10000)

@@ -1,6 +1,6 @@
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"

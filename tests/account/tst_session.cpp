@@ -8,6 +8,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
+#include "core/network/api/UserAPI.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BookDao.h"
 #include "fakeserver/NetTestEnv.h"

@@ -1,10 +1,10 @@
 // Totals and groups of asset lists, credit-card statement periods and the row texts of cards.
 #include "common/TestMain.h"
 
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 #include "bean/billlist/RangeBillListCredit.h"
 #include "bean/billlist/RangeBillListDebt.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"

@@ -7,7 +7,7 @@
 #include "common/asset/DebtServer.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"

@@ -2,9 +2,9 @@
 
 #include "bean/Asset.h"
 #include "bean/Bill.h"
-#include "core/ImageHost.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/ImageHost.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 

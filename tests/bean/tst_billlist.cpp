@@ -6,7 +6,7 @@
 #include "bean/billlist/BillGroupSingle.h"
 #include "bean/billlist/RangeBillListMonth.h"
 #include "bean/billlist/RangeBillListSingleGroup.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 

@@ -2,8 +2,8 @@
 
 #include "bean/budget/budget_set.h"
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 
 namespace {
 std::shared_ptr<UserBudget> cate(qint64 cateid, double money)

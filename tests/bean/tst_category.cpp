@@ -3,8 +3,8 @@
 #include "bean/Category.h"
 #include "bean/CategoryIcon.h"
 #include "bean/User.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 
 namespace {
 QString dumpOf(const Json &j) { return QString::fromStdString(j.dump()); }

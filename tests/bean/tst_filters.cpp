@@ -7,7 +7,7 @@
 #include "bean/filter/MoneyFilter.h"
 #include "bean/filter/SortFilter.h"
 #include "bean/filter/TypesFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 
 #include <QSignalSpy>
 

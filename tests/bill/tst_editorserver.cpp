@@ -1,7 +1,7 @@
 // The bill editor's category and account lists refreshed from the (fake) server while it is open.
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "core/network/AbsRequest.h"

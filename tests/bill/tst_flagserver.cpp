@@ -1,6 +1,6 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"

@@ -6,7 +6,7 @@
 #include "common/LeavePage.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/UiSeams.h"
 #include "core/balance/BalanceStore.h"
 #include "core/eventbus/EventBus.h"

@@ -8,7 +8,7 @@
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/budget/BudgetFigures.h"
 #include "core/kv/KV.h"
 #include "fakeserver/BudgetSearchHandlers.h"

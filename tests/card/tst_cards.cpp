@@ -6,7 +6,7 @@
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"

@@ -3,7 +3,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/bill/EditorFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/CategoryIconDao.h"

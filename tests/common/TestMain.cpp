@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 
 #include "TestPaths.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/UiSeams.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"

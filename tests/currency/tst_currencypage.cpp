@@ -2,7 +2,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"

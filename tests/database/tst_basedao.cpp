@@ -1,7 +1,7 @@
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
-#include "core/database/DBProvider.h"
-#include "core/database/DbError.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
 #include "database/BaseDao.h"
 
 #include <QSqlQuery>

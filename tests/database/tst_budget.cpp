@@ -3,11 +3,12 @@
 #include "bean/budget/budget_set.h"
 #include "bean/filter/DateFilter.h"
 #include "book/BookManager.h"
+#include "core/budget/BudgetManagePresenter.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "common/database/TestBills.h"
-#include "core/SessionHooks.h"
-#include "core/database/DBProvider.h"
+#include "utils/SessionHooks.h"
+#include "database/DBProvider.h"
 #include "database/BillDao.h"
 #include "database/BookDao.h"
 #include "database/CategoryDao.h"
@@ -153,7 +154,7 @@ private slots:
                                       make({3, "u1", -1, 1, kDay, 0, 5, 3, "n", Json{{"flag", 2}}}),
                                       make({4, "u1", -1, 0, kDay, 0, 99, 3})});
         UserBudget b = budget(1, 2, 100, 3);
-        UserBudgetDao().loadCateBudgetStat("u1", may, b);
+        UserBudgetDao().loadCateBudgetStat("u1", Book(-1), may, b);
         QCOMPARE(b.used, 30.0);
         QCOMPARE(b.count, 3);
     }
@@ -172,7 +173,7 @@ private slots:
                                       make({2, "u1", 12, 1, at(2024, 5, 20), 0, 20, 3}),
                                       make({3, "u1", 12, 1, at(2024, 6, 5), 0, 40, 3})});
         UserBudget b = budget(1, 2, 100, 3, 12);
-        UserBudgetDao().loadCateBudgetStat("u1", may, b);
+        UserBudgetDao().loadCateBudgetStat("u1", BudgetManagePresenterImpl::currentBook(), may, b);
         BookManager::instance().resetForTest();
         QCOMPARE(b.used, 30.0);
         QCOMPARE(b.count, 2);

@@ -1,6 +1,6 @@
 // The money records are readable by their owner alone.
 #include "common/TestMain.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
-#include "core/database/DBProvider.h"
-#include "core/database/DbError.h"
-#include "core/database/SqliteAdapter.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
+#include "database/SqliteAdapter.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -8,10 +8,10 @@
 #include "bean/filter/TypesFilter.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "database/UserBudgetDao.h"
@@ -182,7 +182,7 @@ private slots:
         asset_refresh::pendingAssetIds(u);
         UserBudget budget;
         budget.cateid = 105;
-        UserBudgetDao().loadCateBudgetStat(u, may, budget);
+        UserBudgetDao().loadCateBudgetStat(u, Book(-1), may, budget);
         UserBudgetDao().listByDateFilter(u, Book(-1), may);
 
         QVERIFY(seen.size() >= 25);

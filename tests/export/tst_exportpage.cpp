@@ -4,7 +4,7 @@
 #include "common/TestMain.h"
 
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/kv/KV.h"
 #include "import/ImportExportFixture.h"
 #include "fakeserver/NetTestEnv.h"

@@ -4,7 +4,7 @@
 // "baoxiaov3" (marks bills reimbursed with their shares, the account and the date), "unbaoxiao"
 // and "refund2" (adds or changes a refund bill of type 20 and links it in the source bill's extra;
 // answers the source bill and the refund). attach() puts them in front of the server's own.
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "fakeserver/FakeServer.h"
 
 #include <QString>

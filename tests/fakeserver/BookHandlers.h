@@ -4,7 +4,7 @@
 // invitation code has 8 digits and lasts five minutes. A list tells a member which books it
 // joined ("memberid") and counts the members. attach() puts them in front of the server's own
 // handling; "submit", "copy", "members" and the type and cover lists are left to the server.
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "fakeserver/FakeServer.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "bean/Bill.h"
 #include "bean/BillStatItem.h"
 #include "bean/BookConfig.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/network/security.h"
 
 #include <QDateTime>

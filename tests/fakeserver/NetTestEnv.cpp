@@ -2,7 +2,7 @@
 
 #include "account/AccountManager.h"
 #include "core/Configs.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "core/network/AbsRequest.h"

@@ -2,8 +2,8 @@
 
 #include "bean/Category.h"
 #include "bean/json_utils.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"

@@ -5,7 +5,7 @@
 #include "book/BookManager.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/kv/KV.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"

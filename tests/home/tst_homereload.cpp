@@ -2,8 +2,8 @@
 // meanwhile, pulling the phone list down, and coming back to the program on another day.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/Clock.h"
-#include "core/database/DBProvider.h"
+#include "utils/Clock.h"
+#include "database/DBProvider.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"

@@ -4,7 +4,7 @@
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"

@@ -4,7 +4,7 @@
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "fakeserver/NetTestEnv.h"

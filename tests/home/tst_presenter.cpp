@@ -2,8 +2,8 @@
 // and answers that arrive after the book was switched.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"

@@ -4,7 +4,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"

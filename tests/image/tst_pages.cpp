@@ -2,7 +2,7 @@
 #include "../ui/PictureServer.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 #include "core/UiSeams.h"
 #include "deploy_config.h"
 #include "texts/S.h"

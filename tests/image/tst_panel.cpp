@@ -5,7 +5,7 @@
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "common/image/PictureHost.h"
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/ObjectUpload.h"
 #include "database/BillDao.h"

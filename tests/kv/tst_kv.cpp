@@ -1,5 +1,5 @@
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/kv/KV.h"
 
 #include <QDir>

@@ -1,5 +1,7 @@
 #include "common/TestMain.h"
 #include "core/network/api/AccountAPI.h"
+#include "core/network/api/UserAPI.h"
+#include "core/network/api/ClientAPI.h"
 #include "core/network/security.h"
 #include "fakeserver/NetTestEnv.h"
 

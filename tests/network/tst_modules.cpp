@@ -5,8 +5,17 @@
 #include "bean/filter/TypesFilter.h"
 #include "common/TestMain.h"
 #include "core/network/api/AssetAPI.h"
+#include "core/network/api/CardAPI.h"
+#include "core/network/api/CurrencyAPI.h"
+#include "core/network/api/StatAPI.h"
+#include "core/network/api/CommonAPI.h"
+#include "core/network/api/InstallmentAPI.h"
+#include "core/network/api/RepeatTaskAPI.h"
+#include "core/network/api/ImportAPI.h"
 #include "core/network/api/BillAPI.h"
 #include "core/network/api/BookAPI.h"
+#include "core/network/api/CategoryAPI.h"
+#include "core/network/api/BudgetAPI.h"
 #include "fakeserver/NetTestEnv.h"
 
 using json = nlohmann::ordered_json;

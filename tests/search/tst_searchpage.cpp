@@ -7,7 +7,7 @@
 #include "common/database/DbFixtures.h"
 #include "common/database/ServerSession.h"
 #include "common/database/TestBills.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "database/BillDao.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/NetTestEnv.h"

@@ -2,7 +2,7 @@
 // follows the check only while the home is still there.
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "fakeserver/FakeServer.h"
@@ -18,7 +18,7 @@
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "upgradekit/UpgradeKit.h"
 #include "upgradekit/UpgradeVersionDialog.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // SIGTERM and SIGINT end the program through its event loop: the preferences still waiting to
 // be written reach the disk and the database is closed. The test runs itself as the program.
 #include "common/TestMain.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "core/kv/KV.h"
 #include "ui/startup/QuitSignals.h"
 

@@ -1,7 +1,7 @@
 // The drop-down filter panels driven as a person would: period chips hand their filter over at
 // once, custom dates only on "确定", and the more panel's amounts, type and confirm.
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/stat/FilterPanels.h"

@@ -5,7 +5,7 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
-#include "core/DatePickerSeam.h"
+#include "utils/DatePickerSeam.h"
 #include "core/kv/KV.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"

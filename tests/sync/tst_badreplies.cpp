@@ -5,7 +5,7 @@
 #include "common/TestMain.h"
 #include "common/TrickleServer.h"
 #include "common/home/HomeFixtures.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "core/network/AbsRequest.h"
 #include "core/network/api/AccountAPI.h"
 #include "core/sync/DataSyncer.h"

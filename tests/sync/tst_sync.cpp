@@ -7,7 +7,7 @@
 #include "fakeserver/NetTestEnv.h"
 
 #include <QSqlQuery>
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 
 using json = nlohmann::ordered_json;
 using nettest::run;

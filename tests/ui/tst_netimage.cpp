@@ -5,7 +5,7 @@
 #include "bean/Bill.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

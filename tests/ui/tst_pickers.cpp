@@ -1,7 +1,7 @@
 #include "bean/Book.h"
 #include "book/BookManager.h"
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "ui/base/BasePage.h"

@@ -1,5 +1,5 @@
 #include "common/TestMain.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/UiSeams.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"

@@ -9,7 +9,7 @@
 #include "common/WidgetFinders.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/home/HomeFixtures.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

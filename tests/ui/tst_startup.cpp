@@ -1,5 +1,5 @@
 #include "common/TestMain.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "core/network/ClientInfo.h"

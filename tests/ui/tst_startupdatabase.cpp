@@ -1,7 +1,7 @@
 // A database file the program cannot use stops the start with a message that says what is
 // wrong and where the file is; the file is left exactly as it was and the exit code is 2.
 #include "common/TestMain.h"
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "ui/startup/Startup.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The update check: which builds are offered a version, how the version file is read, the
 // 2-hour pause after an offer, and the quiet failures.
 #include "common/TestMain.h"
-#include "core/Clock.h"
-#include "core/Errors.h"
+#include "utils/Clock.h"
+#include "utils/Errors.h"
 #include "core/kv/KV.h"
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/UpgradeFiles.h"

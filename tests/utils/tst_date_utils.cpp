@@ -1,8 +1,8 @@
 #include "bean/Book.h"
 #include "common/TestMain.h"
 #include "common/ZoneScope.h"
-#include "core/Clock.h"
-#include "core/DatePickerSeam.h"
+#include "utils/Clock.h"
+#include "utils/DatePickerSeam.h"
 #include "utils/DeviceUtils.h"
 #include "utils/date_utils.h"
 

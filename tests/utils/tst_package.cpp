@@ -2,7 +2,7 @@
 
 #include "texts/S.h"
 #include "utils/DeviceUtils.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 
 #include <QCoroTask>
 

@@ -1,12 +1,12 @@
 #include "bean/billlist/AbsBillGroup.h"
 
-#include "core/Clock.h"
-#include "currency/CurrencyHelper.h"
+#include "utils/Clock.h"
+#include "utils/PrefHooks.h"
 #include "utils/date_utils.h"
 
 QString AbsBillGroup::getTotal() const
 {
-    const QString sign = CurrencyHelper::getBaseCurrencySign();
+    const QString sign = pref_hooks::baseCurrencySign();
     QString text;
     if (getTotalSpend() > 0)
         text += QStringLiteral("支:") + date_utils::formatMoney(getTotalSpend(), -1, sign);

@@ -1,6 +1,6 @@
 #include "bean/billlist/BillGroupMonth.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "utils/date_utils.h"
 
 

@@ -1,6 +1,6 @@
 #include "bean/budget/budget_set.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "utils/Decimal.h"
 
 BudgetSet BudgetSet::parseFromJsonArray(const Json &array)

@@ -1,6 +1,6 @@
 #include "bean/filter/DateFilter.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "texts/S.h"
 #include "utils/date_utils.h"
 

@@ -1,6 +1,6 @@
 #include "core/auth/LocalAuth.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
 #include "platform/Biometrics.h"

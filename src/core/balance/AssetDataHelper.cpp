@@ -1,10 +1,11 @@
 #include "core/balance/AssetDataHelper.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/MoneyMath.h"
 #include "core/balance/RefundMovements.h"
-#include "core/database/DbError.h"
+#include "database/DbError.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"

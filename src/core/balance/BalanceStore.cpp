@@ -1,7 +1,7 @@
 #include "core/balance/BalanceStore.h"
 
-#include "core/database/DBProvider.h"
-#include "core/database/DbError.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
 
 #include <QSqlError>
 

@@ -1,6 +1,6 @@
 #include "core/balance/DebtMovements.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/MoneyMath.h"

@@ -2,7 +2,7 @@
 
 #include "core/balance/BalanceStore.h"
 #include "core/balance/MoneyMath.h"
-#include "core/database/DbError.h"
+#include "database/DbError.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 

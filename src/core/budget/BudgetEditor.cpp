@@ -1,7 +1,8 @@
 #include "core/budget/BudgetEditor.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/functions.h"
+#include "core/budget/BudgetManagePresenter.h"
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "utils/Decimal.h"
@@ -87,7 +88,8 @@ bool BudgetEditor::finalAddCategory(const Category &category, double value,
         budget->category = edited->category;
     }
     try {
-        UserBudgetDao().loadCateBudgetStat(session_hooks::userIdOrEmpty(), filter, *budget);
+        UserBudgetDao().loadCateBudgetStat(session_hooks::userIdOrEmpty(), BudgetManagePresenterImpl::currentBook(),
+                                          filter, *budget);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("budget usage not read: ") + QString::fromUtf8(e.what()));
     }

@@ -1,10 +1,10 @@
 #include "core/budget/BudgetManagePresenter.h"
 
 #include "book/BookManager.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
-#include "core/network/api/BookAPI.h"
+#include "core/network/api/BudgetAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/UserBudgetDao.h"

@@ -7,7 +7,7 @@
 #include "core/network/AppNetwork.h"
 #include "deploy_config.h"
 #include "platform/HostChannel.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>

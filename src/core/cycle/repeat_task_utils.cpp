@@ -1,6 +1,6 @@
 #include "core/cycle/repeat_task_utils.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/balance/BalanceRows.h"
 #include "texts/S.h"
 #include "utils/date_utils.h"

@@ -1,7 +1,7 @@
 #include "core/kv/KV.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/Errors.h"
+#include "utils/Errors.h"
 
 #include <QList>
 #include <QString>

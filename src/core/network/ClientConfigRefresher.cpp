@@ -4,7 +4,7 @@
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
-#include "core/network/api/AccountAPI.h"
+#include "core/network/api/ClientAPI.h"
 #include "core/functions.h"
 #include "utils/logger.h"
 

@@ -2,7 +2,7 @@
 
 #include "deploy_config.h"
 #include "utils/DeviceUtils.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 
 #include <QDateTime>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #include "core/network/RequestHooks.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 namespace request_hooks {
 namespace {

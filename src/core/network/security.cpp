@@ -1,6 +1,6 @@
 #include "core/network/security.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "deploy_config.h"
 
 #include <QCryptographicHash>

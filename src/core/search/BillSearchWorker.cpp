@@ -3,7 +3,7 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "bean/filter/TypesFilter.h"
-#include "core/database/ReadConnection.h"
+#include "database/ReadConnection.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
 

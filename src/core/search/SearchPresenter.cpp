@@ -1,7 +1,7 @@
 #include "core/search/SearchPresenter.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"

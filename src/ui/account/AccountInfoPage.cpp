@@ -5,6 +5,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AccountAPI.h"
+#include "core/network/api/UserAPI.h"
 #include "texts/S.h"
 #include "ui/account/AccountNav.h"
 #include "ui/account/RegisterVerifyPage.h"

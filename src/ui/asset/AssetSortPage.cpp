@@ -1,6 +1,6 @@
 #include "ui/asset/AssetSortPage.h"
 
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/AssetAPI.h"

@@ -1,7 +1,7 @@
 #include "ui/baoxiao/BxPresenterImpl.h"
 
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/ReimbursementMovements.h"
 #include "core/eventbus/EventBus.h"

@@ -1,6 +1,6 @@
 #include "ui/base/DebugInfo.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 #include <QString>
 

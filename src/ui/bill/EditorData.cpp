@@ -2,7 +2,7 @@
 
 #include "book/BookManager.h"
 #include "core/Guarded.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/sync/DataSyncer.h"

@@ -1,9 +1,9 @@
 #include "ui/bill/SubmitBillState.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/balance/BillBalanceWriter.h"
 #include "core/config/UserApiConfigs.h"
-#include "core/database/DbError.h"
+#include "database/DbError.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "platform/WidgetKit.h"

@@ -3,7 +3,7 @@
 #include "core/HelpSite.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
-#include "core/network/api/AccountAPI.h"
+#include "core/network/api/UserAPI.h"
 #include "texts/S.h"
 #include "ui/base/WebPage.h"
 #include "ui/base/Overlay.h"

@@ -3,7 +3,7 @@
 #include "book/BookManager.h"
 #include "core/Configs.h"
 #include "core/HelpSite.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BookAPI.h"

@@ -1,6 +1,6 @@
 #include "ui/book/BookListPresenter.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BookAPI.h"

@@ -1,6 +1,6 @@
 #include "ui/book/ClearBookPage.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/eventbus/EventBus.h"

@@ -1,7 +1,7 @@
 #include "ui/book/DeleteBookPage.h"
 
 #include "book/BookManager.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/network/api/BookAPI.h"
 #include "texts/S.h"

@@ -1,6 +1,6 @@
 #include "ui/book/JoinBookPage.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"

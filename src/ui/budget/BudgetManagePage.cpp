@@ -1,6 +1,6 @@
 #include "ui/budget/BudgetManagePage.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

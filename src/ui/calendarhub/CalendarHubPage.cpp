@@ -2,7 +2,7 @@
 
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"

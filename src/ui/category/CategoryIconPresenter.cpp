@@ -1,7 +1,7 @@
 #include "ui/category/CategoryIconPresenter.h"
 
 #include "core/Guarded.h"
-#include "core/network/api/BookAPI.h"
+#include "core/network/api/CategoryAPI.h"
 #include "database/CategoryIconDao.h"
 #include "utils/logger.h"
 

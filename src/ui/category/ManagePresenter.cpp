@@ -4,7 +4,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
-#include "core/network/api/BookAPI.h"
+#include "core/network/api/CategoryAPI.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"

@@ -3,7 +3,7 @@
 #include "core/async/Detach.h"
 #include "core/cycle/installment_utils.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/InstallmentAPI.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

@@ -2,7 +2,7 @@
 
 #include "core/cycle/installment_utils.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/InstallmentAPI.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/cycle/CycleViews.h"

@@ -1,6 +1,6 @@
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/cycle/installment_utils.h"
 #include "texts/S.h"
 #include "ui/cycle/CycleViews.h"

@@ -6,7 +6,7 @@
 #include "core/cycle/installment_utils.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/InstallmentAPI.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"

@@ -2,7 +2,7 @@
 
 #include "core/cycle/repeat_task_utils.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/RepeatTaskAPI.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"

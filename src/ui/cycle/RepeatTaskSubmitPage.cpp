@@ -6,7 +6,7 @@
 #include "core/cycle/repeat_task_utils.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/RepeatTaskAPI.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
 #include "database/BookDao.h"

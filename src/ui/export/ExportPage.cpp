@@ -1,8 +1,8 @@
 #include "ui/export/ExportPage.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/HelpSite.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/export/CsvExporter.h"

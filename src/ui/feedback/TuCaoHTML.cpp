@@ -1,7 +1,7 @@
 #include "ui/feedback/TuCaoHTML.h"
 
 #include "account/AccountManager.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "ui/home_page/BudgetCards.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/budget/BudgetFigures.h"
 #include "core/budget/BudgetManagePresenter.h"
 #include "currency/CurrencyHelper.h"

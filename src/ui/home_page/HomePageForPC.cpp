@@ -4,7 +4,7 @@
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/home_page/MainDashBoard.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "texts/S.h"

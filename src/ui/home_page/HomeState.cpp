@@ -1,7 +1,7 @@
 #include "ui/home_page/HomeState.h"
 
 #include "bean/Book.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"

@@ -5,7 +5,7 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "book/BookManager.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/stat/LocalStatHelper.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

@@ -1,6 +1,6 @@
 #include "ui/image/ImageFileProcess.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/AwaitFuture.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"

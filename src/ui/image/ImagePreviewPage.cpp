@@ -1,7 +1,7 @@
 #include "ui/image/ImagePreviewPage.h"
 
 #include "bean/Bill.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
 #include "texts/S.h"

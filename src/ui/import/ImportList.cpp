@@ -1,9 +1,9 @@
 #include "ui/import/ImportList.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/ImportAPI.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
 #include "ui/common/LayoutClear.h"

@@ -1,9 +1,9 @@
 #include "ui/import/ImportPreviewPage.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/ImportAPI.h"
 #include "database/CategoryDao.h"
 #include "texts/S.h"
 #include "ui/account/AccountNav.h"

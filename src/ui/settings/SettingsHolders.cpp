@@ -1,6 +1,6 @@
 #include "ui/settings/SettingsHolders.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/config/UserApiConfigs.h"
 
 #include <QCoreApplication>

@@ -36,7 +36,7 @@
 #include "ui/widget/sheet/ListSheet.h"
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "utils/DeviceUtils.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/date_utils.h"
 #include "utils/money/KLMoneyFormatter.h"
 

@@ -5,7 +5,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/kv/KV.h"
-#include "core/network/api/AccountAPI.h"
+#include "core/network/api/UserAPI.h"
 #include "texts/S.h"
 #include "ui/budget/BudgetWidgets.h"
 #include "ui/home_page/HomeHooks.h"

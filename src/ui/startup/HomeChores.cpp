@@ -1,6 +1,6 @@
 #include "ui/startup/HomeChores.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/kv/KV.h"
 #include "core/network/ClientConfigRefresher.h"
@@ -10,7 +10,7 @@
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "upgradekit/UpgradeKit.h"
 #include "upgradekit/UpgradeVersionDialog.h"
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 #include "utils/logger.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "ui/startup/MainApp.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/auth/LocalAuth.h"
 #include "core/kv/KV.h"
 #include "ui/base/HomeWindow.h"

@@ -1,6 +1,6 @@
 #include "ui/startup/QuitSignals.h"
 
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "core/kv/KV.h"
 #include "utils/logger.h"
 

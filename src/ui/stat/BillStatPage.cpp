@@ -1,8 +1,8 @@
 #include "ui/stat/BillStatPage.h"
 
 #include "book/BookManager.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/kv/KV.h"
 #include "core/stat/LocalStatHelper.h"

@@ -2,8 +2,8 @@
 
 #include "bean/billlist/RangeBillListDay.h"
 #include "bean/billlist/RangeBillListMonth.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"

@@ -1,8 +1,8 @@
 #include "ui/stat/FilterPanels.h"
 
 #include "book/BookManager.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/textformatter/MoneyValidator.h"

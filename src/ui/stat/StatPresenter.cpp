@@ -1,11 +1,11 @@
 #include "ui/stat/StatPresenter.h"
 
 #include "bean/BookConfig.h"
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/functions.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/StatAPI.h"
 #include "core/stat/LocalStatHelper.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"

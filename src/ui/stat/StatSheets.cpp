@@ -1,6 +1,6 @@
 #include "ui/stat/StatSheets.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "currency/CurrencyHelper.h"

@@ -5,9 +5,9 @@
 
 #include "book/BookManager.h"
 #include "common/balance/BalanceFixtures.h"
-#include "core/Clock.h"
-#include "core/SessionHooks.h"
-#include "core/DatePickerSeam.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
+#include "utils/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"

@@ -1,8 +1,8 @@
 #include "common/database/DbFixtures.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 
 #include <QDir>
 #include <QFile>

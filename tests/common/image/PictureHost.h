@@ -1,6 +1,6 @@
 #pragma once
 // The fake picture host wired into the program's uploads, image URLs and image cache.
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 #include "core/network/ObjectUpload.h"
 #include "fakeserver/PictureHandlers.h"
 #include "ui/common/netimage/NetImageLoader.h"

@@ -142,26 +142,3 @@ QCoro::Task<APIResult<NoData>> AccountAPI::removeLoginRecord(const QString &uid,
         CommonRequest::toUser(kAccount, QStringLiteral("removelogin"), uid).dataId(recordId).value(deviceId),
         EmptyParser());
 }
-
-QCoro::Task<APIResult<NoData>> UserAPI::updateInfo(const QString &uid, const QString &vJson)
-{
-    return postRequest(
-        CommonRequest::toUser(QStringLiteral("user"), QStringLiteral("update"), uid).value(vJson),
-        EmptyParser());
-}
-
-QCoro::Task<APIResult<NoData>> UserAPI::updateConfig(const QString &uid, const QString &vJson)
-{
-    return postRequest(
-        CommonRequest::toUser(QStringLiteral("user"), QStringLiteral("updateconfig"), uid).value(vJson),
-        EmptyParser());
-}
-
-QCoro::Task<APIResult<NoData>> ClientAPI::init(const QString &uid, qint64 configVersion, bool newInstall)
-{
-    CommonRequest r = CommonRequest::toUser(QStringLiteral("client"), QStringLiteral("init"), uid);
-    r.value(QString::number(configVersion));
-    if (newInstall)
-        r.param(QStringLiteral("newinstall"), QStringLiteral("true"));
-    co_return co_await r.post();
-}

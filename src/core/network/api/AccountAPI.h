@@ -30,16 +30,3 @@ public:
     QCoro::Task<APIResult<QList<LoginRecord>>> getLoginRecords(const QString &uid);
     QCoro::Task<APIResult<NoData>> removeLoginRecord(const QString &uid, qint64 recordId, const QString &deviceId);
 };
-
-// Module "user": the profile and the per-user settings.
-class UserAPI {
-public:
-    QCoro::Task<APIResult<NoData>> updateInfo(const QString &uid, const QString &vJson);
-    QCoro::Task<APIResult<NoData>> updateConfig(const QString &uid, const QString &vJson);
-};
-
-// Module "client": the configuration the server pushes.
-class ClientAPI {
-public:
-    QCoro::Task<APIResult<NoData>> init(const QString &uid, qint64 configVersion, bool newInstall);
-};

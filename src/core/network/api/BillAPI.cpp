@@ -28,6 +28,16 @@ qint64 timeZoneOffset(const DateFilter &filter)
 {
     return client_info::timeZoneOffsetInSec(int(filter.year), int(filter.month));
 }
+
+QString idsText(const QList<qint64> &ids)
+{
+    Json a = Json::array();
+    for (qint64 id : ids)
+        a.push_back(id);
+    return json_utils::dump(a);
+}
+
+QString sortFlts(const SortFilter &sort) { return Flts().put(QStringLiteral("sort"), sort.getValue()).text(); }
 } // namespace request_util
 
 using request_util::Flts;

@@ -7,6 +7,7 @@ class BaseFilter;
 class BookFilter;
 class DateFilter;
 class MoneyFilter;
+class SortFilter;
 class TypesFilter;
 
 // Module "bill" (and "export/fetchlist"). Builds requests only; callers store the replies.
@@ -65,4 +66,8 @@ private:
 };
 // The time-zone header value for a date filter.
 qint64 timeZoneOffset(const DateFilter &filter);
+// A JSON array of ids, as the reorder requests send it.
+QString idsText(const QList<qint64> &ids);
+// The "flts" text of a list request that only sorts.
+QString sortFlts(const SortFilter &sort);
 } // namespace request_util

@@ -3,8 +3,6 @@
 
 #include <QCoroTask>
 
-class DateFilter;
-
 // Module "book" (and "data/clearbook", "settings/headimages").
 class BookAPI {
 public:
@@ -21,33 +19,4 @@ public:
     QCoro::Task<APIResult<NoData>> clearBook(const QString &uid, qint64 bookId, qint64 start, qint64 end);
     QCoro::Task<APIResult<QList<BookType>>> typeList();
     QCoro::Task<APIResult<QList<QString>>> coverList();
-};
-
-// Module "category".
-class CategoryAPI {
-public:
-    // type -1 asks for both kinds.
-    QCoro::Task<APIResult<QList<Category>>> list(const QString &uid, std::optional<qint64> bookId, qint64 type);
-    QCoro::Task<APIResult<Category>> submit(const QString &uid, std::optional<qint64> bookId, qint64 parentId,
-                                            qint64 cateId, const QString &name,
-                                            const std::optional<QString> &icon, qint64 type);
-    QCoro::Task<APIResult<QList<Category>>> submitMultiple(const QString &uid, std::optional<qint64> bookId,
-                                                           qint64 parentId, const QList<CategoryIcon> &icons,
-                                                           qint64 type);
-    QCoro::Task<APIResult<NoData>> deleteCategory(const QString &uid, qint64 cateId, qint64 newCateId);
-    QCoro::Task<APIResult<qint64>> deleteCheck(const QString &uid, qint64 cateId);
-    QCoro::Task<APIResult<Category>> moveSubCategory(const QString &uid, qint64 cateId, qint64 parentId);
-    QCoro::Task<APIResult<Category>> changeLevel(const QString &uid, qint64 cateId, qint64 parentId);
-    QCoro::Task<APIResult<NoData>> reorder(const QString &uid, const QString &orderJson);
-    QCoro::Task<APIResult<QList<CategoryIcon>>> iconList();
-};
-
-// Module "budget".
-class BudgetAPI {
-public:
-    QCoro::Task<APIResult<BudgetSet>> list(const QString &uid, qint64 bookId, const DateFilter &dateFilter,
-                                           const std::optional<QString> &range);
-    QCoro::Task<APIResult<BudgetSet>> submit(const QString &uid, qint64 bookId, const DateFilter &dateFilter,
-                                             const std::optional<QString> &range, const QList<UserBudget> &budgets,
-                                             const QList<qint64> &deletedIds);
 };

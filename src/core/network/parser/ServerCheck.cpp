@@ -1,6 +1,6 @@
 #include "core/network/parser/ServerCheck.h"
 
-#include "core/Errors.h"
+#include "utils/Errors.h"
 #include "utils/logger.h"
 
 #include <cmath>

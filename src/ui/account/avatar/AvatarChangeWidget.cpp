@@ -1,10 +1,10 @@
 #include "ui/account/avatar/AvatarChangeWidget.h"
 
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/ObjectUpload.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/CommonAPI.h"
 #include "ui/account/avatar/RandomAvatarGenerator.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageView.h"

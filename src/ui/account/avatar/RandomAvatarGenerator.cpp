@@ -1,6 +1,6 @@
 #include "ui/account/avatar/RandomAvatarGenerator.h"
 
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 #include "deploy_config.h"
 
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "ui/asset/debtloan/DebtFormPage.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"

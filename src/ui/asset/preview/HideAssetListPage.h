@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 #include "ui/base/BasePage.h"
 #include "ui/widget/RefreshControls.h"
 

@@ -1,6 +1,6 @@
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/async/Detach.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"

@@ -1,6 +1,6 @@
 #include "ui/asset/widget/AssetViews.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/functions.h"
 #include "currency/CurrencyHelper.h"
 #include "texts/S.h"

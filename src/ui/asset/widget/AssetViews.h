@@ -1,6 +1,6 @@
 #pragma once
 #include "bean/Asset.h"
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 #include "ui/theme/Theme.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "ui/card/list/CardManagePresenterImpl.h"
 
 #include "core/functions.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/CardAPI.h"
 #include "database/CardDao.h"
 #include "database/TableAccess.h"
 #include "ui/home_page/HomeHooks.h"

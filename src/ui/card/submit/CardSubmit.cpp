@@ -2,7 +2,7 @@
 
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
-#include "core/network/api/AssetAPI.h"
+#include "core/network/api/CardAPI.h"
 #include "database/CardDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"

@@ -1,7 +1,7 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 
 #include "bean/Book.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/async/Detach.h"
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"

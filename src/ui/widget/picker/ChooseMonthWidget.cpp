@@ -2,7 +2,7 @@
 
 #include "bean/Book.h"
 #include "book/BookManager.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"
 #include "ui/common/Decorations.h"

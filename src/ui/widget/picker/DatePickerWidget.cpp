@@ -1,6 +1,6 @@
 #include "ui/widget/picker/DatePickerWidget.h"
 
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/base/Overlay.h"

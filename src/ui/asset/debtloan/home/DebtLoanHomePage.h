@@ -1,5 +1,5 @@
 #pragma once
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 #include "ui/asset/debtloan/DebtLoanPresenters.h"
 #include "ui/base/BasePage.h"
 

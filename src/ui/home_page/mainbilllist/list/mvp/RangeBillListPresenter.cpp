@@ -1,7 +1,7 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
 #include "bean/filter/BookFilter.h"
-#include "core/Clock.h"
+#include "utils/Clock.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"

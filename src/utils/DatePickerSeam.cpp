@@ -1,4 +1,4 @@
-#include "core/DatePickerSeam.h"
+#include "utils/DatePickerSeam.h"
 
 #include "utils/logger.h"
 

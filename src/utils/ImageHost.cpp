@@ -1,6 +1,6 @@
-#include "core/ImageHost.h"
+#include "utils/ImageHost.h"
 
-#include "core/kv/KV.h"
+#include "utils/PrefHooks.h"
 #include "deploy_config.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@ QString host()
 {
     // The "record_image_host" preference serves trials against a local fake storage; read once,
     // as every row's thumbnail asks for the host.
-    static const QString configured = KV::getSysString(QStringLiteral("record_image_host")).value_or(QString());
+    static const QString configured = pref_hooks::imageHostSetting().value_or(QString());
     QString h = !overrideHost().isEmpty() ? overrideHost()
                 : !configured.isEmpty()   ? configured
                                           : QString::fromUtf8(deploy::kImageHost);

@@ -1,6 +1,6 @@
-#include "core/database/ReadConnection.h"
+#include "database/ReadConnection.h"
 
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 #include "utils/logger.h"
 
 #include <QAtomicInteger>

@@ -1,4 +1,4 @@
-#include "core/Clock.h"
+#include "utils/Clock.h"
 
 #include <QDateTime>
 

@@ -1,4 +1,4 @@
-#include "core/SessionHooks.h"
+#include "utils/SessionHooks.h"
 
 namespace session_hooks {
 namespace {

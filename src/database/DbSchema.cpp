@@ -1,4 +1,4 @@
-#include "core/database/DbSchema.h"
+#include "database/DbSchema.h"
 
 #include <QHash>
 

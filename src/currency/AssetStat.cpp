@@ -1,4 +1,4 @@
-#include "bean/asset/AssetStat.h"
+#include "currency/AssetStat.h"
 
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"

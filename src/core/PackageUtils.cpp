@@ -1,4 +1,4 @@
-#include "utils/PackageUtils.h"
+#include "core/PackageUtils.h"
 
 #include "deploy_config.h"
 #include "texts/S.h"

@@ -1,4 +1,4 @@
-#include "core/database/SqliteAdapter.h"
+#include "database/SqliteAdapter.h"
 
 #include "utils/logger.h"
 

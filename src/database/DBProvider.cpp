@@ -1,8 +1,8 @@
-#include "core/database/DBProvider.h"
+#include "database/DBProvider.h"
 
-#include "core/database/DbError.h"
-#include "core/database/DbSchema.h"
-#include "core/database/ReadConnection.h"
+#include "database/DbError.h"
+#include "database/DbSchema.h"
+#include "database/ReadConnection.h"
 #include "utils/logger.h"
 
 #include <QDir>
