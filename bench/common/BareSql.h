@@ -1,0 +1,10 @@
+#pragma once
+// The bare counterpart of a figure: the same statement through the sqlite3 C API on a
+// connection of its own to the program's database file, every column of every row read.
+#include <QString>
+#include <QVariantList>
+
+namespace bare_sql {
+// Best of `rounds` runs in milliseconds; the rows of one run in *rows.
+double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 *rows = nullptr);
+} // namespace bare_sql
