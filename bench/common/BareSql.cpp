@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sqlite3.h>
 
 namespace bare_sql {
@@ -20,7 +21,14 @@ void fail(sqlite3 *db, const QString &sql)
 }
 } // namespace
 
-double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 *rows)
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 *rows, double *cpuMs)
 {
     sqlite3 *db = nullptr;
     const QByteArray path = DBProvider::databasePath().toUtf8();
@@ -30,9 +38,11 @@ double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 
     sqlite3_exec(db, "PRAGMA cache_size = -16384", nullptr, nullptr, nullptr);
     const QByteArray text = sql.toUtf8();
     double best = 1e18;
+    double bestCpu = 1e18;
     for (int r = 0; r < std::max(1, rounds); ++r) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = threadCpuMs();
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
             fail(db, sql);
@@ -66,10 +76,13 @@ double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 
             fail(db, sql);
         sqlite3_finalize(stmt);
         best = std::min(best, t.nsecsElapsed() / 1e6);
+        bestCpu = std::min(bestCpu, threadCpuMs() - cpu0);
         if (rows)
             *rows = n;
     }
     sqlite3_close(db);
+    if (cpuMs)
+        *cpuMs = bestCpu;
     return best;
 }
 

@@ -5,6 +5,10 @@
 #include <QVariantList>
 
 namespace bare_sql {
-// Best of `rounds` runs in milliseconds; the rows of one run in *rows.
-double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 *rows = nullptr);
+// Best of `rounds` runs in milliseconds; the rows of one run in *rows; the best run's processor
+// time of the calling thread in *cpuMs (the fair measure on a loaded machine).
+double bestMs(const QString &sql, const QVariantList &binds, int rounds, qint64 *rows = nullptr,
+              double *cpuMs = nullptr);
+// The processor time the calling thread has used, in milliseconds.
+double threadCpuMs();
 } // namespace bare_sql

@@ -49,6 +49,11 @@ struct Writer {
         const QByteArray path = DBProvider::databasePath().toUtf8();
         check(db, sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr), "open");
         sqlite3_busy_timeout(db, 10000);
+        // A generated file needs no crash safety; a large page cache keeps the indexes' pages
+        // in memory while a million random times go into them.
+        sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = MEMORY", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA cache_size = -524288", nullptr, nullptr, nullptr);
         check(db, sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), "begin");
         check(db,
               sqlite3_prepare_v2(db,
@@ -102,7 +107,7 @@ struct Writer {
         const qint64 type = r % 10 == 0 ? 1 : (r % 17 == 0 ? 5 : (r % 23 == 0 ? 2 : (r % 29 == 0 ? 3 : (r % 31 == 0 ? 20 : 0))));
         const QByteArray user = shared ? QByteArray("u") + QByteArray::number(1 + g_rng.bounded(3)) : QByteArray("u1");
         const qint64 cate = shared ? 31 + g_rng.bounded(10) : 1 + g_rng.bounded(30);
-        const QByteArray remark = QStringLiteral("备注 %1").arg(id % 997).toUtf8();
+        const QByteArray remark = QByteArrayLiteral("备注 ") + QByteArray::number(id % 997);
         sqlite3_bind_int64(bill, 1, id);
         sqlite3_bind_text(bill, 2, user.constData(), int(user.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int64(bill, 3, type);

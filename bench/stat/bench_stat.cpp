@@ -32,32 +32,36 @@
 namespace {
 
 struct Period {
-    const char *name;
+    const char *name = "";
     DateFilter date;
     qint64 spendCount = 0;
 };
 
-double bestOf(int rounds, const std::function<void()> &f)
+// Best wall time; the best processor time of this thread in *cpuMs.
+double bestOf(int rounds, const std::function<void()> &f, double *cpuMs)
 {
     double best = 1e18;
+    *cpuMs = 1e18;
     for (int i = 0; i < rounds; ++i) {
         QElapsedTimer t;
         t.start();
+        const double cpu0 = bare_sql::threadCpuMs();
         f();
         best = std::min(best, t.nsecsElapsed() / 1e6);
+        *cpuMs = std::min(*cpuMs, bare_sql::threadCpuMs() - cpu0);
     }
     return best;
 }
 
 // The per-category-and-month aggregate of the period's bills, as one would write it by hand.
-double bareAggregate(const DateFilter &date, int rounds, qint64 *groups)
+double bareAggregate(const DateFilter &date, int rounds, qint64 *groups, double *cpuMs)
 {
     const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(date, std::nullopt);
     return bare_sql::bestMs(
         QStringLiteral("SELECT cateid, strftime('%Y-%m', time, 'unixepoch', 'localtime') AS m, SUM(money), COUNT(*) "
                        "FROM user_bill WHERE userid=? AND bookid=? AND time>=? AND time<=? AND status!=? "
                        "GROUP BY cateid, m"),
-        {bench_ledger::kUser, qint64(-1), range.value(0), range.value(1), qint64(0)}, rounds, groups);
+        {bench_ledger::kUser, qint64(-1), range.value(0), range.value(1), qint64(0)}, rounds, groups, cpuMs);
 }
 
 struct PageFigures {
@@ -73,7 +77,8 @@ void choose(HomeWindow &w, BillStatPage *page, const Period &p, StallWatch &watc
     t.start();
     page->onGetFilter(&p.date, nullptr, nullptr);
     if (!bench_support::waitUntil([&] { return page->statistics().spendcount.value_or(-1) == p.spendCount; })) {
-        std::fprintf(stderr, "the page never showed the figures of %s\n", p.name);
+        std::fprintf(stderr, "the page never showed the figures of %s (%lld spend bills shown, %lld expected)\n", p.name,
+                     page->statistics().spendcount.value_or(-1), p.spendCount);
         std::exit(3);
     }
     w.repaint();
@@ -101,11 +106,14 @@ int main(int argc, char **argv)
 
     BookFilter own;
     own.books = {Book(-1)};
-    Period month{"month", {}};
+    Period month;
+    month.name = "month";
     month.date.setMonthFilter(bench_ledger::kYear, bench_ledger::kMonth, false);
-    Period year{"year", {}};
+    Period year;
+    year.name = "year";
     year.date.setYearFilter(bench_ledger::kYear - 1, false);
-    Period all{"all dates", {}};
+    Period all;
+    all.name = "all dates";
     // The page asks the server only when its figures are a day old: not in this run.
     for (Period *p : {&month, &year, &all})
         if (const auto key = StatPresenterImpl::_refreshKey(p->date, own, BookMemberFilter()))
@@ -131,9 +139,11 @@ int main(int argc, char **argv)
         }
         for (Period *p : {&year, &all}) {
             qint64 groups = 0;
-            const double bare = bareAggregate(p->date, rounds, &groups);
+            double bareCpu = 0, engineCpu = 0;
+            const double bare = bareAggregate(p->date, rounds, &groups, &bareCpu);
             TimeRangeStatistics s;
-            const double engine = bestOf(rounds, [&] { s = LocalStatHelper().statNow(&p->date, &own, nullptr); });
+            const double engine =
+                bestOf(rounds, [&] { s = LocalStatHelper().statNow(&p->date, &own, nullptr); }, &engineCpu);
             PageFigures shown;
             for (int r = 0; r < rounds; ++r) {
                 choose(w, page, month, watch, nullptr);
@@ -142,6 +152,8 @@ int main(int argc, char **argv)
             std::printf("%s: %lld spend bills\n", p->name, p->spendCount);
             std::printf("  bare per-category-and-month aggregate  %9.2f ms (%lld groups)\n", bare, groups);
             std::printf("  engine figures                          %9.2f ms  ratio %5.2fx\n", engine, engine / bare);
+            std::printf("  processor time: bare %.2f ms, engine %.2f ms, ratio %.2fx\n", bareCpu, engineCpu,
+                        engineCpu / bareCpu);
             std::printf("  page: choosing it to figures painted    %9.2f ms  ratio %5.2fx  (goal within 2x)\n",
                         shown.shownMs, shown.shownMs / bare);
             std::printf("  page: longest interface-thread stall    %9.2f ms  (goal at most 16 ms)\n", shown.stallMs);
