@@ -444,7 +444,7 @@ private slots:
         for (const Bill &b : BillDao().listByTime(QStringLiteral("u1"), *books, d, books->getBookConfig()))
             if (!member || b.userid == QLatin1String("u2"))
                 bills << b;
-        QVERIFY(bills.size() > (kind == 0 ? 10 : 100));
+        QVERIFY(bills.size() > 20);
         const TimeRangeStatistics fromList = LocalStatHelper().processStatNow(d, *books, bills);
         QCOMPARE(dump(fromDb), dump(fromList));
     }

@@ -185,7 +185,8 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     // Storing a year of bills takes longer than a frame: it runs on a worker with a connection
     // of its own. Rows waiting for sync are never touched; the range is cleared only when the
     // reply's list is the whole of it, otherwise its bills are only added.
-    const QString error = co_await awaitFuture(QtConcurrent::run([f, answer, bills, toStore, uid]() -> QString {
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<QString> work = QtConcurrent::run([f, answer, bills, toStore, uid]() -> QString {
         try {
             const WriteConnectionScope connection;
             if (!connection.isOpen())
@@ -199,7 +200,8 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
             return QString::fromUtf8(e.what());
         }
         return QString();
-    }));
+    });
+    const QString error = co_await awaitFuture(work);
     if (!error.isEmpty())
         logger::d(QStringLiteral("statistics cache update failed: ") + error);
 }

@@ -149,7 +149,8 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
     UserApiConfigs::getBaseCurrency();
     // A month of a large ledger takes longer than a frame to read and group: a worker with a
     // read connection of its own does it, and the view gets it here.
-    std::shared_ptr<MonthBillList> list = co_await awaitFuture(
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<std::shared_ptr<MonthBillList>> work =
         QtConcurrent::run([withBudget, userId, book, year, month]() -> std::shared_ptr<MonthBillList> {
             const ReadConnectionScope connection;
             if (!connection.isOpen())
@@ -160,7 +161,8 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
                 logger::d(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
                 return nullptr;
             }
-        }));
+        });
+    std::shared_ptr<MonthBillList> list = co_await awaitFuture(work);
     if (!list)
         co_return;
     if (auto *v = viewFor(year, month))
