@@ -80,18 +80,25 @@ std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
     }
 }
 
-void BillDao::saveBills(const QList<Bill> &bills) const
+void BillDao::saveBills(const QList<Bill> &bills) const { storeServerBills(serverBillsToStore(bills), bills); }
+
+QList<Bill> BillDao::serverBillsToStore(const QList<Bill> &bills) const
+{
+    return withoutRefundsOfSpendsDeletedHere(withoutConfirmedDeletions(bills));
+}
+
+void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const
 {
     // Server data never overwrites a local change that has not been sent: a row waiting for
     // sync is only replaced by another local change (an incoming bill with status 2 or 0).
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
         return isPending(stored) && !isPending(incoming);
     };
-    saveAllWith(withoutRefundsOfSpendsDeletedHere(withoutConfirmedDeletions(bills)), keepPending);
+    saveAllWith(bills, keepPending);
 
     QList<Category> categories;
     QSet<qint64> seen;
-    for (const Bill &b : bills) {
+    for (const Bill &b : withCategories) {
         if (!b.category || !b.category->id)
             continue;
         if (seen.contains(*b.category->id))
@@ -230,6 +237,15 @@ QList<Bill> BillDao::listUnSync(const QString &userId, bool loadCategory) const
     // The condition is written as the pending-rows index states it, so only those rows are read.
     return queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status != 1")}, {userId},
                       kTimeDesc, loadCategory);
+}
+
+bool BillDao::hasUnSync(const QString &userId) const
+{
+    // The same condition as listUnSync, asked for one row.
+    return !access()
+                .query(QStringLiteral(" (userid=? or userid='' ) AND status != 1"), {userId}, std::nullopt, 1,
+                       QStringLiteral("id"))
+                .empty();
 }
 
 qint64 BillDao::countPendingByCategory(qint64 cateId) const

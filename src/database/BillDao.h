@@ -44,6 +44,12 @@ public:
         saveBills(present);
     }
 
+    // saveAll in two steps, for storing on a worker: the first, on the session's thread, leaves
+    // out what this run knows was deleted here; the second writes what is left, with the
+    // categories of all the bills handed in, through the calling thread's connection.
+    QList<Bill> serverBillsToStore(const QList<Bill> &bills) const;
+    void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const;
+
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                            const std::optional<BookConfig> &config) const;
     void clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
@@ -64,6 +70,8 @@ public:
 
     // The rows waiting for sync (status 2 or 0); with their categories when a list shows them.
     QList<Bill> listUnSync(const QString &userId, bool loadCategory = false) const;
+    // Whether any row waits for sync, without reading them.
+    bool hasUnSync(const QString &userId) const;
     // The bills of a category changed here that have not reached the server yet (status 2).
     qint64 countPendingByCategory(qint64 cateId) const;
     // Bills of a server answer that was not given this device's pending deletions, less those

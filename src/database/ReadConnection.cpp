@@ -14,15 +14,17 @@ thread_local QString t_connection;
 
 QString read_connection::ofThisThread() { return t_connection; }
 
-ReadConnectionScope::ReadConnectionScope()
+ReadConnectionScope::ReadConnectionScope(bool writable)
     : m_name(QStringLiteral("kelora_read_%1").arg(g_serial.fetchAndAddRelaxed(1)))
 {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(DBProvider::databasePath());
-        // Read-only: a worker can never change the file; a write on the GUI thread waits for a
-        // running read for at most this long.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
+        // Read-only unless made to write: a reading worker can never change the file. A write on
+        // the GUI thread waits for a running read, and a writing worker for the GUI thread's
+        // writes, for at most this long.
+        db.setConnectOptions(writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                      : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         m_open = db.open();
         if (!m_open)
             logger::d(QStringLiteral("read connection failed: ") + db.lastError().text());

@@ -7,15 +7,26 @@
 // opened the file once before (it creates and upgrades the schema).
 class ReadConnectionScope {
 public:
-    ReadConnectionScope();
+    ReadConnectionScope() : ReadConnectionScope(false) {}
     ~ReadConnectionScope();
     ReadConnectionScope(const ReadConnectionScope &) = delete;
     ReadConnectionScope &operator=(const ReadConnectionScope &) = delete;
     bool isOpen() const { return m_open; }
 
+protected:
+    explicit ReadConnectionScope(bool writable);
+
 private:
     QString m_name;
     bool m_open = false;
+};
+
+// The same for a worker that writes: a connection of its own that may change the file, so a large
+// write (a server answer stored for a whole range) never holds the GUI thread. SQLite lets one
+// connection write at a time; the other waits for it for a moment.
+class WriteConnectionScope : public ReadConnectionScope {
+public:
+    WriteConnectionScope() : ReadConnectionScope(true) {}
 };
 
 namespace read_connection {

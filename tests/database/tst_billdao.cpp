@@ -529,6 +529,34 @@ private slots:
         QVERIFY(!list.first().category);
     }
 
+    // Whether any bill waits for sync is asked of one row, not read as the list of them.
+    void anyUnsynchronisedBill_data()
+    {
+        QTest::addColumn<qint64>("status");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("any");
+        QTest::newRow("changed here") << qint64(2) << QStringLiteral("u1") << true;
+        QTest::newRow("deleted here") << qint64(0) << QStringLiteral("u1") << true;
+        QTest::newRow("without a user") << qint64(2) << QString() << true;
+        QTest::newRow("synchronised") << qint64(1) << QStringLiteral("u1") << false;
+        QTest::newRow("another user's") << qint64(2) << QStringLiteral("u2") << false;
+    }
+    void anyUnsynchronisedBill()
+    {
+        QFETCH(qint64, status);
+        QFETCH(QString, user);
+        QFETCH(bool, any);
+        store({{1, user.isNull() ? QStringLiteral("") : user, -1, status, at(2024, 1, 1)},
+               {2, "u1", -1, 1, at(2024, 2, 1)}});
+        QStringList statements;
+        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &) { statements << sql; });
+        const bool found = BillDao().hasUnSync("u1");
+        TableAccess::setStatementObserver({});
+        QCOMPARE(found, any);
+        QCOMPARE(statements.size(), 1);
+        QVERIFY2(statements.first().endsWith(QLatin1String(" LIMIT 1")), qPrintable(statements.first()));
+    }
+
     // A server answer that was not given this device's pending deletions: the bills deleted here
     // and the refunds of a spend deleted here stay out, whichever side links the refund.
     void answersLeaveOutWhatWasDeletedHere()

@@ -133,6 +133,7 @@ private slots:
         TypesFilter types;
 
         dao.listUnSync(u);
+        dao.hasUnSync(u);
         dao.countPendingByCategory(103);
         dao.findLastBillOfDay(u, at(2024, 5, 3) - 43200);
         dao.findLastBillByCategory(u, cate);

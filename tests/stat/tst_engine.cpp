@@ -18,6 +18,7 @@
 #include "utils/date_utils.h"
 
 #include <QCoroTask>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QThread>
 
@@ -380,6 +381,70 @@ private slots:
         const TimeRangeStatistics fromDb = statOf(d, *books);
         QList<Bill> bills = BillDao().listByTime(QStringLiteral("u1"), *books, d, books->getBookConfig());
         Bill::sortByTime(bills);
+        const TimeRangeStatistics fromList = LocalStatHelper().processStatNow(d, *books, bills);
+        QCOMPARE(dump(fromDb), dump(fromList));
+    }
+
+    // Bills of many days and months, of two books and members, with and without extras: the
+    // database sums them in groups (of a day, a month or the whole range, as the figures need)
+    // and gives the figures of the same bills taken one by one.
+    void groupsGiveTheFiguresOfTheBills_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("member");
+        QTest::newRow("month") << 0 << false;
+        QTest::newRow("year") << 1 << false;
+        QTest::newRow("range of days") << 2 << false;
+        QTest::newRow("range longer than a year") << 4 << false;
+        QTest::newRow("all") << 3 << false;
+        QTest::newRow("year of one member") << 1 << true;
+    }
+    void groupsGiveTheFiguresOfTheBills()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, member);
+        storeLedger({});
+        QRandomGenerator rng(47);
+        const QList<qint64> types{0, 0, 0, 1, 1, 2, 3, 5, 10, 11, 20};
+        const QList<Json> extras{nullptr, nullptr, nullptr, nullptr, fee(2), fee(-1.5), flag(1), flag(2),
+                                 refund(5), reimbursed(8), Json{{"transfee", 0}}, Json::object()};
+        BillDao dao;
+        for (int i = 0; i < 600; ++i) {
+            B b{5000 + i};
+            b.time = at(2023 + int(rng.bounded(2)), 1 + int(rng.bounded(12)), 1 + int(rng.bounded(28)),
+                        int(rng.bounded(24)), int(rng.bounded(60)));
+            b.type = types[rng.bounded(types.size())];
+            b.money = i % 37 == 0 ? 0.0 : (i % 41 == 0 ? -3.25 : (1 + rng.bounded(20000)) / 100.0);
+            b.cateid = i % 29 == 0 ? 0 : 1 + rng.bounded(6);
+            b.extra = extras[rng.bounded(extras.size())];
+            const bool shared = rng.bounded(3) == 0;
+            b.bookid = shared ? kShared : -1;
+            b.userid = shared && rng.bounded(2) ? QStringLiteral("u2") : QStringLiteral("u1");
+            b.status = i % 53 == 0 ? 0 : (i % 7 == 0 ? 2 : 1);
+            Bill bill = make(b);
+            if (b.userid == QLatin1String("u2"))
+                bill.userName = QStringLiteral("小红");
+            QVERIFY(dao.insert(bill));
+        }
+        DateFilter d;
+        if (kind == 0)
+            d.setMonthFilter(2024, 3, false);
+        else if (kind == 1)
+            d.setYearFilter(2024, false);
+        else if (kind == 2)
+            d.setTimeRangeFilter(QDateTime(QDate(2023, 11, 20), QTime()), QDateTime(QDate(2024, 2, 10), QTime()), false);
+        else if (kind == 4)
+            d.setTimeRangeFilter(QDateTime(QDate(2023, 3, 1), QTime()), QDateTime(QDate(2024, 6, 30), QTime()), false);
+        const auto books = bothBooks();
+        BookMemberFilter members;
+        if (member)
+            members.members = {BookMember(QStringLiteral("u2"), QStringLiteral("小红"), std::nullopt, kShared)};
+        const TimeRangeStatistics fromDb = statOf(d, *books, &members);
+        QList<Bill> bills;
+        for (const Bill &b : BillDao().listByTime(QStringLiteral("u1"), *books, d, books->getBookConfig()))
+            if (!member || b.userid == QLatin1String("u2"))
+                bills << b;
+        QVERIFY(bills.size() > 20);
         const TimeRangeStatistics fromList = LocalStatHelper().processStatNow(d, *books, bills);
         QCOMPARE(dump(fromDb), dump(fromList));
     }

@@ -16,6 +16,7 @@
 #include "core/stat/LocalStatHelper.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/StatHandlers.h"
 #include "ui/home_page/HomeHooks.h"
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QSemaphore>
 #include <QSqlDatabase>
+#include <QThread>
 
 using namespace testbills;
 using json = nlohmann::ordered_json;
@@ -258,12 +260,23 @@ private slots:
         book.config = BookConfig(QStringLiteral("m5"));
         BookFilter books(book);
         BookMemberFilter members;
+        // The answer is stored by a worker with a connection of its own, not on this thread.
+        QSet<QThread *> writers;
+        TableAccess::setStatementObserver([&writers](const QString &sql, const QVariantList &) {
+            const QString verb = sql.trimmed().section(QLatin1Char(' '), 0, 0).toUpper();
+            if (sql.contains(QLatin1String("user_bill")) && (verb == QLatin1String("DELETE") || verb == QLatin1String("INSERT")))
+                writers.insert(QThread::currentThread());
+        });
+        auto observer = qScopeGuard([] { TableAccess::setStatementObserver({}); });
         nettest::run(p.refresh(may, books, members, true));
         QCOMPARE(shown.size(), 1);
         QVERIFY(dao.findById(1));
         QCOMPARE(bool(dao.findById(2)), !whole);
         QVERIFY(dao.findById(3));
         QVERIFY(dao.findById(9));
+        QVERIFY(!writers.isEmpty());
+        QVERIFY(!writers.contains(QThread::currentThread()));
+        QCOMPARE(openReadConnections(), 0);
     }
 
     // A forced request that fails: figures of the same filters stay as they are (none handed

@@ -8,6 +8,7 @@
 #include "bean/filter/DateFilter.h"
 #include "utils/Clock.h"
 #include "utils/SessionHooks.h"
+#include "bean/json_utils.h"
 #include "core/async/AwaitFuture.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
@@ -22,6 +23,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QPromise>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -165,6 +167,14 @@ public:
         m_totalRefund += it.refund;
         m_totalFlag += it.notCountIncome - it.notCountSpend;
         m_totalCoupon += it.coupon;
+    }
+
+    // Parent categories read beforehand, all at once: `asked` found in `read` or missing, so
+    // that none is read again one by one.
+    void knowParents(const QHash<qint64, Category> &read, const QList<qint64> &asked)
+    {
+        for (qint64 id : asked)
+            m_parents.insert(id, read.contains(id) ? std::optional<Category>(read.value(id)) : std::nullopt);
     }
 
     TimeRangeStatistics finish(const Plan &plan)
@@ -407,11 +417,32 @@ Unit unitOf(const Bill &b)
     return u;
 }
 
+// Categories by id in one read; none on a failure (each missing parent is then named by its id).
+QHash<qint64, Category> readParents(const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return {};
+    try {
+        return CategoryDao().findByIds(ids);
+    } catch (const DbError &e) {
+        logger::d(QStringLiteral("parent category read failed: ") + e.message());
+        return {};
+    }
+}
+
 template<typename Each>
-TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, Each each)
+TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, const StatSession &session, Each each)
 {
     const Plan plan = planFor(date, books);
-    Engine engine(plan, StatSession::current());
+    Engine engine(plan, session);
+    // The parents of the bills' sub-categories, all in one read before the bills are added.
+    QSet<qint64> parentIds;
+    each([&](const Bill &b) {
+        if (b.category && b.category->level == 2 && b.category->parentid.value_or(0) > 0)
+            parentIds.insert(*b.category->parentid);
+    });
+    const QList<qint64> asked(parentIds.cbegin(), parentIds.cend());
+    engine.knowParents(readParents(asked), asked);
     each([&](const Bill &b) { engine.add(unitOf(b)); });
     return engine.finish(plan);
 }
@@ -468,14 +499,65 @@ std::optional<StatJob> jobOf(const DateFilter *date, const BookFilter *books, co
     return job;
 }
 
-// Reads through the calling thread's connection.
+// The grain of the groups: the figures need a bill's day for day rows and its month for month
+// rows; totals, categories and members need neither.
+QString grainOf(const Plan &plan)
+{
+    if (plan.dayRows)
+        return QStringLiteral("strftime('%Y-%m-%d', time, 'unixepoch', 'localtime')");
+    if (plan.monthRows)
+        return QStringLiteral("strftime('%Y-%m', time, 'unixepoch', 'localtime')");
+    return QStringLiteral("NULL");
+}
+
+// "2024-05-17" or "2024-05" (the 1st of that month); an invalid date for no grain.
+QDate dayOfGrain(const QString &text)
+{
+    if (text.size() < 7)
+        return {};
+    return QDate(QStringView(text).left(4).toInt(), QStringView(text).mid(5, 2).toInt(),
+                 text.size() >= 10 ? QStringView(text).mid(8, 2).toInt() : 1);
+}
+
+// A bill with extras as the grouped statement gives it: one row of its own, with the columns
+// its figures read.
+Bill billOfRow(const QSqlQuery &q)
+{
+    auto integer = [&](int column) {
+        const QVariant v = q.value(column);
+        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+    };
+    auto text = [&](int column) {
+        const QVariant v = q.value(column);
+        return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+    };
+    Bill b;
+    b.id = integer(10);
+    b.type = integer(1);
+    b.cateid = integer(2);
+    b.userid = text(3);
+    b.userName = text(4);
+    b.time = integer(5);
+    if (!q.value(7).isNull())
+        b.money = q.value(7).toDouble();
+    if (const std::optional<QString> extra = text(11)) {
+        const Json cell = extra->toStdString();
+        if (const std::optional<Json> map = json_utils::string_to_map(cell))
+            b.extra = BillExtra::fromJson(*map);
+    }
+    return b;
+}
+
+// Reads through the calling thread's connection: one statement per book, one pass over its
+// range. Bills without extras are summed per group at the grain the figures need; each bill
+// with extras comes as a group of its own and is split like a listed bill.
 TimeRangeStatistics runJob(const StatJob &job)
 {
     // Categories are read once per call, whatever the number of bills.
     QHash<qint64, Category> categories;
-    std::deque<Unit> groups; // grows without moving what it holds
+    std::deque<Unit> units; // grows without moving what it holds
     QList<qint64> cateIds;  // may repeat; findByIds reads each once
-    std::deque<Unit> detailed; // bills with extras, one unit each
+    const QString grain = grainOf(job.plan);
     for (const qint64 bookId : job.bookIds) {
         QStringList wheres;
         QVariantList args;
@@ -496,15 +578,16 @@ TimeRangeStatistics runJob(const StatJob &job)
             }
             wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-        const QString where = wheres.join(QStringLiteral(" AND "));
 
         QSqlQuery q(DBProvider::db().database());
         q.setForwardOnly(true);
-        const QString sql = QStringLiteral(
-                                "SELECT strftime('%Y-%m-%d', time, 'unixepoch', 'localtime') AS d, type, cateid, userid, "
-                                "MAX(username), MAX(time), MIN(time), SUM(money), "
-                                "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0) FROM user_bill WHERE ")
-            + where + QStringLiteral(" AND ") + plainCondition() + QStringLiteral(" GROUP BY d, type, cateid, userid");
+        const QString sql = QStringLiteral("SELECT ") + grain
+            + QStringLiteral(" AS d, type, cateid, userid, MAX(username), MAX(time), MIN(time), SUM(money), "
+                             "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0), "
+                             "CASE WHEN ")
+            + plainCondition()
+            + QStringLiteral(" THEN NULL ELSE id END AS one, MAX(extra) FROM user_bill WHERE ")
+            + wheres.join(QStringLiteral(" AND ")) + QStringLiteral(" GROUP BY d, type, cateid, userid, one");
         if (!q.prepare(sql))
             throw DbError(q.lastError().text());
         for (int i = 0; i < args.size(); ++i)
@@ -512,8 +595,26 @@ TimeRangeStatistics runJob(const StatJob &job)
         if (!q.exec())
             throw DbError(q.lastError().text());
         while (q.next()) {
+            const QDate day = dayOfGrain(q.value(0).toString());
+            if (!q.value(10).isNull()) {
+                // A bill with extras; one whose extras cannot be read is left out, as lists do.
+                Bill b;
+                try {
+                    b = billOfRow(q);
+                } catch (const std::exception &e) {
+                    logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+                    continue;
+                }
+                Unit u = unitOf(b);
+                if (b.cateid.value_or(0) != 0) {
+                    cateIds << *b.cateid;
+                    u.cateId = b.cateid;
+                }
+                units.push_back(std::move(u));
+                continue;
+            }
             Unit u;
-            u.day = QDate::fromString(q.value(0).toString(), Qt::ISODate);
+            u.day = day;
             u.type = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
             const qint64 cateId = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
             if (!q.value(3).isNull())
@@ -543,30 +644,24 @@ TimeRangeStatistics runJob(const StatJob &job)
                 cateIds << cateId;
                 u.cateId = cateId;
             }
-            groups.push_back(std::move(u));
+            units.push_back(std::move(u));
         }
-        // Bills with extras are split one by one.
-        BillDao().forEachWhere(QLatin1Char(' ') + where + QStringLiteral(" AND NOT ") + plainCondition(),
-                               args, [&](const Bill &b) {
-                                   Unit u = unitOf(b);
-                                   if (b.cateid.value_or(0) != 0) {
-                                       cateIds << *b.cateid;
-                                       u.cateId = b.cateid;
-                                   }
-                                   detailed.push_back(std::move(u));
-                               });
     }
     if (!cateIds.isEmpty())
         categories = CategoryDao().findByIds(cateIds);
     Engine engine(job.plan, job.session);
-    for (std::deque<Unit> *units : {&groups, &detailed}) {
-        for (Unit &u : *units) {
-            if (u.cateId) {
-                auto it = categories.constFind(*u.cateId);
-                u.category = it == categories.constEnd() ? nullptr : &*it;
-            }
-            engine.add(u);
+    // The parents of the sub-categories, all in one read.
+    QList<qint64> parentIds;
+    for (const Category &c : std::as_const(categories))
+        if (c.level == 2 && c.parentid.value_or(0) > 0 && !parentIds.contains(*c.parentid))
+            parentIds << *c.parentid;
+    engine.knowParents(readParents(parentIds), parentIds);
+    for (Unit &u : units) {
+        if (u.cateId) {
+            auto it = categories.constFind(*u.cateId);
+            u.category = it == categories.constEnd() ? nullptr : &*it;
         }
+        engine.add(u);
     }
     return engine.finish(job.plan);
 }
@@ -633,7 +728,7 @@ qint64 LocalStatHelper::calendarDays(qint64 startSec, qint64 endSec)
 TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
                                                     const QList<Bill> &bills)
 {
-    return runList(date, books, [&](auto add) {
+    return runList(date, books, StatSession::current(), [&](auto add) {
         for (const Bill &b : bills)
             add(b);
     });
@@ -642,11 +737,23 @@ TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, cons
 TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
                                                     const QList<BillPtr> &bills)
 {
-    return runList(date, books, [&](auto add) {
+    return runList(date, books, StatSession::current(), [&](auto add) {
         for (const BillPtr &b : bills)
             if (b)
                 add(*b);
     });
+}
+
+std::pair<qint64, qint64> LocalStatHelper::billCounts(const DateFilter &date, const BookFilter &books,
+                                                      const QList<BillPtr> &bills)
+{
+    // The counts do not depend on who is logged in: no session is read.
+    const TimeRangeStatistics s = runList(date, books, StatSession(), [&](auto add) {
+        for (const BillPtr &b : bills)
+            if (b)
+                add(*b);
+    });
+    return {s.spendcount.value_or(0), s.incomecount.value_or(0)};
 }
 
 QCoro::Task<TimeRangeStatistics> LocalStatHelper::processStat(const DateFilter &date, const BookFilter &books,

@@ -41,6 +41,11 @@ public:
     TimeRangeStatistics processStatNow(const DateFilter &date, const BookFilter &books, const QList<Bill> &bills);
     TimeRangeStatistics processStatNow(const DateFilter &date, const BookFilter &books, const QList<BillPtr> &bills);
 
+    // The spend and income bill counts of the figures of `bills`. Reads nothing of the session,
+    // so it may run on a worker once the base currency was read on the GUI thread.
+    static std::pair<qint64, qint64> billCounts(const DateFilter &date, const BookFilter &books,
+                                                const QList<BillPtr> &bills);
+
     // The statistics record with every total, count and average 0 and no lists.
     static TimeRangeStatistics zero();
     // The placeholder of a parent category missing locally: named by its id; type 1 for income

@@ -772,5 +772,9 @@ void HomePageForPC::onGetData(const std::shared_ptr<MonthBillList> &list, bool f
     if (!list)
         return;
     logger::d(QStringLiteral("===========刷新列表 %1").arg(list->size()));
+    const bool otherMonth = m_data->list().year != list->year || m_data->list().month != list->month;
     m_data->updateBillList(list);
+    // Another month's rows are painted at once; the dashboard's figures follow (see there).
+    if (otherMonth && m_list && m_list->isVisible())
+        m_list->repaint();
 }

@@ -125,7 +125,22 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     scroll->setWidget(host);
     outer->addWidget(scroll);
     if (data)
-        connect(data, &HomePageData::changed, this, [this] { rebuild(); });
+        connect(data, &HomePageData::changed, this, [this] {
+            const MonthBillList &list = m_data->list();
+            if (list.year == m_builtYear && list.month == m_builtMonth) {
+                rebuild();
+                return;
+            }
+            // Another month: its rows are painted first; the figures of the whole month follow
+            // in the next turn of the event loop.
+            if (!m_rebuildQueued) {
+                m_rebuildQueued = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_rebuildQueued = false;
+                    rebuild();
+                });
+            }
+        });
     rebuild();
 }
 
@@ -161,6 +176,8 @@ void MainDashBoardPage::rebuild()
     base::clearLayout(m_col);
     if (!m_data)
         return;
+    m_builtYear = m_data->list().year;
+    m_builtMonth = m_data->list().month;
     QWidget *host = m_col->parentWidget();
     m_col->addWidget(buildTiles(host));
     if (m_data->list().year < 1 || m_data->list().month < 1) {

@@ -28,4 +28,8 @@ private:
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
     int m_pieType = 0;
+    // The month the cards show, and whether their rebuild for another month is queued.
+    qint64 m_builtYear = -1;
+    qint64 m_builtMonth = -1;
+    bool m_rebuildQueued = false;
 };

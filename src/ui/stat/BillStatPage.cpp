@@ -851,7 +851,6 @@ void BillStatPage::rebuildList()
     m_listLayout->addWidget(buildSummary());
     const int D = s.getDayStatCount();
     const int M = s.getMonthStatCount();
-    const int C = s.getCateStatCount(m_cateType);
     QPointer<BillStatPage> self(this);
     // The member card is the row after the summary whenever it shows; the chart follows it.
     const bool members = s.memberdata && s.memberdata->size() >= 2;
@@ -887,6 +886,28 @@ void BillStatPage::rebuildList()
         m_chartHadData = m_hasData;
         m_listLayout->addWidget(m_chartCard);
     }
+    const int generation = ++m_listGeneration;
+    // The category rows and the day and month tables lie below the first screen: they follow
+    // in the next turn of the event loop, so that the figures above are painted first.
+    QTimer::singleShot(0, this, [self, generation] {
+        if (self && generation == self->m_listGeneration)
+            self->appendDetails();
+    });
+}
+
+void BillStatPage::appendDetails()
+{
+    if (!m_listLayout)
+        return;
+    QWidget *host = m_listLayout->parentWidget();
+    const TimeRangeStatistics &s = m_stat;
+    const int D = s.getDayStatCount();
+    const int M = s.getMonthStatCount();
+    const int C = s.getCateStatCount(m_cateType);
+    const DateFilter &date = m_filters->date;
+    // As the chart above: a year shows months, any other period days, also without bills.
+    const bool daily = D > 0 || (M == 0 && !date.isYearFilter());
+    QPointer<BillStatPage> self(this);
     {
         const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
         auto *pie = new stat_cards::CategoryPieChartWrapper(both, m_cateType, s, [self](int type) {

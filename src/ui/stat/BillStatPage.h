@@ -122,6 +122,8 @@ private:
     void buildFrame();
     KLAppBar *buildAppBar();
     void rebuildList();
+    // The part of the list below its first screen.
+    void appendDetails();
     void onFilterChanged();
     QWidget *buildSummary();
     QWidget *buildTitle();
@@ -141,6 +143,8 @@ private:
     QPointer<stat_cards::ChartWrapper> m_chartCard;
     int m_chartPlace = -1;
     bool m_chartHadData = false;
+    // Counts rebuilds of the list: a queued lower part of an earlier one is dropped.
+    int m_listGeneration = 0;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };

@@ -2,14 +2,19 @@
 
 #include "bean/BookConfig.h"
 #include "utils/SessionHooks.h"
+#include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
+#include "database/DBProvider.h"
+#include "database/ReadConnection.h"
 #include "core/functions.h"
 #include "core/network/api/StatAPI.h"
 #include "core/stat/LocalStatHelper.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
+
+#include <QtConcurrent>
 
 namespace {
 
@@ -151,9 +156,54 @@ bool StatPresenterImpl::replyCoversRange(const TimeRangeStatistics &reply, const
         if (!books.contains(b->bookId.value_or(-1)))
             return false;
     }
-    const TimeRangeStatistics own = LocalStatHelper().processStatNow(date, books, reply.billlist);
-    return own.spendcount.value_or(0) == reply.spendcount.value_or(0)
-        && own.incomecount.value_or(0) == reply.incomecount.value_or(0);
+    const auto [spend, income] = LocalStatHelper::billCounts(date, books, reply.billlist);
+    return spend == reply.spendcount.value_or(0) && income == reply.incomecount.value_or(0);
+}
+
+QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, const DateFilter &date,
+                                            const BookFilter &books, const BookMemberFilter &members,
+                                            const QString &uid)
+{
+    auto bills = std::make_shared<QList<Bill>>();
+    for (const BillPtr &b : reply.billlist)
+        if (b)
+            bills->append(*b);
+    QList<Bill> toStore;
+    try {
+        toStore = BillDao().serverBillsToStore(*bills);
+        // The worker's connection needs the file made by this thread's own; foreign bills count
+        // in the base currency, which the worker may only take from the cache.
+        DBProvider::db().database();
+        UserApiConfigs::getBaseCurrency();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    // Copies for the worker: the caller's filters belong to this thread.
+    auto f = std::make_shared<Filters>(date, books, members);
+    auto answer = std::make_shared<TimeRangeStatistics>(reply);
+    // Storing a year of bills takes longer than a frame: it runs on a worker with a connection
+    // of its own. Rows waiting for sync are never touched; the range is cleared only when the
+    // reply's list is the whole of it, otherwise its bills are only added.
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<QString> work = QtConcurrent::run([f, answer, bills, toStore, uid]() -> QString {
+        try {
+            const WriteConnectionScope connection;
+            if (!connection.isOpen())
+                return QStringLiteral("the database cannot be written");
+            const bool whole = replyCoversRange(*answer, f->date, f->books);
+            const BillDao dao;
+            if (whole)
+                dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
+            dao.storeServerBills(toStore, *bills);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    });
+    const QString error = co_await awaitFuture(work);
+    if (!error.isEmpty())
+        logger::d(QStringLiteral("statistics cache update failed: ") + error);
 }
 
 QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const BookFilter &books,
@@ -186,22 +236,7 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
     deliver(*res.data, generation);
     if (const std::optional<QString> key = _refreshKey(date, books, members))
         functions::recordExpire(*key);
-    if (!res.data->billlist.isEmpty()) {
-        QList<Bill> bills;
-        for (const BillPtr &b : res.data->billlist)
-            if (b)
-                bills << *b;
-        // Rows waiting for sync are never touched; the range is cleared only when the reply's
-        // list is the whole of it, otherwise its bills are only added.
-        const bool whole = replyCoversRange(*res.data, date, books);
-        BillDao dao;
-        try {
-            if (whole)
-                dao.clear(uid, date, books, members.members.isEmpty() ? nullptr : &members);
-            dao.saveAll(bills);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    if (!res.data->billlist.isEmpty())
+        co_await storeReply(*res.data, date, books, members, uid);
     co_return true;
 }

@@ -39,6 +39,9 @@ private:
     // True when the server's figures went to the view; on a failure nothing is handed over.
     QCoro::Task<bool> _loadFromAPI(const DateFilter &date, const BookFilter &books, const BookMemberFilter &members,
                                    quint64 generation);
+    // Stores the bills of a server answer (on a worker) and completes when they are stored.
+    QCoro::Task<> storeReply(const TimeRangeStatistics &reply, const DateFilter &date, const BookFilter &books,
+                             const BookMemberFilter &members, const QString &uid);
     void deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation);
     static QString filtersKey(const DateFilter &date, const BookFilter &books,
                               const BookMemberFilter &members);

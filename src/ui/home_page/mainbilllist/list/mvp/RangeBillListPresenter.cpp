@@ -2,6 +2,10 @@
 
 #include "bean/filter/BookFilter.h"
 #include "utils/Clock.h"
+#include "core/async/AwaitFuture.h"
+#include "core/config/UserApiConfigs.h"
+#include "database/DBProvider.h"
+#include "database/ReadConnection.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
@@ -13,6 +17,7 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
+#include <QtConcurrent>
 
 namespace {
 QList<Bill> plainBills(const QList<BillPtr> &bills)
@@ -43,18 +48,19 @@ QCoro::Task<> RangeBillListPresenterImpl::startRefresh(int year, int month, bool
     auto self = shared_from_this();
     const bool withBudget = home_page::enableBudgetEntry();
     if (!home_hooks::isLoggedIn()) {
-        _loadFromDB(withBudget, year, month);
+        co_await loadFromDBOffThread(withBudget, year, month);
         co_return;
     }
     if (!force)
-        _loadFromDB(withBudget, year, month);
+        co_await loadFromDBOffThread(withBudget, year, month);
 
-    const QList<Bill> unsync = BillDao().listUnSync(home_hooks::userId());
+    // Only whether any bill waits for sync: the request reads them when it is made.
+    const bool unsync = BillDao().hasUnSync(home_hooks::userId());
     const auto book = home_hooks::currentBook();
     bool ask = false;
     if (isInitRefresh && book && book->membercount.value_or(1) > 1 && isIOS())
         ask = true;
-    else if (force || !unsync.isEmpty())
+    else if (force || unsync)
         ask = true;
     else
         ask = functions::isExpired(_getRefreshTimeKey(home_hooks::currentBookId(), year, month,
@@ -98,30 +104,69 @@ QString RangeBillListPresenterImpl::_getRefreshTimeKey(qint64 bookId, int year, 
     return key;
 }
 
-std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool withBudget, int year, int month)
+std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::readMonth(bool withBudget, const QString &userId,
+                                                                    const Book &book, int year, int month)
 {
-    ++dbLoads;
     auto list = std::make_shared<MonthBillList>(year, month);
-    const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
     DateFilter f;
     f.setMonthFilter(year, month, false);
     QList<BillPtr> ptrs;
     if (withBudget) {
         // The month's budgets with their usage; the set carries the bills it read.
-        BudgetSet budgets = UserBudgetDao().listByDateFilter(home_hooks::userId(), book, f);
+        BudgetSet budgets = UserBudgetDao().listByDateFilter(userId, book, f);
         ptrs = budgets.billList.value_or(QList<BillPtr>());
         list->budgets = std::move(budgets);
     } else {
         // Read straight into shared records: no copy of each bill.
         BookFilter one;
         one.books = {book};
-        ptrs = BillDao().listByTimeShared(home_hooks::userId(), one, f, book.config);
+        ptrs = BillDao().listByTimeShared(userId, one, f, book.config);
         list->budgets = std::nullopt;
     }
     list->refresh(ptrs, year, month);
+    return list;
+}
+
+std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool withBudget, int year, int month)
+{
+    ++dbLoads;
+    const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
+    auto list = readMonth(withBudget, home_hooks::userId(), book, year, month);
     if (auto *v = viewFor(year, month))
         v->onGetData(list, true);
     return list;
+}
+
+QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, int year, int month)
+{
+    auto self = shared_from_this();
+    ++dbLoads;
+    const QString userId = home_hooks::userId();
+    const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
+    // The worker's connection needs the file made by this thread's own; foreign bills count in
+    // the base currency, which the worker may only take from the cache.
+    DBProvider::db().database();
+    UserApiConfigs::getBaseCurrency();
+    // A month of a large ledger takes longer than a frame to read and group: a worker with a
+    // read connection of its own does it, and the view gets it here.
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<std::shared_ptr<MonthBillList>> work =
+        QtConcurrent::run([withBudget, userId, book, year, month]() -> std::shared_ptr<MonthBillList> {
+            const ReadConnectionScope connection;
+            if (!connection.isOpen())
+                return nullptr;
+            try {
+                return readMonth(withBudget, userId, book, year, month);
+            } catch (const std::exception &e) {
+                logger::d(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
+                return nullptr;
+            }
+        });
+    std::shared_ptr<MonthBillList> list = co_await awaitFuture(work);
+    if (!list)
+        co_return;
+    if (auto *v = viewFor(year, month))
+        v->onGetData(list, true);
 }
 
 QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year, int month)

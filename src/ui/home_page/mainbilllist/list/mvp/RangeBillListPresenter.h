@@ -34,7 +34,10 @@ public:
     static qint64 getRefreshInterval(int year, int month);
     static QString _getRefreshTimeKey(qint64 bookId, int year, int month, const std::optional<BookConfig> &config);
 
+    // Reads the month on this thread and hands it to the view.
     std::shared_ptr<MonthBillList> _loadFromDB(bool withBudget, int year, int month);
+    // The same read on a worker; completes once the view has it (or the read failed).
+    QCoro::Task<> loadFromDBOffThread(bool withBudget, int year, int month);
     QCoro::Task<> _loadFromAPI(bool withBudget, int year, int month);
 
     // What ran, for tests and benchmarks.
@@ -46,6 +49,10 @@ public:
     static bool isIOS() { return false; }
 
 private:
+    // The month grouped by day, with its budgets and their usage when asked for; reads through
+    // the calling thread's connection.
+    static std::shared_ptr<MonthBillList> readMonth(bool withBudget, const QString &userId, const Book &book,
+                                                    int year, int month);
     // The view, when it still wants that month.
     RangeBillListView *viewFor(int year, int month) const;
 };

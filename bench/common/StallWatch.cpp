@@ -1,0 +1,47 @@
+#include "StallWatch.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <algorithm>
+
+StallWatch::StallWatch()
+{
+    m_clock.start();
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(1);
+    connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
+    m_timer.start();
+    restart();
+}
+
+void StallWatch::restart()
+{
+    m_last = m_clock.nsecsElapsed();
+    m_longest = 0;
+}
+
+void StallWatch::tick()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    m_longest = std::max(m_longest, now - m_last);
+    m_last = now;
+}
+
+double StallWatch::longestMs()
+{
+    return std::max(m_longest, m_clock.nsecsElapsed() - m_last) / 1e6;
+}
+
+namespace bench_support {
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+} // namespace bench_support

@@ -1,0 +1,29 @@
+#pragma once
+// The longest hold of the interface thread: a 1 ms timer on it notes the longest gap between
+// two of its turns. A gap is the time the thread could not have painted a frame.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+#include <functional>
+
+class StallWatch : public QObject {
+public:
+    StallWatch();
+    // Starts a new measure now: what the caller does next counts.
+    void restart();
+    // The longest gap since restart(), the one still open included.
+    double longestMs();
+
+private:
+    void tick();
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+namespace bench_support {
+// Runs the interface thread's events until `done` holds or `timeoutMs` passed; false on the
+// time out.
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000);
+} // namespace bench_support
