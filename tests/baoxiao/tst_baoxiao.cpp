@@ -131,6 +131,7 @@ private slots:
     {
         closeOverlays();
         while (window()->popPage()) {}
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void sharesGoNewestFirstAndTheOldestTakesTheRest_data()

@@ -240,6 +240,7 @@ private slots:
         useBook(501);
         env.server.clearRequests();
     }
+    void cleanup() { QVERIFY(env.waitForOpenRequests()); }
 
     // The cell: round avatar, name under it, darkened with a check when chosen; a tap anywhere
     // on it calls back. Five to a row on a phone the circle shrinks to the cell instead of
