@@ -117,6 +117,7 @@ private slots:
         env.server.setOnRequest({});
         env.server.clearCannedReplies();
         popToRoot();
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void homeSummary()

@@ -132,6 +132,7 @@ private slots:
     {
         closeOverlays();
         while (window()->popPage()) {}
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void sharesGoNewestFirstAndTheOldestTakesTheRest_data()

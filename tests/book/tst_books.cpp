@@ -249,7 +249,13 @@ private slots:
         env.server.clearRequests();
         books->failNext.clear();
     }
-    void cleanup() { popToRoot(); }
+    void cleanup()
+    {
+        popToRoot();
+        // A closed page's member or list request ends inside the case that started it, not
+        // in the next one's request counts.
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     // ---- presenter
 

@@ -128,6 +128,7 @@ private slots:
     {
         env.server.setOnRequest({});
         popToRoot();
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void listAndTypes()

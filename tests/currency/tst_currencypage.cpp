@@ -111,7 +111,11 @@ private slots:
         env.server.clearCannedReplies();
         env.toasts.clear();
     }
-    void cleanup() { closeAll(); }
+    void cleanup()
+    {
+        closeAll();
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     void firstOpeningAsksServerOnlyWhenNeeded()
     {

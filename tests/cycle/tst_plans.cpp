@@ -208,6 +208,7 @@ private slots:
     {
         closeOverlays();
         while (window()->popPage()) {}
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void stepsRefuseMissingInput()

@@ -110,7 +110,11 @@ private slots:
         env.toasts.clear();
         opened.clear();
     }
-    void cleanup() { closeAll(); }
+    void cleanup()
+    {
+        closeAll();
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     void pagesInOrderIntoOneFile()
     {

@@ -68,6 +68,7 @@ private slots:
     {
         tearDownFixture();
     }
+    void cleanup() { QVERIFY(env.waitForOpenRequests()); }
 
     void deletePackAndItsLocalBills()
     {

@@ -97,7 +97,11 @@ private slots:
         env.server.clearRequests();
         env.toasts.clear();
     }
-    void cleanup() { closeAll(); }
+    void cleanup()
+    {
+        closeAll();
+        QVERIFY(env.waitForOpenRequests());
+    }
 
     void needsASource()
     {

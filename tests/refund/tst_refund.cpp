@@ -183,6 +183,7 @@ private slots:
     {
         closeOverlays();
         while (window()->popPage()) {}
+        QVERIFY(env.waitForOpenRequests());
     }
 
     void aPartialRefundThenTheRemainder()

@@ -128,6 +128,7 @@ private slots:
         testui::closeWindow(win);
         ThemeHelper::applyChoice(std::nullopt);
         home_hooks::setCurrentBookSource(nullptr);
+        QVERIFY(env->waitForOpenRequests());
     }
 
     void switches_data()

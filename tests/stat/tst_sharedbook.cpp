@@ -160,6 +160,13 @@ class TestSharedBook : public QObject {
         QVERIFY(run(members.getMembers(QStringLiteral("u1"), 501)));
         QVERIFY(run(members.getMembers(QStringLiteral("u1"), 502)));
     }
+    // Every opening of the statistics asks the server once (no stamp is left from an earlier
+    // case); this waits until that answer is shown, so later counts start from it.
+    bool waitForTheOpeningAnswer()
+    {
+        const auto asked = [this] { return env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(); };
+        return QTest::qWaitFor([&] { return asked() >= 1; }) && env.waitForOpenRequests() && asked() == 1;
+    }
     // The ledger, on the server and in the local store alike.
     void seedLedger()
     {
@@ -238,8 +245,10 @@ private slots:
         login("u1");
         fetchBooksAndMembers();
         useBook(501);
+        KV::removeKeysWithPrefix(KV::userKey(QStringLiteral("stat_refresh_")));
         env.server.clearRequests();
     }
+    void cleanup() { QVERIFY(env.waitForOpenRequests()); }
 
     // The cell: round avatar, name under it, darkened with a check when chosen; a tap anywhere
     // on it calls back. Five to a row on a phone the circle shrinks to the cell instead of
@@ -320,9 +329,7 @@ private slots:
         QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
         QTRY_VERIFY(findShown(page, QStringLiteral("memberPieCard")));
         QCOMPARE(page->statistics().totalspend.value_or(0), kMine + kOthers);
-        // The first opening asks the server once (no stamp yet); let that answer land first.
-        QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(), 1);
-        QTest::qWait(50);
+        QVERIFY(waitForTheOpeningAnswer());
 
         struct Step {
             const char *tap;
@@ -367,7 +374,7 @@ private slots:
         seedLedger();
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QTest::qWait(100);
+        QVERIFY(waitForTheOpeningAnswer());
         QWidget *list = findShown(page, QStringLiteral("statFilterListWide"));
         QTRY_VERIFY(findShown(list, QStringLiteral("memberCell_u2")));
         QCOMPARE(statMemberIds(page->statistics()), (QStringList{"u1", "u2"}));
@@ -388,7 +395,7 @@ private slots:
         seedLedger();
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QTest::qWait(100); // the opening's server answer, when it asks, lands first
+        QVERIFY(waitForTheOpeningAnswer());
         const qsizetype asked = env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size();
         QPointer<stat_cards::MemberPieChartWrapper> card =
             findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"));

@@ -392,12 +392,16 @@ private slots:
     void errorToastIsRed()
     {
         w->toasts()->showToast(QStringLiteral("保存失败"), true);
-        auto *bubble = w->toasts()->findChild<QLabel *>();
+        const QPointer<QLabel> bubble = w->toasts()->findChild<QLabel *>();
         QVERIFY(bubble);
-        QTest::qWait(300); // faded in
-        const QImage shot = w->grab().toImage();
-        const QPoint at = bubble->mapTo(w, QPoint(4, bubble->height() / 2));
-        QCOMPARE(QColor(shot.pixel(at)).name(), QStringLiteral("#f44336"));
+        // The bubble fades in: its colour is checked once it is fully there.
+        auto colour = [this, bubble] {
+            if (!bubble)
+                return QStringLiteral("(toast gone)");
+            const QPoint at = bubble->mapTo(w, QPoint(4, bubble->height() / 2));
+            return QColor(w->grab().toImage().pixel(at)).name();
+        };
+        QTRY_COMPARE(colour(), QStringLiteral("#f44336"));
         QTRY_VERIFY_WITH_TIMEOUT(w->toasts()->visibleTexts().isEmpty(), 2600);
     }
 };
