@@ -26,6 +26,8 @@
 #include "ui/widget/RefreshControls.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -196,9 +198,11 @@ private slots:
 
         page->searchField()->insert(QStringLiteral("usd"));
         QTRY_COMPARE(symbols(page->shownList()), QStringList{"USD"});
-        auto *row = page->findChild<CurrencyManageItemWidget *>(QStringLiteral("currency_USD"));
-        QVERIFY(row);
-        QTest::mouseClick(row->checkBox(), Qt::LeftButton);
+        CurrencyListView *list = page->listView();
+        const int row = list->model()->rowOf(QStringLiteral("USD"));
+        QVERIFY(row >= 0);
+        // A tap on the row's check box.
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 24, list->rowRect(row).center().y()));
         QTRY_COMPARE(sheet->items.size(), 1);
         QCOMPARE(*CurrencyDao().findById(QStringLiteral("USD"))->iscommon, qint64(1));
         page->searchField()->clear();
@@ -470,6 +474,46 @@ private slots:
             QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert_390_") + language, 50));
         delete w;
         HomeWindow::setMain(win);
+    }
+
+    // 170 currencies: the list is painted from its model, with no widget per currency and only
+    // the rows in view painted; a search keeps the same list and swaps its rows, and a tick
+    // changes the one row.
+    void longListIsPaintedNotBuilt()
+    {
+        json many = json::array();
+        for (int i = 0; i < 170; ++i) {
+            const std::string code = std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) + "X";
+            json c = EditorHandlers::currency(code.c_str(), ("币" + std::to_string(i)).c_str(), 1.0 + i);
+            many.push_back(c);
+        }
+        handlers->currencies = many;
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 170);
+        QPointer<CurrencyListView> list = page->listView();
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 170);
+        QVERIFY(list->findChildren<QWidget *>().isEmpty());
+        QVERIFY(!page->findChild<QCheckBox *>());
+        QTRY_VERIFY(list->lastPaintedRows() > 0);
+        QVERIFY2(list->lastPaintedRows() < 30, qPrintable(QString::number(list->lastPaintedRows())));
+        QCOMPARE(list->height(), 170 * list->rowRect(0).height());
+
+        page->searchField()->insert(QStringLiteral("BA"));
+        QTRY_COMPARE(symbols(page->shownList()), QStringList{"BAX"});
+        QCOMPARE(page->listView(), list.data());
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->height(), list->rowRect(0).height());
+        page->searchField()->clear();
+        QTRY_COMPARE(list->model()->rowCount(), 170);
+
+        QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+        const int row = list->model()->rowOf(QStringLiteral("ACX"));
+        QCOMPARE(list->model()->data(list->model()->index(row), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(row).center());
+        QCOMPARE(list->model()->data(list->model()->index(row), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(resets.size(), 0);
+        QTRY_COMPARE(*CurrencyDao().findById(QStringLiteral("ACX"))->iscommon, qint64(1));
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }
