@@ -597,7 +597,7 @@ private:
             if (_sent == 0)
                 chunk = kHead;
             const qint64 room = _total - _sent - chunk.size() - kTail.size();
-            chunk += QByteArray(int(qBound<qint64>(0, room, 256 * 1024)), ' ');
+            chunk += QByteArray(int(qBound(qint64(0), room, qint64(256 * 1024))), ' ');
             if (_sent + chunk.size() + kTail.size() == _total)
                 chunk += kTail;
             const qint64 written = s->write(chunk);

@@ -311,6 +311,8 @@ private slots:
         QTest::newRow("empty map") << "{}";
         QTest::newRow("unknown keys") << R"({"foo":1,"bar":[1,2]})";
         QTest::newRow("figures null") << R"({"totalspend":null,"totalincome":null,"spendcount":null})";
+        QTest::newRow("a string") << R"("junk")";
+        QTest::newRow("a list") << R"([1,2,3])";
     }
     void answerWithoutFiguresKeepsTheFigures()
     {
@@ -323,8 +325,9 @@ private slots:
         const json broken = json::parse(data.toStdString());
         handlers->statReply = [broken](const FakeServer::Request &, const json &) { return broken; };
         r.run(true);
-        QCOMPARE(shown.size(), before);
-        QCOMPARE(shown.last()->totalspend.value_or(0), 5.0);
+        // Handed over as a failed load (none): the view keeps the figures of this month.
+        QCOMPARE(shown.size(), before + 1);
+        QVERIFY(!shown.last().has_value());
         QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
     }
 
