@@ -246,11 +246,14 @@ void CurrencyRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option,
     const int top = r.top() + (r.height() - (nameFm.height() + 2 + priceFm.height())) / 2;
     p->setFont(nameFont);
     p->setPen(t.bodyMedium.color.isValid() ? t.bodyMedium.color : t.textMain);
-    p->drawText(QRect(x, top, w, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    // Elided to the width already; not clipped to the line, so an underscore or a descender
+    // below the font's descent still shows.
+    p->drawText(QRect(x, top, w, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                 nameFm.elidedText(c.name.value_or(QString()), Qt::ElideRight, w));
     p->setFont(priceFont);
     p->setPen(t.hintColor);
-    p->drawText(QRect(x, top + nameFm.height() + 2, w, priceFm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    p->drawText(QRect(x, top + nameFm.height() + 2, w, priceFm.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                 priceFm.elidedText(currency_views::priceLine(c), Qt::ElideRight, w));
     p->restore();
 }
