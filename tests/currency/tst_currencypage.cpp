@@ -21,6 +21,7 @@
 #include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/settings/SettingsHolders.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
@@ -474,6 +475,33 @@ private slots:
             QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert_390_") + language, 50));
         delete w;
         HomeWindow::setMain(win);
+    }
+
+    // A name whose ink reaches below its line (an underscore beside Chinese) is painted whole,
+    // not cut at the line.
+    void nameBelowItsLineShows()
+    {
+        handlers->currencies = json::array({EditorHandlers::currency("UUU", "测试_币", 1.0)});
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 1);
+        QPointer<CurrencyListView> list = page->listView();
+        QVERIFY(list);
+        QTRY_VERIFY(list->lastPaintedRows() > 0);
+        const QImage img = list->grab(list->rowRect(0)).toImage();
+        // The name's ink under the name's line (the price line under it has another colour).
+        const Theme &t = AppTheme::current();
+        const QFontMetrics name(t.bodyMedium.font()), price(t.bodySmall.font());
+        const int lineBottom = (img.height() - (name.height() + 2 + price.height())) / 2 + name.height();
+        const int from = 16 + currency_views::logoSize(list).width() + 12;
+        const QColor ink = t.textMain;
+        int inked = 0;
+        for (int y = lineBottom; y < img.height(); ++y)
+            for (int x = from; x < img.width() - 50; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) < 60)
+                    ++inked;
+            }
+        QVERIFY2(inked >= 3, qPrintable(QString::number(inked)));
     }
 
     // 170 currencies: the list is painted from its model, with no widget per currency and only
