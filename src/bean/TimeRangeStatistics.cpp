@@ -40,6 +40,22 @@ void sortDesc(std::vector<std::shared_ptr<T>> &list, Key key)
 }
 } // namespace
 
+bool TimeRangeStatistics::hasFigures(const Json &m)
+{
+    if (!m.is_object())
+        return false;
+    static const char *const kFigures[] = {
+        "totalincome",  "totalspend",   "dayaveragespend", "dayaverageincome", "incomecount",
+        "spendcount",   "monthaveragespend", "catebills",  "incatebills",      "monthbills",
+        "daybills",     "memberdata",   "totaltransfer",   "totaltransfee",    "totalcoupon",
+        "totalbaoxiao", "totalbaoxiaoincome", "totalcredithuankuan", "totalrefund", "refundincome",
+        "totalflag"};
+    for (const char *key : kFigures)
+        if (const Json *v = value(m, key); v && !v->is_null())
+            return true;
+    return false;
+}
+
 TimeRangeStatistics TimeRangeStatistics::fromJson(const Json &m)
 {
     TimeRangeStatistics s;

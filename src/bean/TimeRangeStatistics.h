@@ -34,6 +34,9 @@ public:
     std::optional<double> totalflag;
 
     static TimeRangeStatistics fromJson(const Json &m);
+    // Whether m is a map that gives at least one figure (a total, a count, an average or a list
+    // of rows): an answer that gives none says nothing about the range.
+    static bool hasFigures(const Json &m);
     Json toJson() const;
 
     void prepare();

@@ -356,7 +356,8 @@ QList<Bill> BillDao::withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills)
     return out;
 }
 
-void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills) const
+void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills,
+                             const RemoveHook &beforeRemove) const
 {
     if (!set)
         return;
@@ -422,6 +423,10 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     for (qint64 id : updateIds)
         acknowledge(id);
     QList<qint64> deleted;
+    // Of those, the ones this device asked to delete (its effect is already taken back here)
+    // and the ones deleted elsewhere, still counted in the balances here.
+    QList<qint64> askedHere;
+    QList<qint64> deletedElsewhere;
     for (qint64 id : delIds) {
         // The server's deletion removes the row, except a bill with a change of its own waiting
         // to be sent (one this pass did not send as deleted): that change is never lost that way.
@@ -435,10 +440,21 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
                 continue;
             }
         }
+        if (auto row = stored.constFind(id); row != stored.constEnd()) {
+            const std::optional<Bill> now = parseFromDB(*row);
+            if (now && now->status == 0)
+                askedHere << id;
+            else
+                deletedElsewhere << id;
+        } else if (sentDeletions.contains(id)) {
+            askedHere << id;
+        }
         stored.remove(id);
         deleted << id;
     }
 
+    if (beforeRemove && !deletedElsewhere.isEmpty())
+        beforeRemove(deletedElsewhere);
     forEachIdChunk(acknowledged, [&](const QString &in, const QVariantList &args) {
         access().updateWhere(DbRow{{"status", 1}}, QStringLiteral(" id") + in, args);
     });
@@ -448,7 +464,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     scope.release();
     // Remembered only once the deletions are stored.
     QSet<qint64> &confirmed = confirmedDeletions(userId);
-    for (qint64 id : deleted)
+    for (qint64 id : askedHere)
         confirmed.insert(id);
 }
 

@@ -83,12 +83,18 @@ public:
     // withoutDeletedHere) and with the stored row of each bill changed here and not sent yet,
     // whose server copy is older (shown and opened in the editor it would undo the change).
     QList<Bill> asKnownHere(const QString &userId, const QList<Bill> &bills) const;
-    // Applies the server's answer to a sync. The bills whose deletion it confirms are
-    // remembered for the run: a server list answered before the deletion does not store them
-    // again (saveAll leaves them out). When the bills as they were sent are given, a
-    // bill changed again locally since then keeps its pending status, so the later change is
-    // sent by the next sync instead of being lost. All of it is stored or, on a failure, none.
-    void saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills = nullptr) const;
+    // Applies the server's answer to a sync. The bills whose deletion this device asked for
+    // (deleted here, or sent as deleted) are remembered for the run: a server list answered
+    // before the deletion does not store them again (saveAll leaves them out). A deletion this
+    // device never asked for is not remembered: a later list that still holds the bill stores
+    // it. When the bills as they were sent are given, a bill changed again locally since then
+    // keeps its pending status, so the later change is sent by the next sync instead of being
+    // lost. beforeRemove, when given, is called inside the same transaction with the ids of the
+    // stored rows the server deleted whose effect this device has not taken back yet (not
+    // deleted here), before any row goes. All of it is stored or, on a failure, none.
+    using RemoveHook = std::function<void(const QList<qint64> &ids)>;
+    void saveSyncResult(const std::optional<SyncDataSet> &set, const QList<Bill> *sentBills = nullptr,
+                        const RemoveHook &beforeRemove = {}) const;
 
     std::optional<Bill> findById(qint64 id, bool withCategory = false) const;
     std::optional<Bill> findLastBillOfDay(const QString &userId, qint64 dayStart) const;

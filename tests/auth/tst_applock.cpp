@@ -31,6 +31,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QThreadPool>
 
 class TestAppLock : public QObject {
     Q_OBJECT
@@ -172,10 +173,38 @@ private slots:
         KV::saveUserString(local_auth::kPinKey, QStringLiteral("4321"));
         QVERIFY(local_auth::checkSecurityCode(QStringLiteral("4321"), QStringLiteral("4321")));
         QVERIFY(!local_auth::checkSecurityCode(QStringLiteral("4320"), QStringLiteral("4321")));
-        const QString record = local_auth::getSecurityCode();
+        QCOMPARE(local_auth::getSecurityCode(), QStringLiteral("4321")); // reading changes nothing
+        const QString record = QCoro::waitFor(local_auth::migrateSecurityCode());
         QVERIFY(record.startsWith(QStringLiteral("pbkdf2-sha256$")));
         QCOMPARE(KV::getUserString(local_auth::kPinKey).value_or(QString()), record);
         QVERIFY(local_auth::checkSecurityCode(QStringLiteral("4321"), record));
+    }
+
+    // A pad made over an earlier plain PIN takes it as it is, and its digest record is stored
+    // in the background; the pad goes before that ends without harm.
+    void padOverAPlainPinMigratesInTheBackground()
+    {
+        KV::saveUserString(local_auth::kPinKey, QStringLiteral("8642"));
+        bool unlocked = false;
+        QPointer<AuthPanelCode> pad = new AuthPanelCode(false, [&](bool ok) { unlocked = ok; });
+        QCOMPARE(KV::getUserString(local_auth::kPinKey).value_or(QString()), QStringLiteral("8642"));
+        for (QChar c : QStringLiteral("8642"))
+            pad->onTapNumber(c.digitValue());
+        QTRY_VERIFY(unlocked);
+        QTRY_VERIFY(KV::getUserString(local_auth::kPinKey).value_or(QString()).startsWith(QStringLiteral("pbkdf2-sha256$")));
+        QVERIFY(local_auth::checkSecurityCode(QStringLiteral("8642"), local_auth::getSecurityCode()));
+        delete pad;
+        // Gone while its check runs: the answer finds no pad and nothing breaks.
+        bool called = false;
+        pad = new AuthPanelCode(false, [&](bool) { called = true; });
+        for (QChar c : QStringLiteral("8642"))
+            pad->onTapNumber(c.digitValue());
+        QVERIFY(pad->isChecking());
+        delete pad;
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents(); // the check's answer comes back
+        QVERIFY(!called);
     }
 
     void typeFromStore_data()
@@ -254,9 +283,9 @@ private slots:
         QCOMPARE(local_auth::getSecurityProtectType(), -1);
         typePin(setter, QStringLiteral("1234"));
         QTRY_VERIFY(!find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget")));
+        QTRY_COMPARE(reported, QList<int>{2});
         QCOMPARE(local_auth::getSecurityProtectType(), 2);
         QVERIFY(local_auth::checkSecurityCode(QStringLiteral("1234"), local_auth::getSecurityCode()));
-        QCOMPARE(reported, QList<int>{2});
         QVERIFY(toasts.contains(S::security_protect_opened()));
         QCOMPARE(sheet->type(), 2);
 
@@ -300,11 +329,19 @@ private slots:
         QCOMPARE(lock->backdrop().size(), lock->size() * lock->devicePixelRatio());
         QVERIFY(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockHelpKey")));
         QVERIFY(!win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockBioKey")));
-        // A wrong PIN: cleared, the title turns into the error, the places shake.
+        // A wrong PIN: checked off the interface thread while the pad shows it is checking and
+        // takes no keys; then cleared, the title turns into the error, the places shake.
         for (QChar c : QStringLiteral("1357"))
             QTest::keyClick(pad, c.toLatin1());
+        QVERIFY(pad->isChecking());
+        QVERIFY(pad->findChild<QWidget *>(QStringLiteral("lockChecking"))->isVisible());
+        QTest::keyClick(pad, '9');
+        QTest::keyClick(pad, Qt::Key_Backspace);
+        QCOMPARE(pad->typed(), QStringLiteral("1357"));
+        QTRY_VERIFY(pad->hasError());
         QCOMPARE(pad->typed(), QString());
-        QVERIFY(pad->hasError());
+        QVERIFY(!pad->isChecking());
+        QVERIFY(!pad->findChild<QWidget *>(QStringLiteral("lockChecking"))->isVisible());
         QCOMPARE(pad->findChild<QLabel *>(QStringLiteral("lockTitle"))->text(), S::security_code_verify_failed());
         QCOMPARE(pad->places()->shakesStarted(), 1);
         QVERIFY(root->isLockShown());
@@ -360,7 +397,7 @@ private slots:
         if (wrongPin) {
             for (int d : {1, 3, 5, 7})
                 tap(win->lockLayer()->findChild<QWidget *>(QStringLiteral("lockKey_%1").arg(d)));
-            QVERIFY(pad->hasError());
+            QTRY_VERIFY(pad->hasError());
         }
         AppTheme::setSystemDarkForTest(!fromDark);
         QCOMPARE(AppTheme::isDark(), !fromDark);
@@ -465,7 +502,7 @@ private slots:
             typePin(setter, QStringLiteral("1357"));
             typePin(setter, QStringLiteral("1357"));
             QTRY_VERIFY(!find<LocalAuthCodeSetWidget>(QStringLiteral("LocalAuthCodeSetWidget")));
-            QCOMPARE(local_auth::getSecurityProtectType(), 2);
+            QTRY_COMPARE(local_auth::getSecurityProtectType(), 2);
             QVERIFY(!root->isLockShown()); // the user who just set it is not locked out at once
         } else {
             tap(sheet->findChild<QWidget *>(QStringLiteral("noneRow")));

@@ -21,11 +21,14 @@
 #include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/settings/SettingsHolders.h"
+#include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QCheckBox>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -200,9 +203,11 @@ private slots:
 
         page->searchField()->insert(QStringLiteral("usd"));
         QTRY_COMPARE(symbols(page->shownList()), QStringList{"USD"});
-        auto *row = page->findChild<CurrencyManageItemWidget *>(QStringLiteral("currency_USD"));
-        QVERIFY(row);
-        QTest::mouseClick(row->checkBox(), Qt::LeftButton);
+        CurrencyListView *list = page->listView();
+        const int row = list->model()->rowOf(QStringLiteral("USD"));
+        QVERIFY(row >= 0);
+        // A tap on the row's check box.
+        QTest::mouseClick(list, Qt::LeftButton, {}, QPoint(list->width() - 24, list->rowRect(row).center().y()));
         QTRY_COMPARE(sheet->items.size(), 1);
         QCOMPARE(*CurrencyDao().findById(QStringLiteral("USD"))->iscommon, qint64(1));
         page->searchField()->clear();
@@ -474,6 +479,73 @@ private slots:
             QVERIFY(shots::save(w, dir, QStringLiteral("currency_convert_390_") + language, 50));
         delete w;
         HomeWindow::setMain(win);
+    }
+
+    // A name whose ink reaches below its line (an underscore beside Chinese) is painted whole,
+    // not cut at the line.
+    void nameBelowItsLineShows()
+    {
+        handlers->currencies = json::array({EditorHandlers::currency("UUU", "测试_币", 1.0)});
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 1);
+        QPointer<CurrencyListView> list = page->listView();
+        QVERIFY(list);
+        QTRY_VERIFY(list->lastPaintedRows() > 0);
+        const QImage img = list->grab(list->rowRect(0)).toImage();
+        // The name's ink under the name's line (the price line under it has another colour).
+        const Theme &t = AppTheme::current();
+        const QFontMetrics name(t.bodyMedium.font()), price(t.bodySmall.font());
+        const int lineBottom = (img.height() - (name.height() + 2 + price.height())) / 2 + name.height();
+        const int from = 16 + currency_views::logoSize(list).width() + 12;
+        const QColor ink = t.textMain;
+        int inked = 0;
+        for (int y = lineBottom; y < img.height(); ++y)
+            for (int x = from; x < img.width() - 50; ++x) {
+                const QColor c = img.pixelColor(x, y);
+                if (qAbs(c.red() - ink.red()) + qAbs(c.green() - ink.green()) + qAbs(c.blue() - ink.blue()) < 60)
+                    ++inked;
+            }
+        QVERIFY2(inked >= 3, qPrintable(QString::number(inked)));
+    }
+
+    // 170 currencies: the list is painted from its model, with no widget per currency and only
+    // the rows in view painted; a search keeps the same list and swaps its rows, and a tick
+    // changes the one row.
+    void longListIsPaintedNotBuilt()
+    {
+        json many = json::array();
+        for (int i = 0; i < 170; ++i) {
+            const std::string code = std::string(1, char('A' + i / 26 % 26)) + char('A' + i % 26) + "X";
+            json c = EditorHandlers::currency(code.c_str(), ("币" + std::to_string(i)).c_str(), 1.0 + i);
+            many.push_back(c);
+        }
+        handlers->currencies = many;
+        CurrencyManagePage *page = openPage();
+        QTRY_COMPARE(page->fullList().size(), 170);
+        QPointer<CurrencyListView> list = page->listView();
+        QVERIFY(list);
+        QCOMPARE(list->model()->rowCount(), 170);
+        QVERIFY(list->findChildren<QWidget *>().isEmpty());
+        QVERIFY(!page->findChild<QCheckBox *>());
+        QTRY_VERIFY(list->lastPaintedRows() > 0);
+        QVERIFY2(list->lastPaintedRows() < 30, qPrintable(QString::number(list->lastPaintedRows())));
+        QCOMPARE(list->height(), 170 * list->rowRect(0).height());
+
+        page->searchField()->insert(QStringLiteral("BA"));
+        QTRY_COMPARE(symbols(page->shownList()), QStringList{"BAX"});
+        QCOMPARE(page->listView(), list.data());
+        QCOMPARE(list->model()->rowCount(), 1);
+        QCOMPARE(list->height(), list->rowRect(0).height());
+        page->searchField()->clear();
+        QTRY_COMPARE(list->model()->rowCount(), 170);
+
+        QSignalSpy resets(list->model(), &QAbstractItemModel::modelReset);
+        const int row = list->model()->rowOf(QStringLiteral("ACX"));
+        QCOMPARE(list->model()->data(list->model()->index(row), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(row).center());
+        QCOMPARE(list->model()->data(list->model()->index(row), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(resets.size(), 0);
+        QTRY_COMPARE(*CurrencyDao().findById(QStringLiteral("ACX"))->iscommon, qint64(1));
     }
 
     void screenshots_data() { shots::addWidthThemeRows(); }

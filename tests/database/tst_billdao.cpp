@@ -19,6 +19,7 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
 
 using namespace testbills;
 
@@ -491,12 +492,17 @@ private slots:
             QCOMPARE(row["status"], Json(k == SentChange ? 1 : 2));
             QCOMPARE(row["remark"], Json(k == EditedSinceSent ? "edited again" : "as sent"));
         }
-        // The confirmed deletions are remembered: an older server list does not bring them back.
+        // The deletions asked for here and confirmed are remembered: an older server list does
+        // not bring them back. One this device never asked for is not: a list that still holds
+        // the bill stores it.
         QList<Bill> stale;
-        for (qint64 id : {qint64(6), qint64(3), qint64(5), qint64(5100)})
+        for (qint64 id : {qint64(6), qint64(12), qint64(3), qint64(5), qint64(5100)})
             stale << make({id, "u1", -1, 1, kMay10 + id});
         dao.saveAll(stale);
-        QCOMPARE(allIds(), left);
+        QList<qint64> stored = left;
+        stored << 3 << 5 << 5100;
+        std::sort(stored.begin(), stored.end());
+        QCOMPARE(allIds(), stored);
     }
 
     // A sync answer is stored all or nothing: a failure on its way leaves every row as it was,

@@ -12,12 +12,14 @@
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FileUploadProcessor.h"
 #include "ui/image/ImageFileProcess.h"
+#include "ui/image/ImagePanelWidget.h"
 #include "utils/DeviceUtils.h"
 
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -99,15 +101,84 @@ private slots:
     void desktopCompressionReencodesStillPictures()
     {
         const QByteArray png = encoded(picture(300, 200), "png");
-        const QByteArray out = ImageFileProcess::compressForDesktop(png);
-        QCOMPARE(formatOf(out), QByteArray("jpeg"));
-        QCOMPARE(QImage::fromData(out).size(), QSize(300, 200)); // full size, no scaling
-        // Data that is no picture passes unchanged.
-        QCOMPARE(ImageFileProcess::compressForDesktop("not a picture"), QByteArray("not a picture"));
+        const auto out = ImageFileProcess::compressForDesktop(png);
+        QVERIFY(out);
+        QCOMPARE(formatOf(*out), QByteArray("jpeg"));
+        QCOMPARE(QImage::fromData(*out).size(), QSize(300, 200)); // full size, no scaling
+        // Data that is no picture gives nothing, also behind a picture's signature.
+        QVERIFY(!ImageFileProcess::compressForDesktop("not a picture"));
+        QVERIFY(!ImageFileProcess::compressForDesktop(png.left(40)));
         if (QImageWriter::supportedImageFormats().contains("webp")) {
             const QByteArray webp = encoded(picture(40, 40), "webp");
-            QCOMPARE(ImageFileProcess::compressForDesktop(webp), webp);
+            QCOMPARE(ImageFileProcess::compressForDesktop(webp), std::optional<QByteArray>(webp));
         }
+    }
+
+    // A picked file that is not a picture, is too large or is a link is refused before any
+    // upload, with a message; the item fails, so its panel does not count it as ready.
+    void pickedFilesThatAreNoPictureAreRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        const QString notPicture = ImageRefused::notAPicture().message();
+        QTest::newRow("text named .jpg") << "text" << notPicture;
+        QTest::newRow("random bytes") << "random" << notPicture;
+        QTest::newRow("cut picture") << "cut" << notPicture;
+        QTest::newRow("100 MB") << "huge" << ImageRefused::tooLarge().message();
+        QTest::newRow("link to a picture") << "link" << ImageRefused::aLink().message();
+        QTest::newRow("link to a text") << "textlink" << ImageRefused::aLink().message();
+        QTest::newRow("folder") << "folder" << notPicture;
+    }
+    void pickedFilesThatAreNoPictureAreRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        const QString path = dir.filePath(QStringLiteral("picked%1.jpg").arg(++fileNo));
+        if (kind == QLatin1String("text") || kind == QLatin1String("random") || kind == QLatin1String("cut")
+            || kind == QLatin1String("huge")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            if (kind == QLatin1String("text"))
+                f.write("a note, not a picture\n");
+            else if (kind == QLatin1String("random")) {
+                QByteArray junk(256 * 1024, Qt::Uninitialized);
+                QRandomGenerator(46).fillRange(reinterpret_cast<quint32 *>(junk.data()), junk.size() / 4);
+                f.write(junk);
+            } else if (kind == QLatin1String("cut"))
+                f.write(encoded(picture(300, 200), "png").left(60));
+            else {
+                // Sparse: 100 MB that cost nothing to make, starting like a real picture.
+                f.write(encoded(picture(64, 48), "png"));
+                QVERIFY(f.resize(100LL * 1024 * 1024));
+            }
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QString target = writePicture(120, 90);
+            if (kind == QLatin1String("textlink")) {
+                target = dir.filePath(QStringLiteral("secret%1.txt").arg(fileNo));
+                QFile t(target);
+                QVERIFY(t.open(QIODevice::WriteOnly));
+                t.write("token=abc\n");
+            }
+            QVERIFY(QFile::link(target, path));
+        }
+        const int uploadsBefore = pics->uploads + pics->refused;
+        const qsizetype preparedBefore = QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size();
+        auto item = FileItem::local(path);
+        FileUploadProcessor::instance().addUploadFiles({item});
+        QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
+        QVERIFY(!item->fileKey);
+        QVERIFY(item->isFailed());
+        QCOMPARE(pics->uploads + pics->refused, uploadsBefore); // nothing went out
+        QCOMPARE(env.toasts, QStringList{message});
+        QCOMPARE(FileUploadProcessor::instance().taskCount(), 0);
+        // The panel holding it is not ready, so the editors refuse to save.
+        ImagePanelWidget panel({item});
+        QVERIFY(!panel.isImagePrepared());
+        QVERIFY(panel.getImageKeys().value_or(QStringList()).isEmpty());
+        // Nothing was left behind in the upload folder.
+        QCOMPARE(QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size(), preparedBefore);
     }
 
     void thumbnailsScaleTowardsTheMinimum_data()

@@ -241,6 +241,8 @@ private slots:
     void longUploadIsNotTimedOut();
     void noConnection();
     void namedTimeoutUsesOwnClient();
+    void oversizedReplyIsCutOff_data();
+    void oversizedReplyIsCutOff();
 };
 
 void TestRequest::replyTable_data()
@@ -555,6 +557,101 @@ void TestRequest::namedTimeoutUsesOwnClient()
     r60.path(QStringLiteral("book"), QStringLiteral("typeList"));
     QCOMPARE(run(r60.post(60)).ec, -1); // own client: the new (closed) host
     QCOMPARE(AbsRequest::sharedClient(), shared);
+}
+
+namespace {
+// Answers every request with a body of `total` bytes (a JSON reply padded with blanks), written
+// as fast as the client reads, and counts what it managed to write before the client hung up.
+class LargeReplyServer : public QObject {
+public:
+    LargeReplyServer(qint64 total, bool announceLength) : _total(total), _announce(announceLength)
+    {
+        connect(&_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = _server.nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    s->readAll();
+                    if (s->property("answered").toBool())
+                        return;
+                    s->setProperty("answered", true);
+                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+                    head += _announce ? "Content-Length: " + QByteArray::number(_total) + "\r\n"
+                                      : QByteArray("Connection: close\r\n");
+                    s->write(head + "\r\n");
+                    feed(s);
+                });
+                connect(s, &QTcpSocket::bytesWritten, s, [this, s] { feed(s); });
+            }
+        });
+    }
+    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort()); }
+    qint64 sent() const { return _sent; }
+
+private:
+    void feed(QTcpSocket *s)
+    {
+        static const QByteArray kHead = "{\"ec\":200,\"data\":{\"pad\":\"";
+        static const QByteArray kTail = "\"}}";
+        while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 1024 * 1024 && _sent < _total) {
+            QByteArray chunk;
+            if (_sent == 0)
+                chunk = kHead;
+            const qint64 room = _total - _sent - chunk.size() - kTail.size();
+            chunk += QByteArray(int(qBound(qint64(0), room, qint64(256 * 1024))), ' ');
+            if (_sent + chunk.size() + kTail.size() == _total)
+                chunk += kTail;
+            const qint64 written = s->write(chunk);
+            if (written < 0)
+                return;
+            _sent += written;
+        }
+        if (_sent >= _total && !_announce)
+            s->disconnectFromHost();
+    }
+    QTcpServer _server;
+    qint64 _total;
+    bool _announce;
+    qint64 _sent = 0;
+};
+} // namespace
+
+// A reply body beyond the limit, announced or not, is a failed request with its toast, and the
+// client stops reading it long before its end; a large reply within the limit goes through.
+void TestRequest::oversizedReplyIsCutOff_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("announce");
+    QTest::addColumn<qint64>("ec");
+    const qint64 limit = AbsRequest::kMaxReplyBytes;
+    QTest::newRow("announced, 200 MB") << 200 * 1024 * 1024LL << true << qint64(-1);
+    QTest::newRow("streamed, 96 MB") << 96 * 1024 * 1024LL << false << qint64(-1);
+    QTest::newRow("streamed, one byte over") << limit + 1 << false << qint64(-1);
+    QTest::newRow("announced, 4 MB") << 4 * 1024 * 1024LL << true << qint64(200);
+}
+void TestRequest::oversizedReplyIsCutOff()
+{
+    QFETCH(qint64, total);
+    QFETCH(bool, announce);
+    QFETCH(qint64, ec);
+    LargeReplyServer server(total, announce);
+    QVERIFY(server.listen());
+    env.pointAt(server.baseUrl());
+    CommonRequest r;
+    r.path(QStringLiteral("data"), QStringLiteral("export"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, ec);
+    if (ec == 200) {
+        QVERIFY(env.toasts.isEmpty());
+        QCOMPARE(qint64(res.data->value("pad", std::string()).size()), total - 28); // less the JSON around it
+        return;
+    }
+    QVERIFY(!res.data);
+    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 返回的数据过大")});
+    // Announced: dropped at the head; streamed: soon after the limit, not at the end.
+    // (Socket buffers on both sides hold some megabytes more than the client has read.)
+    const qint64 stoppedBy = announce ? 24 * 1024 * 1024LL : AbsRequest::kMaxReplyBytes + 24 * 1024 * 1024LL;
+    if (total > stoppedBy)
+        QVERIFY2(server.sent() < stoppedBy, qPrintable(QString::number(server.sent())));
 }
 
 KELORA_TEST_MAIN(TestRequest)

@@ -8,10 +8,13 @@
 #include "platform/SecretStore.h"
 #include "texts/S.h"
 #include "ui/account/AccountInfoPage.h"
+#include "ui/auth/AuthPanelCode.h"
 #include "ui/auth/LocalAuthPage.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/settings/SettingsPage.h"
 #include "ui/widget/KitAnimations.h"
+
+#include <QPointer>
 
 class TestSettingsScreenshots : public QObject {
     Q_OBJECT
@@ -64,6 +67,14 @@ private slots:
         w->setLockLayer(lock);
         QTest::qWait(50);
         QVERIFY(shots::save(w, dir, QStringLiteral("lock") + shots::suffix(width, dark)));
+        // The pad while it checks the PIN typed.
+        QPointer<AuthPanelCode> pad = lock->findChild<AuthPanelCode *>();
+        QVERIFY(pad);
+        for (int d : {1, 2, 3, 5})
+            pad->onTapNumber(d);
+        QVERIFY(pad->isChecking());
+        QVERIFY(shots::save(w, dir, QStringLiteral("lock_checking") + shots::suffix(width, dark)));
+        QTRY_VERIFY(pad && pad->hasError());
         w->setLockLayer(nullptr);
         delete lock;
         delete w;

@@ -315,6 +315,35 @@ private slots:
             QCOMPARE(shown.last()->totalspend.value_or(-1), 12.0);
     }
 
+    // An answer with code 200 that gives no figures (no data, or data without any figure) is a
+    // failed load: the figures shown stay, and the person is told.
+    void answerWithoutFiguresKeepsTheFigures_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::newRow("null") << "null";
+        QTest::newRow("empty map") << "{}";
+        QTest::newRow("unknown keys") << R"({"foo":1,"bar":[1,2]})";
+        QTest::newRow("figures null") << R"({"totalspend":null,"totalincome":null,"spendcount":null})";
+        QTest::newRow("a string") << R"("junk")";
+        QTest::newRow("a list") << R"([1,2,3])";
+    }
+    void answerWithoutFiguresKeepsTheFigures()
+    {
+        QFETCH(QString, data);
+        MayRefresh r(shown);
+        r.run(true);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
+        const qsizetype before = shown.size();
+        env.toasts.clear();
+        const json broken = json::parse(data.toStdString());
+        handlers->statReply = [broken](const FakeServer::Request &, const json &) { return broken; };
+        r.run(true);
+        // Handed over as a failed load (none): the view keeps the figures of this month.
+        QCOMPARE(shown.size(), before + 1);
+        QVERIFY(!shown.last().has_value());
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+    }
+
     // The category page opened with a fresh stamp shows its local bills without asking; pulling
     // its list down asks the server all the same and shows the answer.
     void categoryPullAsksTheServer_data()

@@ -4,6 +4,10 @@
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/TrickleServer.h"
+#include "common/balance/BalanceFixtures.h"
+#include "core/balance/AssetDataHelper.h"
+#include "core/balance/BalanceStore.h"
+#include "core/balance/BillBalanceWriter.h"
 #include "common/home/HomeFixtures.h"
 #include "database/DBProvider.h"
 #include "core/network/AbsRequest.h"
@@ -231,6 +235,85 @@ private slots:
         QCOMPARE(after.value(kLate, -1), 2);
         QVERIFY(!after.contains(kSynced));
         QVERIFY(!after.contains(kDeleted));
+    }
+
+    // A month reply whose "del_ids" names synchronised bills deleted elsewhere: each is taken
+    // back from its accounts as a delete here would be, so the stored balances equal those
+    // recomputed from the bills left; a bill deleted here and confirmed is not taken back twice.
+    // Only that one is remembered: a later list that still holds a bill deleted elsewhere
+    // stores it again.
+    void serverDeletionTakesBackTheBill()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_bill"));
+        QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_asset"));
+        const QMap<qint64, double> opening{{1, 1000.0}, {2, -200.5}};
+        for (auto it = opening.cbegin(); it != opening.cend(); ++it)
+            balance_fixtures::seedAsset(it.key(), it.value(), 1, 11, QString(), QString(), kUid);
+        const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
+        const auto bill = [&](qint64 id, const char *fields) {
+            return balance_fixtures::billFrom(
+                QStringLiteral(R"({"id":%1,"userid":"%2","bookid":-1,"cateid":1,"time":%3,%4})")
+                    .arg(id).arg(kUid).arg(day).arg(QLatin1String(fields)));
+        };
+        constexpr qint64 kSpend = 910001, kIncome = 910002, kTransfer = 910003, kKept = 910004, kMine = 910005;
+        balance::BillBalanceWriter::save(bill(kSpend, R"("type":0,"money":12.34,"assetid":1)"));
+        balance::BillBalanceWriter::save(bill(kIncome, R"("type":1,"money":100,"assetid":2)"));
+        balance::BillBalanceWriter::save(
+            bill(kTransfer, R"("type":2,"money":50,"fromid":1,"targetid":2,"extra":{"transfee":1.5})"));
+        balance::BillBalanceWriter::save(bill(kKept, R"("type":0,"money":7.77,"assetid":2)"));
+        balance::BillBalanceWriter::save(bill(kMine, R"("type":0,"money":3,"assetid":1)"));
+        QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("UPDATE user_bill SET status=1"));
+        // Deleted here: its money is back at once and its deletion waits to be sent.
+        balance::AssetDataHelper::deleteBill(*balance::store::findBill(kMine));
+
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
+                     + QByteArray::number(kSpend) + "," + QByteArray::number(kIncome) + ","
+                     + QByteArray::number(kTransfer) + "," + QByteArray::number(kMine) + "]}}}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        const QMap<qint64, qint64> after = billTable();
+        QCOMPARE(after.keys(), QList<qint64>{kKept});
+
+        // The balances as the bills left make them.
+        QMap<qint64, double> expected = opening;
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec(QStringLiteral("SELECT type, money, assetid, fromid, targetid, extra FROM user_bill WHERE status<>0")));
+        while (q.next()) {
+            const double money = q.value(1).toDouble();
+            switch (q.value(0).toInt()) {
+            case 0: expected[q.value(2).toLongLong()] -= money; break;
+            case 1: expected[q.value(2).toLongLong()] += money; break;
+            case 2: {
+                const auto extra = json::parse(q.value(5).toString().toStdString(), nullptr, false);
+                const double fee = extra.is_object() ? extra.value("transfee", 0.0) : 0.0;
+                expected[q.value(3).toLongLong()] -= money + fee;
+                expected[q.value(4).toLongLong()] += money;
+                break;
+            }
+            default: QFAIL("unexpected bill type");
+            }
+        }
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const std::optional<balance::AssetRow> stored = balance::store::findAsset(it.key());
+            QVERIFY(stored);
+            QCOMPARE(qRound64(stored->money() * 100), qRound64(it.value() * 100));
+        }
+
+        // A later list that still holds both: the one deleted elsewhere is stored, the one
+        // deleted here is not.
+        json list = json::array();
+        for (qint64 id : {kSpend, kMine}) {
+            json b = makeBill(id, 1).toJson();
+            list.push_back(b);
+        }
+        env.server.setCannedReply(QStringLiteral("bill/list"),
+                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)") + list.dump().c_str() + "}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        const QMap<qint64, qint64> later = billTable();
+        QVERIFY(later.contains(kSpend));
+        QVERIFY(!later.contains(kMine));
     }
 
     // A category list with some unusable records: the login goes through and no blank category

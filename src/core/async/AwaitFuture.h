@@ -1,8 +1,12 @@
 #pragma once
 #include <QFuture>
 #include <QFutureWatcher>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTimer>
 #include <coroutine>
+#include <memory>
+#include <type_traits>
 
 // Waits for a future of the thread pool without blocking the GUI thread. The waiting coroutine
 // resumes on the GUI thread from a fresh turn of the event loop, never inside the watcher's
@@ -27,4 +31,20 @@ template<typename T>
 FutureAwaiter<T> awaitFuture(QFuture<T> future)
 {
     return FutureAwaiter<T>{std::move(future)};
+}
+
+// Runs fn (which must not throw) on a thread of the global pool; the future carries its result.
+// For core code, which has no QtConcurrent.
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
+{
+    using T = std::invoke_result_t<Fn>;
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+        promise->addResult(fn());
+        promise->finish();
+    });
+    return future;
 }

@@ -2,6 +2,7 @@
 
 #include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
+#include "core/async/AwaitFuture.h"
 #include "core/kv/KV.h"
 #include "platform/Biometrics.h"
 #include "texts/S.h"
@@ -77,9 +78,12 @@ QCoro::Task<> saveSecurityType(int type, std::optional<QString> code)
     switch (type) {
     case 2:
     case 3:
+        if (code) {
+            // The type and its record are stored together, once the record exists.
+            const QString record = co_await makePinRecordAsync(*code);
+            KV::saveSysString(pinKey, record);
+        }
         KV::saveSysInt(typeKey, type);
-        if (code)
-            KV::saveSysString(pinKey, makePinRecord(*code));
         break;
     case 1:
         if (isSecurityBioSupported())
@@ -96,16 +100,32 @@ QCoro::Task<> saveSecurityType(int type, std::optional<QString> code)
     co_return;
 }
 
-QString getSecurityCode()
+QString getSecurityCode() { return KV::getSysString(KV::userKey(kPinKey)).value_or(QString()); }
+
+QCoro::Task<QString> migrateSecurityCode()
 {
     const QString key = KV::userKey(kPinKey);
-    const QString record = KV::getSysString(key).value_or(QString());
-    if (isPlainRecord(record)) {
-        const QString migrated = makePinRecord(record);
-        KV::saveSysString(key, migrated);
-        return migrated;
-    }
-    return record;
+    const QString plain = KV::getSysString(key).value_or(QString());
+    if (!isPlainRecord(plain))
+        co_return plain;
+    const QString migrated = co_await makePinRecordAsync(plain);
+    // A PIN set or removed meanwhile stays as it is.
+    if (KV::getSysString(key).value_or(QString()) != plain)
+        co_return KV::getSysString(key).value_or(QString());
+    KV::saveSysString(key, migrated);
+    co_return migrated;
+}
+
+QCoro::Task<bool> checkSecurityCodeAsync(QString pin, QString record)
+{
+    QFuture<bool> work = runOnPool([pin, record] { return checkSecurityCode(pin, record); });
+    co_return co_await awaitFuture(work);
+}
+
+QCoro::Task<QString> makePinRecordAsync(QString pin)
+{
+    QFuture<QString> work = runOnPool([pin] { return makePinRecord(pin); });
+    co_return co_await awaitFuture(work);
 }
 
 bool checkSecurityCode(const QString &pin, const QString &record)

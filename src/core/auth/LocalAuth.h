@@ -21,13 +21,23 @@ int getSecurityProtectType();
 // Stores the type (and the PIN record of code, when given). Type 1 needs isSecurityBioSupported;
 // refused or unknown types change nothing. The per-user keys are resolved once, when called, so
 // a logout that clears the user meanwhile still turns off the lock of the user it was meant for.
+// With a code it completes once the record is derived (off the interface thread) and stored
+// with the type; without one it stores at once.
 QCoro::Task<> saveSecurityType(int type, std::optional<QString> code = std::nullopt);
-// The stored PIN record ("" when none); an earlier plain four-digit PIN is migrated here.
+// The stored PIN record as it is ("" when none), an earlier plain four-digit PIN included
+// (checkSecurityCode accepts both). Reading costs nothing.
 QString getSecurityCode();
-// True when record is the salted digest of pin, or the earlier plain form equal to it.
+// Replaces an earlier plain PIN by its digest record. The digest is derived off the interface
+// thread, and the record is replaced only while the store still holds that plain PIN.
+// Completes with the record stored then.
+QCoro::Task<QString> migrateSecurityCode();
+// True when record is the salted digest of pin, or the earlier plain form equal to it. The
+// digest takes a good part of a second: the interface uses checkSecurityCodeAsync.
 bool checkSecurityCode(const QString &pin, const QString &record);
-// The digest record of a PIN under a fresh salt.
+QCoro::Task<bool> checkSecurityCodeAsync(QString pin, QString record);
+// The digest record of a PIN under a fresh salt (slow, as above).
 QString makePinRecord(const QString &pin);
+QCoro::Task<QString> makePinRecordAsync(QString pin);
 // A record of exactly four decimal digits, as earlier versions stored the PIN.
 bool isPlainRecord(const QString &record);
 

@@ -194,6 +194,28 @@ void AssetDataHelper::deleteBill(BillRow bill)
     out.send();
 }
 
+void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, const QList<Bill> *sentBills)
+{
+    if (!result)
+        return;
+    Announcements out;
+    Transaction tx;
+    const bool undoing = !currentUserId().isEmpty();
+    BillDao().saveSyncResult(result, sentBills, [&](const QList<qint64> &ids) {
+        if (!undoing)
+            return;
+        for (qint64 id : ids) {
+            // Read again for each: undoing a spend removes its refunds, which the same answer
+            // may name too; they are undone once.
+            const std::optional<BillRow> stored = store::findBill(id);
+            if (stored && stored->status() != 0)
+                undo(*stored, out);
+        }
+    });
+    tx.commit();
+    out.send();
+}
+
 qint64 AssetDataHelper::clearBookRange(const QString &userId, qint64 bookId, qint64 start, qint64 end)
 {
     Announcements out;

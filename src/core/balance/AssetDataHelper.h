@@ -1,4 +1,6 @@
 #pragma once
+#include "bean/Bill.h"
+#include "bean/SyncData.h"
 #include "core/balance/BalanceRows.h"
 
 #include <QList>
@@ -53,6 +55,11 @@ public:
     // is already marked deleted is not undone a second time; a refund without a stored row (it
     // went with its spend) changes nothing.
     static void deleteBill(BillRow bill);
+
+    // Stores the server's answer to a sync (BillDao::saveSyncResult) in one transaction with
+    // the undoing of every bill it deletes that this device did not delete itself: a bill
+    // deleted on the server's word leaves the balances as a delete here would.
+    static void applySyncResult(const std::optional<SyncDataSet> &result, const QList<Bill> *sentBills);
 
     // The local step of clearing a book's range, after the server cleared it: undoes each of the
     // user's bills of that book from start to end (seconds, both included) on the balances and

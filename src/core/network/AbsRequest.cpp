@@ -267,6 +267,23 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
+    // A body larger than any real answer is not read on: the reply is dropped as soon as its
+    // announced length or what has arrived passes the limit. The abort is queued, so it never
+    // ends this coroutine from inside one of the reply's own signals.
+    bool tooLarge = false;
+    auto dropIfTooLarge = [&](qint64 bytes) {
+        if (tooLarge || bytes <= kMaxReplyBytes)
+            return;
+        tooLarge = true;
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            dropIfTooLarge(length.toLongLong());
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                     [&](qint64 received, qint64) { dropIfTooLarge(received); });
     timer.start(client->timeoutMs);
 
     co_await qCoro(reply).waitForFinished();
@@ -275,7 +292,12 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray replyBody = reply->readAll();
+    const QByteArray replyBody = tooLarge ? QByteArray() : reply->readAll();
+    if (tooLarge || replyBody.size() > kMaxReplyBytes) {
+        toast(QStringLiteral("请求失败: 返回的数据过大"));
+        logger::d(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));
+        co_return failed;
+    }
     if (!timedOut.isEmpty()) {
         toast(QStringLiteral("请求失败: 连接超时(type=%1)").arg(timedOut));
         logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, timedOut));

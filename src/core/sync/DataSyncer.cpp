@@ -1,6 +1,7 @@
 #include "core/sync/DataSyncer.h"
 
 #include "account/AccountManager.h"
+#include "core/balance/AssetDataHelper.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BillAPI.h"
 #include "database/BillDao.h"
@@ -113,5 +114,5 @@ void DataSyncer::applySyncResult(const std::optional<SyncDataSet> &result, const
 {
     // What was sent, kept apart from the table: a row that changed since is left pending.
     const QList<Bill> sentBills = sent.changeList + sent.delList;
-    BillDao().saveSyncResult(result, &sentBills);
+    balance::AssetDataHelper::applySyncResult(result, &sentBills);
 }

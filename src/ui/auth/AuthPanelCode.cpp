@@ -9,6 +9,7 @@
 #include "ui/auth/LocalAuthErrorSheet.h"
 #include "ui/auth/PinPlaces.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KitButton.h"
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -161,6 +163,9 @@ AuthPanelCode::AuthPanelCode(bool withBio, std::function<void(bool)> onResult, Q
     , m_onResult(std::move(onResult))
     , m_record(local_auth::getSecurityCode())
 {
+    // An earlier plain PIN is checked as it is; its digest record is made off this thread.
+    if (local_auth::isPlainRecord(m_record))
+        async::startDetached(local_auth::migrateSecurityCode(), "pin record");
     setObjectName(QStringLiteral("AuthPanelCode"));
     setFocusPolicy(Qt::StrongFocus);
     auto *col = new QVBoxLayout(this);
@@ -183,7 +188,17 @@ AuthPanelCode::AuthPanelCode(bool withBio, std::function<void(bool)> onResult, Q
     style.checkMark = true;
     m_places = new PinPlaces(style, this);
     col->addWidget(m_places, 0, Qt::AlignHCenter);
-    col->addSpacing(24);
+    // The spinner of a check under way, in a row of its own that is always there, so that
+    // nothing moves when it shows.
+    auto *checkRow = new QWidget(this);
+    checkRow->setFixedHeight(24);
+    auto *checkLayout = new QHBoxLayout(checkRow);
+    checkLayout->setContentsMargins(0, 4, 0, 4);
+    m_spinner = new ActivityIndicator(16, checkRow);
+    m_spinner->setObjectName(QStringLiteral("lockChecking"));
+    m_spinner->hide();
+    checkLayout->addWidget(m_spinner, 0, Qt::AlignCenter);
+    col->addWidget(checkRow);
 
     m_keys = new QGridLayout;
     for (int d = 1; d <= 9; ++d) {
@@ -267,22 +282,36 @@ void AuthPanelCode::onTapNumber(int digit)
     if (m_typed.size() >= 4)
         return;
     m_typed += QString::number(digit);
-    if (m_typed.size() == 4) {
-        if (local_auth::checkSecurityCode(m_typed, m_record)) {
-            m_onResult(true);
-            return;
-        }
-        m_typed.clear();
-        m_error = true;
-        m_places->shake();
+    redraw();
+    if (m_typed.size() == 4)
+        async::startDetached(checkTyped(), "pin check");
+}
+
+QCoro::Task<> AuthPanelCode::checkTyped()
+{
+    QPointer<AuthPanelCode> self(this);
+    m_checking = true;
+    m_spinner->show();
+    const bool ok = co_await local_auth::checkSecurityCodeAsync(m_typed, m_record);
+    if (!self)
+        co_return;
+    m_checking = false;
+    m_spinner->hide();
+    if (ok) {
+        // The lock page may go with the result: nothing of the pad is touched after it.
+        m_onResult(true);
+        co_return;
     }
+    m_typed.clear();
+    m_error = true;
+    m_places->shake();
     redraw();
 }
 
 void AuthPanelCode::onDelete()
 {
     vibrate::vibrate_click();
-    if (m_typed.isEmpty())
+    if (m_typed.isEmpty() || m_checking)
         return;
     m_typed.chop(1);
     redraw();

@@ -45,6 +45,21 @@ QPainterPath roundedPath(const QRectF &r, const CornerRadii &c)
     return p;
 }
 
+void paintCheckBox(QPainter &p, const QRectF &box, bool checked, const Theme &t)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(checked ? t.secondary : t.hintColor, 1.5));
+    p.setBrush(checked ? t.secondary : Qt::transparent);
+    p.drawRoundedRect(box, 3, 3);
+    if (checked) {
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.left() + 7.5, box.bottom() - 5));
+        p.drawLine(QPointF(box.left() + 7.5, box.bottom() - 5), QPointF(box.right() - 4, box.top() + 5));
+    }
+    p.restore();
+}
+
 TextStyle buildHintTextStyle(const Theme &t, std::optional<QColor> color, std::optional<int> size)
 {
     if (!color && !size)

@@ -17,6 +17,9 @@ struct CornerRadii {
 CornerRadii buildRoundCorner(bool onlyTop = false, bool onlyBottom = false, bool onlyLeft = false,
                              bool onlyRight = false, qreal size = 8);
 QPainterPath roundedPath(const QRectF &r, const CornerRadii &c);
+// A painted check box of painted lists: an outline in the hint colour, or filled in the accent
+// colour with a white tick when checked.
+void paintCheckBox(QPainter &p, const QRectF &box, bool checked, const Theme &t);
 
 // The hint style: the small-body style itself, or a copy with the given colour/size.
 TextStyle buildHintTextStyle(const Theme &t, std::optional<QColor> color = std::nullopt, std::optional<int> size = std::nullopt);

@@ -10,7 +10,6 @@
 #include "texts/S.h"
 #include "ui/base/WebPage.h"
 #include "ui/common/Decorations.h"
-#include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/theme/AppTheme.h"
@@ -24,7 +23,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -127,11 +125,11 @@ CurrencyManagePage::CurrencyManagePage(QWidget *parent)
     auto *search = new SearchRow(inner);
     m_search = search->field;
     il->addWidget(search);
-    auto *rows = new QWidget(inner);
-    m_rows = new QVBoxLayout(rows);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(0);
-    il->addWidget(rows);
+    m_list = new CurrencyListView(true, inner);
+    connect(m_list, &CurrencyListView::rowClicked, this, [this](int row) {
+        _toggleSelected(m_list->model()->at(row).symbol.value_or(QString()));
+    });
+    il->addWidget(m_list);
     cl->addWidget(currency_views::centredColumn(inner));
     cl->addStretch(1);
     m_scroll->setWidget(content);
@@ -186,7 +184,7 @@ void CurrencyManagePage::onGetCurrencyList(const std::optional<QList<Currency>> 
     if (list) {
         m_full = *list;
         m_shown = *list;
-        rebuildRows();
+        showRows();
     }
     if (stop)
         m_refreshButton->stopRefresh();
@@ -198,7 +196,7 @@ void CurrencyManagePage::_doSearch(const QString &text)
     if (keyword.isEmpty()) {
         m_shown = m_full;
         m_lastKeyword.reset();
-        rebuildRows();
+        showRows();
         return;
     }
     async::startDetached(search(keyword), "currency search");
@@ -222,7 +220,7 @@ QCoro::Task<> CurrencyManagePage::search(QString keyword)
 void CurrencyManagePage::onSearch(const QList<Currency> &rows)
 {
     m_shown = rows;
-    rebuildRows();
+    showRows();
 }
 
 void CurrencyManagePage::_toggleSelected(const QString &symbol)
@@ -240,18 +238,9 @@ void CurrencyManagePage::_toggleSelected(const QString &symbol)
     for (Currency &c : m_full)
         if (c.symbol == symbol)
             c.iscommon = changed->iscommon;
-    rebuildRows();
+    m_list->model()->updateCurrency(*changed);
     async::startDetached(CurrencyManagePresenterImpl::setSelect(*changed), "currency choice");
     EventBus::instance().sendEvent(QStringLiteral("currency.select_change"));
 }
 
-void CurrencyManagePage::rebuildRows()
-{
-    const int scrollY = m_scroll->verticalScrollBar() ? m_scroll->verticalScrollBar()->value() : 0;
-    base::clearLayout(m_rows, base::LayoutClear::Detached);
-    for (const Currency &c : m_shown) {
-        const QString symbol = c.symbol.value_or(QString());
-        m_rows->addWidget(new CurrencyManageItemWidget(c, [this, symbol] { _toggleSelected(symbol); }));
-    }
-    QTimer::singleShot(0, this, [this, scrollY] { m_scroll->verticalScrollBar()->setValue(scrollY); });
-}
+void CurrencyManagePage::showRows() { m_list->model()->setCurrencies(m_shown); }

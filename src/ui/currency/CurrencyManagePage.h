@@ -6,14 +6,16 @@
 #include <QList>
 #include <optional>
 
+class CurrencyListView;
 class KLRefreshButton;
 class KLRefreshIndicator;
 class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 
-// All currencies with their prices: the base currency at the top, a search, and a checkbox per
-// currency that chooses the currencies offered when bills and accounts are entered.
+// All currencies with their prices: the base currency at the top, a search, and a check box per
+// currency that chooses the currencies offered when bills and accounts are entered. The list is
+// painted from a model: a search or a tick changes the model, never a widget per currency.
 class CurrencyManagePage : public BasePage {
     Q_OBJECT
 public:
@@ -32,6 +34,7 @@ public:
     bool isFirstLoad() const { return m_firstLoad; }
     KLRefreshButton *refreshButton() const { return m_refreshButton; }
     KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
+    CurrencyListView *listView() const { return m_list; }
     void _toggleSelected(const QString &symbol);
 
 protected:
@@ -40,7 +43,7 @@ protected:
 private:
     QCoro::Task<> _startRefresh();
     void _doSearch(const QString &text);
-    void rebuildRows();
+    void showRows();
 
     QList<Currency> m_full, m_shown;
     bool m_firstLoad = true;
@@ -49,5 +52,5 @@ private:
     KLRefreshButton *m_refreshButton = nullptr;
     KLRefreshIndicator *m_indicator = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QVBoxLayout *m_rows = nullptr;
+    CurrencyListView *m_list = nullptr;
 };

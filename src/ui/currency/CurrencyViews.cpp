@@ -17,6 +17,7 @@
 #include "ui/common/Decorations.h"
 #include "ui/common/PressHold.h"
 #include "ui/common/StyledLabel.h"
+#include "ui/common/TapTracker.h"
 #include "ui/common/netimage/NetImageView.h"
 #include "ui/currency/CurrencyManagePage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -29,7 +30,8 @@
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 
-#include <QCheckBox>
+#include <QPaintEvent>
+#include <QPainterPath>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -132,32 +134,208 @@ void paintRowLine(QWidget *w)
 } // namespace
 } // namespace currency_views
 
-CurrencyManageItemWidget::CurrencyManageItemWidget(const Currency &currency, std::function<void()> onToggle,
-                                                   QWidget *parent)
+// ---- painted currency list ----
+
+int CurrencyListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_list.size()); }
+
+QVariant CurrencyListModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_list.size())
+        return {};
+    const Currency &c = m_list.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return c.name.value_or(QString());
+    case Qt::CheckStateRole:
+        return c.iscommon == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::UserRole:
+        return c.symbol.value_or(QString());
+    default:
+        return {};
+    }
+}
+
+void CurrencyListModel::setCurrencies(QList<Currency> list)
+{
+    beginResetModel();
+    m_list = std::move(list);
+    endResetModel();
+}
+
+int CurrencyListModel::rowOf(const QString &symbol) const
+{
+    for (int i = 0; i < m_list.size(); ++i)
+        if (m_list.at(i).symbol == symbol)
+            return i;
+    return -1;
+}
+
+void CurrencyListModel::updateCurrency(const Currency &currency)
+{
+    const int row = rowOf(currency.symbol.value_or(QString()));
+    if (row < 0)
+        return;
+    m_list[row] = currency;
+    emit dataChanged(index(row), index(row));
+}
+
+CurrencyRowDelegate::CurrencyRowDelegate(bool checkable, QWidget *canvas)
+    : QStyledItemDelegate(canvas)
+    , m_checkable(checkable)
+    , m_canvas(canvas)
+{
+}
+
+int CurrencyRowDelegate::rowHeight() const
+{
+    const Theme &t = AppTheme::current();
+    const int texts = QFontMetrics(t.bodyMedium.font()).height() + 2 + QFontMetrics(t.bodySmall.font()).height();
+    return 10 + qMax(texts, qMax(currency_views::logoSize(m_canvas).height(), 20)) + 10;
+}
+
+QSize CurrencyRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+    return {option.rect.width(), rowHeight()};
+}
+
+void CurrencyRowDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const auto *model = qobject_cast<const CurrencyListModel *>(index.model());
+    if (!model || index.row() >= model->rowCount())
+        return;
+    const Currency &c = model->at(index.row());
+    const Theme &t = AppTheme::current();
+    const QRect r = option.rect;
+    p->save();
+    p->fillRect(r, t.cardColor);
+    p->fillRect(QRectF(r.left() + 16, r.bottom() + 0.5, r.width() - 16, 0.5), t.dividerColor);
+
+    // The logo, cover-fitted with small round corners; the placeholder until it is loaded.
+    const QSize logo = currency_views::logoSize(m_canvas);
+    const QRect logoRect(r.left() + 16, r.top() + (r.height() - logo.height()) / 2, logo.width(), logo.height());
+    const QUrl url(c.logo.value_or(QString()));
+    NetImageLoader *loader = NetImageLoader::instance();
+    const qreal dpr = m_canvas->devicePixelRatioF();
+    QPixmap pm = loader->pixmap(url, (QSizeF(logo) * dpr).toSize(), NetImageLoader::Fit::Cover);
+    if (pm.isNull()) {
+        const NetImageLoader::State state = loader->state(url);
+        if (state == NetImageLoader::State::Loading)
+            loader->repaintWhenReady(url, m_canvas);
+        netimage::paintPlaceholder(*p, logoRect, 2, state == NetImageLoader::State::Failed);
+    } else {
+        pm.setDevicePixelRatio(dpr);
+        p->setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(logoRect), 2, 2);
+        p->setClipPath(clip);
+        p->drawPixmap(logoRect.topLeft(), pm);
+        p->setClipping(false);
+    }
+
+    int right = r.right() - 16;
+    if (m_checkable) {
+        const QRectF box(right - 17, r.top() + (r.height() - 18) / 2.0, 18, 18);
+        base::paintCheckBox(*p, box, c.iscommon == 1, t);
+        right -= 18 + 12;
+    }
+    const int x = logoRect.right() + 1 + 12;
+    const int w = qMax(0, right - x);
+    const QFont nameFont = t.bodyMedium.font();
+    const QFont priceFont = t.bodySmall.font();
+    const QFontMetrics nameFm(nameFont), priceFm(priceFont);
+    const int top = r.top() + (r.height() - (nameFm.height() + 2 + priceFm.height())) / 2;
+    p->setFont(nameFont);
+    p->setPen(t.bodyMedium.color.isValid() ? t.bodyMedium.color : t.textMain);
+    // Elided to the width already; not clipped to the line, so an underscore or a descender
+    // below the font's descent still shows.
+    p->drawText(QRect(x, top, w, nameFm.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                nameFm.elidedText(c.name.value_or(QString()), Qt::ElideRight, w));
+    p->setFont(priceFont);
+    p->setPen(t.hintColor);
+    p->drawText(QRect(x, top + nameFm.height() + 2, w, priceFm.height()),
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                priceFm.elidedText(currency_views::priceLine(c), Qt::ElideRight, w));
+    p->restore();
+}
+
+CurrencyListView::CurrencyListView(bool checkable, QWidget *parent)
     : QWidget(parent)
-    , m_symbol(currency.symbol.value_or(QString()))
-    , m_onToggle(std::move(onToggle))
+    , m_model(new CurrencyListModel(this))
+    , m_delegate(new CurrencyRowDelegate(checkable, this))
 {
-    setObjectName(QStringLiteral("currency_") + m_symbol);
-    m_check = new QCheckBox(this);
-    m_check->setChecked(currency.iscommon == 1);
-    m_check->setAccessibleName(currency.name.value_or(m_symbol));
-    // The row decides the state: a click on the box asks for the toggle like a click on the row.
-    connect(m_check, &QCheckBox::clicked, this, [this](bool) {
-        m_check->setChecked(!m_check->isChecked());
-        if (m_onToggle)
-            m_onToggle();
-    });
-    currency_views::currencyRow(this, currency, m_check);
+    setObjectName(QStringLiteral("currencyList"));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &CurrencyListView::relayout);
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { update(rowRect(from.row()).united(rowRect(to.row()))); });
+    // The row height follows the text styles of the theme in force.
+    AppTheme::follow(this, [this](const Theme &) { relayout(); });
+    relayout();
 }
 
-void CurrencyManageItemWidget::mouseReleaseEvent(QMouseEvent *e)
+void CurrencyListView::relayout()
 {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onToggle)
-        m_onToggle();
+    m_rowHeight = m_delegate->rowHeight();
+    setFixedHeight(m_rowHeight * m_model->rowCount());
+    update();
 }
 
-void CurrencyManageItemWidget::paintEvent(QPaintEvent *) { currency_views::paintRowLine(this); }
+void CurrencyListView::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    // The logo size follows the window's width class.
+    if (m_delegate->rowHeight() != m_rowHeight)
+        relayout();
+}
+
+QRect CurrencyListView::rowRect(int row) const
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return {};
+    return QRect(0, row * m_rowHeight, width(), m_rowHeight);
+}
+
+int CurrencyListView::rowAt(int y) const
+{
+    if (m_rowHeight <= 0 || y < 0)
+        return -1;
+    const int row = y / m_rowHeight;
+    return row < m_model->rowCount() ? row : -1;
+}
+
+void CurrencyListView::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    int painted = 0;
+    QStyleOptionViewItem opt;
+    const int last = qMin(m_model->rowCount() - 1, m_rowHeight > 0 ? e->rect().bottom() / m_rowHeight : -1);
+    for (int row = qMax(0, rowAt(e->rect().top())); row <= last; ++row) {
+        opt.rect = rowRect(row);
+        m_delegate->paint(&p, opt, m_model->index(row));
+        ++painted;
+    }
+    m_lastPainted = painted;
+}
+
+void CurrencyListView::mousePressEvent(QMouseEvent *e)
+{
+    m_taps.press(e->position().toPoint());
+    // Not taken here: the scroll area (and its pull-to-refresh) sees the press too.
+    e->ignore();
+}
+
+void CurrencyListView::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton)
+        return;
+    const QPoint pos = e->position().toPoint();
+    if (!m_taps.releaseIsTap(pos))
+        return;
+    const int row = rowAt(pos.y());
+    if (row >= 0 && rect().contains(pos))
+        emit rowClicked(row);
+}
 
 CurrencySimpleItemWidget::CurrencySimpleItemWidget(const Currency &currency, std::function<void()> onTap, QWidget *parent)
     : QWidget(parent)

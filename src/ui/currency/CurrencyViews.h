@@ -1,17 +1,20 @@
 #pragma once
 #include "bean/Currency.h"
 #include "currency/CurrencyConvertor.h"
+#include "ui/common/TapTracker.h"
 #include "ui/widget/sheet/ListSheet.h"
 
+#include <QAbstractListModel>
 #include <QObject>
+#include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
 
 class QLabel;
-class QCheckBox;
 
 namespace currency_views {
 // The logo box: 42 px wide on phone-width layouts, 56 otherwise, two thirds as high.
@@ -29,22 +32,75 @@ QVBoxLayout *scrollColumnPage(QWidget *page, const QString &title, const QMargin
                               const std::function<QWidget *(QScrollArea *)> &wrap = {});
 } // namespace currency_views
 
-// A currency with its logo, name, price line and a checkbox; a tap on the row or the box toggles.
-class CurrencyManageItemWidget : public QWidget {
+// The currencies of a list, one row each.
+class CurrencyListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    CurrencyManageItemWidget(const Currency &currency, std::function<void()> onToggle, QWidget *parent = nullptr);
-    QCheckBox *checkBox() const { return m_check; }
-    QString symbol() const { return m_symbol; }
+    using QAbstractListModel::QAbstractListModel;
 
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void paintEvent(QPaintEvent *) override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    // Display: the name; check state: chosen or not; user role: the code.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    void setCurrencies(QList<Currency> list);
+    const Currency &at(int row) const { return m_list.at(row); }
+    // The row of a code; -1 when the list does not hold it.
+    int rowOf(const QString &symbol) const;
+    // Replaces the row of the currency's code, when there is one.
+    void updateCurrency(const Currency &currency);
 
 private:
-    QString m_symbol;
-    QCheckBox *m_check;
-    std::function<void()> m_onToggle;
+    QList<Currency> m_list;
+};
+
+// Paints a currency row: its logo, name and price line, a check box when the list has them, and
+// the divider under it.
+class CurrencyRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    // canvas: where the rows are painted (repainted when a logo arrives; its width class picks
+    // the logo size).
+    CurrencyRowDelegate(bool checkable, QWidget *canvas);
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    // Every row has this height.
+    int rowHeight() const;
+
+private:
+    bool m_checkable;
+    QWidget *m_canvas;
+};
+
+// A painted currency list that takes its whole height inside the page's scrolling area: rows are
+// painted only where they are in view and no widget is made per currency. A tap on a row (a
+// release near its press) emits rowClicked; a press is left to the scroll area too, so pulling
+// it down still refreshes.
+class CurrencyListView : public QWidget {
+    Q_OBJECT
+public:
+    explicit CurrencyListView(bool checkable, QWidget *parent = nullptr);
+    CurrencyListModel *model() const { return m_model; }
+    QRect rowRect(int row) const;
+    int rowAt(int y) const;
+    // Rows painted by the last paint pass (benchmarks and tests).
+    int lastPaintedRows() const { return m_lastPainted; }
+
+signals:
+    void rowClicked(int row);
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void relayout();
+    CurrencyListModel *m_model;
+    CurrencyRowDelegate *m_delegate;
+    int m_rowHeight = 0;
+    int m_lastPainted = 0;
+    TapTracker m_taps;
 };
 
 // A tappable currency row of the pickers.

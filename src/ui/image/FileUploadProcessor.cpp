@@ -219,14 +219,21 @@ QCoro::Task<> FileUploadProcessor::runSingleTask(std::shared_ptr<AbsFileUploader
     const FileItemPtr item = task->file;
     std::optional<QString> prepared;
     bool readFailed = false;
+    std::optional<QString> refused;
     try {
         prepared = co_await ImageFileProcess::preProcessFile(*item);
+    } catch (const ImageRefused &e) {
+        readFailed = true;
+        refused = e.message();
     } catch (const std::exception &) {
         readFailed = true;
     }
     if (readFailed) {
-        // A picture that cannot be prepared fails at once, rather than waiting for ever.
+        // A picture that cannot be prepared fails at once, rather than waiting for ever; one
+        // that is refused says why. Nothing of it is uploaded, and its tile shows it failed.
         logger::d(QStringLiteral("picture preparation failed"));
+        if (refused)
+            seams::showToast(*refused, true);
         item->status = FileItem::STATUS_FAILED;
         item->path.reset();
         notify(item);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,6 +18,13 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QtConcurrent/QtConcurrentRun>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -63,35 +71,87 @@ QImage decode(const QByteArray &bytes)
     return reader.read();
 }
 
-QByteArray readWhole(const QString &path)
+// Reads at most one byte past the limit, so a file that grew after it was measured is caught
+// without being read whole.
+QByteArray readLimited(QFile &f)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        throw ImageReadError("picture cannot be read");
-    return f.readAll();
+    QByteArray bytes = f.read(ImageFileProcess::kMaxSourceBytes + 1);
+    if (bytes.size() > ImageFileProcess::kMaxSourceBytes)
+        throw ImageRefused::tooLarge();
+    return bytes;
 }
 
 // What the worker hands back: the prepared file, or why there is none.
 struct Prepared {
     bool readFailed = false;
+    std::optional<QString> refused;
     std::optional<QString> path;
 };
 
 } // namespace
 
-QByteArray ImageFileProcess::compressForDesktop(const QByteArray &bytes)
+ImageRefused ImageRefused::notAPicture() { return ImageRefused("所选文件不是图片，未上传"); }
+ImageRefused ImageRefused::tooLarge() { return ImageRefused("图片不能大于50MB，未上传"); }
+ImageRefused ImageRefused::aLink() { return ImageRefused("所选文件是一个链接，请选择图片文件本身"); }
+
+QByteArray ImageFileProcess::readPicked(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    // Opened without following a link and without waiting on a pipe; what was opened is what
+    // is measured and read.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw ImageRefused::aLink();
+        throw ImageReadError("picture cannot be read");
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw ImageRefused::notAPicture();
+    }
+    if (st.st_size > kMaxSourceBytes) {
+        ::close(fd);
+        throw ImageRefused::tooLarge();
+    }
+    QFile f;
+    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ImageReadError("picture cannot be read");
+    }
+    return readLimited(f);
+#else
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        throw ImageRefused::aLink();
+    if (info.exists() && !info.isFile())
+        throw ImageRefused::notAPicture();
+    if (info.size() > kMaxSourceBytes)
+        throw ImageRefused::tooLarge();
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw ImageReadError("picture cannot be read");
+    return readLimited(f);
+#endif
+}
+
+std::optional<QByteArray> ImageFileProcess::compressForDesktop(const QByteArray &bytes)
 {
     int frames = 0;
     const QString fmt = formatOf(bytes, &frames);
-    if (fmt == QLatin1String("webp") || fmt.isEmpty())
-        return bytes;
-    if (fmt == QLatin1String("gif") && frames > 1)
-        return bytes; // an animation stays an animation
+    if (fmt.isEmpty())
+        return std::nullopt;
     const QImage img = decode(bytes);
     if (img.isNull())
+        return std::nullopt;
+    // WebP stays as it is, and an animation stays an animation: both decode, so they are pictures.
+    if (fmt == QLatin1String("webp") || (fmt == QLatin1String("gif") && frames > 1))
         return bytes;
     const QByteArray jpeg = encodeJpeg(img, 80);
-    return jpeg.isEmpty() ? bytes : jpeg;
+    if (jpeg.isEmpty())
+        return bytes;
+    return jpeg;
 }
 
 std::optional<QByteArray> ImageFileProcess::compressScaled(const QByteArray &bytes, int quality, int minWidth,
@@ -151,24 +211,34 @@ QCoro::Task<std::optional<QString>> ImageFileProcess::preProcessFile(const FileI
         Prepared out;
         QByteArray source;
         try {
-            source = readWhole(path);
+            source = readPicked(path);
+        } catch (const ImageRefused &e) {
+            out.refused = e.message();
+            return out;
         } catch (const ImageReadError &) {
             out.readFailed = true;
             return out;
         }
+        // Only what decodes as a picture goes on, as the picture it decoded to.
         std::optional<QByteArray> bytes;
         if (desktop)
             bytes = compressForDesktop(source);
         else
             bytes = compressScaled(source, 70, 1080, 1920);
-        if (!bytes || bytes->isEmpty())
+        if (!bytes || bytes->isEmpty()) {
+            out.refused = ImageRefused::notAPicture().message();
             return out;
+        }
         out.path = writeTempFile(*bytes, dir);
         return out;
     });
     const Prepared prepared = co_await awaitFuture(work);
     if (prepared.readFailed)
         throw ImageReadError("picture cannot be read");
+    if (prepared.refused) {
+        logger::d(QStringLiteral("picture refused: ") + *prepared.refused);
+        throw ImageRefused(prepared.refused->toStdString());
+    }
     if (!prepared.path) {
         logger::d(QStringLiteral("=========图片压缩失败 ") + path);
         co_return std::nullopt;
@@ -182,10 +252,11 @@ QCoro::Task<std::optional<QByteArray>> ImageFileProcess::compressImageForMobile(
 {
     QFuture<std::optional<QByteArray>> work =
         QtConcurrent::run([path, quality, minWidth, minHeight]() -> std::optional<QByteArray> {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
+        try {
+            return compressScaled(readPicked(path), quality, minWidth, minHeight);
+        } catch (const std::exception &) {
             return std::nullopt;
-        return compressScaled(f.readAll(), quality, minWidth, minHeight);
+        }
     });
     co_return co_await awaitFuture(work);
 }

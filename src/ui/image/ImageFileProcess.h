@@ -12,8 +12,12 @@
 // the global pool (QtConcurrent); the awaiting coroutine resumes on the GUI thread.
 class ImageFileProcess {
 public:
-    // The prepared copy's path (a new temporary file), or none when compression gave nothing.
-    // Throws ImageReadError when the picked file cannot be read.
+    // The largest picked file that is taken in; a larger one is refused before it is read.
+    static constexpr qint64 kMaxSourceBytes = 50LL * 1024 * 1024;
+
+    // The prepared copy's path (a new temporary file), or none when it could not be written.
+    // Throws ImageReadError when the picked file cannot be read, and ImageRefused when it is not
+    // a picture, is larger than kMaxSourceBytes, or is a link.
     static QCoro::Task<std::optional<QString>> preProcessFile(const FileItem &item);
     // The picture scaled down as far as the minimum width and height allow, as JPEG bytes of the
     // quality; none when the file cannot be decoded.
@@ -21,9 +25,13 @@ public:
                                                                         int minWidth, int minHeight);
 
     // The synchronous steps (they run on the worker; tests call them directly).
-    // Desktop: a still picture becomes a baseline JPEG of quality 80 at full size; WebP,
-    // animations and data that does not decode are passed on unchanged.
-    static QByteArray compressForDesktop(const QByteArray &bytes);
+    // The picked file's bytes. The file itself must be a regular file: a link is not followed
+    // (it could name any file the user can read) and is refused like a file over the limit or a
+    // device; a file that is gone or unreadable throws ImageReadError.
+    static QByteArray readPicked(const QString &path);
+    // Desktop: a still picture becomes a baseline JPEG of quality 80 at full size; WebP and
+    // animations that decode are passed on unchanged; none when the data is not a picture.
+    static std::optional<QByteArray> compressForDesktop(const QByteArray &bytes);
     static std::optional<QByteArray> compressScaled(const QByteArray &bytes, int quality, int minWidth, int minHeight);
     // Writes the bytes into a new temporary file of the per-user upload folder and returns its
     // path (unpredictable name ending in "_kltmp.jpg", mode 0600); none when it cannot.
@@ -34,4 +42,14 @@ public:
 
 struct ImageReadError : std::runtime_error {
     using std::runtime_error::runtime_error;
+};
+
+// A picked file that is not taken in; what() is the message for the person (UTF-8).
+struct ImageRefused : std::runtime_error {
+    using std::runtime_error::runtime_error;
+    QString message() const { return QString::fromUtf8(what()); }
+
+    static ImageRefused notAPicture();
+    static ImageRefused tooLarge();
+    static ImageRefused aLink();
 };

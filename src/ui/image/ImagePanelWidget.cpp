@@ -10,6 +10,7 @@
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
 #include "ui/image/FileUploadProcessor.h"
+#include "ui/image/ImageFileProcess.h"
 #include "ui/image/ImagePreviewPage.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
@@ -17,6 +18,7 @@
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -160,13 +162,19 @@ void ImageItemWidget::paintEvent(QPaintEvent *)
     if (m_item->isLocalFile()) {
         if (m_localPath != *m_item->path) {
             m_localPath = *m_item->path;
-            QImageReader reader(m_localPath);
-            reader.setAutoTransform(true);
-            // Decoded small: a tile never needs the whole photo.
-            const QSize full = reader.size();
-            if (full.isValid())
-                reader.setScaledSize(full.scaled(px, Qt::KeepAspectRatioByExpanding));
-            m_local = reader.read();
+            m_local = QImage();
+            // Only a plain file of a sane size is opened here: a link, a pipe or a huge file is
+            // refused by the upload queue, and the tile shows it failed.
+            const QFileInfo info(m_localPath);
+            if (!info.isSymLink() && info.isFile() && info.size() <= ImageFileProcess::kMaxSourceBytes) {
+                QImageReader reader(m_localPath);
+                reader.setAutoTransform(true);
+                // Decoded small: a tile never needs the whole photo.
+                const QSize full = reader.size();
+                if (full.isValid())
+                    reader.setScaledSize(full.scaled(px, Qt::KeepAspectRatioByExpanding));
+                m_local = reader.read();
+            }
         }
         if (m_local.isNull()) {
             error = true;

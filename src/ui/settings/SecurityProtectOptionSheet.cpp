@@ -62,9 +62,24 @@ void SecurityProtectOptionSheet::redraw()
     m_rows->addWidget(noneRow);
 }
 
-void SecurityProtectOptionSheet::store(int type, const std::optional<QString> &code)
+void SecurityProtectOptionSheet::store(int type, const std::optional<QString> &code, std::function<void()> then)
 {
-    async::startDetached(local_auth::saveSecurityType(type, code), "save lock");
+    QPointer<SecurityProtectOptionSheet> self(this);
+    async::startDetached(
+        [](QPointer<SecurityProtectOptionSheet> self, int type, std::optional<QString> code,
+           std::function<void()> then) -> QCoro::Task<> {
+            co_await local_auth::saveSecurityType(type, code);
+            if (!self)
+                co_return;
+            self->afterStore(type);
+            if (then)
+                then();
+        }(self, type, code, std::move(then)),
+        "save lock");
+}
+
+void SecurityProtectOptionSheet::afterStore(int type)
+{
     // The store may refuse a type (biometric only without biometrics): show and report what it
     // holds, so the settings row never claims a lock that is not there.
     m_type = local_auth::getSecurityProtectType();
@@ -116,10 +131,11 @@ void SecurityProtectOptionSheet::toggleCode()
         closeOverlayOf(content);
         if (!self)
             return;
-        self->store(self->m_type == 1 ? 3 : 2, pin);
-        functions::toast(S::security_protect_opened());
-        if (self->m_onChanged)
-            self->m_onChanged(self->m_type);
+        self->store(self->m_type == 1 ? 3 : 2, pin, [self] {
+            functions::toast(S::security_protect_opened());
+            if (self->m_onChanged)
+                self->m_onChanged(self->m_type);
+        });
     });
     col->addWidget(setter);
     auto *cancel = new KitButton(S::common_cancel(), KitButton::Kind::Text, content);

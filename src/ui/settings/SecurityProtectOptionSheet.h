@@ -19,7 +19,11 @@ public:
 
 private:
     void redraw();
-    void store(int type, const std::optional<QString> &code = std::nullopt);
+    // Stores the type (and the PIN's record), then shows and announces what is stored. Without a
+    // PIN that is done before it returns; with one, once its record is made off the interface
+    // thread, and then `then` runs (when the sheet still exists).
+    void store(int type, const std::optional<QString> &code = std::nullopt, std::function<void()> then = {});
+    void afterStore(int type);
     std::function<void(int)> m_onChanged;
     int m_type = -1;
     QVBoxLayout *m_rows;

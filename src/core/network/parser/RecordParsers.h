@@ -128,12 +128,15 @@ public:
     }
 };
 
+// A statistics answer without any figure (no data, or data that names none of the figures) is
+// of the wrong shape: read as zeros it would wipe the figures shown.
 class TimeRangeStatParser : public AbsParser<TimeRangeStatistics> {
 public:
     std::optional<TimeRangeStatistics> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        return parser_util::asOptional<TimeRangeStatistics>(
-            TimeRangeStatistics::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data));
+        if (!TimeRangeStatistics::hasFigures(data))
+            throw TypeError("statistics answer holds no figures");
+        return parser_util::asOptional<TimeRangeStatistics>(TimeRangeStatistics::fromJson(data));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "ui/common/billrow/BillListModel.h"
 
+#include "ui/common/TapTracker.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/theme/AppTheme.h"
 
@@ -168,7 +169,7 @@ protected:
     }
     void mousePressEvent(QMouseEvent *e) override
     {
-        m_pressPos = e->position().toPoint();
+        m_taps.press(e->position().toPoint());
         // Not taken here: the scroll area (and a pull-to-refresh on it) sees the press too.
         e->ignore();
     }
@@ -177,9 +178,7 @@ protected:
         if (e->button() != Qt::LeftButton)
             return;
         const QPoint pos = e->position().toPoint();
-        const std::optional<QPoint> pressed = std::exchange(m_pressPos, std::nullopt);
-        // A release far from its press ends a drag (a pull), not a tap.
-        if (pressed && (pos - *pressed).manhattanLength() > QApplication::startDragDistance())
+        if (!m_taps.releaseIsTap(pos))
             return;
         const int row = m_view->rowAt(pos.y());
         if (row >= 0)
@@ -188,7 +187,7 @@ protected:
 
 private:
     BillListView *m_view;
-    std::optional<QPoint> m_pressPos;
+    TapTracker m_taps;
 };
 
 BillListView::BillListView(QWidget *parent)

@@ -250,15 +250,7 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
 
     // Leading part.
     if (o.checkBox) {
-        const QRectF box(x, r.top() + contentH / 2.0 - 9, 18, 18);
-        p.setPen(QPen(o.checked ? t.secondary : t.hintColor, 1.5));
-        p.setBrush(o.checked ? t.secondary : Qt::transparent);
-        p.drawRoundedRect(box, 3, 3);
-        if (o.checked) {
-            p.setPen(QPen(Qt::white, 2));
-            p.drawLine(QPointF(box.left() + 4, box.center().y()), QPointF(box.left() + 7.5, box.bottom() - 5));
-            p.drawLine(QPointF(box.left() + 7.5, box.bottom() - 5), QPointF(box.right() - 4, box.top() + 5));
-        }
+        base::paintCheckBox(p, QRectF(x, r.top() + contentH / 2.0 - 9, 18, 18), o.checked, t);
         x += kCheckColumn;
     } else {
         const QColor dot = base::getBillColor(int(b.type.value_or(-1)));
