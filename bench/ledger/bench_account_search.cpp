@@ -256,9 +256,11 @@ void accountPage(HomeWindow &w)
     functions::recordExpire(QStringLiteral("time_last_refresh_asset_detail_") + QString::number(kAccount));
 
     const int runs = 3;
-    double firstMs = 0, allMs = 0, worstHold = 0, bareFirst = 0, bareAll = 0;
-    g_cpuHold = 0;
-    for (int r = 0; r < runs; ++r) {
+    double firstMs = 0, allMs = 0, worstHold = 0, bareFirst = 0, bareAll = 0, worstCpu = 0;
+    // Run 0 warms up (the first paint of bill rows in a process loads fonts and glyphs once) and is
+    // left out of the figures.
+    for (int r = 0; r <= runs; ++r) {
+        g_cpuHold = 0;
         g_recorder.start();
         QElapsedTimer t;
         t.start();
@@ -286,15 +288,19 @@ void accountPage(HomeWindow &w)
         const double bf = Recorder::replay(beforeFirst);
         rest = beforeFirst + rest;
         const double ba = Recorder::replay(rest);
-        std::printf("    run %d: first rows %.1f ms (bare %.1f), all %d bills %.1f ms (bare %.1f), longest hold %.1f ms, %lld statements\n",
-                    r + 1, first, bf, expected, all, ba, hold, (long long)rest.size());
+        std::printf("    run %d: first rows %.1f ms (bare %.1f), all %d bills %.1f ms (bare %.1f), longest hold %.1f ms "
+                    "(processor %.1f ms), %lld statements\n",
+                    r, first, bf, expected, all, ba, hold, g_cpuHold, (long long)rest.size());
+        w.popPage();
+        QCoreApplication::processEvents();
+        if (r == 0)
+            continue;
+        worstCpu = std::max(worstCpu, g_cpuHold);
         firstMs += first;
         allMs += all;
         bareFirst += bf;
         bareAll += ba;
         worstHold = std::max(worstHold, hold);
-        w.popPage();
-        QCoreApplication::processEvents();
     }
     firstMs /= runs;
     allMs /= runs;
@@ -312,7 +318,7 @@ void accountPage(HomeWindow &w)
     std::printf("    every bill in the list     %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", allMs, bareAll, allMs / bareAll);
     std::printf("    reference: plain OR statement, newest 200 %.1f ms, all %.1f ms\n", plainFirst, plainAll);
     std::printf("    ratio first rows / plain newest 200: %.2f\n", firstMs / plainFirst);
-    std::printf("    longest interface-thread hold: %.1f ms (its processor time: %.1f ms)\n", worstHold, g_cpuHold);
+    std::printf("    longest interface-thread hold: %.1f ms (its processor time: %.1f ms)\n", worstHold, worstCpu);
 }
 
 struct KeyFigures {
