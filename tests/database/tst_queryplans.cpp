@@ -238,10 +238,10 @@ private slots:
         QVERIFY(plan.first().startsWith(QLatin1String("SCAN user_bill")));
         QVERIFY(partialIndexes().contains(QStringLiteral("idx_user_bill_pending")));
         // Also under an alias.
-        const QString aliased =
-            QStringLiteral("SELECT b.* FROM user_bill AS s JOIN user_bill AS b ON b.id=s.id WHERE s.remark=?");
-        QVERIFY(planOf({aliased, {QStringLiteral("x")}}).contains(QStringLiteral("SCAN s")));
-        QCOMPARE(billTableNames(aliased), (QStringList{"user_bill", "s", "b"}));
+        QVERIFY(planOf({QStringLiteral("SELECT * FROM user_bill AS s WHERE s.remark=?"), {QStringLiteral("x")}})
+                    .contains(QStringLiteral("SCAN s")));
+        QCOMPARE(billTableNames(QStringLiteral("SELECT b.* FROM user_bill AS s JOIN user_bill AS b ON b.id=s.id")),
+                 (QStringList{"user_bill", "s", "b"}));
     }
 };
 

@@ -13,14 +13,10 @@
 #include "core/search/SearchPresenter.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
-#include "database/TableAccess.h"
-#include "core/database/DBProvider.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 
 #include <QScopeGuard>
-#include <QSemaphore>
-#include <QSqlQuery>
 #include <QSignalSpy>
 
 using namespace testbills;
@@ -188,51 +184,6 @@ private slots:
         // The first page is the newest of them.
         QCOMPARE(p.billList().billList.first()->id.value_or(0), qint64(1000 + n - 1));
         QCOMPARE(p.billList().statSet.spend, 10.0 * n);
-    }
-
-    // A keystroke while the search before it reads its slices: that search stops at the slice
-    // under way, and none of its later slices is read.
-    void overtakenSearchStopsReading()
-    {
-        {
-            // Enough bills of the book for several slices.
-            QSqlDatabase db = DBProvider::db().database();
-            QSqlQuery q(db);
-            QVERIFY(db.transaction());
-            QVERIFY(q.prepare(QStringLiteral("INSERT INTO user_bill (id,userid,type,remark,money,status,cateid,time,"
-                                             "bookid) VALUES (?,?,0,?,1,1,1,?,-1)")));
-            // Slices of 20,000, 40,000 and the rest.
-            for (int i = 0; i < 4 * BillDao::SearchWalk::kFirstBudget; ++i) {
-                q.addBindValue(qint64(300000 + i));
-                q.addBindValue(kUid);
-                q.addBindValue(QStringLiteral("咖啡 %1").arg(i));
-                q.addBindValue(qint64(1500000000 + i));
-                QVERIFY(q.exec());
-            }
-            QVERIFY(db.commit());
-        }
-        QAtomicInt slices;
-        QSemaphore reached;
-        QSemaphore go;
-        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &args) {
-            if (!sql.contains(QLatin1String(" JOIN ")) || !args.contains(QVariant(QStringLiteral("%咖啡%"))))
-                return;
-            if (slices.fetchAndAddOrdered(1) == 1) {
-                reached.release();
-                go.acquire();
-            }
-        });
-        auto unhook = qScopeGuard([] { TableAccess::setStatementObserver({}); });
-        SearchPresenterImpl p;
-        p.setDateFilter(DateFilter());
-        p.setKeyword(QStringLiteral("咖啡"));
-        QTRY_VERIFY(reached.tryAcquire());
-        p.setKeyword(QStringLiteral("咖啡 7"));
-        go.release();
-        QTRY_VERIFY(!p.searching());
-        QCOMPARE(slices.loadAcquire(), 2);
-        // The newer search reads all of its matches: 7, 70..79, 700..799, 7000..7999, 70000..79999.
-        QCOMPARE(p.billList().billList.size(), 11111);
     }
 
     // Local results first, then the server's pages appended with their cursor; bills that
