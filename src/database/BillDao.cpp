@@ -623,30 +623,55 @@ std::array<int, bill_fields::ColCount> columnsOf(const StatementRow &row)
     }
     return column;
 }
+
+// Puts each row of a statement into `bills` as a record, without a map of every row.
+template<typename Out>
+class BillReader {
+public:
+    BillReader(Out &bills, const std::function<bool(const Bill &)> &filter) : m_bills(bills), m_filter(filter) {}
+    void operator()(const StatementRow &row)
+    {
+        if (!m_mapped) {
+            m_column = columnsOf(row);
+            m_mapped = true;
+        }
+        try {
+            Bill b = bill_fields::read(SqlBillFields{row, m_column});
+            if (m_filter && !m_filter(b))
+                return;
+            put(m_bills, std::move(b));
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+        }
+    }
+
+private:
+    Out &m_bills;
+    const std::function<bool(const Bill &)> &m_filter;
+    std::array<int, bill_fields::ColCount> m_column{};
+    bool m_mapped = false;
+};
 } // namespace
 
 template<typename Out>
 Out BillDao::queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order,
                           bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const
 {
-    // Rows go straight from the statement into records, without a map of every row.
     Out bills;
-    std::array<int, bill_fields::ColCount> column;
-    bool mapped = false;
-    access().queryEach(where, args, QLatin1Char(' ') + order, limit, [&](const StatementRow &row) {
-        if (!mapped) {
-            column = columnsOf(row);
-            mapped = true;
-        }
-        try {
-            Bill b = bill_fields::read(SqlBillFields{row, column});
-            if (filter && !filter(b))
-                return;
-            put(bills, std::move(b));
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
-        }
-    });
+    BillReader<Out> reader(bills, filter);
+    access().queryEach(where, args, QLatin1Char(' ') + order, limit, std::ref(reader));
+    if (loadCategory)
+        attachCategories(bills);
+    return bills;
+}
+
+template<typename Out>
+Out BillDao::statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory) const
+{
+    Out bills;
+    const std::function<bool(const Bill &)> none;
+    BillReader<Out> reader(bills, none);
+    TableAccess::eachRow(sql, args, std::ref(reader));
     if (loadCategory)
         attachCategories(bills);
     return bills;
@@ -791,11 +816,24 @@ QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
                       {userId, packId, qint64(0)}, kTimeDesc, true);
 }
 
-QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId) const
+QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId, int limit) const
 {
-    return queryBillsAs<QList<BillPtr>>(
-        QStringLiteral(" userid=? AND (assetid=? OR fromid=? OR targetid=?) AND status!=?"),
-        {userId, assetId, assetId, assetId, qint64(0)}, kTimeDesc, true, {}, -1);
+    // The bills as the account, as the source of a transfer and as its target, each read along
+    // its (account, time) index and merged newest first: nothing is sorted, and the newest page
+    // reads only its own rows. A bill is taken by the first of the three it meets.
+    QString sql = QStringLiteral(
+        "SELECT * FROM user_bill WHERE assetid=? AND userid=? AND status!=?"
+        " UNION ALL SELECT * FROM user_bill WHERE fromid=? AND assetid IS NOT ? AND userid=? AND status!=?"
+        " UNION ALL SELECT * FROM user_bill WHERE targetid=? AND assetid IS NOT ? AND fromid IS NOT ? AND userid=?"
+        " AND status!=?"
+        " ORDER BY time DESC");
+    QVariantList args{assetId, userId, qint64(0), assetId, assetId, userId, qint64(0),
+                      assetId, assetId, assetId, userId, qint64(0)};
+    if (limit >= 0) {
+        sql += QStringLiteral(" LIMIT ?");
+        args << qint64(limit);
+    }
+    return statementBillsAs<QList<BillPtr>>(sql, args, true);
 }
 
 QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const
@@ -806,12 +844,13 @@ QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reim
                       [reimbursed](const Bill &b) { return b.type == 5 && b.hasBaoxiaoed() == reimbursed; });
 }
 
-QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
-                            const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
-                            const BookFilter &bookFilter, int limit) const
+BillDao::SearchWalk BillDao::searchWalk(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
+                                        const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
+                                        const BookFilter &bookFilter) const
 {
+    SearchWalk walk;
     if (keyword.isEmpty() || bookFilter.books.isEmpty())
-        return {};
+        return walk;
     const QString escaped = escapeKeyword(keyword);
     const QString pattern = QLatin1Char('%') + escaped + QLatin1Char('%');
     const qint64 bookId = bookFilter.books.first().bookid.value_or(-1);
@@ -829,47 +868,114 @@ QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const
             cateIds << qint64(row["id"].get<qint64>());
     }
 
-    // Without a period, "+bookid" keeps the planner off the book-and-time index: a keyword search
-    // then reads a whole book, which a table scan does several times faster than walking the
-    // index. With a period the index reads only that period.
-    const bool period = dateFilter && !dateFilter->isAll();
-    const QString book = period ? QStringLiteral("bookid=?") : QStringLiteral("+bookid=?");
-    QStringList wheres;
-    QVariantList args;
+    // Every condition is on a column of the search index, so the walk reads the index alone and
+    // fetches only the rows that match.
+    QStringList &wheres = walk.m_conditions;
+    QVariantList &args = walk.m_args;
+    wheres << QStringLiteral("s.bookid=?");
+    args << bookId;
     if (bookId == -1) {
-        wheres << "userid=?" << book;
-        args << userId << qint64(-1);
-    } else {
-        wheres << book;
-        args << bookId;
+        wheres << QStringLiteral("s.userid=?");
+        args << userId;
     }
     // Bills deleted locally are gone for the user, here as in every other listing.
-    wheres << "status!=?";
+    wheres << QStringLiteral("s.status!=?");
     args << qint64(0);
-    if (period) {
-        wheres << "time>=?" << "time<=?";
-        args << dateFilter->getStartDayInSec() << dateFilter->getEndDayInSec();
-    }
     if (typesFilter && typesFilter->single && !typesFilter->isAll()) {
-        wheres << "type=?";
+        wheres << QStringLiteral("s.type=?");
         args << (typesFilter->types.empty() ? qint64(-1) : *typesFilter->types.begin());
     }
     if (moneyFilter && moneyFilter->max >= 0 && moneyFilter->max >= moneyFilter->min) {
-        wheres << "money>=?" << "money<=?";
+        wheres << QStringLiteral("s.money>=?") << QStringLiteral("s.money<=?");
         args << moneyFilter->min << moneyFilter->max;
     }
-    QString keywordCondition = QStringLiteral("(remark LIKE ? ESCAPE '/'");
+    QString keywordCondition = QStringLiteral("(s.remark LIKE ? ESCAPE '/'");
     args << pattern;
     const double amount = KLMoneyFormatter::string2Double(escaped, -1);
     if (amount > 0) {
-        keywordCondition += QStringLiteral(" OR money=?");
+        keywordCondition += QStringLiteral(" OR s.money=?");
         args << amount;
     }
     if (!cateIds.isEmpty()) {
-        keywordCondition += QStringLiteral(" OR cateid IN (") + placeholders(cateIds.size()) + QLatin1Char(')');
+        keywordCondition += QStringLiteral(" OR s.cateid IN (") + placeholders(cateIds.size()) + QLatin1Char(')');
         args << cateIds;
     }
     keywordCondition += QLatin1Char(')');
     wheres << keywordCondition;
-    return queryBills(wheres, args, kTimeDesc, true, {}, limit);
+
+    walk.m_bookId = bookId;
+    if (dateFilter && !dateFilter->isAll()) {
+        walk.m_from = dateFilter->getStartDayInSec();
+        walk.m_below = dateFilter->getEndDayInSec() + 1;
+    }
+    walk.m_done = false;
+    return walk;
+}
+
+QList<Bill> BillDao::SearchWalk::next(int budget)
+{
+    if (m_done)
+        return {};
+    // The time of the budget-th bill of the book before the walk's position, along the book's
+    // time index alone: this slice reads the bills from that second on (all of that second's).
+    QStringList bounds{QStringLiteral("bookid=?")};
+    QVariantList boundArgs{m_bookId};
+    if (m_below) {
+        bounds << QStringLiteral("time<?");
+        boundArgs << *m_below;
+    }
+    if (m_from) {
+        bounds << QStringLiteral("time>=?");
+        boundArgs << *m_from;
+    }
+    std::optional<qint64> from = m_from;
+    const DbRows edge = TableAccess::rawQuery(
+        QStringLiteral("user_bill"),
+        QStringLiteral("SELECT time FROM user_bill WHERE ") + bounds.join(QStringLiteral(" AND ")) +
+            QStringLiteral(" ORDER BY time DESC LIMIT 1 OFFSET ?"),
+        boundArgs << qint64(qMax(1, budget) - 1));
+    const bool last = edge.empty() || !edge.front()["time"].is_number_integer();
+    if (!last)
+        from = edge.front()["time"].get<qint64>();
+
+    QStringList conditions = m_conditions;
+    QVariantList args = m_args;
+    if (m_below) {
+        conditions << QStringLiteral("s.time<?");
+        args << *m_below;
+    }
+    if (from) {
+        conditions << QStringLiteral("s.time>=?");
+        args << *from;
+    }
+    const QString select = QStringLiteral("SELECT b.* FROM user_bill AS s JOIN user_bill AS b ON b.id=s.id WHERE ");
+    QList<Bill> bills =
+        BillDao().statementBillsAs<QList<Bill>>(select + conditions.join(QStringLiteral(" AND ")) +
+                                                    QStringLiteral(" ORDER BY s.time DESC"),
+                                                args, false);
+    if (last && !m_from) {
+        // Without a period the bills without a time come last, as they sort.
+        QStringList untimed = m_conditions;
+        untimed << QStringLiteral("s.time IS NULL");
+        bills.append(BillDao().statementBillsAs<QList<Bill>>(select + untimed.join(QStringLiteral(" AND ")), m_args,
+                                                             false));
+    }
+    BillDao().attachCategories(bills);
+    m_below = from;
+    m_done = last;
+    return bills;
+}
+
+QList<Bill> BillDao::search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
+                            const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
+                            const BookFilter &bookFilter, int limit) const
+{
+    SearchWalk walk = searchWalk(userId, keyword, dateFilter, moneyFilter, typesFilter, bookFilter);
+    QList<Bill> bills;
+    for (int budget = SearchWalk::kFirstBudget; !walk.done() && (limit < 0 || bills.size() < limit);
+         budget = qMin(budget * 2, SearchWalk::kLargestBudget))
+        bills.append(walk.next(budget));
+    if (limit >= 0 && bills.size() > limit)
+        bills.resize(limit);
+    return bills;
 }

@@ -136,9 +136,35 @@ public:
     QList<Bill> listByPackId(const QString &userId, qint64 packId) const;
     // Shared records: an account's bills can be tens of thousands, which the detail page groups
     // as they are, without a list of whole bills growing first.
-    QList<BillPtr> listByAsset(const QString &userId, qint64 assetId) const;
+    // limit >= 0: only the newest `limit` bills.
+    QList<BillPtr> listByAsset(const QString &userId, qint64 assetId, int limit = -1) const;
     QList<Bill> loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const;
-    // limit >= 0: only the newest `limit` matches.
+    // A keyword search read newest first, slice by slice along the book's time: each slice holds
+    // the matches among the next `budget` bills of the book (more when bills share a second), so
+    // a reader can show the newest matches before the rest is read, and stop when the search is
+    // no longer wanted.
+    class SearchWalk {
+    public:
+        // Budgets a reader grows its slices by: the first slice is quick, later ones cost less
+        // per bill.
+        static constexpr int kFirstBudget = 20000;
+        static constexpr int kLargestBudget = 160000;
+        QList<Bill> next(int budget);
+        bool done() const { return m_done; }
+
+    private:
+        friend class BillDao;
+        QStringList m_conditions;
+        QVariantList m_args;
+        qint64 m_bookId = -1;
+        std::optional<qint64> m_from;   // the period's first second
+        std::optional<qint64> m_below;  // the walk's position: bills before this second are left
+        bool m_done = true;
+    };
+    SearchWalk searchWalk(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
+                          const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
+                          const BookFilter &bookFilter) const;
+    // Every match at once; limit >= 0: only the newest `limit` matches.
     QList<Bill> search(const QString &userId, const QString &keyword, const DateFilter *dateFilter,
                        const MoneyFilter *moneyFilter, const TypesFilter *typesFilter,
                        const BookFilter &bookFilter, int limit = -1) const;
@@ -165,6 +191,9 @@ private:
     void saveBills(const QList<Bill> &bills) const;
     QList<Bill> __listByCategory(const QString &userId, qint64 bookId, qint64 cateId, const DateFilter &dateFilter,
                                  const std::optional<BookConfig> &config) const;
+    // The bills of any select whose columns are those of user_bill.
+    template<typename Out>
+    Out statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory) const;
     template<typename Out>
     Out queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order,
                      bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const;

@@ -129,16 +129,28 @@ QStringList indexStatements()
 {
     return {
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_book_time ON user_bill (bookid, time);"),
+        // The keyword search: a book's bills by time with every column its conditions read, so a
+        // search walks this index alone and reads the rows of its matches only.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_search ON user_bill "
+                       "(bookid, time, status, userid, type, money, cateid, remark);"),
         // The bills of a category (budgets, the last account used with a category).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_cate_time ON user_bill (cateid, time);"),
         // Bills waiting for sync are few; the synchroniser and the balance refresh read only them.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_pending ON user_bill (time) WHERE status != 1;"),
         // Reimbursement bills of a book.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_baoxiao ON user_bill (bookid, time) WHERE type = 5;"),
-        // The bills of an account: as the account, or as either side of a transfer.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_asset ON user_bill (assetid);"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_from ON user_bill (fromid) WHERE fromid IS NOT NULL;"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_target ON user_bill (targetid) WHERE targetid IS NOT NULL;"),
+        // The bills of an account: as the account, or as either side of a transfer. Each in time
+        // order, so an account's statement merges the three newest first without sorting them.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_asset_time ON user_bill (assetid, time);"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_from_time ON user_bill (fromid, time) "
+                       "WHERE fromid IS NOT NULL;"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_target_time ON user_bill (targetid, time) "
+                       "WHERE targetid IS NOT NULL;"),
+        // Their forms without the time, which files of earlier runs have: the ones above serve
+        // every statement these did.
+        QStringLiteral("DROP INDEX IF EXISTS idx_user_bill_asset;"),
+        QStringLiteral("DROP INDEX IF EXISTS idx_user_bill_from;"),
+        QStringLiteral("DROP INDEX IF EXISTS idx_user_bill_target;"),
         // The bills of an import or of a repeated or instalment plan; the other bills have no pack.
         QStringLiteral(
             "CREATE INDEX IF NOT EXISTS idx_user_bill_pack ON user_bill (packid, time) WHERE packid > 0;"),

@@ -28,7 +28,7 @@ const QList<Table> &tables();
 const Table *table(const QString &name);
 // Lookup indexes (no table or column of their own): bills of a book in a period are what
 // nearly every screen reads. They carry no schema version: a file of the current version gets
-// the missing ones when it is opened.
+// the missing ones when it is opened, and loses those they replace.
 QStringList indexStatements();
 // Columns declared NUMBER or REAL: money is read back as a double whatever SQLite stored.
 const QSet<QString> &doubleColumns(const QString &tableName);

@@ -403,8 +403,13 @@ void TableAccess::queryEach(const std::optional<QString> &where, const QVariantL
                             const std::optional<QString> &orderBy, int limit,
                             const std::function<void(const StatementRow &row)> &visit) const
 {
+    eachRow(selectSql(m_table, QStringLiteral("*"), where, orderBy, limit), args, visit);
+}
+
+void TableAccess::eachRow(const QString &sql, const QVariantList &args,
+                          const std::function<void(const StatementRow &row)> &visit)
+{
     sqlite3 *db = nativeHandle(connection());
-    const QString sql = selectSql(m_table, QStringLiteral("*"), where, orderBy, limit);
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *raw = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &raw, nullptr) != SQLITE_OK)

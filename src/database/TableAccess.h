@@ -63,6 +63,10 @@ public:
     void queryEach(const std::optional<QString> &where, const QVariantList &args,
                    const std::optional<QString> &orderBy, int limit,
                    const std::function<void(const StatementRow &row)> &visit) const;
+    // Any select handed over row by row in the same way (a statement over several tables, or a
+    // compound one).
+    static void eachRow(const QString &sql, const QVariantList &args,
+                        const std::function<void(const StatementRow &row)> &visit);
     std::optional<DbRow> findRow(const QVariant &key) const;
     int deleteWhere(const std::optional<QString> &where, const QVariantList &args) const;
     // Plain INSERT (no conflict clause). Returns the row id the database reports.

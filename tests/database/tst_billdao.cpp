@@ -807,6 +807,71 @@ private slots:
         QCOMPARE(ids(BillDao().search("u1", keyword, nullptr, nullptr, nullptr, *books)), found);
     }
 
+    // An account's statement: its bills as the account and as either side of a transfer, newest
+    // first and each once; its newest page is the head of the whole statement.
+    void accountStatement()
+    {
+        auto add = [](qint64 id, qint64 time, qint64 asset, std::optional<qint64> from, std::optional<qint64> target,
+                      qint64 status = 1, const QString &user = QStringLiteral("u1")) {
+            B row{id, user, -1, status, time};
+            row.assetid = asset;
+            Bill b = make(row);
+            b.fromid = from;
+            b.targetid = target;
+            QVERIFY(BillDao().insert(b));
+        };
+        add(1, at(2024, 5, 1), 3, {}, {});
+        add(2, at(2024, 5, 3), -1, 3, 4);
+        add(3, at(2024, 5, 2), -1, 4, 3);
+        add(4, at(2024, 5, 4), 3, 3, {});   // the account and the source: once
+        add(5, at(2024, 5, 5), 5, {}, {});  // another account
+        add(6, at(2024, 5, 6), 3, {}, {}, 0);  // deleted here
+        add(7, at(2024, 5, 7), 3, {}, {}, 1, QStringLiteral("u2"));
+        add(8, at(2024, 5, 8), -1, 3, 3);  // both sides: once
+        add(9, at(2024, 5, 9), 3, {}, 3);
+        BillDao dao;
+        QCOMPARE(ids(dao.listByAsset("u1", 3)), (QList<qint64>{9, 8, 4, 2, 3, 1}));
+        QCOMPARE(ids(dao.listByAsset("u1", 3, 3)), (QList<qint64>{9, 8, 4}));
+        QCOMPARE(ids(dao.listByAsset("u1", 3, 0)), QList<qint64>{});
+    }
+
+    // Read slice by slice along the book's time, a search finds what it finds at once and in the
+    // same order (newest first, and the later stored of one second first), also where a slice ends
+    // inside a second that several bills share.
+    void searchInSlices_data()
+    {
+        QTest::addColumn<int>("budget");
+        QTest::addColumn<bool>("period");
+        for (int budget : {1, 2, 3, 100}) {
+            QTest::addRow("budget %d, all dates", budget) << budget << false;
+            QTest::addRow("budget %d, May", budget) << budget << true;
+        }
+    }
+    void searchInSlices()
+    {
+        QFETCH(int, budget);
+        QFETCH(bool, period);
+        store({{1, "u1", -1, 1, at(2024, 5, 1), 0, 1, 1, "咖啡"}, {2, "u1", -1, 1, at(2024, 5, 2), 0, 1, 1, "咖啡"},
+               {3, "u1", -1, 1, at(2024, 5, 2), 0, 1, 1, "茶"}, {4, "u1", -1, 1, at(2024, 5, 2), 0, 1, 1, "咖啡"},
+               {5, "u1", -1, 1, at(2024, 5, 3), 0, 1, 1, "咖啡"}, {6, "u1", -1, 1, at(2024, 6, 3), 0, 1, 1, "咖啡"},
+               {7, "u1", -1, 1, at(2024, 6, 3), 0, 1, 1, "咖啡"}, {8, "u1", -1, 0, at(2024, 5, 4), 0, 1, 1, "咖啡"},
+               {9, "u2", -1, 1, at(2024, 5, 4), 0, 1, 1, "咖啡"}, {10, "u1", 101, 1, at(2024, 5, 4), 0, 1, 1, "咖啡"},
+               {11, "u1", -1, 1, at(2024, 4, 30), 0, 1, 1, "咖啡"}});
+        QScopedPointer<BookFilter> books(booksOf({-1}));
+        const DateFilter *date = period ? &may : nullptr;
+        const QList<qint64> expected =
+            period ? QList<qint64>{5, 4, 2, 1} : QList<qint64>{7, 6, 5, 4, 2, 1, 11};
+        BillDao dao;
+        BillDao::SearchWalk walk = dao.searchWalk("u1", "咖啡", date, nullptr, nullptr, *books);
+        QList<qint64> sliced;
+        for (int guard = 0; !walk.done() && guard < 20; ++guard)
+            sliced << ids(walk.next(budget));
+        QVERIFY(walk.done());
+        QCOMPARE(sliced, expected);
+        QCOMPARE(ids(dao.search("u1", "咖啡", date, nullptr, nullptr, *books)), expected);
+        QCOMPARE(ids(dao.search("u1", "咖啡", date, nullptr, nullptr, *books, 2)), expected.mid(0, 2));
+    }
+
     void searchFilters()
     {
         store({{1, "u1", 101, 1, kMayLast, 0, 5, 1, "咖啡"}, {2, "u2", 101, 1, kJune1, 1, 50, 1, "咖啡"},

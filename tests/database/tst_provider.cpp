@@ -172,6 +172,29 @@ private slots:
         QCOMPARE(userVersion(), 315);
     }
 
+    // A file of an earlier run has the account indexes without the time: it gets those in time
+    // order and loses the old ones, at the same version.
+    void currentFileGetsAccountIndexesInTimeOrder()
+    {
+        DBProvider::db().database();
+        DBProvider::db().closeForTest();
+        runOnFile({"DROP INDEX idx_user_bill_asset_time", "DROP INDEX idx_user_bill_from_time",
+                   "DROP INDEX idx_user_bill_target_time", "CREATE INDEX idx_user_bill_asset ON user_bill (assetid)",
+                   "CREATE INDEX idx_user_bill_from ON user_bill (fromid) WHERE fromid IS NOT NULL",
+                   "CREATE INDEX idx_user_bill_target ON user_bill (targetid) WHERE targetid IS NOT NULL"});
+        DBProvider::db().database();
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='user_bill' ORDER BY name"));
+        QStringList names;
+        while (q.next())
+            names << q.value(0).toString();
+        for (const char *kept : {"idx_user_bill_asset_time", "idx_user_bill_from_time", "idx_user_bill_target_time"})
+            QVERIFY2(names.contains(QLatin1String(kept)), qPrintable(names.join(',')));
+        for (const char *gone : {"idx_user_bill_asset", "idx_user_bill_from", "idx_user_bill_target"})
+            QVERIFY2(!names.contains(QLatin1String(gone)), qPrintable(names.join(',')));
+        QCOMPARE(userVersion(), 315);
+    }
+
     void upgradeKeepsRowsAndMatchesNewSchema_data()
     {
         QTest::addColumn<QString>("fixture");

@@ -33,11 +33,23 @@ struct Statement {
 // Statements whose condition no index serves, each with the reason.
 const QList<QPair<QRegularExpression, QString>> &withoutIndex()
 {
-    static const QList<QPair<QRegularExpression, QString>> list = {
-        {QRegularExpression(QStringLiteral("\\+bookid=\\?.*remark LIKE")),
-         QStringLiteral("a keyword search without a period reads the whole book")},
-    };
+    static const QList<QPair<QRegularExpression, QString>> list = {};
     return list;
+}
+
+// The names the bill table goes by in a statement: its own and each alias it is given.
+QStringList billTableNames(const QString &sql)
+{
+    QStringList names{QStringLiteral("user_bill")};
+    static const QRegularExpression alias(QStringLiteral("user_bill\\s+(?:AS\\s+)?(\\w+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    for (auto it = alias.globalMatch(sql); it.hasNext();) {
+        const QString name = it.next().captured(1);
+        static const QStringList keywords{"WHERE", "JOIN", "ON", "ORDER", "LIMIT", "UNION", "SET", "INDEXED", "GROUP"};
+        if (!keywords.contains(name.toUpper()))
+            names << name;
+    }
+    return names;
 }
 
 // Fills the bill table: two books over several years, pending rows, transfers, reimbursements.
@@ -155,6 +167,11 @@ private slots:
         dao.loadBaoxiao(u, 7, true);
         dao.search(u, QStringLiteral("午饭"), &may, &money, &types, local);
         dao.search(u, QStringLiteral("午饭"), &all, &money, &types, shared);
+        // Without a period, in the local book; a keyword that names an amount and a category.
+        dao.search(u, QStringLiteral("午饭"), &all, &money, &types, local);
+        dao.search(u, QStringLiteral("1.5"), nullptr, nullptr, nullptr, local);
+        // An account's statement: its newest page and all of it.
+        dao.listByAsset(u, 2, 200);
         dao.findById(500000000000000004LL, true);
         dao.refreshBxList(u, -1, {}, false);
         SyncDataSet sync;
@@ -201,8 +218,12 @@ private slots:
                 bool partial = false;
                 for (const QString &name : partialIndexes())
                     partial = partial || d.endsWith(QStringLiteral(" INDEX ") + name);
-                const bool fullScan =
-                    (d.startsWith(QLatin1String("SCAN user_bill")) && !partial) || d.startsWith(QLatin1String("cannot"));
+                bool scan = false;
+                for (const QString &name : billTableNames(s.sql))
+                    scan = scan || d == QStringLiteral("SCAN ") + name || d.startsWith(QStringLiteral("SCAN ") + name + QLatin1Char(' '));
+                // An account's statement merges its three lists in time order: none is sorted.
+                const bool sorted = s.sql.contains(QLatin1String("UNION ALL")) && d.contains(QLatin1String("TEMP B-TREE"));
+                const bool fullScan = (scan && !partial) || sorted || d.startsWith(QLatin1String("cannot"));
                 if (fullScan && !excused)
                     failures << s.sql + QStringLiteral("\n    -> ") + d;
             }
@@ -217,6 +238,11 @@ private slots:
         QVERIFY(!plan.isEmpty());
         QVERIFY(plan.first().startsWith(QLatin1String("SCAN user_bill")));
         QVERIFY(partialIndexes().contains(QStringLiteral("idx_user_bill_pending")));
+        // Also under an alias.
+        QVERIFY(planOf({QStringLiteral("SELECT * FROM user_bill AS s WHERE s.remark=?"), {QStringLiteral("x")}})
+                    .contains(QStringLiteral("SCAN s")));
+        QCOMPARE(billTableNames(QStringLiteral("SELECT b.* FROM user_bill AS s JOIN user_bill AS b ON b.id=s.id")),
+                 (QStringList{"user_bill", "s", "b"}));
     }
 };
 

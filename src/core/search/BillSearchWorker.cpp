@@ -29,11 +29,8 @@ BillSearchQuery BillSearchQuery::of(const QString &userId, const QString &keywor
     return q;
 }
 
-std::shared_ptr<RangeBillListSingleGroup> BillSearchQuery::run() const
+BillDao::SearchWalk BillSearchQuery::walk() const
 {
-    auto list = std::make_shared<RangeBillListSingleGroup>();
-    if (keyword.isEmpty())
-        return list;
     DateFilter date;
     date.year = year;
     date.month = month;
@@ -44,9 +41,7 @@ std::shared_ptr<RangeBillListSingleGroup> BillSearchQuery::run() const
         types.add(*type);
     BookFilter bookFilter;
     bookFilter.books = books;
-    list->refresh(toBillPtrs(
-        BillDao().search(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter, limit)));
-    return list;
+    return BillDao().searchWalk(userId, keyword, &date, money ? &*money : nullptr, &types, bookFilter);
 }
 
 BillSearchWorker::BillSearchWorker(QObject *parent)
@@ -115,40 +110,51 @@ void BillSearchWorker::drain()
             job = std::move(*m_pending);
             m_pending.reset();
         }
-        const quint64 id = job.first;
-        BillSearchQuery query = std::move(job.second);
-        // The newest matches first: on a large ledger reading and grouping every match of a
-        // short keyword takes far longer than a frame, and the list shows only its top anyway.
-        if (query.limit < 0) {
-            query.limit = kFirstPage;
-            auto first = runOnThread(query);
-            query.limit = -1;
-            const bool all = first->billList.size() < kFirstPage;
-            QMetaObject::invokeMethod(
-                this, [this, id, first = std::move(first), all]() mutable { deliver(id, std::move(first), all); }, Qt::QueuedConnection);
-            if (all)
-                continue;
-            QMutexLocker lock(&m_mutex);
-            if (m_pending)
-                continue;  // overtaken: the rest is never read
-        }
-        auto list = runOnThread(query);
-        QMetaObject::invokeMethod(
-            this, [this, id, list = std::move(list)]() mutable { deliver(id, std::move(list), true); }, Qt::QueuedConnection);
+        runOnThread(job.first, job.second);
     }
 }
 
 // Worker thread.
-std::shared_ptr<RangeBillListSingleGroup> BillSearchWorker::runOnThread(const BillSearchQuery &query)
+void BillSearchWorker::runOnThread(quint64 id, const BillSearchQuery &query)
 {
+    auto send = [this, id](QList<BillPtr> bills, bool complete) {
+        auto list = std::make_shared<RangeBillListSingleGroup>();
+        list->refresh(bills);
+        QMetaObject::invokeMethod(
+            this, [this, id, list = std::move(list), complete]() mutable { deliver(id, std::move(list), complete); },
+            Qt::QueuedConnection);
+    };
+    QList<Bill> found;
     try {
         if (!m_connection)
             m_connection = std::make_unique<ReadConnectionScope>();
-        return query.run();
+        // Read slice by slice, newest first: a newer search drops the rest of this one unread.
+        BillDao::SearchWalk walk = query.walk();
+        bool shownNewest = false;
+        for (int budget = BillDao::SearchWalk::kFirstBudget; !walk.done();
+             budget = qMin(budget * 2, BillDao::SearchWalk::kLargestBudget)) {
+            found.append(walk.next(budget));
+            if (!walk.done() && overtaken())
+                return;
+            // The newest matches first: on a large ledger reading and grouping every match of a
+            // short keyword takes far longer than a frame, and the list shows only its top anyway.
+            if (!shownNewest && found.size() >= kFirstPage) {
+                shownNewest = true;
+                if (found.size() > kFirstPage)
+                    send(toBillPtrs(found.mid(0, kFirstPage)), false);
+            }
+        }
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
-        return std::make_shared<RangeBillListSingleGroup>();
+        found.clear();
     }
+    send(toBillPtrs(std::move(found)), true);
+}
+
+bool BillSearchWorker::overtaken()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending.has_value();
 }
 
 void BillSearchWorker::deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete)

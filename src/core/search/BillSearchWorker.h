@@ -3,6 +3,7 @@
 #include "bean/Book.h"
 #include "bean/billlist/RangeBillListSingleGroup.h"
 #include "bean/filter/MoneyFilter.h"
+#include "database/BillDao.h"
 
 #include <QDateTime>
 #include <QMutex>
@@ -28,19 +29,18 @@ struct BillSearchQuery {
     std::optional<MoneyFilter> money;
     std::optional<qint64> type;  // one chosen type; absent for all types
     QList<Book> books;
-    int limit = -1;  // >= 0: the newest matches only
 
     static BillSearchQuery of(const QString &userId, const QString &keyword, const DateFilter &date,
                               const MoneyFilter *money, const TypesFilter *types, const BookFilter &books);
-    // Runs BillDao::search on the calling thread's connection and groups the result.
-    std::shared_ptr<RangeBillListSingleGroup> run() const;
+    // The search over the calling thread's connection, to be read slice by slice.
+    BillDao::SearchWalk walk() const;
 };
 
 // Runs local searches on a thread of its own with a read-only connection, so typing never waits
 // for the database. Only the newest search is answered: a search asked for while another runs
-// replaces any waiting one, and the answer of a search that was overtaken is dropped. A search
-// of many matches is answered twice: its newest matches first, at once, then all of them (not
-// read at all when a newer search came meanwhile).
+// replaces any waiting one, and a search that was overtaken stops reading at once. A search of
+// many matches is answered twice: its newest matches first, as soon as they are read, then all
+// of them.
 class BillSearchWorker : public QObject {
     Q_OBJECT
 public:
@@ -63,7 +63,9 @@ signals:
 private:
     void drain();
     void deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete);
-    std::shared_ptr<RangeBillListSingleGroup> runOnThread(const BillSearchQuery &query);
+    void runOnThread(quint64 id, const BillSearchQuery &query);
+    // Worker thread: a newer search waits.
+    bool overtaken();
 
     QThread *m_thread;
     QObject *m_runner;

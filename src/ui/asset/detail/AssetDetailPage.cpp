@@ -1,7 +1,12 @@
 #include "ui/asset/detail/AssetDetailPage.h"
 
 #include "bean/billlist/RangeBillListCredit.h"
+#include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
+#include "core/config/UserApiConfigs.h"
+#include "core/database/DBProvider.h"
+#include "core/database/DbError.h"
+#include "core/database/ReadConnection.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
@@ -38,6 +43,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 constexpr int kHeaderKind = 1;
@@ -251,32 +257,44 @@ bool AbsAssetDetailPage::showsLoadMore() const
     return m_hasMore && !m_serverPending && m_billList && !m_billList->itemList.isEmpty() && m_serverLoaded;
 }
 
-void AbsAssetDetailPage::rebuildRows()
+AbsAssetDetailPage::Body AbsAssetDetailPage::bodyOf(const AbsRangeBillList &list, bool inOutGroups,
+                                                    const bill_item::RowOptions &options)
+{
+    Body out;
+    out.rows = BillListModel::rowsOf(list);
+    for (BillListRow &r : out.rows) {
+        if (r.kind == BillListRow::BillRow) {
+            // Measured here, so a list made on a worker is laid out without measuring each bill.
+            r.height = bill_item::billRowHeight(r.bill.get(), options);
+        } else if (r.kind == BillListRow::Group && inOutGroups) {
+            r.kind = BillListRow::Header;
+            r.headerKind = kGroupKindBase + int(out.groups.size());
+            out.groups.append(r.group);
+        }
+    }
+    return out;
+}
+
+void AbsAssetDetailPage::setBody(Body body)
 {
     QList<BillListRow> rows;
-    m_groups.clear();
+    rows.reserve(body.rows.size() + 2);
     BillListRow header;
     header.kind = BillListRow::Header;
     header.headerKind = kHeaderKind;
     rows.append(header);
-    if (m_billList) {
-        QList<BillListRow> body = BillListModel::rowsOf(*m_billList);
-        if (inOutGroups()) {
-            for (BillListRow &r : body) {
-                if (r.kind != BillListRow::Group)
-                    continue;
-                r.kind = BillListRow::Header;
-                r.headerKind = kGroupKindBase + int(m_groups.size());
-                m_groups.append(r.group);
-            }
-        }
-        rows.append(body);
-    }
+    rows.append(std::move(body.rows));
     BillListRow footer;
     footer.kind = BillListRow::Header;
     footer.headerKind = kFooterKind;
     rows.append(footer);
+    m_groups = std::move(body.groups);
     m_view->model()->setRows(std::move(rows));
+}
+
+void AbsAssetDetailPage::rebuildRows()
+{
+    setBody(m_billList ? bodyOf(*m_billList, inOutGroups(), m_view->model()->rowOptions) : Body{});
 }
 
 QString AbsAssetDetailPage::refreshTimeKey() const
@@ -286,6 +304,7 @@ QString AbsAssetDetailPage::refreshTimeKey() const
 
 void AbsAssetDetailPage::reloadLocal(bool force)
 {
+    ++m_localNo;
     QList<BillPtr> local;
     try {
         local = BillDao().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1));
@@ -298,6 +317,63 @@ void AbsAssetDetailPage::reloadLocal(bool force)
     m_billList->refresh(local);
     m_firstLoad = false;
     rebuildRows();
+}
+
+QCoro::Task<> AbsAssetDetailPage::loadLocalInPages()
+{
+    QPointer<AbsAssetDetailPage> self(this);
+    const quint64 no = ++m_localNo;
+    const QString uid = home_hooks::userId();
+    const qint64 assetId = m_asset.assetId.value_or(-1);
+    try {
+        // The worker's connection needs the file made and upgraded by this thread's own; foreign
+        // bills count in the base currency, which the worker may only take from the cache.
+        DBProvider::db().database();
+        UserApiConfigs::getBaseCurrency();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+    }
+    const bool inOut = inOutGroups();
+    const bill_item::RowOptions options = m_view->model()->rowOptions;
+    struct Read {
+        std::shared_ptr<AbsRangeBillList> list;
+        Body body;
+        int count = 0;
+    };
+    for (const int limit : {kFirstLocalPage, -1}) {
+        const std::pair<qint64, qint64> grouping = m_grouping;
+        std::shared_ptr<AbsRangeBillList> list = makeBillList(m_asset);
+        auto read = QtConcurrent::run([uid, assetId, limit, list, inOut, options]() -> Read {
+            QList<BillPtr> bills;
+            try {
+                const ReadConnectionScope connection;
+                if (!connection.isOpen())
+                    throw DbError(QStringLiteral("the database cannot be read"));
+                bills = BillDao().listByAsset(uid, assetId, limit);
+            } catch (const std::exception &e) {
+                logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+            }
+            // Grouped and made into rows here too: for a long list that is most of the work.
+            list->refresh(bills);
+            return Read{list, bodyOf(*list, inOut, options), int(bills.size())};
+        });
+        Read done = co_await awaitFuture(read);
+        if (!self || m_localNo != no)
+            co_return;
+        m_billList = done.list;
+        logger::d(QStringLiteral("========加载缓存 ") + QString::number(done.count));
+        if (grouping != m_grouping) {
+            // The statement day changed meanwhile: grouped again by the new one.
+            m_billList = makeBillList(m_asset);
+            m_billList->refresh(done.list->billList);
+            rebuildRows();
+        } else {
+            setBody(std::move(done.body));
+        }
+        if (limit < 0 || done.count < limit)
+            break;
+    }
+    m_firstLoad = false;
 }
 
 QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
@@ -321,8 +397,13 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     };
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
-    if (!force || m_firstLoad)
+    if (m_firstLoad) {
+        co_await loadLocalInPages();
+        if (!current())
+            co_return;
+    } else if (!force) {
         reloadLocal(force);
+    }
     // The server holds nothing for nobody.
     if (!toServer) {
         stop();
@@ -385,6 +466,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
             seen.insert(*b.id);
         merged.append(b);
     }
+    ++m_localNo;
     m_billList->refresh(toBillPtrs(std::move(merged)));
     // While bills of this account wait for sync, the server's account lacks what they moved:
     // the stored one, which has it, stays until they are sent. So it does when they waited at
@@ -456,6 +538,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     for (const Bill &b : page)
         if (!b.id || !shown.contains(*b.id))
             fresh.append(b);
+    ++m_localNo;
     m_billList->append(toBillPtrs(std::move(fresh)));
     rebuildRows();
     try {

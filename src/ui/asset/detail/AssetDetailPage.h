@@ -2,6 +2,7 @@
 #include "bean/Asset.h"
 #include "bean/billlist/AbsRangeBillList.h"
 #include "ui/base/BasePage.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QCoroTask>
@@ -25,6 +26,8 @@ public:
 
     const Asset &asset() const { return m_asset; }
     AbsRangeBillList *billList() const { return m_billList.get(); }
+    // The newest bills the first local read shows before all of them are read.
+    static constexpr int kFirstLocalPage = 200;
     BillListView *listView() const { return m_view; }
     bool hasMore() const { return m_hasMore; }
     bool isLoadingMore() const { return m_loadingMore; }
@@ -64,6 +67,15 @@ protected:
     void rebuildRows();
     void rebuildBar();
 
+    // The rows of a grouped list between the page's header and footer, and its groups drawn with
+    // their inflow and outflow; made on any thread.
+    struct Body {
+        QList<BillListRow> rows;
+        QList<std::shared_ptr<AbsBillGroup>> groups;
+    };
+    static Body bodyOf(const AbsRangeBillList &list, bool inOutGroups, const bill_item::RowOptions &options);
+    void setBody(Body body);
+
 private:
     void onRowClicked(int row, QPoint pos);
     void paintInOutGroup(QPainter &p, const QRect &r, int groupIndex) const;
@@ -73,7 +85,7 @@ private:
     static std::pair<qint64, qint64> groupingOf(const Asset &asset);
 
     Asset m_asset;
-    std::unique_ptr<AbsRangeBillList> m_billList;
+    std::shared_ptr<AbsRangeBillList> m_billList;
     // The statement day and belonging flag the list was grouped by.
     std::pair<qint64, qint64> m_grouping{-1, -1};
     qint64 m_pageIndex = 0;
@@ -87,6 +99,10 @@ private:
     // next page under way stale.
     quint64 m_pagingNo = 0;
     void reloadLocal(bool force);
+    // The stored bills read and grouped on a worker with its own read connection: the newest page
+    // first, then all of them. Dropped when a later read or the server's answer replaced the list.
+    QCoro::Task<> loadLocalInPages();
+    quint64 m_localNo = 0;
     bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;
     BillListView *m_view = nullptr;

@@ -145,7 +145,7 @@ QSize BillRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     case BillListRow::CommonGroup:
         return {w, bill_item::groupHeaderHeight(r.topMargin)};
     case BillListRow::BillRow:
-        return {w, bill_item::billRowHeight(r.bill.get(), m->rowOptions)};
+        return {w, r.height > 0 ? r.height : bill_item::billRowHeight(r.bill.get(), m->rowOptions)};
     case BillListRow::Footer:
         return {w, r.height};
     }

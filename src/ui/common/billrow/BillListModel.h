@@ -18,7 +18,7 @@ struct BillListRow {
     QString title, right;                 // CommonGroup
     int topMargin = 12;                   // Group, CommonGroup
     int listIndex = -1;                   // Group, BillRow: row index in the grouped list
-    int height = 0;                       // Header, Footer
+    int height = 0;                       // Header, Footer; BillRow when measured ahead
 };
 
 // Rows of a grouped bill list (headers of the owner, day groups, bills, footer).
