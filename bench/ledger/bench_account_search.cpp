@@ -10,8 +10,8 @@
 //   build/bench/ledger/bench_account_search [first size] [second size]
 #include "BenchSupport.h"
 #include "bean/Asset.h"
-#include "core/Clock.h"
-#include "core/database/DBProvider.h"
+#include "utils/Clock.h"
+#include "database/DBProvider.h"
 #include "core/functions.h"
 #include "core/search/SearchPresenter.h"
 #include "database/TableAccess.h"
