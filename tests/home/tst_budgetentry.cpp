@@ -41,6 +41,7 @@
 #include "ui/widget/dialog/KLDialogReact.h"
 #include "utils/date_utils.h"
 
+#include <QPainter>
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>

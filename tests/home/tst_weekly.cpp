@@ -115,6 +115,16 @@ private:
 };
 } // namespace
 
+// The list the phone home shows (a page built before it had a window may have held another
+// one for a moment).
+static MainBillListForMobile *shownList(HomeWindow *w)
+{
+    for (auto *l : w->findChildren<MainBillListForMobile *>())
+        if (l->isVisibleTo(w))
+            return l;
+    return nullptr;
+}
+
 class TestWeekly : public QObject {
     Q_OBJECT
 private slots:
@@ -420,14 +430,9 @@ private slots:
         homefix::seedMonth();
         HomeWindow *w = shots::window(400, 820, false);
         w->pushPage(new HomePage);
-        // The list the phone home shows (a page built before it had a window may have held
-        // another one for a moment).
-        QPointer<MainBillListForMobile> list;
-        for (auto *l : w->findChildren<MainBillListForMobile *>())
-            if (l->isVisibleTo(w))
-                list = l;
+        QPointer<MainBillListForMobile> list = shownList(w);
         QVERIFY(list);
-        QTRY_VERIFY(list->isLoaded());
+        QTRY_VERIFY(list && list->isLoaded());
         QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
         const int row = list->headerKinds().indexOf(mobile_header::Weekly);
         QVERIFY(row >= 0);
@@ -495,9 +500,9 @@ private slots:
         homefix::seedMonth();
         HomeWindow *w = shots::window(400, 820, false);
         w->pushPage(new HomePage);
-        QPointer<MainBillListForMobile> list = w->findChild<MainBillListForMobile *>();
+        QPointer<MainBillListForMobile> list = shownList(w);
         QVERIFY(list);
-        QTRY_VERIFY(list->isLoaded());
+        QTRY_VERIFY(list && list->isLoaded());
         QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
         const QString before = WeeklyEntryWidget::totalLine();
         QVERIFY(before.startsWith(QStringLiteral("共计 ")));
