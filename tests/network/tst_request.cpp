@@ -399,7 +399,8 @@ void TestRequest::receiveTimeout()
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")});
 }
 
-// One byte every 50 ms keeps the idle timer (200 ms) from firing. A reply that keeps arriving
+// One byte every 50 ms keeps the idle timer (500 ms, ten ticks, so a loaded machine that holds
+// the process for a while does not end it early) from firing. A reply that keeps arriving
 // completes although it takes several time-outs; one that never ends stops at the deadline, eight
 // time-outs after the request is out.
 void TestRequest::tricklingReply_data()
@@ -409,10 +410,10 @@ void TestRequest::tricklingReply_data()
     QTest::addColumn<QStringList>("toasts");
     QTest::addColumn<int>("minMs");
     QTest::addColumn<int>("maxMs");
-    QTest::newRow("complete after 0.8 s") << 16 << qint64(200) << QStringList() << 700 << 1600;
+    QTest::newRow("complete after 2 s") << 40 << qint64(200) << QStringList() << 1800 << 3900;
     QTest::newRow("never ends") << -1 << qint64(-1)
                                 << QStringList{QStringLiteral("请求失败: 连接超时(type=receiveTimeout)")}
-                                << 1500 << 4000;
+                                << 3700 << 10000;
 }
 void TestRequest::tricklingReply()
 {
@@ -423,7 +424,7 @@ void TestRequest::tricklingReply()
     QFETCH(int, maxMs);
     TrickleServer trickle(50, ticks);
     QVERIFY(trickle.listen());
-    AbsRequest::setDefaultTimeoutMsForTest(200);
+    AbsRequest::setDefaultTimeoutMsForTest(500);
     env.pointAt(trickle.baseUrl());
     QElapsedTimer clock;
     clock.start();

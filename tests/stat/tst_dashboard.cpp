@@ -51,9 +51,12 @@ private slots:
         MainDashBoardPage *dash = openDesktop(w);
         QVERIFY(dash);
         QTRY_COMPARE(dash->findChildren<QWidget *>(QStringLiteral("summaryTile")).size(), 3);
-        auto *range = dash->findChild<QLabel *>(QStringLiteral("billRangeLine"));
-        QVERIFY(range);
-        QVERIFY(range->text().startsWith(S::stat_max_bill_money()));
+        // The dashboard is built again a turn after the month's rows: read the line it shows then.
+        const auto rangeText = [dash] {
+            auto *range = dash->findChild<QLabel *>(QStringLiteral("billRangeLine"));
+            return range ? range->text() : QString();
+        };
+        QTRY_VERIFY2(rangeText().startsWith(S::stat_max_bill_money()), qPrintable(rangeText()));
         QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("dailyBarChart")));
         QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("categoryPie"))
                     || dash->findChild<QWidget *>(QStringLiteral("pieEmptyText")));

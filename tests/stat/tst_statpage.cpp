@@ -224,8 +224,9 @@ private slots:
             QVERIFY(findShown(wide, QStringLiteral("statFilterBookList")));
         }
         QVERIFY(findShown(page, QStringLiteral("dailyChartCard")));
-        QVERIFY(findShown(page, QStringLiteral("categoryPieCard")));
-        QVERIFY(findShown(page, QStringLiteral("categoryStatRow")));
+        // The category card and its rows follow the figures in the next turn.
+        QTRY_VERIFY(findShown(page, QStringLiteral("categoryPieCard")));
+        QTRY_VERIFY(findShown(page, QStringLiteral("categoryStatRow")));
         delete w;
     }
 
