@@ -600,7 +600,7 @@ json FakeServer::filteredBills(const QString &uid, const json &flts, const QStri
     });
 }
 
-json FakeServer::statistics(const json &bills, const json &flts, const QString &range)
+json FakeServer::statistics(const json &bills, const json &flts, const QString &range) const
 {
     // Sums as the statistics page reads them: each bill's share from BillStatItem, spending and
     // income by (parent) category, by member, by day (a month or a short range) or by month (a year).
@@ -629,7 +629,16 @@ json FakeServer::statistics(const json &bills, const json &flts, const QString &
         std::map<qint64, Cate> subs;
     };
     std::map<qint64, Cate> spendCates, incomeCates;
-    auto bookCate = [](std::map<qint64, Cate> &cates, const json &bill, double value, bool isIncome) {
+    // A bill in a sub-category books onto its parent, which the answer names as the stored
+    // category it is.
+    auto storedCategory = [this](qint64 id) {
+        for (const json &c : _categories)
+            if (intOf(c, "id", 0) == id)
+                return c;
+        return json();
+    };
+    auto bookCate = [&storedCategory](std::map<qint64, Cate> &cates, const json &bill, double value,
+                                      bool isIncome) {
         const json c =
             bill.contains("category") && bill["category"].is_object() ? bill["category"] : json::object();
         const qint64 id = intOf(c, "id", intOf(bill, "cateid", -1));
@@ -643,6 +652,8 @@ json FakeServer::statistics(const json &bills, const json &flts, const QString &
             sub.category = c;
             sub.row.*field += value;
             sub.row.count += 1;
+            if (top.category.empty())
+                top.category = storedCategory(parent);
             if (top.category.empty())
                 top.category = json::object({{"id", parent},
                                              {"name", ""},

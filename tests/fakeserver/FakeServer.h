@@ -150,7 +150,7 @@ public:
     // A budget list with "used", "count" and "totalCateUsed" counted from the period's bills.
     static json withBudgetUsage(json budgets, const json &bills);
     // The statistics answer ("stat/full2") of a list of bills.
-    static json statistics(const json &bills, const json &flts, const QString &range);
+    json statistics(const json &bills, const json &flts, const QString &range) const;
 
     // The records as the server sends them: every key of the record in its order, null where a
     // stored record has none. A bill carries its category (the stored one of its "cateid", else

@@ -223,6 +223,24 @@ private slots:
         QVERIFY(s.daybills && s.daybills->size() == 6);
     }
 
+    // A parent whose bills all stand in its sub-categories is named as it is stored, not blank.
+    void statisticsNameAParentWithOnlyChildBills()
+    {
+        env.server.bills() = json::object();
+        store(bill(2, 0, 20, at(3, 11), childCate));
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        BookFilter books(demoBook());
+        const auto res = run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QCOMPARE(int(res.data->catebills.size()), 1);
+        const auto &top = res.data->catebills.front();
+        QVERIFY(top && top->category);
+        QCOMPARE(top->category->id, std::optional<qint64>(parentCate));
+        QCOMPARE(top->category->name.value_or(QString()), QStringLiteral("餐饮"));
+    }
+
     void budgetsCountTheirPeriodsBills()
     {
         env.server.budgets().push_back(json{{"budgetid", 1},

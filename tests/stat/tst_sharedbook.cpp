@@ -403,16 +403,18 @@ private slots:
         QCOMPARE(card->type(), 0);
         auto *sw = findShown<SwitchButton>(card, QStringLiteral("memberTypeSwitch"));
         QVERIFY(sw);
+        // The list may be built more than once while answers settle: read the card shown.
+        const auto shownType = [page] {
+            auto *shown = findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"));
+            return shown ? shown->type() : -1;
+        };
         QTest::mouseClick(sw, Qt::LeftButton, {}, sw->segmentRect(1).center());
-        QTRY_COMPARE(card->type(), 1);
+        QTRY_COMPARE(shownType(), 1);
         tap(findShown(page, QStringLiteral("statRefresh")));
         QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(),
                      asked + 1);
         QTRY_VERIFY(!card || !card->isVisibleTo(page));
-        stat_cards::MemberPieChartWrapper *again = nullptr;
-        QTRY_VERIFY(
-            (again = findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"))));
-        QCOMPARE(again->type(), 1);
+        QTRY_COMPARE(shownType(), 1);
         delete w;
     }
 

@@ -406,8 +406,8 @@ private slots:
     {
         HomeWindow *w = shots::window(800, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QWidget *row = findShown(page, QStringLiteral("categoryStatRow"));
-        QVERIFY(row);
+        QWidget *row = nullptr;
+        QTRY_VERIFY((row = findShown(page, QStringLiteral("categoryStatRow"))));
         tap(row);
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billListByCategorySheet"))
                     || w->findChild<QWidget *>(QStringLiteral("subCateStatListSheet")));
@@ -742,11 +742,14 @@ private slots:
         QFETCH(int, width);
         HomeWindow *w = shots::window(width, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QWidget *card = findShown(page, QStringLiteral("categoryPieCard"));
-        QVERIFY(card);
-        auto *pie = card->findChild<QChartView *>(QStringLiteral("categoryPie"));
-        QVERIFY(pie);
-        QTRY_VERIFY(pie->width() > width / 2);
+        // The list is built again when the server's figures follow the local ones: use the pie
+        // shown once it has its width.
+        const auto shownPie = [page]() -> QChartView * {
+            QWidget *card = findShown(page, QStringLiteral("categoryPieCard"));
+            return card ? card->findChild<QChartView *>(QStringLiteral("categoryPie")) : nullptr;
+        };
+        QPointer<QChartView> pie;
+        QTRY_VERIFY((pie = shownPie()) && pie->width() > width / 2);
         QCOMPARE(qobject_cast<QPieSeries *>(pie->chart()->series().value(0))->count(), 4);
         QVERIFY(checkPieLabels(pie) >= 0);
         delete w;

@@ -388,6 +388,8 @@ private slots:
         }
         QTRY_VERIFY(findShown(page, chart));
         QVERIFY(findShown(page, chart)->findChild<QWidget *>(QStringLiteral("emptyChart")));
+        // The category card and the table follow the chart a turn later.
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
         QWidget *pie = findShown(page, QStringLiteral("categoryPieCard"));
         QVERIFY(pie);
         QVERIFY(showsEmptyText(pie));

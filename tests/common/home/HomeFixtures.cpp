@@ -129,7 +129,9 @@ BillStatPage *openStatPage(HomeWindow *w)
     auto *page = new BillStatPage(kYear, kMonth);
     w->pushPage(page);
     [&] { QTRY_VERIFY(page->hasData()); }();
-    QTest::qWait(50);
+    // The category card and the day or month table follow the figures a turn later; the table
+    // is the last of them.
+    [&] { QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("statTable"))); }();
     return page;
 }
 
