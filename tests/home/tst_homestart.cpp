@@ -21,6 +21,9 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/theme/ThemeHelper.h"
 
+#include <QMutex>
+#include <QMutexLocker>
+
 class TestHomeStart : public QObject {
     Q_OBJECT
 
@@ -116,11 +119,21 @@ private slots:
     {
         QFETCH(int, width);
         homefix::noServer();
+        // The month may be read on a worker: the observer is called there too.
+        QMutex readsLock;
         int monthReads = 0;
-        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &) {
+        QStringList reads;
+        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &args) {
             if (sql.startsWith(QLatin1String("SELECT")) && sql.contains(QLatin1String("FROM user_bill"))
-                && sql.contains(QLatin1String("time>=?")) && !sql.contains(QLatin1String("time ASC")))
-                ++monthReads; // the weekly card's read of its own days (oldest first) is not a month read
+                && sql.contains(QLatin1String("time>=?")) && !sql.contains(QLatin1String("time ASC"))) {
+                // the weekly card's read of its own days (oldest first) is not a month read
+                const QMutexLocker locker(&readsLock);
+                ++monthReads;
+                QStringList values;
+                for (const QVariant &v : args)
+                    values << v.toString();
+                reads << QStringLiteral("%1 [%2]").arg(sql, values.join(QLatin1Char(',')));
+            }
         });
         HomeWindow w;
         w.setMinimumSize(0, 0);
@@ -131,7 +144,7 @@ private slots:
         QTest::qWait(300);
         TableAccess::setStatementObserver({});
         homefix::noServer(false);
-        QCOMPARE(monthReads, 1);
+        QVERIFY2(monthReads == 1, qPrintable(reads.join(QLatin1Char('\n'))));
     }
 
     void switchesFollowTheUserConfigs_data()
