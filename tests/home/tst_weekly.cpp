@@ -125,6 +125,18 @@ static MainBillListForMobile *shownList(HomeWindow *w)
     return nullptr;
 }
 
+// The phone home over a seeded month, its list loaded and its weekly card counted.
+static void openPhoneHome(HomeWindow *&w, QPointer<MainBillListForMobile> &list)
+{
+    homefix::seedMonth();
+    w = shots::window(400, 820, false);
+    w->pushPage(new HomePage);
+    list = shownList(w);
+    QVERIFY(list);
+    QTRY_VERIFY(list && list->isLoaded());
+    QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
+}
+
 class TestWeekly : public QObject {
     Q_OBJECT
 private slots:
@@ -427,13 +439,11 @@ private slots:
 
     void phoneHomeCard()
     {
-        homefix::seedMonth();
-        HomeWindow *w = shots::window(400, 820, false);
-        w->pushPage(new HomePage);
-        QPointer<MainBillListForMobile> list = shownList(w);
-        QVERIFY(list);
-        QTRY_VERIFY(list && list->isLoaded());
-        QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
+        HomeWindow *w = nullptr;
+        QPointer<MainBillListForMobile> list;
+        openPhoneHome(w, list);
+        if (QTest::currentTestFailed())
+            return;
         const int row = list->headerKinds().indexOf(mobile_header::Weekly);
         QVERIFY(row >= 0);
         BillListView *view = list->listView();
@@ -497,13 +507,11 @@ private slots:
     // cleared book) reaches the card as it reaches the month.
     void localMonthReloadReloadsTheCard()
     {
-        homefix::seedMonth();
-        HomeWindow *w = shots::window(400, 820, false);
-        w->pushPage(new HomePage);
-        QPointer<MainBillListForMobile> list = shownList(w);
-        QVERIFY(list);
-        QTRY_VERIFY(list && list->isLoaded());
-        QTRY_COMPARE(weeklyEntryDataProvider()->state(), WeeklyEntryDataHolder::Done);
+        HomeWindow *w = nullptr;
+        QPointer<MainBillListForMobile> list;
+        openPhoneHome(w, list);
+        if (QTest::currentTestFailed())
+            return;
         const QString before = WeeklyEntryWidget::totalLine();
         QVERIFY(before.startsWith(QStringLiteral("共计 ")));
         BillDao().saveAll(QList<Bill>{homefix::bill(2002, 0, 20, homefix::at(2024, 5, 20, 13))});

@@ -849,8 +849,6 @@ void BillStatPage::rebuildList()
         m_listLayout->addSpacing(0);
     }
     m_listLayout->addWidget(buildSummary());
-    const int D = s.getDayStatCount();
-    const int M = s.getMonthStatCount();
     QPointer<BillStatPage> self(this);
     // The member card is the row after the summary whenever it shows; the chart follows it.
     const bool members = s.memberdata && s.memberdata->size() >= 2;
@@ -870,8 +868,8 @@ void BillStatPage::rebuildList()
         m_listLayout->addWidget(m_memberCard);
     }
     // The chart, the category card and the table stand also for a period without bills, with
-    // their empty state: a year shows months, any other period days.
-    const bool daily = D > 0 || (M == 0 && !date.isYearFilter());
+    // their empty state.
+    const bool daily = showsDays();
     {
         const int place = members ? 3 : 2;
         int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
@@ -895,6 +893,11 @@ void BillStatPage::rebuildList()
     });
 }
 
+bool BillStatPage::showsDays() const
+{
+    return m_stat.getDayStatCount() > 0 || (m_stat.getMonthStatCount() == 0 && !m_filters->date.isYearFilter());
+}
+
 void BillStatPage::appendDetails()
 {
     if (!m_listLayout)
@@ -904,9 +907,7 @@ void BillStatPage::appendDetails()
     const int D = s.getDayStatCount();
     const int M = s.getMonthStatCount();
     const int C = s.getCateStatCount(m_cateType);
-    const DateFilter &date = m_filters->date;
-    // As the chart above: a year shows months, any other period days, also without bills.
-    const bool daily = D > 0 || (M == 0 && !date.isYearFilter());
+    const bool daily = showsDays();
     QPointer<BillStatPage> self(this);
     {
         const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();

@@ -124,6 +124,9 @@ private:
     void rebuildList();
     // The part of the list below its first screen.
     void appendDetails();
+    // Whether the chart and the table go by day: a year shows months, any other period days,
+    // also for a period without bills.
+    bool showsDays() const;
     void onFilterChanged();
     QWidget *buildSummary();
     QWidget *buildTitle();
