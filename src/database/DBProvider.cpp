@@ -11,6 +11,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 namespace {
 
@@ -89,6 +90,13 @@ QSqlDatabase DBProvider::database()
     tightenFile(databasePath());
     m_open = true;
     return opened;
+}
+
+void DBProvider::close()
+{
+    // Workers of the global pool read and write through connections of their own.
+    QThreadPool::globalInstance()->waitForDone();
+    closeForTest();
 }
 
 void DBProvider::closeForTest()

@@ -21,8 +21,10 @@ public:
     // Where the file lies: <AppDataLocation>/keloraapp.db.
     static QString databasePath();
 
-    // Closes the connection (at the end of the run); the next call of database() opens it again.
-    void close() { closeForTest(); }
+    // Closes the connection (at the end of the run, or before the file is replaced) once the
+    // workers' reads and writes of the file have ended, so none is cut off or outlives the file.
+    // The next call of database() opens it again. Called on the GUI thread only.
+    void close();
     // Closes the connection so that a test can replace the file and open it again.
     void closeForTest();
     // Changes whenever the connection is closed: what is kept in memory about the open file

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <ctime>
 
 namespace {
@@ -64,6 +65,11 @@ void setUserId(std::function<QString()> source)
         const QString uid = source();
         return uid.isEmpty() ? std::nullopt : std::optional<QString>(uid);
     });
+}
+
+void drainWorkers()
+{
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void nameApplication()

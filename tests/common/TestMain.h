@@ -20,6 +20,9 @@ void nameApplication();
 QString screenshotDir();
 // Who is logged in for the code under test ("" or an empty function: nobody).
 void setUserId(std::function<QString()> source);
+// Waits for the work handed to the global thread pool: a worker's read may outlive the page
+// that asked for it, and must end before the application and its database go.
+void drainWorkers();
 } // namespace testenv
 
 // A test compiled into the shared test program names its entry point through this macro; the
@@ -41,6 +44,7 @@ void setUserId(std::function<QString()> source);
             TestObject tc;                                                                     \
             QTEST_SET_MAIN_SOURCE_PATH                                                         \
             rc = QTest::qExec(&tc, argc, argv);                                                \
+            testenv::drainWorkers();                                                           \
         }                                                                                      \
         delete folders;                                                                        \
         return rc;                                                                             \

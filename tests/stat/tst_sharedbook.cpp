@@ -415,6 +415,16 @@ private slots:
                      asked + 1);
         QTRY_VERIFY(!card || !card->isVisibleTo(page));
         QTRY_COMPARE(shownType(), 1);
+        // A pick followed by the list built anew before the card has redrawn is kept.
+        QPointer<stat_cards::MemberPieChartWrapper> before =
+            findShown<stat_cards::MemberPieChartWrapper>(page, QStringLiteral("memberPieCard"));
+        QVERIFY(before);
+        auto *back = findShown<SwitchButton>(before, QStringLiteral("memberTypeSwitch"));
+        QVERIFY(back);
+        QTest::mouseClick(back, Qt::LeftButton, {}, back->segmentRect(0).center());
+        page->setCateType(page->cateType() == 0 ? 1 : 0);
+        QTRY_VERIFY(!before);
+        QCOMPARE(shownType(), 0);
         delete w;
     }
 

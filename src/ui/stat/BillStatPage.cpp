@@ -821,9 +821,9 @@ void BillStatPage::rebuildList()
 {
     if (!m_listLayout)
         return;
-    // What the cards chose, read before they go.
-    const std::optional<int> memberType =
-        m_memberCard ? std::optional<int>(m_memberCard->type()) : std::nullopt;
+    // What the cards chose, read before they go; a member card that was not shown held no pick.
+    if (!m_memberCard)
+        m_memberType = 0;
     struct ChartChoice {
         bool daily;
         int place, type, mode;
@@ -864,7 +864,13 @@ void BillStatPage::rebuildList()
                                     m->userid.value_or(QString()), self->m_filters->books.getBookConfig(),
                                     self->m_filters->date, self->m_filters->books));
             },
-            memberType.value_or(0), host);
+            m_memberType, host);
+        // The pick is the page's: a tap on a card that is being replaced still reaches the new one.
+        connect(m_memberCard, &stat_cards::MemberPieChartWrapper::typeChosen, this, [this](int type) {
+            m_memberType = type;
+            if (m_memberCard && m_memberCard->type() != type)
+                m_memberCard->switchType(type);
+        });
         m_listLayout->addWidget(m_memberCard);
     }
     // The chart, the category card and the table stand also for a period without bills, with

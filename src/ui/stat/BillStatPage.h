@@ -143,6 +143,7 @@ private:
     // The cards of the list with a choice of their own (member type; chart type and mode): a
     // rebuild hands the choice to the new card when it stands at the same place.
     QPointer<stat_cards::MemberPieChartWrapper> m_memberCard;
+    int m_memberType = 0;  // spend or income on the member card, kept across rebuilds
     QPointer<stat_cards::ChartWrapper> m_chartCard;
     int m_chartPlace = -1;
     bool m_chartHadData = false;

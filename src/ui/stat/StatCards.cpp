@@ -248,7 +248,10 @@ void MemberPieChartWrapper::build()
     const auto &members = m_stat.memberdata ? *m_stat.memberdata : none;
     col->addWidget(stat_charts::buildMemberPieChart(this, members, total, m_type));
     auto *sw = new SwitchButton({S::spend(), S::income()}, m_type, [this](int i) {
-        QMetaObject::invokeMethod(this, [this, i] { switchType(i == 0 ? 0 : 1); }, Qt::QueuedConnection);
+        // The pick counts at once; the redraw waits, as it replaces the switch being tapped.
+        m_type = i == 0 ? 0 : 1;
+        QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+        emit typeChosen(m_type);
     }, c);
     sw->setObjectName(QStringLiteral("memberTypeSwitch"));
     col->addWidget(centred(sw, c));
@@ -337,10 +340,15 @@ void ChartWrapper::onSwitchType(int type)
     build();
 }
 
-void ChartWrapper::toggleMode()
+void ChartWrapper::flipMode()
 {
     m_mode = m_mode == 1 ? 0 : 1;
     KV::saveSysInt(QString::fromLatin1(kModeKey), m_mode);
+}
+
+void ChartWrapper::toggleMode()
+{
+    flipMode();
     build();
 }
 
@@ -353,8 +361,12 @@ void ChartWrapper::build()
     header->addSpacing(36);
     header->addWidget(sectionTitle(m_daily ? S::stat_title_daily() : S::stat_title_month(), c), 1);
     auto *mode = new SwitchButton({QStringLiteral("〰"), QStringLiteral("▮▮")}, m_mode == 1 ? 1 : 0, [this](int i) {
-        if ((i == 1) != (m_mode == 1))
-            QMetaObject::invokeMethod(this, [this] { toggleMode(); }, Qt::QueuedConnection);
+        // The pick counts at once (a list built anew keeps it); the redraw waits, as it replaces
+        // the switch being tapped.
+        if ((i == 1) != (m_mode == 1)) {
+            flipMode();
+            QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+        }
     }, c);
     mode->setObjectName(QStringLiteral("chartModeButton"));
     mode->setToolTip(m_mode == 1 ? QStringLiteral("柱状图") : QStringLiteral("折线图"));
@@ -380,7 +392,10 @@ void ChartWrapper::build()
     const bool daily = m_daily;
     auto *sw = new SwitchButton(items, selected, [this, daily](int i) {
         const int type = i == 0 ? 0 : (i == 1 ? 1 : (daily ? -1 : (i == 2 ? -2 : -1)));
-        QMetaObject::invokeMethod(this, [this, type] { onSwitchType(type); }, Qt::QueuedConnection);
+        if (type == m_type)
+            return;
+        m_type = type;
+        QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
     }, c);
     sw->setObjectName(QStringLiteral("chartTypeSwitch"));
     col->addWidget(centred(sw, c));

@@ -57,6 +57,11 @@ public:
     int type() const { return m_type; }
     void switchType(int type);
 
+signals:
+    // A type picked on the card's switch, told at the tap: the page may build the list anew
+    // before the card has redrawn, and the new card must show the pick.
+    void typeChosen(int type);
+
 private:
     void build();
     TimeRangeStatistics m_stat;
@@ -91,6 +96,7 @@ public:
 
 private:
     void build();
+    void flipMode();
     bool m_daily;
     int m_type;
     int m_mode;

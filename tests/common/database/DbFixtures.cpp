@@ -53,14 +53,14 @@ void freshDatabaseAs(const QString &userId, qint64 bookId)
 
 void removeDatabaseFile()
 {
-    DBProvider::db().closeForTest();
+    DBProvider::db().close();
     QDir().mkpath(QFileInfo(DBProvider::databasePath()).absolutePath());
     QFile::remove(DBProvider::databasePath());
 }
 
 void runOnFile(const QStringList &statements, qint64 version)
 {
-    DBProvider::db().closeForTest();
+    DBProvider::db().close();
     QDir().mkpath(QFileInfo(DBProvider::databasePath()).absolutePath());
     withFile([&](QSqlDatabase &d) {
         for (const QString &s : statements)

@@ -54,7 +54,7 @@ void noServer(bool on)
 
 void freshSession(bool loggedIn)
 {
-    DBProvider::db().closeForTest();
+    DBProvider::db().close();
     QFile::remove(DBProvider::databasePath());
     DBProvider::db().database();
     // The account singleton installs its own user source when first touched (the home's header
