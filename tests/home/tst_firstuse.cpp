@@ -9,12 +9,16 @@
 #include "core/kv/KV.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
+#include "fakeserver/AuthHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/category/ChooseCategoryPage.h"
 #include "ui/category/ManagePresenter.h"
+#include "ui/account/AccountInputField.h"
+#include "ui/account/LoginPage.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/startup/Startup.h"
 #include "ui/widget/KitAnimations.h"
@@ -26,36 +30,6 @@
 using json = nlohmann::ordered_json;
 
 namespace {
-
-// The default categories the server keeps for whoever is not logged in ("" as user), when it
-// does not hold them already: parents with children, not editable.
-void seedLoggedOutCategories(FakeServer &server)
-{
-    for (const json &c : server.categories())
-        if (c.value("userid", std::string("-")).empty() && c.value("bookid", qint64(0)) == -1)
-            return;
-    auto add = [&](qint64 id, const char *name, qint64 type, qint64 sort, qint64 parent) {
-        json c = json::object();
-        c["id"] = id;
-        c["name"] = name;
-        c["type"] = type;
-        c["sort"] = sort;
-        c["icon"] = "cate_" + std::to_string(id);
-        c["userid"] = "";
-        c["parentid"] = parent;
-        c["editable"] = 0;
-        c["level"] = parent > 0 ? 2 : 1;
-        c["bookid"] = -1;
-        server.categories().push_back(c);
-    };
-    add(90001, "餐饮", 0, 0, -1);
-    add(90011, "早餐", 0, 0, 90001);
-    add(90012, "午餐", 0, 1, 90001);
-    add(90002, "交通", 0, 1, -1);
-    add(90021, "地铁", 0, 0, 90002);
-    add(90101, "工资", 1, 0, -1);
-    add(90111, "奖金", 1, 0, 90101);
-}
 
 // What the grid of a type should show from the server's categories for "": the parents in the
 // server's order (sort, then id), the first one's id and its number of children.
@@ -115,6 +89,7 @@ QStringList names(const QList<Category> &list)
 class TestFirstUse : public QObject {
     Q_OBJECT
     nettest::Env env;
+    std::unique_ptr<AuthHandlers> auth;
 
 private slots:
     void initTestCase()
@@ -124,7 +99,6 @@ private slots:
         // The texts a person on a Chinese system reads (the test machine's language may be none).
         S::loadName(QStringLiteral("zh"));
         QVERIFY(env.setUp());
-        seedLoggedOutCategories(env.server);
         nettest::run(restoreSession());
         QVERIFY(!AccountManager::instance().isLoggedIn());
         kit_anim::setEnabledForTest(false);
@@ -265,6 +239,40 @@ private slots:
         delete w;
         HomeWindow::setMain(nullptr);
         env.server.clearCannedReplies();
+    }
+
+    // The person who tried the program logs in: the home's category names are names, not ids.
+    void loginAfterTryingNamesTheCategories()
+    {
+        // The server's sign-in stays for the rest of the run: it is the last case.
+        auth = std::make_unique<AuthHandlers>(env.server);
+        auth->adoptDemo();
+        auth->attach();
+        QPointer<HomeWindow> w = startup::buildMainWindow();
+        w->resize(1280, 820);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        LoginPage::open(w->topPage());
+        QPointer<LoginPage> page;
+        QTRY_VERIFY((page = qobject_cast<LoginPage *>(w->topPage())));
+        page->accountField()->setText(QStringLiteral("13800000000"));
+        page->passwordField()->setText(QStringLiteral("123456"));
+        QTest::mouseClick(page->loginButton(), Qt::LeftButton);
+        QTRY_VERIFY(AccountManager::instance().isLoggedIn());
+        // The bill recorded before goes to the server with the login and comes back in the month;
+        // the home's category card names its category.
+        const QString expected = expectedOf(env.server, 0).parents.value(0) + QStringLiteral("  12.50");
+        const auto shown = [&w] {
+            QStringList texts;
+            for (StyledLabel *l : w->findChildren<StyledLabel *>(QStringLiteral("topFiveRow")))
+                if (l->isVisible())
+                    texts << l->text();
+            return texts;
+        };
+        QTRY_COMPARE(shown(), QStringList{expected});
+        QVERIFY(env.waitForOpenRequests());
+        delete w;
+        HomeWindow::setMain(nullptr);
     }
 };
 
