@@ -629,8 +629,9 @@ private slots:
         base::gotoPage(g_window, hidden);
         QTRY_VERIFY(shown->isLoaded() && hidden->isLoaded());
         QTRY_VERIFY(!shown->refreshButton()->isRefreshing());
-        QTest::qWait(100);  // both first loads, server answers included, are over
-        QVERIFY(hidden->findChild<QWidget *>(QStringLiteral("hiddenBooksEmpty"))->isVisible());
+        // Both first loads, server answers included, are over before the deliveries are counted.
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(hidden->findChild<QWidget *>(QStringLiteral("hiddenBooksEmpty"))->isVisible());
         QSignalSpy shownSpy(shown, &BookListPage::delivered), hiddenSpy(hidden, &BookListPage::delivered);
         EventBus::instance().sendEvent(events::kBookRefreshLocal, QVariantList{QVariant(qint64(0))});
         QTRY_VERIFY(hiddenSpy.count() > 0);
