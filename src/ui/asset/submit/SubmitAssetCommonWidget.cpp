@@ -1,14 +1,13 @@
 #include "ui/asset/submit/SubmitAssetCommonWidget.h"
 
 #include "core/async/Detach.h"
+#include "core/balance/AssetSubmitMovements.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
-#include "database/AssetDao.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
-#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
@@ -623,11 +622,9 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     const SubmitAssetWrapper w = *r.data;
     EventBus &bus = EventBus::instance();
     try {
-        if (w.bindBill) {
-            BillDao().insertOrReplace(*w.bindBill);
+        balance::AssetSubmitMovements::store(*w.asset, w.bindBill);
+        if (w.bindBill)
             bus.sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(*w.bindBill));
-        }
-        AssetDao().insertOrReplace(*w.asset);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("saved asset not stored: ") + QString::fromUtf8(e.what()));
     }
