@@ -8,6 +8,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
+#include "ui/asset/InOutDetailsWidget.h"
 #include "ui/asset/detail/AssetDetailPage.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "utils/date_utils.h"
@@ -351,12 +352,12 @@ private slots:
         QCOMPARE(t.inflow, QStringLiteral("流入: ¥212.50"));
         QCOMPARE(t.outflow, QStringLiteral("流出: ¥80.00"));
         QCOMPARE(static_cast<BillGroupCredit &>(g).getInOutTotal(), QStringLiteral("流入:212.50 流出:80.00"));
-        const QStringList lines = asset_detail::inOutDetailLines(g.statSet);
+        const QStringList lines = InOutDetailsWidget::detailLines(g.statSet);
         QCOMPARE(lines, (QStringList{"本期汇总", "", "收入: ¥12.50", "转入: ¥200.00", "", "支出: ¥30.00", "转出: ¥50.00"}));
         // Only outflow: no divider between the sides.
         RangeBillListCredit out(creditCard(5, 0));
         out.refresh({bill(5, at(2025, 1, 10), 2, 20, -1, 9, 8)});
-        QCOMPARE(asset_detail::inOutDetailLines(out.itemList[0].group->statSet),
+        QCOMPARE(InOutDetailsWidget::detailLines(out.itemList[0].group->statSet),
                  (QStringList{"本期汇总", "", "转出: ¥20.00"}));
     }
 

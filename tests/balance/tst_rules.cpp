@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 #include "common/balance/BalanceFixtures.h"
 #include "core/balance/AssetDataHelper.h"
+#include "core/balance/AssetSubmitMovements.h"
 #include "core/balance/BalanceStore.h"
 #include "core/balance/BillBalanceWriter.h"
 #include "core/balance/RefundMovements.h"
@@ -16,6 +17,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantMap>
+#include <cmath>
 
 using namespace balance;
 using namespace balance_fixtures;
@@ -763,6 +765,79 @@ private slots:
         CHECK_BALANCES("1=370;2=550;3=500;4=-1000");
         QCOMPARE(storedBill(25)->status.value_or(-1), qint64(0));
         QVERIFY(!storedBill(25)->hasBaoxiaoed());
+    }
+
+    // An account's balance corrected in its editor: stored as the server answers, with the bill
+    // that records the change or without one. With the bill every account still agrees with the
+    // bills from the same start, also once that bill is deleted again; without it the corrected
+    // account starts anew from the difference.
+    void balanceCorrection_data()
+    {
+        QTest::addColumn<qint64>("accountId");
+        QTest::addColumn<double>("entered");
+        QTest::addColumn<bool>("withDiff");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("start");
+        QTest::newRow("raised, with a record")
+            << qint64(1) << 450.0 << true << "1=450;2=500;3=500;4=-1000" << kStart;
+        QTest::newRow("lowered, with a record")
+            << qint64(2) << 320.5 << true << "1=400;2=320.5;3=500;4=-1000" << kStart;
+        QTest::newRow("card debt raised, with a record")
+            << qint64(4) << -1200.0 << true << "1=400;2=500;3=500;4=-1200" << kStart;
+        QTest::newRow("raised, without a record")
+            << qint64(1) << 450.0 << false << "1=450;2=500;3=500;4=-1000"
+            << QStringLiteral("1=550;2=500;3=500;4=-1000");
+        QTest::newRow("card debt lowered, without a record")
+            << qint64(4) << -900.0 << false << "1=400;2=500;3=500;4=-900"
+            << QStringLiteral("1=500;2=500;3=500;4=-900");
+    }
+
+    void balanceCorrection()
+    {
+        QFETCH(qint64, accountId);
+        QFETCH(double, entered);
+        QFETCH(bool, withDiff);
+        QFETCH(QString, after);
+        QFETCH(QString, start);
+        seedStart();
+        BillBalanceWriter::save(billFrom("{\"id\":10,\"type\":0,\"money\":100,\"assetid\":1}"));
+        QCOMPARE(balancesOf(kAccounts), recomputed(kStart));
+
+        Asset answered = *AssetDao().findById(accountId);
+        const double before = answered.money.value_or(0);
+        answered.money = entered;
+        std::optional<Bill> correction;
+        if (withDiff)
+            correction = beanOf(billFrom(QStringLiteral("{\"id\":30,\"type\":%1,\"money\":%2,\"assetid\":%3,"
+                                                        "\"remark\":\"余额矫正\"}")
+                                             .arg(entered > before ? 1 : 0)
+                                             .arg(std::abs(entered - before))
+                                             .arg(accountId)));
+        AssetSubmitMovements::store(answered, correction);
+        QCOMPARE(balancesOf(kAccounts), after);
+        QCOMPARE(balancesOf(kAccounts), recomputed(start));
+        QCOMPARE(bool(store::findBill(30)), withDiff);
+        if (withDiff) {
+            AssetDataHelper::deleteBill(*store::findBill(30));
+            QCOMPARE(balancesOf(kAccounts), QStringLiteral("1=400;2=500;3=500;4=-1000"));
+            QCOMPARE(balancesOf(kAccounts), recomputed(kStart));
+        }
+    }
+
+    // A failed write of a correction stores neither the account nor its bill.
+    void balanceCorrectionFailedWriteStoresNothing()
+    {
+        seedStart();
+        Asset answered = *AssetDao().findById(2);
+        answered.money = 650;
+        const Bill correction = beanOf(billFrom("{\"id\":30,\"type\":1,\"money\":150,\"assetid\":2}"));
+        TableAccess::rawExec(QStringLiteral("CREATE TRIGGER fail_asset BEFORE UPDATE ON user_asset WHEN NEW.id = 2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END"),
+                             {});
+        QVERIFY_THROWS_EXCEPTION(DbError, AssetSubmitMovements::store(answered, correction));
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER fail_asset"), {});
+        QVERIFY(!store::findBill(30));
+        CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
     }
 
     void nobodyLoggedInChangesNothing()

@@ -7,6 +7,12 @@
 QMenu *themedMenu(QWidget *parent)
 {
     auto *menu = new QMenu(parent);
+    themeMenu(menu);
+    return menu;
+}
+
+void themeMenu(QMenu *menu)
+{
     menu->setAttribute(Qt::WA_DeleteOnClose);
     AppTheme::follow(menu, [menu](const Theme &t) {
         QPalette p = t.palette();
@@ -22,5 +28,4 @@ QMenu *themedMenu(QWidget *parent)
         menu->setStyleSheet(QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; }")
                                 .arg(t.dialogBackground.name(), t.dividerColor.name()));
     });
-    return menu;
 }

@@ -16,20 +16,20 @@
 #include "ui/common/LayoutClear.h"
 #include "ui/common/StyledLabel.h"
 #include "ui/common/Tappable.h"
-#include "ui/home_page/HomeHooks.h"
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/stat/StatPresenter.h"
 #include "ui/stat/StatSheets.h"
+#include "ui/stat/StatTitleWidget.h"
+#include "ui/stat/StatTitleWidgetPC.h"
+#include "ui/stat/StatTopItemsWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/RefreshControls.h"
-#include "ui/widget/dialog/KLDialogReact.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
-#include "utils/money/CommonMoney.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -59,8 +59,6 @@ bool StatFilters::forceRule() const
 }
 
 namespace {
-
-using common_money::money;
 
 QWidget *card(QWidget *parent, QVBoxLayout **inner, const base::CornerRadii &corners = base::buildRoundCorner())
 {
@@ -561,83 +559,12 @@ void BillStatPage::setCateType(int type)
     rebuildList();
 }
 
-QWidget *BillStatPage::buildTitle()
-{
-    const DateFilter &f = m_filters->date;
-    auto *box = new QWidget;
-    box->setObjectName(QStringLiteral("statTitle"));
-    auto *col = new QVBoxLayout(box);
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(0);
-    auto *row = new QHBoxLayout;
-    row->setSpacing(4);
-    const QString text = DateFilter::getTitleForStat(this, f);
-    auto *title = new StyledLabel(text, [](const Theme &t) { return t.appBarTitle; }, box);
-    title->setObjectName(QStringLiteral("statTitleText"));
-    title->setAlignment(Qt::AlignCenter);
-    const bool narrow = isNarrow();
-    auto change = [this](int year, int month) {
-        if (month < 0)
-            m_filters->date.setYearFilter(year);
-        else
-            m_filters->date.setMonthFilter(year, month);
-        m_filters->bump();
-    };
-    if (narrow && f.year > 0) {
-        auto arrow = [&](bool previous) {
-            auto *b = new IconButton(previous ? KIcon::ChevronLeft : KIcon::ChevronRight, box);
-            b->setObjectName(previous ? QStringLiteral("titlePrev") : QStringLiteral("titleNext"));
-            connect(b, &QAbstractButton::clicked, this, [this, previous, change] {
-                const DateFilter &d = m_filters->date;
-                if (d.isYearFilter()) {
-                    change(int(d.year) + (previous ? -1 : 1), -1);
-                } else if (d.isMonthFilter()) {
-                    const QDate m = QDate(int(d.year), int(d.month), 1).addMonths(previous ? -1 : 1);
-                    change(m.year(), m.month());
-                }
-            });
-            return b;
-        };
-        row->addWidget(arrow(true));
-        row->addWidget(title);
-        row->addWidget(arrow(false));
-    } else {
-        row->addWidget(title);
-        if (narrow)
-            row->addWidget(new StyledLabel(QStringLiteral("⌄"), roles::bodyMedium, box));
-    }
-    col->addLayout(row);
-    if (f.isMonthFilter()) {
-        const std::optional<BookConfig> config = m_filters->books.getBookConfig();
-        if (config && config->isCustomMonth())
-            if (auto range = BookConfig::getRangDisplay(config, f.year, f.month))
-                col->addWidget(new StyledLabel(*range, roles::bodySmall, box), 0, Qt::AlignHCenter);
-    }
-    if (narrow) {
-        // The whole title is one tap area: it opens the month chooser.
-        auto *tap = new ClickableAppBar(box, [this, change] {
-            const DateFilter &d = m_filters->date;
-            const int year = d.year > 0 ? int(d.year) : date_utils::fromSec(kclock::nowSec()).date().year();
-            const int month = d.month > 0 ? int(d.month) : -1;
-            QPointer<BillStatPage> self(this);
-            QWidget *sheet = base::buildChooseMonthSheet(year, month, date_utils::fromSec(kclock::nowSec()).date().year() + 1, true,
-                                                         [self, change](int y, int m) {
-                                                             if (self)
-                                                                 change(y, m);
-                                                         });
-            base::showSheet(this, sheet);
-        });
-        tap->setFixedHeight(KLAppBar::kHeight);
-        return tap;
-    }
-    return box;
-}
-
 KLAppBar *BillStatPage::buildAppBar()
 {
     const bool narrow = isNarrow();
     KLAppBar::Options o;
-    o.titleWidget = buildTitle();
+    o.titleWidget = narrow ? static_cast<QWidget *>(new StatTitleWidget(m_filters))
+                           : new StatTitleWidgetPC(*m_filters);
     o.centerTitle = true;
     o.withDivider = true;
     o.onTap = [this] {
@@ -715,108 +642,6 @@ void BillStatPage::buildFrame()
     rebuildList();
 }
 
-QWidget *BillStatPage::buildSummary()
-{
-    const TimeRangeStatistics &s = m_stat;
-    const double spend = s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
-    const double income = s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0);
-    const bool yearFilter = m_filters->date.isYearFilter();
-    QPointer<BillStatPage> self(this);
-    auto tips = [self](const QStringList &lines) {
-        return [self, lines] {
-            if (!self)
-                return;
-            platform_utils::DialogReactArgs a;
-            a.withCancel = false;
-            a.confirmText = S::common_close();
-            platform_utils::showDialogReact(self, S::common_tips(), lines.join(QLatin1Char('\n')), a);
-        };
-    };
-    auto line = [](const QString &label, double v) { return label + QStringLiteral(": ") + money(v); };
-    auto sheet = [self](std::function<QWidget *(BillStatPage *)> make) {
-        return [self, make] {
-            if (self)
-                base::showSheet(self, make(self));
-        };
-    };
-    QList<stat_cards::Cell> cells;
-    cells << stat_cards::Cell{S::spend(), money(spend),
-                              s.totaltransfee.value_or(0) > 0
-                                  ? tips({line(S::total_spend(), spend), line(S::total_pure_spend(), s.totalspend.value_or(0)),
-                                          line(S::fee(), s.totaltransfee.value_or(0))})
-                                  : std::function<void()>()};
-    cells << stat_cards::Cell{S::income(), money(income),
-                              s.totalbaoxiaoincome.value_or(0) > 0
-                                  ? tips({line(S::total_income(), income),
-                                          line(S::total_pure_income(), s.totalincome.value_or(0)),
-                                          line(S::baoxiao_income(), s.totalbaoxiaoincome.value_or(0))})
-                                  : std::function<void()>()};
-    cells << stat_cards::Cell{S::balance(), money(s.totalShengyu()),
-                              tips({line(S::total_income(), income), line(S::total_spend(), spend),
-                                    S::balance() + QStringLiteral(": ") + money(income) + QStringLiteral(" - ")
-                                        + money(spend) + QStringLiteral(" = ") + money(income - spend)})};
-    cells << stat_cards::Cell{yearFilter ? QStringLiteral("月均支出") : QStringLiteral("日均支出"),
-                              money(yearFilter ? s.monthaveragespend.value_or(0) : s.dayaveragespend.value_or(0)), {}};
-    auto typeSheet = [this](const QString &title, qint64 type) {
-        return [this, title, type](BillStatPage *) -> QWidget * {
-            return new BillListByTypeSheet(title, m_filters->date, m_filters->books, m_filters->members, type);
-        };
-    };
-    if (s.totaltransfer.value_or(0) > 0)
-        cells << stat_cards::Cell{S::tranfser(), money(*s.totaltransfer), sheet(typeSheet(S::tranfser(), 2))};
-    if (s.totalcredithuankuan.value_or(0) > 0)
-        cells << stat_cards::Cell{S::credit_huankuan(), money(*s.totalcredithuankuan), sheet(typeSheet(S::tranfser(), 3))};
-    if (s.totalbaoxiao.value_or(0) > 0)
-        cells << stat_cards::Cell{S::baoxiao(), money(*s.totalbaoxiao), [self] {
-                                      if (self)
-                                          base::gotoPage(self, home_hooks::makePage(
-                                                                   QStringLiteral("baoxiao"), S::baoxiao(),
-                                                                   {{QStringLiteral("index"), 0}}));
-                                  }};
-    if (s.totalbaoxiaoincome.value_or(0) > 0)
-        cells << stat_cards::Cell{S::baoxiao_income(), money(*s.totalbaoxiaoincome), [self] {
-                                      if (self)
-                                          base::gotoPage(self, home_hooks::makePage(
-                                                                   QStringLiteral("baoxiao"), S::baoxiao(),
-                                                                   {{QStringLiteral("index"), 1}}));
-                                  }};
-    if (s.totaltransfee.value_or(0) > 0)
-        cells << stat_cards::Cell{S::fee(), money(*s.totaltransfee), sheet([this](BillStatPage *) -> QWidget * {
-                                      return new BillListByTransfeeSheet(m_filters->date, m_filters->books,
-                                                                         m_filters->members, true);
-                                  })};
-    if (s.totalcoupon.value_or(0) > 0)
-        cells << stat_cards::Cell{S::coupon_short(), money(*s.totalcoupon), sheet([this](BillStatPage *) -> QWidget * {
-                                      return new BillListByTransfeeSheet(m_filters->date, m_filters->books,
-                                                                         m_filters->members, false);
-                                  })};
-    if (s.totalrefund.value_or(0) > 0)
-        cells << stat_cards::Cell{S::refund_title(), money(*s.totalrefund), sheet(typeSheet(S::refund_title_records(), 20))};
-    if (s.refundincome.value_or(0) > 0)
-        cells << stat_cards::Cell{S::refund_income_title(), money(*s.refundincome),
-                                  sheet([this](BillStatPage *) -> QWidget * {
-                                      return new BillListByRefundIncome(S::refund_income_title(), std::nullopt,
-                                                                        m_filters->date, m_filters->books,
-                                                                        m_filters->members);
-                                  })};
-    if (s.totalflag.value_or(0) != 0)
-        cells << stat_cards::Cell{S::bill_flag_both_short(), money(*s.totalflag),
-                                  sheet([this](BillStatPage *) -> QWidget * {
-                                      return new BillListByBillFlag(S::bill_flag_both(), S::bill_flag_list_hint(),
-                                                                    m_filters->date, m_filters->books, m_filters->members);
-                                  })};
-    int columns = 2;
-    double ratio = 3;
-    const QSizeF w = Responsive::windowSize(this);
-    if (Responsive::isDesktop(w)) {
-        columns = 4;
-    } else if (Responsive::isTablet(w) && cells.size() >= 5) {
-        columns = 4;
-        ratio = Responsive::isLandscape(w) ? 2.5 : 1.5;
-    }
-    return stat_cards::buildSummaryGrid(S::stat_title_preview(), cells, columns, ratio, this);
-}
-
 void BillStatPage::rebuildList()
 {
     if (!m_listLayout)
@@ -848,7 +673,7 @@ void BillStatPage::rebuildList()
     } else {
         m_listLayout->addSpacing(0);
     }
-    m_listLayout->addWidget(buildSummary());
+    m_listLayout->addWidget(new StatTopItemsWidget(m_stat, m_filters, this));
     QPointer<BillStatPage> self(this);
     // The member card is the row after the summary whenever it shows; the chart follows it.
     const bool members = s.memberdata && s.memberdata->size() >= 2;

@@ -128,8 +128,6 @@ private:
     // also for a period without bills.
     bool showsDays() const;
     void onFilterChanged();
-    QWidget *buildSummary();
-    QWidget *buildTitle();
     StatFilters *m_filters;
     StatPresenterImpl *m_presenter = nullptr;
     TimeRangeStatistics m_stat;

@@ -20,6 +20,7 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
 #include "ui/stat/StatCharts.h"
+#include "ui/stat/StatTopItemsWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/OptionRows.h"
@@ -330,7 +331,7 @@ QWidget *CategoryStatPage::buildStatLayout(QWidget *parent)
                                                income ? 1 : 0, false, int(m_date.year), int(m_date.month));
     }
     const bool phonePortrait = Responsive::isMobile(this) && !Responsive::isLandscape(Responsive::windowSize(this));
-    QWidget *grid = stat_cards::buildSummaryGrid(QString(), cells, phonePortrait ? 2 : 4, 3, c);
+    QWidget *grid = new StatTopItemsWidget(QString(), cells, phonePortrait ? 2 : 4, 3, c);
     col->addWidget(grid);
     if (chart)
         col->addWidget(chart);

@@ -13,7 +13,6 @@
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -21,63 +20,6 @@
 namespace stat_cards {
 
 namespace {
-
-class CellView : public QWidget {
-public:
-    CellView(const Cell &c, double ratio, QWidget *parent)
-        : QWidget(parent)
-        , m_cell(c)
-        , m_ratio(ratio)
-    {
-        setObjectName(QStringLiteral("summaryCell"));
-        setAccessibleName(c.label + QLatin1Char(' ') + c.value);
-        setProperty("label", c.label);
-        setProperty("value", c.value);
-        setProperty("tappable", bool(c.onTap));
-        if (c.onTap)
-            setCursor(Qt::PointingHandCursor);
-        QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        p.setHeightForWidth(true);
-        setSizePolicy(p);
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override { return std::max(44, int(w / m_ratio)); }
-    QSize sizeHint() const override { return {150, heightForWidth(150)}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const Theme &t = AppTheme::current();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        if (m_cell.onTap) {
-            QColor bg = t.hintColor;
-            bg.setAlphaF(0.08f);
-            p.setPen(Qt::NoPen);
-            p.setBrush(bg);
-            p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
-        }
-        const int h = height();
-        p.setPen(t.bodySmall.color.isValid() ? t.bodySmall.color : t.hintColor);
-        p.setFont(t.bodySmall.font());
-        p.drawText(QRect(0, 0, width(), h / 2), Qt::AlignHCenter | Qt::AlignBottom, m_cell.label);
-        const TextStyle money = base::buildMoneyBoldText(t.textMain, 16);
-        p.setFont(money.font());
-        p.setPen(t.textMain);
-        const QString shown = QFontMetrics(p.font()).elidedText(m_cell.value, Qt::ElideRight, width() - 4);
-        setProperty("shownValue", shown);  // what a narrow cell cut the amount to
-        p.drawText(QRect(0, h / 2 + 2, width(), h / 2 - 2), Qt::AlignHCenter | Qt::AlignTop, shown);
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->pos()) && m_cell.onTap)
-            m_cell.onTap();
-    }
-
-private:
-    Cell m_cell;
-    double m_ratio;
-};
 
 // A row that runs onTap when clicked.
 using TapRow = Tappable<QWidget>;
@@ -112,27 +54,6 @@ QWidget *centred(QWidget *w, QWidget *parent)
 }
 
 } // namespace
-
-QWidget *buildSummaryGrid(const QString &title, const QList<Cell> &cells, int columns, double ratio, QWidget *parent)
-{
-    QVBoxLayout *col = nullptr;
-    QWidget *c = newCard(parent, &col);
-    c->setObjectName(QStringLiteral("statTopItems"));
-    if (!title.isEmpty()) {
-        auto *t = new StyledLabel(title, roles::titleLarge, c);
-        t->setAlignment(Qt::AlignCenter);
-        col->addWidget(t);
-    }
-    auto *grid = new QGridLayout;
-    grid->setSpacing(4);
-    for (int i = 0; i < cells.size(); ++i)
-        grid->addWidget(new CellView(cells[i], ratio, c), i / columns, i % columns);
-    for (int i = 0; i < columns; ++i)
-        grid->setColumnStretch(i, 1);
-    col->addLayout(grid);
-    c->setProperty("columns", columns);
-    return c;
-}
 
 QWidget *buildStatTitleLayout(const QString &title, const std::optional<QString> &headerTitle,
                               const std::optional<QString> &subtitle, QWidget *parent)

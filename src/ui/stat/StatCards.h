@@ -8,17 +8,16 @@
 
 class QVBoxLayout;
 
-// The cards of the statistics list: summary grid, member pie, daily or monthly chart, category
-// pie, and the day and month tables.
+// The cards of the statistics list (the summary grid is StatTopItemsWidget): member pie, daily or
+// monthly chart, category pie, and the day and month tables.
 namespace stat_cards {
 
+// A cell of a summary grid (StatTopItemsWidget).
 struct Cell {
     QString label;
     QString value;
     std::function<void()> onTap;  // none: a plain cell
 };
-// A card with a centred title over a grid of label/value cells (width : height = ratio).
-QWidget *buildSummaryGrid(const QString &title, const QList<Cell> &cells, int columns, double ratio, QWidget *parent);
 
 // The table header: title, optional subtitle, then the column titles (date, income, spend, balance).
 QWidget *buildStatTitleLayout(const QString &title, const std::optional<QString> &headerTitle,

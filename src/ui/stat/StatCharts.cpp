@@ -4,6 +4,7 @@
 #include "currency/CurrencyHelper.h"
 #include "responsive/Responsive.h"
 #include "ui/common/Decorations.h"
+#include "ui/stat/LargeValueFormatter.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "utils/date_utils.h"
@@ -790,12 +791,13 @@ QWidget *buildCategoryBars(QWidget *context, const QMap<int, double> &values, in
     bars->attachAxis(y);
     if (byMonth) {
         // Each month's value in short money text ("1.2w"); none on an empty month.
+        const LargeValueFormatter formatter;
         QList<double> shown;
         QStringList texts;
         for (int i = 1; i <= slotList; ++i) {
             const double v = values.value(i);
             shown << v;
-            texts << (v > 0 ? date_utils::formatChartValue(v) : QString());
+            texts << (v > 0 ? formatter.getValue(v) : QString());
         }
         addBarValueLabels(chart, bars, shown, texts, c);
     }

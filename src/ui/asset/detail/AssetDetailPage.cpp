@@ -17,13 +17,13 @@
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetRefresh.h"
+#include "ui/asset/InOutDetailsWidget.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/common/Decorations.h"
 #include "ui/common/LayoutClear.h"
-#include "ui/common/ThemedMenu.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/common/billrow/BillRowPainter.h"
@@ -38,7 +38,6 @@
 #include "utils/logger.h"
 
 #include <QHBoxLayout>
-#include <QMenu>
 #include <QPainter>
 #include <QSet>
 #include <QTimer>
@@ -76,37 +75,6 @@ GroupTexts groupTexts(AbsBillGroup &group)
     const QString sign = CurrencyHelper::getCommonCurrencySign();
     out.inflow = S::inflow() + QStringLiteral(": ") + date_utils::formatMoney(group.statSet.inflow(), -1, sign);
     out.outflow = S::outflow() + QStringLiteral(": ") + date_utils::formatMoney(group.statSet.outflow(), -1, sign);
-    return out;
-}
-
-QStringList inOutDetailLines(const StatSet &s)
-{
-    const QString sign = CurrencyHelper::getCommonCurrencySign();
-    auto line = [&](const QString &label, double v) { return label + QStringLiteral(": ") + date_utils::formatMoney(v, -1, sign); };
-    QStringList out{S::asset_group_detail_title(), QString()};
-    const double in = s.inflow(), outV = s.outflow();
-    if (in > 0) {
-        const QList<QPair<QString, double>> parts{{S::income(), s.incomeIn},
-                                                  {S::baoxiao(), s.baoxiaoIn},
-                                                  {S::refund_inflow(), s.refundIn},
-                                                  {S::transfer_in(), s.transferIn},
-                                                  {S::credit_huankuan_in(), s.creditHuanKuanIn}};
-        for (const auto &p : parts)
-            if (p.second > 0)
-                out << line(p.first, p.second);
-    }
-    if (in > 0 && outV > 0)
-        out << QString();
-    if (outV > 0) {
-        const QList<QPair<QString, double>> parts{{S::spend(), s.spendOut},
-                                                  {S::baoxiao(), s.baoxiaoOut},
-                                                  {S::transfer_out(), s.transferOut},
-                                                  {S::credit_huankuan_out(), s.creditHuanKuanOut},
-                                                  {S::fee(), s.transferFeeOut}};
-        for (const auto &p : parts)
-            if (p.second > 0)
-                out << line(p.first, p.second);
-    }
     return out;
 }
 
@@ -722,25 +690,8 @@ void AbsAssetDetailPage::paintInOutGroup(QPainter &p, const QRect &r, int groupI
 
 void AbsAssetDetailPage::showInOutDetails(int groupIndex, const QPoint &globalPos)
 {
-    if (groupIndex < 0 || groupIndex >= m_groups.size())
-        return;
-    QMenu *menu = themedMenu(this);
-    menu->setObjectName(QStringLiteral("inOutDetailsMenu"));
-    const QStringList lines = asset_detail::inOutDetailLines(m_groups[groupIndex]->statSet);
-    for (int i = 0; i < lines.size(); ++i) {
-        if (lines[i].isEmpty()) {
-            menu->addSeparator();
-            continue;
-        }
-        QAction *a = menu->addAction(lines[i]);
-        a->setEnabled(false);
-        if (i == 0) {
-            QFont f = a->font();
-            f.setBold(true);
-            a->setFont(f);
-        }
-    }
-    menu->popup(globalPos);
+    if (groupIndex >= 0 && groupIndex < m_groups.size())
+        (new InOutDetailsWidget(m_groups[groupIndex]->statSet, this))->popup(globalPos);
 }
 
 void AbsAssetDetailPage::onRowClicked(int row, QPoint pos)

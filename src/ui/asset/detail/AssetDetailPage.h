@@ -136,6 +136,4 @@ struct GroupTexts {
     QString title, subTitle, inflow, outflow;
 };
 GroupTexts groupTexts(AbsBillGroup &group);
-// The pop-up breakdown lines of a group, in order ("" for a divider).
-QStringList inOutDetailLines(const StatSet &set);
 } // namespace asset_detail

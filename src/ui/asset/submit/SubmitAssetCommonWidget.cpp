@@ -1,17 +1,17 @@
 #include "ui/asset/submit/SubmitAssetCommonWidget.h"
 
 #include "core/async/Detach.h"
+#include "core/balance/AssetSubmitMovements.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
-#include "database/AssetDao.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
-#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
+#include "ui/asset/submit/submit_asset_utils.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -622,11 +622,9 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     const SubmitAssetWrapper w = *r.data;
     EventBus &bus = EventBus::instance();
     try {
-        if (w.bindBill) {
-            BillDao().insertOrReplace(*w.bindBill);
+        balance::AssetSubmitMovements::store(*w.asset, w.bindBill);
+        if (w.bindBill)
             bus.sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(*w.bindBill));
-        }
-        AssetDao().insertOrReplace(*w.asset);
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("saved asset not stored: ") + QString::fromUtf8(e.what()));
     }
@@ -634,56 +632,3 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     if (self)
         base::popPage(self);
 }
-
-namespace submit_asset_utils {
-
-void showDiffMoneyDialog(QWidget *context, double oldMoney, double newMoney, std::function<void(bool)> callback)
-{
-    const Theme &t = AppTheme::current();
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("diffMoneyDialog"));
-    auto *col = new QVBoxLayout(content);
-    col->setContentsMargins(24, 20, 24, 20);
-    col->setSpacing(12);
-    auto *title = label(S::asset_money_diff_title(), inks::main, 16, 700);
-    col->addWidget(title);
-    auto *msg = label(S::asset_money_diff_msg(), inks::main, 14);
-    msg->setWordWrap(true);
-    col->addWidget(msg);
-    auto *amounts = new QHBoxLayout;
-    auto bold = [&](const QString &s) { return label(s, inks::main, 18, 700); };
-    amounts->addStretch(1);
-    amounts->addWidget(bold(date_utils::formatMoney(oldMoney)));
-    amounts->addWidget(label(QStringLiteral("→"), inks::hint, 18));
-    amounts->addWidget(bold(date_utils::formatMoney(newMoney)));
-    amounts->addStretch(1);
-    col->addLayout(amounts);
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(KLDialogReact::buildCancelButton(content, S::common_cancel()), 1);
-    auto *no = KLDialogReact::buildActionButton(S::asset_money_diff_no(), t.hintColor, Qt::white);
-    no->setObjectName(QStringLiteral("diffNo"));
-    auto *yes = KLDialogReact::buildActionButton(S::asset_money_diff_yes(), t.secondary, Qt::white);
-    yes->setObjectName(QStringLiteral("diffYes"));
-    QObject::connect(no, &KitButton::activated, content, [content, callback] {
-        closeOverlayOf(content);
-        if (callback)
-            callback(false);
-    });
-    QObject::connect(yes, &KitButton::activated, content, [content, callback] {
-        closeOverlayOf(content);
-        if (callback)
-            callback(true);
-    });
-    buttons->addWidget(no, 1);
-    buttons->addWidget(yes, 1);
-    col->addLayout(buttons);
-    KLDialogReact::Options o;
-    o.content = content;
-    auto *dialog = new KLDialogReact(o);
-    auto *overlay = new Overlay(Overlay::Kind::Dialog, dialog);
-    if (HomeWindow *w = HomeWindow::of(context))
-        w->showOverlay(overlay, context);
-}
-
-} // namespace submit_asset_utils

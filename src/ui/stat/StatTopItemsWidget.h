@@ -1,0 +1,53 @@
+#pragma once
+#include "bean/TimeRangeStatistics.h"
+#include "ui/common/Decorations.h"
+#include "ui/stat/StatCards.h"
+
+#include <QPointer>
+#include <functional>
+
+class StatFilters;
+
+// One cell of the summary grid: its label over its money text. A cell that can be tapped sits on
+// the tappable background.
+class StatTopItemsCellWidget : public QWidget {
+    Q_OBJECT
+public:
+    // ratio: width : height of the cell.
+    StatTopItemsCellWidget(const stat_cards::Cell &cell, double ratio, QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
+private:
+    stat_cards::Cell m_cell;
+    double m_ratio;
+};
+
+// The summary grid at the top of the statistics list: spend, income, balance and the average,
+// then each secondary total that has money. The first three explain themselves in a small
+// dialog; the secondary ones open the bills behind them with the filters read at the tap.
+class StatTopItemsWidget : public CardBox {
+    Q_OBJECT
+public:
+    StatTopItemsWidget(const TimeRangeStatistics &statistics, StatFilters *filters, QWidget *parent = nullptr);
+    // The same card over the caller's cells (the category statistics' summary has no title then).
+    StatTopItemsWidget(const QString &title, const QList<stat_cards::Cell> &cells, int columns, double ratio,
+                       QWidget *parent = nullptr);
+
+    const TimeRangeStatistics statistics;
+
+    // A money text with the common currency sign.
+    static QString getValue(double value);
+    // The explanation of a total, closed by its only button or a tap outside.
+    void showStatTipsDialog(const QString &text);
+
+private:
+    QList<stat_cards::Cell> buildCells();
+    void build(const QString &title, const QList<stat_cards::Cell> &cells, int columns, double ratio);
+    QPointer<StatFilters> m_filters;
+};
