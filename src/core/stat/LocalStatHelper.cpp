@@ -637,7 +637,8 @@ TimeRangeStatistics runJob(const StatJob &job)
             const qint64 time = row.integer(kTime);
             if (row.kind(kExtra) != StatementRow::Null) {
                 const QString text = row.text(kExtra);
-                if (!text.isEmpty() && text != QLatin1String("{}") && text != QLatin1String("null")) {
+                // "{}" and "null" are no extras; any other text is read as the lists read it.
+                if (text != QLatin1String("{}") && text != QLatin1String("null")) {
                     // A bill with extras; one whose extras cannot be read is left out, as lists do.
                     Bill b;
                     try {
