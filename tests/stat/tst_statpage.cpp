@@ -410,6 +410,29 @@ private slots:
         delete w;
     }
 
+    // Other filters chosen in the same turn as figures arrive hold back those figures' rows
+    // below the first screen; when no figures follow (the local store unreadable), the list
+    // still gets them.
+    void heldRowsFollowWhenNoFiguresCome()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        TimeRangeStatistics changed = page->statistics();
+        changed.totalspend = changed.totalspend.value_or(0) + 1;
+        page->onGetData(changed);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill RENAME TO user_bill_away"), {});
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        page->onGetFilter(&year, nullptr, nullptr);
+        auto *button = findShown<KLRefreshButton>(page, QStringLiteral("statRefresh"));
+        QVERIFY(button);
+        QTRY_VERIFY(!button->isRefreshing());
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        QCOMPARE(page->statistics().totalspend.value_or(0), changed.totalspend.value_or(0));
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill_away RENAME TO user_bill"), {});
+        delete w;
+    }
+
     // Choosing a period beside the statistics makes only the time panel anew: the book block
     // stays as it is, and the chips mark the period chosen.
     void periodChoiceKeepsTheBookBlock()

@@ -545,6 +545,13 @@ void BillStatPage::onFilterChanged()
     } else {
         buildFrame();
     }
+    // The figures shown give way to those of the new filters: their rows below the first
+    // screen are not built in the meantime.
+    if (m_detailsPending) {
+        ++m_listGeneration;
+        m_detailsPending = false;
+        m_detailsHeld = true;
+    }
     refresh(m_filters->forceRule());
 }
 
@@ -568,15 +575,26 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
 {
     if (m_refreshButton)
         m_refreshButton->stopRefresh();
-    if (!s)
+    // The list stays as it is: it gets the rows it held back.
+    auto keepList = [this] {
+        if (m_detailsHeld) {
+            m_detailsHeld = false;
+            appendDetails();
+        }
+    };
+    if (!s) {
+        keepList();
         return;
+    }
     TimeRangeStatistics stat = *s;
     stat.prepare();
     m_forceRefresh = true;
     // The server's figures mostly repeat the local ones just shown: the list stays as it is.
     const QString key = StatPresenterImpl::filtersKey(m_filters->date, m_filters->books, m_filters->members);
-    if (m_hasData && key == m_shownKey && stat.toJson() == m_stat.toJson())
+    if (m_hasData && key == m_shownKey && stat.toJson() == m_stat.toJson()) {
+        keepList();
         return;
+    }
     m_shownKey = key;
     if (stat.getCateStatCount(m_cateType) < 1)
         m_cateType = m_cateType == 0 ? 1 : 0;
@@ -917,6 +935,8 @@ void BillStatPage::rebuildList()
         m_listLayout->addWidget(m_chartCard);
     }
     const int generation = ++m_listGeneration;
+    m_detailsPending = true;
+    m_detailsHeld = false;
     // The category rows and the day and month tables lie below the first screen: they follow
     // in the next turn of the event loop, so that the figures above are painted first.
     QTimer::singleShot(0, this, [self, generation] {
@@ -932,6 +952,7 @@ bool BillStatPage::showsDays() const
 
 void BillStatPage::appendDetails()
 {
+    m_detailsPending = false;
     if (!m_listLayout)
         return;
     QWidget *host = m_listLayout->parentWidget();

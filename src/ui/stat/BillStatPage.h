@@ -153,6 +153,10 @@ private:
     bool m_chartHadData = false;
     // Counts rebuilds of the list: a queued lower part of an earlier one is dropped.
     int m_listGeneration = 0;
+    // The rows below the first screen: waiting for the next turn, or held back because other
+    // filters were chosen before they were built (built after all if no figures follow).
+    bool m_detailsPending = false;
+    bool m_detailsHeld = false;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };
