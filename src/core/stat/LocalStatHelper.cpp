@@ -537,7 +537,7 @@ struct GroupSum {
     qint64 positiveCount = 0;
     qint64 maxTime = 0;
     qint64 minTime = 0;
-    std::optional<QString> userName;  // the greatest, as a grouped statement would give it
+    std::optional<QString> userName;  // the greatest of the names the bills carry
 };
 
 // Extras as read, by their text: ledgers repeat the same few extras, and reading JSON costs
