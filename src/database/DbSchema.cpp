@@ -133,6 +133,10 @@ QStringList indexStatements()
         // search walks this index alone and reads the rows of its matches only.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_search ON user_bill "
                        "(bookid, time, status, userid, type, money, cateid, remark);"),
+        // The statistics of a range: every column their figures read, so that summing a year of
+        // bills walks this index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_stat ON user_bill "
+                       "(bookid, time, status, userid, type, cateid, money, username, extra);"),
         // The bills of a category (budgets, the last account used with a category).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_user_bill_cate_time ON user_bill (cateid, time);"),
         // Bills waiting for sync are few; the synchroniser and the balance refresh read only them.

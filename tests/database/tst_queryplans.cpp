@@ -3,6 +3,7 @@
 #include "bean/Asset.h"
 #include "bean/Book.h"
 #include "bean/filter/BookFilter.h"
+#include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "bean/filter/MoneyFilter.h"
 #include "bean/filter/TypesFilter.h"
@@ -11,6 +12,7 @@
 #include "utils/SessionHooks.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
+#include "core/stat/LocalStatHelper.h"
 #include "database/DBProvider.h"
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
@@ -243,6 +245,41 @@ private slots:
                     .contains(QStringLiteral("SCAN s")));
         QCOMPARE(billTableNames(QStringLiteral("SELECT b.* FROM user_bill AS s JOIN user_bill AS b ON b.id=s.id")),
                  (QStringList{"user_bill", "s", "b"}));
+    }
+
+    // The statistics of a period walk one index that holds every column they read: no bill
+    // row is looked up and nothing is sorted, whatever the period, book or member.
+    void statisticsWalkOneIndexAlone()
+    {
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        DateFilter all;
+        BookFilter books;
+        books.books = {Book(-1), Book(7)};
+        BookMemberFilter members;
+        members.members = {BookMember(QStringLiteral("m2"), QStringLiteral("m2"), std::nullopt, 7)};
+        QList<Statement> stats;
+        TableAccess::setStatementObserver([&](const QString &sql, const QVariantList &args) {
+            if (sql.contains(QLatin1String("user_bill")))
+                stats.append({sql, args});
+        });
+        for (const DateFilter *d : {&may, &year, &all}) {
+            LocalStatHelper().statNow(d, &books, nullptr);
+            LocalStatHelper().statNow(d, &books, &members);
+        }
+        TableAccess::setStatementObserver([this](const QString &sql, const QVariantList &args) {
+            if (sql.contains(QLatin1String("user_bill")))
+                seen.append({sql, args});
+        });
+        QVERIFY(stats.size() >= 12);
+        for (const Statement &s : stats) {
+            const QStringList plan = planOf(s);
+            QCOMPARE(plan.size(), 1);
+            QVERIFY2(plan.first().startsWith(QLatin1String("SEARCH user_bill USING COVERING INDEX idx_user_bill_stat ")),
+                     qPrintable(s.sql + QStringLiteral(" -> ") + plan.first()));
+        }
     }
 };
 

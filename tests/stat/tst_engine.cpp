@@ -12,6 +12,7 @@
 #include "database/ReadConnection.h"
 #include "core/kv/KV.h"
 #include "core/stat/LocalStatHelper.h"
+#include "database/TableAccess.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "ui/stat/StatCards.h"
@@ -425,6 +426,26 @@ private slots:
             if (b.userid == QLatin1String("u2"))
                 bill.userName = QStringLiteral("小红");
             QVERIFY(dao.insert(bill));
+        }
+        // Bills on the first and last second of days and months, some with extras that are
+        // empty texts or no object at all: each counts in its own day and month.
+        const QList<QPair<qint64, const char *>> edges{
+            {at(2024, 3, 1, 0, 0, 0), nullptr},        {at(2024, 2, 29, 23, 59, 59), "{}"},
+            {at(2024, 1, 1, 0, 0, 0), "null"},         {at(2023, 12, 31, 23, 59, 59), ""},
+            {at(2024, 12, 31, 23, 59, 59), "[1]"},     {at(2024, 3, 31, 23, 59, 59), "{\"transfee\":1}"},
+            {at(2024, 3, 15, 0, 0, 0), "{\"flag\":1}"}, {at(2024, 3, 14, 23, 59, 59), nullptr}};
+        for (int i = 0; i < edges.size(); ++i) {
+            B b{9000 + i};
+            b.time = edges[i].first;
+            b.type = i % 3 == 2 ? 1 : 0;
+            b.money = 10 + i;
+            b.cateid = 1 + i % 6;
+            b.bookid = -1;
+            b.userid = QStringLiteral("u1");
+            QVERIFY(dao.insert(make(b)));
+            if (edges[i].second)
+                QVERIFY(TableAccess::rawExec(QStringLiteral("UPDATE user_bill SET extra=? WHERE id=?"),
+                                             {QString::fromUtf8(edges[i].second), 9000 + i}) >= 0);
         }
         DateFilter d;
         if (kind == 0)

@@ -410,6 +410,10 @@ private slots:
         };
         QTest::mouseClick(sw, Qt::LeftButton, {}, sw->segmentRect(1).center());
         QTRY_COMPARE(shownType(), 1);
+        // The server's figures changed meanwhile: the list is built again with them.
+        const json more = billJson(810005, "u2", 501, 5, 9);
+        env.server.bills()[std::to_string(more["id"].get<qint64>())] = more;
+        shared->stamp();
         tap(findShown(page, QStringLiteral("statRefresh")));
         QTRY_COMPARE(env.server.requestsTo(QStringLiteral("stat"), QStringLiteral("full2")).size(),
                      asked + 1);

@@ -370,9 +370,14 @@ private slots:
         QTRY_COMPARE(card->type(), 1);
         tapSegment(findShown<SwitchButton>(card, QStringLiteral("chartModeButton")), 1);
         QTRY_COMPARE(card->mode(), 1);
-        if (rebuiltBy == QLatin1String("statRefresh"))
+        if (rebuiltBy == QLatin1String("statRefresh")) {
+            // Figures that changed meanwhile: the list is built again with them.
+            Bill more = homefix::seedMonth().first();
+            more.id = 990001;
+            more.money = more.money.value_or(0) + 1.25;
+            QVERIFY(BillDao().insert(more));
             tap(findShown(page, rebuiltBy));
-        else
+        } else
             tapSegment(findShown<SwitchButton>(page, rebuiltBy), 1);
         QTRY_VERIFY(!card || !card->isVisibleTo(page));
         if (rebuiltBy != QLatin1String("statRefresh"))
@@ -382,6 +387,70 @@ private slots:
         QCOMPARE(again->type(), 1);
         QCOMPARE(again->mode(), 1);
         QVERIFY(findShown(again, QStringLiteral("dailyBarChart")));
+        delete w;
+    }
+
+    // A refresh that brings the figures already shown (the server's after the local ones)
+    // leaves the list as it is: no card is built again.
+    void sameFiguresKeepTheList()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<stat_cards::ChartWrapper> card =
+            findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"));
+        QPointer<QWidget> table = page->findChild<QWidget *>(QStringLiteral("statTable"));
+        QVERIFY(card && table);
+        auto *button = findShown<KLRefreshButton>(page, QStringLiteral("statRefresh"));
+        QVERIFY(button);
+        tap(button);
+        QTRY_VERIFY(!button->isRefreshing());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(card && card->isVisibleTo(page));
+        QVERIFY(table && table->isVisibleTo(page));
+        delete w;
+    }
+
+    // Other filters chosen in the same turn as figures arrive hold back those figures' rows
+    // below the first screen; when no figures follow (the local store unreadable), the list
+    // still gets them.
+    void heldRowsFollowWhenNoFiguresCome()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        TimeRangeStatistics changed = page->statistics();
+        changed.totalspend = changed.totalspend.value_or(0) + 1;
+        page->onGetData(changed);
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill RENAME TO user_bill_away"), {});
+        DateFilter year;
+        year.setYearFilter(2024, false);
+        page->onGetFilter(&year, nullptr, nullptr);
+        auto *button = findShown<KLRefreshButton>(page, QStringLiteral("statRefresh"));
+        QVERIFY(button);
+        QTRY_VERIFY(!button->isRefreshing());
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        QCOMPARE(page->statistics().totalspend.value_or(0), changed.totalspend.value_or(0));
+        TableAccess::rawExec(QStringLiteral("ALTER TABLE user_bill_away RENAME TO user_bill"), {});
+        delete w;
+    }
+
+    // Choosing a period beside the statistics makes only the time panel anew: the book block
+    // stays as it is, and the chips mark the period chosen.
+    void periodChoiceKeepsTheBookBlock()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<QWidget> books;
+        QTRY_VERIFY((books = findShown(page, QStringLiteral("statFilterBookList"))));
+        QPointer<QWidget> panel = findShown(page, QStringLiteral("statFilterTimePanel"));
+        QVERIFY(panel);
+        tap(findShown<QAbstractButton>(page, QStringLiteral("timeChip2")));  // this year
+        QTRY_VERIFY(findShown(page, QStringLiteral("monthChartCard")));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(books && books->isVisibleTo(page));
+        QVERIFY(!panel || !panel->isVisibleTo(page));
+        auto *chip = findShown<FilterDatePeriodButton>(page, QStringLiteral("timeChip2"));
+        QVERIFY(chip && chip->isSelected());
+        QVERIFY(!findShown<FilterDatePeriodButton>(page, QStringLiteral("timeChip0"))->isSelected());
         delete w;
     }
 

@@ -16,19 +16,21 @@
 #include "database/ReadConnection.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "database/TableAccess.h"
 #include "utils/Decimal.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
 #include <QHash>
+#include <QHashFunctions>
 #include <QMutex>
 #include <QPromise>
 #include <QSet>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QThreadPool>
+#include <algorithm>
 #include <deque>
 #include <exception>
+#include <stdexcept>
 #include <map>
 
 namespace {
@@ -447,30 +449,6 @@ TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, con
     return engine.finish(plan);
 }
 
-// Bills whose extras change nothing a statistic reads: no fee or coupon, no flag, no currency,
-// no refund and no reimbursement. Extras that are not plain JSON numbers fall to the bill-by-bill
-// path, which reads them as the records do.
-QString plainCondition()
-{
-    static const QString condition = [] {
-        const QString bare = QStringLiteral("extra IS NULL OR extra IN ('', '{}', 'null')");
-        QSqlQuery probe(DBProvider::db().database());
-        if (!probe.exec(QStringLiteral("SELECT json_extract('{\"a\":1}', '$.a')")))
-            return QLatin1Char('(') + bare + QLatin1Char(')');
-        return QLatin1Char('(') + bare
-            + QStringLiteral(" OR (CASE WHEN json_valid(extra) AND json_type(extra) = 'object' THEN ("
-                             "IFNULL(json_extract(extra, '$.transfee'), 0) = 0"
-                             " AND IFNULL(json_extract(extra, '$.flag'), 0) = 0"
-                             " AND json_type(extra, '$.curr') IS NULL AND json_type(extra, '$.rfds') IS NULL"
-                             " AND json_type(extra, '$.refundid') IS NULL AND json_type(extra, '$.refundv') IS NULL"
-                             " AND (json_type(extra, '$.baoxiaoed') IS NULL OR json_type(extra, '$.baoxiaoed') = 'null'"
-                             " OR (json_type(extra, '$.baoxiaoed') = 'integer' AND json_extract(extra, '$.baoxiaoed') != 1)))"
-                             " ELSE 0 END)")
-            + QLatin1Char(')');
-    }();
-    return condition;
-}
-
 // Everything a statistics run reads apart from the database, taken on the calling thread, so
 // that the reading can run on another.
 struct StatJob {
@@ -500,64 +478,138 @@ std::optional<StatJob> jobOf(const DateFilter *date, const BookFilter *books, co
 }
 
 // The grain of the groups: the figures need a bill's day for day rows and its month for month
-// rows; totals, categories and members need neither.
-QString grainOf(const Plan &plan)
+// rows; totals, categories and members need neither. The periods' first seconds are taken
+// once, so that a bill finds its period by a search among them, not by a time conversion.
+class Grain {
+public:
+    explicit Grain(const Plan &plan)
+    {
+        if ((!plan.dayRows && !plan.monthRows) || plan.start > plan.end)
+            return;
+        QDate period = date_utils::fromSec(plan.start).date();
+        if (!plan.dayRows)
+            period = QDate(period.year(), period.month(), 1);
+        const QDate last = date_utils::fromSec(plan.end).date();
+        while (period <= last) {
+            m_starts.push_back(date_utils::toSec(QDateTime(period, QTime(0, 0), Qt::LocalTime)));
+            m_periods.push_back(period);
+            period = plan.dayRows ? period.addDays(1) : period.addMonths(1);
+        }
+    }
+
+    // The period of a bill time, by index; 0 without a grain.
+    int indexOf(qint64 time) const
+    {
+        const auto it = std::upper_bound(m_starts.cbegin(), m_starts.cend(), time);
+        return it == m_starts.cbegin() ? 0 : int(it - m_starts.cbegin()) - 1;
+    }
+
+    // The day of a period (the 1st of a month); an invalid date without a grain.
+    QDate dayOf(int index) const { return index < int(m_periods.size()) ? m_periods[size_t(index)] : QDate(); }
+
+private:
+    std::vector<qint64> m_starts;
+    std::vector<QDate> m_periods;
+};
+
+// Plain bills of one period, type, category and member: summed as they are read.
+struct GroupKey {
+    int period = 0;
+    qint64 type = 0;
+    std::optional<qint64> cateId;
+    std::optional<QString> userid;
+
+    bool operator==(const GroupKey &o) const
+    {
+        return period == o.period && type == o.type && cateId == o.cateId && userid == o.userid;
+    }
+};
+
+size_t qHash(const GroupKey &k, size_t seed = 0)
 {
-    if (plan.dayRows)
-        return QStringLiteral("strftime('%Y-%m-%d', time, 'unixepoch', 'localtime')");
-    if (plan.monthRows)
-        return QStringLiteral("strftime('%Y-%m', time, 'unixepoch', 'localtime')");
-    return QStringLiteral("NULL");
+    return qHashMulti(seed, k.period, k.type, k.cateId.value_or(-1), k.cateId.has_value(),
+                      k.userid.value_or(QString()), k.userid.has_value());
 }
 
-// "2024-05-17" or "2024-05" (the 1st of that month); an invalid date for no grain.
-QDate dayOfGrain(const QString &text)
-{
-    if (text.size() < 7)
-        return {};
-    return QDate(QStringView(text).left(4).toInt(), QStringView(text).mid(5, 2).toInt(),
-                 text.size() >= 10 ? QStringView(text).mid(8, 2).toInt() : 1);
-}
+struct GroupSum {
+    double all = 0;       // every amount
+    double positive = 0;  // the positive amounts
+    qint64 positiveCount = 0;
+    qint64 maxTime = 0;
+    qint64 minTime = 0;
+    std::optional<QString> userName;  // the greatest of the names the bills carry
+};
 
-// A bill with extras as the grouped statement gives it: one row of its own, with the columns
-// its figures read.
-Bill billOfRow(const QSqlQuery &q)
+// Extras as read, by their text: ledgers repeat the same few extras, and reading JSON costs
+// more than the rest of a bill's figures. No value for extras that cannot be read.
+class ExtrasMemo {
+public:
+    // Throws on extras of a wrong kind, once per text, as the records do.
+    std::optional<BillExtra> of(const QString &text)
+    {
+        auto it = m_read.constFind(text);
+        if (it == m_read.constEnd()) {
+            Entry e;
+            try {
+                const Json cell = text.toStdString();
+                if (const std::optional<Json> map = json_utils::string_to_map(cell))
+                    e.extra = BillExtra::fromJson(*map);
+            } catch (const std::exception &err) {
+                e.error = QString::fromUtf8(err.what());
+            }
+            it = m_read.insert(text, e);
+        }
+        if (it->error)
+            throw std::runtime_error(it->error->toStdString());
+        return it->extra;
+    }
+
+private:
+    struct Entry {
+        std::optional<BillExtra> extra;
+        std::optional<QString> error;
+    };
+    QHash<QString, Entry> m_read;
+};
+
+// The columns of the statistics' bill statement, in this order.
+enum StatColumn { kTime, kType, kCateId, kUserId, kUserName, kMoney, kExtra, kId };
+
+// A bill with extras: the columns its figures read.
+Bill billOfRow(const StatementRow &row, ExtrasMemo &extras)
 {
     auto integer = [&](int column) {
-        const QVariant v = q.value(column);
-        return v.isNull() ? std::nullopt : std::optional<qint64>(v.toLongLong());
+        return row.kind(column) == StatementRow::Null ? std::nullopt : std::optional<qint64>(row.integer(column));
     };
     auto text = [&](int column) {
-        const QVariant v = q.value(column);
-        return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+        return row.kind(column) == StatementRow::Null ? std::nullopt : std::optional<QString>(row.text(column));
     };
     Bill b;
-    b.id = integer(10);
-    b.type = integer(1);
-    b.cateid = integer(2);
-    b.userid = text(3);
-    b.userName = text(4);
-    b.time = integer(5);
-    if (!q.value(7).isNull())
-        b.money = q.value(7).toDouble();
-    if (const std::optional<QString> extra = text(11)) {
-        const Json cell = extra->toStdString();
-        if (const std::optional<Json> map = json_utils::string_to_map(cell))
-            b.extra = BillExtra::fromJson(*map);
-    }
+    b.id = integer(kId);
+    b.type = integer(kType);
+    b.cateid = integer(kCateId);
+    b.userid = text(kUserId);
+    b.userName = text(kUserName);
+    b.time = integer(kTime);
+    if (row.kind(kMoney) != StatementRow::Null)
+        b.money = row.real(kMoney);
+    if (const std::optional<QString> extra = text(kExtra))
+        b.extra = extras.of(*extra);
     return b;
 }
 
-// Reads through the calling thread's connection: one statement per book, one pass over its
-// range. Bills without extras are summed per group at the grain the figures need; each bill
-// with extras comes as a group of its own and is split like a listed bill.
+// Reads through the calling thread's connection: one statement per book, one walk over its
+// range in an index that holds every column read. Bills without extras are summed per group at
+// the grain the figures need as they come; each bill with extras is split like a listed bill.
 TimeRangeStatistics runJob(const StatJob &job)
 {
     // Categories are read once per call, whatever the number of bills.
     QHash<qint64, Category> categories;
     std::deque<Unit> units; // grows without moving what it holds
     QList<qint64> cateIds;  // may repeat; findByIds reads each once
-    const QString grain = grainOf(job.plan);
+    const Grain grain(job.plan);
+    ExtrasMemo extras;
+    QHash<GroupKey, GroupSum> groups;
     for (const qint64 bookId : job.bookIds) {
         QStringList wheres;
         QVariantList args;
@@ -578,74 +630,92 @@ TimeRangeStatistics runJob(const StatJob &job)
             }
             wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
-
-        QSqlQuery q(DBProvider::db().database());
-        q.setForwardOnly(true);
-        const QString sql = QStringLiteral("SELECT ") + grain
-            + QStringLiteral(" AS d, type, cateid, userid, MAX(username), MAX(time), MIN(time), SUM(money), "
-                             "SUM(CASE WHEN money > 0 THEN money ELSE 0 END), SUM(money > 0), "
-                             "CASE WHEN ")
-            + plainCondition()
-            + QStringLiteral(" THEN NULL ELSE id END AS one, MAX(extra) FROM user_bill WHERE ")
-            + wheres.join(QStringLiteral(" AND ")) + QStringLiteral(" GROUP BY d, type, cateid, userid, one");
-        if (!q.prepare(sql))
-            throw DbError(q.lastError().text());
-        for (int i = 0; i < args.size(); ++i)
-            q.bindValue(i, args[i]);
-        if (!q.exec())
-            throw DbError(q.lastError().text());
-        while (q.next()) {
-            const QDate day = dayOfGrain(q.value(0).toString());
-            if (!q.value(10).isNull()) {
-                // A bill with extras; one whose extras cannot be read is left out, as lists do.
-                Bill b;
-                try {
-                    b = billOfRow(q);
-                } catch (const std::exception &e) {
-                    logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
-                    continue;
+        const QString sql =
+            QStringLiteral("SELECT time, type, cateid, userid, username, money, extra, id FROM user_bill WHERE ")
+            + wheres.join(QStringLiteral(" AND "));
+        TableAccess::eachRow(sql, args, [&](const StatementRow &row) {
+            const qint64 time = row.integer(kTime);
+            if (row.kind(kExtra) != StatementRow::Null) {
+                const QString text = row.text(kExtra);
+                // "{}" and "null" are no extras; any other text is read as the lists read it.
+                if (text != QLatin1String("{}") && text != QLatin1String("null")) {
+                    // A bill with extras; one whose extras cannot be read is left out, as lists do.
+                    Bill b;
+                    try {
+                        b = billOfRow(row, extras);
+                    } catch (const std::exception &e) {
+                        logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+                        return;
+                    }
+                    Unit u = unitOf(b);
+                    if (b.cateid.value_or(0) != 0) {
+                        cateIds << *b.cateid;
+                        u.cateId = b.cateid;
+                    }
+                    units.push_back(std::move(u));
+                    return;
                 }
-                Unit u = unitOf(b);
-                if (b.cateid.value_or(0) != 0) {
-                    cateIds << *b.cateid;
-                    u.cateId = b.cateid;
+            }
+            GroupKey key;
+            key.period = grain.indexOf(time);
+            key.type = row.kind(kType) == StatementRow::Null ? 0 : row.integer(kType);
+            if (row.kind(kCateId) != StatementRow::Null)
+                key.cateId = row.integer(kCateId);
+            if (row.kind(kUserId) != StatementRow::Null)
+                key.userid = row.text(kUserId);
+            auto it = groups.find(key);
+            if (it == groups.end()) {
+                it = groups.insert(key, GroupSum());
+                it->maxTime = it->minTime = time;
+            }
+            GroupSum &g = *it;
+            g.maxTime = std::max(g.maxTime, time);
+            g.minTime = std::min(g.minTime, time);
+            if (row.kind(kMoney) != StatementRow::Null) {
+                const double money = row.real(kMoney);
+                g.all += money;
+                if (money > 0) {
+                    g.positive += money;
+                    ++g.positiveCount;
                 }
-                units.push_back(std::move(u));
-                continue;
             }
-            Unit u;
-            u.day = day;
-            u.type = q.value(1).isNull() ? 0 : q.value(1).toLongLong();
-            const qint64 cateId = q.value(2).isNull() ? 0 : q.value(2).toLongLong();
-            if (!q.value(3).isNull())
-                u.userid = q.value(3).toString();
-            if (!q.value(4).isNull())
-                u.userName = q.value(4).toString();
-            u.time = q.value(5).toLongLong();
-            u.minTime = q.value(6).toLongLong();
-            const double all = q.value(7).toDouble();
-            const double positive = q.value(8).toDouble();
-            u.positive = q.value(9).toLongLong();
-            // A bill without extras: its money is in the base currency, nothing is refunded,
-            // reimbursed, flagged or charged.
-            if (isSpendType(u.type))
-                u.item.spend = positive;
-            else if (isIncomeType(u.type))
-                u.item.income = positive;
-            else if (u.type == 2)
-                u.item.transfer = all;
-            else if (u.type == 3)
-                u.item.creditHuanKuan = all;
-            else if (u.type == 20)
-                u.item.refund = all;
-            else if (u.type == 5)
-                u.item.baoxiao = u.item.notBaoxiao = all;
-            if (!q.value(2).isNull()) {
-                cateIds << cateId;
-                u.cateId = cateId;
+            if (row.kind(kUserName) != StatementRow::Null) {
+                const QString name = row.text(kUserName);
+                if (!g.userName || *g.userName < name)
+                    g.userName = name;
             }
-            units.push_back(std::move(u));
+        });
+    }
+    for (auto it = groups.cbegin(); it != groups.cend(); ++it) {
+        const GroupKey &key = it.key();
+        const GroupSum &g = it.value();
+        Unit u;
+        u.day = grain.dayOf(key.period);
+        u.type = key.type;
+        u.userid = key.userid;
+        u.userName = g.userName;
+        u.time = g.maxTime;
+        u.minTime = g.minTime;
+        u.positive = g.positiveCount;
+        // Bills without extras: their money is in the base currency, nothing is refunded,
+        // reimbursed, flagged or charged.
+        if (isSpendType(u.type))
+            u.item.spend = g.positive;
+        else if (isIncomeType(u.type))
+            u.item.income = g.positive;
+        else if (u.type == 2)
+            u.item.transfer = g.all;
+        else if (u.type == 3)
+            u.item.creditHuanKuan = g.all;
+        else if (u.type == 20)
+            u.item.refund = g.all;
+        else if (u.type == 5)
+            u.item.baoxiao = u.item.notBaoxiao = g.all;
+        if (key.cateId) {
+            cateIds << *key.cateId;
+            u.cateId = key.cateId;
         }
+        units.push_back(std::move(u));
     }
     if (!cateIds.isEmpty())
         categories = CategoryDao().findByIds(cateIds);
@@ -778,10 +848,8 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
     std::optional<StatJob> job = jobOf(date, books, members);
     if (!job)
         co_return zero();
-    // The worker's read connection needs the file made and upgraded by this thread's own, and
-    // the probe of the plain-bill condition runs once, here.
+    // The worker's read connection needs the file made and upgraded by this thread's own.
     DBProvider::db().database();
-    plainCondition();
     // Foreign bills count in the base currency, which the worker may only take from the cache.
     UserApiConfigs::getBaseCurrency();
     {

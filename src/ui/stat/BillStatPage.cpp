@@ -108,10 +108,16 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
     // Beside the statistics the blocks show the statistics filters, whoever changed them.
     if (filters && isWide)
         connect(filters, &StatFilters::refreshRequested, this, [this] {
+            const std::optional<QString> shownMembers = m_members.getValue();
             if (m_filters)
                 m_members.copy(m_filters->members, false);
-            followShownDate();
-            rebuild();
+            const bool periodChanged = followShownDate();
+            // The book block holds the column's own choice; the member block reads the members
+            // of the books: both stay unless the members changed.
+            if (m_members.getValue() != shownMembers)
+                rebuild();
+            else if (periodChanged)
+                rebuildTimePanel();
         });
     // The books arrive after the first frame: the stored list, then the server's when it is old.
     m_bookPresenter.setView(this);
@@ -122,20 +128,21 @@ BillStatFilterList::BillStatFilterList(StatFilters *filters, bool isWide, QWidge
     });
 }
 
-void BillStatFilterList::followShownDate()
+bool BillStatFilterList::followShownDate()
 {
     if (!m_wide || !m_filters)
-        return;
+        return false;
     const DateFilter &d = m_filters->date;
     const auto shown = std::make_tuple(d.year, d.month, d.start, d.end);
     // A custom range being picked stays until the shown period itself changes.
     if (m_followed && *m_followed == shown)
-        return;
+        return false;
     m_followed = shown;
     m_panelDate.year = d.year;
     m_panelDate.month = d.month;
     m_panelDate.start = d.start;
     m_panelDate.end = d.end;
+    return true;
 }
 
 const DateFilter &BillStatFilterList::getDateFilter() const
@@ -146,12 +153,27 @@ const DateFilter &BillStatFilterList::getDateFilter() const
 void BillStatFilterList::rebuild()
 {
     base::clearLayout(m_col, base::LayoutClear::Hidden);
-    m_col->addWidget(buildTimePanel());
+    m_timePanel = buildTimePanel();
+    m_col->addWidget(m_timePanel);
     if (QWidget *books = buildBookBlock())
         m_col->addWidget(books);
     if (QWidget *members = buildMemberBlock())
         m_col->addWidget(members);
     m_col->addStretch(1);
+}
+
+void BillStatFilterList::rebuildTimePanel()
+{
+    if (!m_timePanel) {
+        rebuild();
+        return;
+    }
+    QWidget *panel = buildTimePanel();
+    // The chip tapped may still be running its handler: the old panel goes later.
+    delete m_col->replaceWidget(m_timePanel, panel);
+    m_timePanel->hide();
+    m_timePanel->deleteLater();
+    m_timePanel = panel;
 }
 
 void BillStatFilterList::onDateChanged(int year, int month)
@@ -165,9 +187,14 @@ void BillStatFilterList::onDateChanged(int year, int month)
             m_filters->date.setYearFilter(year);
         else
             m_filters->date.setMonthFilter(year, month);
+        // The column follows the statistics' period on its own; the period already shown
+        // still clears a custom range being picked.
+        const QPointer<QWidget> panel = m_timePanel;
         m_filters->bump();
+        if (m_timePanel != panel)
+            return;
     }
-    rebuild();
+    rebuildTimePanel();
 }
 
 void BillStatFilterList::pickCustom(bool isStart, const QDateTime &date)
@@ -188,7 +215,7 @@ void BillStatFilterList::pickCustom(bool isStart, const QDateTime &date)
     m_panelDate.year = -1;
     m_panelDate.month = -1;
     m_panelDate.setTimeRangeFilter(start, end, false);
-    rebuild();
+    rebuildTimePanel();
 }
 
 QWidget *BillStatFilterList::buildTimePanel()
@@ -516,6 +543,13 @@ void BillStatPage::onFilterChanged()
     } else {
         buildFrame();
     }
+    // The figures shown give way to those of the new filters: their rows below the first
+    // screen are not built in the meantime.
+    if (m_detailsPending) {
+        ++m_listGeneration;
+        m_detailsPending = false;
+        m_detailsHeld = true;
+    }
     refresh(m_filters->forceRule());
 }
 
@@ -539,11 +573,27 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
 {
     if (m_refreshButton)
         m_refreshButton->stopRefresh();
-    if (!s)
+    // The list stays as it is: it gets the rows it held back.
+    auto keepList = [this] {
+        if (m_detailsHeld) {
+            m_detailsHeld = false;
+            appendDetails();
+        }
+    };
+    if (!s) {
+        keepList();
         return;
+    }
     TimeRangeStatistics stat = *s;
     stat.prepare();
     m_forceRefresh = true;
+    // The server's figures mostly repeat the local ones just shown: the list stays as it is.
+    const QString key = StatPresenterImpl::filtersKey(m_filters->date, m_filters->books, m_filters->members);
+    if (m_hasData && key == m_shownKey && stat.toJson() == m_stat.toJson()) {
+        keepList();
+        return;
+    }
+    m_shownKey = key;
     if (stat.getCateStatCount(m_cateType) < 1)
         m_cateType = m_cateType == 0 ? 1 : 0;
     m_stat = std::move(stat);
@@ -716,6 +766,8 @@ void BillStatPage::rebuildList()
         m_listLayout->addWidget(m_chartCard);
     }
     const int generation = ++m_listGeneration;
+    m_detailsPending = true;
+    m_detailsHeld = false;
     // The category rows and the day and month tables lie below the first screen: they follow
     // in the next turn of the event loop, so that the figures above are painted first.
     QTimer::singleShot(0, this, [self, generation] {
@@ -731,6 +783,7 @@ bool BillStatPage::showsDays() const
 
 void BillStatPage::appendDetails()
 {
+    m_detailsPending = false;
     if (!m_listLayout)
         return;
     QWidget *host = m_listLayout->parentWidget();

@@ -61,12 +61,14 @@ public:
 
 private:
     QWidget *buildTimePanel();
+    // Only the time panel made anew: a period chosen changes nothing else in the column.
+    void rebuildTimePanel();
     QWidget *buildBookBlock();
     QWidget *buildMemberBlock();
     void onDateChanged(int year, int month);
     void pickCustom(bool isStart, const QDateTime &date);
-    // Wide: the time panel takes the statistics' period when that changed.
-    void followShownDate();
+    // Wide: the time panel takes the statistics' period when that changed; true if it did.
+    bool followShownDate();
     QPointer<StatFilters> m_filters;
     bool m_wide;
     DateFilter m_panelDate;
@@ -78,6 +80,7 @@ private:
     QList<Book> m_offeredBooks;
     BookListPresenterImpl m_bookPresenter;
     QVBoxLayout *m_col = nullptr;
+    QPointer<QWidget> m_timePanel;
 };
 
 // The filter page of narrow windows: the filter list and "确定", which hands the three filters over.
@@ -131,6 +134,8 @@ private:
     StatFilters *m_filters;
     StatPresenterImpl *m_presenter = nullptr;
     TimeRangeStatistics m_stat;
+    // The filters of the figures shown.
+    QString m_shownKey;
     int m_cateType = 0;
     bool m_forceRefresh = false;
     bool m_hasData = false;
@@ -147,6 +152,10 @@ private:
     bool m_chartHadData = false;
     // Counts rebuilds of the list: a queued lower part of an earlier one is dropped.
     int m_listGeneration = 0;
+    // The rows below the first screen: waiting for the next turn, or held back because other
+    // filters were chosen before they were built (built after all if no figures follow).
+    bool m_detailsPending = false;
+    bool m_detailsHeld = false;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;
 };

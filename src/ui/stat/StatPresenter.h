@@ -28,6 +28,9 @@ public:
     static std::optional<QString> _refreshKey(const DateFilter &date, const BookFilter &books,
                                               const BookMemberFilter &members);
     static constexpr qint64 kInterval = 86400000;
+    // What tells the figures of one choice of filters from those of another.
+    static QString filtersKey(const DateFilter &date, const BookFilter &books,
+                              const BookMemberFilter &members);
 
     // The server's bill list may replace the local rows of the range only when it is the whole
     // list: it lies inside the range and its own figures give the reply's counts.
@@ -43,8 +46,6 @@ private:
     QCoro::Task<> storeReply(const TimeRangeStatistics &reply, const DateFilter &date, const BookFilter &books,
                              const BookMemberFilter &members, const QString &uid);
     void deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation);
-    static QString filtersKey(const DateFilter &date, const BookFilter &books,
-                              const BookMemberFilter &members);
 
     QPointer<QObject> m_context;
     View m_view;
