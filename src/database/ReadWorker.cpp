@@ -1,0 +1,107 @@
+#include "database/ReadWorker.h"
+
+#include "database/DBProvider.h"
+#include "database/ReadConnection.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+
+namespace {
+
+// Which file the connection reads: another folder or a reopened file asks for a new one.
+struct FileStamp {
+    QString path;
+    quint64 generation = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+class Reader {
+public:
+    Reader() : m_thread(new QThread), m_runner(new QObject)
+    {
+        m_thread->setObjectName(QStringLiteral("local-reads"));
+        m_runner->moveToThread(m_thread);
+        QObject::connect(m_thread, &QThread::finished, m_runner, &QObject::deleteLater);
+        m_thread->start();
+    }
+    ~Reader()
+    {
+        // The connection closes on its own thread, before that thread ends.
+        QMetaObject::invokeMethod(m_runner, [this] { m_connection.reset(); }, Qt::BlockingQueuedConnection);
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+    }
+
+    void post(std::function<void()> job, bool needsConnection)
+    {
+        FileStamp stamp;
+        if (needsConnection)
+            stamp = FileStamp{DBProvider::databasePath(), DBProvider::db().generation()};
+        QMetaObject::invokeMethod(
+            m_runner,
+            [this, job = std::move(job), needsConnection, stamp = std::move(stamp)]() mutable {
+                if (needsConnection)
+                    openFor(stamp);
+                job();
+                job = nullptr;
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    // Reading thread.
+    void openFor(const FileStamp &stamp)
+    {
+        if (m_connection && m_connection->isOpen() && m_stamp == stamp)
+            return;
+        m_connection.reset();
+        m_connection = std::make_unique<ReadConnectionScope>();
+        m_stamp = stamp;
+    }
+
+    QThread *m_thread;
+    QObject *m_runner;
+    std::unique_ptr<ReadConnectionScope> m_connection; // reading thread only
+    FileStamp m_stamp;                                 // reading thread only
+};
+
+QMutex g_mutex;
+Reader *g_reader = nullptr;
+
+void stopAtExit() { read_worker::stop(); }
+
+Reader &reader()
+{
+    QMutexLocker lock(&g_mutex);
+    if (!g_reader) {
+        g_reader = new Reader;
+        // Ended with the application, while the thread's event loop can still be reached.
+        qAddPostRoutine(stopAtExit);
+    }
+    return *g_reader;
+}
+
+} // namespace
+
+namespace read_worker {
+
+void stop()
+{
+    Reader *r = nullptr;
+    {
+        QMutexLocker lock(&g_mutex);
+        r = std::exchange(g_reader, nullptr);
+    }
+    if (r)
+        qRemovePostRoutine(stopAtExit);
+    delete r;
+}
+
+namespace detail {
+void post(std::function<void()> job, bool needsConnection) { reader().post(std::move(job), needsConnection); }
+} // namespace detail
+
+} // namespace read_worker
