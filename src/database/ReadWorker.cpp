@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QThread>
 
 namespace {
@@ -35,16 +37,13 @@ public:
         delete m_thread;
     }
 
-    void post(std::function<void()> job, bool needsConnection)
+    void post(std::function<void()> job)
     {
-        FileStamp stamp;
-        if (needsConnection)
-            stamp = FileStamp{DBProvider::databasePath(), DBProvider::db().generation()};
+        FileStamp stamp{DBProvider::databasePath(), DBProvider::db().generation()};
         QMetaObject::invokeMethod(
             m_runner,
-            [this, job = std::move(job), needsConnection, stamp = std::move(stamp)]() mutable {
-                if (needsConnection)
-                    openFor(stamp);
+            [this, job = std::move(job), stamp = std::move(stamp)]() mutable {
+                openFor(stamp);
                 job();
                 job = nullptr;
             },
@@ -60,6 +59,13 @@ private:
         m_connection.reset();
         m_connection = std::make_unique<ReadConnectionScope>();
         m_stamp = stamp;
+        if (m_connection->isOpen()) {
+            // The file mapped: pages the system holds in memory are read without a copy per
+            // page, so a long read does not push out of this connection's cache the pages the
+            // next newest page needs.
+            QSqlQuery q(QSqlDatabase::database(read_connection::ofThisThread(), false));
+            q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+        }
     }
 
     QThread *m_thread;
@@ -101,7 +107,7 @@ void stop()
 }
 
 namespace detail {
-void post(std::function<void()> job, bool needsConnection) { reader().post(std::move(job), needsConnection); }
+void post(std::function<void()> job) { reader().post(std::move(job)); }
 } // namespace detail
 
 } // namespace read_worker

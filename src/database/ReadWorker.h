@@ -19,17 +19,12 @@ namespace read_worker {
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
-// Frees a value on the reading thread, after the reads started before: freeing a list of
-// hundreds of thousands of bills would hold the interface thread.
-template<typename T>
-void release(T value);
-
 // Closes the connection and ends the thread (at the end of the run; the next read starts them
 // again). Waits for the read under way.
 void stop();
 
 namespace detail {
-void post(std::function<void()> job, bool needsConnection);
+void post(std::function<void()> job);
 } // namespace detail
 
 template<typename Fn>
@@ -43,16 +38,8 @@ QFuture<std::invoke_result_t<Fn>> run(Fn fn)
         [promise, fn = std::move(fn)]() mutable {
             promise->addResult(fn());
             promise->finish();
-        },
-        true);
+        });
     return future;
-}
-
-template<typename T>
-void release(T value)
-{
-    auto held = std::make_shared<T>(std::move(value));
-    detail::post([held = std::move(held)]() mutable { held.reset(); }, false);
 }
 
 } // namespace read_worker

@@ -3,6 +3,7 @@
 #include "bean/billlist/RangeBillListCredit.h"
 #include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
+#include "core/async/ReleaseOffThread.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
@@ -61,6 +62,20 @@ QList<Bill> answeredBills(const QString &uid, const QList<Bill> &bills)
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills: pending deletions not read: ") + QString::fromUtf8(e.what()));
         return bills;
+    }
+}
+
+// The stored bills of an account, newest first (limit >= 0: only so many), on a reading thread;
+// none when they cannot be read.
+QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit)
+{
+    try {
+        if (read_connection::ofThisThread().isEmpty())
+            throw DbError(QStringLiteral("the database cannot be read"));
+        return BillDao().listByAsset(uid, assetId, limit);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+        return {};
     }
 }
 } // namespace
@@ -136,14 +151,18 @@ struct AbsAssetDetailPage::LocalRead {
     QFuture<LocalPart> all;
     ~LocalRead()
     {
-        read_worker::release(std::move(first));
-        read_worker::release(std::move(all));
+        async::releaseOffThread(std::move(first));
+        async::releaseOffThread(std::move(all));
     }
 };
 
 AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent)
     : BasePage(parent), m_asset(asset), m_localWanted(std::make_shared<std::atomic<quint64>>(0))
 {
+    // The newest bills are read while the page is made, laid out and painted for the first time.
+    prepareReading();
+    m_newestBills = read_worker::run([uid = home_hooks::userId(), assetId = asset.assetId.value_or(-1),
+                                      limit = paging.firstRead] { return readAssetBills(uid, assetId, limit); });
     setObjectName(QStringLiteral("assetDetailPage"));
     m_grouping = groupingOf(asset);
     auto *col = new QVBoxLayout(this);
@@ -193,7 +212,8 @@ AbsAssetDetailPage::~AbsAssetDetailPage()
 {
     // The list of a long account is freed on the reading thread (the rows go with the model).
     supersedeLocal();
-    read_worker::release(std::move(m_billList));
+    async::releaseOffThread(std::move(m_billList));
+    async::releaseOffThread(std::move(m_newestBills));
 }
 
 void AbsAssetDetailPage::rebuildBar()
@@ -219,7 +239,7 @@ void AbsAssetDetailPage::onStart()
         static_cast<QVBoxLayout *>(layout())->addWidget(wrap);
     }
     rebuildRows();
-    // The newest bills are read while the page is laid out and painted for the first time.
+    // Grouped while the page is laid out and painted for the first time.
     m_startedRead = startLocalRead(true);
     QPointer<AbsAssetDetailPage> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -342,6 +362,18 @@ QString AbsAssetDetailPage::refreshTimeKey() const
     return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
 }
 
+void AbsAssetDetailPage::prepareReading()
+{
+    try {
+        // The reading thread's connection needs the file made and upgraded by this thread's own;
+        // foreign bills count in the base currency, which that thread may only take from the cache.
+        DBProvider::db().database();
+        UserApiConfigs::getBaseCurrency();
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+    }
+}
+
 quint64 AbsAssetDetailPage::supersedeLocal()
 {
     m_localWanted->store(++m_localNo);
@@ -354,31 +386,20 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     read->no = supersedeLocal();
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
-    try {
-        // The reading thread's connection needs the file made and upgraded by this thread's own;
-        // foreign bills count in the base currency, which that thread may only take from the cache.
-        DBProvider::db().database();
-        UserApiConfigs::getBaseCurrency();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-    }
+    prepareReading();
     const bool inOut = inOutGroups();
     const bill_item::RowOptions options = m_view->model()->rowOptions;
     const auto wanted = m_localWanted;
     const quint64 no = read->no;
     // Grouped and made into rows there too: for a long list that is most of the work.
-    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit) {
+    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit,
+                                                           QFuture<QList<BillPtr>> read) {
         LocalPart out;
         if (wanted->load() != no)
             return out;
-        QList<BillPtr> bills;
-        try {
-            if (read_connection::ofThisThread().isEmpty())
-                throw DbError(QStringLiteral("the database cannot be read"));
-            bills = BillDao().listByAsset(uid, assetId, limit);
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-        }
+        // Read before on this thread (the first jobs run in order) or read now.
+        const QList<BillPtr> bills =
+            read.isValid() && read.isFinished() ? read.takeResult() : readAssetBills(uid, assetId, limit);
         list->refresh(bills);
         out.body = bodyOf(*list, inOut, options);
         out.list = std::move(list);
@@ -388,19 +409,23 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     };
     // When the newest page holds every bill, the whole read has nothing more to read.
     auto allInFirst = std::make_shared<std::atomic<bool>>(false);
+    // The newest bills read since the page was made, if this is the read they were made for.
+    QFuture<QList<BillPtr>> newest = std::exchange(m_newestBills, {});
     if (newestFirst) {
         const int limit = paging.firstRead;
-        read->first = read_worker::run(
-            [part, allInFirst, limit, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
-                LocalPart p = part(std::move(list), limit);
+        read->first = read_worker::run([part, allInFirst, limit, newest,
+                                        list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
+                LocalPart p = part(std::move(list), limit, std::move(newest));
                 allInFirst->store(p.read && p.count < limit);
                 return p;
             });
     }
     read->all = read_worker::run(
         [part, allInFirst, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
-            return allInFirst->load() ? LocalPart{} : part(std::move(list), -1);
+            return allInFirst->load() ? LocalPart{} : part(std::move(list), -1, {});
         });
+    if (!newestFirst)
+        async::releaseOffThread(std::move(newest));
     return read;
 }
 
@@ -412,12 +437,12 @@ void AbsAssetDetailPage::applyLocal(LocalPart part, std::pair<qint64, qint64> gr
         // The statement day changed meanwhile: grouped again by the new one.
         m_billList = makeBillList(m_asset);
         m_billList->refresh(part.list->billList);
-        read_worker::release(std::move(part));
+        async::releaseOffThread(std::move(part));
         rebuildRows();
     } else {
         setBody(std::move(part.body));
     }
-    read_worker::release(std::move(old));
+    async::releaseOffThread(std::move(old));
 }
 
 QCoro::Task<> AbsAssetDetailPage::loadLocal(bool newestFirst)

@@ -6,6 +6,7 @@
 #include "ui/widget/RefreshControls.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
 #include <atomic>
 #include <memory>
@@ -113,6 +114,8 @@ private:
     struct LocalPart;
     struct LocalRead;
     std::shared_ptr<LocalRead> startLocalRead(bool newestFirst);
+    // Before a read is started: the file opened by this thread and the base currency cached.
+    static void prepareReading();
     QCoro::Task<> loadLocal(bool newestFirst);
     void applyLocal(LocalPart part, std::pair<qint64, qint64> grouping);
     // Makes every local read under way stale; the number of the next one.
@@ -124,6 +127,8 @@ private:
     quint64 m_localRunning = 0;
     // The first read, started as the page opens, for the first load to take over.
     std::shared_ptr<LocalRead> m_startedRead;
+    // The newest bills, read from the moment the page is made.
+    QFuture<QList<BillPtr>> m_newestBills;
     bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;
     BillListView *m_view = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/common/billrow/BillListModel.h"
 
-#include "database/ReadWorker.h"
+#include "core/async/ReleaseOffThread.h"
 #include "ui/common/TapTracker.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/theme/AppTheme.h"
@@ -22,7 +22,7 @@ constexpr qsizetype kFreeElsewhere = 5000;
 void freeRows(QList<BillListRow> rows)
 {
     if (rows.size() > kFreeElsewhere)
-        read_worker::release(std::move(rows));
+        async::releaseOffThread(std::move(rows));
 }
 } // namespace
 
