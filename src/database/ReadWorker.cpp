@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
+#include <QThreadPool>
 
 namespace {
 
@@ -18,6 +19,15 @@ struct FileStamp {
     quint64 generation = 0;
     bool operator==(const FileStamp &) const = default;
 };
+
+// The file mapped on the calling thread's connection: pages the system holds in memory are read
+// without a copy per page, so a long read neither costs a system call per page nor pushes out
+// of the connection's cache the pages the next read needs.
+void mapFile()
+{
+    QSqlQuery q(QSqlDatabase::database(read_connection::ofThisThread(), false));
+    q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+}
 
 class Reader {
 public:
@@ -59,13 +69,8 @@ private:
         m_connection.reset();
         m_connection = std::make_unique<ReadConnectionScope>();
         m_stamp = stamp;
-        if (m_connection->isOpen()) {
-            // The file mapped: pages the system holds in memory are read without a copy per
-            // page, so a long read does not push out of this connection's cache the pages the
-            // next newest page needs.
-            QSqlQuery q(QSqlDatabase::database(read_connection::ofThisThread(), false));
-            q.exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
-        }
+        if (m_connection->isOpen())
+            mapFile();
     }
 
     QThread *m_thread;
@@ -108,6 +113,19 @@ void stop()
 
 namespace detail {
 void post(std::function<void()> job) { reader().post(std::move(job)); }
+
+void postAside(std::function<void()> job)
+{
+    QThreadPool::globalInstance()->start([job = std::move(job)]() mutable {
+        {
+            const ReadConnectionScope connection;
+            if (connection.isOpen())
+                mapFile();
+            job();
+        }
+        job = nullptr;
+    });
+}
 } // namespace detail
 
 } // namespace read_worker

@@ -19,27 +19,45 @@ namespace read_worker {
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
+// Runs fn on a thread of the global pool with a read-only connection of its own for the length
+// of the call: for long reads (every bill of a long account) that must not hold up the short
+// ones queued on the reading thread. The same conditions as run().
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runAside(Fn fn);
+
 // Closes the connection and ends the thread (at the end of the run; the next read starts them
 // again). Waits for the read under way.
 void stop();
 
 namespace detail {
 void post(std::function<void()> job);
+void postAside(std::function<void()> job);
 } // namespace detail
 
 template<typename Fn>
-QFuture<std::invoke_result_t<Fn>> run(Fn fn)
+QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*post)(std::function<void()>))
 {
     using T = std::invoke_result_t<Fn>;
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    detail::post(
-        [promise, fn = std::move(fn)]() mutable {
-            promise->addResult(fn());
-            promise->finish();
-        });
+    post([promise, fn = std::move(fn)]() mutable {
+        promise->addResult(fn());
+        promise->finish();
+    });
     return future;
+}
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> run(Fn fn)
+{
+    return runWith(std::move(fn), &detail::post);
+}
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runAside(Fn fn)
+{
+    return runWith(std::move(fn), &detail::postAside);
 }
 
 } // namespace read_worker

@@ -45,6 +45,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 constexpr int kHeaderKind = 1;
@@ -144,15 +145,20 @@ struct AbsAssetDetailPage::LocalPart {
     bool read = false; // false: not read, a newer read or the server's answer came first
 };
 
-// A local read under way. A result nobody took is freed on the reading thread.
+// A local read under way. A result nobody took is freed off the interface thread.
 struct AbsAssetDetailPage::LocalRead {
     quint64 no = 0;
+    int firstLimit = 0;
     QFuture<LocalPart> first; // not valid when the read takes every bill at once
+    // Every bill, read beside the reading thread, so the newest page of a page opened meanwhile
+    // does not wait behind it.
+    std::function<QFuture<LocalPart>()> readAll;
     QFuture<LocalPart> all;
     ~LocalRead()
     {
         async::releaseOffThread(std::move(first));
         async::releaseOffThread(std::move(all));
+        async::releaseOffThread(std::move(readAll));
     }
 };
 
@@ -393,13 +399,13 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     const quint64 no = read->no;
     // Grouped and made into rows there too: for a long list that is most of the work.
     auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit,
-                                                           QFuture<QList<BillPtr>> read) {
+                                                           QFuture<QList<BillPtr>> given) {
         LocalPart out;
         if (wanted->load() != no)
             return out;
         // Read before on this thread (the first jobs run in order) or read now.
         const QList<BillPtr> bills =
-            read.isValid() && read.isFinished() ? read.takeResult() : readAssetBills(uid, assetId, limit);
+            given.isValid() && given.isFinished() ? given.takeResult() : readAssetBills(uid, assetId, limit);
         list->refresh(bills);
         out.body = bodyOf(*list, inOut, options);
         out.list = std::move(list);
@@ -407,23 +413,18 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
         out.read = true;
         return out;
     };
-    // When the newest page holds every bill, the whole read has nothing more to read.
-    auto allInFirst = std::make_shared<std::atomic<bool>>(false);
     // The newest bills read since the page was made, if this is the read they were made for.
     QFuture<QList<BillPtr>> newest = std::exchange(m_newestBills, {});
     if (newestFirst) {
-        const int limit = paging.firstRead;
-        read->first = read_worker::run([part, allInFirst, limit, newest,
+        read->firstLimit = paging.firstRead;
+        read->first = read_worker::run([part, limit = read->firstLimit, newest,
                                         list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
-                LocalPart p = part(std::move(list), limit, std::move(newest));
-                allInFirst->store(p.read && p.count < limit);
-                return p;
-            });
-    }
-    read->all = read_worker::run(
-        [part, allInFirst, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
-            return allInFirst->load() ? LocalPart{} : part(std::move(list), -1, {});
+            return part(std::move(list), limit, std::move(newest));
         });
+    }
+    read->readAll = [part, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))] {
+        return read_worker::runAside([part, list]() mutable { return part(std::move(list), -1, {}); });
+    };
     if (!newestFirst)
         async::releaseOffThread(std::move(newest));
     return read;
@@ -458,9 +459,18 @@ QCoro::Task<> AbsAssetDetailPage::loadLocal(bool newestFirst)
         co_await awaitFuture(read->first);
         if (!self || m_localNo != no)
             co_return;
-        if (LocalPart first = read->first.takeResult(); first.read)
+        LocalPart first = read->first.takeResult();
+        // A newest page short of its limit holds every bill.
+        const bool whole = first.read && first.count < read->firstLimit;
+        if (first.read)
             applyLocal(std::move(first), grouping);
+        if (whole) {
+            m_localRunning = 0;
+            m_firstLoad = false;
+            co_return;
+        }
     }
+    read->all = read->readAll();
     co_await awaitFuture(read->all);
     if (!self || m_localNo != no)
         co_return;
@@ -491,8 +501,15 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     };
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
-    if (m_firstLoad || !force) {
-        co_await loadLocal(m_firstLoad);
+    if (m_firstLoad) {
+        co_await loadLocal(true);
+        if (!current())
+            co_return;
+    } else if (!force && toServer) {
+        // Shown while the server is asked; its answer replaces it.
+        async::startDetached(loadLocal(false), "asset detail reread");
+    } else if (!force) {
+        co_await loadLocal(false);
         if (!current())
             co_return;
     }
