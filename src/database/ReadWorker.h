@@ -32,32 +32,32 @@ void stop();
 namespace detail {
 void post(std::function<void()> job);
 void postAside(std::function<void()> job);
-} // namespace detail
 
 template<typename Fn>
-QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*post)(std::function<void()>))
+QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<void()>))
 {
     using T = std::invoke_result_t<Fn>;
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    post([promise, fn = std::move(fn)]() mutable {
+    postJob([promise, fn = std::move(fn)]() mutable {
         promise->addResult(fn());
         promise->finish();
     });
     return future;
 }
+} // namespace detail
 
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn)
 {
-    return runWith(std::move(fn), &detail::post);
+    return detail::runWith(std::move(fn), &detail::post);
 }
 
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runAside(Fn fn)
 {
-    return runWith(std::move(fn), &detail::postAside);
+    return detail::runWith(std::move(fn), &detail::postAside);
 }
 
 } // namespace read_worker
