@@ -130,6 +130,18 @@ struct Recorder {
         return std::exchange(statements, {});
     }
     // The bare time of the statements on user_bill and category (the best of three replays).
+    // The statements of the newest page: those before the first read of the account without a
+    // limit (the whole read may start before the first rows are painted).
+    static QList<QPair<QString, QVariantList>> newestPage(const QList<QPair<QString, QVariantList>> &list)
+    {
+        QList<QPair<QString, QVariantList>> out;
+        for (const auto &s : list) {
+            if (s.first.contains(QLatin1String("FROM user_bill")) && !s.first.contains(QLatin1String(" LIMIT ")))
+                break;
+            out << s;
+        }
+        return out;
+    }
     static double replay(const QList<QPair<QString, QVariantList>> &list)
     {
         double best = 1e18;
@@ -244,8 +256,40 @@ int accountBills()
     return rows;
 }
 
+// From making the page to its first paint with more than its header: the page itself, without
+// the bills (an account with none), is the floor under the first rows.
+double pageWithoutBills(HomeWindow &w)
+{
+    Asset empty;
+    empty.assetId = 999;
+    empty.userId = kUser;
+    empty.name = QStringLiteral("空账户");
+    empty.type = 1;
+    functions::recordExpire(QStringLiteral("time_last_refresh_asset_detail_999"));
+    double best = 1e18;
+    for (int r = 0; r < 4; ++r) {
+        QElapsedTimer t;
+        t.start();
+        auto *page = new CommonAssetDetailPage(empty);
+        double painted = -1;
+        QObject::connect(page->listView(), &BillListView::painted, page, [&] {
+            if (painted < 0)
+                painted = t.nsecsElapsed() / 1e6;
+        });
+        base::gotoPage(&w, page);
+        double hold = 0;
+        pumpUntil([&] { return painted >= 0; }, &hold);
+        if (r > 0)
+            best = std::min(best, painted);
+        w.popPage();
+        QCoreApplication::processEvents();
+    }
+    return best;
+}
+
 void accountPage(HomeWindow &w)
 {
+    const double floorMs = pageWithoutBills(w);
     Asset account;
     account.assetId = kAccount;
     account.userId = kUser;
@@ -285,7 +329,7 @@ void accountPage(HomeWindow &w)
         pumpUntil([&] { return alive && first >= 0 && alive->billList()->billList.size() >= expected; }, &hold);
         const double all = t.nsecsElapsed() / 1e6;
         QList<QPair<QString, QVariantList>> rest = g_recorder.take();
-        const double bf = Recorder::replay(beforeFirst);
+        const double bf = Recorder::replay(Recorder::newestPage(beforeFirst));
         rest = beforeFirst + rest;
         const double ba = Recorder::replay(rest);
         std::printf("    run %d: first rows %.1f ms (bare %.1f), all %d bills %.1f ms (bare %.1f), longest hold %.1f ms "
@@ -314,10 +358,12 @@ void accountPage(HomeWindow &w)
                                              {kUser, kAccount, kAccount, kAccount, qint64(0)}));
     }
     std::printf("  account page (%d bills of the account)\n", expected);
-    std::printf("    first rows painted         %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", firstMs, bareFirst, firstMs / bareFirst);
+    std::printf("    first rows painted         %9.1f ms   bare (newest page)     %9.1f ms   ratio %6.2f\n", firstMs, bareFirst, firstMs / bareFirst);
     std::printf("    every bill in the list     %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", allMs, bareAll, allMs / bareAll);
     std::printf("    reference: plain OR statement, newest 200 %.1f ms, all %.1f ms\n", plainFirst, plainAll);
-    std::printf("    ratio first rows / plain newest 200: %.2f\n", firstMs / plainFirst);
+    std::printf("    the page of an account without bills, made to painted: %.1f ms; first rows beyond it %.1f ms, "
+                "ratio to bare %.2f\n",
+                floorMs, firstMs - floorMs, (firstMs - floorMs) / bareFirst);
     std::printf("    longest interface-thread hold: %.1f ms (its processor time: %.1f ms)\n", worstHold, worstCpu);
 }
 

@@ -58,6 +58,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <chrono>
 
@@ -1076,6 +1077,91 @@ private slots:
         server->pageSize = 50;
     }
 
+    // A long account: the newest bills show first, a step of rows at a time comes as the list is
+    // scrolled, the end reaches the oldest bill, and each month's header sits over that month's
+    // bills with their outflow.
+    void detailShowsALongAccountAStepAtATime()
+    {
+        const auto paging = AbsAssetDetailPage::paging;
+        AbsAssetDetailPage::paging = {50, 40};
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        auto restore = qScopeGuard([paging, stamp] {
+            AbsAssetDetailPage::paging = paging;
+            KV::removeUser(stamp);
+        });
+        // Stays local: the server was asked a moment ago.
+        functions::recordExpire(stamp);
+        const int n = 3000;
+        const qint64 first = 194000000000000001;
+        const qint64 start = date_utils::toSec(date_utils::localDateTime(2023, 1, 1, 8, 0, 0));
+        QList<Bill> bills;
+        for (int i = 0; i < n; ++i)
+            bills << *Bill::fromJson(billJson(first + i, start + qint64(i) * 6 * 3600, 0, 1 + i % 7, 1, -1, -1));
+        BillDao().saveAll(bills);
+        const QList<BillPtr> all = BillDao().listByAsset(QStringLiteral("u1"), 1);
+        const int stored = int(all.size());
+        QVERIFY(stored >= n);
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QPointer<CommonAssetDetailPage> guard(page);
+        base::gotoPage(window(), page);
+        QTRY_COMPARE(int(guard->billList()->billList.size()), stored);
+        BillListView *view = guard->listView();
+        const BillListModel *m = view->model();
+        QVERIFY(m->size() < m->total());
+        auto billAt = [m](int row) { return m->row(row).kind == BillListRow::BillRow ? m->row(row).bill : BillPtr(); };
+        int newest = 0;
+        while (newest < m->size() && !billAt(newest))
+            ++newest;
+        QVERIFY(newest < m->size());
+        QCOMPARE(billAt(newest)->id, all.first()->id);
+        // Scrolled to the end again and again until every row is in the list.
+        for (int step = 0; step < n && m->size() < m->total(); ++step) {
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(m->size(), m->total());
+        int oldest = m->size() - 1;
+        while (oldest > 0 && !billAt(oldest))
+            --oldest;
+        QCOMPARE(billAt(oldest)->id, all.last()->id);
+        // Every bill once, under the header of its own month, months newest first.
+        auto monthOf = [](const BillPtr &b) {
+            const QDate d = QDateTime::fromSecsSinceEpoch(b->time.value_or(0)).date();
+            return d.year() * 100 + d.month();
+        };
+        std::shared_ptr<AbsBillGroup> group;
+        int groupMonth = 0, lastMonth = 0, groups = 0, shownBills = 0;
+        double outflow = 0;
+        auto closeGroup = [&] {
+            if (group)
+                QCOMPARE(group->statSet.outflow(), outflow);
+        };
+        for (int i = 0; i < m->size(); ++i) {
+            const BillListRow &r = m->row(i);
+            if (r.kind == BillListRow::Header && r.group) {
+                closeGroup();
+                group = r.group;
+                groupMonth = 0;
+                outflow = 0;
+                ++groups;
+            } else if (const BillPtr b = billAt(i)) {
+                QVERIFY2(group, "a bill before any month header");
+                const int month = monthOf(b);
+                if (groupMonth == 0) {
+                    QVERIFY(lastMonth == 0 || month < lastMonth);
+                    groupMonth = lastMonth = month;
+                }
+                QCOMPARE(month, groupMonth);
+                outflow += b->money.value_or(0);
+                ++shownBills;
+            }
+        }
+        closeGroup();
+        QCOMPARE(shownBills, stored);
+        QCOMPARE(groups, int(guard->billList()->itemList.size() - guard->billList()->billList.size()));
+    }
+
     // A local reread (after a sync or a bill saved elsewhere) while the next page is asked for
     // does not make that page stale: it is appended, once, and stored.
     void nextPageSurvivesALocalReread_data()
@@ -1106,17 +1192,17 @@ private slots:
         QVERIFY(spy.wait(3000));
         QCOMPARE(page->billList()->billList.size(), 2);
         QVERIFY(page->showsLoadMore());
-        // Meanwhile a sync stores the first bill of the next page and the page rereads its bills.
+        // Meanwhile a sync stores the first bill of the next page and the page rereads its bills
+        // (on the reading thread: the reread may end before or after the page comes).
         const Bill synced = *Bill::fromJson(server->bills[2]);
-        QPointer<CommonAssetDetailPage> guard(page);
-        bool reread = false;
+        bool rereadAsked = false;
         env.server.setOnRequest([&](const FakeServer::Request &r) {
             if (r.ctrlAct() != QLatin1String("bill/listbyasset") ||
                 r.field(QStringLiteral("page")) != QLatin1String("1"))
                 return;
             BillDao().saveAll(QList<Bill>{synced});
             EventBus::instance().sendEvent(event, QVariant::fromValue(synced));
-            reread = guard && guard->billList()->billList.size() == 3;
+            rereadAsked = true;
         });
         spy.clear();
         BillListView *view = page->listView();
@@ -1127,13 +1213,16 @@ private slots:
                           QPoint(view->canvas()->width() / 2, view->rowTop(footer) + 30));
         QVERIFY(page->isLoadingMore());
         QTRY_VERIFY(!page->isLoadingMore());
-        QVERIFY(reread);
-        QList<qint64> ids;
-        for (const BillPtr &b : std::as_const(page->billList()->billList))
-            ids << b->id.value_or(-1);
-        std::sort(ids.begin(), ids.end());
-        QCOMPARE(ids, (QList<qint64>{192000000000000001, 192000000000000002, 192000000000000003,
-                                     192000000000000004}));
+        QVERIFY(rereadAsked);
+        auto ids = [page] {
+            QList<qint64> out;
+            for (const BillPtr &b : std::as_const(page->billList()->billList))
+                out << b->id.value_or(-1);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QTRY_COMPARE(ids(), (QList<qint64>{192000000000000001, 192000000000000002, 192000000000000003,
+                                           192000000000000004}));
         QCOMPARE(page->pageIndex(), 2);
         QVERIFY(page->showsLoadMore());
         QVERIFY(BillDao().findById(192000000000000004LL).has_value());

@@ -10,13 +10,16 @@
 #include "common/database/TestBills.h"
 #include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
+#include "core/search/BillSearchWorker.h"
 #include "core/search/SearchPresenter.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 
+#include <QMutex>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 
 using namespace testbills;
@@ -184,6 +187,59 @@ private slots:
         // The first page is the newest of them.
         QCOMPARE(p.billList().billList.first()->id.value_or(0), qint64(1000 + n - 1));
         QCOMPARE(p.billList().statSet.spend, 10.0 * n);
+    }
+
+    // A newer keystroke stops the walk of the one before between two slices: the older search
+    // reads no further slice and is never answered; the newer one walks to the end.
+    void overtakenWalkStopsReading()
+    {
+        const int y = QDate::currentDate().year();
+        QList<Bill> many;
+        for (int i = 0; i < 60; ++i)
+            many << bill(2000 + i, QStringLiteral("咖啡 %1").arg(i), at(y, 1, 2, 8) + i * 60);
+        BillDao().saveAll(many);
+        QSemaphore reached, resume;
+        QMutex mutex;
+        QList<quint64> slices; // the search each slice was read for, in order
+        bool held = false;
+        // Five bills of the book a slice at first: the walk takes several slices.
+        BillSearchWorker::setWalkHooksForTest({5, [&](quint64 id) {
+                                                   {
+                                                       QMutexLocker lock(&mutex);
+                                                       slices << id;
+                                                       if (held)
+                                                           return;
+                                                       held = true;
+                                                   }
+                                                   reached.release();
+                                                   resume.acquire();
+                                               }});
+        auto unhook = qScopeGuard([&] {
+            resume.release(10);
+            BillSearchWorker::setWalkHooksForTest({});
+        });
+        BillSearchWorker worker;
+        QList<std::pair<quint64, bool>> answers; // (search, complete)
+        connect(&worker, &BillSearchWorker::finished, this,
+                [&](quint64 id, std::shared_ptr<RangeBillListSingleGroup>, bool complete) { answers << std::make_pair(id, complete); });
+        auto query = [](const QString &keyword) {
+            BillSearchQuery q;
+            q.userId = kUid;
+            q.keyword = keyword;
+            q.books = {Book(-1)};
+            return q;
+        };
+        const quint64 older = worker.search(query(QStringLiteral("咖啡")));
+        // The older walk has read its first slice and waits there while the person types on.
+        QVERIFY(reached.tryAcquire(1, 30000));
+        const quint64 newer = worker.search(query(QStringLiteral("咖啡 1")));
+        resume.release();
+        QTRY_VERIFY(answers.contains(std::make_pair(newer, true)));
+        QMutexLocker lock(&mutex);
+        QCOMPARE(slices.count(older), 1);
+        QVERIFY(slices.count(newer) > 1);
+        for (const auto &a : answers)
+            QCOMPARE(a.first, newer);
     }
 
     // Local results first, then the server's pages appended with their cursor; bills that

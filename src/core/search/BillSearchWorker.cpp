@@ -11,6 +11,23 @@
 #include <QPointer>
 #include <QThread>
 
+namespace {
+QMutex g_hooksMutex;
+BillSearchWorker::WalkHooks g_hooks;
+
+BillSearchWorker::WalkHooks walkHooks()
+{
+    QMutexLocker lock(&g_hooksMutex);
+    return g_hooks;
+}
+} // namespace
+
+void BillSearchWorker::setWalkHooksForTest(WalkHooks hooks)
+{
+    QMutexLocker lock(&g_hooksMutex);
+    g_hooks = std::move(hooks);
+}
+
 BillSearchQuery BillSearchQuery::of(const QString &userId, const QString &keyword, const DateFilter &date,
                                     const MoneyFilter *money, const TypesFilter *types, const BookFilter &books)
 {
@@ -131,9 +148,12 @@ void BillSearchWorker::runOnThread(quint64 id, const BillSearchQuery &query)
         // Read slice by slice, newest first: a newer search drops the rest of this one unread.
         BillDao::SearchWalk walk = query.walk();
         bool shownNewest = false;
-        for (int budget = BillDao::SearchWalk::kFirstBudget; !walk.done();
+        const WalkHooks hooks = walkHooks();
+        for (int budget = hooks.firstBudget; !walk.done();
              budget = qMin(budget * 2, BillDao::SearchWalk::kLargestBudget)) {
             found.append(walk.next(budget));
+            if (hooks.afterSlice)
+                hooks.afterSlice(id);
             if (!walk.done() && overtaken())
                 return;
             // The newest matches first: on a large ledger reading and grouping every match of a

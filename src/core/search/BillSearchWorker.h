@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,6 +55,15 @@ public:
     quint64 latest() const { return m_latest; }
     // Drops a list on the worker thread: freeing thousands of bills would hold the GUI thread.
     void disposeLater(std::shared_ptr<RangeBillListSingleGroup> list);
+
+    // For tests: how many bills of the book the first slice of a walk covers, and a call on the
+    // worker thread after each slice a search read (with the search's number), where a test can
+    // hold the walk while it types on. Empty hooks restore the normal walk.
+    struct WalkHooks {
+        int firstBudget = BillDao::SearchWalk::kFirstBudget;
+        std::function<void(quint64 id)> afterSlice;
+    };
+    static void setWalkHooksForTest(WalkHooks hooks);
 
 signals:
     // On the GUI thread, only for the newest search; complete false: its newest matches, all

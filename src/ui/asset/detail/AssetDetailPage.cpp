@@ -3,10 +3,12 @@
 #include "bean/billlist/RangeBillListCredit.h"
 #include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
+#include "core/async/ReleaseOffThread.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
@@ -42,7 +44,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <functional>
 
 namespace {
 constexpr int kHeaderKind = 1;
@@ -60,6 +62,20 @@ QList<Bill> answeredBills(const QString &uid, const QList<Bill> &bills)
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills: pending deletions not read: ") + QString::fromUtf8(e.what()));
         return bills;
+    }
+}
+
+// The stored bills of an account, newest first (limit >= 0: only so many), on a reading thread;
+// none when they cannot be read.
+QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit)
+{
+    try {
+        if (read_connection::ofThisThread().isEmpty())
+            throw DbError(QStringLiteral("the database cannot be read"));
+        return BillDao().listByAsset(uid, assetId, limit);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+        return {};
     }
 }
 } // namespace
@@ -87,8 +103,40 @@ std::pair<qint64, qint64> AbsAssetDetailPage::groupingOf(const Asset &asset)
     return {asset.creditInfo->statedate.value_or(-1), asset.creditInfo->statein.value_or(0) == 1 ? 1 : 0};
 }
 
-AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent) : BasePage(parent), m_asset(asset)
+AbsAssetDetailPage::Paging AbsAssetDetailPage::paging;
+
+// One part of a local read, made on the reading thread.
+struct AbsAssetDetailPage::LocalPart {
+    std::shared_ptr<AbsRangeBillList> list;
+    Body body;
+    int count = 0;
+    bool read = false; // false: not read, a newer read or the server's answer came first
+};
+
+// A local read under way. A result nobody took is freed off the interface thread.
+struct AbsAssetDetailPage::LocalRead {
+    quint64 no = 0;
+    int firstLimit = 0;
+    QFuture<LocalPart> first; // not valid when the read takes every bill at once
+    // Every bill, read beside the reading thread, so the newest page of a page opened meanwhile
+    // does not wait behind it.
+    std::function<QFuture<LocalPart>()> readAll;
+    QFuture<LocalPart> all;
+    ~LocalRead()
+    {
+        async::releaseOffThread(std::move(first));
+        async::releaseOffThread(std::move(all));
+        async::releaseOffThread(std::move(readAll));
+    }
+};
+
+AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent)
+    : BasePage(parent), m_asset(asset), m_localWanted(std::make_shared<std::atomic<quint64>>(0))
 {
+    // The newest bills are read while the page is made, laid out and painted for the first time.
+    prepareReading();
+    m_newestBills = read_worker::run([uid = home_hooks::userId(), assetId = asset.assetId.value_or(-1),
+                                      limit = paging.firstRead] { return readAssetBills(uid, assetId, limit); });
     setObjectName(QStringLiteral("assetDetailPage"));
     m_grouping = groupingOf(asset);
     auto *col = new QVBoxLayout(this);
@@ -134,7 +182,13 @@ AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent) : Ba
     col->addWidget(m_view, 1);
 }
 
-AbsAssetDetailPage::~AbsAssetDetailPage() = default;
+AbsAssetDetailPage::~AbsAssetDetailPage()
+{
+    // The list of a long account is freed on the reading thread (the rows go with the model).
+    supersedeLocal();
+    async::releaseOffThread(std::move(m_billList));
+    async::releaseOffThread(std::move(m_newestBills));
+}
 
 void AbsAssetDetailPage::rebuildBar()
 {
@@ -159,6 +213,8 @@ void AbsAssetDetailPage::onStart()
         static_cast<QVBoxLayout *>(layout())->addWidget(wrap);
     }
     rebuildRows();
+    // Grouped while the page is laid out and painted for the first time.
+    m_startedRead = startLocalRead(true);
     QPointer<AbsAssetDetailPage> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self)
@@ -229,7 +285,16 @@ AbsAssetDetailPage::Body AbsAssetDetailPage::bodyOf(const AbsRangeBillList &list
                                                     const bill_item::RowOptions &options)
 {
     Body out;
-    out.rows = BillListModel::rowsOf(list);
+    BillListRow header;
+    header.kind = BillListRow::Header;
+    header.headerKind = kHeaderKind;
+    out.rows.reserve(list.itemList.size() + 2);
+    out.rows.append(header);
+    out.rows.append(BillListModel::rowsOf(list));
+    BillListRow footer;
+    footer.kind = BillListRow::Header;
+    footer.headerKind = kFooterKind;
+    out.rows.append(footer);
     for (BillListRow &r : out.rows) {
         if (r.kind == BillListRow::BillRow) {
             // Measured here, so a list made on a worker is laid out without measuring each bill.
@@ -245,19 +310,20 @@ AbsAssetDetailPage::Body AbsAssetDetailPage::bodyOf(const AbsRangeBillList &list
 
 void AbsAssetDetailPage::setBody(Body body)
 {
-    QList<BillListRow> rows;
-    rows.reserve(body.rows.size() + 2);
-    BillListRow header;
-    header.kind = BillListRow::Header;
-    header.headerKind = kHeaderKind;
-    rows.append(header);
-    rows.append(std::move(body.rows));
-    BillListRow footer;
-    footer.kind = BillListRow::Header;
-    footer.headerKind = kFooterKind;
-    rows.append(footer);
     m_groups = std::move(body.groups);
-    m_view->model()->setRows(std::move(rows));
+    // A list made again keeps at least the rows shown before, so the scroll position holds.
+    BillListModel *model = m_view->model();
+    const int shown = qMax(paging.rowsPerStep, model->size());
+    model->setRows(std::move(body.rows), shown, paging.rowsPerStep);
+}
+
+void AbsAssetDetailPage::refreshFooter()
+{
+    // Only when the list shows its end; the footer is measured when it comes into the list.
+    const BillListModel *model = m_view->model();
+    if (model->size() > 0 && model->size() == model->total())
+        m_view->rowHeightChanged(model->size() - 1);
+    m_view->canvas()->update();
 }
 
 void AbsAssetDetailPage::rebuildRows()
@@ -270,77 +336,115 @@ QString AbsAssetDetailPage::refreshTimeKey() const
     return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
 }
 
-void AbsAssetDetailPage::reloadLocal(bool force)
+void AbsAssetDetailPage::prepareReading()
 {
-    ++m_localNo;
-    QList<BillPtr> local;
     try {
-        local = BillDao().listByAsset(home_hooks::userId(), m_asset.assetId.value_or(-1));
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-    }
-    logger::d(QStringLiteral("========加载缓存 ") + QString::number(local.size()) +
-              QStringLiteral("  强制刷新=") + (force ? QStringLiteral("true") : QStringLiteral("false")));
-    // Grouped once per load; painting reads the rows only.
-    m_billList->refresh(local);
-    m_firstLoad = false;
-    rebuildRows();
-}
-
-QCoro::Task<> AbsAssetDetailPage::loadLocalInPages()
-{
-    QPointer<AbsAssetDetailPage> self(this);
-    const quint64 no = ++m_localNo;
-    const QString uid = home_hooks::userId();
-    const qint64 assetId = m_asset.assetId.value_or(-1);
-    try {
-        // The worker's connection needs the file made and upgraded by this thread's own; foreign
-        // bills count in the base currency, which the worker may only take from the cache.
+        // The reading thread's connection needs the file made and upgraded by this thread's own;
+        // foreign bills count in the base currency, which that thread may only take from the cache.
         DBProvider::db().database();
         UserApiConfigs::getBaseCurrency();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
     }
+}
+
+quint64 AbsAssetDetailPage::supersedeLocal()
+{
+    m_localWanted->store(++m_localNo);
+    return m_localNo;
+}
+
+std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRead(bool newestFirst)
+{
+    auto read = std::make_shared<LocalRead>();
+    read->no = supersedeLocal();
+    const QString uid = home_hooks::userId();
+    const qint64 assetId = m_asset.assetId.value_or(-1);
+    prepareReading();
     const bool inOut = inOutGroups();
     const bill_item::RowOptions options = m_view->model()->rowOptions;
-    struct Read {
-        std::shared_ptr<AbsRangeBillList> list;
-        Body body;
-        int count = 0;
+    const auto wanted = m_localWanted;
+    const quint64 no = read->no;
+    // Grouped and made into rows there too: for a long list that is most of the work.
+    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit,
+                                                           QFuture<QList<BillPtr>> given) {
+        LocalPart out;
+        if (wanted->load() != no)
+            return out;
+        // Read before on this thread (the first jobs run in order) or read now.
+        const QList<BillPtr> bills =
+            given.isValid() && given.isFinished() ? given.takeResult() : readAssetBills(uid, assetId, limit);
+        list->refresh(bills);
+        out.body = bodyOf(*list, inOut, options);
+        out.list = std::move(list);
+        out.count = int(bills.size());
+        out.read = true;
+        return out;
     };
-    for (const int limit : {kFirstLocalPage, -1}) {
-        const std::pair<qint64, qint64> grouping = m_grouping;
-        std::shared_ptr<AbsRangeBillList> list = makeBillList(m_asset);
-        auto read = QtConcurrent::run([uid, assetId, limit, list, inOut, options]() -> Read {
-            QList<BillPtr> bills;
-            try {
-                const ReadConnectionScope connection;
-                if (!connection.isOpen())
-                    throw DbError(QStringLiteral("the database cannot be read"));
-                bills = BillDao().listByAsset(uid, assetId, limit);
-            } catch (const std::exception &e) {
-                logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-            }
-            // Grouped and made into rows here too: for a long list that is most of the work.
-            list->refresh(bills);
-            return Read{list, bodyOf(*list, inOut, options), int(bills.size())};
+    // The newest bills read since the page was made, if this is the read they were made for.
+    QFuture<QList<BillPtr>> newest = std::exchange(m_newestBills, {});
+    if (newestFirst) {
+        read->firstLimit = paging.firstRead;
+        read->first = read_worker::run([part, limit = read->firstLimit, newest,
+                                        list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
+            return part(std::move(list), limit, std::move(newest));
         });
-        Read done = co_await awaitFuture(read);
+    }
+    read->readAll = [part, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))] {
+        return read_worker::runAside([part, list]() mutable { return part(std::move(list), -1, {}); });
+    };
+    if (!newestFirst)
+        async::releaseOffThread(std::move(newest));
+    return read;
+}
+
+void AbsAssetDetailPage::applyLocal(LocalPart part, std::pair<qint64, qint64> grouping)
+{
+    logger::d(QStringLiteral("========加载缓存 ") + QString::number(part.count));
+    std::shared_ptr<AbsRangeBillList> old = std::exchange(m_billList, part.list);
+    if (grouping != m_grouping) {
+        // The statement day changed meanwhile: grouped again by the new one.
+        m_billList = makeBillList(m_asset);
+        m_billList->refresh(part.list->billList);
+        async::releaseOffThread(std::move(part));
+        rebuildRows();
+    } else {
+        setBody(std::move(part.body));
+    }
+    async::releaseOffThread(std::move(old));
+}
+
+QCoro::Task<> AbsAssetDetailPage::loadLocal(bool newestFirst)
+{
+    QPointer<AbsAssetDetailPage> self(this);
+    std::shared_ptr<LocalRead> read = std::exchange(m_startedRead, {});
+    if (!read || read->no != m_localNo || read->first.isValid() != newestFirst)
+        read = startLocalRead(newestFirst);
+    const quint64 no = read->no;
+    m_localRunning = no;
+    const std::pair<qint64, qint64> grouping = m_grouping;
+    if (read->first.isValid()) {
+        co_await awaitFuture(read->first);
         if (!self || m_localNo != no)
             co_return;
-        m_billList = done.list;
-        logger::d(QStringLiteral("========加载缓存 ") + QString::number(done.count));
-        if (grouping != m_grouping) {
-            // The statement day changed meanwhile: grouped again by the new one.
-            m_billList = makeBillList(m_asset);
-            m_billList->refresh(done.list->billList);
-            rebuildRows();
-        } else {
-            setBody(std::move(done.body));
+        LocalPart first = read->first.takeResult();
+        // A newest page short of its limit holds every bill.
+        const bool whole = first.read && first.count < read->firstLimit;
+        if (first.read)
+            applyLocal(std::move(first), grouping);
+        if (whole) {
+            m_localRunning = 0;
+            m_firstLoad = false;
+            co_return;
         }
-        if (limit < 0 || done.count < limit)
-            break;
     }
+    read->all = read->readAll();
+    co_await awaitFuture(read->all);
+    if (!self || m_localNo != no)
+        co_return;
+    if (LocalPart all = read->all.takeResult(); all.read)
+        applyLocal(std::move(all), grouping);
+    m_localRunning = 0;
     m_firstLoad = false;
 }
 
@@ -352,7 +456,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     if (!toServer && m_serverLoadRunning) {
         // The server's answer under way is merged with what is stored when it comes; a local
         // reload must not make it stale (it would be dropped, unstored and unstamped).
-        reloadLocal(force);
+        async::startDetached(loadLocal(false), "asset detail reread");
         co_return;
     }
     const quint64 no = ++m_refreshNo;
@@ -366,11 +470,16 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
     if (m_firstLoad) {
-        co_await loadLocalInPages();
+        co_await loadLocal(true);
         if (!current())
             co_return;
+    } else if (!force && toServer) {
+        // Shown while the server is asked; its answer replaces it.
+        async::startDetached(loadLocal(false), "asset detail reread");
     } else if (!force) {
-        reloadLocal(force);
+        co_await loadLocal(false);
+        if (!current())
+            co_return;
     }
     // The server holds nothing for nobody.
     if (!toServer) {
@@ -398,7 +507,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     stop();
     if (!r.isSuccess()) {
         m_serverPending = false;
-        rebuildRows();
+        refreshFooter();
         emit loaded();
         co_return;
     }
@@ -434,7 +543,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
             seen.insert(*b.id);
         merged.append(b);
     }
-    ++m_localNo;
+    supersedeLocal();
     m_billList->refresh(toBillPtrs(std::move(merged)));
     // While bills of this account wait for sync, the server's account lacks what they moved:
     // the stored one, which has it, stays until they are sent. So it does when they waited at
@@ -492,7 +601,7 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     // A refresh that went to the server meanwhile restarted the paging and owns the list now;
     // a local reread did not, and the page is appended to what it shows.
     if (!r.isSuccess() || pagingNo != m_pagingNo) {
-        rebuildRows();
+        refreshFooter();
         co_return;
     }
     m_pageIndex += 1;
@@ -506,13 +615,17 @@ QCoro::Task<> AbsAssetDetailPage::_doLoadMore()
     for (const Bill &b : page)
         if (!b.id || !shown.contains(*b.id))
             fresh.append(b);
-    ++m_localNo;
+    // A local reread under way would not have the page: it is read again once the page is stored.
+    const bool rereadUnderWay = m_localRunning != 0 && m_localRunning == m_localNo;
+    supersedeLocal();
     m_billList->append(toBillPtrs(std::move(fresh)));
     rebuildRows();
     try {
         BillDao().saveAll(page);
     } catch (const std::exception &) {
     }
+    if (rereadUnderWay)
+        async::startDetached(loadLocal(false), "asset detail reread");
     pass.reset();
     emit loaded();
 }
@@ -549,9 +662,14 @@ page_events::EventMap AbsAssetDetailPage::initEventBus()
                          if (!self)
                              return;
                          const std::optional<Asset> a = AssetHelper::assetOfEvent(arg);
+                         const auto grouping = self->m_grouping;
                          if (a && self->_onChangeAsset(*a)) {
                              self->rebuildBar();
-                             self->rebuildRows();
+                             // Only a regrouped list is made again; otherwise the header changed.
+                             if (self->m_grouping != grouping)
+                                 self->rebuildRows();
+                             else
+                                 self->m_view->rowHeightChanged(0);
                          }
                      }));
     map << qMakePair(QStringLiteral("asset.detail_change_single"), page_events::Handler([self](const QVariant &arg) {

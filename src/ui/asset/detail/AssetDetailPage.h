@@ -6,7 +6,9 @@
 #include "ui/widget/RefreshControls.h"
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QPointer>
+#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -26,8 +28,14 @@ public:
 
     const Asset &asset() const { return m_asset; }
     AbsRangeBillList *billList() const { return m_billList.get(); }
-    // The newest bills the first local read shows before all of them are read.
-    static constexpr int kFirstLocalPage = 200;
+    // How the stored bills come to the list: the newest `firstRead` of them first, then all of
+    // them, of which the list shows rows a step of `rowsPerStep` at a time as the person scrolls
+    // on (a long account has hundreds of thousands of rows). Tests make them small.
+    struct Paging {
+        int firstRead = 200;
+        int rowsPerStep = 300;
+    };
+    static Paging paging;
     BillListView *listView() const { return m_view; }
     bool hasMore() const { return m_hasMore; }
     bool isLoadingMore() const { return m_loadingMore; }
@@ -66,8 +74,10 @@ protected:
     void onStart() override;
     void rebuildRows();
     void rebuildBar();
+    // The load-more footer changed: measured and painted again without making the list again.
+    void refreshFooter();
 
-    // The rows of a grouped list between the page's header and footer, and its groups drawn with
+    // The rows of a grouped list with the page's header and footer, and its groups drawn with
     // their inflow and outflow; made on any thread.
     struct Body {
         QList<BillListRow> rows;
@@ -98,11 +108,27 @@ private:
     // Counts the refreshes that asked the server for its first page again: only those make a
     // next page under way stale.
     quint64 m_pagingNo = 0;
-    void reloadLocal(bool force);
-    // The stored bills read and grouped on a worker with its own read connection: the newest page
-    // first, then all of them. Dropped when a later read or the server's answer replaced the list.
-    QCoro::Task<> loadLocalInPages();
+    // The stored bills read, grouped and made into rows on the reading thread: the newest page
+    // first when asked (the first load), then all of them. Dropped when a later read or the
+    // server's answer replaced the list; a reread keeps the rows shown and the scroll position.
+    struct LocalPart;
+    struct LocalRead;
+    std::shared_ptr<LocalRead> startLocalRead(bool newestFirst);
+    // Before a read is started: the file opened by this thread and the base currency cached.
+    static void prepareReading();
+    QCoro::Task<> loadLocal(bool newestFirst);
+    void applyLocal(LocalPart part, std::pair<qint64, qint64> grouping);
+    // Makes every local read under way stale; the number of the next one.
+    quint64 supersedeLocal();
     quint64 m_localNo = 0;
+    // m_localNo as the reading thread sees it: a read made stale before it starts reads nothing.
+    std::shared_ptr<std::atomic<quint64>> m_localWanted;
+    // The local read under way (0: none).
+    quint64 m_localRunning = 0;
+    // The first read, started as the page opens, for the first load to take over.
+    std::shared_ptr<LocalRead> m_startedRead;
+    // The newest bills, read from the moment the page is made.
+    QFuture<QList<BillPtr>> m_newestBills;
     bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;
     BillListView *m_view = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/common/billrow/BillListModel.h"
 
+#include "core/async/ReleaseOffThread.h"
 #include "ui/common/TapTracker.h"
 #include "ui/common/billrow/BillMoney.h"
 #include "ui/theme/AppTheme.h"
@@ -13,11 +14,40 @@
 #include <optional>
 #include <utility>
 
-int BillListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+namespace {
+// A list longer than this is freed on the reading thread: freeing hundreds of thousands of rows
+// (and the bills only they still hold) would hold the interface thread.
+constexpr qsizetype kFreeElsewhere = 5000;
+
+void freeRows(QList<BillListRow> rows)
+{
+    if (rows.size() > kFreeElsewhere)
+        async::releaseOffThread(std::move(rows));
+}
+} // namespace
+
+BillListModel::~BillListModel() { freeRows(std::exchange(m_rows, {})); }
+
+int BillListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_shown; }
+
+bool BillListModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && m_shown < m_rows.size();
+}
+
+void BillListModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    const int next = int(qMin<qsizetype>(m_rows.size(), qsizetype(m_shown) + qMax(1, m_step)));
+    beginInsertRows({}, m_shown, next - 1);
+    m_shown = next;
+    endInsertRows();
+}
 
 QVariant BillListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_shown)
         return {};
     const BillListRow &r = m_rows.at(index.row());
     switch (role) {
@@ -61,14 +91,23 @@ QVariant BillListModel::data(const QModelIndex &index, int role) const
 
 void BillListModel::setRows(QList<BillListRow> rows)
 {
+    const int all = int(rows.size());
+    setRows(std::move(rows), all, 0);
+}
+
+void BillListModel::setRows(QList<BillListRow> rows, int shown, int step)
+{
     beginResetModel();
-    m_rows = std::move(rows);
+    QList<BillListRow> old = std::exchange(m_rows, std::move(rows));
+    m_shown = int(qBound(qsizetype(0), qsizetype(shown), m_rows.size()));
+    m_step = step;
     endResetModel();
+    freeRows(std::move(old));
 }
 
 int BillListModel::modelRowOfListIndex(int listIndex) const
 {
-    for (int i = 0; i < m_rows.size(); ++i)
+    for (int i = 0; i < m_shown; ++i)
         if (m_rows[i].listIndex == listIndex && (m_rows[i].kind == BillListRow::Group || m_rows[i].kind == BillListRow::BillRow))
             return i;
     return -1;
@@ -211,6 +250,9 @@ BillListView::BillListView(QWidget *parent)
     m_canvas->setAutoFillBackground(false);
     verticalScrollBar()->setSingleStep(40);
     connect(m_model, &QAbstractItemModel::modelReset, this, &BillListView::relayout);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { appendRows(first, last); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &BillListView::fetchNearEnd);
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_canvas->update(); });
 }
 
@@ -234,6 +276,32 @@ void BillListView::relayout()
     m_offsets.append(y);
     m_canvas->resize(m_layoutWidth, qMax(y, 1));
     m_canvas->update();
+    fetchNearEnd();
+}
+
+void BillListView::appendRows(int first, int last)
+{
+    // Rows inserted anywhere but at the end, or offsets of another width: measured again in full.
+    if (m_layoutWidth != viewport()->width() || m_offsets.size() != first + 1 || last + 1 != m_model->size()) {
+        relayout();
+        return;
+    }
+    int y = m_offsets.takeLast();
+    m_offsets.reserve(last + 2);
+    for (int i = first; i <= last; ++i) {
+        m_offsets.append(y);
+        y += rowHeight(i);
+    }
+    m_offsets.append(y);
+    m_canvas->resize(m_layoutWidth, qMax(y, 1));
+    m_canvas->update();
+}
+
+void BillListView::fetchNearEnd()
+{
+    const int screen = qMax(1, viewport()->height());
+    while (m_model->canFetchMore() && contentHeight() - (verticalScrollBar()->value() + screen) < screen)
+        m_model->fetchMore();
 }
 
 void BillListView::rowHeightChanged(int row)

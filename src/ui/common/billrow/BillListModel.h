@@ -27,14 +27,25 @@ class BillListModel : public QAbstractListModel {
 public:
     enum Roles { KindRole = Qt::UserRole + 1, TotalRole, MoneyRole, HeaderKindRole, BillIdRole, TimeRole };
     using QAbstractListModel::QAbstractListModel;
+    ~BillListModel() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A long list shows its rows a step at a time: the view asks for the next step as the person
+    // scrolls near the end of what is shown.
+    bool canFetchMore(const QModelIndex &parent = {}) const override;
+    void fetchMore(const QModelIndex &parent = {}) override;
 
+    // Every row shown at once.
     void setRows(QList<BillListRow> rows);
+    // The first `shown` rows shown, the others as the view asks for them, `step` at a time.
+    void setRows(QList<BillListRow> rows, int shown, int step);
     const BillListRow &row(int i) const { return m_rows.at(i); }
-    int size() const { return int(m_rows.size()); }
-    // The model row of a grouped-list row index; -1 when absent.
+    // The rows shown so far.
+    int size() const { return m_shown; }
+    // Every row, shown or still to come.
+    int total() const { return int(m_rows.size()); }
+    // The model row of a grouped-list row index among the rows shown; -1 when absent.
     int modelRowOfListIndex(int listIndex) const;
 
     // The rows of a grouped list: a header for each group followed by its bills. The first group
@@ -45,6 +56,8 @@ public:
 
 private:
     QList<BillListRow> m_rows;
+    int m_shown = 0;
+    int m_step = 0;
 };
 
 // Paints rows of a BillListModel; header rows are drawn by the owner's painter.
@@ -87,6 +100,9 @@ public:
     int lastPaintedRows() const { return m_lastPainted; }
     int paintCount() const { return m_paints; }
     void relayout();
+    // Asks the model for more rows while less than a screen of them is left below the visible
+    // part.
+    void fetchNearEnd();
     // One row changed its height (a header card that grew, shrank or hid): measures that row
     // again and moves the rows below it, instead of measuring every row of the month.
     void rowHeightChanged(int row);
@@ -103,6 +119,8 @@ private:
     void paintCanvas(QPainter &p, const QRect &exposed);
     // A row's height at the laid-out width.
     int rowHeight(int row) const;
+    // Rows the model added at its end: their offsets follow those of the rows before.
+    void appendRows(int first, int last);
     BillListModel *m_model;
     BillRowDelegate *m_delegate;
     QWidget *m_canvas;

@@ -1,0 +1,63 @@
+#pragma once
+#include <QFuture>
+#include <QPromise>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <type_traits>
+
+// One thread that keeps its read-only connection to the local database open from one read to
+// the next, so a read started from the interface thread pays neither a thread start nor the
+// opening of the file, and finds the file's pages it read last time still cached. Reads run one
+// at a time in the order started. The connection is opened again when the file is another one
+// (another data folder, or the file closed and opened again since).
+namespace read_worker {
+
+// Runs fn on the reading thread, with its connection in place for the access classes. Call it on
+// the interface thread after that thread opened the file (it creates and upgrades the schema).
+// fn must not throw; the future carries its result.
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> run(Fn fn);
+
+// Runs fn on a thread of the global pool with a read-only connection of its own for the length
+// of the call: for long reads (every bill of a long account) that must not hold up the short
+// ones queued on the reading thread. The same conditions as run().
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runAside(Fn fn);
+
+// Closes the connection and ends the thread (at the end of the run; the next read starts them
+// again). Waits for the read under way.
+void stop();
+
+namespace detail {
+void post(std::function<void()> job);
+void postAside(std::function<void()> job);
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<void()>))
+{
+    using T = std::invoke_result_t<Fn>;
+    auto promise = std::make_shared<QPromise<T>>();
+    QFuture<T> future = promise->future();
+    promise->start();
+    postJob([promise, fn = std::move(fn)]() mutable {
+        promise->addResult(fn());
+        promise->finish();
+    });
+    return future;
+}
+} // namespace detail
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> run(Fn fn)
+{
+    return detail::runWith(std::move(fn), &detail::post);
+}
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> runAside(Fn fn)
+{
+    return detail::runWith(std::move(fn), &detail::postAside);
+}
+
+} // namespace read_worker

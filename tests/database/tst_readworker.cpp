@@ -1,0 +1,81 @@
+// The reading thread keeps its connection from one read to the next and opens the file again
+// once it was replaced; a read beside it has a connection of its own for the length of the read.
+#include "common/TestMain.h"
+#include "common/database/DbFixtures.h"
+#include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
+#include "database/TableAccess.h"
+
+namespace {
+
+struct Seen {
+    QString connection;
+    qint64 rows = -1;
+};
+
+Seen countKeys()
+{
+    Seen out;
+    out.connection = read_connection::ofThisThread();
+    const DbRows rows = TableAccess::rawQuery(QStringLiteral("key_value"),
+                                              QStringLiteral("SELECT count(*) AS n FROM key_value"), {});
+    if (!rows.empty() && rows.front()["n"].is_number_integer())
+        out.rows = rows.front()["n"].get<qint64>();
+    return out;
+}
+
+Seen wait(QFuture<Seen> f)
+{
+    f.waitForFinished();
+    return f.result();
+}
+
+void addKeys(int n)
+{
+    for (int i = 0; i < n; ++i)
+        TableAccess::rawExec(QStringLiteral("INSERT INTO key_value (key, value) VALUES (?, ?)"),
+                             {QStringLiteral("key%1").arg(i), QStringLiteral("v")});
+}
+
+} // namespace
+
+class TestReadWorker : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { dbfixtures::freshDatabase(); }
+
+    void keepsItsConnectionUntilTheFileIsReplaced()
+    {
+        addKeys(1);
+        const Seen first = wait(read_worker::run(countKeys));
+        QVERIFY(!first.connection.isEmpty());
+        QCOMPARE(first.rows, dbfixtures::countRows(QStringLiteral("key_value")));
+        // A write of the interface thread is seen by the next read, on the same connection.
+        addKeys(2);
+        const Seen again = wait(read_worker::run(countKeys));
+        QCOMPARE(again.connection, first.connection);
+        QCOMPARE(again.rows, first.rows + 2);
+        // A new file at the same place: read through a new connection, not the old file's.
+        dbfixtures::freshDatabase();
+        addKeys(5);
+        const Seen replaced = wait(read_worker::run(countKeys));
+        QVERIFY(replaced.connection != first.connection);
+        QCOMPARE(replaced.rows, dbfixtures::countRows(QStringLiteral("key_value")));
+        QVERIFY(replaced.rows != again.rows);
+    }
+
+    void readsBesideOnAConnectionOfItsOwn()
+    {
+        addKeys(4);
+        const Seen reader = wait(read_worker::run(countKeys));
+        const Seen aside = wait(read_worker::runAside(countKeys));
+        QVERIFY(!aside.connection.isEmpty());
+        QVERIFY(aside.connection != reader.connection);
+        QCOMPARE(aside.rows, reader.rows);
+        // The connection lasted for that read only.
+        QVERIFY(wait(read_worker::runAside(countKeys)).connection != aside.connection);
+    }
+};
+
+KELORA_TEST_MAIN(TestReadWorker)
+#include "tst_readworker.moc"
