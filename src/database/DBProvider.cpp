@@ -3,6 +3,7 @@
 #include "database/DbError.h"
 #include "database/DbSchema.h"
 #include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "utils/logger.h"
 
 #include <QDir>
@@ -94,8 +95,10 @@ QSqlDatabase DBProvider::database()
 
 void DBProvider::close()
 {
-    // Workers of the global pool read and write through connections of their own.
+    // Workers of the global pool and the kept reading thread read and write through connections
+    // of their own.
     QThreadPool::globalInstance()->waitForDone();
+    read_worker::stop();
     closeForTest();
 }
 
