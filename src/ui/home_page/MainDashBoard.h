@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class HomePageData;
+class QTimer;
 class QVBoxLayout;
 
 // The desktop home's dashboard column for the month it shows: three summary tiles, the daily
@@ -20,13 +21,21 @@ public:
     static std::pair<double, std::optional<double>> billRange(const HomePageData &data);
 
 private:
+    // The cards are made anew one per turn of the event loop, each replacing its own: a month of
+    // many bills never holds the window for all of them at once.
+    enum Part { Tiles, Daily, Pie, Budget, PartCount };
     void rebuild();
+    void buildNextPart();
+    void place(int part, QWidget *card);
     QWidget *buildTiles(QWidget *parent);
     QWidget *buildDailyCard(QWidget *parent);
     QWidget *buildPieCard(QWidget *parent);
-    void addBudgetCards(QWidget *parent);
+    QWidget *buildBudgetCards(QWidget *parent);
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
+    QPointer<QWidget> m_parts[PartCount];
+    int m_nextPart = PartCount;
+    QTimer *m_partTimer;
     int m_pieType = 0;
     // The month the cards show, and whether their rebuild for another month is queued.
     qint64 m_builtYear = -1;
