@@ -212,6 +212,18 @@ void MainDashBoardPage::buildNextPart()
     case Daily:
         card = loaded ? buildDailyCard(host) : nullptr;
         break;
+    case PieFigures: {
+        m_pieStat.reset();
+        if (loaded) {
+            DateFilter month;
+            month.setMonthFilter(list.year, list.month, false);
+            BookFilter book(BookManager::instance().currentBook);
+            m_pieStat = LocalStatHelper().processStatNow(month, book, list.dayList.billList);
+            m_pieStat->prepare();
+        }
+        m_partTimer->start();
+        return;
+    }
     case Pie:
         card = loaded ? buildPieCard(host) : nullptr;
         break;
@@ -324,11 +336,8 @@ QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
 {
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("categoryPieChartDashBoard"));
-    DateFilter month;
-    month.setMonthFilter(m_data->list().year, m_data->list().month, false);
-    BookFilter book(BookManager::instance().currentBook);
-    TimeRangeStatistics s = LocalStatHelper().processStatNow(month, book, m_data->list().dayList.billList);
-    s.prepare();
+    static const TimeRangeStatistics noFigures = LocalStatHelper::zero();
+    const TimeRangeStatistics &s = m_pieStat ? *m_pieStat : noFigures;
     static const std::vector<std::shared_ptr<CategoryStat>> none;
     const auto &shown = m_pieType == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
     auto *area = new QWidget(c);

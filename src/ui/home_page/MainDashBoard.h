@@ -1,6 +1,9 @@
 #pragma once
+#include "bean/TimeRangeStatistics.h"
+
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class HomePageData;
 class QTimer;
@@ -22,8 +25,9 @@ public:
 
 private:
     // The cards are made anew one per turn of the event loop, each replacing its own: a month of
-    // many bills never holds the window for all of them at once.
-    enum Part { Tiles, Daily, Pie, Budget, PartCount };
+    // many bills never holds the window for all of them at once. The pie's figures take a turn
+    // of their own before its card.
+    enum Part { Tiles, Daily, PieFigures, Pie, Budget, PartCount };
     void rebuild();
     void buildNextPart();
     void place(int part, QWidget *card);
@@ -34,6 +38,8 @@ private:
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
     QPointer<QWidget> m_parts[PartCount];
+    // The month's figures by category, for the pie card of either type.
+    std::optional<TimeRangeStatistics> m_pieStat;
     int m_nextPart = PartCount;
     QTimer *m_partTimer;
     int m_pieType = 0;
