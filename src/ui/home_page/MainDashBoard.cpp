@@ -232,6 +232,13 @@ void MainDashBoardPage::buildNextPart()
         break;
     }
     place(part, card);
+    // Three turns: the tiles with the bars, the figures by category, the pie with the budget
+    // cards. Each new card starts a layout, a paint and its chart's animation; fewer turns keep
+    // those together, and none of the three is long.
+    if (part == Tiles || part == Pie) {
+        buildNextPart();
+        return;
+    }
     if (m_nextPart < PartCount)
         m_partTimer->start();
 }

@@ -24,9 +24,9 @@ public:
     static std::pair<double, std::optional<double>> billRange(const HomePageData &data);
 
 private:
-    // The cards are made anew one per turn of the event loop, each replacing its own: a month of
-    // many bills never holds the window for all of them at once. The pie's figures take a turn
-    // of their own before its card.
+    // The cards are made anew over a few turns of the event loop, each replacing its own: a month
+    // of many bills never holds the window for all of them at once. The pie's figures take a
+    // turn of their own before its card.
     enum Part { Tiles, Daily, PieFigures, Pie, Budget, PartCount };
     void rebuild();
     void buildNextPart();
