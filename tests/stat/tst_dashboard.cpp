@@ -18,6 +18,7 @@
 #include "ui/widget/KitAnimations.h"
 
 #include <QLabel>
+#include <QPointer>
 
 class TestDashboard : public QObject {
     Q_OBJECT
@@ -67,6 +68,26 @@ private slots:
         QWidget *tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"));
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billStatPage")));
+        delete w;
+    }
+
+    // The pie's type switch makes only the pie card anew; the cards beside it stay.
+    void pieTypeRebuildsThePieOnly()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        MainDashBoardPage *dash = openDesktop(w);
+        QVERIFY(dash);
+        QPointer<QWidget> daily, pie, tile;
+        QTRY_VERIFY((daily = dash->findChild<QWidget *>(QStringLiteral("dailyBarChartDashBoard"))));
+        QTRY_VERIFY((pie = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"))));
+        QVERIFY((tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"))));
+        dash->setPieType(1);
+        QTRY_VERIFY(!pie);
+        QWidget *again = nullptr;
+        QTRY_VERIFY((again = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"))));
+        QVERIFY(again->isVisibleTo(dash));
+        QVERIFY(daily && daily->isVisibleTo(dash));
+        QVERIFY(tile && tile->isVisibleTo(dash));
         delete w;
     }
 

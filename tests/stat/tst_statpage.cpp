@@ -325,6 +325,47 @@ private slots:
         delete w;
     }
 
+    // Choosing a period changes the title's text where it stands: the bar is not made anew.
+    // Narrow, the arrows give way to the chevron for all dates and come back for a month.
+    void titleFollowsThePeriodInPlace_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone") << 400;
+        QTest::newRow("desktop") << 1280;
+    }
+    void titleFollowsThePeriodInPlace()
+    {
+        QFETCH(int, width);
+        HomeWindow *w = shots::window(width, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        const bool narrow = page->isNarrow();
+        QPointer<QLabel> title = findShown<QLabel>(page, QStringLiteral("statTitleText"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), DateFilter::getTitleForStat(nullptr, page->filters()->date));
+        QCOMPARE(bool(findShown(page, QStringLiteral("titleNext"))), narrow);
+        DateFilter year;
+        year.setYearFilter(2023, false);
+        page->onGetFilter(&year, nullptr, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(title && title->isVisibleTo(page));
+        QCOMPARE(title->text(), DateFilter::getTitleForStat(nullptr, year));
+        DateFilter all;  // all dates
+        page->onGetFilter(&all, nullptr, nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(title && title->isVisibleTo(page));
+        QCOMPARE(title->text(), S::statistics_title());
+        QVERIFY(!findShown(page, QStringLiteral("titleNext")));
+        QCOMPARE(bool(findShown(page, QStringLiteral("titleChevron"))), narrow);
+        DateFilter month;
+        month.setMonthFilter(2024, 3, false);
+        page->onGetFilter(&month, nullptr, nullptr);
+        QVERIFY(title && title->isVisibleTo(page));
+        QCOMPARE(title->text(), DateFilter::getTitleForStat(nullptr, month));
+        QCOMPARE(bool(findShown(page, QStringLiteral("titleNext"))), narrow);
+        QVERIFY(!findShown(page, QStringLiteral("titleChevron")));
+        delete w;
+    }
+
     // The chart card switches type and line/bar mode; the mode is kept for the next card.
     void chartTypeAndMode()
     {

@@ -122,8 +122,16 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     m_col = new QVBoxLayout(host);
     m_col->setContentsMargins(0, 12, 0, 0);
     m_col->setSpacing(12);
+    m_col->addSpacing(64);
+    m_col->addStretch(1);
     scroll->setWidget(host);
     outer->addWidget(scroll);
+    // A timer rather than a queued call: the layout and paint of one card, queued meanwhile,
+    // come in a turn before the next card is made.
+    m_partTimer = new QTimer(this);
+    m_partTimer->setSingleShot(true);
+    m_partTimer->setInterval(0);
+    connect(m_partTimer, &QTimer::timeout, this, &MainDashBoardPage::buildNextPart);
     if (data)
         connect(data, &HomePageData::changed, this, [this] {
             const MonthBillList &list = m_data->list();
@@ -149,7 +157,9 @@ void MainDashBoardPage::setPieType(int type)
     if (type == m_pieType)
         return;
     m_pieType = type;
-    rebuild();
+    // Only the pie card shows the type; one still to come in a rebuild takes it then.
+    if (m_data && m_nextPart > Pie && m_data->list().year >= 1 && m_data->list().month >= 1)
+        place(Pie, buildPieCard(m_col->parentWidget()));
 }
 
 std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const HomePageData &data)
@@ -173,32 +183,94 @@ std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const Home
 
 void MainDashBoardPage::rebuild()
 {
-    base::clearLayout(m_col);
-    if (!m_data)
+    m_partTimer->stop();
+    if (!m_data) {
+        for (int part = 0; part < PartCount; ++part)
+            place(part, nullptr);
         return;
+    }
     m_builtYear = m_data->list().year;
     m_builtMonth = m_data->list().month;
-    QWidget *host = m_col->parentWidget();
-    m_col->addWidget(buildTiles(host));
-    if (m_data->list().year < 1 || m_data->list().month < 1) {
-        m_col->addStretch(1);
-        return;  // no month loaded yet
-    }
-    m_col->addWidget(buildDailyCard(host));
-    m_col->addWidget(buildPieCard(host));
-    addBudgetCards(host);
-    m_col->addSpacing(64);
-    m_col->addStretch(1);
+    m_nextPart = Tiles;
+    buildNextPart();
 }
 
-void MainDashBoardPage::addBudgetCards(QWidget *parent)
+void MainDashBoardPage::buildNextPart()
+{
+    if (!m_data || m_nextPart >= PartCount)
+        return;
+    const MonthBillList &list = m_data->list();
+    // Before the first month is loaded only the tiles stand.
+    const bool loaded = list.year >= 1 && list.month >= 1;
+    QWidget *host = m_col->parentWidget();
+    const int part = m_nextPart++;
+    QWidget *card = nullptr;
+    switch (part) {
+    case Tiles:
+        card = buildTiles(host);
+        break;
+    case Daily:
+        card = loaded ? buildDailyCard(host) : nullptr;
+        break;
+    case PieFigures: {
+        m_pieStat.reset();
+        if (loaded) {
+            DateFilter month;
+            month.setMonthFilter(list.year, list.month, false);
+            BookFilter book(BookManager::instance().currentBook);
+            m_pieStat = LocalStatHelper().processStatNow(month, book, list.dayList.billList);
+            m_pieStat->prepare();
+        }
+        m_partTimer->start();
+        return;
+    }
+    case Pie:
+        card = loaded ? buildPieCard(host) : nullptr;
+        break;
+    default:
+        card = loaded ? buildBudgetCards(host) : nullptr;
+        break;
+    }
+    place(part, card);
+    // Three turns: the tiles with the bars, the figures by category, the pie with the budget
+    // cards. Each new card starts a layout, a paint and its chart's animation; fewer turns keep
+    // those together, and none of the three is long.
+    if (part == Tiles || part == Pie) {
+        buildNextPart();
+        return;
+    }
+    if (m_nextPart < PartCount)
+        m_partTimer->start();
+}
+
+void MainDashBoardPage::place(int part, QWidget *card)
+{
+    QPointer<QWidget> &slot = m_parts[part];
+    if (slot) {
+        if (card)
+            delete m_col->replaceWidget(slot, card);
+        else
+            m_col->removeWidget(slot);
+        slot->hide();
+        slot->deleteLater();
+    } else if (card) {
+        // The cards stand in their order, before the closing space.
+        int at = 0;
+        for (int i = 0; i < part; ++i)
+            at += m_parts[i] ? 1 : 0;
+        m_col->insertWidget(at, card);
+    }
+    slot = card;
+}
+
+QWidget *MainDashBoardPage::buildBudgetCards(QWidget *parent)
 {
     // The rings, the chart and the table read as one card: top, middle and bottom.
     const MonthBillList &list = m_data->list();
     QWidget *parts[] = {budget_dashboards::buildEntry(list, kclock::nowSec(), parent),
                         budget_dashboards::buildCompareChart(list, parent), budget_dashboards::buildTable(list, parent)};
     if (!parts[0] && !parts[1] && !parts[2])
-        return;
+        return nullptr;
     auto *group = new QWidget(parent);
     group->setObjectName(QStringLiteral("budgetDashBoards"));
     auto *l = new QVBoxLayout(group);
@@ -209,7 +281,7 @@ void MainDashBoardPage::addBudgetCards(QWidget *parent)
             w->setParent(group);
             l->addWidget(w);
         }
-    m_col->addWidget(group);
+    return group;
 }
 
 QWidget *MainDashBoardPage::buildTiles(QWidget *parent)
@@ -271,11 +343,8 @@ QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
 {
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("categoryPieChartDashBoard"));
-    DateFilter month;
-    month.setMonthFilter(m_data->list().year, m_data->list().month, false);
-    BookFilter book(BookManager::instance().currentBook);
-    TimeRangeStatistics s = LocalStatHelper().processStatNow(month, book, m_data->list().dayList.billList);
-    s.prepare();
+    static const TimeRangeStatistics noFigures = LocalStatHelper::zero();
+    const TimeRangeStatistics &s = m_pieStat ? *m_pieStat : noFigures;
     static const std::vector<std::shared_ptr<CategoryStat>> none;
     const auto &shown = m_pieType == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
     auto *area = new QWidget(c);

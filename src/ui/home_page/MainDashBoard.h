@@ -1,8 +1,12 @@
 #pragma once
+#include "bean/TimeRangeStatistics.h"
+
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 class HomePageData;
+class QTimer;
 class QVBoxLayout;
 
 // The desktop home's dashboard column for the month it shows: three summary tiles, the daily
@@ -20,13 +24,24 @@ public:
     static std::pair<double, std::optional<double>> billRange(const HomePageData &data);
 
 private:
+    // The cards are made anew over a few turns of the event loop, each replacing its own: a month
+    // of many bills never holds the window for all of them at once. The pie's figures take a
+    // turn of their own before its card.
+    enum Part { Tiles, Daily, PieFigures, Pie, Budget, PartCount };
     void rebuild();
+    void buildNextPart();
+    void place(int part, QWidget *card);
     QWidget *buildTiles(QWidget *parent);
     QWidget *buildDailyCard(QWidget *parent);
     QWidget *buildPieCard(QWidget *parent);
-    void addBudgetCards(QWidget *parent);
+    QWidget *buildBudgetCards(QWidget *parent);
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
+    QPointer<QWidget> m_parts[PartCount];
+    // The month's figures by category, for the pie card of either type.
+    std::optional<TimeRangeStatistics> m_pieStat;
+    int m_nextPart = PartCount;
+    QTimer *m_partTimer;
     int m_pieType = 0;
     // The month the cards show, and whether their rebuild for another month is queued.
     qint64 m_builtYear = -1;

@@ -494,6 +494,12 @@ BillStatPage::BillStatPage(int year, int month, QWidget *parent)
             self->onGetData(s);
     });
     connect(m_filters, &StatFilters::refreshRequested, this, &BillStatPage::onFilterChanged);
+    // A timer rather than a queued call: the layout and paint of one part, queued meanwhile,
+    // come in a turn before the next part, not in the same one.
+    m_partTimer = new QTimer(this);
+    m_partTimer->setSingleShot(true);
+    m_partTimer->setInterval(0);
+    connect(m_partTimer, &QTimer::timeout, this, &BillStatPage::appendNextPart);
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
     buildFrame();
@@ -532,7 +538,11 @@ void BillStatPage::onFilterChanged()
 {
     // Only the title bar follows the filters; the filter column beside the statistics stays as
     // it is (its scroll position, folded book grid and confirm chip), the list follows the data.
-    if (m_appBar && m_frame) {
+    // The title follows the period on its own: the bar is made anew only for the filter
+    // button's mark of filters that only the server answers.
+    if (!m_appBar || !m_frame) {
+        buildFrame();
+    } else if (m_appBarMarksForce != (isNarrow() && m_filters->forceRule())) {
         KLAppBar *bar = buildAppBar();
         if (QLayout *col = m_frame->layout())
             delete col->replaceWidget(m_appBar, bar);
@@ -540,13 +550,11 @@ void BillStatPage::onFilterChanged()
         m_appBar->deleteLater();
         m_appBar = bar;
         bar->show();
-    } else {
-        buildFrame();
     }
     // The figures shown give way to those of the new filters: their rows below the first
     // screen are not built in the meantime.
     if (m_detailsPending) {
-        ++m_listGeneration;
+        m_partTimer->stop();
         m_detailsPending = false;
         m_detailsHeld = true;
     }
@@ -577,7 +585,7 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
     auto keepList = [this] {
         if (m_detailsHeld) {
             m_detailsHeld = false;
-            appendDetails();
+            queueNextPart();
         }
     };
     if (!s) {
@@ -612,6 +620,7 @@ void BillStatPage::setCateType(int type)
 KLAppBar *BillStatPage::buildAppBar()
 {
     const bool narrow = isNarrow();
+    m_appBarMarksForce = false;
     KLAppBar::Options o;
     o.titleWidget = narrow ? static_cast<QWidget *>(new StatTitleWidget(m_filters))
                            : new StatTitleWidgetPC(*m_filters);
@@ -628,7 +637,8 @@ KLAppBar *BillStatPage::buildAppBar()
     if (narrow) {
         KLAppBar::BarAction a;
         a.iconAsset = QStringLiteral("assets/icons/ic_appbar_filter.png");
-        if (m_filters->forceRule())
+        m_appBarMarksForce = m_filters->forceRule();
+        if (m_appBarMarksForce)
             a.iconColor = AppTheme::current().secondary;
         a.tooltips = S::stat_title_custom();
         QWidget *filterButton = KLAppBar::buildSimpleBarAction(
@@ -699,14 +709,10 @@ void BillStatPage::rebuildList()
     // What the cards chose, read before they go; a member card that was not shown held no pick.
     if (!m_memberCard)
         m_memberType = 0;
-    struct ChartChoice {
-        bool daily;
-        int place, type, mode;
-    };
-    std::optional<ChartChoice> chart;
-    // The empty card shown before the first figures holds no choice of the person's.
+    // The empty card shown before the first figures holds no choice of the person's; a card not
+    // built yet leaves the choice of the one before it.
     if (m_chartCard && m_chartHadData)
-        chart = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
+        m_chartChoice = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
     m_memberCard = nullptr;
     m_chartCard = nullptr;
     m_chartPlace = -1;
@@ -749,31 +755,54 @@ void BillStatPage::rebuildList()
         m_listLayout->addWidget(m_memberCard);
     }
     // The chart, the category card and the table stand also for a period without bills, with
-    // their empty state.
-    const bool daily = showsDays();
-    {
-        const int place = members ? 3 : 2;
-        int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
-        std::optional<int> mode;
-        if (chart && chart->daily == daily && chart->place == place) {
-            type = chart->type;
-            mode = chart->mode;
-        }
-        m_chartCard = new stat_cards::ChartWrapper(
-            daily, type, date, daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
-        m_chartPlace = place;
-        m_chartHadData = m_hasData;
-        m_listLayout->addWidget(m_chartCard);
-    }
-    const int generation = ++m_listGeneration;
-    m_detailsPending = true;
+    // their empty state. Each follows in a turn of its own, so that the figures above are
+    // painted first and no turn holds the window for long.
+    m_chartPlace = members ? 3 : 2;
+    m_nextPart = 0;
     m_detailsHeld = false;
-    // The category rows and the day and month tables lie below the first screen: they follow
-    // in the next turn of the event loop, so that the figures above are painted first.
-    QTimer::singleShot(0, this, [self, generation] {
-        if (self && generation == self->m_listGeneration)
-            self->appendDetails();
-    });
+    queueNextPart();
+}
+
+void BillStatPage::queueNextPart()
+{
+    m_detailsPending = true;
+    m_partTimer->start();
+}
+
+void BillStatPage::appendNextPart()
+{
+    m_detailsPending = false;
+    if (!m_listLayout)
+        return;
+    switch (m_nextPart++) {
+    case 0:
+        appendChart();
+        break;
+    case 1:
+        appendCategories();
+        break;
+    default:
+        appendTable();
+        return;
+    }
+    queueNextPart();
+}
+
+void BillStatPage::appendChart()
+{
+    QWidget *host = m_listLayout->parentWidget();
+    const bool daily = showsDays();
+    const TimeRangeStatistics &s = m_stat;
+    int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
+    std::optional<int> mode;
+    if (m_chartChoice && m_chartChoice->daily == daily && m_chartChoice->place == m_chartPlace) {
+        type = m_chartChoice->type;
+        mode = m_chartChoice->mode;
+    }
+    m_chartCard = new stat_cards::ChartWrapper(daily, type, m_filters->date,
+                                               daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
+    m_chartHadData = m_hasData;
+    m_listLayout->addWidget(m_chartCard);
 }
 
 bool BillStatPage::showsDays() const
@@ -781,17 +810,11 @@ bool BillStatPage::showsDays() const
     return m_stat.getDayStatCount() > 0 || (m_stat.getMonthStatCount() == 0 && !m_filters->date.isYearFilter());
 }
 
-void BillStatPage::appendDetails()
+void BillStatPage::appendCategories()
 {
-    m_detailsPending = false;
-    if (!m_listLayout)
-        return;
     QWidget *host = m_listLayout->parentWidget();
     const TimeRangeStatistics &s = m_stat;
-    const int D = s.getDayStatCount();
-    const int M = s.getMonthStatCount();
     const int C = s.getCateStatCount(m_cateType);
-    const bool daily = showsDays();
     QPointer<BillStatPage> self(this);
     {
         const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
@@ -821,6 +844,16 @@ void BillStatPage::appendDetails()
         }
         m_listLayout->addWidget(group);
     }
+}
+
+void BillStatPage::appendTable()
+{
+    QWidget *host = m_listLayout->parentWidget();
+    const TimeRangeStatistics &s = m_stat;
+    const int D = s.getDayStatCount();
+    const int M = s.getMonthStatCount();
+    const bool daily = showsDays();
+    QPointer<BillStatPage> self(this);
     // The day or month table: its header card, then one row per day or month, or the empty state.
     auto *table = new QWidget(host);
     table->setObjectName(QStringLiteral("statTable"));

@@ -13,6 +13,7 @@
 class KLAppBar;
 class KLRefreshButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class StatPresenterImpl;
 namespace stat_cards {
@@ -125,8 +126,13 @@ private:
     void buildFrame();
     KLAppBar *buildAppBar();
     void rebuildList();
-    // The part of the list below its first screen.
-    void appendDetails();
+    // The list after its summary, one part per turn of the event loop: the chart, the category
+    // card, the day or month table.
+    void queueNextPart();
+    void appendNextPart();
+    void appendChart();
+    void appendCategories();
+    void appendTable();
     // Whether the chart and the table go by day: a year shows months, any other period days,
     // also for a period without bills.
     bool showsDays() const;
@@ -138,6 +144,8 @@ private:
     QString m_shownKey;
     int m_cateType = 0;
     bool m_forceRefresh = false;
+    // Whether the title bar's filter button marks filters that only the server answers.
+    bool m_appBarMarksForce = false;
     bool m_hasData = false;
     int m_layoutClass = -1;
     QWidget *m_frame = nullptr;
@@ -150,10 +158,16 @@ private:
     QPointer<stat_cards::ChartWrapper> m_chartCard;
     int m_chartPlace = -1;
     bool m_chartHadData = false;
-    // Counts rebuilds of the list: a queued lower part of an earlier one is dropped.
-    int m_listGeneration = 0;
-    // The rows below the first screen: waiting for the next turn, or held back because other
-    // filters were chosen before they were built (built after all if no figures follow).
+    // The choice of the last chart card that showed figures, for the next one at the same place.
+    struct ChartChoice {
+        bool daily;
+        int place, type, mode;
+    };
+    std::optional<ChartChoice> m_chartChoice;
+    // The parts after the summary: the next one waiting for its turn, or held back because other
+    // filters were chosen before it was built (built after all if no figures follow).
+    int m_nextPart = 0;
+    QTimer *m_partTimer = nullptr;
     bool m_detailsPending = false;
     bool m_detailsHeld = false;
     QPointer<KLRefreshButton> m_refreshButton;

@@ -30,17 +30,26 @@ StatTitleWidget::StatTitleWidget(StatFilters *filters, QWidget *parent)
     , m_filters(filters)
 {
     QWidget *box = layout()->itemAt(0)->widget();
-    const bool arrows = filters->date.year > 0;
-    StatTitleWidgetPC::buildTitle(box, *filters, [this, box, arrows](QHBoxLayout *row, QWidget *title) {
-        if (arrows) {
-            row->addWidget(_buildTopArrowButton(true));
+    QAbstractButton *prev = _buildTopArrowButton(true);
+    QAbstractButton *next = _buildTopArrowButton(false);
+    auto *chevron = new StyledLabel(QStringLiteral("⌄"), roles::bodyMedium, box);
+    chevron->setObjectName(QStringLiteral("titleChevron"));
+    QPointer<StatFilters> source(filters);
+    // Arrows step a year or a month; all dates and a custom range get the chevron instead.
+    StatTitleWidgetPC::buildTitle(
+        box, *filters,
+        [prev, next, chevron](QHBoxLayout *row, QWidget *title) {
+            row->addWidget(prev);
             row->addWidget(title);
-            row->addWidget(_buildTopArrowButton(false));
-        } else {
-            row->addWidget(title);
-            row->addWidget(new StyledLabel(QStringLiteral("⌄"), roles::bodyMedium, box));
-        }
-    });
+            row->addWidget(next);
+            row->addWidget(chevron);
+        },
+        [source, prev, next, chevron] {
+            const bool arrows = source && source->date.year > 0;
+            prev->setVisible(arrows);
+            next->setVisible(arrows);
+            chevron->setVisible(!arrows);
+        });
 }
 
 QAbstractButton *StatTitleWidget::_buildTopArrowButton(bool previous)
@@ -74,7 +83,7 @@ void StatTitleWidget::_chooseMonth()
     const int thisYear = date_utils::fromSec(kclock::nowSec()).date().year();
     const int year = d.year > 0 ? int(d.year) : thisYear;
     const int month = d.month > 0 ? int(d.month) : -1;
-    // The choice goes to the filters, which outlive this title (it is made again on a change).
+    // The choice goes to the filters, which outlive this title.
     QPointer<StatFilters> filters = m_filters;
     QWidget *sheet = base::buildChooseMonthSheet(year, month, thisYear + 1, true, [filters](int y, int m) {
         changeStatMonth(filters, y, m);

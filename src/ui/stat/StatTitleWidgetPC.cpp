@@ -5,6 +5,7 @@
 #include "ui/theme/AppTheme.h"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 StatTitleWidgetPC::StatTitleWidgetPC(const StatFilters &filters, QWidget *parent) : QWidget(parent)
@@ -13,24 +14,41 @@ StatTitleWidgetPC::StatTitleWidgetPC(const StatFilters &filters, QWidget *parent
 }
 
 void StatTitleWidgetPC::buildTitle(QWidget *box, const StatFilters &filters,
-                                   const std::function<void(QHBoxLayout *row, QWidget *title)> &arrange)
+                                   const std::function<void(QHBoxLayout *row, QWidget *title)> &arrange,
+                                   const std::function<void()> &followed)
 {
-    const DateFilter &f = filters.date;
     box->setObjectName(QStringLiteral("statTitle"));
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto *row = new QHBoxLayout;
     row->setSpacing(4);
-    auto *title = new StyledLabel(DateFilter::getTitleForStat(box, f), [](const Theme &t) { return t.appBarTitle; }, box);
+    auto *title = new StyledLabel(QString(), [](const Theme &t) { return t.appBarTitle; }, box);
     title->setObjectName(QStringLiteral("statTitleText"));
     title->setAlignment(Qt::AlignCenter);
     arrange(row, title);
     col->addLayout(row);
-    if (f.isMonthFilter()) {
-        const std::optional<BookConfig> config = filters.books.getBookConfig();
-        if (config && config->isCustomMonth())
-            if (auto range = BookConfig::getRangDisplay(config, f.year, f.month))
-                col->addWidget(new StyledLabel(*range, roles::bodySmall, box), 0, Qt::AlignHCenter);
-    }
+    auto *range = new StyledLabel(QString(), roles::bodySmall, box);
+    range->setObjectName(QStringLiteral("statTitleRange"));
+    col->addWidget(range, 0, Qt::AlignHCenter);
+    // A period chosen changes the texts only: the bar around them stays as it is.
+    QPointer<const StatFilters> source(&filters);
+    auto follow = [box, source, title, range, followed] {
+        if (!source)
+            return;
+        const DateFilter &f = source->date;
+        title->setText(DateFilter::getTitleForStat(box, f));
+        std::optional<QString> days;
+        if (f.isMonthFilter()) {
+            const std::optional<BookConfig> config = source->books.getBookConfig();
+            if (config && config->isCustomMonth())
+                days = BookConfig::getRangDisplay(config, f.year, f.month);
+        }
+        range->setText(days.value_or(QString()));
+        range->setVisible(days.has_value());
+        if (followed)
+            followed();
+    };
+    follow();
+    QObject::connect(&filters, &StatFilters::refreshRequested, box, follow);
 }

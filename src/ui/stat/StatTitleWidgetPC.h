@@ -13,7 +13,9 @@ public:
     explicit StatTitleWidgetPC(const StatFilters &filters, QWidget *parent = nullptr);
 
     // Fills box with the title row and the book-month line; arrange puts the title into the row
-    // with whatever goes beside it.
+    // with whatever goes beside it. Both texts follow the filters' changes in place, and then
+    // followed runs, for what the caller placed beside the title.
     static void buildTitle(QWidget *box, const StatFilters &filters,
-                           const std::function<void(QHBoxLayout *row, QWidget *title)> &arrange);
+                           const std::function<void(QHBoxLayout *row, QWidget *title)> &arrange,
+                           const std::function<void()> &followed = {});
 };
