@@ -465,6 +465,7 @@ private slots:
         WeeklyEntryHelper::setWeeklyEntry(-1, 22);
         becomeUser(!login);
         month_list_api::setFetcherForTest(emptyMonth);
+        g_asked.clear();
         std::unique_ptr<HomePageForPC> page;
         if (desktop) {
             page = std::make_unique<HomePageForPC>();
@@ -473,7 +474,9 @@ private slots:
         } else {
             openList();
         }
-        QTest::qWait(50);
+        // Logged in at the start, the home asks for its month once; that answer is not counted.
+        if (!login)
+            QTRY_COMPARE(g_asked.size(), 1);
         g_asked.clear();
         const int month = login ? 4 : 5;
 
@@ -486,9 +489,10 @@ private slots:
         } else if (login) {
             QTRY_COMPARE(page->data()->list().month, qint64(month));
         }
-        QTest::qWait(50);
         const QList<QPair<int, int>> asked =
             login ? QList<QPair<int, int>>{{2024, 4}} : QList<QPair<int, int>>{};
+        QTRY_COMPARE(g_asked, asked);
+        QTest::qWait(50); // and no second request follows
         QCOMPARE(g_asked, asked);
 
         WeeklyEntryHelper::setWeeklyEntry(-1, 1);
@@ -504,6 +508,7 @@ private slots:
         QFETCH(bool, desktop);
         becomeUser(true);
         month_list_api::setFetcherForTest(emptyMonth);
+        g_asked.clear();
         std::unique_ptr<HomePageForPC> page;
         if (desktop) {
             page = std::make_unique<HomePageForPC>();
