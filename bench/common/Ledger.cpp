@@ -165,4 +165,14 @@ double growTo(qint64 total)
     return t.nsecsElapsed() / 1e6;
 }
 
+QList<qint64> sizesFromArgs(int argc, char **argv, int first)
+{
+    QList<qint64> sizes;
+    for (int i = first; i < argc; ++i)
+        sizes << QString::fromLocal8Bit(argv[i]).toLongLong();
+    if (sizes.isEmpty())
+        sizes = {100000, 1000000};
+    return sizes;
+}
+
 } // namespace bench_ledger

@@ -2,6 +2,7 @@
 // A large generated ledger that the speed benchmarks grow in place: 100,000 bills first, then
 // the same ledger grown to 1,000,000, generated once per run.
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,4 +25,8 @@ qint64 at(int y, int m, int d, int hh = 0, int mm = 0);
 // prepared statement in one transaction per call. Returns the milliseconds it took.
 double growTo(qint64 total);
 qint64 size();
+
+// The ledger sizes named on the command line from argv[first] on; 100,000 and 1,000,000 when
+// none is named.
+QList<qint64> sizesFromArgs(int argc, char **argv, int first);
 } // namespace bench_ledger

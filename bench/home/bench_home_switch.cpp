@@ -84,11 +84,7 @@ int main(int argc, char **argv)
 {
     const auto folders = bench_support::prepareProcess();
     QApplication app(argc, argv);
-    QList<qint64> sizes;
-    for (int i = 1; i < argc; ++i)
-        sizes << QString::fromLocal8Bit(argv[i]).toLongLong();
-    if (sizes.isEmpty())
-        sizes = {100000, 1000000};
+    const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, 1);
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
     bench_support::startUiSession();
     kclock::setSource([] { return bench_ledger::nowMs(); });

@@ -15,7 +15,7 @@ namespace read_worker {
 
 // Runs fn on the reading thread, with its connection in place for the access classes. Call it on
 // the interface thread after that thread opened the file (it creates and upgrades the schema).
-// fn must not throw; the future carries its result.
+// The future carries fn's result, or what it threw.
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
@@ -41,7 +41,13 @@ QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<v
     QFuture<T> future = promise->future();
     promise->start();
     postJob([promise, fn = std::move(fn)]() mutable {
-        promise->addResult(fn());
+        // A read that throws after all (out of memory) still ends its future: its awaiter
+        // gets the error instead of waiting for ever.
+        try {
+            promise->addResult(fn());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
         promise->finish();
     });
     return future;

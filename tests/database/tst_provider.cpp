@@ -89,6 +89,17 @@ void verifyCurrentSchema(bool inCreationOrder = true)
     QVERIFY(q.value(0).toString().contains("user_bill (bookid, time)"));
 }
 
+// The names of the bill table's indexes, after opening the file.
+QStringList billIndexNames()
+{
+    QSqlQuery q(DBProvider::db().database());
+    QStringList names;
+    if (q.exec("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='user_bill' ORDER BY name"))
+        while (q.next())
+            names << q.value(0).toString();
+    return names;
+}
+
 QString rowText(const QString &sql)
 {
     QSqlQuery q(DBProvider::db().database());
@@ -161,12 +172,7 @@ private slots:
         DBProvider::db().database();
         DBProvider::db().closeForTest();
         runOnFile({"DROP INDEX idx_user_bill_pending", "DROP INDEX idx_user_bill_cate_time"});
-        DBProvider::db().database();
-        QSqlQuery q(DBProvider::db().database());
-        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='user_bill' ORDER BY name"));
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
+        const QStringList names = billIndexNames();
         QVERIFY2(names.contains("idx_user_bill_pending") && names.contains("idx_user_bill_cate_time"),
                  qPrintable(names.join(',')));
         QCOMPARE(userVersion(), 315);
@@ -182,12 +188,7 @@ private slots:
                    "DROP INDEX idx_user_bill_target_time", "CREATE INDEX idx_user_bill_asset ON user_bill (assetid)",
                    "CREATE INDEX idx_user_bill_from ON user_bill (fromid) WHERE fromid IS NOT NULL",
                    "CREATE INDEX idx_user_bill_target ON user_bill (targetid) WHERE targetid IS NOT NULL"});
-        DBProvider::db().database();
-        QSqlQuery q(DBProvider::db().database());
-        QVERIFY(q.exec("SELECT name FROM sqlite_master WHERE type='index' AND tbl_name='user_bill' ORDER BY name"));
-        QStringList names;
-        while (q.next())
-            names << q.value(0).toString();
+        const QStringList names = billIndexNames();
         for (const char *kept : {"idx_user_bill_asset_time", "idx_user_bill_from_time", "idx_user_bill_target_time"})
             QVERIFY2(names.contains(QLatin1String(kept)), qPrintable(names.join(',')));
         for (const char *gone : {"idx_user_bill_asset", "idx_user_bill_from", "idx_user_bill_target"})

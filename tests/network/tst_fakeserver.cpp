@@ -83,6 +83,14 @@ class TestFakeServer : public QObject {
         return *Book::fromJson(
             json{{"bookid", kBook}, {"userid", FakeServer::kDemoUid}, {"name", "家庭账本"}});
     }
+    // The server's statistics of March 2024 in the demo book.
+    APIResult<TimeRangeStatistics> marchStatistics()
+    {
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        BookFilter books(demoBook());
+        return run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+    }
 
 private slots:
     void initTestCase()
@@ -200,10 +208,7 @@ private slots:
 
     void statisticsComeFromTheStoredBills()
     {
-        DateFilter march;
-        march.setMonthFilter(2024, 3, false);
-        BookFilter books(demoBook());
-        const auto res = run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+        const auto res = marchStatistics();
         QCOMPARE(res.ec, 200);
         QVERIFY(res.data);
         const TimeRangeStatistics &s = *res.data;
@@ -228,10 +233,7 @@ private slots:
     {
         env.server.bills() = json::object();
         store(bill(2, 0, 20, at(3, 11), childCate));
-        DateFilter march;
-        march.setMonthFilter(2024, 3, false);
-        BookFilter books(demoBook());
-        const auto res = run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+        const auto res = marchStatistics();
         QCOMPARE(res.ec, 200);
         QVERIFY(res.data);
         QCOMPARE(int(res.data->catebills.size()), 1);

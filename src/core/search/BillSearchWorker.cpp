@@ -3,6 +3,7 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "bean/filter/TypesFilter.h"
+#include "core/async/ReleaseOffThread.h"
 #include "database/ReadConnection.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
@@ -112,7 +113,7 @@ void BillSearchWorker::disposeLater(std::shared_ptr<RangeBillListSingleGroup> li
 {
     if (!list || list.use_count() > 1)
         return;  // someone else still holds it: it is not freed here anyway
-    QMetaObject::invokeMethod(m_runner, [l = std::move(list)]() mutable { l.reset(); }, Qt::QueuedConnection);
+    async::releaseOffThread(std::move(list));
 }
 
 // Worker thread.

@@ -53,7 +53,7 @@ public:
     // The size of the first answer of a search.
     static constexpr int kFirstPage = 200;
     quint64 latest() const { return m_latest; }
-    // Drops a list on the worker thread: freeing thousands of bills would hold the GUI thread.
+    // Drops a list off the GUI thread: freeing thousands of bills would hold it.
     void disposeLater(std::shared_ptr<RangeBillListSingleGroup> list);
 
     // For tests: how many bills of the book the first slice of a walk covers, and a call on the

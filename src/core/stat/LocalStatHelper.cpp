@@ -720,12 +720,22 @@ TimeRangeStatistics runJob(const StatJob &job)
     if (!cateIds.isEmpty())
         categories = CategoryDao().findByIds(cateIds);
     Engine engine(job.plan, job.session);
-    // The parents of the sub-categories, all in one read.
-    QList<qint64> parentIds;
+    // The parents of the sub-categories, all in one read; those read already as the bills' own
+    // categories are not read again.
+    QSet<qint64> wanted;
     for (const Category &c : std::as_const(categories))
-        if (c.level == 2 && c.parentid.value_or(0) > 0 && !parentIds.contains(*c.parentid))
-            parentIds << *c.parentid;
-    engine.knowParents(readParents(parentIds), parentIds);
+        if (c.level == 2 && c.parentid.value_or(0) > 0)
+            wanted.insert(*c.parentid);
+    QList<qint64> parentIds;
+    QHash<qint64, Category> parents;
+    for (qint64 id : std::as_const(wanted)) {
+        if (auto it = categories.constFind(id); it != categories.constEnd())
+            parents.insert(id, *it);
+        else
+            parentIds << id;
+    }
+    parents.insert(readParents(parentIds));
+    engine.knowParents(parents, wanted.values());
     for (Unit &u : units) {
         if (u.cateId) {
             auto it = categories.constFind(*u.cateId);

@@ -30,28 +30,25 @@ QStringList InOutDetailsWidget::detailLines(const StatSet &s)
     const QString sign = CurrencyHelper::getCommonCurrencySign();
     auto line = [&](const QString &label, double v) { return label + QStringLiteral(": ") + date_utils::formatMoney(v, -1, sign); };
     QStringList out{S::asset_group_detail_title(), QString()};
-    const double in = s.inflow(), outV = s.outflow();
-    if (in > 0) {
-        const QList<QPair<QString, double>> parts{{S::income(), s.incomeIn},
-                                                  {S::baoxiao(), s.baoxiaoIn},
-                                                  {S::refund_inflow(), s.refundIn},
-                                                  {S::transfer_in(), s.transferIn},
-                                                  {S::credit_huankuan_in(), s.creditHuanKuanIn}};
+    const auto add = [&](const QList<QPair<QString, double>> &parts) {
         for (const auto &p : parts)
             if (p.second > 0)
                 out << line(p.first, p.second);
-    }
+    };
+    const double in = s.inflow(), outV = s.outflow();
+    if (in > 0)
+        add({{S::income(), s.incomeIn},
+             {S::baoxiao(), s.baoxiaoIn},
+             {S::refund_inflow(), s.refundIn},
+             {S::transfer_in(), s.transferIn},
+             {S::credit_huankuan_in(), s.creditHuanKuanIn}});
     if (in > 0 && outV > 0)
         out << QString();
-    if (outV > 0) {
-        const QList<QPair<QString, double>> parts{{S::spend(), s.spendOut},
-                                                  {S::baoxiao(), s.baoxiaoOut},
-                                                  {S::transfer_out(), s.transferOut},
-                                                  {S::credit_huankuan_out(), s.creditHuanKuanOut},
-                                                  {S::fee(), s.transferFeeOut}};
-        for (const auto &p : parts)
-            if (p.second > 0)
-                out << line(p.first, p.second);
-    }
+    if (outV > 0)
+        add({{S::spend(), s.spendOut},
+             {S::baoxiao(), s.baoxiaoOut},
+             {S::transfer_out(), s.transferOut},
+             {S::credit_huankuan_out(), s.creditHuanKuanOut},
+             {S::fee(), s.transferFeeOut}});
     return out;
 }

@@ -59,6 +59,30 @@ bool StatFilters::forceRule() const
 }
 
 namespace {
+// Whether two answers show the same: the reply's own fields, and the member figures and the
+// reimbursement income, which it does not write out.
+bool sameFigures(const TimeRangeStatistics &a, const TimeRangeStatistics &b)
+{
+    if (a.toJson() != b.toJson() || a.totalbaoxiaoincome != b.totalbaoxiaoincome)
+        return false;
+    static const std::vector<std::shared_ptr<MemberStat>> none;
+    const auto &ma = a.memberdata ? *a.memberdata : none;
+    const auto &mb = b.memberdata ? *b.memberdata : none;
+    if (bool(a.memberdata) != bool(b.memberdata) || ma.size() != mb.size())
+        return false;
+    for (size_t i = 0; i < ma.size(); ++i) {
+        const MemberStat *x = ma[i].get(), *y = mb[i].get();
+        if (!x || !y) {
+            if (x != y)
+                return false;
+            continue;
+        }
+        if (x->userid != y->userid || x->name != y->name || x->spend != y->spend || x->income != y->income
+            || x->baoxiaoincome != y->baoxiaoincome || x->transfee != y->transfee || x->count != y->count)
+            return false;
+    }
+    return true;
+}
 
 QWidget *card(QWidget *parent, QVBoxLayout **inner, const base::CornerRadii &corners = base::buildRoundCorner())
 {
@@ -553,9 +577,8 @@ void BillStatPage::onFilterChanged()
     }
     // The figures shown give way to those of the new filters: their rows below the first
     // screen are not built in the meantime.
-    if (m_detailsPending) {
+    if (m_partTimer->isActive()) {
         m_partTimer->stop();
-        m_detailsPending = false;
         m_detailsHeld = true;
     }
     refresh(m_filters->forceRule());
@@ -597,7 +620,7 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
     m_forceRefresh = true;
     // The server's figures mostly repeat the local ones just shown: the list stays as it is.
     const QString key = StatPresenterImpl::filtersKey(m_filters->date, m_filters->books, m_filters->members);
-    if (m_hasData && key == m_shownKey && stat.toJson() == m_stat.toJson()) {
+    if (m_hasData && key == m_shownKey && sameFigures(stat, m_stat)) {
         keepList();
         return;
     }
@@ -765,13 +788,11 @@ void BillStatPage::rebuildList()
 
 void BillStatPage::queueNextPart()
 {
-    m_detailsPending = true;
     m_partTimer->start();
 }
 
 void BillStatPage::appendNextPart()
 {
-    m_detailsPending = false;
     if (!m_listLayout)
         return;
     switch (m_nextPart++) {

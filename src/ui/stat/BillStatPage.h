@@ -168,7 +168,6 @@ private:
     // filters were chosen before it was built (built after all if no figures follow).
     int m_nextPart = 0;
     QTimer *m_partTimer = nullptr;
-    bool m_detailsPending = false;
     bool m_detailsHeld = false;
     QPointer<KLRefreshButton> m_refreshButton;
     QPointer<KLAppBar> m_appBar;

@@ -362,7 +362,8 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     const qint64 assetId = m_asset.assetId.value_or(-1);
     prepareReading();
     const bool inOut = inOutGroups();
-    const bill_item::RowOptions options = m_view->model()->rowOptions;
+    bill_item::RowOptions options = m_view->model()->rowOptions;
+    options.viewer = uid; // the rows' heights are made on the reading thread
     const auto wanted = m_localWanted;
     const quint64 no = read->no;
     // Grouped and made into rows there too: for a long list that is most of the work.

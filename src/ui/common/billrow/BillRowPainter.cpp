@@ -165,6 +165,11 @@ QWidget *buildBillImageItem(const QString &key, int size, qreal radius, int marg
     return box;
 }
 
+static QString viewerOf(const RowOptions &o)
+{
+    return o.viewer ? *o.viewer : home_hooks::userId();
+}
+
 SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
 {
     SecondLine s;
@@ -173,7 +178,7 @@ SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
                              : date_utils::time2ShortDate(*bill.time));
     s.flagLabel = flagLabelShort(bill);
     s.picture = bill.hasImages();
-    s.otherMember = bill.userid.value_or(QString()) != home_hooks::userId();
+    s.otherMember = bill.userid.value_or(QString()) != viewerOf(o);
     s.unsynced = bill.status == 2;
     if (bill.remark && !bill.remark->isEmpty())
         s.remark = *bill.remark;
@@ -185,7 +190,7 @@ SecondLine secondLineOf(const Bill &bill, const RowOptions &o)
 static bool hasSecondLine(const Bill &bill, const RowOptions &o)
 {
     return (o.showDate && bill.time) || bill.isNotCount() || bill.isNotBudget() || bill.hasImages() ||
-           bill.userid.value_or(QString()) != home_hooks::userId() || bill.status == 2 ||
+           bill.userid.value_or(QString()) != viewerOf(o) || bill.status == 2 ||
            (bill.remark && !bill.remark->isEmpty());
 }
 

@@ -8,6 +8,7 @@
 #include <QUrl>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QPainter;
 
@@ -22,6 +23,9 @@ struct RowOptions {
     bool checkBox = false; // leads with a check box instead of the dot
     bool checked = false;
     bool inAssetList = false; // the row stands in one asset's list: it names the bill's book
+    // Whose list it is, for marking other members' bills; absent: the logged-in user. Rows made
+    // on a worker name it, as the session is the GUI thread's.
+    std::optional<QString> viewer;
 };
 
 constexpr int kRowHeightOneLine = 52;

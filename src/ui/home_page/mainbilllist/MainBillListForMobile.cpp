@@ -156,7 +156,12 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
         }
     });
 
-    auto refreshLocal = [this](const QVariant &) { autoRefresh(false); };
+    // Stored bills changed without a bill event (a reimbursement, a sync, a category): the month
+    // and the weekly card, which reads the same bills, are read again.
+    auto refreshLocal = [this](const QVariant &) {
+        autoRefresh(false);
+        weeklyEntryParamProvider()->refresh();
+    };
     page_events::EventMap map;
     map << qMakePair(QStringLiteral("bill.add"), page_events::Handler([this](const QVariant &arg) {
                          const auto bill = home_events::billOf(arg);
@@ -282,16 +287,16 @@ QCoro::Task<> MainBillListForMobile::refreshByUser()
     co_await presenter->startRefresh(int(f->year), int(f->month), true, false);
 }
 
-void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool /*fromDB*/)
+void MainBillListForMobile::onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB)
 {
     if (!list)
         return;
     m_loaded = true;
     m_list = list;
     rebuild();
-    // The weekly card reads the same stored bills: whatever changed the month (a change announced
-    // only as a local reload, or the server's month) changes its week too.
-    weeklyEntryParamProvider()->refresh();
+    // The server's month was stored: the weekly card reads the same bills.
+    if (!fromDB)
+        weeklyEntryParamProvider()->refresh();
 }
 
 void MainBillListForMobile::rebuild()

@@ -132,8 +132,10 @@ std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool with
     ++dbLoads;
     const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
     auto list = readMonth(withBudget, home_hooks::userId(), book, year, month);
-    if (auto *v = viewFor(year, month))
+    if (auto *v = viewFor(year, month)) {
+        ++m_delivered;
         v->onGetData(list, true);
+    }
     return list;
 }
 
@@ -162,11 +164,16 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
                 return nullptr;
             }
         });
+    const quint64 started = ++m_delivered;
     std::shared_ptr<MonthBillList> list = co_await awaitFuture(work);
-    if (!list)
+    // Another list reached the view, or another read started, while this one was read: this
+    // one is older.
+    if (!list || m_delivered != started)
         co_return;
-    if (auto *v = viewFor(year, month))
+    if (auto *v = viewFor(year, month)) {
+        ++m_delivered;
         v->onGetData(list, true);
+    }
 }
 
 QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year, int month)
@@ -251,8 +258,10 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     pass.reset();
     // Stored either way: it is that month's data. Shown only while the view still wants that
     // month: the user may have moved to another one (loaded from the database) meanwhile.
-    if (auto *v = viewFor(year, month))
+    if (auto *v = viewFor(year, month)) {
+        ++m_delivered;
         v->onGetData(list, false);
+    }
     else
         logger::d(
             QStringLiteral("month list of %1-%2 stored, not shown: month changed").arg(year).arg(month));

@@ -36,7 +36,8 @@ public:
 
     // Reads the month on this thread and hands it to the view.
     std::shared_ptr<MonthBillList> _loadFromDB(bool withBudget, int year, int month);
-    // The same read on a worker; completes once the view has it (or the read failed).
+    // The same read on a worker; completes once the view has it (or the read failed, or a newer
+    // list reached the view meanwhile).
     QCoro::Task<> loadFromDBOffThread(bool withBudget, int year, int month);
     QCoro::Task<> _loadFromAPI(bool withBudget, int year, int month);
 
@@ -44,6 +45,12 @@ public:
     int dbLoads = 0;
     int apiLoads = 0;
     int droppedReplies = 0;
+
+private:
+    // Counts the month lists handed to the view and the worker reads started: a worker's list
+    // that finds it moved on is older than what the view holds and is dropped.
+    quint64 m_delivered = 0;
+public:
 
     // Whether the program runs on iOS (shared books ask the server at the first refresh there).
     static bool isIOS() { return false; }
