@@ -1268,13 +1268,15 @@ private slots:
         QVERIFY(race.edited());
         QVERIFY(race.finishPass());
         QVERIFY(race.storedIsTheEdit());
-        bool shown = false;
-        for (const BillPtr &b : std::as_const(page->billList()->billList))
-            if (b->id == id) {
-                shown = true;
-                QCOMPARE(b->money.value_or(0), 50.0);
-            }
-        QVERIFY(shown);
+        // The edit's own reread of the stored bills runs beside the page's answer, off this
+        // thread: the row shows the edit once it is in.
+        const auto shownMoney = [page, id]() -> std::optional<double> {
+            for (const BillPtr &b : std::as_const(page->billList()->billList))
+                if (b->id == id)
+                    return b->money.value_or(0);
+            return std::nullopt;
+        };
+        QTRY_COMPARE(shownMoney(), std::optional<double>(50.0));
     }
 
     // Every detail page: the app-bar refresh button (desktop) spins while the server is asked;
