@@ -202,6 +202,37 @@ private slots:
         QCOMPARE(cell(rows, "cateid"), qint64(103));
     }
 
+    // The book switched away from and back to while its list is asked for: that request is still
+    // under way, so the grid waits for it and does not ask a second time.
+    void bookSwitchedAwayAndBackWhileAsking()
+    {
+        SubmitBillPage *page = nullptr;
+        bool switched = false;
+        bool waitingAfterSwitch = false;
+        env.server.setOnRequest([&](const FakeServer::Request &r) {
+            if (r.ctrl != QLatin1String("category") || r.field(QStringLiteral("bookid")) != QLatin1String("7") || !page
+                || switched)
+                return;
+            switched = true;
+            const std::optional<Book> seven = page->state().selectBook.value();
+            Book other;
+            other.bookid = 8;
+            other.name = QStringLiteral("旅行账本");
+            page->state().selectBook.setValue(other);
+            page->state().selectBook.setValue(seven);
+            waitingAfterSwitch = page->categoryPage(0)->isRefreshing();
+        });
+        page = openEditor();
+        QTRY_VERIFY(switched);
+        QVERIFY(waitingAfterSwitch);
+        QTRY_VERIFY(!page->categoryPage(0)->isRefreshing());
+        QCOMPARE(names(page->categoryPage(0)->list()), (QStringList{"旅行", "餐饮", "购物"}));
+        int askedForSeven = 0;
+        for (const FakeServer::Request &r : env.server.requestsTo(QStringLiteral("category"), QStringLiteral("listv2")))
+            askedForSeven += r.field(QStringLiteral("bookid")) == QLatin1String("7");
+        QCOMPARE(askedForSeven, 1);
+    }
+
     // The account sheet asks the server when its stamp is old; rows of accounts that bills
     // waiting for sync move money on keep their local balance.
     void accountsRefreshInTheSheet()

@@ -213,20 +213,18 @@ void ChooseCategoryPage::retry()
 QCoro::Task<> ChooseCategoryPage::refreshFromServer(std::optional<qint64> bookId)
 {
     // One request per book at a time; a book switched to meanwhile asks for its own.
-    if (m_refreshing && m_refreshBook == bookId)
+    if (m_asking.contains(bookId))
         co_return;
     QPointer<ChooseCategoryPage> self(this);
     const qint64 type = m_cateType;
-    m_refreshing = true;
-    m_refreshBook = bookId;
+    m_asking.append(bookId);
     // An empty grid shows that the list is on its way instead of "no data".
     if (m_list.isEmpty())
         rebuild();
     const QPair<QList<Category>, QList<Category>> lists = co_await ManagePresenter::refresh(bookId, type);
     if (!self)
         co_return;
-    if (m_refreshBook == bookId)
-        m_refreshing = false;
+    m_asking.removeOne(bookId);
     const QList<Category> &mine = type == 1 ? lists.second : lists.first;
     // An answer for a book the editor has left since is dropped.
     if (m_bookId() == bookId)
@@ -399,7 +397,7 @@ QWidget *ChooseCategoryPage::buildEmptyState()
     auto *box = new QWidget;
     auto *col = new QVBoxLayout(box);
     col->setContentsMargins(0, 24, 0, 0);
-    if (m_refreshing) {
+    if (isRefreshing()) {
         auto *spinner = new ActivityIndicator(32, box);
         spinner->setObjectName(QStringLiteral("categorySpinner"));
         col->addWidget(spinner, 0, Qt::AlignHCenter);

@@ -58,7 +58,8 @@ public:
     const QList<Category> &list() const { return m_list; }
     const std::optional<OpenedCategoryNode> &opened() const { return m_opened; }
     bool isLoaded() const { return m_loaded; }
-    bool isRefreshing() const { return m_refreshing; }
+    // Whether the server is being asked for the shown book's list.
+    bool isRefreshing() const { return m_asking.contains(m_bookId()); }
     // Book switch: no sub-list opens by itself, and the first load runs again.
     void onBookChanged();
     // Asks the server for the list now (a pull, or the refresh of the empty grid).
@@ -106,8 +107,9 @@ private:
     bool m_loaded = false;
     // The user tapped a category since the list was loaded for this book.
     bool m_userChose = false;
-    bool m_refreshing = false;
-    std::optional<qint64> m_refreshBook;  // the book of the request under way
+    // The books whose list is being asked for: a book switched away from and back to while its
+    // request runs has it still under way.
+    QList<std::optional<qint64>> m_asking;
     QList<Category> m_list;
     std::optional<OpenedCategoryNode> m_opened;
     QScrollArea *m_scroll = nullptr;
