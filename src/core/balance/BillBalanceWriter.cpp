@@ -34,6 +34,16 @@ std::optional<BillRow> appliedVersion(qint64 id)
 
 } // namespace
 
+void moveAccount(AssetRow asset, double delta, qint64 payTime, QList<AssetRow> &changed, Announcements &out)
+{
+    asset.setMoney(money_math::add(asset.money(), delta));
+    if (payTime > 0 && asset.lastPayTime() < payTime)
+        asset.setLastPayTime(payTime);
+    store::writeAsset(asset);
+    changed.append(asset);
+    out.assetChanged(asset);
+}
+
 BillBalanceWriter::Result BillBalanceWriter::apply(const BillRow &bill, const QList<Step> &steps, bool announce)
 {
     Result result;
@@ -41,15 +51,8 @@ BillBalanceWriter::Result BillBalanceWriter::apply(const BillRow &bill, const QL
     Transaction tx;
     store::writeBill(bill);
     for (const Step &step : steps) {
-        std::optional<AssetRow> asset = store::findAsset(step.assetId);
-        if (!asset)
-            continue;
-        asset->setMoney(money_math::add(asset->money(), step.delta));
-        if (step.payTime > 0 && asset->lastPayTime() < step.payTime)
-            asset->setLastPayTime(step.payTime);
-        store::writeAsset(*asset);
-        result.changedAssets.append(*asset);
-        out.assetChanged(*asset);
+        if (const std::optional<AssetRow> asset = store::findAsset(step.assetId))
+            moveAccount(*asset, step.delta, step.payTime, result.changedAssets, out);
     }
     if (announce)
         out.refreshLocal();

@@ -4,6 +4,11 @@
 
 namespace balance {
 
+// One account's share of a write, inside the caller's transaction: the balance moved by delta
+// and, when payTime is later than its last payment, that time; the stored row is appended to
+// `changed` and announced through `out`.
+void moveAccount(AssetRow asset, double delta, qint64 payTime, QList<AssetRow> &changed, Announcements &out);
+
 // The one write of a bill from the editor: the bill row and every balance change it causes go
 // to the database in one transaction. What the bill did before is read from its stored row,
 // and each change is applied to the account's balance as stored at that moment, so a change

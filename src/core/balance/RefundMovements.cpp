@@ -2,6 +2,7 @@
 
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
+#include "core/balance/BillBalanceWriter.h"
 #include "core/balance/MoneyMath.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/BillDao.h"
@@ -65,16 +66,11 @@ RefundMovements::Result RefundMovements::store(qint64 sourceId, const QList<Bill
     if (currency)
         sent.setExtra(nlohmann::ordered_json{{"curr", currency->toJson()}});
     auto move = [&](qint64 assetId, const std::function<double(const AssetRow &)> &delta) {
-        std::optional<AssetRow> asset = store::findAsset(assetId);
+        const std::optional<AssetRow> asset = store::findAsset(assetId);
         if (!asset)
             return;
-        const double d = delta(*asset);
-        if (money_math::same(d, 0))
-            return;
-        asset->setMoney(money_math::add(asset->money(), d));
-        store::writeAsset(*asset);
-        result.changedAssets.append(*asset);
-        out.assetChanged(*asset);
+        if (const double d = delta(*asset); !money_math::same(d, 0))
+            moveAccount(*asset, d, -1, result.changedAssets, out);
     };
     const qint64 oldId = before ? before->assetId() : -1;
     if (oldId != accountId) {
