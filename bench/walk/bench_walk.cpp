@@ -94,6 +94,13 @@ int main(int argc, char **argv)
         step("statistics closed", [&] { w.popPage(); });
         step("search opened", [&] { w.pushPage(home_hooks::makePage(QStringLiteral("search"), QString())); });
         step("search closed", [&] { w.popPage(); });
+        // A drag of the window's edge: one resize per turn, as a window manager sends them.
+        step("window dragged from 1280 to 1100", [&] {
+            for (int width = 1270; width >= 1100; width -= 10) {
+                w.resize(width, 800);
+                QCoreApplication::processEvents();
+            }
+        });
         step("window narrowed to 800", [&] { w.resize(800, 1000); });
         step("window narrowed to 400", [&] { w.resize(400, 860); });
         step("window widened to 1280", [&] { w.resize(1280, 800); });
