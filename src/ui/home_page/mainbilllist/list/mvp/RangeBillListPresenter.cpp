@@ -36,20 +36,21 @@ QCoro::Task<SyncSet<Bill>> readUnSync(const QString &uid)
 {
     DBProvider::db().database();
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<std::optional<QList<Bill>>> work = QtConcurrent::run([uid]() -> std::optional<QList<Bill>> {
+    // Split there too: copying a thousand bills into the two lists takes milliseconds.
+    QFuture<std::optional<SyncSet<Bill>>> work = QtConcurrent::run([uid]() -> std::optional<SyncSet<Bill>> {
         const ReadConnectionScope connection;
         if (!connection.isOpen())
             return std::nullopt;
         try {
-            return BillDao().listUnSync(uid);
+            return DataSyncer::unSyncSetOf(BillDao().listUnSync(uid));
         } catch (const std::exception &e) {
             logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
             return std::nullopt;
         }
     });
-    const std::optional<QList<Bill>> bills = co_await awaitFuture(work);
-    if (bills)
-        co_return DataSyncer::unSyncSetOf(*bills);
+    std::optional<SyncSet<Bill>> set = co_await awaitFuture(work);
+    if (set)
+        co_return std::move(*set);
     co_return co_await DataSyncer::instance().loadUnSyncData(uid);
 }
 } // namespace
