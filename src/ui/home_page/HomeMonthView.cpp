@@ -33,11 +33,19 @@ std::shared_ptr<const HomeMonthView> HomeMonthView::make(const MonthBillList &li
     auto v = std::make_shared<HomeMonthView>();
     v->rows = rowsOf(list, in.rowOptions);
     v->rowOptions = in.rowOptions;
-    v->bookId = bookIdOf(in.book);
+    v->book = in.book;
     v->categories = categoriesOf(list, in.book, in.viewer);
     v->billRange = billRangeOf(list);
     v->days = daysOf(list);
     return v;
+}
+
+bool HomeMonthView::sameFigures(const std::optional<Book> &a, const std::optional<Book> &b)
+{
+    if (!a || !b)
+        return !a && !b;
+    const auto rangeOf = [](const Book &book) { return book.config ? book.config->range : std::nullopt; };
+    return a->bookid == b->bookid && rangeOf(*a) == rangeOf(*b);
 }
 
 QList<BillListRow> HomeMonthView::rowsOf(const MonthBillList &list, const bill_item::RowOptions &options)

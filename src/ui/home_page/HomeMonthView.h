@@ -30,7 +30,7 @@ struct HomeMonthView {
     QList<BillListRow> rows;
     bill_item::RowOptions rowOptions;
     // The book the figures were made for.
-    qint64 bookId = -1;
+    std::optional<Book> book;
     // Figures by category, sorted for the pie.
     TimeRangeStatistics categories;
     // The largest and smallest counted spend of one bill (smallest absent when none).
@@ -45,5 +45,7 @@ struct HomeMonthView {
                                             const LocalStatHelper::Viewer &viewer);
     static std::pair<double, std::optional<double>> billRangeOf(const MonthBillList &list);
     static std::vector<std::shared_ptr<DayStat>> daysOf(const MonthBillList &list);
-    static qint64 bookIdOf(const std::optional<Book> &book) { return book ? book->bookid.value_or(-1) : -1; }
+    // Whether figures made for one book stand for the other: the same book with the same month
+    // range.
+    static bool sameFigures(const std::optional<Book> &a, const std::optional<Book> &b);
 };

@@ -171,7 +171,7 @@ std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const Home
 const HomeMonthView *MainDashBoardPage::madeForBook() const
 {
     const HomeMonthView *made = m_data->made();
-    return made && made->bookId == HomeMonthView::bookIdOf(BookManager::instance().currentBook) ? made : nullptr;
+    return made && HomeMonthView::sameFigures(made->book, BookManager::instance().currentBook) ? made : nullptr;
 }
 
 void MainDashBoardPage::rebuild()
