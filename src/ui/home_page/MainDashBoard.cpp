@@ -133,6 +133,10 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     m_partTimer->setSingleShot(true);
     m_partTimer->setInterval(0);
     connect(m_partTimer, &QTimer::timeout, this, &MainDashBoardPage::buildNextPart);
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, &MainDashBoardPage::rebuild);
     if (data)
         connect(data, &HomePageData::changed, this, [this] {
             const MonthBillList &list = m_data->list();
@@ -141,14 +145,9 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
                 return;
             }
             // Another month: its rows are painted first; the figures of the whole month follow
-            // in the next turn of the event loop.
-            if (!m_rebuildQueued) {
-                m_rebuildQueued = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_rebuildQueued = false;
-                    rebuild();
-                });
-            }
+            // in a later turn of the event loop. A timer rather than a queued call: the events
+            // queued by the rows' turn are handled first, and input gets its turn in between.
+            m_rebuildTimer->start();
         });
     rebuild();
 }
@@ -176,6 +175,7 @@ const HomeMonthView *MainDashBoardPage::madeForBook() const
 
 void MainDashBoardPage::rebuild()
 {
+    m_rebuildTimer->stop();
     m_partTimer->stop();
     if (!m_data) {
         for (int part = 0; part < PartCount; ++part)

@@ -46,8 +46,8 @@ private:
     int m_nextPart = PartCount;
     QTimer *m_partTimer;
     int m_pieType = 0;
-    // The month the cards show, and whether their rebuild for another month is queued.
+    // The month the cards show, and their rebuild for another month, which waits a turn.
     qint64 m_builtYear = -1;
     qint64 m_builtMonth = -1;
-    bool m_rebuildQueued = false;
+    QTimer *m_rebuildTimer;
 };
