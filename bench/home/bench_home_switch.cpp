@@ -2,7 +2,8 @@
 // (bench/common/Ledger) of 100,000 bills, then of the same ledger grown to 1,000,000, with the
 // shown month's 1,000 bills waiting for sync and no server. Reports per switch the longest hold
 // of the interface thread until the new month's rows are painted, the time to that paint, the
-// longest hold while the switch settles (the pending check and the server attempt), and the bare
+// longest hold from that paint until the switch settles (the rest of the painting turn, the
+// dashboard, the pending check and the server attempt), and the bare
 // read of the month's rows through the sqlite3 C API.
 //
 //   build/bench/home/bench_home_switch [ledger sizes...]      (default: 100000 1000000)
@@ -54,6 +55,9 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch)
         if (!painted && l.year == s->year && l.month == s->month && view->lastPaintedRows() > 0) {
             painted = true;
             s->stallToRows = watch.longestMs();
+            // The rest of this turn counts as settling: work the switch does after the paint
+            // in the same turn holds the window as much as any later turn.
+            watch.restart();
         }
     });
     auto *button = page->findChild<QAbstractButton *>(back ? QStringLiteral("prevMonth") : QStringLiteral("nextMonth"));
@@ -69,7 +73,6 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch)
     s->rowsMs = t.nsecsElapsed() / 1e6;
     QObject::disconnect(c);
     // Settling: the pending bills make the home ask the server, which does not answer.
-    watch.restart();
     bench_support::waitUntil([&] { return page->presenter()->apiLoads > loadsBefore; }, 5000);
     QElapsedTimer idle;
     idle.start();

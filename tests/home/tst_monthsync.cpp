@@ -58,6 +58,8 @@ class TestMonthSync : public QObject {
     // Closed: a month request waits before it goes out; started: it goes.
     QTimer gate;
     bool gated = false;
+    // Month requests made (their pending bills read), gated or not.
+    int requestsMade = 0;
 
     QCoro::Task<> monthLoad() { return presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false); }
 
@@ -92,6 +94,7 @@ private slots:
         home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
         gate.setSingleShot(true);
         month_list_api::setFetcherForTest([this](MonthListRequest req) -> QCoro::Task<APIResult<MonthBillList>> {
+            ++requestsMade;
             if (gated)
                 co_await qCoro(&gate, &QTimer::timeout);
             co_return co_await month_list_api::request(std::move(req));
@@ -106,6 +109,7 @@ private slots:
         env.server.setOnRequest({});
         env.server.bills() = json::object();
         gated = false;
+        requestsMade = 0;
         // A case may have switched the session or the book.
         QVERIFY(env.sessionLogin(kUid));
         home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
@@ -121,6 +125,8 @@ private slots:
         BillDao().insert(makeBill(610001, 2, QStringLiteral("v1")));
         gated = true;
         auto load = monthLoad();
+        // The pending bills are read aside: the request is made once they are.
+        QTRY_COMPARE(requestsMade, 1);
         BillDao().update(makeBill(610001, 2, QStringLiteral("v2")));
         auto pass = DataSyncer::instance().startSync();
         QTest::qWait(50);

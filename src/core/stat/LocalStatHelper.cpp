@@ -817,7 +817,22 @@ TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, cons
 TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
                                                     const QList<BillPtr> &bills)
 {
-    return runList(date, books, StatSession::current(), [&](auto add) {
+    return processStatNow(date, books, bills, viewerNow());
+}
+
+LocalStatHelper::Viewer LocalStatHelper::viewerNow()
+{
+    const StatSession s = StatSession::current();
+    return {s.userId, s.name};
+}
+
+TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
+                                                    const QList<BillPtr> &bills, const Viewer &viewer)
+{
+    StatSession session;
+    session.userId = viewer.userId;
+    session.name = viewer.name;
+    return runList(date, books, session, [&](auto add) {
         for (const BillPtr &b : bills)
             if (b)
                 add(*b);

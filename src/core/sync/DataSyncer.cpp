@@ -86,6 +86,11 @@ QCoro::Task<SyncSet<Bill>> DataSyncer::loadUnSyncData(const QString &userId)
 {
     const QList<Bill> bills = BillDao().listUnSync(userId);
     logger::d(QStringLiteral("未同步数量 %1").arg(bills.size()));
+    co_return unSyncSetOf(bills);
+}
+
+SyncSet<Bill> DataSyncer::unSyncSetOf(const QList<Bill> &bills)
+{
     SyncSet<Bill> set;
     for (const Bill &b : bills) {
         if (b.status == 2)
@@ -93,7 +98,7 @@ QCoro::Task<SyncSet<Bill>> DataSyncer::loadUnSyncData(const QString &userId)
         else if (b.status == 0)
             set.delList.append(b);
     }
-    co_return set;
+    return set;
 }
 
 QCoro::Task<bool> DataSyncer::_doSync(SyncSet<Bill> set)

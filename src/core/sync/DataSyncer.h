@@ -52,6 +52,9 @@ public:
     // request failed.
     QCoro::Task<bool> startSync();
     QCoro::Task<SyncSet<Bill>> loadUnSyncData(const QString &userId);
+    // The pending bills split into those changed and those deleted; for a caller that read them
+    // elsewhere (BillDao::listUnSync).
+    static SyncSet<Bill> unSyncSetOf(const QList<Bill> &bills);
     QCoro::Task<bool> _doSync(SyncSet<Bill> set);
 
     // Waits for the pass slot. Whoever sends unsynchronised bills with a request of its own

@@ -6,6 +6,7 @@
 
 #include "utils/Clock.h"
 #include "core/async/Detach.h"
+#include "core/async/ReleaseOffThread.h"
 #include "core/functions.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -15,6 +16,7 @@
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "responsive/Responsive.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeMonthView.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
@@ -26,6 +28,7 @@
 #include "utils/logger.h"
 
 #include <algorithm>
+#include <utility>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -202,11 +205,13 @@ private:
 
 // ---- HomePageData ----
 
-void HomePageData::updateBillList(const std::shared_ptr<MonthBillList> &list)
+void HomePageData::updateBillList(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made)
 {
     if (!list)
         return;
-    m_list = list;
+    // The month left may be the last holder of thousands of bills: freed elsewhere.
+    async::releaseOffThread(std::exchange(m_list, list));
+    async::releaseOffThread(std::exchange(m_made, std::move(made)));
     emit changed();
 }
 
@@ -214,6 +219,8 @@ bool HomePageData::append(const Bill &bill)
 {
     if (!home_events::applyAdded(*m_list, bill))
         return false;
+    // Made for the list as it was.
+    m_made.reset();
     emit changed();
     return true;
 }
@@ -222,14 +229,17 @@ bool HomePageData::remove(const Bill &bill)
 {
     if (!home_events::applyDeleted(*m_list, bill))
         return false;
+    m_made.reset();
     emit changed();
     return true;
 }
 
 void HomePageData::update(const Bill &bill)
 {
-    if (home_events::applyEdited(*m_list, bill))
-        emit changed();
+    if (!home_events::applyEdited(*m_list, bill))
+        return;
+    m_made.reset();
+    emit changed();
 }
 
 // ---- CalendarDataDashBoard ----
@@ -504,7 +514,12 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
 void MainBillListForPC::rebuild()
 {
     const MonthBillList &l = m_data->list();
-    QList<BillListRow> rows = BillListModel::rowsOf(l.dayList, 0);
+    bill_item::RowOptions options = m_view->model()->rowOptions;
+    if (!options.viewer)
+        options.viewer = home_hooks::userId();
+    // Rows made with the list on the reading worker are taken as they are.
+    const HomeMonthView *made = m_data->made();
+    QList<BillListRow> rows = made && made->rowOptions == options ? made->rows : HomeMonthView::rowsOf(l, options);
     if (!rows.isEmpty()) {
         BillListRow footer;
         footer.kind = BillListRow::Footer;
@@ -768,12 +783,30 @@ QCoro::Task<> HomePageForPC::_autoRefresh(bool force, bool isInitRefresh)
 void HomePageForPC::onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB)
 {
     Q_UNUSED(fromDB)
+    showMonth(list, nullptr);
+}
+
+RangeBillListView::MonthViewMaker HomePageForPC::monthViewMaker() const
+{
+    if (!m_list)
+        return {};
+    const HomeMonthView::Inputs in = HomeMonthView::Inputs::current(m_list->listView()->model()->rowOptions);
+    return [in](const MonthBillList &list) { return HomeMonthView::make(list, in); };
+}
+
+void HomePageForPC::onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made)
+{
+    showMonth(list, std::move(made));
+}
+
+void HomePageForPC::showMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made)
+{
     m_refresh->stopRefresh();
     if (!list)
         return;
     logger::d(QStringLiteral("===========刷新列表 %1").arg(list->size()));
     const bool otherMonth = m_data->list().year != list->year || m_data->list().month != list->month;
-    m_data->updateBillList(list);
+    m_data->updateBillList(list, std::move(made));
     // Another month's rows are painted at once; the dashboard's figures follow (see there).
     if (otherMonth && m_list && m_list->isVisible())
         m_list->repaint();

@@ -20,7 +20,11 @@ class HomePageData : public QObject {
 public:
     using QObject::QObject;
     const MonthBillList &list() const { return *m_list; }
-    void updateBillList(const std::shared_ptr<MonthBillList> &list);
+    // The list, with what was made of it ahead (rows, figures) when it comes from the reading
+    // worker.
+    void updateBillList(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made = {});
+    // What was made of the list ahead while the list is still as it came; null otherwise.
+    const HomeMonthView *made() const { return m_made.get(); }
     bool append(const Bill &bill);
     // Drops a deleted bill and the refund rows that went with it; true when any was listed.
     bool remove(const Bill &bill);
@@ -31,6 +35,7 @@ signals:
 
 private:
     std::shared_ptr<MonthBillList> m_list = std::make_shared<MonthBillList>();
+    std::shared_ptr<const HomeMonthView> m_made;
 };
 
 // The calendar of the home month: weekday labels, one cell per day with its spend and income.
@@ -109,6 +114,8 @@ public:
     // without cutting their amounts, titles and chart labels.
     static constexpr int kLeastWidth = 800;
     void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) override;
+    MonthViewMaker monthViewMaker() const override;
+    void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made) override;
     QCoro::Task<> _autoRefresh(bool force, bool isInitRefresh = false);
     HomePageData *data() const { return m_data; }
     MainBillListForPC *billList() const { return m_list; }
@@ -121,6 +128,7 @@ protected:
 
 private:
     void autoRefresh(bool force, bool init = false);
+    void showMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made);
     void rebuildBody();
     void placeButtons();
     HomePageData *m_data;

@@ -14,6 +14,7 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/home_page/BudgetDashBoards.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeMonthView.h"
 #include "ui/home_page/HomePageForPC.h"
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
@@ -132,6 +133,10 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     m_partTimer->setSingleShot(true);
     m_partTimer->setInterval(0);
     connect(m_partTimer, &QTimer::timeout, this, &MainDashBoardPage::buildNextPart);
+    m_rebuildTimer = new QTimer(this);
+    m_rebuildTimer->setSingleShot(true);
+    m_rebuildTimer->setInterval(0);
+    connect(m_rebuildTimer, &QTimer::timeout, this, &MainDashBoardPage::rebuild);
     if (data)
         connect(data, &HomePageData::changed, this, [this] {
             const MonthBillList &list = m_data->list();
@@ -140,14 +145,9 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
                 return;
             }
             // Another month: its rows are painted first; the figures of the whole month follow
-            // in the next turn of the event loop.
-            if (!m_rebuildQueued) {
-                m_rebuildQueued = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_rebuildQueued = false;
-                    rebuild();
-                });
-            }
+            // in a later turn of the event loop. A timer rather than a queued call: the events
+            // queued by the rows' turn are handled first, and input gets its turn in between.
+            m_rebuildTimer->start();
         });
     rebuild();
 }
@@ -164,25 +164,18 @@ void MainDashBoardPage::setPieType(int type)
 
 std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const HomePageData &data)
 {
-    double largest = 0;
-    double smallest = std::numeric_limits<double>::max();
-    for (const BillPtr &b : data.list().dayList.billList) {
-        if (!b)
-            continue;
-        const BillStatItem it = BillStatItem::fromBill2(*b, false);
-        const double spend = it.spend + it.bxSpend + it.transfee;
-        if (spend <= 0)
-            continue;
-        largest = std::max(largest, spend);
-        smallest = std::min(smallest, spend);
-    }
-    if (smallest == std::numeric_limits<double>::max())
-        return {largest, std::nullopt};
-    return {largest, smallest};
+    return HomeMonthView::billRangeOf(data.list());
+}
+
+const HomeMonthView *MainDashBoardPage::madeForBook() const
+{
+    const HomeMonthView *made = m_data->made();
+    return made && HomeMonthView::sameFigures(made->book, BookManager::instance().currentBook) ? made : nullptr;
 }
 
 void MainDashBoardPage::rebuild()
 {
+    m_rebuildTimer->stop();
     m_partTimer->stop();
     if (!m_data) {
         for (int part = 0; part < PartCount; ++part)
@@ -215,11 +208,17 @@ void MainDashBoardPage::buildNextPart()
     case PieFigures: {
         m_pieStat.reset();
         if (loaded) {
-            DateFilter month;
-            month.setMonthFilter(list.year, list.month, false);
-            BookFilter book(BookManager::instance().currentBook);
-            m_pieStat = LocalStatHelper().processStatNow(month, book, list.dayList.billList);
-            m_pieStat->prepare();
+            // Made with the list on the reading worker, or made here when the list came another
+            // way or changed since.
+            const HomeMonthView *made = madeForBook();
+            m_pieStat = made ? made->categories
+                             : HomeMonthView::categoriesOf(list, BookManager::instance().currentBook,
+                                                           LocalStatHelper::viewerNow());
+            if (made) {
+                // Nothing was computed in this turn: the pie follows in it.
+                buildNextPart();
+                return;
+            }
         }
         m_partTimer->start();
         return;
@@ -313,25 +312,15 @@ QWidget *MainDashBoardPage::buildDailyCard(QWidget *parent)
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("dailyBarChartDashBoard"));
     col->addWidget(new StyledLabel(S::stat_title_spend_bar(), [](const Theme &t) { return t.bodyMedium.withSize(16).withWeight(700); }, c));
-    const auto [largest, smallest] = billRange(*m_data);
+    const HomeMonthView *made = madeForBook();
+    const auto [largest, smallest] = made ? made->billRange : billRange(*m_data);
     QString range = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
     if (smallest && *smallest > 0)
         range += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(*smallest);
     auto *rangeLabel = new StyledLabel(range, roles::bodySmall, c);
     rangeLabel->setObjectName(QStringLiteral("billRangeLine"));
     col->addWidget(rangeLabel);
-    std::vector<std::shared_ptr<DayStat>> days;
-    for (const BillListItem &item : m_data->list().dayList.itemList) {
-        auto group = std::dynamic_pointer_cast<BillGroupDay>(item.group);
-        if (!group)
-            continue;
-        auto d = std::make_shared<DayStat>();
-        d->datetime = group->time;
-        d->spend = group->getTotalSpend();
-        d->income = group->getTotalIncome();
-        d->count = 0;
-        days.push_back(d);
-    }
+    const std::vector<std::shared_ptr<DayStat>> days = made ? made->days : HomeMonthView::daysOf(m_data->list());
     DateFilter month;
     month.setMonthFilter(m_data->list().year, m_data->list().month, false);
     const auto &book = BookManager::instance().currentBook;

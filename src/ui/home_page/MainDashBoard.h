@@ -6,6 +6,7 @@
 #include <optional>
 
 class HomePageData;
+struct HomeMonthView;
 class QTimer;
 class QVBoxLayout;
 
@@ -25,8 +26,8 @@ public:
 
 private:
     // The cards are made anew over a few turns of the event loop, each replacing its own: a month
-    // of many bills never holds the window for all of them at once. The pie's figures take a
-    // turn of their own before its card.
+    // of many bills never holds the window for all of them at once. The pie's figures, unless
+    // made with the list on the reading worker, take a turn of their own before its card.
     enum Part { Tiles, Daily, PieFigures, Pie, Budget, PartCount };
     void rebuild();
     void buildNextPart();
@@ -35,6 +36,8 @@ private:
     QWidget *buildDailyCard(QWidget *parent);
     QWidget *buildPieCard(QWidget *parent);
     QWidget *buildBudgetCards(QWidget *parent);
+    // What was made of the month ahead, when made for the current book.
+    const HomeMonthView *madeForBook() const;
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
     QPointer<QWidget> m_parts[PartCount];
@@ -43,8 +46,8 @@ private:
     int m_nextPart = PartCount;
     QTimer *m_partTimer;
     int m_pieType = 0;
-    // The month the cards show, and whether their rebuild for another month is queued.
+    // The month the cards show, and their rebuild for another month, which waits a turn.
     qint64 m_builtYear = -1;
     qint64 m_builtMonth = -1;
-    bool m_rebuildQueued = false;
+    QTimer *m_rebuildTimer;
 };

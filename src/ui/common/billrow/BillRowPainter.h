@@ -26,6 +26,7 @@ struct RowOptions {
     // Whose list it is, for marking other members' bills; absent: the logged-in user. Rows made
     // on a worker name it, as the session is the GUI thread's.
     std::optional<QString> viewer;
+    bool operator==(const RowOptions &) const = default;
 };
 
 constexpr int kRowHeightOneLine = 52;

@@ -29,6 +29,30 @@ QList<Bill> plainBills(const QList<BillPtr> &bills)
             out.append(*b);
     return out;
 }
+
+// The bills waiting for sync, read by a worker with a read connection of its own: a thousand of
+// them take longer than a frame. Read on this thread when no such connection opens.
+QCoro::Task<SyncSet<Bill>> readUnSync(const QString &uid)
+{
+    DBProvider::db().database();
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    // Split there too: copying a thousand bills into the two lists takes milliseconds.
+    QFuture<std::optional<SyncSet<Bill>>> work = QtConcurrent::run([uid]() -> std::optional<SyncSet<Bill>> {
+        const ReadConnectionScope connection;
+        if (!connection.isOpen())
+            return std::nullopt;
+        try {
+            return DataSyncer::unSyncSetOf(BillDao().listUnSync(uid));
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
+            return std::nullopt;
+        }
+    });
+    std::optional<SyncSet<Bill>> set = co_await awaitFuture(work);
+    if (set)
+        co_return std::move(*set);
+    co_return co_await DataSyncer::instance().loadUnSyncData(uid);
+}
 } // namespace
 
 bool RangeBillListView::wantsMonth(int year, int month) const
@@ -149,30 +173,45 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
     // the base currency, which the worker may only take from the cache.
     DBProvider::db().database();
     UserApiConfigs::getBaseCurrency();
-    // A month of a large ledger takes longer than a frame to read and group: a worker with a
-    // read connection of its own does it, and the view gets it here.
+    RangeBillListView *v = view();
+    const RangeBillListView::MonthViewMaker make = v ? v->monthViewMaker() : RangeBillListView::MonthViewMaker();
+    // A month of a large ledger takes longer than a frame to read and group, and its thousands
+    // of rows longer than a frame to make: a worker with a read connection of its own does
+    // both, and the view swaps them in here.
+    struct Read {
+        std::shared_ptr<MonthBillList> list;
+        std::shared_ptr<const HomeMonthView> made;
+    };
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<std::shared_ptr<MonthBillList>> work =
-        QtConcurrent::run([withBudget, userId, book, year, month]() -> std::shared_ptr<MonthBillList> {
-            const ReadConnectionScope connection;
-            if (!connection.isOpen())
-                return nullptr;
-            try {
-                return readMonth(withBudget, userId, book, year, month);
-            } catch (const std::exception &e) {
-                logger::d(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
-                return nullptr;
-            }
-        });
+    QFuture<Read> work = QtConcurrent::run([withBudget, userId, book, year, month, make]() -> Read {
+        const ReadConnectionScope connection;
+        if (!connection.isOpen())
+            return {};
+        Read out;
+        try {
+            out.list = readMonth(withBudget, userId, book, year, month);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
+            return {};
+        }
+        try {
+            if (make)
+                out.made = make(*out.list);
+        } catch (const std::exception &e) {
+            // The view makes it itself then.
+            logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+        }
+        return out;
+    });
     const quint64 started = ++m_delivered;
-    std::shared_ptr<MonthBillList> list = co_await awaitFuture(work);
+    Read read = co_await awaitFuture(work);
     // Another list reached the view, or another read started, while this one was read: this
     // one is older.
-    if (!list || m_delivered != started)
+    if (!read.list || m_delivered != started)
         co_return;
-    if (auto *v = viewFor(year, month)) {
+    if (auto *shown = viewFor(year, month)) {
         ++m_delivered;
-        v->onGetData(list, true);
+        shown->onGetMonth(read.list, std::move(read.made));
     }
 }
 
@@ -198,16 +237,19 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     // sync pass runs between reading the bills and storing the answer.
     DataSyncer &syncer = DataSyncer::instance();
     SyncPass pass = co_await syncer.acquirePass();
-    if (home_hooks::userId() != uid || home_hooks::currentBookId() != bookId) {
-        // A pass may hold the slot until its deadline: the user logged out (or another logged in)
-        // or the book changed meanwhile. That session's bills must not go out under this one.
+    const auto sessionMoved = [&] { return home_hooks::userId() != uid || home_hooks::currentBookId() != bookId; };
+    SyncSet<Bill> unsync;
+    if (!sessionMoved())
+        unsync = co_await readUnSync(uid);
+    if (sessionMoved()) {
+        // A pass may hold the slot until its deadline, and the pending bills are read aside: the
+        // user logged out (or another logged in) or the book changed meanwhile. That session's bills must not go out under this one.
         pass.reset();
         logger::d(QStringLiteral("month list of book %1 not asked: session or book changed").arg(bookId));
         if (auto *v = viewFor(year, month))
             v->onGetData(nullptr, false);
         co_return;
     }
-    const SyncSet<Bill> unsync = co_await syncer.loadUnSyncData(uid);
     req.changed = unsync.changeList;
     req.deleted = unsync.delList;
 

@@ -4,7 +4,10 @@
 #include "mvp/mvp.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <memory>
+
+struct HomeMonthView;
 
 // The view of the month list presenter: a list, or nothing after a failed server load.
 class RangeBillListView : public IView {
@@ -13,6 +16,17 @@ public:
     // Whether the view still shows that month. The home's views show the home month; a load of
     // a month the user has left since is not handed to them.
     virtual bool wantsMonth(int year, int month) const;
+    // Makes, on the worker that read a month from the database, what the view would otherwise
+    // make of the list on the interface thread. Asked on the interface thread as the read
+    // starts; the function takes nothing from widgets or the session. Empty: nothing is made.
+    using MonthViewMaker = std::function<std::shared_ptr<const HomeMonthView>(const MonthBillList &)>;
+    virtual MonthViewMaker monthViewMaker() const { return {}; }
+    // A month read from the database with what the maker made of it (null when nothing was).
+    virtual void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made)
+    {
+        Q_UNUSED(made)
+        onGetData(list, true);
+    }
 };
 
 class RangeBillListPresenter : public IPresenter<RangeBillListView> {
