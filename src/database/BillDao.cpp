@@ -592,6 +592,11 @@ struct SqlBillFields {
     }
     std::optional<Json> extra() const
     {
+        // Most bills keep no extra: no JSON text to make and parse for those.
+        const StatementRow::Kind k = kind(bill_fields::Extra);
+        if (k == StatementRow::Null ||
+            (k == StatementRow::Text && row.text(at(bill_fields::Extra)) == QLatin1String("null")))
+            return std::nullopt;
         const Json cellJson = TableAccess::cellToJson(cell(bill_fields::Extra), false);
         return json_utils::string_to_map(&cellJson);
     }
@@ -629,8 +634,16 @@ template<typename Out>
 class BillReader {
 public:
     BillReader(Out &bills, const std::function<bool(const Bill &)> &filter) : m_bills(bills), m_filter(filter) {}
+    // Consulted every kStopSlice rows: true ends the read with ReadStopped.
+    std::function<bool()> stop;
+
     void operator()(const StatementRow &row)
     {
+        if (stop && ++m_sinceCheck >= BillDao::kStopSlice) {
+            m_sinceCheck = 0;
+            if (stop())
+                throw BillDao::ReadStopped();
+        }
         if (!m_mapped) {
             m_column = columnsOf(row);
             m_mapped = true;
@@ -650,6 +663,7 @@ private:
     const std::function<bool(const Bill &)> &m_filter;
     std::array<int, bill_fields::ColCount> m_column{};
     bool m_mapped = false;
+    int m_sinceCheck = 0;
 };
 } // namespace
 
@@ -666,11 +680,13 @@ Out BillDao::queryBillsAs(const std::optional<QString> &where, const QVariantLis
 }
 
 template<typename Out>
-Out BillDao::statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory) const
+Out BillDao::statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory,
+                              const std::function<bool()> &stop) const
 {
     Out bills;
     const std::function<bool(const Bill &)> none;
     BillReader<Out> reader(bills, none);
+    reader.stop = stop;
     TableAccess::eachRow(sql, args, std::ref(reader));
     if (loadCategory)
         attachCategories(bills);
@@ -816,7 +832,8 @@ QList<Bill> BillDao::listByPackId(const QString &userId, qint64 packId) const
                       {userId, packId, qint64(0)}, kTimeDesc, true);
 }
 
-QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId, int limit) const
+QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId, int limit,
+                                    const std::function<bool()> &stop) const
 {
     // The bills as the account, as the source of a transfer and as its target, each read along
     // its (account, time) index and merged newest first: nothing is sorted, and the newest page
@@ -833,7 +850,7 @@ QList<BillPtr> BillDao::listByAsset(const QString &userId, qint64 assetId, int l
         sql += QStringLiteral(" LIMIT ?");
         args << qint64(limit);
     }
-    return statementBillsAs<QList<BillPtr>>(sql, args, true);
+    return statementBillsAs<QList<BillPtr>>(sql, args, true, stop);
 }
 
 QList<Bill> BillDao::loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const

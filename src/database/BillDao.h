@@ -136,8 +136,14 @@ public:
     QList<Bill> listByPackId(const QString &userId, qint64 packId) const;
     // Shared records: an account's bills can be tens of thousands, which the detail page groups
     // as they are, without a list of whole bills growing first.
-    // limit >= 0: only the newest `limit` bills.
-    QList<BillPtr> listByAsset(const QString &userId, qint64 assetId, int limit = -1) const;
+    // limit >= 0: only the newest `limit` bills. A long read asks `stop` (when given) every
+    // kStopSlice rows and ends with ReadStopped once it answers true: nobody wants the rest.
+    QList<BillPtr> listByAsset(const QString &userId, qint64 assetId, int limit = -1,
+                               const std::function<bool()> &stop = {}) const;
+    static constexpr int kStopSlice = 2000;
+    struct ReadStopped : std::exception {
+        const char *what() const noexcept override { return "read stopped"; }
+    };
     QList<Bill> loadBaoxiao(const QString &userId, qint64 bookId, bool reimbursed) const;
     // A keyword search read newest first, slice by slice along the book's time: each slice holds
     // the matches among the next `budget` bills of the book (more when bills share a second), so
@@ -193,7 +199,8 @@ private:
                                  const std::optional<BookConfig> &config) const;
     // The bills of any select whose columns are those of user_bill.
     template<typename Out>
-    Out statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory) const;
+    Out statementBillsAs(const QString &sql, const QVariantList &args, bool loadCategory,
+                         const std::function<bool()> &stop = {}) const;
     template<typename Out>
     Out queryBillsAs(const std::optional<QString> &where, const QVariantList &args, const QString &order,
                      bool loadCategory, const std::function<bool(const Bill &)> &filter, int limit) const;

@@ -96,10 +96,12 @@ QSqlDatabase DBProvider::database()
 void DBProvider::close()
 {
     // Workers of the global pool and the kept reading thread read and write through connections
-    // of their own.
+    // of their own. Long reads see the flag and end early instead of holding the close.
+    m_closing.store(true, std::memory_order_relaxed);
     QThreadPool::globalInstance()->waitForDone();
     read_worker::stop();
     closeForTest();
+    m_closing.store(false, std::memory_order_relaxed);
 }
 
 void DBProvider::closeForTest()

@@ -2,6 +2,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 
 // Owner of the one connection to the local database file keloraapp.db. It opens the file
 // the first time anybody asks for it, creates the schema in a new file and brings an older
@@ -30,6 +31,8 @@ public:
     // Changes whenever the connection is closed: what is kept in memory about the open file
     // (not in the file) is dropped when this differs.
     quint64 generation() const { return m_generation; }
+    // True while close() waits for the workers: a long read asked on any thread ends early.
+    bool isClosing() const { return m_closing.load(std::memory_order_relaxed); }
 
     static QString _buildAppendColumn(const QString &table, const QString &column, const QString &type,
                                       const QVariant &defaultValue);
@@ -63,4 +66,5 @@ private:
 
     bool m_open = false;
     quint64 m_generation = 0;
+    std::atomic<bool> m_closing{false};
 };

@@ -835,6 +835,48 @@ private slots:
         QCOMPARE(ids(dao.listByAsset("u1", 3, 0)), QList<qint64>{});
     }
 
+    // A long statement asks whether it is still wanted between slices of rows, and ends at the
+    // first slice after the answer turns: a closed page or a closing file holds no thread.
+    void accountStatementStops_data()
+    {
+        QTest::addColumn<int>("stopAtAsk"); // 0: never
+        QTest::addColumn<int>("asks");
+        QTest::addColumn<bool>("stopped");
+        QTest::newRow("wanted to the end") << 0 << 2 << false;
+        QTest::newRow("stopped at the first slice") << 1 << 1 << true;
+        QTest::newRow("stopped at the second slice") << 2 << 2 << true;
+    }
+    void accountStatementStops()
+    {
+        QFETCH(int, stopAtAsk);
+        QFETCH(int, asks);
+        QFETCH(bool, stopped);
+        const int total = 2 * BillDao::kStopSlice + 5;
+        QList<Bill> bills;
+        for (int i = 1; i <= total; ++i) {
+            B row{i, "u1", -1, 1, at(2024, 5, 1) + i};
+            row.assetid = 3;
+            bills << make(row);
+        }
+        BillDao dao;
+        dao.saveAll(bills);
+        int asked = 0;
+        bool threw = false;
+        QList<BillPtr> read;
+        try {
+            read = dao.listByAsset("u1", 3, -1, [&] { return ++asked == stopAtAsk; });
+        } catch (const BillDao::ReadStopped &) {
+            threw = true;
+        }
+        QCOMPARE(asked, asks);
+        QCOMPARE(threw, stopped);
+        QCOMPARE(int(read.size()), stopped ? 0 : total);
+        if (!stopped)
+            QCOMPARE(read.first()->id, std::optional<qint64>(total));
+        // The newest page is never cut short.
+        QCOMPARE(int(dao.listByAsset("u1", 3, 10, [] { return true; }).size()), 10);
+    }
+
     // Read slice by slice along the book's time, a search finds what it finds at once and in the
     // same order (newest first, and the later stored of one second first), also where a slice ends
     // inside a second that several bills share.

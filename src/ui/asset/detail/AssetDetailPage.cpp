@@ -66,13 +66,16 @@ QList<Bill> answeredBills(const QString &uid, const QList<Bill> &bills)
 }
 
 // The stored bills of an account, newest first (limit >= 0: only so many), on a reading thread;
-// none when they cannot be read.
-QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit)
+// none when they cannot be read. A read that `stop` ends throws BillDao::ReadStopped.
+QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit,
+                              const std::function<bool()> &stop = {})
 {
     try {
         if (read_connection::ofThisThread().isEmpty())
             throw DbError(QStringLiteral("the database cannot be read"));
-        return BillDao().listByAsset(uid, assetId, limit);
+        return BillDao().listByAsset(uid, assetId, limit, stop);
+    } catch (const BillDao::ReadStopped &) {
+        throw;
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
         return {};
@@ -372,10 +375,22 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
         LocalPart out;
         if (wanted->load() != no)
             return out;
-        // Read before on this thread (the first jobs run in order) or read now.
-        const QList<BillPtr> bills =
-            given.isValid() && given.isFinished() ? given.takeResult() : readAssetBills(uid, assetId, limit);
+        // A read nobody wants any more (the page closed or read again, the file closing) ends
+        // between slices of rows and between its steps, so it holds no thread for long.
+        const auto stopped = [wanted, no] { return wanted->load() != no || DBProvider::db().isClosing(); };
+        QList<BillPtr> bills;
+        try {
+            // Read before on this thread (the first jobs run in order) or read now.
+            bills = given.isValid() && given.isFinished() ? given.takeResult()
+                                                          : readAssetBills(uid, assetId, limit, stopped);
+        } catch (const BillDao::ReadStopped &) {
+            return out;
+        }
+        if (stopped())
+            return out;
         list->refresh(bills);
+        if (stopped())
+            return out;
         out.body = bodyOf(*list, inOut, options);
         out.list = std::move(list);
         out.count = int(bills.size());
