@@ -1,8 +1,12 @@
 // Times a year's statistics and those of all dates on a generated ledger (bench/common/Ledger)
 // of 100,000 bills, then of the same ledger grown to 1,000,000:
 //  - the engine's figures (LocalStatHelper::statNow) of the user's own book;
-//  - on the statistics page at desktop width, from choosing the period to the figures painted,
-//    and the longest hold of the interface thread meanwhile;
+//  - on the statistics page at desktop width, from choosing the period to the end of the page's
+//    own paint pass that first paints the period's spend total in the summary, and the longest
+//    hold of the interface thread meanwhile. (It once waited for the figures to be set, then for
+//    the rest of that turn of the event loop, which also builds the card that follows the
+//    summary, and then repainted the whole window itself: its own work, a second paint of what
+//    the page had painted already, was counted as the page's.)
 // each against its bare counterpart, the per-category-and-month aggregate of the same bills
 // through the sqlite3 C API, with the ratio.
 //
@@ -25,6 +29,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/stat/BillStatPage.h"
 #include "ui/stat/StatPresenter.h"
+#include "ui/stat/StatTopItemsWidget.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -38,6 +43,42 @@ struct Period {
     const char *name = "";
     DateFilter date;
     qint64 spendCount = 0;
+    QString spendText; // as the summary writes the period's spend
+};
+
+// Notes the end of the event (outermost, as a paint pass of the window) during which a summary
+// cell first painted the awaited text.
+class BenchApp : public QApplication {
+public:
+    using QApplication::QApplication;
+    void expect(const QString &text, const QElapsedTimer *clock)
+    {
+        m_text = text;
+        m_clock = clock;
+        m_seen = false;
+        m_paintedMs = -1;
+    }
+    double paintedMs() const { return m_paintedMs; }
+    bool notify(QObject *receiver, QEvent *e) override
+    {
+        if (!m_clock || m_paintedMs >= 0)
+            return QApplication::notify(receiver, e);
+        if (e->type() == QEvent::Paint && receiver->objectName() == QLatin1String("summaryCell")
+            && receiver->property("value").toString() == m_text)
+            m_seen = true;
+        ++m_depth;
+        const bool done = QApplication::notify(receiver, e);
+        if (--m_depth == 0 && m_seen)
+            m_paintedMs = m_clock->nsecsElapsed() / 1e6;
+        return done;
+    }
+
+private:
+    QString m_text;
+    const QElapsedTimer *m_clock = nullptr;
+    bool m_seen = false;
+    double m_paintedMs = -1;
+    int m_depth = 0;
 };
 
 // Best wall time; the best processor time of this thread in *cpuMs.
@@ -73,20 +114,23 @@ struct PageFigures {
 };
 
 // Chooses the period on the page as its filter list does and waits for its figures, painted.
-void choose(HomeWindow &w, BillStatPage *page, const Period &p, StallWatch &watch, PageFigures *out)
+void choose(BenchApp &app, BillStatPage *page, const Period &p, StallWatch &watch, PageFigures *out)
 {
     watch.restart();
     QElapsedTimer t;
     t.start();
+    app.expect(p.spendText, &t);
     page->onGetFilter(&p.date, nullptr, nullptr);
-    if (!bench_support::waitUntil([&] { return page->statistics().spendcount.value_or(-1) == p.spendCount; })) {
-        std::fprintf(stderr, "the page never showed the figures of %s (%lld spend bills shown, %lld expected)\n", p.name,
-                     page->statistics().spendcount.value_or(-1), p.spendCount);
+    const bool painted = bench_support::waitUntil([&] { return app.paintedMs() >= 0; });
+    const double paintedMs = app.paintedMs();
+    app.expect(QString(), nullptr);
+    if (!painted || page->statistics().spendcount.value_or(-1) != p.spendCount) {
+        std::fprintf(stderr, "the page never painted the figures of %s (%lld spend bills shown, %lld expected)\n",
+                     p.name, page->statistics().spendcount.value_or(-1), p.spendCount);
         std::exit(3);
     }
-    w.repaint();
     if (out) {
-        out->shownMs = std::min(out->shownMs, t.nsecsElapsed() / 1e6);
+        out->shownMs = std::min(out->shownMs, paintedMs);
         out->stallMs = std::max(out->stallMs, watch.longestMs());
     }
 }
@@ -96,7 +140,7 @@ void choose(HomeWindow &w, BillStatPage *page, const Period &p, StallWatch &watc
 int main(int argc, char **argv)
 {
     const auto folders = bench_support::prepareProcess();
-    QApplication app(argc, argv);
+    BenchApp app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, 2);
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
@@ -129,8 +173,11 @@ int main(int argc, char **argv)
         const double genMs = bench_ledger::growTo(size);
         std::printf("\n== ledger of %lld bills (%d in the shown month), generated in %.0f ms\n", bench_ledger::size(),
                     bench_ledger::kInMonth, genMs);
-        for (Period *p : {&month, &year, &all})
-            p->spendCount = LocalStatHelper().statNow(&p->date, &own, nullptr).spendcount.value_or(0);
+        for (Period *p : {&month, &year, &all}) {
+            const TimeRangeStatistics s = LocalStatHelper().statNow(&p->date, &own, nullptr);
+            p->spendCount = s.spendcount.value_or(0);
+            p->spendText = StatTopItemsWidget::getValue(s.totalspend.value_or(0) + s.totaltransfee.value_or(0));
+        }
         if (!page) {
             page = new BillStatPage(bench_ledger::kYear, bench_ledger::kMonth);
             w.pushPage(page);
@@ -145,8 +192,8 @@ int main(int argc, char **argv)
                 bestOf(rounds, [&] { s = LocalStatHelper().statNow(&p->date, &own, nullptr); }, &engineCpu);
             PageFigures shown;
             for (int r = 0; r < rounds; ++r) {
-                choose(w, page, month, watch, nullptr);
-                choose(w, page, *p, watch, &shown);
+                choose(app, page, month, watch, nullptr);
+                choose(app, page, *p, watch, &shown);
             }
             std::printf("%s: %lld spend bills\n", p->name, p->spendCount);
             std::printf("  bare per-category-and-month aggregate  %9.2f ms (%lld groups)\n", bare, groups);

@@ -541,6 +541,40 @@ private slots:
         QCOMPARE(dump(fromWorker), expected);
     }
 
+    // A period of up to a year reads on the reading thread's kept connection, which holds the
+    // pages of the read before; all dates read aside, each time on a connection of their own.
+    void readsKeepTheirConnection_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("month") << 0 << true;
+        QTest::newRow("year") << 1 << true;
+        QTest::newRow("all dates") << 2 << false;
+    }
+    void readsKeepTheirConnection()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, kept);
+        storeLedger(ledger());
+        DateFilter d;
+        if (kind == 0)
+            d.setMonthFilter(2024, 5, false);
+        else if (kind == 1)
+            d.setYearFilter(2024, false);
+        QCOMPARE(d.isAll(), kind == 2);
+        BookFilter one;
+        one.books = {Book(-1)};
+        QStringList used;
+        LocalStatHelper::setBeforeReadForTest([&used] { used << read_connection::ofThisThread(); });
+        auto restore = qScopeGuard([] { LocalStatHelper::setBeforeReadForTest({}); });
+        const QString expected = dump(statOf(d, one));
+        for (int i = 0; i < 2; ++i)
+            QCOMPARE(dump(QCoro::waitFor(LocalStatHelper().stat({&d, &one}))), expected);
+        QCOMPARE(used.size(), 2);
+        QVERIFY(!used[0].isEmpty());
+        QCOMPARE(used[0] == used[1], kept);
+    }
+
     void yearMonthRowsAndAverage()
     {
         storeLedger({{1, 3, 0, 100, 1, nullptr, -1, "u1", "", 1, 3}, {2, 4, 1, 40, 4, nullptr, -1, "u1", "", 1, 3},

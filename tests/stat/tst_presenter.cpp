@@ -165,7 +165,8 @@ private slots:
     }
 
     // The page is closed while its local figures are still read: nothing reaches it, nothing
-    // is asked of the server, and the worker's connection is closed all the same.
+    // is asked of the server, and no connection is left open beyond the one the reading thread
+    // keeps from one read to the next.
     void closedWhileReadingLocally_data()
     {
         QTest::addColumn<bool>("loggedIn");
@@ -183,7 +184,15 @@ private slots:
         mine.userid = QString::fromLatin1(FakeServer::kDemoUid);
         mine.time = at(2024, 5, 10);
         QVERIFY(BillDao().insert(make(mine)));
+        {
+            // An ordinary read first, so that the reading thread's own connection is counted.
+            DateFilter may;
+            may.setMonthFilter(2024, 5, false);
+            const BookFilter books{Book(-1)};
+            nettest::run(LocalStatHelper().stat({&may, &books}));
+        }
         const int connectionsBefore = openReadConnections();
+        QVERIFY(connectionsBefore <= 1);
         // The worker waits in its reading until the page is gone (at most 5 s, so a reading on
         // this thread cannot hang the test).
         auto entered = std::make_shared<QSemaphore>();

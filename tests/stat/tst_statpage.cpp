@@ -20,6 +20,7 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
 #include "ui/stat/StatCharts.h"
+#include "ui/stat/StatTopItemsWidget.h"
 #include "ui/stat/StatModule.h"
 #include "ui/stat/StatSheets.h"
 #include "ui/theme/AppTheme.h"
@@ -448,6 +449,56 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(card && card->isVisibleTo(page));
         QVERIFY(table && table->isVisibleTo(page));
+        delete w;
+    }
+
+    // New figures are painted in the turn they arrive, before the cards of the figures before
+    // go: those are hidden at once and none of them is painted beside the new summary.
+    void newFiguresPaintedInTheirTurn()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<stat_cards::ChartWrapper> card =
+            findShown<stat_cards::ChartWrapper>(page, QStringLiteral("dailyChartCard"));
+        QPointer<QWidget> table = page->findChild<QWidget *>(QStringLiteral("statTable"));
+        QVERIFY(card && table);
+        QWidget *oldCell = findShown(page, QStringLiteral("summaryCell"));
+        QVERIFY(oldCell);
+        const int cellHeight = oldCell->height();
+        TimeRangeStatistics changed = page->statistics();
+        changed.totalspend = changed.totalspend.value_or(0) + 1;
+        const QString spendText = StatTopItemsWidget::getValue(changed.totalspend.value_or(0)
+                                                               + changed.totaltransfee.value_or(0));
+        struct PaintLog : QObject {
+            QString text;
+            int summary = 0, oldCards = 0;
+            QList<QPointer<QWidget>> old;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() != QEvent::Paint)
+                    return false;
+                if (o->objectName() == QLatin1String("summaryCell") && o->property("value").toString() == text)
+                    ++summary;
+                for (const QPointer<QWidget> &w : std::as_const(old))
+                    if (w && (o == w || w->isAncestorOf(qobject_cast<QWidget *>(o))))
+                        ++oldCards;
+                return false;
+            }
+        } log;
+        log.text = spendText;
+        log.old = {card.data(), table.data()};
+        qApp->installEventFilter(&log);
+        page->onGetData(changed);
+        QVERIFY(log.summary > 0);
+        // Laid out at its own height, not stretched over the room the cards after it will take.
+        for (QWidget *c : page->findChildren<QWidget *>(QStringLiteral("summaryCell")))
+            if (c->isVisible())
+                QCOMPARE(c->height(), cellHeight);
+        QVERIFY(card && !card->isVisible());
+        QVERIFY(table && !table->isVisible());
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        qApp->removeEventFilter(&log);
+        QCOMPARE(log.oldCards, 0);
         delete w;
     }
 

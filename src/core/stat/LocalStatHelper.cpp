@@ -14,6 +14,7 @@
 #include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
@@ -24,9 +25,7 @@
 #include <QHash>
 #include <QHashFunctions>
 #include <QMutex>
-#include <QPromise>
 #include <QSet>
-#include <QThreadPool>
 #include <algorithm>
 #include <deque>
 #include <exception>
@@ -746,10 +745,8 @@ TimeRangeStatistics runJob(const StatJob &job)
     return engine.finish(job.plan);
 }
 
-struct StatOutcome {
-    std::optional<TimeRangeStatistics> stats;
-    std::exception_ptr error;
-};
+// Longer than a leap year: the period reads aside.
+constexpr qint64 kLongRangeSec = 367 * 86400;
 
 QMutex &beforeReadMutex()
 {
@@ -881,29 +878,21 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
         QMutexLocker lock(&beforeReadMutex());
         job->beforeRead = beforeReadHook();
     }
-    auto promise = std::make_shared<QPromise<StatOutcome>>();
-    QFuture<StatOutcome> work = promise->future();
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, job = std::move(*job)] {
-        StatOutcome out;
-        try {
-            // Closed on this thread, before the answer goes out.
-            const ReadConnectionScope connection;
-            if (!connection.isOpen())
-                throw DbError(QStringLiteral("the database cannot be read"));
-            if (job.beforeRead)
-                job.beforeRead();
-            out.stats = runJob(job);
-        } catch (...) {
-            out.error = std::current_exception();
-        }
-        promise->addResult(std::move(out));
-        promise->finish();
-    });
-    StatOutcome out = co_await awaitFuture(work);
-    if (out.error)
-        std::rethrow_exception(out.error);
-    co_return std::move(*out.stats);
+    // A period of up to a year reads on the reading thread, whose connection stays open, maps the
+    // file and keeps the pages it read last: a fresh connection would read every page again. A
+    // longer one (all dates: seconds at a million bills) reads aside on a connection of its own,
+    // so that the short reads queued on that thread are not held up behind it.
+    const bool longRange = job->plan.allDates || job->plan.end - job->plan.start > kLongRangeSec;
+    auto read = [job = std::move(*job)] {
+        if (read_connection::ofThisThread().isEmpty())
+            throw DbError(QStringLiteral("the database cannot be read"));
+        if (job.beforeRead)
+            job.beforeRead();
+        return runJob(job);
+    };
+    QFuture<TimeRangeStatistics> work = longRange ? read_worker::runAside(std::move(read))
+                                                  : read_worker::run(std::move(read));
+    co_return co_await awaitFuture(work);
 }
 
 TimeRangeStatistics LocalStatHelper::statNow(const DateFilter *date, const BookFilter *books,

@@ -31,6 +31,7 @@
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -630,6 +631,42 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
     m_stat = std::move(stat);
     m_hasData = true;
     rebuildList();
+    paintSummaryNow();
+}
+
+namespace {
+// Places the widgets inside w now, from the outside in, as their layouts would in later turns.
+void layOutNow(QWidget *w)
+{
+    if (QLayout *l = w->layout())
+        l->activate();
+    for (QObject *o : w->children())
+        if (auto *child = qobject_cast<QWidget *>(o); child && !child->isWindow() && child->layout())
+            layOutNow(child);
+}
+} // namespace
+
+void BillStatPage::paintSummaryNow()
+{
+    // The new figures are painted in this turn, laid out and shown at once rather than by the
+    // events that would place and show them later: other work waiting in the queue (the cards
+    // of the figures before going away) would otherwise come first. The cards after the
+    // summary follow from the next turn on.
+    if (!m_scroll || !m_listLayout || !m_scroll->isVisible())
+        return;
+    QList<QWidget *> shown;
+    for (int i = 0; i < m_listLayout->count(); ++i)
+        if (QWidget *w = m_listLayout->itemAt(i)->widget(); w && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            w->show();
+            shown << w;
+        }
+    m_listLayout->activate();
+    // The list takes its new height as the scroll area would give it on the posted request.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    for (QWidget *w : std::as_const(shown))
+        layOutNow(w);
+    m_scroll->viewport()->repaint();
 }
 
 void BillStatPage::setCateType(int type)
@@ -739,7 +776,9 @@ void BillStatPage::rebuildList()
     m_memberCard = nullptr;
     m_chartCard = nullptr;
     m_chartPlace = -1;
-    base::clearLayout(m_listLayout);
+    // The cards of the figures before are hidden at once: none of them is painted beside the
+    // new figures while they wait to be deleted.
+    base::clearLayout(m_listLayout, base::LayoutClear::Hidden);
     QWidget *host = m_listLayout->parentWidget();
     const TimeRangeStatistics &s = m_stat;
     const DateFilter &date = m_filters->date;
@@ -777,6 +816,8 @@ void BillStatPage::rebuildList()
         });
         m_listLayout->addWidget(m_memberCard);
     }
+    // The room below the cards: the summary keeps its own height while the cards after it come.
+    m_listLayout->addStretch(1);
     // The chart, the category card and the table stand also for a period without bills, with
     // their empty state. Each follows in a turn of its own, so that the figures above are
     // painted first and no turn holds the window for long.
@@ -809,6 +850,11 @@ void BillStatPage::appendNextPart()
     queueNextPart();
 }
 
+void BillStatPage::appendPart(QWidget *part)
+{
+    m_listLayout->insertWidget(m_listLayout->count() - 1, part);
+}
+
 void BillStatPage::appendChart()
 {
     QWidget *host = m_listLayout->parentWidget();
@@ -823,7 +869,7 @@ void BillStatPage::appendChart()
     m_chartCard = new stat_cards::ChartWrapper(daily, type, m_filters->date,
                                                daily ? m_filters->books.getBookConfig() : std::nullopt, s, host, mode);
     m_chartHadData = m_hasData;
-    m_listLayout->addWidget(m_chartCard);
+    appendPart(m_chartCard);
 }
 
 bool BillStatPage::showsDays() const
@@ -863,7 +909,7 @@ void BillStatPage::appendCategories()
                                                  },
                                                  group));
         }
-        m_listLayout->addWidget(group);
+        appendPart(group);
     }
 }
 
@@ -914,9 +960,8 @@ void BillStatPage::appendTable()
     }
     if (D == 0 && M == 0)
         tl->addWidget(stat_cards::buildEmptyTableEnd(table));
-    m_listLayout->addWidget(table);
-    m_listLayout->addSpacing(48 + 64);
-    m_listLayout->addStretch(1);
+    appendPart(table);
+    m_listLayout->insertSpacing(m_listLayout->count() - 1, 48 + 64);
 }
 
 void BillStatPage::onClickCateStatLayout(const std::shared_ptr<CategoryStat> &stat, int index)

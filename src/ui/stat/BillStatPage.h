@@ -126,10 +126,14 @@ private:
     void buildFrame();
     KLAppBar *buildAppBar();
     void rebuildList();
+    // Paints the summary just built before anything else runs.
+    void paintSummaryNow();
     // The list after its summary, one part per turn of the event loop: the chart, the category
     // card, the day or month table.
     void queueNextPart();
     void appendNextPart();
+    // Before the stretch that ends the list.
+    void appendPart(QWidget *part);
     void appendChart();
     void appendCategories();
     void appendTable();
