@@ -1,6 +1,7 @@
 #include "database/ReadWorker.h"
 
 #include "database/DBProvider.h"
+#include "database/DbError.h"
 #include "database/ReadConnection.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,12 @@ void stop()
 
 namespace detail {
 void post(std::function<void()> job) { reader().post(std::move(job)); }
+
+void requireConnection()
+{
+    if (read_connection::ofThisThread().isEmpty())
+        throw DbError(QStringLiteral("the database cannot be read"));
+}
 
 void postAside(std::function<void()> job)
 {

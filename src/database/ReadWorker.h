@@ -15,7 +15,8 @@ namespace read_worker {
 
 // Runs fn on the reading thread, with its connection in place for the access classes. Call it on
 // the interface thread after that thread opened the file (it creates and upgrades the schema).
-// The future carries fn's result, or what it threw.
+// The future carries fn's result, or what it threw; a DbError when the connection did not open
+// (fn does not run then).
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
@@ -32,6 +33,8 @@ void stop();
 namespace detail {
 void post(std::function<void()> job);
 void postAside(std::function<void()> job);
+// Throws DbError when the calling thread has no read connection open.
+void requireConnection();
 
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<void()>))
@@ -44,6 +47,7 @@ QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<v
         // A read that throws after all (out of memory) still ends its future: its awaiter
         // gets the error instead of waiting for ever.
         try {
+            requireConnection();
             promise->addResult(fn());
         } catch (...) {
             promise->setException(std::current_exception());

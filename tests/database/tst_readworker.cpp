@@ -2,9 +2,13 @@
 // once it was replaced; a read beside it has a connection of its own for the length of the read.
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
+#include "database/DBProvider.h"
+#include "database/DbError.h"
 #include "database/ReadConnection.h"
 #include "database/ReadWorker.h"
 #include "database/TableAccess.h"
+
+#include <QFile>
 
 namespace {
 
@@ -74,6 +78,20 @@ private slots:
         QCOMPARE(aside.rows, reader.rows);
         // The connection lasted for that read only.
         QVERIFY(wait(read_worker::runAside(countKeys)).connection != aside.connection);
+    }
+
+    // No connection opens (the file is gone): the read does not run on whatever connection the
+    // thread would find, and its future ends with the error.
+    void aReadWithoutAConnectionEndsWithTheError()
+    {
+        QVERIFY(QFile::remove(DBProvider::databasePath()));
+        bool ran = false;
+        QFuture<Seen> f = read_worker::runAside([&ran] {
+            ran = true;
+            return countKeys();
+        });
+        QVERIFY_THROWS_EXCEPTION(DbError, f.waitForFinished());
+        QVERIFY(!ran);
     }
 };
 

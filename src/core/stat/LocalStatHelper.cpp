@@ -13,7 +13,6 @@
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
-#include "database/ReadConnection.h"
 #include "database/ReadWorker.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
@@ -884,8 +883,6 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
     // so that the short reads queued on that thread are not held up behind it.
     const bool longRange = job->plan.allDates || job->plan.end - job->plan.start > kLongRangeSec;
     auto read = [job = std::move(*job)] {
-        if (read_connection::ofThisThread().isEmpty())
-            throw DbError(QStringLiteral("the database cannot be read"));
         if (job.beforeRead)
             job.beforeRead();
         return runJob(job);

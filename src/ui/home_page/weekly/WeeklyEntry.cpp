@@ -6,7 +6,7 @@
 #include "bean/filter/DateFilter.h"
 #include "utils/Clock.h"
 #include "database/DBProvider.h"
-#include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
@@ -17,7 +17,6 @@
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <exception>
 #include <stdexcept>
 
@@ -238,20 +237,19 @@ void WeeklyEntryDataHolder::startRead(int gen)
     auto *watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, gen, entry] {
         watcher->deleteLater();
-        finish(gen, entry, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run([userId, bookId, range = *range, failure]() -> Read {
-        Read out;
+        Read read;
         try {
-            if (!failure.isEmpty())
-                throw std::runtime_error(failure.toStdString());
-            const ReadConnectionScope connection;
-            if (!connection.isOpen())
-                throw std::runtime_error("the database cannot be read");
-            out.bills = WeeklyEntryHelper::readBills(userId, bookId, range);
+            read = watcher->result();
         } catch (const std::exception &e) {
-            out.error = QString::fromUtf8(e.what());
+            read.error = QString::fromUtf8(e.what());
         }
+        finish(gen, entry, read);
+    });
+    watcher->setFuture(read_worker::runAside([userId, bookId, range = *range, failure]() -> Read {
+        if (!failure.isEmpty())
+            throw std::runtime_error(failure.toStdString());
+        Read out;
+        out.bills = WeeklyEntryHelper::readBills(userId, bookId, range);
         return out;
     }));
 }

@@ -5,7 +5,7 @@
 #include "core/async/AwaitFuture.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
-#include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
@@ -17,7 +17,6 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
-#include <QtConcurrent>
 
 namespace {
 QList<Bill> plainBills(const QList<BillPtr> &bills)
@@ -35,22 +34,15 @@ QList<Bill> plainBills(const QList<BillPtr> &bills)
 QCoro::Task<SyncSet<Bill>> readUnSync(const QString &uid)
 {
     DBProvider::db().database();
-    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
     // Split there too: copying a thousand bills into the two lists takes milliseconds.
-    QFuture<std::optional<SyncSet<Bill>>> work = QtConcurrent::run([uid]() -> std::optional<SyncSet<Bill>> {
-        const ReadConnectionScope connection;
-        if (!connection.isOpen())
-            return std::nullopt;
-        try {
-            return DataSyncer::unSyncSetOf(BillDao().listUnSync(uid));
-        } catch (const std::exception &e) {
-            logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
-            return std::nullopt;
-        }
-    });
-    std::optional<SyncSet<Bill>> set = co_await awaitFuture(work);
-    if (set)
-        co_return std::move(*set);
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<SyncSet<Bill>> work =
+        read_worker::runAside([uid] { return DataSyncer::unSyncSetOf(BillDao().listUnSync(uid)); });
+    try {
+        co_return co_await awaitFuture(work);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
+    }
     co_return co_await DataSyncer::instance().loadUnSyncData(uid);
 }
 } // namespace
@@ -183,10 +175,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
         std::shared_ptr<const HomeMonthView> made;
     };
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<Read> work = QtConcurrent::run([withBudget, userId, book, year, month, make]() -> Read {
-        const ReadConnectionScope connection;
-        if (!connection.isOpen())
-            return {};
+    QFuture<Read> work = read_worker::runAside([withBudget, userId, book, year, month, make]() -> Read {
         Read out;
         try {
             out.list = readMonth(withBudget, userId, book, year, month);
@@ -204,7 +193,13 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
         return out;
     });
     const quint64 started = ++m_delivered;
-    Read read = co_await awaitFuture(work);
+    Read read;
+    try {
+        read = co_await awaitFuture(work);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("month not read aside: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
     // Another list reached the view, or another read started, while this one was read: this
     // one is older.
     if (!read.list || m_delivered != started)
