@@ -1,12 +1,17 @@
 #include "UiSession.h"
 
 #include "BenchSupport.h"
+#include "Ledger.h"
 #include "account/AccountManager.h"
 #include "bean/Book.h"
 #include "book/BookManager.h"
+#include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomeHooks.h"
+#include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/stat/StatModule.h"
+#include "ui/theme/FrameWarmup.h"
+#include "utils/Clock.h"
 
 namespace bench_support {
 void startUiSession()
@@ -24,5 +29,20 @@ void startUiSession()
     month_list_api::setFetcherForTest([](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
         co_return APIResult<MonthBillList>(std::nullopt, -1);
     });
+}
+
+void startShownMonth(HomeWindow &window)
+{
+    startUiSession();
+    kclock::setSource([] { return bench_ledger::nowMs(); });
+    home_page::homeTimeProvider()->setMonthFilter(bench_ledger::kYear, bench_ledger::kMonth, false);
+    {
+        // As at start-up: fonts and painting threads are ready before the first page exists.
+        const frame_warmup::Background warmup;
+    }
+    frame_warmup::run();
+    window.setMinimumSize(0, 0);
+    window.resize(1280, 800);
+    window.show();
 }
 } // namespace bench_support

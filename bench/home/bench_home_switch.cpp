@@ -12,12 +12,9 @@
 #include "Ledger.h"
 #include "StallWatch.h"
 #include "UiSession.h"
-#include "utils/Clock.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomePageForPC.h"
-#include "ui/home_page/HomeState.h"
-#include "ui/theme/FrameWarmup.h"
 #include "utils/logger.h"
 
 #include <QAbstractButton>
@@ -89,19 +86,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, 1);
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
-    bench_support::startUiSession();
-    kclock::setSource([] { return bench_ledger::nowMs(); });
-    home_page::homeTimeProvider()->setMonthFilter(bench_ledger::kYear, bench_ledger::kMonth, false);
-    {
-        // As at start-up: fonts and painting threads are ready before the home exists.
-        const frame_warmup::Background warmup;
-    }
-    frame_warmup::run();
-
     HomeWindow w;
-    w.setMinimumSize(0, 0);
-    w.resize(1280, 800);
-    w.show();
+    bench_support::startShownMonth(w);
     StallWatch watch;
     HomePageForPC *page = nullptr;
     for (const qint64 size : sizes) {

@@ -13,10 +13,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
-#include "ui/home_page/HomeState.h"
 #include "ui/startup/Modules.h"
-#include "ui/theme/FrameWarmup.h"
-#include "utils/Clock.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -48,19 +45,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, 1);
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
-    bench_support::startUiSession();
-    startup::installModules();
-    kclock::setSource([] { return bench_ledger::nowMs(); });
-    home_page::homeTimeProvider()->setMonthFilter(bench_ledger::kYear, bench_ledger::kMonth, false);
-    {
-        const frame_warmup::Background warmup;
-    }
-    frame_warmup::run();
-
     HomeWindow w;
-    w.setMinimumSize(0, 0);
-    w.resize(1280, 800);
-    w.show();
+    bench_support::startShownMonth(w);
+    startup::installModules();
     StallWatch watch;
     HomePage *home = nullptr;
     for (const qint64 size : sizes) {
