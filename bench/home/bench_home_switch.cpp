@@ -99,6 +99,11 @@ int main(int argc, char **argv)
             w.pushPage(page);
             bench_support::waitUntil([&] { return page->data()->list().dayList.billList.size() >= bench_ledger::kInMonth; });
             bench_support::waitUntil([&] { return page->presenter()->apiLoads > 0; }, 5000);
+            // The rest of the first load (the dashboard's cards, the weekly card, the server
+            // attempt) ends before the first switch, as it would before a person's first click.
+            QElapsedTimer idle;
+            idle.start();
+            bench_support::waitUntil([&] { return idle.elapsed() > 1000; });
         }
         std::printf("  %-8s %7s %10s %14s %12s %14s\n", "month", "bills", "bare ms", "stall to rows", "rows in ms",
                     "stall settling");
