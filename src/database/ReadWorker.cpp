@@ -126,8 +126,6 @@ void postAside(std::function<void()> job)
     QThreadPool::globalInstance()->start([job = std::move(job)]() mutable {
         {
             const ReadConnectionScope connection;
-            if (connection.isOpen())
-                mapFile();
             job();
         }
         job = nullptr;
