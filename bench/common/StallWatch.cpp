@@ -44,4 +44,11 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    waitUntil([&] { return t.elapsed() > ms; });
+}
 } // namespace bench_support

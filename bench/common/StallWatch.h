@@ -26,4 +26,7 @@ namespace bench_support {
 // Runs the interface thread's events until `done` holds or `timeoutMs` passed; false on the
 // time out.
 bool waitUntil(const std::function<bool()> &done, int timeoutMs = 60000);
+// Runs the interface thread's events for `ms` milliseconds: what a step left to later turns
+// runs meanwhile.
+void runEventsFor(int ms);
 } // namespace bench_support

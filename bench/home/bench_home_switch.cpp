@@ -71,9 +71,7 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch)
     QObject::disconnect(c);
     // Settling: the pending bills make the home ask the server, which does not answer.
     bench_support::waitUntil([&] { return page->presenter()->apiLoads > loadsBefore; }, 5000);
-    QElapsedTimer idle;
-    idle.start();
-    bench_support::waitUntil([&] { return idle.elapsed() > 200; });
+    bench_support::runEventsFor(200);
     s->stallSettling = watch.longestMs();
     s->bills = qint64(page->data()->list().dayList.billList.size());
 }
@@ -101,9 +99,7 @@ int main(int argc, char **argv)
             bench_support::waitUntil([&] { return page->presenter()->apiLoads > 0; }, 5000);
             // The rest of the first load (the dashboard's cards, the weekly card, the server
             // attempt) ends before the first switch, as it would before a person's first click.
-            QElapsedTimer idle;
-            idle.start();
-            bench_support::waitUntil([&] { return idle.elapsed() > 1000; });
+            bench_support::runEventsFor(1000);
         }
         std::printf("  %-8s %7s %10s %14s %12s %14s\n", "month", "bills", "bare ms", "stall to rows", "rows in ms",
                     "stall settling");

@@ -17,7 +17,6 @@
 #include "utils/logger.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -31,9 +30,7 @@ double stallOf(StallWatch &watch, const std::function<void()> &step)
 {
     watch.restart();
     step();
-    QElapsedTimer idle;
-    idle.start();
-    bench_support::waitUntil([&] { return idle.elapsed() > kSettleMs; });
+    bench_support::runEventsFor(kSettleMs);
     return watch.longestMs();
 }
 

@@ -31,7 +31,8 @@ public:
     // Changes whenever the connection is closed: what is kept in memory about the open file
     // (not in the file) is dropped when this differs.
     quint64 generation() const { return m_generation; }
-    // True while close() waits for the workers: a long read asked on any thread ends early.
+    // True while close() waits for the workers: a long read on any thread ends early (every
+    // walk of TableAccess::eachRow ends with DbError).
     bool isClosing() const { return m_closing.load(std::memory_order_relaxed); }
 
     static QString _buildAppendColumn(const QString &table, const QString &column, const QString &type,

@@ -424,12 +424,20 @@ void TableAccess::eachRow(const QString &sql, const QVariantList &args,
     }
     observe(sql, args);
     const StatementRow row(raw);
-    for (;;) {
+    // A long walk on a worker (every bill of an account, the statistics of all dates) ends early
+    // once the file is being closed, instead of holding up the close for seconds.
+    constexpr int kClosingCheck = 2000;
+    for (int sinceCheck = 0;; ++sinceCheck) {
         const int rc = sqlite3_step(raw);
         if (rc == SQLITE_DONE)
             return;
         if (rc != SQLITE_ROW)
             throwNative(db, sql);
+        if (sinceCheck >= kClosingCheck) {
+            sinceCheck = 0;
+            if (DBProvider::db().isClosing())
+                throw DbError(QStringLiteral("the database is closing: ") + sql);
+        }
         visit(row);
     }
 }

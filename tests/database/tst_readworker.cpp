@@ -9,6 +9,8 @@
 #include "database/TableAccess.h"
 
 #include <QFile>
+#include <QThread>
+#include <atomic>
 
 namespace {
 
@@ -78,6 +80,29 @@ private slots:
         QCOMPARE(aside.rows, reader.rows);
         // The connection lasted for that read only.
         QVERIFY(wait(read_worker::runAside(countKeys)).connection != aside.connection);
+    }
+
+    // A long walk on a worker ends once the file is being closed, instead of holding up the
+    // close until its last row.
+    void aLongWalkEndsWhenTheFileCloses()
+    {
+        TableAccess::rawExec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
+                                            "INSERT INTO key_value (key, value) SELECT 'walk' || i, 'v' FROM n"),
+                             {});
+        std::atomic<int> visited = 0;
+        QFuture<int> walk = read_worker::runAside([&visited] {
+            TableAccess::eachRow(QStringLiteral("SELECT key FROM key_value"), {}, [&](const StatementRow &) {
+                // Held at its first row until the close has begun.
+                if (visited++ == 0)
+                    while (!DBProvider::db().isClosing())
+                        QThread::yieldCurrentThread();
+            });
+            return visited.load();
+        });
+        QTRY_VERIFY(visited.load() > 0);
+        DBProvider::db().close();
+        QVERIFY_THROWS_EXCEPTION(DbError, walk.waitForFinished());
+        QVERIFY(visited.load() < 10000);
     }
 
     // No connection opens (the file is gone): the read does not run on whatever connection the

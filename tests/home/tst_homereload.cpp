@@ -16,6 +16,7 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
+#include "ui/home_page/weekly/WeeklyEntry.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QGuiApplication>
@@ -319,6 +320,8 @@ private slots:
         QCOMPARE(qGuiApp->applicationState(), Qt::ApplicationActive);
         const auto presenter = view.phone->presenter();
         const int loads = presenter->dbLoads;
+        // The weekly card's week follows the day too.
+        QSignalSpy weekly(weeklyEntryParamProvider(), &WeeklyEntryStatNotifier::changed);
 
         kclock::setSource([leftAt] { return leftAt; });
         for (int s : leaving)
@@ -333,9 +336,11 @@ private slots:
         if (reload) {
             // Not forced: the database is read first.
             QTRY_COMPARE_WITH_TIMEOUT(presenter->dbLoads, loads + 1, 2000);
+            QTRY_VERIFY(weekly.count() > 0);
         } else {
             QTest::qWait(900);
             QCOMPARE(presenter->dbLoads, loads);
+            QCOMPARE(weekly.count(), 0);
         }
     }
 };

@@ -71,22 +71,8 @@ struct Plan {
     qint64 endOfToday = 0;
 };
 
-// The logged-in user, who names the members without a name of their own. Taken on the calling
-// thread: the session belongs to it.
-struct StatSession {
-    std::optional<QString> userId;
-    std::optional<QString> name;
-
-    static StatSession current()
-    {
-        StatSession s;
-        if (auto uid = session_hooks::loggedInUserId())
-            s.userId = *uid;
-        if (const auto &user = AccountManager::instance().user)
-            s.name = user->name;
-        return s;
-    }
-};
+// The logged-in user, who names the members without a name of their own.
+using StatSession = LocalStatHelper::Viewer;
 
 class Engine {
 public:
@@ -465,7 +451,7 @@ std::optional<StatJob> jobOf(const DateFilter *date, const BookFilter *books, co
         return std::nullopt;
     StatJob job;
     job.plan = planFor(*date, *books);
-    job.session = StatSession::current();
+    job.session = LocalStatHelper::viewerNow();
     job.userId = session_hooks::userIdOrEmpty();
     for (const Book &book : books->books)
         job.bookIds << book.bookid.value_or(-1);
@@ -489,7 +475,7 @@ public:
             period = QDate(period.year(), period.month(), 1);
         const QDate last = date_utils::fromSec(plan.end).date();
         while (period <= last) {
-            m_starts.push_back(date_utils::toSec(QDateTime(period, QTime(0, 0), Qt::LocalTime)));
+            m_starts.push_back(date_utils::dayStartSec(period));
             m_periods.push_back(period);
             period = plan.dayRows ? period.addDays(1) : period.addMonths(1);
         }
@@ -804,7 +790,7 @@ qint64 LocalStatHelper::calendarDays(qint64 startSec, qint64 endSec)
 TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
                                                     const QList<Bill> &bills)
 {
-    return runList(date, books, StatSession::current(), [&](auto add) {
+    return runList(date, books, LocalStatHelper::viewerNow(), [&](auto add) {
         for (const Bill &b : bills)
             add(b);
     });
@@ -818,17 +804,19 @@ TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, cons
 
 LocalStatHelper::Viewer LocalStatHelper::viewerNow()
 {
-    const StatSession s = StatSession::current();
-    return {s.userId, s.name};
+    // Taken on the calling thread: the session belongs to it.
+    Viewer v;
+    if (auto uid = session_hooks::loggedInUserId())
+        v.userId = *uid;
+    if (const auto &user = AccountManager::instance().user)
+        v.name = user->name;
+    return v;
 }
 
 TimeRangeStatistics LocalStatHelper::processStatNow(const DateFilter &date, const BookFilter &books,
                                                     const QList<BillPtr> &bills, const Viewer &viewer)
 {
-    StatSession session;
-    session.userId = viewer.userId;
-    session.name = viewer.name;
-    return runList(date, books, session, [&](auto add) {
+    return runList(date, books, viewer, [&](auto add) {
         for (const BillPtr &b : bills)
             if (b)
                 add(*b);

@@ -16,9 +16,7 @@
 HomeMonthView::Inputs HomeMonthView::Inputs::current(const bill_item::RowOptions &listOptions)
 {
     Inputs in;
-    in.rowOptions = listOptions;
-    if (!in.rowOptions.viewer)
-        in.rowOptions.viewer = home_hooks::userId();
+    in.rowOptions = rowOptionsFor(listOptions);
     in.book = BookManager::instance().currentBook;
     in.viewer = LocalStatHelper::viewerNow();
     // Amounts in a foreign currency count in the base currency and show the common sign, which
@@ -26,6 +24,14 @@ HomeMonthView::Inputs HomeMonthView::Inputs::current(const bill_item::RowOptions
     UserApiConfigs::getBaseCurrency();
     CurrencyHelper::getCommonCurrencySign();
     return in;
+}
+
+bill_item::RowOptions HomeMonthView::rowOptionsFor(const bill_item::RowOptions &listOptions)
+{
+    bill_item::RowOptions options = listOptions;
+    if (!options.viewer)
+        options.viewer = home_hooks::userId();
+    return options;
 }
 
 std::shared_ptr<const HomeMonthView> HomeMonthView::make(const MonthBillList &list, const Inputs &in)

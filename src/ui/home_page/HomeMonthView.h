@@ -24,6 +24,8 @@ struct HomeMonthView {
         // The inputs for a list shown with these options, as the session is now.
         static Inputs current(const bill_item::RowOptions &listOptions);
     };
+    // The list's row options with the viewer named (the logged-in user when the list names none).
+    static bill_item::RowOptions rowOptionsFor(const bill_item::RowOptions &listOptions);
 
     // The group and bill rows (the first group without space above, no footer), bills measured
     // with rowOptions.

@@ -215,12 +215,17 @@ void HomePageData::updateBillList(const std::shared_ptr<MonthBillList> &list, st
     emit changed();
 }
 
+void HomePageData::dropMade()
+{
+    // Made for the list as it was; thousands of rows, freed elsewhere.
+    async::releaseOffThread(std::exchange(m_made, nullptr));
+}
+
 bool HomePageData::append(const Bill &bill)
 {
     if (!home_events::applyAdded(*m_list, bill))
         return false;
-    // Made for the list as it was.
-    m_made.reset();
+    dropMade();
     emit changed();
     return true;
 }
@@ -229,7 +234,7 @@ bool HomePageData::remove(const Bill &bill)
 {
     if (!home_events::applyDeleted(*m_list, bill))
         return false;
-    m_made.reset();
+    dropMade();
     emit changed();
     return true;
 }
@@ -238,7 +243,7 @@ void HomePageData::update(const Bill &bill)
 {
     if (!home_events::applyEdited(*m_list, bill))
         return;
-    m_made.reset();
+    dropMade();
     emit changed();
 }
 
@@ -514,9 +519,7 @@ MainBillListForPC::MainBillListForPC(HomePageData *data, std::function<QCoro::Ta
 void MainBillListForPC::rebuild()
 {
     const MonthBillList &l = m_data->list();
-    bill_item::RowOptions options = m_view->model()->rowOptions;
-    if (!options.viewer)
-        options.viewer = home_hooks::userId();
+    const bill_item::RowOptions options = HomeMonthView::rowOptionsFor(m_view->model()->rowOptions);
     // Rows made with the list on the reading worker are taken as they are.
     const HomeMonthView *made = m_data->made();
     QList<BillListRow> rows = made && made->rowOptions == options ? made->rows : HomeMonthView::rowsOf(l, options);

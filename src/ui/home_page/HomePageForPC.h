@@ -34,6 +34,7 @@ signals:
     void changed();
 
 private:
+    void dropMade();
     std::shared_ptr<MonthBillList> m_list = std::make_shared<MonthBillList>();
     std::shared_ptr<const HomeMonthView> m_made;
 };

@@ -253,24 +253,21 @@ ChartWrapper::ChartWrapper(bool daily, int initialType, const DateFilter &date,
     build();
 }
 
+// The pick counts at once (a list built anew keeps it); the redraw waits for a later turn, as it
+// replaces the switch being tapped.
 void ChartWrapper::onSwitchType(int type)
 {
     if (type == m_type)
         return;
     m_type = type;
-    build();
-}
-
-void ChartWrapper::flipMode()
-{
-    m_mode = m_mode == 1 ? 0 : 1;
-    KV::saveSysInt(QString::fromLatin1(kModeKey), m_mode);
+    QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
 }
 
 void ChartWrapper::toggleMode()
 {
-    flipMode();
-    build();
+    m_mode = m_mode == 1 ? 0 : 1;
+    KV::saveSysInt(QString::fromLatin1(kModeKey), m_mode);
+    QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
 }
 
 void ChartWrapper::build()
@@ -282,12 +279,8 @@ void ChartWrapper::build()
     header->addSpacing(36);
     header->addWidget(sectionTitle(m_daily ? S::stat_title_daily() : S::stat_title_month(), c), 1);
     auto *mode = new SwitchButton({QStringLiteral("〰"), QStringLiteral("▮▮")}, m_mode == 1 ? 1 : 0, [this](int i) {
-        // The pick counts at once (a list built anew keeps it); the redraw waits, as it replaces
-        // the switch being tapped.
-        if ((i == 1) != (m_mode == 1)) {
-            flipMode();
-            QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
-        }
+        if ((i == 1) != (m_mode == 1))
+            toggleMode();
     }, c);
     mode->setObjectName(QStringLiteral("chartModeButton"));
     mode->setToolTip(m_mode == 1 ? QStringLiteral("柱状图") : QStringLiteral("折线图"));
@@ -312,11 +305,7 @@ void ChartWrapper::build()
     }
     const bool daily = m_daily;
     auto *sw = new SwitchButton(items, selected, [this, daily](int i) {
-        const int type = i == 0 ? 0 : (i == 1 ? 1 : (daily ? -1 : (i == 2 ? -2 : -1)));
-        if (type == m_type)
-            return;
-        m_type = type;
-        QMetaObject::invokeMethod(this, [this] { build(); }, Qt::QueuedConnection);
+        onSwitchType(i == 0 ? 0 : (i == 1 ? 1 : (daily ? -1 : (i == 2 ? -2 : -1))));
     }, c);
     sw->setObjectName(QStringLiteral("chartTypeSwitch"));
     col->addWidget(centred(sw, c));

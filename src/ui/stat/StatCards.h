@@ -89,13 +89,13 @@ public:
     bool isDaily() const { return m_daily; }
     int type() const { return m_type; }
     int mode() const { return m_mode; }
+    // Set at once; the card is drawn again in a later turn.
     void onSwitchType(int type);
     void toggleMode();
     static constexpr const char *kModeKey = "stat_chart_mode";
 
 private:
     void build();
-    void flipMode();
     bool m_daily;
     int m_type;
     int m_mode;

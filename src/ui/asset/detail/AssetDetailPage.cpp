@@ -6,8 +6,6 @@
 #include "core/async/ReleaseOffThread.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/DBProvider.h"
-#include "database/DbError.h"
-#include "database/ReadConnection.h"
 #include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
@@ -71,8 +69,6 @@ QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit,
                               const std::function<bool()> &stop = {})
 {
     try {
-        if (read_connection::ofThisThread().isEmpty())
-            throw DbError(QStringLiteral("the database cannot be read"));
         return BillDao().listByAsset(uid, assetId, limit, stop);
     } catch (const BillDao::ReadStopped &) {
         throw;

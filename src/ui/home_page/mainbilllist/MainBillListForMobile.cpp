@@ -152,7 +152,11 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
         if (m_pausedAt > 0) {
             const QDate paused = QDateTime::fromMSecsSinceEpoch(m_pausedAt).date();
             if (paused != QDateTime::fromMSecsSinceEpoch(kclock::nowMs()).date())
-                QTimer::singleShot(500, this, [this] { autoRefresh(false); });
+                QTimer::singleShot(500, this, [this] {
+                    // A new day may be a new week: the weekly card is read again too.
+                    autoRefresh(false);
+                    weeklyEntryParamProvider()->refresh();
+                });
         }
     });
 
@@ -196,6 +200,7 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              // is read again (no request: this also works offline).
                              m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
                                                       int(f->month));
+                             weeklyEntryParamProvider()->refresh();
                          } else if (dropped) {
                              rebuild();
                          }

@@ -18,7 +18,6 @@
 #include <QFutureWatcher>
 #include <QTimer>
 #include <exception>
-#include <stdexcept>
 
 namespace {
 QString g_failLoads;
@@ -234,6 +233,11 @@ void WeeklyEntryDataHolder::startRead(int gen)
     } catch (const std::exception &e) {
         failure = QString::fromUtf8(e.what());
     }
+    if (!failure.isEmpty()) {
+        // Known here: delivered in a later turn, as a read's answer would be.
+        QTimer::singleShot(0, this, [this, gen, entry, failure] { finish(gen, entry, Read{{}, failure}); });
+        return;
+    }
     auto *watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this, [this, watcher, gen, entry] {
         watcher->deleteLater();
@@ -245,9 +249,7 @@ void WeeklyEntryDataHolder::startRead(int gen)
         }
         finish(gen, entry, read);
     });
-    watcher->setFuture(read_worker::runAside([userId, bookId, range = *range, failure]() -> Read {
-        if (!failure.isEmpty())
-            throw std::runtime_error(failure.toStdString());
+    watcher->setFuture(read_worker::runAside([userId, bookId, range = *range]() -> Read {
         Read out;
         out.bills = WeeklyEntryHelper::readBills(userId, bookId, range);
         return out;
