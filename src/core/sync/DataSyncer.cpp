@@ -4,7 +4,10 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BillAPI.h"
+#include "core/async/AwaitFuture.h"
 #include "database/BillDao.h"
+#include "database/DBProvider.h"
+#include "database/ReadWorker.h"
 #include "utils/logger.h"
 
 #include <QCoroSignal>
@@ -84,9 +87,22 @@ QCoro::Task<bool> DataSyncer::_runPass()
 
 QCoro::Task<SyncSet<Bill>> DataSyncer::loadUnSyncData(const QString &userId)
 {
-    const QList<Bill> bills = BillDao().listUnSync(userId);
-    logger::d(QStringLiteral("未同步数量 %1").arg(bills.size()));
-    co_return unSyncSetOf(bills);
+    // A thousand pending bills take longer than a frame to read and split: a worker with a read
+    // connection of its own does it. Read here when that fails.
+    DBProvider::db().database();
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<SyncSet<Bill>> work =
+        read_worker::runAside([userId] { return unSyncSetOf(BillDao().listUnSync(userId)); });
+    std::optional<SyncSet<Bill>> set;
+    try {
+        set = co_await awaitFuture(work);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
+    }
+    if (!set)
+        set = unSyncSetOf(BillDao().listUnSync(userId));
+    logger::d(QStringLiteral("未同步数量 %1").arg(set->changeList.size() + set->delList.size()));
+    co_return std::move(*set);
 }
 
 SyncSet<Bill> DataSyncer::unSyncSetOf(const QList<Bill> &bills)

@@ -52,9 +52,6 @@ public:
     // request failed.
     QCoro::Task<bool> startSync();
     QCoro::Task<SyncSet<Bill>> loadUnSyncData(const QString &userId);
-    // The pending bills split into those changed and those deleted; for a caller that read them
-    // elsewhere (BillDao::listUnSync).
-    static SyncSet<Bill> unSyncSetOf(const QList<Bill> &bills);
     QCoro::Task<bool> _doSync(SyncSet<Bill> set);
 
     // Waits for the pass slot. Whoever sends unsynchronised bills with a request of its own
@@ -68,6 +65,8 @@ public:
     bool isRunning() const { return _running; }
 
 private:
+    // The pending bills split into those changed and those deleted.
+    static SyncSet<Bill> unSyncSetOf(const QList<Bill> &bills);
     friend class SyncPassLock;
     DataSyncer() = default;
     QCoro::Task<bool> _runPass();

@@ -29,22 +29,6 @@ QList<Bill> plainBills(const QList<BillPtr> &bills)
     return out;
 }
 
-// The bills waiting for sync, read by a worker with a read connection of its own: a thousand of
-// them take longer than a frame. Read on this thread when no such connection opens.
-QCoro::Task<SyncSet<Bill>> readUnSync(const QString &uid)
-{
-    DBProvider::db().database();
-    // Split there too: copying a thousand bills into the two lists takes milliseconds.
-    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<SyncSet<Bill>> work =
-        read_worker::runAside([uid] { return DataSyncer::unSyncSetOf(BillDao().listUnSync(uid)); });
-    try {
-        co_return co_await awaitFuture(work);
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
-    }
-    co_return co_await DataSyncer::instance().loadUnSyncData(uid);
-}
 } // namespace
 
 bool RangeBillListView::wantsMonth(int year, int month) const
@@ -235,7 +219,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     const auto sessionMoved = [&] { return home_hooks::userId() != uid || home_hooks::currentBookId() != bookId; };
     SyncSet<Bill> unsync;
     if (!sessionMoved())
-        unsync = co_await readUnSync(uid);
+        unsync = co_await syncer.loadUnSyncData(uid);
     if (sessionMoved()) {
         // A pass may hold the slot until its deadline, and the pending bills are read aside: the
         // user logged out (or another logged in) or the book changed meanwhile. That session's bills must not go out under this one.
