@@ -649,8 +649,9 @@ void TestRequest::oversizedReplyIsCutOff()
     QVERIFY(!res.data);
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 返回的数据过大")});
     // Announced: dropped at the head; streamed: soon after the limit, not at the end.
-    // (Socket buffers on both sides hold some megabytes more than the client has read.)
-    const qint64 stoppedBy = announce ? 24 * 1024 * 1024LL : AbsRequest::kMaxReplyBytes + 24 * 1024 * 1024LL;
+    // (Socket buffers on both sides and the client's read buffer hold some megabytes more than
+    // the client has read; a client that reads on unchecked takes in tens of megabytes more.)
+    const qint64 stoppedBy = announce ? 16 * 1024 * 1024LL : AbsRequest::kMaxReplyBytes + 16 * 1024 * 1024LL;
     if (total > stoppedBy)
         QVERIFY2(server.sent() < stoppedBy, qPrintable(QString::number(server.sent())));
 }

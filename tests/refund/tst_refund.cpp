@@ -64,7 +64,8 @@ class TestRefund : public QObject {
         // The account and source are read 250 ms after opening (later on a busy machine).
         QPointer<RefundSubmitPage> p(page);
         QTest::qWait(300);
-        QTest::qWaitFor([&p] { return !p || (p->account() && p->sourceBill()); }, 2000);
+        // Callers check what they need of the page; this only gives the reads their time.
+        (void)QTest::qWaitFor([&p] { return !p || (p->account() && p->sourceBill()); }, 5000);
         return page;
     }
     bool saveAndWait(RefundSubmitPage *page)

@@ -282,8 +282,17 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         if (length.isValid())
             dropIfTooLarge(length.toLongLong());
     });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                     [&](qint64 received, qint64) { dropIfTooLarge(received); });
+    // The body is taken as it arrives, through a bounded read buffer: without the bound the
+    // network thread reads on at full speed while the abort waits in the queue, and a streamed
+    // reply far beyond the limit would mostly land in memory before it is dropped.
+    QByteArray replyBody;
+    reply->setReadBufferSize(kReadBufferBytes);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
+        if (tooLarge)
+            return;
+        replyBody += reply->readAll();
+        dropIfTooLarge(replyBody.size());
+    });
     timer.start(client->timeoutMs);
 
     co_await qCoro(reply).waitForFinished();
@@ -292,7 +301,10 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QByteArray replyBody = tooLarge ? QByteArray() : reply->readAll();
+    if (!tooLarge)
+        replyBody += reply->readAll();
+    else
+        replyBody.clear();
     if (tooLarge || replyBody.size() > kMaxReplyBytes) {
         toast(QStringLiteral("请求失败: 返回的数据过大"));
         logger::d(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));

@@ -99,6 +99,7 @@ public:
     // The largest reply body read: far above the largest real answers (pages of exports and
     // imports). A larger reply, announced or arriving, is cut off and is a failed request.
     static constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
     // The shared client keeps the host it was built with; tests drop it between cases.
     static void resetSharedClientForTest();
