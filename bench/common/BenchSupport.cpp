@@ -2,6 +2,7 @@
 
 #include "utils/SessionHooks.h"
 #include "database/DBProvider.h"
+#include "core/async/WorkerPool.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "utils/LocalZone.h"
@@ -27,6 +28,7 @@ std::unique_ptr<QTemporaryDir> prepareProcess()
 void startLocalSession()
 {
     QCoreApplication::setApplicationName(QStringLiteral("kelora"));
+    async::keepWorkersAlive();
     KV::init();
     S::loadName(QStringLiteral("zh"));
     session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });

@@ -3,6 +3,7 @@
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
 #include "core/Configs.h"
+#include "core/async/WorkerPool.h"
 #include "utils/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"
@@ -279,6 +280,7 @@ QCoro::Task<> boot(QApplication *app, std::shared_ptr<BootState> state)
 
 int runApplication(QApplication &app)
 {
+    async::keepWorkersAlive();
     const frame_warmup::Background warmup;
     if (auto failure = prepare()) {
         reportFailure(*failure);
