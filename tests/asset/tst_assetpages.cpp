@@ -1077,6 +1077,50 @@ private slots:
         server->pageSize = 50;
     }
 
+    // The newest page of the stored bills is in the list as the page opens, before any turn of the
+    // event loop (the page never paints empty first); a longer account's other bills follow.
+    void detailOpensWithItsNewestBills_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("fewer than a page") << 3;
+        QTest::newRow("more than a page") << 12;
+    }
+    void detailOpensWithItsNewestBills()
+    {
+        QFETCH(int, count);
+        const auto paging = AbsAssetDetailPage::paging;
+        AbsAssetDetailPage::paging = {5, 40};
+        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+        auto restore = qScopeGuard([paging, stamp] {
+            AbsAssetDetailPage::paging = paging;
+            KV::removeUser(stamp);
+        });
+        functions::recordExpire(stamp); // stays local
+        const qint64 start = date_utils::toSec(date_utils::localDateTime(2024, 3, 1, 8, 0, 0));
+        QList<Bill> bills;
+        for (int i = 0; i < count; ++i)
+            bills << *Bill::fromJson(billJson(196000000000000001 + i, start + qint64(i) * 3600, 0, 1, 1, -1, -1));
+        BillDao().saveAll(bills);
+        const QList<BillPtr> stored = BillDao().listByAsset(QStringLiteral("u1"), 1);
+        QVERIFY(stored.size() >= count);
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QPointer<CommonAssetDetailPage> guard(page);
+        base::gotoPage(window(), page);
+        const int firstPage = int(qMin(stored.size(), qsizetype(5)));
+        QCOMPARE(int(page->billList()->billList.size()), firstPage);
+        const BillListModel *m = page->listView()->model();
+        int shown = 0;
+        for (int i = 0; i < m->size(); ++i) {
+            if (m->row(i).kind == BillListRow::BillRow) {
+                QCOMPARE(m->row(i).bill->id, stored.at(shown)->id); // newest first
+                ++shown;
+            }
+        }
+        QCOMPARE(shown, firstPage);
+        QTRY_COMPARE(int(guard->billList()->billList.size()), int(stored.size()));
+    }
+
     // A long account: the newest bills show first, a step of rows at a time comes as the list is
     // scrolled, the end reaches the oldest bill, and each month's header sits over that month's
     // bills with their outflow.

@@ -115,15 +115,14 @@ struct AbsAssetDetailPage::LocalPart {
 // A local read under way. A result nobody took is freed off the interface thread.
 struct AbsAssetDetailPage::LocalRead {
     quint64 no = 0;
-    int firstLimit = 0;
-    QFuture<LocalPart> first; // not valid when the read takes every bill at once
+    bool newestFirst = false; // the newest page was read and shown as the read started
+    bool whole = false;       // ... and it held every bill
     // Every bill, read beside the reading thread, so the newest page of a page opened meanwhile
     // does not wait behind it.
     std::function<QFuture<LocalPart>()> readAll;
     QFuture<LocalPart> all;
     ~LocalRead()
     {
-        async::releaseOffThread(std::move(first));
         async::releaseOffThread(std::move(all));
         async::releaseOffThread(std::move(readAll));
     }
@@ -132,10 +131,6 @@ struct AbsAssetDetailPage::LocalRead {
 AbsAssetDetailPage::AbsAssetDetailPage(const Asset &asset, QWidget *parent)
     : BasePage(parent), m_asset(asset), m_localWanted(std::make_shared<std::atomic<quint64>>(0))
 {
-    // The newest bills are read while the page is made, laid out and painted for the first time.
-    prepareReading();
-    m_newestBills = read_worker::run([uid = home_hooks::userId(), assetId = asset.assetId.value_or(-1),
-                                      limit = paging.firstRead] { return readAssetBills(uid, assetId, limit); });
     setObjectName(QStringLiteral("assetDetailPage"));
     m_grouping = groupingOf(asset);
     auto *col = new QVBoxLayout(this);
@@ -186,7 +181,6 @@ AbsAssetDetailPage::~AbsAssetDetailPage()
     // The list of a long account is freed on the reading thread (the rows go with the model).
     supersedeLocal();
     async::releaseOffThread(std::move(m_billList));
-    async::releaseOffThread(std::move(m_newestBills));
 }
 
 void AbsAssetDetailPage::rebuildBar()
@@ -212,7 +206,7 @@ void AbsAssetDetailPage::onStart()
         static_cast<QVBoxLayout *>(layout())->addWidget(wrap);
     }
     rebuildRows();
-    // Grouped while the page is laid out and painted for the first time.
+    // The newest page is in the first paint; every bill follows from a reading thread.
     m_startedRead = startLocalRead(true);
     QPointer<AbsAssetDetailPage> self(this);
     QTimer::singleShot(0, this, [self] {
@@ -366,8 +360,7 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     const auto wanted = m_localWanted;
     const quint64 no = read->no;
     // Grouped and made into rows there too: for a long list that is most of the work.
-    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit,
-                                                           QFuture<QList<BillPtr>> given) {
+    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit) {
         LocalPart out;
         if (wanted->load() != no)
             return out;
@@ -376,9 +369,7 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
         const auto stopped = [wanted, no] { return wanted->load() != no || DBProvider::db().isClosing(); };
         QList<BillPtr> bills;
         try {
-            // Read before on this thread (the first jobs run in order) or read now.
-            bills = given.isValid() && given.isFinished() ? given.takeResult()
-                                                          : readAssetBills(uid, assetId, limit, stopped);
+            bills = readAssetBills(uid, assetId, limit, stopped);
         } catch (const BillDao::ReadStopped &) {
             return out;
         }
@@ -393,20 +384,19 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
         out.read = true;
         return out;
     };
-    // The newest bills read since the page was made, if this is the read they were made for.
-    QFuture<QList<BillPtr>> newest = std::exchange(m_newestBills, {});
-    if (newestFirst) {
-        read->firstLimit = paging.firstRead;
-        read->first = read_worker::run([part, limit = read->firstLimit, newest,
-                                        list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))]() mutable {
-            return part(std::move(list), limit, std::move(newest));
-        });
-    }
     read->readAll = [part, list = std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset))] {
-        return read_worker::runAside([part, list]() mutable { return part(std::move(list), -1, {}); });
+        return read_worker::runAside([part, list]() mutable { return part(std::move(list), -1); });
     };
-    if (!newestFirst)
-        async::releaseOffThread(std::move(newest));
+    if (newestFirst) {
+        // Read here: a page of bills along the account's indexes takes a millisecond or two, less
+        // than the hop to a reading thread and back, and the page never shows empty first.
+        LocalPart first = part(std::shared_ptr<AbsRangeBillList>(makeBillList(m_asset)), paging.firstRead);
+        read->newestFirst = true;
+        // A newest page short of its limit holds every bill.
+        read->whole = first.read && first.count < paging.firstRead;
+        if (first.read)
+            applyLocal(std::move(first), m_grouping);
+    }
     return read;
 }
 
@@ -430,25 +420,15 @@ QCoro::Task<> AbsAssetDetailPage::loadLocal(bool newestFirst)
 {
     QPointer<AbsAssetDetailPage> self(this);
     std::shared_ptr<LocalRead> read = std::exchange(m_startedRead, {});
-    if (!read || read->no != m_localNo || read->first.isValid() != newestFirst)
+    if (!read || read->no != m_localNo || read->newestFirst != newestFirst)
         read = startLocalRead(newestFirst);
     const quint64 no = read->no;
     m_localRunning = no;
     const std::pair<qint64, qint64> grouping = m_grouping;
-    if (read->first.isValid()) {
-        co_await awaitFuture(read->first);
-        if (!self || m_localNo != no)
-            co_return;
-        LocalPart first = read->first.takeResult();
-        // A newest page short of its limit holds every bill.
-        const bool whole = first.read && first.count < read->firstLimit;
-        if (first.read)
-            applyLocal(std::move(first), grouping);
-        if (whole) {
-            m_localRunning = 0;
-            m_firstLoad = false;
-            co_return;
-        }
+    if (read->whole) {
+        m_localRunning = 0;
+        m_firstLoad = false;
+        co_return;
     }
     read->all = read->readAll();
     co_await awaitFuture(read->all);

@@ -108,8 +108,8 @@ private:
     // Counts the refreshes that asked the server for its first page again: only those make a
     // next page under way stale.
     quint64 m_pagingNo = 0;
-    // The stored bills read, grouped and made into rows on the reading thread: the newest page
-    // first when asked (the first load), then all of them. Dropped when a later read or the
+    // The stored bills read, grouped and made into rows: the newest page first and at once when
+    // asked (the first load), then all of them on a reading thread. Dropped when a later read or the
     // server's answer replaced the list; a reread keeps the rows shown and the scroll position.
     struct LocalPart;
     struct LocalRead;
@@ -127,8 +127,6 @@ private:
     quint64 m_localRunning = 0;
     // The first read, started as the page opens, for the first load to take over.
     std::shared_ptr<LocalRead> m_startedRead;
-    // The newest bills, read from the moment the page is made.
-    QFuture<QList<BillPtr>> m_newestBills;
     bool m_serverLoadRunning = false; // the current refresh waits for the server's first page
     QList<std::shared_ptr<AbsBillGroup>> m_groups;
     BillListView *m_view = nullptr;
