@@ -11,6 +11,7 @@
 #include "BenchSupport.h"
 #include "bean/Asset.h"
 #include "utils/Clock.h"
+#include "database/BillDao.h"
 #include "database/DBProvider.h"
 #include "core/functions.h"
 #include "core/search/SearchPresenter.h"
@@ -357,7 +358,24 @@ void accountPage(HomeWindow &w)
         plainAll = std::min(plainAll, bareMs(QStringLiteral("SELECT * FROM user_bill WHERE userid=? AND (assetid=? OR fromid=? OR targetid=?) AND status!=? ORDER BY time DESC"),
                                              {kUser, kAccount, kAccount, kAccount, qint64(0)}));
     }
+    // The program's own read of the newest page (the statement and the bills made of its rows),
+    // apart from the page that shows it.
+    double daoFirst = 1e18, daoBare = 0;
+    for (int i = 0; i < 5; ++i) {
+        g_recorder.start();
+        QElapsedTimer t;
+        t.start();
+        const QList<BillPtr> page = BillDao().listByAsset(kUser, kAccount, AbsAssetDetailPage::paging.firstRead);
+        const double ms = t.nsecsElapsed() / 1e6;
+        const auto statements = g_recorder.take();
+        if (ms < daoFirst) {
+            daoFirst = ms;
+            daoBare = Recorder::replay(statements);
+        }
+    }
     std::printf("  account page (%d bills of the account)\n", expected);
+    std::printf("    read of the newest page    %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", daoFirst,
+                daoBare, daoFirst / daoBare);
     std::printf("    first rows painted         %9.1f ms   bare (newest page)     %9.1f ms   ratio %6.2f\n", firstMs, bareFirst, firstMs / bareFirst);
     std::printf("    every bill in the list     %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", allMs, bareAll, allMs / bareAll);
     std::printf("    reference: plain OR statement, newest 200 %.1f ms, all %.1f ms\n", plainFirst, plainAll);
