@@ -235,6 +235,21 @@ void pressSave(SubmitAssetCommonWidget *editor)
 
 Q_DECLARE_METATYPE(LocalChange)
 
+namespace {
+// Detail pages of account 1 page their rows by `paging` and stay local (the server was asked a
+// moment ago) until the returned guard goes.
+auto localDetailPaging(AbsAssetDetailPage::Paging paging)
+{
+    const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
+    functions::recordExpire(stamp);
+    return qScopeGuard([was = std::exchange(AbsAssetDetailPage::paging, paging), stamp] {
+        AbsAssetDetailPage::paging = was;
+        KV::removeUser(stamp);
+    });
+}
+
+} // namespace
+
 class TestAssetPages : public QObject {
     Q_OBJECT
     nettest::Env env;
@@ -1088,14 +1103,7 @@ private slots:
     void detailOpensWithItsNewestBills()
     {
         QFETCH(int, count);
-        const auto paging = AbsAssetDetailPage::paging;
-        AbsAssetDetailPage::paging = {5, 40};
-        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
-        auto restore = qScopeGuard([paging, stamp] {
-            AbsAssetDetailPage::paging = paging;
-            KV::removeUser(stamp);
-        });
-        functions::recordExpire(stamp); // stays local
+        const auto restore = localDetailPaging({5, 40});
         const qint64 start = date_utils::toSec(date_utils::localDateTime(2024, 3, 1, 8, 0, 0));
         QList<Bill> bills;
         for (int i = 0; i < count; ++i)
@@ -1126,15 +1134,7 @@ private slots:
     // bills with their outflow.
     void detailShowsALongAccountAStepAtATime()
     {
-        const auto paging = AbsAssetDetailPage::paging;
-        AbsAssetDetailPage::paging = {50, 40};
-        const QString stamp = QStringLiteral("time_last_refresh_asset_detail_1");
-        auto restore = qScopeGuard([paging, stamp] {
-            AbsAssetDetailPage::paging = paging;
-            KV::removeUser(stamp);
-        });
-        // Stays local: the server was asked a moment ago.
-        functions::recordExpire(stamp);
+        const auto restore = localDetailPaging({50, 40});
         const int n = 3000;
         const qint64 first = 194000000000000001;
         const qint64 start = date_utils::toSec(date_utils::localDateTime(2023, 1, 1, 8, 0, 0));
