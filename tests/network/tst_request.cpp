@@ -10,6 +10,7 @@
 #include "common/TrickleServer.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -614,6 +615,20 @@ private:
     bool _announce;
     qint64 _sent = 0;
 };
+
+// The most a connection's receive and send buffers may grow to on this machine.
+qint64 socketBufferBytes()
+{
+    auto largest = [](const char *path) -> qint64 {
+        QFile f(QString::fromLatin1(path));
+        if (!f.open(QIODevice::ReadOnly))
+            return 8 * 1024 * 1024LL;
+        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
+        return fields.size() == 3 ? fields[2].toLongLong() : 8 * 1024 * 1024LL;
+    };
+    return largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem");
+}
+
 } // namespace
 
 // A reply body beyond the limit, announced or not, is a failed request with its toast, and the
@@ -625,7 +640,7 @@ void TestRequest::oversizedReplyIsCutOff_data()
     QTest::addColumn<qint64>("ec");
     const qint64 limit = AbsRequest::kMaxReplyBytes;
     QTest::newRow("announced, 200 MB") << 200 * 1024 * 1024LL << true << qint64(-1);
-    QTest::newRow("streamed, 96 MB") << 96 * 1024 * 1024LL << false << qint64(-1);
+    QTest::newRow("streamed, 160 MB") << 160 * 1024 * 1024LL << false << qint64(-1);
     QTest::newRow("streamed, one byte over") << limit + 1 << false << qint64(-1);
     QTest::newRow("announced, 4 MB") << 4 * 1024 * 1024LL << true << qint64(200);
 }
@@ -648,10 +663,11 @@ void TestRequest::oversizedReplyIsCutOff()
     }
     QVERIFY(!res.data);
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 返回的数据过大")});
-    // Announced: dropped at the head; streamed: soon after the limit, not at the end.
-    // (Socket buffers on both sides and the client's read buffer hold some megabytes more than
-    // the client has read; a client that reads on unchecked takes in tens of megabytes more.)
-    const qint64 stoppedBy = announce ? 16 * 1024 * 1024LL : AbsRequest::kMaxReplyBytes + 16 * 1024 * 1024LL;
+    // Announced: dropped at the head; streamed: soon after the limit, not at the end. Beyond what
+    // the client read, the sockets' buffers hold what the system lets them grow to (tens of
+    // megabytes on some machines), and the two sides' own buffers a few more.
+    const qint64 slack = socketBufferBytes() + 4 * 1024 * 1024LL;
+    const qint64 stoppedBy = announce ? slack : AbsRequest::kMaxReplyBytes + slack;
     if (total > stoppedBy)
         QVERIFY2(server.sent() < stoppedBy, qPrintable(QString::number(server.sent())));
 }
