@@ -402,6 +402,14 @@ void searchAllDates(BillListView &view)
         view.model()->setRows(SearchPage::rowsFor(p, SearchPage::kRowPage, false));
         ++shown;
     });
+    // A warm-up keyword, left out of the figures as the account page's first run is: the view's
+    // first paint of bill rows in a process loads fonts and glyphs once (8-18 ms).
+    {
+        double idle = 0;
+        p.setKeyword(keywords.first());
+        pumpUntil([&] { return !p.searching(); }, &idle);
+        QCoreApplication::processEvents();
+    }
     // Waiting for each keystroke's answers.
     std::printf("  search, period 全部, one key at a time (waiting for all matches)\n");
     std::printf("    %-8s %8s %10s %10s %10s %7s %10s %10s %7s %6s\n", "typed", "matches", "hold ms", "shown ms",
