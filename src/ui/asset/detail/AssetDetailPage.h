@@ -109,8 +109,8 @@ private:
     // next page under way stale.
     quint64 m_pagingNo = 0;
     // The stored bills read, grouped and made into rows: the newest page first and at once when
-    // asked (the first load), then all of them on a reading thread. Dropped when a later read or the
-    // server's answer replaced the list; a reread keeps the rows shown and the scroll position.
+    // asked (the first load), then all of them on a reading thread. Dropped when a later read or
+    // the server's answer replaced the list; a reread keeps the rows shown and the scroll position.
     struct LocalPart;
     struct LocalRead;
     std::shared_ptr<LocalRead> startLocalRead(bool newestFirst);
