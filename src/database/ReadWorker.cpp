@@ -115,6 +115,8 @@ void stop()
 namespace detail {
 void post(std::function<void()> job) { reader().post(std::move(job)); }
 
+void openOnCaller() { DBProvider::db().database(); }
+
 void requireConnection()
 {
     if (read_connection::ofThisThread().isEmpty())

@@ -14,9 +14,10 @@
 namespace read_worker {
 
 // Runs fn on the reading thread, with its connection in place for the access classes. Call it on
-// the interface thread after that thread opened the file (it creates and upgrades the schema).
-// The future carries fn's result, or what it threw; a DbError when the connection did not open
-// (fn does not run then).
+// the interface thread: the file is opened there first when it is not yet (that connection
+// creates and upgrades the schema the reading ones need). The future carries fn's result, or what
+// it threw; the opening's error, or a DbError when the reading connection did not open (fn does
+// not run then).
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
@@ -35,6 +36,8 @@ void stop();
 namespace detail {
 void post(std::function<void()> job);
 void postAside(std::function<void()> job);
+// Opens the file on the calling thread when it is not yet; throws what the opening threw.
+void openOnCaller();
 // Throws DbError when the calling thread has no read connection open.
 void requireConnection();
 
@@ -45,6 +48,13 @@ QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<v
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
+    try {
+        openOnCaller();
+    } catch (...) {
+        promise->setException(std::current_exception());
+        promise->finish();
+        return future;
+    }
     postJob([promise, fn = std::move(fn)]() mutable {
         // A read that throws after all (out of memory) still ends its future: its awaiter
         // gets the error instead of waiting for ever.

@@ -11,7 +11,6 @@
 #include "bean/json_utils.h"
 #include "core/async/AwaitFuture.h"
 #include "core/config/UserApiConfigs.h"
-#include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadWorker.h"
 #include "database/BillDao.h"
@@ -857,8 +856,6 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
     std::optional<StatJob> job = jobOf(date, books, members);
     if (!job)
         co_return zero();
-    // The worker's read connection needs the file made and upgraded by this thread's own.
-    DBProvider::db().database();
     // Foreign bills count in the base currency, which the worker may only take from the cache.
     UserApiConfigs::getBaseCurrency();
     {

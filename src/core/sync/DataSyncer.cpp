@@ -6,7 +6,6 @@
 #include "core/network/api/BillAPI.h"
 #include "core/async/AwaitFuture.h"
 #include "database/BillDao.h"
-#include "database/DBProvider.h"
 #include "database/ReadWorker.h"
 #include "utils/logger.h"
 
@@ -89,7 +88,6 @@ QCoro::Task<SyncSet<Bill>> DataSyncer::loadUnSyncData(const QString &userId)
 {
     // A thousand pending bills take longer than a frame to read and split: a worker with a read
     // connection of its own does it. Read here when that fails.
-    DBProvider::db().database();
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
     QFuture<SyncSet<Bill>> work =
         read_worker::runAside([userId] { return unSyncSetOf(BillDao().listUnSync(userId)); });

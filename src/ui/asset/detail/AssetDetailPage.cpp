@@ -332,9 +332,8 @@ QString AbsAssetDetailPage::refreshTimeKey() const
 void AbsAssetDetailPage::prepareReading()
 {
     try {
-        // The reading thread's connection needs the file made and upgraded by this thread's own;
-        // foreign bills count in the base currency, which that thread may only take from the cache.
-        DBProvider::db().database();
+        // Foreign bills count in the base currency, which the reading threads may only take from
+        // the cache.
         UserApiConfigs::getBaseCurrency();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));

@@ -114,7 +114,7 @@ private:
     struct LocalPart;
     struct LocalRead;
     std::shared_ptr<LocalRead> startLocalRead(bool newestFirst);
-    // Before a read is started: the file opened by this thread and the base currency cached.
+    // Before a read is started: the base currency cached for the reading threads.
     static void prepareReading();
     QCoro::Task<> loadLocal(bool newestFirst);
     void applyLocal(LocalPart part, std::pair<qint64, qint64> grouping);

@@ -5,7 +5,6 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "utils/Clock.h"
-#include "database/DBProvider.h"
 #include "database/ReadWorker.h"
 #include "core/kv/KV.h"
 #include "database/BillDao.h"
@@ -227,12 +226,7 @@ void WeeklyEntryDataHolder::startRead(int gen)
     // home's frames never wait for them; the card shows its spinner meanwhile.
     const QString userId = home_hooks::userId();
     const qint64 bookId = home_hooks::currentBookId();
-    QString failure = g_failLoads;
-    try {
-        DBProvider::db().database(); // the worker's connection needs the file made and upgraded
-    } catch (const std::exception &e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const QString failure = g_failLoads;
     if (!failure.isEmpty()) {
         // Known here: delivered in a later turn, as a read's answer would be.
         QTimer::singleShot(0, this, [this, gen, entry, failure] { finish(gen, entry, Read{{}, failure}); });

@@ -4,7 +4,6 @@
 #include "utils/Clock.h"
 #include "core/async/AwaitFuture.h"
 #include "core/config/UserApiConfigs.h"
-#include "database/DBProvider.h"
 #include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
@@ -145,9 +144,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
     ++dbLoads;
     const QString userId = home_hooks::userId();
     const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
-    // The worker's connection needs the file made by this thread's own; foreign bills count in
-    // the base currency, which the worker may only take from the cache.
-    DBProvider::db().database();
+    // Foreign bills count in the base currency, which the worker may only take from the cache.
     UserApiConfigs::getBaseCurrency();
     RangeBillListView *v = view();
     const RangeBillListView::MonthViewMaker make = v ? v->monthViewMaker() : RangeBillListView::MonthViewMaker();
