@@ -2,7 +2,7 @@
 
 #include "utils/SessionHooks.h"
 #include "database/DBProvider.h"
-#include "core/async/WorkerPool.h"
+#include "utils/WorkerPool.h"
 #include "core/kv/KV.h"
 #include "texts/S.h"
 #include "utils/LocalZone.h"

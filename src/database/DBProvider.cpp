@@ -5,6 +5,7 @@
 #include "database/ReadConnection.h"
 #include "database/ReadWorker.h"
 #include "utils/logger.h"
+#include "utils/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QThreadPool>
 
 namespace {
 
@@ -95,10 +95,10 @@ QSqlDatabase DBProvider::database()
 
 void DBProvider::close()
 {
-    // Workers of the global pool and the kept reading thread read and write through connections
-    // of their own. Long reads see the flag and end early instead of holding the close.
+    // Workers of the background pool and the kept reading thread read and write through
+    // connections of their own. Long reads see the flag and end early instead of holding the close.
     m_closing.store(true, std::memory_order_relaxed);
-    QThreadPool::globalInstance()->waitForDone();
+    async::backgroundPool()->waitForDone();
     read_worker::stop();
     closeForTest();
     m_closing.store(false, std::memory_order_relaxed);

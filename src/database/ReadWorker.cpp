@@ -1,5 +1,6 @@
 #include "database/ReadWorker.h"
 
+#include "utils/WorkerPool.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadConnection.h"
@@ -10,7 +11,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
-#include <QThreadPool>
 
 namespace {
 
@@ -125,7 +125,7 @@ void requireConnection()
 
 void postAside(std::function<void()> job)
 {
-    QThreadPool::globalInstance()->start([job = std::move(job)]() mutable {
+    async::backgroundPool()->start([job = std::move(job)]() mutable {
         {
             const ReadConnectionScope connection;
             job();

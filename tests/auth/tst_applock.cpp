@@ -26,12 +26,12 @@
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "utils/WorkerPool.h"
 
 #include <QAbstractButton>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QThreadPool>
 
 class TestAppLock : public QObject {
     Q_OBJECT
@@ -201,7 +201,7 @@ private slots:
             pad->onTapNumber(c.digitValue());
         QVERIFY(pad->isChecking());
         delete pad;
-        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QVERIFY(async::backgroundPool()->waitForDone(30000));
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents(); // the check's answer comes back
         QVERIFY(!called);

@@ -2,10 +2,10 @@
 
 #include "TestPaths.h"
 #include "utils/SessionHooks.h"
+#include "utils/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QThreadPool>
 #include <ctime>
 
 namespace {
@@ -69,7 +69,7 @@ void setUserId(std::function<QString()> source)
 
 void drainWorkers()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    async::backgroundPool()->waitForDone();
 }
 
 void nameApplication()

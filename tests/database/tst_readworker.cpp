@@ -1,6 +1,9 @@
 // The reading thread keeps its connection from one read to the next and opens the file again
-// once it was replaced; a read beside it has a connection of its own for the length of the read.
+// once it was replaced; a read beside it has a connection of its own for the length of the read,
+// on a thread that is not one the painter waits for.
 #include "common/TestMain.h"
+#include "core/async/AwaitFuture.h"
+#include "core/async/ReleaseOffThread.h"
 #include "common/database/DbFixtures.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
@@ -9,7 +12,12 @@
 #include "database/TableAccess.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QThread>
+#include <QThreadPool>
 #include <atomic>
 
 namespace {
@@ -103,6 +111,53 @@ private slots:
         DBProvider::db().close();
         QVERIFY_THROWS_EXCEPTION(DbError, walk.waitForFinished());
         QVERIFY(visited.load() < 10000);
+    }
+
+    // The painter splits large and antialiased fills over the global pool's threads and waits
+    // for them. Reads aside, lists freed off the interface thread and other background work,
+    // held up here beyond the global pool's size, leave every one of its threads free: painting
+    // goes on meanwhile (before, it waited for the longest of them, seconds for a long account).
+    void backgroundWorkLeavesThePaintersThreadsFree()
+    {
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        auto gate = std::make_shared<QSemaphore>();
+        // Opened however the test ends, so a failure does not leave the threads held.
+        auto open = qScopeGuard([gate, threads] { gate->release(3 * threads); });
+        QList<QFuture<int>> reads;
+        for (int i = 0; i < threads; ++i) {
+            reads << read_worker::runAside([gate] {
+                gate->acquire();
+                return 1;
+            });
+            reads << runOnPool([gate] {
+                gate->acquire();
+                return 2;
+            });
+            // A value whose freeing waits at the gate.
+            async::releaseOffThread(std::shared_ptr<int>(new int(3), [gate](int *v) {
+                gate->acquire();
+                delete v;
+            }));
+        }
+        QTRY_VERIFY(async::backgroundPool()->activeThreadCount() > 0);
+        QCOMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0, 0, 0, 20));
+            p.drawRoundedRect(QRectF(2.5, 2.5, 795, 595), 6, 6);
+        }
+        QVERIFY(image.pixel(400, 300) != qRgb(255, 255, 255));
+
+        open.dismiss();
+        gate->release(3 * threads);
+        for (QFuture<int> &f : reads)
+            f.waitForFinished();
+        QVERIFY(async::backgroundPool()->waitForDone(30000));
     }
 
     // No connection opens (the file is gone): the read does not run on whatever connection the

@@ -2,6 +2,8 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
+#include "utils/WorkerPool.h"
+
 #include <QThreadPool>
 #include <QTimer>
 #include <coroutine>
@@ -33,7 +35,7 @@ FutureAwaiter<T> awaitFuture(QFuture<T> future)
     return FutureAwaiter<T>{std::move(future)};
 }
 
-// Runs fn (which must not throw) on a thread of the global pool; the future carries its result.
+// Runs fn (which must not throw) on a thread of the background pool; the future carries its result.
 // For core code, which has no QtConcurrent.
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
@@ -42,7 +44,7 @@ QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
     auto promise = std::make_shared<QPromise<T>>();
     QFuture<T> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, fn = std::move(fn)]() mutable {
+    async::backgroundPool()->start([promise, fn = std::move(fn)]() mutable {
         promise->addResult(fn());
         promise->finish();
     });

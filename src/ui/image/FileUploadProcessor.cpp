@@ -15,6 +15,7 @@
 #include "ui/image/ImageFileProcess.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
+#include "utils/WorkerPool.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -47,7 +48,7 @@ QCoro::Task<bool> QiniuFileUploader::startUpload(const QString &token, const Pro
 
 QCoro::Task<> LocalFileCacheManager::cacheImage(QString path, QString url)
 {
-    QFuture<QByteArray> work = QtConcurrent::run([path]() -> QByteArray {
+    QFuture<QByteArray> work = QtConcurrent::run(async::backgroundPool(), [path]() -> QByteArray {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     });

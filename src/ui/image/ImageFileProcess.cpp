@@ -4,6 +4,7 @@
 #include "core/async/AwaitFuture.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
+#include "utils/WorkerPool.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -207,7 +208,7 @@ QCoro::Task<std::optional<QString>> ImageFileProcess::preProcessFile(const FileI
     timer.start();
     // The future is made apart from the co_await: a capturing lambda inside a co_await
     // expression is destroyed twice by this compiler.
-    QFuture<Prepared> work = QtConcurrent::run([path, desktop, dir]() -> Prepared {
+    QFuture<Prepared> work = QtConcurrent::run(async::backgroundPool(), [path, desktop, dir]() -> Prepared {
         Prepared out;
         QByteArray source;
         try {
@@ -251,7 +252,7 @@ QCoro::Task<std::optional<QByteArray>> ImageFileProcess::compressImageForMobile(
                                                                                int minWidth, int minHeight)
 {
     QFuture<std::optional<QByteArray>> work =
-        QtConcurrent::run([path, quality, minWidth, minHeight]() -> std::optional<QByteArray> {
+        QtConcurrent::run(async::backgroundPool(), [path, quality, minWidth, minHeight]() -> std::optional<QByteArray> {
         try {
             return compressScaled(readPicked(path), quality, minWidth, minHeight);
         } catch (const std::exception &) {

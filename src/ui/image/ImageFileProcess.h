@@ -9,7 +9,7 @@
 
 // Prepares pictures before they are uploaded: desktop systems re-encode a still picture as a
 // full-size JPEG of quality 80; phones scale towards a minimum size. The work runs on a thread of
-// the global pool (QtConcurrent); the awaiting coroutine resumes on the GUI thread.
+// the background pool (QtConcurrent); the awaiting coroutine resumes on the GUI thread.
 class ImageFileProcess {
 public:
     // The largest picked file that is taken in; a larger one is refused before it is read.

@@ -3,7 +3,7 @@
 #include "account/AccountManager.h"
 #include "book/BookManager.h"
 #include "core/Configs.h"
-#include "core/async/WorkerPool.h"
+#include "utils/WorkerPool.h"
 #include "utils/DatePickerSeam.h"
 #include "core/UiSeams.h"
 #include "core/async/Detach.h"

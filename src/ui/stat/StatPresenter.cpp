@@ -13,6 +13,7 @@
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
+#include "utils/WorkerPool.h"
 
 #include <QtConcurrent>
 
@@ -186,7 +187,7 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     // of its own. Rows waiting for sync are never touched; the range is cleared only when the
     // reply's list is the whole of it, otherwise its bills are only added.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<QString> work = QtConcurrent::run([f, answer, bills, toStore, uid]() -> QString {
+    QFuture<QString> work = QtConcurrent::run(async::backgroundPool(), [f, answer, bills, toStore, uid]() -> QString {
         try {
             const WriteConnectionScope connection;
             if (!connection.isOpen())

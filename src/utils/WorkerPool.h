@@ -1,0 +1,18 @@
+#pragma once
+#include <QThreadPool>
+
+namespace async {
+
+// The threads of the program's own background work: reads aside, freeing long lists, checking
+// a code, preparing pictures. Not the global pool: the painter splits large and antialiased
+// fills over the global pool's threads and the interface thread waits for them, so work of
+// seconds there (every bill of a long account) froze the window on a machine of few cores.
+QThreadPool *backgroundPool();
+
+// The threads of both pools stay once started. A thread that ends after its idle time hands its
+// allocator caches back as it goes, and the allocator then unmaps whole heaps while it holds the
+// locks other threads allocate and free under: after reads of hundreds of thousands of bills the
+// interface thread waited on them for tens of milliseconds, half a minute after the work.
+void keepWorkersAlive();
+
+} // namespace async
