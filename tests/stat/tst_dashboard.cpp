@@ -24,13 +24,18 @@ class TestDashboard : public QObject {
     Q_OBJECT
     QString dir;
 
+    // The home at desktop width once its dashboard shows the fixture month: the cards made before
+    // the month's bills were read are made again when they come, later on a loaded machine.
     MainDashBoardPage *openDesktop(HomeWindow *w)
     {
         w->pushPage(new HomePage);
         MainDashBoardPage *dash = nullptr;
-        [&] { QTRY_VERIFY((dash = w->findChild<MainDashBoardPage *>()) != nullptr); }();
-        QTest::qWait(300);
-        return w->findChild<MainDashBoardPage *>();
+        [&] {
+            QTRY_VERIFY((dash = w->findChild<MainDashBoardPage *>()) != nullptr);
+            QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("categoryPie")));
+            QTRY_VERIFY(dash->findChild<QWidget *>(QStringLiteral("billRangeLine")));
+        }();
+        return dash;
     }
 
 private slots:
@@ -83,9 +88,12 @@ private slots:
         QVERIFY((tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"))));
         dash->setPieType(1);
         QTRY_VERIFY(!pie);
-        QWidget *again = nullptr;
-        QTRY_VERIFY((again = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"))));
-        QVERIFY(again->isVisibleTo(dash));
+        // The new card is shown in a later turn, as a layout shows what comes into it.
+        const auto newPieShown = [dash] {
+            const QWidget *again = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"));
+            return again && again->isVisibleTo(dash);
+        };
+        QTRY_VERIFY(newPieShown());
         QVERIFY(daily && daily->isVisibleTo(dash));
         QVERIFY(tile && tile->isVisibleTo(dash));
         delete w;
