@@ -365,7 +365,8 @@ void accountPage(HomeWindow &w)
         g_recorder.start();
         QElapsedTimer t;
         t.start();
-        const QList<BillPtr> page = BillDao().listByAsset(kUser, kAccount, AbsAssetDetailPage::paging.firstRead);
+        const QList<BillPtr> page =
+            BillDao().listByAsset(kUser, kAccount, AbsAssetDetailPage::paging.firstRead);
         const double ms = t.nsecsElapsed() / 1e6;
         const auto statements = g_recorder.take();
         if (ms < daoFirst) {
@@ -374,8 +375,8 @@ void accountPage(HomeWindow &w)
         }
     }
     std::printf("  account page (%d bills of the account)\n", expected);
-    std::printf("    read of the newest page    %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", daoFirst,
-                daoBare, daoFirst / daoBare);
+    std::printf("    read of the newest page    %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n",
+                daoFirst, daoBare, daoFirst / daoBare);
     std::printf("    first rows painted         %9.1f ms   bare (newest page)     %9.1f ms   ratio %6.2f\n", firstMs, bareFirst, firstMs / bareFirst);
     std::printf("    every bill in the list     %9.1f ms   bare (same statements) %9.1f ms   ratio %6.2f\n", allMs, bareAll, allMs / bareAll);
     std::printf("    reference: plain OR statement, newest 200 %.1f ms, all %.1f ms\n", plainFirst, plainAll);

@@ -1,9 +1,9 @@
 #include "database/ReadWorker.h"
 
-#include "utils/WorkerPool.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadConnection.h"
+#include "utils/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QMutex>
@@ -115,7 +115,10 @@ void stop()
 namespace detail {
 void post(std::function<void()> job) { reader().post(std::move(job)); }
 
-void openOnCaller() { DBProvider::db().database(); }
+void openOnCaller()
+{
+    DBProvider::db().database();
+}
 
 void requireConnection()
 {

@@ -21,11 +21,11 @@ namespace read_worker {
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 
-// Runs fn on a thread of the background pool with a read-only connection of its own for the length
-// of the call: for long reads (every bill of a long account) that must not hold up the short
-// ones queued on the reading thread. The same conditions as run(). The file is not mapped on
-// that connection: mapping it and taking the map down again for one read holds up every thread
-// of the program while the map changes, the interface thread included.
+// Runs fn on a thread of the background pool with a read-only connection of its own for the
+// length of the call: for long reads (every bill of a long account) that must not hold up the
+// short ones queued on the reading thread. The same conditions as run(). The file is not mapped
+// on that connection: mapping it and taking the map down again for one read holds up every
+// thread of the program while the map changes, the interface thread included.
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runAside(Fn fn);
 

@@ -1107,7 +1107,8 @@ private slots:
         const qint64 start = date_utils::toSec(date_utils::localDateTime(2024, 3, 1, 8, 0, 0));
         QList<Bill> bills;
         for (int i = 0; i < count; ++i)
-            bills << *Bill::fromJson(billJson(196000000000000001 + i, start + qint64(i) * 3600, 0, 1, 1, -1, -1));
+            bills << *Bill::fromJson(
+                billJson(196000000000000001 + i, start + qint64(i) * 3600, 0, 1, 1, -1, -1));
         BillDao().saveAll(bills);
         const QList<BillPtr> stored = BillDao().listByAsset(QStringLiteral("u1"), 1);
         QVERIFY(stored.size() >= count);

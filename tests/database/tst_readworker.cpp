@@ -2,9 +2,9 @@
 // once it was replaced; a read beside it has a connection of its own for the length of the read,
 // on a thread that is not one the painter waits for.
 #include "common/TestMain.h"
+#include "common/database/DbFixtures.h"
 #include "core/async/AwaitFuture.h"
 #include "core/async/ReleaseOffThread.h"
-#include "common/database/DbFixtures.h"
 #include "database/DBProvider.h"
 #include "database/DbError.h"
 #include "database/ReadConnection.h"
@@ -121,8 +121,9 @@ private slots:
     {
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         auto gate = std::make_shared<QSemaphore>();
+        const auto open = [gate, threads] { gate->release(3 * threads); };
         // Opened however the test ends, so a failure does not leave the threads held.
-        auto open = qScopeGuard([gate, threads] { gate->release(3 * threads); });
+        auto openOnFailure = qScopeGuard(open);
         QList<QFuture<int>> reads;
         for (int i = 0; i < threads; ++i) {
             reads << read_worker::runAside([gate] {
@@ -153,8 +154,8 @@ private slots:
         }
         QVERIFY(image.pixel(400, 300) != qRgb(255, 255, 255));
 
-        open.dismiss();
-        gate->release(3 * threads);
+        openOnFailure.dismiss();
+        open();
         for (QFuture<int> &f : reads)
             f.waitForFinished();
         QVERIFY(async::backgroundPool()->waitForDone(30000));

@@ -1,10 +1,9 @@
 #pragma once
+#include "utils/WorkerPool.h"
+
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QPromise>
-#include "utils/WorkerPool.h"
-
-#include <QThreadPool>
 #include <QTimer>
 #include <coroutine>
 #include <memory>
@@ -35,8 +34,8 @@ FutureAwaiter<T> awaitFuture(QFuture<T> future)
     return FutureAwaiter<T>{std::move(future)};
 }
 
-// Runs fn (which must not throw) on a thread of the background pool; the future carries its result.
-// For core code, which has no QtConcurrent.
+// Runs fn (which must not throw) on a thread of the background pool; the future carries its
+// result. For core code, which has no QtConcurrent.
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
 {

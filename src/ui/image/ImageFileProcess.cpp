@@ -251,13 +251,13 @@ QCoro::Task<std::optional<QString>> ImageFileProcess::preProcessFile(const FileI
 QCoro::Task<std::optional<QByteArray>> ImageFileProcess::compressImageForMobile(const QString &path, int quality,
                                                                                int minWidth, int minHeight)
 {
-    QFuture<std::optional<QByteArray>> work =
-        QtConcurrent::run(async::backgroundPool(), [path, quality, minWidth, minHeight]() -> std::optional<QByteArray> {
-        try {
-            return compressScaled(readPicked(path), quality, minWidth, minHeight);
-        } catch (const std::exception &) {
-            return std::nullopt;
-        }
-    });
+    QFuture<std::optional<QByteArray>> work = QtConcurrent::run(
+        async::backgroundPool(), [path, quality, minWidth, minHeight]() -> std::optional<QByteArray> {
+            try {
+                return compressScaled(readPicked(path), quality, minWidth, minHeight);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        });
     co_return co_await awaitFuture(work);
 }

@@ -187,21 +187,22 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     // of its own. Rows waiting for sync are never touched; the range is cleared only when the
     // reply's list is the whole of it, otherwise its bills are only added.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<QString> work = QtConcurrent::run(async::backgroundPool(), [f, answer, bills, toStore, uid]() -> QString {
-        try {
-            const WriteConnectionScope connection;
-            if (!connection.isOpen())
-                return QStringLiteral("the database cannot be written");
-            const bool whole = replyCoversRange(*answer, f->date, f->books);
-            const BillDao dao;
-            if (whole)
-                dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
-            dao.storeServerBills(toStore, *bills);
-        } catch (const std::exception &e) {
-            return QString::fromUtf8(e.what());
-        }
-        return QString();
-    });
+    QFuture<QString> work =
+        QtConcurrent::run(async::backgroundPool(), [f, answer, bills, toStore, uid]() -> QString {
+            try {
+                const WriteConnectionScope connection;
+                if (!connection.isOpen())
+                    return QStringLiteral("the database cannot be written");
+                const bool whole = replyCoversRange(*answer, f->date, f->books);
+                const BillDao dao;
+                if (whole)
+                    dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
+                dao.storeServerBills(toStore, *bills);
+            } catch (const std::exception &e) {
+                return QString::fromUtf8(e.what());
+            }
+            return QString();
+        });
     const QString error = co_await awaitFuture(work);
     if (!error.isEmpty())
         logger::d(QStringLiteral("statistics cache update failed: ") + error);

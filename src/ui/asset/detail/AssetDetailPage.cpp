@@ -359,7 +359,8 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     const auto wanted = m_localWanted;
     const quint64 no = read->no;
     // Grouped and made into rows there too: for a long list that is most of the work.
-    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list, int limit) {
+    auto part = [uid, assetId, inOut, options, wanted, no](std::shared_ptr<AbsRangeBillList> list,
+                                                           int limit) {
         LocalPart out;
         if (wanted->load() != no)
             return out;
