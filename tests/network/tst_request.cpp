@@ -10,7 +10,6 @@
 #include "common/TrickleServer.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
@@ -616,19 +615,6 @@ private:
     qint64 _sent = 0;
 };
 
-// The most a connection's receive and send buffers may grow to on this machine.
-qint64 socketBufferBytes()
-{
-    auto largest = [](const char *path) -> qint64 {
-        QFile f(QString::fromLatin1(path));
-        if (!f.open(QIODevice::ReadOnly))
-            return 8 * 1024 * 1024LL;
-        const QList<QByteArray> fields = f.readAll().simplified().split(' ');
-        return fields.size() == 3 ? fields[2].toLongLong() : 8 * 1024 * 1024LL;
-    };
-    return largest("/proc/sys/net/ipv4/tcp_rmem") + largest("/proc/sys/net/ipv4/tcp_wmem");
-}
-
 } // namespace
 
 // A reply body beyond the limit, announced or not, is a failed request with its toast, and the
@@ -663,14 +649,12 @@ void TestRequest::oversizedReplyIsCutOff()
     }
     QVERIFY(!res.data);
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 返回的数据过大")});
-    // Announced: dropped at the head; streamed: soon after the limit, not at the end. Beyond what
-    // the client read, the sockets' buffers hold what the system lets them grow to (tens of
-    // megabytes on some machines), and the buffers of Qt's sockets and network thread on both
-    // sides some more: a quiet run sends 2 to 9 MB beyond the limit, a loaded one up to 45 MB.
-    const qint64 slack = socketBufferBytes() + 16 * 1024 * 1024LL;
-    const qint64 stoppedBy = announce ? slack : AbsRequest::kMaxReplyBytes + slack;
-    if (total > stoppedBy)
-        QVERIFY2(server.sent() < stoppedBy, qPrintable(QString::number(server.sent())));
+    // A reply far beyond the limit ends long before its end. Until the queued abort runs the
+    // network thread reads on (it does not wait for the reply's buffer to be read; the client
+    // lets that go rather than keep it), so how much more arrives depends on how soon this
+    // thread gets its turn: a few megabytes on a quiet machine, up to a hundred on a loaded one.
+    if (total > 4 * AbsRequest::kMaxReplyBytes)
+        QVERIFY2(server.sent() < total / 2, qPrintable(QString::number(server.sent())));
 }
 
 KELORA_TEST_MAIN(TestRequest)

@@ -282,14 +282,18 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         if (length.isValid())
             dropIfTooLarge(length.toLongLong());
     });
-    // The body is taken as it arrives, through a bounded read buffer: without the bound the
-    // network thread reads on at full speed while the abort waits in the queue, and a streamed
-    // reply far beyond the limit would mostly land in memory before it is dropped.
+    // The body is taken as it arrives, so the size is checked on what has arrived: read only at
+    // the end, a streamed reply far beyond the limit would land in memory whole before it is
+    // dropped.
     QByteArray replyBody;
     reply->setReadBufferSize(kReadBufferBytes);
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (tooLarge)
+        if (tooLarge) {
+            // The network thread does not wait for the buffer to be read: what comes until the
+            // queued abort runs (long on a busy machine) is let go here, not kept.
+            reply->skip(reply->bytesAvailable());
             return;
+        }
         replyBody += reply->readAll();
         dropIfTooLarge(replyBody.size());
     });
