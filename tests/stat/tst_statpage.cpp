@@ -502,6 +502,42 @@ private slots:
         delete w;
     }
 
+    // New figures are shown in the summary card the list has, when the window keeps its grid:
+    // its cells take the labels, values and taps a new card would have, cells are added or
+    // dropped as the figures need.
+    void summaryTakesNewFiguresInItsCells()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QPointer<QWidget> summary = findShown(page, QStringLiteral("statTopItems"));
+        QVERIFY(summary);
+        auto cellsOf = [](QWidget *card) {
+            QStringList out;
+            for (QWidget *c : card->findChildren<QWidget *>(QStringLiteral("summaryCell")))
+                out << c->property("label").toString() + QLatin1Char('=') + c->property("value").toString()
+                           + (c->property("tappable").toBool() ? QStringLiteral(" (tap)") : QString());
+            return out;
+        };
+        const TimeRangeStatistics before = page->statistics();
+        TimeRangeStatistics more = before;
+        more.totalspend = more.totalspend.value_or(0) + 7;
+        more.totaltransfee = 2.0;
+        more.totaltransfer = 12.5;
+        more.totalrefund = 3.0;
+        for (const TimeRangeStatistics &s : {more, before}) {
+            const int cellsBefore = int(cellsOf(summary).size());
+            page->onGetData(s);
+            QCOMPARE(findShown(page, QStringLiteral("statTopItems")), summary.data());
+            StatTopItemsWidget fresh(s, page->filters());
+            const QStringList expected = cellsOf(&fresh);
+            QCOMPARE(cellsOf(summary), expected);
+            QVERIFY(expected.size() != cellsBefore);
+            for (QWidget *c : summary->findChildren<QWidget *>(QStringLiteral("summaryCell")))
+                QVERIFY(c->isVisibleTo(page));
+        }
+        delete w;
+    }
+
     // Other filters chosen in the same turn as figures arrive hold back those figures' rows
     // below the first screen; when no figures follow (the local store unreadable), the list
     // still gets them.

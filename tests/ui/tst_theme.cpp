@@ -7,7 +7,12 @@
 #include "ui/theme/ThemeHelper.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <atomic>
+#include <thread>
 
 class TestTheme : public QObject {
     Q_OBJECT
@@ -198,6 +203,67 @@ private slots:
         const TextStyle only14 = base::buildHintTextStyle(t, std::nullopt, 14);
         QCOMPARE(only14.size, 14);
         QCOMPARE(only14.color, argb(0xFF879099));
+    }
+
+    // A rounded fill paints what the antialiased shape paints, and once made it is a copy: the
+    // painter hands no part of it to Qt's global pool, whose threads may all be busy.
+    void roundedFillIsACopyOfTheShape()
+    {
+        const QRect r(2, 2, 211, 67);
+        const QColor c(120, 90, 200, 20);
+        QImage shape(215, 71, QImage::Format_ARGB32_Premultiplied);
+        shape.fill(Qt::white);
+        {
+            QPainter p(&shape);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(r), 6, 6);
+        }
+        auto fill = [&] {
+            QImage image(shape.size(), shape.format());
+            image.fill(Qt::white);
+            QPainter p(&image);
+            base::paintRoundedFill(p, r, 6, c);
+            return image;
+        };
+        auto closeTo = [&](const QImage &image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QRgb a = image.pixel(x, y), b = shape.pixel(x, y);
+                    if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                        || std::abs(qBlue(a) - qBlue(b)) > 2)
+                        return false;
+                }
+            return true;
+        };
+        QVERIFY(closeTo(fill()));
+
+        // Every thread of the global pool waits at a gate, opened after 20 s at the latest.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        QSemaphore gate, held, painted;
+        for (int i = 0; i < threads; ++i)
+            pool->start([&] {
+                held.release();
+                gate.acquire();
+            });
+        QVERIFY(held.tryAcquire(threads, 10000));
+        std::atomic<bool> opened{false};
+        std::thread watchdog([&] {
+            if (!painted.tryAcquire(1, 20000)) {
+                opened = true;
+                gate.release(threads);
+            }
+        });
+        const QImage again = fill();
+        painted.release();
+        watchdog.join();
+        if (!opened)
+            gate.release(threads);
+        pool->waitForDone();
+        QVERIFY2(!opened, "the fill waited for the pool's threads");
+        QVERIFY(closeTo(again));
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QVBoxLayout>
 
 namespace base {
@@ -43,6 +44,33 @@ QPainterPath roundedPath(const QRectF &r, const CornerRadii &c)
         p.arcTo(QRectF(r.left(), r.top(), 2 * c.topLeft, 2 * c.topLeft), 180, -90);
     p.closeSubpath();
     return p;
+}
+
+void paintRoundedFill(QPainter &p, const QRect &r, qreal radius, const QColor &color)
+{
+    if (r.isEmpty() || color.alpha() == 0)
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QString key = QStringLiteral("kl-rounded-fill:%1x%2:%3:%4:%5")
+                            .arg(r.width())
+                            .arg(r.height())
+                            .arg(radius)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(dpr);
+    QPixmap pm;
+    if (!QPixmapCache::find(key, &pm)) {
+        pm = QPixmap((QSizeF(r.size()) * dpr).toSize());
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter shape(&pm);
+        shape.setRenderHint(QPainter::Antialiasing);
+        shape.setPen(Qt::NoPen);
+        shape.setBrush(color);
+        shape.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(r.size())), radius, radius);
+        shape.end();
+        QPixmapCache::insert(key, pm);
+    }
+    p.drawPixmap(r.topLeft(), pm);
 }
 
 void paintCheckBox(QPainter &p, const QRectF &box, bool checked, const Theme &t)

@@ -17,6 +17,11 @@ struct CornerRadii {
 CornerRadii buildRoundCorner(bool onlyTop = false, bool onlyBottom = false, bool onlyLeft = false,
                              bool onlyRight = false, qreal size = 8);
 QPainterPath roundedPath(const QRectF &r, const CornerRadii &c);
+// Fills r with a rounded rectangle, antialiased, drawn from a pixmap kept per size, radius,
+// colour and pixel ratio. The painter hands an antialiased shape taller than a few dozen lines
+// to threads of Qt's global pool and waits for them; cells of the same size painted at every
+// change of their figures are blits this way.
+void paintRoundedFill(QPainter &p, const QRect &r, qreal radius, const QColor &color);
 // A painted check box of painted lists: an outline in the hint colour, or filled in the accent
 // colour with a white tick when checked.
 void paintCheckBox(QPainter &p, const QRectF &box, bool checked, const Theme &t);

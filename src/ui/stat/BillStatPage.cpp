@@ -776,6 +776,13 @@ void BillStatPage::rebuildList()
     m_memberCard = nullptr;
     m_chartCard = nullptr;
     m_chartPlace = -1;
+    // The summary of this list takes the new figures in its cells when they fit them: no grid
+    // is made, styled and laid out anew before the figures are painted.
+    QPointer<StatTopItemsWidget> summary = m_summary;
+    if (summary && m_listLayout->indexOf(summary) >= 0 && summary->showFigures(m_stat))
+        m_listLayout->removeWidget(summary);
+    else
+        summary = nullptr;
     // The cards of the figures before are hidden at once: none of them is painted beside the
     // new figures while they wait to be deleted.
     base::clearLayout(m_listLayout, base::LayoutClear::Hidden);
@@ -791,7 +798,10 @@ void BillStatPage::rebuildList()
     } else {
         m_listLayout->addSpacing(0);
     }
-    m_listLayout->addWidget(new StatTopItemsWidget(m_stat, m_filters, this));
+    if (!summary)
+        summary = new StatTopItemsWidget(m_stat, m_filters, this);
+    m_summary = summary;
+    m_listLayout->addWidget(summary);
     QPointer<BillStatPage> self(this);
     // The member card is the row after the summary whenever it shows; the chart follows it.
     const bool members = s.memberdata && s.memberdata->size() >= 2;

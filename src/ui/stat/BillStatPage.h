@@ -16,6 +16,7 @@ class QScrollArea;
 class QTimer;
 class QVBoxLayout;
 class StatPresenterImpl;
+class StatTopItemsWidget;
 namespace stat_cards {
 class ChartWrapper;
 class MemberPieChartWrapper;
@@ -155,6 +156,7 @@ private:
     QWidget *m_frame = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_listLayout = nullptr;
+    QPointer<StatTopItemsWidget> m_summary;
     // The cards of the list with a choice of their own (member type; chart type and mode): a
     // rebuild hands the choice to the new card when it stands at the same place.
     QPointer<stat_cards::MemberPieChartWrapper> m_memberCard;

@@ -22,19 +22,27 @@
 
 StatTopItemsCellWidget::StatTopItemsCellWidget(const stat_cards::Cell &cell, double ratio, QWidget *parent)
     : QWidget(parent)
-    , m_cell(cell)
     , m_ratio(ratio)
 {
     setObjectName(QStringLiteral("summaryCell"));
+    setCell(cell);
+    QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    p.setHeightForWidth(true);
+    setSizePolicy(p);
+}
+
+void StatTopItemsCellWidget::setCell(const stat_cards::Cell &cell)
+{
+    m_cell = cell;
     setAccessibleName(cell.label + QLatin1Char(' ') + cell.value);
     setProperty("label", cell.label);
     setProperty("value", cell.value);
     setProperty("tappable", bool(cell.onTap));
     if (cell.onTap)
         setCursor(Qt::PointingHandCursor);
-    QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    p.setHeightForWidth(true);
-    setSizePolicy(p);
+    else
+        unsetCursor();
+    update();
 }
 
 int StatTopItemsCellWidget::heightForWidth(int w) const { return std::max(44, int(w / m_ratio)); }
@@ -49,9 +57,7 @@ void StatTopItemsCellWidget::paintEvent(QPaintEvent *)
     if (m_cell.onTap) {
         QColor bg = t.hintColor;
         bg.setAlphaF(0.08f);
-        p.setPen(Qt::NoPen);
-        p.setBrush(bg);
-        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 6, 6);
+        base::paintRoundedFill(p, rect().adjusted(2, 2, -2, -2), 6, bg);
     }
     const int h = height();
     p.setPen(t.bodySmall.color.isValid() ? t.bodySmall.color : t.hintColor);
@@ -75,30 +81,64 @@ void StatTopItemsCellWidget::mouseReleaseEvent(QMouseEvent *e)
 
 StatTopItemsWidget::StatTopItemsWidget(const TimeRangeStatistics &statistics, StatFilters *filters, QWidget *parent)
     : CardBox(parent)
-    , statistics(statistics)
+    , m_statistics(statistics)
     , m_filters(filters)
 {
     const QList<stat_cards::Cell> cells = buildCells();
-    int columns = 2;
-    double ratio = 3;
-    const QSizeF w = Responsive::windowSize(this);
-    if (Responsive::isDesktop(w)) {
-        columns = 4;
-    } else if (Responsive::isTablet(w) && cells.size() >= 5) {
-        columns = 4;
-        ratio = Responsive::isLandscape(w) ? 2.5 : 1.5;
-    }
-    build(S::stat_title_preview(), cells, columns, ratio);
+    build(S::stat_title_preview(), cells, gridFor(int(cells.size())));
 }
 
 StatTopItemsWidget::StatTopItemsWidget(const QString &title, const QList<stat_cards::Cell> &cells, int columns,
                                        double ratio, QWidget *parent)
     : CardBox(parent)
 {
-    build(title, cells, columns, ratio);
+    build(title, cells, Grid{columns, ratio});
 }
 
-void StatTopItemsWidget::build(const QString &title, const QList<stat_cards::Cell> &cells, int columns, double ratio)
+StatTopItemsWidget::Grid StatTopItemsWidget::gridFor(int cells) const
+{
+    const QSizeF w = Responsive::windowSize(this);
+    if (Responsive::isDesktop(w))
+        return Grid{4, 3};
+    if (Responsive::isTablet(w) && cells >= 5)
+        return Grid{4, Responsive::isLandscape(w) ? 2.5 : 1.5};
+    return Grid{};
+}
+
+bool StatTopItemsWidget::showFigures(const TimeRangeStatistics &statistics)
+{
+    if (!m_statistics)
+        return false;
+    std::optional<TimeRangeStatistics> before = std::exchange(m_statistics, statistics);
+    const QList<stat_cards::Cell> cells = buildCells();
+    const Grid grid = gridFor(int(cells.size()));
+    if (grid.columns != m_grid.columns || grid.ratio != m_grid.ratio) {
+        m_statistics = std::move(before);
+        return false;
+    }
+    // Cells beyond the new ones go; those missing are added, shown now like the card's own.
+    while (m_cells.size() > cells.size())
+        delete m_cells.takeLast();
+    for (int i = 0; i < cells.size(); ++i) {
+        if (i < m_cells.size()) {
+            m_cells[i]->setCell(cells[i]);
+            continue;
+        }
+        addCell(cells[i]);
+        if (isVisible())
+            m_cells.last()->show();
+    }
+    return true;
+}
+
+void StatTopItemsWidget::addCell(const stat_cards::Cell &cell)
+{
+    const int i = int(m_cells.size());
+    m_cells << new StatTopItemsCellWidget(cell, m_grid.ratio, this);
+    m_grid.layout->addWidget(m_cells.last(), i / m_grid.columns, i % m_grid.columns);
+}
+
+void StatTopItemsWidget::build(const QString &title, const QList<stat_cards::Cell> &cells, Grid grid)
 {
     setObjectName(QStringLiteral("statTopItems"));
     setCorners(base::buildRoundCorner());
@@ -110,14 +150,16 @@ void StatTopItemsWidget::build(const QString &title, const QList<stat_cards::Cel
         t->setAlignment(Qt::AlignCenter);
         col->addWidget(t);
     }
-    auto *grid = new QGridLayout;
-    grid->setSpacing(4);
-    for (int i = 0; i < cells.size(); ++i)
-        grid->addWidget(new StatTopItemsCellWidget(cells[i], ratio, this), i / columns, i % columns);
-    for (int i = 0; i < columns; ++i)
-        grid->setColumnStretch(i, 1);
-    col->addLayout(grid);
-    setProperty("columns", columns);
+    auto *layout = new QGridLayout;
+    layout->setSpacing(4);
+    m_grid = grid;
+    m_grid.layout = layout;
+    for (const stat_cards::Cell &cell : cells)
+        addCell(cell);
+    for (int i = 0; i < grid.columns; ++i)
+        layout->setColumnStretch(i, 1);
+    col->addLayout(layout);
+    setProperty("columns", grid.columns);
 }
 
 QString StatTopItemsWidget::getValue(double value) { return common_money::money(value); }
@@ -132,7 +174,7 @@ void StatTopItemsWidget::showStatTipsDialog(const QString &text)
 
 QList<stat_cards::Cell> StatTopItemsWidget::buildCells()
 {
-    const TimeRangeStatistics &s = statistics;
+    const TimeRangeStatistics &s = *m_statistics;
     const double spend = s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
     const double income = s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0);
     const bool yearFilter = m_filters && m_filters->date.isYearFilter();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <functional>
 
+class QGridLayout;
 class StatFilters;
 
 // One cell of the summary grid: its label over its money text. A cell that can be tapped sits on
@@ -15,6 +16,9 @@ class StatTopItemsCellWidget : public QWidget {
 public:
     // ratio: width : height of the cell.
     StatTopItemsCellWidget(const stat_cards::Cell &cell, double ratio, QWidget *parent = nullptr);
+    const stat_cards::Cell &cell() const { return m_cell; }
+    // Another value and tap in the same cell, painted at the next paint.
+    void setCell(const stat_cards::Cell &cell);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override;
     QSize sizeHint() const override;
@@ -39,15 +43,28 @@ public:
     StatTopItemsWidget(const QString &title, const QList<stat_cards::Cell> &cells, int columns, double ratio,
                        QWidget *parent = nullptr);
 
-    const TimeRangeStatistics statistics;
-
     // A money text with the common currency sign.
     static QString getValue(double value);
     // The explanation of a total, closed by its only button or a tap outside.
     void showStatTipsDialog(const QString &text);
+    // Shows other figures in the cells it has (adding or dropping the cells they make more or
+    // fewer), when the window takes the same grid: true. Otherwise nothing changes and a new
+    // card is needed. A card over the caller's cells never takes figures.
+    bool showFigures(const TimeRangeStatistics &statistics);
 
 private:
+    struct Grid {
+        int columns = 2;
+        double ratio = 3;
+        QGridLayout *layout = nullptr;
+    };
+    Grid gridFor(int cells) const;
     QList<stat_cards::Cell> buildCells();
-    void build(const QString &title, const QList<stat_cards::Cell> &cells, int columns, double ratio);
+    void build(const QString &title, const QList<stat_cards::Cell> &cells, Grid grid);
+    // At the next place of the grid.
+    void addCell(const stat_cards::Cell &cell);
+    std::optional<TimeRangeStatistics> m_statistics; // none over the caller's cells
     QPointer<StatFilters> m_filters;
+    QList<StatTopItemsCellWidget *> m_cells;
+    Grid m_grid;
 };
