@@ -2,11 +2,15 @@
 // of 100,000 bills, then of the same ledger grown to 1,000,000:
 //  - the engine's figures (LocalStatHelper::statNow) of the user's own book;
 //  - on the statistics page at desktop width, from choosing the period to the end of the page's
-//    own paint pass that first paints the period's spend total in the summary, and the longest
-//    hold of the interface thread meanwhile. (It once waited for the figures to be set, then for
-//    the rest of that turn of the event loop, which also builds the card that follows the
-//    summary, and then repainted the whole window itself: its own work, a second paint of what
-//    the page had painted already, was counted as the page's.)
+//    own paint pass that first paints the period's spend total in the summary. The period is
+//    chosen on the page showing the month, once the month's cards are all made and painted (as
+//    a person chooses it), and again right after the month's summary was painted, while its
+//    cards are still being made. (It once waited for the figures to be set, then for the rest
+//    of that turn of the event loop, which also builds the card that follows the summary, and
+//    then repainted the whole window itself: its own work, a second paint of what the page had
+//    painted already, was counted as the page's.)
+//  - the longest hold of the interface thread from choosing the period until the page is idle
+//    again, its cards made and painted.
 // each against its bare counterpart, the per-category-and-month aggregate of the same bills
 // through the sqlite3 C API, with the ratio.
 //
@@ -34,6 +38,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 
@@ -47,10 +52,18 @@ struct Period {
 };
 
 // Notes the end of the event (outermost, as a paint pass of the window) during which a summary
-// cell first painted the awaited text.
+// cell first painted the awaited text, and when the interface thread last had work other than
+// timers (the page's next card comes by a timer, and with it other events).
 class BenchApp : public QApplication {
 public:
     using QApplication::QApplication;
+    // Runs events until the interface thread had nothing but timers to do for 50 ms.
+    void settle()
+    {
+        m_idleClock.start();
+        m_lastWorkNs = 0;
+        bench_support::waitUntil([&] { return m_idleClock.nsecsElapsed() - m_lastWorkNs > 50'000'000; }, 10000);
+    }
     void expect(const QString &text, const QElapsedTimer *clock)
     {
         m_text = text;
@@ -61,19 +74,43 @@ public:
     double paintedMs() const { return m_paintedMs; }
     bool notify(QObject *receiver, QEvent *e) override
     {
-        if (!m_clock || m_paintedMs >= 0)
+        // Only the interface thread's events: the reading thread's go through here as well.
+        if (QThread::currentThread() != thread())
             return QApplication::notify(receiver, e);
-        if (e->type() == QEvent::Paint && receiver->objectName() == QLatin1String("summaryCell")
+        if (m_clock && m_paintedMs < 0 && e->type() == QEvent::Paint
+            && receiver->objectName() == QLatin1String("summaryCell")
             && receiver->property("value").toString() == m_text)
             m_seen = true;
+        const qint64 startNs = m_trace.isValid() ? m_trace.nsecsElapsed() : 0;
+        const int type = e->type(); // e may be gone after the call
+        const QByteArray receiverClass = m_trace.isValid() ? QByteArray(receiver->metaObject()->className()) : QByteArray();
         ++m_depth;
         const bool done = QApplication::notify(receiver, e);
-        if (--m_depth == 0 && m_seen)
+        if (--m_depth > 0)
+            return done;
+        if (m_clock && m_paintedMs < 0 && m_seen)
             m_paintedMs = m_clock->nsecsElapsed() / 1e6;
+        if (type != QEvent::Timer && m_idleClock.isValid())
+            m_lastWorkNs = m_idleClock.nsecsElapsed();
+        if (m_trace.isValid() && m_trace.nsecsElapsed() - startNs > 500'000)
+            std::fprintf(stderr, "    event %d to %s: %.2f ms\n", type, receiverClass.constData(),
+                         (m_trace.nsecsElapsed() - startNs) / 1e6);
         return done;
+    }
+    // With KELORA_BENCH_TRACE set, every event of the interface thread over 0.5 ms is written
+    // out: where a figure's time goes.
+    void traceFrom(const char *what)
+    {
+        if (!qEnvironmentVariableIsSet("KELORA_BENCH_TRACE"))
+            return;
+        std::fprintf(stderr, "  %s\n", what);
+        m_trace.start();
     }
 
 private:
+    QElapsedTimer m_trace;
+    QElapsedTimer m_idleClock;
+    qint64 m_lastWorkNs = 0;
     QString m_text;
     const QElapsedTimer *m_clock = nullptr;
     bool m_seen = false;
@@ -113,14 +150,18 @@ struct PageFigures {
     double stallMs = 0;     // worst
 };
 
-// Chooses the period on the page as its filter list does and waits for its figures, painted.
-void choose(BenchApp &app, BillStatPage *page, const Period &p, StallWatch &watch, PageFigures *out)
+// Chooses the period on the page as its filter list does and waits for its figures, painted;
+// settled: then until the page is idle again.
+void choose(BenchApp &app, BillStatPage *page, const Period &p, StallWatch &watch, bool settle, PageFigures *out)
 {
     watch.restart();
     QElapsedTimer t;
     t.start();
+    app.traceFrom(p.name);
     app.expect(p.spendText, &t);
     page->onGetFilter(&p.date, nullptr, nullptr);
+    if (qEnvironmentVariableIsSet("KELORA_BENCH_TRACE"))
+        std::fprintf(stderr, "    the choice itself: %.2f ms\n", t.nsecsElapsed() / 1e6);
     const bool painted = bench_support::waitUntil([&] { return app.paintedMs() >= 0; });
     const double paintedMs = app.paintedMs();
     app.expect(QString(), nullptr);
@@ -129,6 +170,8 @@ void choose(BenchApp &app, BillStatPage *page, const Period &p, StallWatch &watc
                      p.name, page->statistics().spendcount.value_or(-1), p.spendCount);
         std::exit(3);
     }
+    if (settle)
+        app.settle();
     if (out) {
         out->shownMs = std::min(out->shownMs, paintedMs);
         out->stallMs = std::max(out->stallMs, watch.longestMs());
@@ -190,10 +233,12 @@ int main(int argc, char **argv)
             TimeRangeStatistics s;
             const double engine =
                 bestOf(rounds, [&] { s = LocalStatHelper().statNow(&p->date, &own, nullptr); }, &engineCpu);
-            PageFigures shown;
+            PageFigures shown, hurried;
             for (int r = 0; r < rounds; ++r) {
-                choose(app, page, month, watch, nullptr);
-                choose(app, page, *p, watch, &shown);
+                choose(app, page, month, watch, true, nullptr);
+                choose(app, page, *p, watch, true, &shown);
+                choose(app, page, month, watch, false, nullptr);
+                choose(app, page, *p, watch, true, &hurried);
             }
             std::printf("%s: %lld spend bills\n", p->name, p->spendCount);
             std::printf("  bare per-category-and-month aggregate  %9.2f ms (%lld groups)\n", bare, groups);
@@ -202,7 +247,10 @@ int main(int argc, char **argv)
                         engineCpu / bareCpu);
             std::printf("  page: choosing it to figures painted    %9.2f ms  ratio %5.2fx  (goal within 2x)\n",
                         shown.shownMs, shown.shownMs / bare);
-            std::printf("  page: longest interface-thread stall    %9.2f ms  (goal at most 16 ms)\n", shown.stallMs);
+            std::printf("  page: the same, the month's cards still being made %6.2f ms  ratio %5.2fx\n",
+                        hurried.shownMs, hurried.shownMs / bare);
+            std::printf("  page: longest interface-thread stall    %9.2f ms  (goal at most 16 ms)\n",
+                        std::max(shown.stallMs, hurried.stallMs));
             std::fflush(stdout);
         }
     }
