@@ -20,7 +20,7 @@ QPainterPath roundedPath(const QRectF &r, const CornerRadii &c);
 // Fills r with a rounded rectangle, antialiased, drawn from a pixmap kept per size, radius,
 // colour and pixel ratio. The painter hands an antialiased shape taller than a few dozen lines
 // to threads of Qt's global pool and waits for them; cells of the same size painted at every
-// change of their figures are blits this way.
+// change of their figures are blits this way. On the interface thread (the cache is its own).
 void paintRoundedFill(QPainter &p, const QRect &r, qreal radius, const QColor &color);
 // A painted check box of painted lists: an outline in the hint colour, or filled in the accent
 // colour with a white tick when checked.
