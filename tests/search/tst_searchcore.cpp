@@ -406,7 +406,8 @@ private slots:
         QCOMPARE(searchRequests().size(), otherUser ? 0 : 1);
         QVERIFY(!p.pageLoading());
         QCOMPARE(shownIds(p), otherUser ? QList<qint64>{} : QList<qint64>{300});
-        QVERIFY(!DataSyncer::instance().isRunning());
+        // The slot goes with the page stored in a later turn.
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
     }
 
     // A server answer that arrives after a newer local search is dropped.
