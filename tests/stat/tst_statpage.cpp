@@ -518,6 +518,7 @@ private slots:
                            + (c->property("tappable").toBool() ? QStringLiteral(" (tap)") : QString());
             return out;
         };
+        const int heightBefore = summary->height();
         const TimeRangeStatistics before = page->statistics();
         TimeRangeStatistics more = before;
         more.totalspend = more.totalspend.value_or(0) + 7;
@@ -534,7 +535,12 @@ private slots:
             QVERIFY(expected.size() != cellsBefore);
             for (QWidget *c : summary->findChildren<QWidget *>(QStringLiteral("summaryCell")))
                 QVERIFY(c->isVisibleTo(page));
+            // A row more for the added cells.
+            if (expected.size() > cellsBefore)
+                QTRY_VERIFY(summary->height() > heightBefore);
         }
+        // The rows the dropped cells took are gone with them.
+        QTRY_COMPARE(summary->height(), heightBefore);
         delete w;
     }
 
