@@ -25,11 +25,18 @@
 
 #include <QAbstractButton>
 #include <QCoroTimer>
+#include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 int g_fetches = 0;
 bool g_slow = false;
 int g_delayMs = 0;
+// The fetch of this number (as g_fetches counts them) waits until g_released; g_answered counts
+// the fetches that ended.
+int g_heldFetch = -1;
+bool g_released = true;
+int g_answered = 0;
 // When set, the server answers with these bills for the month asked.
 std::optional<QList<Bill>> g_serverBills;
 // Run while the month is asked for, before the answer comes.
@@ -106,13 +113,18 @@ private slots:
         homefix::seedMonth();
         g_fetches = 0;
         g_delayMs = 0;
+        g_heldFetch = -1;
+        g_released = true;
         g_serverBills.reset();
         g_whileAsked = {};
         KV::saveSysBool(QStringLiteral("calendar_slide_guide"), false);
         month_list_api::setFetcherForTest([](MonthListRequest req) -> QCoro::Task<APIResult<MonthBillList>> {
             ++g_fetches;
+            auto answered = qScopeGuard([] { ++g_answered; });
             if (g_whileAsked)
                 g_whileAsked();
+            for (const int number = g_fetches; number == g_heldFetch && !g_released;)
+                co_await QCoro::sleepFor(std::chrono::milliseconds(5));
             const int delay = g_slow ? 100 : g_delayMs;
             if (delay > 0)
                 co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
@@ -331,10 +343,13 @@ private slots:
         wheel(canvas(page), over, QPoint(-120, 0), Qt::NoScrollPhase);
         wheel(canvas(page), over, QPoint(-120, 0), Qt::NoScrollPhase);
         QCOMPARE(shownMonth(page), 6);
-        QTest::qWait(400); // the gesture has ended
+        // The gesture ends once the wheel is quiet.
+        auto *quiet = page->findChild<QTimer *>(QStringLiteral("calendarWheelQuiet"));
+        QVERIFY(quiet && quiet->isActive());
+        QTRY_VERIFY(!quiet->isActive());
         wheel(canvas(page), over, QPoint(-120, 0), Qt::NoScrollPhase);
         QCOMPARE(shownMonth(page), 7);
-        QTest::qWait(300);
+        QTRY_VERIFY(!quiet->isActive());
         // A sideways scroll below the grid and an up-and-down one over it are left to the list (the
         // canvas ignores them, so the scroll area takes them).
         const QPoint below(over.x(), page->calendarRect().bottom() + 30);
@@ -495,13 +510,18 @@ private slots:
     {
         CalendarHubPage *page = open(2024, 5);
         QTRY_VERIFY(!page->isRefreshing());
-        g_delayMs = 300;
+        // The second load is held at the server after the first one ended.
+        const int answered = g_answered;
+        g_heldFetch = g_fetches + 2;
+        g_released = false;
         page->refresh(true);
-        g_delayMs = 0;
         page->refresh(true);
-        QTest::qWait(100);
+        QTRY_COMPARE(g_answered, answered + 1);
+        QTRY_COMPARE(g_fetches, g_heldFetch);
         QVERIFY(page->isRefreshing());
+        g_released = true;
         QTRY_VERIFY(!page->isRefreshing());
+        QCOMPARE(g_answered, answered + 2);
     }
 
     void serverMonthKeepsBillsWaitingForSync()

@@ -247,6 +247,7 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
         m_view->canvas()->update();
     });
     m_wheelQuiet = new QTimer(this);
+    m_wheelQuiet->setObjectName(QStringLiteral("calendarWheelQuiet"));
     m_wheelQuiet->setSingleShot(true);
     m_wheelQuiet->setInterval(kWheelQuietMs);
     connect(m_wheelQuiet, &QTimer::timeout, this, &CalendarHubPage::endWheelGesture);
