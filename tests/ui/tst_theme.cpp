@@ -8,10 +8,12 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <atomic>
+#include <memory>
 #include <thread>
 
 class TestTheme : public QObject {
@@ -239,29 +241,33 @@ private slots:
         };
         QVERIFY(closeTo(fill()));
 
-        // Every thread of the global pool waits at a gate, opened after 20 s at the latest.
+        // Every thread of the global pool waits at a gate, opened after 20 s at the latest and
+        // however the test ends, so that a failure leaves no thread held.
         QThreadPool *pool = QThreadPool::globalInstance();
         const int threads = pool->maxThreadCount();
-        QSemaphore gate, held, painted;
+        auto gate = std::make_shared<QSemaphore>();
+        auto held = std::make_shared<QSemaphore>();
+        auto openAtEnd = qScopeGuard([gate, threads, pool] {
+            gate->release(threads);
+            pool->waitForDone();
+        });
         for (int i = 0; i < threads; ++i)
-            pool->start([&] {
-                held.release();
-                gate.acquire();
+            pool->start([gate, held] {
+                held->release();
+                gate->acquire();
             });
-        QVERIFY(held.tryAcquire(threads, 10000));
+        QVERIFY(held->tryAcquire(threads, 10000));
+        QSemaphore painted;
         std::atomic<bool> opened{false};
         std::thread watchdog([&] {
             if (!painted.tryAcquire(1, 20000)) {
                 opened = true;
-                gate.release(threads);
+                gate->release(threads);
             }
         });
         const QImage again = fill();
         painted.release();
         watchdog.join();
-        if (!opened)
-            gate.release(threads);
-        pool->waitForDone();
         QVERIFY2(!opened, "the fill waited for the pool's threads");
         QVERIFY(closeTo(again));
     }

@@ -81,10 +81,10 @@ void StatTopItemsCellWidget::mouseReleaseEvent(QMouseEvent *e)
 
 StatTopItemsWidget::StatTopItemsWidget(const TimeRangeStatistics &statistics, StatFilters *filters, QWidget *parent)
     : CardBox(parent)
-    , m_statistics(statistics)
+    , m_takesFigures(true)
     , m_filters(filters)
 {
-    const QList<stat_cards::Cell> cells = buildCells();
+    const QList<stat_cards::Cell> cells = buildCells(statistics);
     build(S::stat_title_preview(), cells, gridFor(int(cells.size())));
 }
 
@@ -107,15 +107,12 @@ StatTopItemsWidget::Grid StatTopItemsWidget::gridFor(int cells) const
 
 bool StatTopItemsWidget::showFigures(const TimeRangeStatistics &statistics)
 {
-    if (!m_statistics)
+    if (!m_takesFigures)
         return false;
-    std::optional<TimeRangeStatistics> before = std::exchange(m_statistics, statistics);
-    const QList<stat_cards::Cell> cells = buildCells();
+    const QList<stat_cards::Cell> cells = buildCells(statistics);
     const Grid grid = gridFor(int(cells.size()));
-    if (grid.columns != m_grid.columns || grid.ratio != m_grid.ratio) {
-        m_statistics = std::move(before);
+    if (grid.columns != m_grid.columns || grid.ratio != m_grid.ratio)
         return false;
-    }
     // Cells beyond the new ones go; those missing are added, shown now like the card's own.
     while (m_cells.size() > cells.size())
         delete m_cells.takeLast();
@@ -172,9 +169,8 @@ void StatTopItemsWidget::showStatTipsDialog(const QString &text)
     platform_utils::showDialogReact(this, S::common_tips(), text, a);
 }
 
-QList<stat_cards::Cell> StatTopItemsWidget::buildCells()
+QList<stat_cards::Cell> StatTopItemsWidget::buildCells(const TimeRangeStatistics &s)
 {
-    const TimeRangeStatistics &s = *m_statistics;
     const double spend = s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
     const double income = s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0);
     const bool yearFilter = m_filters && m_filters->date.isYearFilter();

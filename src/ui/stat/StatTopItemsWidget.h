@@ -59,11 +59,11 @@ private:
         QGridLayout *layout = nullptr;
     };
     Grid gridFor(int cells) const;
-    QList<stat_cards::Cell> buildCells();
+    QList<stat_cards::Cell> buildCells(const TimeRangeStatistics &s);
     void build(const QString &title, const QList<stat_cards::Cell> &cells, Grid grid);
     // At the next place of the grid.
     void addCell(const stat_cards::Cell &cell);
-    std::optional<TimeRangeStatistics> m_statistics; // none over the caller's cells
+    bool m_takesFigures = false; // made of figures, not of the caller's cells
     QPointer<StatFilters> m_filters;
     QList<StatTopItemsCellWidget *> m_cells;
     Grid m_grid;
