@@ -13,6 +13,8 @@
 #include "ui/theme/FrameWarmup.h"
 #include "utils/Clock.h"
 
+#include <QCoreApplication>
+
 namespace bench_support {
 void startUiSession()
 {
@@ -44,5 +46,11 @@ void startShownMonth(HomeWindow &window)
     window.setMinimumSize(0, 0);
     window.resize(1280, 800);
     window.show();
+}
+
+void closeTopPage(HomeWindow &window)
+{
+    window.popPage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 } // namespace bench_support

@@ -9,4 +9,8 @@ void startUiSession();
 // home standing in the ledger's shown month, fonts and painting threads ready as at start-up,
 // and the window shown at desktop size (1280 by 800).
 void startShownMonth(HomeWindow &window);
+// Pops the window's top page and deletes it at once. A benchmark runs no event loop, so the page's
+// deleteLater would never come and every page it closed would stay under the window, making each
+// later page slower to lay out and paint.
+void closeTopPage(HomeWindow &window);
 } // namespace bench_support

@@ -4,6 +4,7 @@
 //
 //   build-bench/bench/home/bench_home [total bills] [bills in the month]
 #include "BenchSupport.h"
+#include "UiSession.h"
 #include "bean/Bill.h"
 #include "utils/Clock.h"
 #include "database/DBProvider.h"
@@ -160,9 +161,8 @@ int main(int argc, char **argv)
             firstOpenMs = t.nsecsElapsed() / 1e6;
         firstPaintMs += t.nsecsElapsed() / 1e6;
         if (r + 1 < runs) {
-            w.popPage();
             // The popped list is freed now, not inside the next open's timing.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            bench_support::closeTopPage(w);
         }
     }
     firstPaintMs /= runs;

@@ -9,6 +9,7 @@
 //
 //   build/bench/ledger/bench_account_search [first size] [second size]
 #include "BenchSupport.h"
+#include "UiSession.h"
 #include "bean/Asset.h"
 #include "utils/Clock.h"
 #include "database/BillDao.h"
@@ -282,7 +283,7 @@ double pageWithoutBills(HomeWindow &w)
         pumpUntil([&] { return painted >= 0; }, &hold);
         if (r > 0)
             best = std::min(best, painted);
-        w.popPage();
+        bench_support::closeTopPage(w);
         QCoreApplication::processEvents();
     }
     return best;
@@ -336,7 +337,7 @@ void accountPage(HomeWindow &w)
         std::printf("    run %d: first rows %.1f ms (bare %.1f), all %d bills %.1f ms (bare %.1f), longest hold %.1f ms "
                     "(processor %.1f ms), %lld statements\n",
                     r, first, bf, expected, all, ba, hold, g_cpuHold, (long long)rest.size());
-        w.popPage();
+        bench_support::closeTopPage(w);
         QCoreApplication::processEvents();
         if (r == 0)
             continue;

@@ -10,6 +10,7 @@
 //
 //   build/bench/stall/bench_ui_stall [rounds]
 #include "BenchSupport.h"
+#include "UiSession.h"
 #include "bean/Currency.h"
 #include "core/async/Detach.h"
 #include "core/auth/LocalAuth.h"
@@ -161,8 +162,7 @@ void pinPad(HomeWindow &w, int rounds)
             },
             [&] { return KV::getUserString(local_auth::kPinKey).value_or(QString()) != QStringLiteral("2468"); }));
         // Later reads meet the digest record.
-        w.popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench_support::closeTopPage(w);
         pad = new AuthPanelCode(false, [&](bool ok) { unlocked = ok; });
         w.pushPage(pad);
         QCoreApplication::processEvents();
@@ -172,8 +172,7 @@ void pinPad(HomeWindow &w, int rounds)
         for (int d : {2, 4, 6})
             typeChar(pad, char('0' + d));
         right.add(stallOf([&] { typeChar(pad, '8'); }, [&] { return unlocked; }));
-        w.popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench_support::closeTopPage(w);
         // Setting up a new PIN stores its digest record.
         const QString before = KV::getUserString(local_auth::kPinKey).value_or(QString());
         setup.add(stallOf([] { async::startDetached(local_auth::saveSecurityType(2, QStringLiteral("1357")), "bench"); },
@@ -204,8 +203,7 @@ void currencyList(HomeWindow &w, int rounds)
         for (int i = 0; i < 3; ++i)
             clear.add(stallOf([&] { typeKey(field, Qt::Key_Backspace); }));
         tick.add(stallOf([&] { page->_toggleSelected(QStringLiteral("USD")); }));
-        w.popPage();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bench_support::closeTopPage(w);
     }
     std::printf("Currency list, %d currencies with logos (longest stall over %d rounds):\n", kCurrencies, rounds);
     std::printf("  page opened:                %8.2f ms\n", open.value);

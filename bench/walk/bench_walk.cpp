@@ -75,9 +75,9 @@ int main(int argc, char **argv)
                                             {{QStringLiteral("year"), bench_ledger::kYear},
                                              {QStringLiteral("month"), bench_ledger::kMonth}}));
         });
-        step("statistics closed", [&] { w.popPage(); });
+        step("statistics closed", [&] { bench_support::closeTopPage(w); });
         step("search opened", [&] { w.pushPage(home_hooks::makePage(QStringLiteral("search"), QString())); });
-        step("search closed", [&] { w.popPage(); });
+        step("search closed", [&] { bench_support::closeTopPage(w); });
         // A drag of the window's edge: one resize per turn, as a window manager sends them.
         step("window dragged from 1280 to 1100", [&] {
             for (int width = 1270; width >= 1100; width -= 10) {
