@@ -113,11 +113,17 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
 void BillDao::saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                                 const std::optional<BookConfig> &config) const
 {
-    const QString userId = session_hooks::userIdOrEmpty();
-    const qint64 bookId = session_hooks::currentBookId().value_or(-1);
+    const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(filter, config);
+    storeMonthBillList(session_hooks::userIdOrEmpty(), session_hooks::currentBookId().value_or(-1),
+                       range.value(0), range.value(1), serverBillsToStore(bills), bills);
+}
+
+void BillDao::storeMonthBillList(const QString &userId, qint64 bookId, qint64 start, qint64 end,
+                                 const QList<Bill> &bills, const QList<Bill> &withCategories) const
+{
     Savepoint scope;
-    clearMonthBillList(userId, bookId, filter, config);
-    saveAll(bills);
+    clearSynchronised(userId, bookId, start, end);
+    storeServerBills(bills, withCategories);
     scope.release();
 }
 
@@ -125,8 +131,11 @@ void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const Dat
                                  const std::optional<BookConfig> &config) const
 {
     const QList<qint64> range = BookConfig::getTimeRangeByDateFilter(filter, config);
-    const qint64 start = range.value(0);
-    const qint64 end = range.value(1);
+    clearSynchronised(userId, bookId, range.value(0), range.value(1));
+}
+
+void BillDao::clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const
+{
     if (bookId == -1) {
         TableAccess::rawExec(QStringLiteral("DELETE FROM user_bill WHERE userid=? AND bookid=? AND STATUS=? AND "
                                             "time>=? AND time<=?"),

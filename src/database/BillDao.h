@@ -52,6 +52,11 @@ public:
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                            const std::optional<BookConfig> &config) const;
+    // saveMonthBillList's second step, for a writing worker: the synchronised rows of the user's
+    // book from start to end (seconds) replaced by the server's bills, as serverBillsToStore left
+    // them, in one transaction through the calling thread's connection.
+    void storeMonthBillList(const QString &userId, qint64 bookId, qint64 start, qint64 end,
+                            const QList<Bill> &bills, const QList<Bill> &withCategories) const;
     void clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
                             const std::optional<BookConfig> &config) const;
     void refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const;
@@ -190,6 +195,7 @@ private:
     // gone: stored again it would come back as a synchronised bill, and deleting it once more
     // would take its money out a second time.
     QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills) const;
+    void clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
     // withoutDeletedHere over the pending rows already read.
     QList<Bill> withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
                                  const QList<Bill> &bills) const;

@@ -126,15 +126,30 @@ void requireConnection()
         throw DbError(QStringLiteral("the database cannot be read"));
 }
 
-void postAside(std::function<void()> job)
+namespace {
+void postWithConnection(std::function<void()> job, bool writable)
 {
-    async::backgroundPool()->start([job = std::move(job)]() mutable {
-        {
+    async::backgroundPool()->start([job = std::move(job), writable]() mutable {
+        if (writable) {
+            const WriteConnectionScope connection;
+            job();
+        } else {
             const ReadConnectionScope connection;
             job();
         }
         job = nullptr;
     });
+}
+} // namespace
+
+void postAside(std::function<void()> job)
+{
+    postWithConnection(std::move(job), false);
+}
+
+void postWriteAside(std::function<void()> job)
+{
+    postWithConnection(std::move(job), true);
 }
 } // namespace detail
 

@@ -29,6 +29,12 @@ QFuture<std::invoke_result_t<Fn>> run(Fn fn);
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runAside(Fn fn);
 
+// Runs fn as runAside does, with a connection that may write: for storing a server's long answer
+// (a month or a year of bills), which takes longer than a frame. Its writes wait for the
+// interface thread's and the interface thread's for them, each for a few seconds at most.
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> writeAside(Fn fn);
+
 // Closes the connection and ends the thread (at the end of the run; the next read starts them
 // again). Waits for the read under way.
 void stop();
@@ -36,6 +42,7 @@ void stop();
 namespace detail {
 void post(std::function<void()> job);
 void postAside(std::function<void()> job);
+void postWriteAside(std::function<void()> job);
 // Opens the file on the calling thread when it is not yet; throws what the opening threw.
 void openOnCaller();
 // Throws DbError when the calling thread has no read connection open.
@@ -80,6 +87,12 @@ template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runAside(Fn fn)
 {
     return detail::runWith(std::move(fn), &detail::postAside);
+}
+
+template<typename Fn>
+QFuture<std::invoke_result_t<Fn>> writeAside(Fn fn)
+{
+    return detail::runWith(std::move(fn), &detail::postWriteAside);
 }
 
 } // namespace read_worker

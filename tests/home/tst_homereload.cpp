@@ -161,7 +161,8 @@ private slots:
         home_page::homeTimeProvider()->setMonthFilter(2024, 4);
         QTRY_VERIFY(BillDao().findById(4001).has_value()); // April's answer arrived and was stored
         QVERIFY(backInMay);
-        QVERIFY(!functions::isExpired(stampKey(2024, 4), 21600000));
+        // Stamped in the turn after the store ends.
+        QTRY_VERIFY(!functions::isExpired(stampKey(2024, 4), 21600000));
         QTest::qWait(50);
         QCOMPARE(view.list().month, qint64(5));
         QCOMPARE(idsOf(view.list()), may);

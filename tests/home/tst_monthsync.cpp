@@ -1,6 +1,7 @@
 // The home's month list carries the unsynchronised bills: it takes turns with the synchroniser's
 // passes, never sends an older version of a bill after a newer one, and leaves bills edited or
-// deleted while it ran queued for the next pass.
+// deleted while it ran queued for the next pass. The server's month is stored on a worker while
+// the window goes on.
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
@@ -14,6 +15,10 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
 #include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 
@@ -60,6 +65,36 @@ class TestMonthSync : public QObject {
     bool gated = false;
     // Month requests made (their pending bills read), gated or not.
     int requestsMade = 0;
+    // Set: once the server has answered, another connection takes the file's write lock until
+    // the case lets it go, so storing the month has to wait.
+    bool lockAfterReply = false;
+    bool replied = false;
+    static constexpr const char *kHolder = "monthsync_holder";
+
+    void releaseLock()
+    {
+        if (!QSqlDatabase::contains(QLatin1String(kHolder)))
+            return;
+        {
+            QSqlDatabase holder = QSqlDatabase::database(QLatin1String(kHolder), false);
+            QSqlQuery(holder).exec(QStringLiteral("ROLLBACK"));
+            holder.close();
+        }
+        QSqlDatabase::removeDatabase(QLatin1String(kHolder));
+    }
+    bool takeLock()
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QLatin1String(kHolder));
+        holder.setDatabaseName(DBProvider::databasePath());
+        QSqlQuery q(holder);
+        return holder.open() && q.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    // The month's bill the server holds, synchronised.
+    void serverHolds(qint64 id, const QString &remark)
+    {
+        Bill b = makeBill(id, 1, remark);
+        env.server.bills()[std::to_string(id)] = b.toJson();
+    }
 
     QCoro::Task<> monthLoad() { return presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false); }
 
@@ -97,10 +132,16 @@ private slots:
             ++requestsMade;
             if (gated)
                 co_await qCoro(&gate, &QTimer::timeout);
-            co_return co_await month_list_api::request(std::move(req));
+            APIResult<MonthBillList> result = co_await month_list_api::request(std::move(req));
+            if (lockAfterReply && !takeLock())
+                qWarning("the write lock was not taken");
+            replied = true;
+            co_return result;
         });
     }
     void cleanupTestCase() { month_list_api::setFetcherForTest({}); }
+
+    void cleanup() { releaseLock(); }
 
     void init()
     {
@@ -110,6 +151,8 @@ private slots:
         env.server.bills() = json::object();
         gated = false;
         requestsMade = 0;
+        lockAfterReply = false;
+        replied = false;
         // A case may have switched the session or the book.
         QVERIFY(env.sessionLogin(kUid));
         home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
@@ -227,6 +270,67 @@ private slots:
         QVERIFY(env.server.requestsTo("bill", "list").isEmpty());
         QCOMPARE(statusOf(650001), std::optional<qint64>(2));
         QCOMPARE(view.lists, 0);
+        QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
+    // Storing the server's month waits for another writer of the file: the window goes on
+    // meanwhile and the month load keeps the sync slot; the month is stored and shown once the
+    // file is free.
+    void monthIsStoredWhileTheWindowGoesOn()
+    {
+        serverHolds(660001, QStringLiteral("from the server"));
+        lockAfterReply = true;
+        // Stored on this thread, the month would hold it until the lock's wait ran out (5 s).
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        tick.start(10);
+        auto load = monthLoad();
+        QTRY_VERIFY(replied);
+        QTest::qWait(300);
+        QVERIFY2(longestGap < 2500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
+        QCOMPARE(view.lists, 0);
+        QVERIFY(!BillDao().findById(660001));
+        QVERIFY(DataSyncer::instance().isRunning()); // the load still holds the slot
+        releaseLock();
+        run(std::move(load));
+        QCOMPARE(view.lists, 1);
+        QCOMPARE(remarkOf(660001), QStringLiteral("from the server"));
+        QCOMPARE(statusOf(660001), std::optional<qint64>(1));
+        QVERIFY(!DataSyncer::instance().isRunning());
+    }
+
+    // The user logs out or the book changes while the month is stored: it is stored for its
+    // book, and the view, which shows another one now, is not given it.
+    void sessionOrBookChangedWhileTheMonthIsStored_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("another book") << QStringLiteral("book");
+        QTest::newRow("logged out") << QStringLiteral("logout");
+    }
+    void sessionOrBookChangedWhileTheMonthIsStored()
+    {
+        QFETCH(QString, change);
+        serverHolds(670001, QStringLiteral("book -1"));
+        lockAfterReply = true;
+        auto load = monthLoad();
+        QTRY_VERIFY(replied);
+        if (change == QLatin1String("book"))
+            home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(4242)); });
+        else
+            AccountManager::instance().user.reset();
+        const int dropped = presenter->droppedReplies;
+        releaseLock();
+        run(std::move(load));
+        QCOMPARE(view.lists, 0);
+        QCOMPARE(presenter->droppedReplies, dropped + 1);
+        const auto stored = BillDao().findById(670001);
+        QVERIFY(stored);
+        QCOMPARE(stored->bookId, std::optional<qint64>(-1));
         QVERIFY(!DataSyncer::instance().isRunning());
     }
 

@@ -116,7 +116,8 @@ public:
     static constexpr int kLeastWidth = 800;
     void onGetData(const std::shared_ptr<MonthBillList> &list, bool fromDB) override;
     MonthViewMaker monthViewMaker() const override;
-    void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made) override;
+    void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made,
+                    bool fromDB) override;
     QCoro::Task<> _autoRefresh(bool force, bool isInitRefresh = false);
     HomePageData *data() const { return m_data; }
     MainBillListForPC *billList() const { return m_list; }

@@ -5,17 +5,13 @@
 #include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
-#include "database/DBProvider.h"
-#include "database/ReadConnection.h"
+#include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/network/api/StatAPI.h"
 #include "core/stat/LocalStatHelper.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "utils/logger.h"
-#include "utils/WorkerPool.h"
-
-#include <QtConcurrent>
 
 namespace {
 
@@ -172,9 +168,7 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     QList<Bill> toStore;
     try {
         toStore = BillDao().serverBillsToStore(*bills);
-        // The worker's connection needs the file made by this thread's own; foreign bills count
-        // in the base currency, which the worker may only take from the cache.
-        DBProvider::db().database();
+        // Foreign bills count in the base currency, which the worker may only take from the cache.
         UserApiConfigs::getBaseCurrency();
     } catch (const std::exception &e) {
         logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
@@ -183,29 +177,23 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     // Copies for the worker: the caller's filters belong to this thread.
     auto f = std::make_shared<Filters>(date, books, members);
     auto answer = std::make_shared<TimeRangeStatistics>(reply);
-    // Storing a year of bills takes longer than a frame: it runs on a worker with a connection
-    // of its own. Rows waiting for sync are never touched; the range is cleared only when the
-    // reply's list is the whole of it, otherwise its bills are only added.
+    // Storing a year of bills takes longer than a frame. Rows waiting for sync are never touched;
+    // the range is cleared only when the reply's list is the whole of it, otherwise its bills are
+    // only added.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<QString> work =
-        QtConcurrent::run(async::backgroundPool(), [f, answer, bills, toStore, uid]() -> QString {
-            try {
-                const WriteConnectionScope connection;
-                if (!connection.isOpen())
-                    return QStringLiteral("the database cannot be written");
-                const bool whole = replyCoversRange(*answer, f->date, f->books);
-                const BillDao dao;
-                if (whole)
-                    dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
-                dao.storeServerBills(toStore, *bills);
-            } catch (const std::exception &e) {
-                return QString::fromUtf8(e.what());
-            }
-            return QString();
-        });
-    const QString error = co_await awaitFuture(work);
-    if (!error.isEmpty())
-        logger::d(QStringLiteral("statistics cache update failed: ") + error);
+    QFuture<bool> work = read_worker::writeAside([f, answer, bills, toStore, uid] {
+        const bool whole = replyCoversRange(*answer, f->date, f->books);
+        const BillDao dao;
+        if (whole)
+            dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
+        dao.storeServerBills(toStore, *bills);
+        return true;
+    });
+    try {
+        co_await awaitFuture(work);
+    } catch (const std::exception &e) {
+        logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const BookFilter &books,

@@ -1,5 +1,6 @@
 #include "ui/home_page/mainbilllist/list/mvp/RangeBillListPresenter.h"
 
+#include "bean/BookConfig.h"
 #include "bean/filter/BookFilter.h"
 #include "utils/Clock.h"
 #include "core/async/AwaitFuture.h"
@@ -187,7 +188,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
         co_return;
     if (auto *shown = viewFor(year, month)) {
         ++m_delivered;
-        shown->onGetMonth(read.list, std::move(read.made));
+        shown->onGetMonth(read.list, std::move(read.made), true);
     }
 }
 
@@ -271,20 +272,74 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     }
     DateFilter f;
     f.setMonthFilter(year, month, false);
-    BillDao().saveMonthBillList(plainBills(list->dayList.billList), f, config);
+    const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(f, config);
+    const QList<Bill> bills = plainBills(list->dayList.billList);
+    // Nothing stored: the view stops waiting and keeps what it shows.
+    const auto notStored = [&](const std::exception &e) {
+        pass.reset();
+        logger::d(QStringLiteral("month list not stored: ") + QString::fromUtf8(e.what()));
+        if (auto *v = viewFor(year, month))
+            v->onGetData(nullptr, false);
+    };
+    QList<Bill> toStore;
+    try {
+        toStore = BillDao().serverBillsToStore(bills);
+        // Foreign bills count in the base currency, which the worker may only take from the cache.
+        UserApiConfigs::getBaseCurrency();
+    } catch (const std::exception &e) {
+        notStored(e);
+        co_return;
+    }
+    RangeBillListView *target = viewFor(year, month);
+    const RangeBillListView::MonthViewMaker make =
+        target ? target->monthViewMaker() : RangeBillListView::MonthViewMaker();
+    // A month of a large ledger takes far longer than a frame to store, and its rows to make: a
+    // worker with a connection of its own does both, while this load keeps the sync slot.
+    // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+    QFuture<std::shared_ptr<const HomeMonthView>> work =
+        read_worker::writeAside([uid, bookId, span, bills, toStore, list, make] {
+            BillDao().storeMonthBillList(uid, bookId, span.value(0), span.value(1), toStore, bills);
+            std::shared_ptr<const HomeMonthView> made;
+            try {
+                if (make)
+                    made = make(*list);
+            } catch (const std::exception &e) {
+                // The view makes it itself then.
+                logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+            }
+            return made;
+        });
+    std::shared_ptr<const HomeMonthView> made;
+    try {
+        made = co_await awaitFuture(work);
+    } catch (const std::exception &e) {
+        notStored(e);
+        co_return;
+    }
     functions::recordExpire(_getRefreshTimeKey(bookId, year, month, config));
     pass.reset();
+    if (home_hooks::userId() != uid) {
+        ++droppedReplies;
+        logger::d(QStringLiteral("month list stored, not shown: logged out"));
+        co_return;
+    }
+    // A reply without "budgets" leaves the month's stored budgets as they are.
+    if (list->budgets)
+        UserBudgetDao().saveBudgetList(bookId, f, *list->budgets);
+    if (home_hooks::currentBookId() != bookId) {
+        // The book changed while the month was stored: the view shows another book now.
+        ++droppedReplies;
+        logger::d(QStringLiteral("month list of book %1 stored, not shown: book switched").arg(bookId));
+        co_return;
+    }
     // Stored either way: it is that month's data. Shown only while the view still wants that
     // month: the user may have moved to another one (loaded from the database) meanwhile.
     if (auto *v = viewFor(year, month)) {
         ++m_delivered;
-        v->onGetData(list, false);
+        v->onGetMonth(list, std::move(made), false);
     }
     else
         logger::d(
             QStringLiteral("month list of %1-%2 stored, not shown: month changed").arg(year).arg(month));
     refreshWidget(year, month);
-    // A reply without "budgets" leaves the month's stored budgets as they are.
-    if (list->budgets)
-        UserBudgetDao().saveBudgetList(bookId, f, *list->budgets);
 }

@@ -16,16 +16,19 @@ public:
     // Whether the view still shows that month. The home's views show the home month; a load of
     // a month the user has left since is not handed to them.
     virtual bool wantsMonth(int year, int month) const;
-    // Makes, on the worker that read a month from the database, what the view would otherwise
-    // make of the list on the interface thread. Asked on the interface thread as the read
-    // starts; the function takes nothing from widgets or the session. Empty: nothing is made.
+    // Makes, on the worker that read a month from the database or stored the server's, what the
+    // view would otherwise make of the list on the interface thread. Asked on the interface
+    // thread as that work starts; the function takes nothing from widgets or the session. Empty:
+    // nothing is made.
     using MonthViewMaker = std::function<std::shared_ptr<const HomeMonthView>(const MonthBillList &)>;
     virtual MonthViewMaker monthViewMaker() const { return {}; }
-    // A month read from the database with what the maker made of it (null when nothing was).
-    virtual void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made)
+    // A month with what the maker made of it (null when nothing was), from the database or
+    // from the server as onGetData.
+    virtual void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made,
+                            bool fromDB)
     {
         Q_UNUSED(made)
-        onGetData(list, true);
+        onGetData(list, fromDB);
     }
 };
 
