@@ -181,6 +181,12 @@ private slots:
         sync.delIds = QList<qint64>{500000000000000194LL};
         dao.saveSyncResult(sync);
         dao.saveMonthBillList({}, may, std::nullopt);
+        // A server's refund is checked against the spends deleted here.
+        Bill refund;
+        refund.id = 500000000000000999LL;
+        refund.type = 20;
+        refund.userid = u;
+        dao.serverBillsToStore({refund});
         dao.clear(u, may, shared, nullptr);
         dao.clearBook(u, -1, at(2018, 1, 1), at(2018, 2, 1));
         dao.deleteImportList(u, 9);
