@@ -10,9 +10,11 @@
 #include "common/TrickleServer.h"
 
 #include <QCryptographicHash>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTcpServer>
+#include <atomic>
 
 using json = nlohmann::ordered_json;
 using nettest::run;
@@ -23,6 +25,17 @@ struct EchoParser : AbsParser<json> {
     {
         if (data.is_null())
             return std::nullopt;
+        return data;
+    }
+};
+// Notes the thread it reads on.
+template<bool Aside>
+struct ThreadParser : AbsParser<json> {
+    static constexpr bool kReadsAside = Aside;
+    static inline std::atomic<QThread *> readOn = nullptr;
+    std::optional<json> parseFromJson(const json &data) const override
+    {
+        readOn = QThread::currentThread();
         return data;
     }
 };
@@ -242,6 +255,8 @@ private slots:
     void noConnection();
     void namedTimeoutUsesOwnClient();
     void oversizedReplyIsCutOff_data();
+    void longReplyIsReadAside_data();
+    void longReplyIsReadAside();
     void oversizedReplyIsCutOff();
 };
 
@@ -655,6 +670,72 @@ void TestRequest::oversizedReplyIsCutOff()
     // thread gets its turn: a few megabytes on a quiet machine, up to a hundred on a loaded one.
     if (total > 4 * AbsRequest::kMaxReplyBytes)
         QVERIFY2(server.sent() < total / 2, qPrintable(QString::number(server.sent())));
+}
+
+// A long reply (a month or a year of bills) is parsed on a worker, and its data read there when
+// the parser allows it; the envelope's rules hold as for a short one, and a short one is read
+// where it arrives.
+void TestRequest::longReplyIsReadAside_data()
+{
+    QTest::addColumn<int>("padding");
+    QTest::addColumn<bool>("parserAside");
+    QTest::addColumn<bool>("readOnWorker");
+    const int longPad = int(AbsRequest::kReadAsideBytes);
+    QTest::newRow("short, parser that may read aside") << 100 << true << false;
+    QTest::newRow("long, parser that may read aside") << longPad << true << true;
+    QTest::newRow("long, plain parser") << longPad << false << false;
+}
+
+void TestRequest::longReplyIsReadAside()
+{
+    QFETCH(int, padding);
+    QFETCH(bool, parserAside);
+    QFETCH(bool, readOnWorker);
+    const std::string pad(size_t(padding), 'x');
+    const json data = {{"pad", pad}, {"n", 7}};
+    env.server.setCannedReply(QStringLiteral("bill/list"),
+                              {200, QByteArray::fromStdString(json{{"ec", 200}, {"data", data}}.dump())});
+    CommonRequest r;
+    r.path(QStringLiteral("bill"), QStringLiteral("list"));
+    QThread *readOn = nullptr;
+    APIResult<json> res(std::nullopt, -1);
+    if (parserAside) {
+        ThreadParser<true>::readOn = nullptr;
+        res = run(r.post(ThreadParser<true>()));
+        readOn = ThreadParser<true>::readOn;
+    } else {
+        ThreadParser<false>::readOn = nullptr;
+        res = run(r.post(ThreadParser<false>()));
+        readOn = ThreadParser<false>::readOn;
+    }
+    QCOMPARE(res.ec, 200);
+    QVERIFY(res.data && res.json);
+    QCOMPARE((*res.data)["n"].get<int>(), 7);
+    QCOMPARE((*res.json)["pad"].get<std::string>().size(), pad.size());
+    QVERIFY(readOn);
+    QCOMPARE(readOn != QThread::currentThread(), readOnWorker);
+    QVERIFY(env.toasts.isEmpty());
+
+    // The same length broken, and a server error with its message: as for a short reply.
+    env.server.setCannedReply(QStringLiteral("bill/list"),
+                              {200, QByteArray::fromStdString("{\"ec\":200,\"data\":{\"pad\":\"" + pad + "\"")});
+    CommonRequest broken;
+    broken.path(QStringLiteral("bill"), QStringLiteral("list"));
+    const auto bad = run(broken.post(ThreadParser<true>()));
+    QCOMPARE(bad.ec, -1);
+    QVERIFY(!bad.data);
+    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+
+    env.server.setCannedReply(QStringLiteral("bill/list"),
+                              {200, QByteArray::fromStdString(
+                                        json{{"ec", 500}, {"em", "busy"}, {"data", {{"pad", pad}}}}.dump())});
+    CommonRequest refused;
+    refused.path(QStringLiteral("bill"), QStringLiteral("list"));
+    const auto no = run(refused.post(ThreadParser<true>()));
+    QCOMPARE(no.ec, 500);
+    QVERIFY(no.serverError);
+    QVERIFY(!no.data);
+    QCOMPARE(env.toasts.last(), QStringLiteral("busy"));
 }
 
 KELORA_TEST_MAIN(TestRequest)

@@ -13,6 +13,9 @@ template<typename T>
 class AbsParser {
 public:
     using Value = T;
+    // A parser that reads nothing but its input may read a long reply on a worker. Whatever else
+    // it takes (the base currency for a list's totals) its caller has cached beforehand.
+    static constexpr bool kReadsAside = false;
     virtual ~AbsParser() = default;
     // When non-empty the parser receives data[key] instead of the whole data object.
     QString key;

@@ -331,16 +331,36 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, desc));
         co_return failed;
     }
-    co_return _parseAPIResponse(replyBody);
+    if (replyBody.size() < kReadAsideBytes)
+        co_return _parseAPIResponse(ParsedBody::of(replyBody));
+    QFuture<ParsedBody> parsing = runOnPool([body = std::move(replyBody)] { return ParsedBody::of(body); });
+    ParsedBody parsed = co_await awaitFuture(parsing);
+    RawReply out = _parseAPIResponse(std::move(parsed));
+    out.readAside = true;
+    co_return out;
 }
 
-RawReply AbsRequest::_parseAPIResponse(const QByteArray &body)
+ParsedBody ParsedBody::of(const QByteArray &body)
+{
+    ParsedBody out;
+    try {
+        out.doc = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size());
+        out.ok = true;
+    } catch (const std::exception &e) {
+        out.error = QString::fromUtf8(e.what());
+    }
+    return out;
+}
+
+RawReply AbsRequest::_parseAPIResponse(ParsedBody parsed)
 {
     RawReply out;
     qint64 ec = 0;
     std::optional<QString> em;
     try {
-        const auto doc = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size());
+        if (!parsed.ok)
+            throw TypeError(parsed.error.toStdString());
+        nlohmann::ordered_json &doc = parsed.doc;
         if (!doc.is_object())
             throw TypeError("reply is not an object");
         auto ecIt = doc.find("ec");
@@ -358,7 +378,7 @@ RawReply AbsRequest::_parseAPIResponse(const QByteArray &body)
             if (ec == 200 && !dIt->is_object())
                 throw TypeError("\"data\" is not an object");
             if (ec == 200)
-                out.data = *dIt;
+                out.data = std::move(*dIt);
         }
     } catch (const std::exception &e) {
         _onFormatFailure(QString::fromUtf8(e.what()));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/async/AwaitFuture.h"
 #include "core/network/APIResult.h"
 #include "core/network/AbsParser.h"
 #include "core/network/FormCodec.h"
@@ -23,6 +24,15 @@ struct RawReply {
     Kind kind = ClientFailure;
     qint64 ec = -1;
     nlohmann::ordered_json data; // the reply's "data" object, or null
+    bool readAside = false;      // long: its text was parsed on a worker
+};
+
+// A reply's text parsed, or why it could not be.
+struct ParsedBody {
+    nlohmann::ordered_json doc;
+    bool ok = false;
+    QString error;
+    static ParsedBody of(const QByteArray &body);
 };
 
 // One request to the server: built, posted once and dropped. Failures of the network, the
@@ -78,28 +88,37 @@ public:
             r.serverError = true;
             co_return r;
         }
-        std::optional<T> value;
-        try {
-            const nlohmann::ordered_json &input = parser.key.isEmpty()
-                ? raw.data
-                : parser_util::objectOrNull(raw.data, parser.key.toStdString().c_str());
-            if (!input.is_null() && !input.is_object())
-                throw TypeError("reply data is not an object");
-            value = parser.parseFromJson(input);
-        } catch (const std::exception &e) {
-            _onFormatFailure(QString::fromUtf8(e.what()));
+        Parsed<T> read;
+        if constexpr (P::kReadsAside) {
+            if (raw.readAside) {
+                // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+                QFuture<Parsed<T>> work = runOnPool([parser, data = std::move(raw.data)]() mutable {
+                    return readData(parser, std::move(data));
+                });
+                read = co_await awaitFuture(work);
+            } else {
+                read = readData(parser, std::move(raw.data));
+            }
+        } else {
+            read = readData(parser, std::move(raw.data));
+        }
+        if (!read.ok) {
+            _onFormatFailure(read.error);
             co_return APIResult<T>(std::nullopt, -1);
         }
         std::optional<nlohmann::ordered_json> json;
-        if (!raw.data.is_null())
-            json = raw.data;
-        co_return APIResult<T>(std::move(value), 200, std::move(json));
+        if (!read.data.is_null())
+            json = std::move(read.data);
+        co_return APIResult<T>(std::move(read.value), 200, std::move(json));
     }
 
     // The largest reply body read: far above the largest real answers (pages of exports and
     // imports). A larger reply, announced or arriving, is cut off and is a failed request.
     static constexpr qint64 kMaxReplyBytes = 32LL * 1024 * 1024;
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    // A reply at least this long (a month or a year of bills) takes longer than a frame to parse:
+    // its text is parsed on a worker, and its data too when the parser allows it.
+    static constexpr qint64 kReadAsideBytes = 256 * 1024;
 
     // The shared client keeps the host it was built with; tests drop it between cases.
     static void resetSharedClientForTest();
@@ -113,7 +132,33 @@ protected:
     std::shared_ptr<HttpClient> _getClient(qint64 timeOutInSec);
     std::shared_ptr<HttpClient> _buildClient(std::optional<qint64> timeOutInSec);
     TextPairs _buildHeader() const;
-    RawReply _parseAPIResponse(const QByteArray &body);
+    RawReply _parseAPIResponse(ParsedBody parsed);
+
+    // A reply's data read by a parser, and the data handed back for the result.
+    template<typename T>
+    struct Parsed {
+        std::optional<T> value;
+        nlohmann::ordered_json data;
+        bool ok = false;
+        QString error;
+    };
+    template<typename P>
+    static Parsed<typename P::Value> readData(const P &parser, nlohmann::ordered_json data)
+    {
+        Parsed<typename P::Value> out;
+        try {
+            const nlohmann::ordered_json &input =
+                parser.key.isEmpty() ? data : parser_util::objectOrNull(data, parser.key.toStdString().c_str());
+            if (!input.is_null() && !input.is_object())
+                throw TypeError("reply data is not an object");
+            out.value = parser.parseFromJson(input);
+            out.ok = true;
+        } catch (const std::exception &e) {
+            out.error = QString::fromUtf8(e.what());
+        }
+        out.data = std::move(data);
+        return out;
+    }
     void _onFormatFailure(const QString &message) const;
 
 private:

@@ -120,6 +120,7 @@ public:
 
 class MonthBillListParser : public AbsParser<MonthBillList> {
 public:
+    static constexpr bool kReadsAside = true;
     std::optional<MonthBillList> parseFromJson(const nlohmann::ordered_json &data) const override
     {
         MonthBillList month = MonthBillList::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data);

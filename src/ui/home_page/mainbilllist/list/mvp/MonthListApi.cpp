@@ -1,5 +1,6 @@
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
+#include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
 #include "core/network/parser/ServerCheck.h"
 
@@ -20,6 +21,9 @@ MonthBillList readReply(const Json &data)
 
 QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
 {
+    // A long reply's month is read and grouped on a worker, which takes the base currency of the
+    // totals only from the cache.
+    UserApiConfigs::getBaseCurrency();
     APIResult<MonthBillList> result = co_await BillAPI().list(req.uid, req.bookId, qint64(req.year), qint64(req.month),
                                                               req.range, req.changed, req.deleted, req.withBudget);
     // No "budgets" in the reply means nothing to store; an empty list means the month has none.
