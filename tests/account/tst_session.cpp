@@ -185,7 +185,7 @@ private slots:
     // logs in next gets his own, not those.
     void loginReadsTheUsersOwnCachedSettings()
     {
-        for (const QString &key : {"moneycolor", "thousands", "mcurrency", "basecur"})
+        for (const char *key : {"moneycolor", "thousands", "mcurrency", "basecur"})
             KV::removeSys(kUid + QStringLiteral("_confu_") + key);
         UserApiConfigs::updateUserSwitch(QStringLiteral("moneycolor"), 0);
         UserApiConfigs::updateUserSwitch(QStringLiteral("thousands"), 1);
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(UserApiConfigs::getBaseCurrency(), QStringLiteral("CNY"));
         QCOMPARE(CurrencyHelper::getCommonCurrencySign(), QString());
 
-        for (const QString &key : {"moneycolor", "thousands", "mcurrency", "basecur"})
+        for (const char *key : {"moneycolor", "thousands", "mcurrency", "basecur"})
             KV::removeSys(QStringLiteral("confu_") + key);
     }
 
