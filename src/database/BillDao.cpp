@@ -17,6 +17,9 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
 #include <array>
 
@@ -56,16 +59,43 @@ void forEachIdChunk(const QList<qint64> &ids,
 
 // The bills whose deletion the server confirmed in this run, per user. Their rows are gone, so
 // nothing else tells that a server list built before the deletion is out of date about them.
-// Kept for the open database file only.
-QSet<qint64> &confirmedDeletions(const QString &userId)
-{
-    static quint64 generation = 0;
-    static QHash<QString, QSet<qint64>> byUser;
-    if (const quint64 now = DBProvider::db().generation(); now != generation) {
-        byUser.clear();
-        generation = now;
+// Kept for the open database file only. Read on workers too (a server's month filtered there).
+struct ConfirmedDeletions {
+    QMutex mutex;
+    quint64 generation = 0;
+    QHash<QString, QSet<qint64>> byUser;
+
+    // Called with the mutex held.
+    QSet<qint64> &of(const QString &userId)
+    {
+        if (const quint64 now = DBProvider::db().generation(); now != generation) {
+            byUser.clear();
+            generation = now;
+        }
+        return byUser[userId];
     }
-    return byUser[userId];
+};
+
+ConfirmedDeletions &confirmedDeletions()
+{
+    static ConfirmedDeletions d;
+    return d;
+}
+
+QSet<qint64> confirmedDeletionsOf(const QString &userId)
+{
+    ConfirmedDeletions &d = confirmedDeletions();
+    QMutexLocker lock(&d.mutex);
+    return d.of(userId);
+}
+
+void rememberConfirmedDeletions(const QString &userId, const QList<qint64> &ids)
+{
+    ConfirmedDeletions &d = confirmedDeletions();
+    QMutexLocker lock(&d.mutex);
+    QSet<qint64> &confirmed = d.of(userId);
+    for (qint64 id : ids)
+        confirmed.insert(id);
 }
 
 } // namespace
@@ -84,7 +114,12 @@ void BillDao::saveBills(const QList<Bill> &bills) const { storeServerBills(serve
 
 QList<Bill> BillDao::serverBillsToStore(const QList<Bill> &bills) const
 {
-    return withoutRefundsOfSpendsDeletedHere(withoutConfirmedDeletions(bills));
+    return serverBillsToStore(bills, session_hooks::userIdOrEmpty());
+}
+
+QList<Bill> BillDao::serverBillsToStore(const QList<Bill> &bills, const QString &userId) const
+{
+    return withoutRefundsOfSpendsDeletedHere(withoutConfirmedDeletions(bills, userId));
 }
 
 void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const
@@ -298,7 +333,7 @@ QList<Bill> BillDao::asKnownHere(const QString &userId, const QList<Bill> &bills
 QList<Bill> BillDao::withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
                                       const QList<Bill> &bills) const
 {
-    QSet<qint64> deleted = confirmedDeletions(userId);
+    QSet<qint64> deleted = confirmedDeletionsOf(userId);
     QSet<qint64> refundsOfDeleted;
     for (const Bill &b : pending) {
         if (!b.id || b.status.value_or(1) != 0)
@@ -323,9 +358,9 @@ QList<Bill> BillDao::withoutDeletedIn(const QList<Bill> &pending, const QString 
     return out;
 }
 
-QList<Bill> BillDao::withoutConfirmedDeletions(const QList<Bill> &bills) const
+QList<Bill> BillDao::withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const
 {
-    const QSet<qint64> &gone = confirmedDeletions(session_hooks::userIdOrEmpty());
+    const QSet<qint64> gone = confirmedDeletionsOf(userId);
     if (gone.isEmpty())
         return bills;
     QList<Bill> out;
@@ -476,9 +511,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     });
     scope.release();
     // Remembered only once the deletions are stored.
-    QSet<qint64> &confirmed = confirmedDeletions(userId);
-    for (qint64 id : askedHere)
-        confirmed.insert(id);
+    rememberConfirmedDeletions(userId, askedHere);
 }
 
 std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const

@@ -44,10 +44,12 @@ public:
         saveBills(present);
     }
 
-    // saveAll in two steps, for storing on a worker: the first, on the session's thread, leaves
-    // out what this run knows was deleted here; the second writes what is left, with the
-    // categories of all the bills handed in, through the calling thread's connection.
+    // saveAll in two steps, for storing on a worker: the first leaves out what this run knows was
+    // deleted here (for the session's user, or the user named, on any thread); the second writes
+    // what is left, with the categories of all the bills handed in. Both go through the calling
+    // thread's connection.
     QList<Bill> serverBillsToStore(const QList<Bill> &bills) const;
+    QList<Bill> serverBillsToStore(const QList<Bill> &bills, const QString &userId) const;
     void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const;
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
@@ -194,7 +196,7 @@ private:
     // A server list can be older than a deletion the server has confirmed since, whose row is
     // gone: stored again it would come back as a synchronised bill, and deleting it once more
     // would take its money out a second time.
-    QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills) const;
+    QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const;
     void clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
     // withoutDeletedHere over the pending rows already read.
     QList<Bill> withoutDeletedIn(const QList<Bill> &pending, const QString &userId,

@@ -30,7 +30,7 @@ public:
     void closeForTest();
     // Changes whenever the connection is closed: what is kept in memory about the open file
     // (not in the file) is dropped when this differs.
-    quint64 generation() const { return m_generation; }
+    quint64 generation() const { return m_generation.load(); }
     // True while close() waits for the workers: a long read on any thread ends early (every
     // walk of TableAccess::eachRow ends with DbError).
     bool isClosing() const { return m_closing.load(std::memory_order_relaxed); }
@@ -66,6 +66,6 @@ private:
     static void runSchemaStatement(QSqlDatabase &database, const QString &sql);
 
     bool m_open = false;
-    quint64 m_generation = 0;
+    std::atomic<quint64> m_generation{0}; // read by workers too
     std::atomic<bool> m_closing{false};
 };

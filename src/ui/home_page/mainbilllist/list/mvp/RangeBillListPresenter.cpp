@@ -4,6 +4,7 @@
 #include "bean/filter/BookFilter.h"
 #include "utils/Clock.h"
 #include "core/async/AwaitFuture.h"
+#include "core/async/ReleaseOffThread.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/ReadWorker.h"
 #include "core/functions.h"
@@ -246,6 +247,8 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         co_return;
     }
     auto list = std::make_shared<MonthBillList>(std::move(*res.data));
+    // The reply's data as parsed, as large as the month: freed elsewhere.
+    async::releaseOffThread(std::move(res));
     // The server took the bills whatever book is current now.
     syncer.applySyncResult(list->syncResult ? list->syncResult->bill : std::nullopt, unsync);
     if (home_hooks::currentBookId() != bookId) {
@@ -273,47 +276,39 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     DateFilter f;
     f.setMonthFilter(year, month, false);
     const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(f, config);
-    const QList<Bill> bills = plainBills(list->dayList.billList);
-    // Nothing stored: the view stops waiting and keeps what it shows.
-    const auto notStored = [&](const std::exception &e) {
-        pass.reset();
-        logger::d(QStringLiteral("month list not stored: ") + QString::fromUtf8(e.what()));
-        if (auto *v = viewFor(year, month))
-            v->onGetData(nullptr, false);
-    };
-    QList<Bill> toStore;
-    try {
-        toStore = BillDao().serverBillsToStore(bills);
-        // Foreign bills count in the base currency, which the worker may only take from the cache.
-        UserApiConfigs::getBaseCurrency();
-    } catch (const std::exception &e) {
-        notStored(e);
-        co_return;
-    }
+    // Foreign bills count in the base currency, which the worker may only take from the cache.
+    UserApiConfigs::getBaseCurrency();
     RangeBillListView *target = viewFor(year, month);
     const RangeBillListView::MonthViewMaker make =
         target ? target->monthViewMaker() : RangeBillListView::MonthViewMaker();
     // A month of a large ledger takes far longer than a frame to store, and its rows to make: a
-    // worker with a connection of its own does both, while this load keeps the sync slot.
+    // worker with a connection of its own does both, while this load keeps the sync slot. The
+    // month is the worker's to read until it is shown.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<std::shared_ptr<const HomeMonthView>> work =
-        read_worker::writeAside([uid, bookId, span, bills, toStore, list, make] {
-            BillDao().storeMonthBillList(uid, bookId, span.value(0), span.value(1), toStore, bills);
-            std::shared_ptr<const HomeMonthView> made;
-            try {
-                if (make)
-                    made = make(*list);
-            } catch (const std::exception &e) {
-                // The view makes it itself then.
-                logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
-            }
-            return made;
-        });
+    QFuture<std::shared_ptr<const HomeMonthView>> work = read_worker::writeAside([uid, bookId, span, list, make] {
+        const BillDao dao;
+        const QList<Bill> bills = plainBills(list->dayList.billList);
+        dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1), dao.serverBillsToStore(bills, uid),
+                               bills);
+        std::shared_ptr<const HomeMonthView> made;
+        try {
+            if (make)
+                made = make(*list);
+        } catch (const std::exception &e) {
+            // The view makes it itself then.
+            logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+        }
+        return made;
+    });
     std::shared_ptr<const HomeMonthView> made;
     try {
         made = co_await awaitFuture(work);
     } catch (const std::exception &e) {
-        notStored(e);
+        // Nothing stored: the view stops waiting and keeps what it shows.
+        pass.reset();
+        logger::d(QStringLiteral("month list not stored: ") + QString::fromUtf8(e.what()));
+        if (auto *v = viewFor(year, month))
+            v->onGetData(nullptr, false);
         co_return;
     }
     functions::recordExpire(_getRefreshTimeKey(bookId, year, month, config));
