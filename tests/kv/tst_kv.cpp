@@ -1,10 +1,15 @@
 #include "common/TestMain.h"
 #include "utils/Clock.h"
 #include "core/kv/KV.h"
+#include "utils/WorkerPool.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThreadPool>
+#include <memory>
 
 class TestKV : public QObject {
     Q_OBJECT
@@ -132,6 +137,36 @@ private slots:
         QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
         QVERIFY(!perms.testFlag(QFileDevice::ReadGroup));
         QVERIFY(!perms.testFlag(QFileDevice::ReadOther));
+    }
+
+    // The timed write is made on a background thread: with every one of them held, the change
+    // waits, the interface thread goes on, and the newest values land once one is free. A flush
+    // meanwhile writes at once and is not undone by the write still waiting.
+    void timedWriteIsMadeInTheBackground()
+    {
+        KV::saveSysInt("aside", 1);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("\"aside\":1"), 3000);
+        QThreadPool *pool = async::backgroundPool();
+        auto gate = std::make_shared<QSemaphore>();
+        const int threads = pool->maxThreadCount();
+        auto open = qScopeGuard([gate, threads] { gate->release(threads); });
+        for (int i = 0; i < threads; ++i)
+            pool->start([gate] { gate->acquire(); });
+        QTRY_COMPARE(pool->activeThreadCount(), threads);
+
+        KV::saveSysInt("aside", 2);
+        QTest::qWait(800); // the write's delay is 300 ms
+        QVERIFY(fileText().contains("\"aside\":1"));
+        KV::saveSysInt("aside", 3);
+        QVERIFY(KV::flush());
+        QVERIFY(fileText().contains("\"aside\":3"));
+        open.dismiss();
+        gate->release(threads);
+        QVERIFY(pool->waitForDone(30000));
+        QVERIFY(fileText().contains("\"aside\":3"));
+
+        KV::saveSysInt("aside", 4);
+        QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("\"aside\":4"), 3000);
     }
 
     void damagedFileIsKeptAndDefaultsUsed()

@@ -2,11 +2,14 @@
 
 #include "utils/Clock.h"
 #include "utils/SessionHooks.h"
+#include "utils/WorkerPool.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QTimer>
@@ -25,7 +28,22 @@ struct Store {
     QString path;
     json values = json::object();
     QTimer *timer = nullptr;
+    // Counts the texts handed to the disk; the one on disk is never older than one written.
+    quint64 generation = 0;
 };
+
+// The disk's side: one text at a time, and never one older than the last written. Writes made
+// in the background meet the ones made at flush and exit here.
+struct Disk {
+    QMutex mutex;
+    quint64 written = 0;
+};
+
+Disk &disk()
+{
+    static Disk d;
+    return d;
+}
 
 Store &store()
 {
@@ -41,26 +59,57 @@ QString defaultPath()
            + QStringLiteral("/kelora/prefs.json");
 }
 
+bool writeText(const QString &path, const std::string &text, quint64 generation)
+{
+    QMutexLocker lock(&disk().mutex);
+    if (generation <= disk().written)
+        return true; // a newer text is there already
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(text.data(), qint64(text.size()));
+    if (!file.commit()) {
+        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    disk().written = generation;
+    return true;
+}
+
+// Writes the values now, on the calling thread.
 bool writeFile()
 {
     Store &s = store();
     if (!s.open)
         return false;
-    QDir().mkpath(QFileInfo(s.path).absolutePath());
-    QSaveFile file(s.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(s.path, file.errorString()));
+    if (!writeText(s.path, s.values.dump(), ++s.generation))
         return false;
-    }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const std::string text = s.values.dump();
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit()) {
-        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(s.path, file.errorString()));
-        return false;
-    }
     s.dirty = false;
     return true;
+}
+
+// Writes the values on a worker: the file is synced to the disk before it replaces the old one,
+// which can take long while the disk is busy (storing a month of bills). Dirty until written:
+// the values are written again at exit if this write never came.
+void writeFileAside()
+{
+    Store &s = store();
+    if (!s.open)
+        return;
+    const quint64 generation = ++s.generation;
+    async::backgroundPool()->start([path = s.path, text = s.values.dump(), generation] {
+        if (!writeText(path, text, generation))
+            return;
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [generation] {
+                if (store().generation == generation)
+                    store().dirty = false;
+            });
+    });
 }
 
 void flushAtExit()
@@ -81,7 +130,7 @@ void scheduleWrite()
         s.timer = new QTimer(QCoreApplication::instance());
         s.timer->setSingleShot(true);
         s.timer->setInterval(kWriteDelayMs);
-        QObject::connect(s.timer, &QTimer::timeout, [] { writeFile(); });
+        QObject::connect(s.timer, &QTimer::timeout, [] { writeFileAside(); });
         QObject::connect(s.timer, &QObject::destroyed, [] { store().timer = nullptr; });
     }
     s.timer->start();
@@ -229,6 +278,11 @@ void KV::closeForTest()
     Store &s = store();
     if (s.timer)
         s.timer->stop();
+    {
+        // A write still to come in the background is of this store: it is not made.
+        QMutexLocker lock(&disk().mutex);
+        disk().written = s.generation;
+    }
     s.open = false;
     s.dirty = false;
     s.values = json::object();
