@@ -5,6 +5,8 @@
 // longest hold from that paint until the switch settles (the rest of the painting turn, the
 // dashboard, the pending check and the server attempt), and the bare
 // read of the month's rows through the sqlite3 C API.
+// Then the same switches with a server that answers: a local one on a thread of its own gives
+// each month's bills as the server sends them, and the home reads, stores and shows them.
 //
 //   build/bench/home/bench_home_switch [ledger sizes...]      (default: 100000 1000000)
 #include "BareSql.h"
@@ -12,15 +14,29 @@
 #include "Ledger.h"
 #include "StallWatch.h"
 #include "UiSession.h"
+#include "bean/Book.h"
+#include "bean/filter/BookFilter.h"
+#include "bean/filter/DateFilter.h"
+#include "core/kv/KV.h"
+#include "core/network/AbsRequest.h"
+#include "core/Configs.h"
+#include "core/sync/DataSyncer.h"
+#include "database/BillDao.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 #include "utils/logger.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMutex>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 
 namespace {
@@ -32,7 +48,93 @@ struct Switch {
     double rowsMs = 0;
     double stallSettling = 0;
     double bareMs = 0;
+    double answeredMs = 0; // with a server: from the click until its month is shown
 };
+
+// A server on a thread of its own that answers every request with the body set last, as the
+// server's month list: its sending costs the interface thread nothing, as a remote one's.
+class MonthServer : public QObject {
+public:
+    MonthServer()
+    {
+        m_thread.start();
+        moveToThread(&m_thread);
+        QMetaObject::invokeMethod(this, [this] { listen(); }, Qt::BlockingQueuedConnection);
+    }
+    ~MonthServer() override
+    {
+        QMetaObject::invokeMethod(this, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_port.load()); }
+    void setBody(QByteArray body)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_body = std::move(body);
+    }
+    int served() const { return m_served.load(); }
+
+private:
+    void listen()
+    {
+        m_server = new QTcpServer;
+        m_server->listen(QHostAddress::LocalHost);
+        m_port = m_server->serverPort();
+        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            while (QTcpSocket *socket = m_server->nextPendingConnection())
+                serve(socket);
+        });
+    }
+    void serve(QTcpSocket *socket)
+    {
+        auto request = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
+            *request += socket->readAll();
+            const qsizetype headEnd = request->indexOf("\r\n\r\n");
+            if (headEnd < 0)
+                return;
+            qint64 length = 0;
+            for (const QByteArray &line : request->left(headEnd).split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    length = line.mid(15).trimmed().toLongLong();
+            if (request->size() < headEnd + 4 + length)
+                return;
+            QByteArray body;
+            {
+                QMutexLocker lock(&m_mutex);
+                body = m_body;
+            }
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+            socket->write(body);
+            socket->disconnectFromHost();
+            ++m_served;
+        });
+    }
+    QThread m_thread;
+    QTcpServer *m_server = nullptr;
+    std::atomic<int> m_port{0};
+    std::atomic<int> m_served{0};
+    QMutex m_mutex;
+    QByteArray m_body;
+};
+
+// What the server answers for a month: its bills, synchronised, in the reply's envelope.
+QByteArray monthReply(int year, int month)
+{
+    DateFilter f;
+    f.setMonthFilter(year, month, false);
+    BookFilter own(Book(-1));
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
+    for (Bill b : BillDao().listByTime(bench_ledger::kUser, own, f, std::nullopt)) {
+        b.status = 1;
+        list.push_back(b.toJson());
+    }
+    const nlohmann::ordered_json data = {{"year", year}, {"month", month}, {"list", std::move(list)}};
+    return QByteArray::fromStdString(nlohmann::ordered_json{{"ec", 200}, {"data", data}}.dump());
+}
 
 double bareMonth(int year, int month, qint64 *rows)
 {
@@ -43,7 +145,7 @@ double bareMonth(int year, int month, qint64 *rows)
                             {bench_ledger::kUser, qint64(-1), start, end, qint64(0)}, 3, rows);
 }
 
-void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch)
+void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServer *server)
 {
     BillListView *view = page->billList()->listView();
     bool painted = false;
@@ -69,11 +171,55 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch)
     }
     s->rowsMs = t.nsecsElapsed() / 1e6;
     QObject::disconnect(c);
-    // Settling: the pending bills make the home ask the server, which does not answer.
+    // Settling: the pending bills make the home ask the server. Without one nothing answers;
+    // with one, its month is read, stored and shown.
     bench_support::waitUntil([&] { return page->presenter()->apiLoads > loadsBefore; }, 5000);
+    if (server) {
+        const int servedBefore = server->served();
+        bench_support::waitUntil([&] { return server->served() > servedBefore; });
+        bench_support::waitUntil([&] { return !DataSyncer::instance().isRunning(); });
+        s->answeredMs = t.nsecsElapsed() / 1e6;
+    }
     bench_support::runEventsFor(200);
     s->stallSettling = watch.longestMs();
     s->bills = qint64(page->data()->list().dayList.billList.size());
+}
+
+void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server)
+{
+    std::printf("  %-8s %7s %10s %14s %12s %14s%s\n", "month", "bills", "bare ms", "stall to rows", "rows in ms",
+                "stall settling", server ? "    answer shown in ms" : "");
+    QList<Switch> switches;
+    const QDate shown(bench_ledger::kYear, bench_ledger::kMonth, 1);
+    for (int i = 1; i <= 6; ++i) {
+        const bool back = i <= 3;
+        const QDate target = back ? shown.addMonths(-i) : shown.addMonths(i - 6);
+        Switch s{target.year(), target.month()};
+        qint64 rows = 0;
+        s.bareMs = bareMonth(s.year, s.month, &rows);
+        if (server) {
+            server->setBody(monthReply(s.year, s.month));
+            // Every switch asks the server: the month's last answer counts as long ago.
+            KV::saveUserInt(QStringLiteral("main_bill_refresh_-1_%1_%2").arg(s.year).arg(s.month), 0);
+        }
+        run(page, back, &s, watch, server);
+        std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f", s.year, s.month, s.bills, s.bareMs,
+                    s.stallToRows, s.rowsMs, s.stallSettling);
+        if (server)
+            std::printf(" %21.2f", s.answeredMs);
+        std::printf("\n");
+        switches << s;
+    }
+    double worstToRows = 0, worstSettling = 0;
+    for (const Switch &s : switches) {
+        worstToRows = std::max(worstToRows, s.stallToRows);
+        worstSettling = std::max(worstSettling, s.stallSettling);
+    }
+    std::printf("  longest interface-thread stall before the rows are painted: %.2f ms (goal at most 16 ms)\n",
+                worstToRows);
+    std::printf("  longest interface-thread stall while the switch settles:    %.2f ms%s\n", worstSettling,
+                server ? " (goal at most 16 ms)" : "");
+    std::fflush(stdout);
 }
 
 } // namespace
@@ -86,6 +232,13 @@ int main(int argc, char **argv)
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
     HomeWindow w;
     bench_support::startShownMonth(w);
+    const month_list_api::Fetcher noServer = [](MonthListRequest) -> QCoro::Task<APIResult<MonthBillList>> {
+        co_return APIResult<MonthBillList>(std::nullopt, -1);
+    };
+    MonthServer server;
+    KV::saveSysString(QStringLiteral("record_api_host"), server.baseUrl());
+    Configs::resetForTest();
+    AbsRequest::resetSharedClientForTest();
     StallWatch watch;
     HomePageForPC *page = nullptr;
     for (const qint64 size : sizes) {
@@ -101,30 +254,12 @@ int main(int argc, char **argv)
             // attempt) ends before the first switch, as it would before a person's first click.
             bench_support::runEventsFor(1000);
         }
-        std::printf("  %-8s %7s %10s %14s %12s %14s\n", "month", "bills", "bare ms", "stall to rows", "rows in ms",
-                    "stall settling");
-        QList<Switch> switches;
-        const QDate shown(bench_ledger::kYear, bench_ledger::kMonth, 1);
-        for (int i = 1; i <= 6; ++i) {
-            const bool back = i <= 3;
-            const QDate target = back ? shown.addMonths(-i) : shown.addMonths(i - 6);
-            Switch s{target.year(), target.month()};
-            qint64 rows = 0;
-            s.bareMs = bareMonth(s.year, s.month, &rows);
-            run(page, back, &s, watch);
-            std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f\n", s.year, s.month, s.bills, s.bareMs,
-                        s.stallToRows, s.rowsMs, s.stallSettling);
-            switches << s;
-        }
-        double worstToRows = 0, worstSettling = 0;
-        for (const Switch &s : switches) {
-            worstToRows = std::max(worstToRows, s.stallToRows);
-            worstSettling = std::max(worstSettling, s.stallSettling);
-        }
-        std::printf("  longest interface-thread stall before the rows are painted: %.2f ms (goal at most 16 ms)\n",
-                    worstToRows);
-        std::printf("  longest interface-thread stall while the switch settles:    %.2f ms\n", worstSettling);
-        std::fflush(stdout);
+        std::printf("  no server\n");
+        switchMonths(page, watch, nullptr);
+        std::printf("  a server that answers with the month's bills\n");
+        month_list_api::setFetcherForTest({});
+        switchMonths(page, watch, &server);
+        month_list_api::setFetcherForTest(noServer);
     }
     return 0;
 }
