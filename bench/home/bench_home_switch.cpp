@@ -187,8 +187,8 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServ
 
 void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server)
 {
-    std::printf("  %-8s %7s %10s %14s %12s %14s%s\n", "month", "bills", "bare ms", "stall to rows", "rows in ms",
-                "stall settling", server ? "    answer shown in ms" : "");
+    std::printf("  %-8s %7s %10s %14s %12s %14s%s\n", "month", "bills", "bare ms", "stall to rows",
+                "rows in ms", "stall settling", server ? "    answer shown in ms" : "");
     QList<Switch> switches;
     const QDate shown(bench_ledger::kYear, bench_ledger::kMonth, 1);
     for (int i = 1; i <= 6; ++i) {
@@ -215,8 +215,9 @@ void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server)
         worstToRows = std::max(worstToRows, s.stallToRows);
         worstSettling = std::max(worstSettling, s.stallSettling);
     }
-    std::printf("  longest interface-thread stall before the rows are painted: %.2f ms (goal at most 16 ms)\n",
-                worstToRows);
+    std::printf(
+        "  longest interface-thread stall before the rows are painted: %.2f ms (goal at most 16 ms)\n",
+        worstToRows);
     std::printf("  longest interface-thread stall while the switch settles:    %.2f ms%s\n", worstSettling,
                 server ? " (goal at most 16 ms)" : "");
     std::fflush(stdout);

@@ -304,9 +304,9 @@ qint64 BillDao::countPendingByCategory(qint64 cateId) const
 QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
 {
     // Only the rows deleted here count: a long queue of changed bills is not read for them.
-    const QList<Bill> deleted =
-        queryBills({QStringLiteral("(userid=? or userid='' )"), QStringLiteral("status != 1"), QStringLiteral("status = 0")},
-                   {userId}, kTimeDesc, false);
+    const QList<Bill> deleted = queryBills({QStringLiteral("(userid=? or userid='' )"),
+                                            QStringLiteral("status != 1"), QStringLiteral("status = 0")},
+                                           {userId}, kTimeDesc, false);
     return withoutDeletedIn(deleted, userId, bills);
 }
 

@@ -284,15 +284,15 @@ private slots:
         QElapsedTimer sinceTick;
         qint64 longestGap = 0;
         QTimer tick;
-        connect(&tick, &QTimer::timeout, this, [&] {
-            longestGap = std::max(longestGap, sinceTick.restart());
-        });
+        connect(&tick, &QTimer::timeout, this,
+                [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
         sinceTick.start();
         tick.start(10);
         auto load = monthLoad();
         QTRY_VERIFY(replied);
         QTest::qWait(300);
-        QVERIFY2(longestGap < 2500, qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
+        QVERIFY2(longestGap < 2500,
+                 qPrintable(QStringLiteral("the window stood still %1 ms").arg(longestGap)));
         QCOMPARE(view.lists, 0);
         QVERIFY(!BillDao().findById(660001));
         QVERIFY(DataSyncer::instance().isRunning()); // the load still holds the slot

@@ -717,8 +717,9 @@ void TestRequest::longReplyIsReadAside()
     QVERIFY(env.toasts.isEmpty());
 
     // The same length broken, and a server error with its message: as for a short reply.
-    env.server.setCannedReply(QStringLiteral("bill/list"),
-                              {200, QByteArray::fromStdString("{\"ec\":200,\"data\":{\"pad\":\"" + pad + "\"")});
+    env.server.setCannedReply(
+        QStringLiteral("bill/list"),
+        {200, QByteArray::fromStdString("{\"ec\":200,\"data\":{\"pad\":\"" + pad + "\"")});
     CommonRequest broken;
     broken.path(QStringLiteral("bill"), QStringLiteral("list"));
     const auto bad = run(broken.post(ThreadParser<true>()));
@@ -726,9 +727,9 @@ void TestRequest::longReplyIsReadAside()
     QVERIFY(!bad.data);
     QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
 
-    env.server.setCannedReply(QStringLiteral("bill/list"),
-                              {200, QByteArray::fromStdString(
-                                        json{{"ec", 500}, {"em", "busy"}, {"data", {{"pad", pad}}}}.dump())});
+    env.server.setCannedReply(
+        QStringLiteral("bill/list"),
+        {200, QByteArray::fromStdString(json{{"ec", 500}, {"em", "busy"}, {"data", {{"pad", pad}}}}.dump())});
     CommonRequest refused;
     refused.path(QStringLiteral("bill"), QStringLiteral("list"));
     const auto no = run(refused.post(ThreadParser<true>()));

@@ -148,7 +148,8 @@ protected:
         Parsed<typename P::Value> out;
         try {
             const nlohmann::ordered_json &input =
-                parser.key.isEmpty() ? data : parser_util::objectOrNull(data, parser.key.toStdString().c_str());
+                parser.key.isEmpty() ? data
+                                     : parser_util::objectOrNull(data, parser.key.toStdString().c_str());
             if (!input.is_null() && !input.is_object())
                 throw TypeError("reply data is not an object");
             out.value = parser.parseFromJson(input);

@@ -797,8 +797,8 @@ RangeBillListView::MonthViewMaker HomePageForPC::monthViewMaker() const
     return [in](const MonthBillList &list) { return HomeMonthView::make(list, in); };
 }
 
-void HomePageForPC::onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made,
-                    bool fromDB)
+void HomePageForPC::onGetMonth(const std::shared_ptr<MonthBillList> &list,
+                               std::shared_ptr<const HomeMonthView> made, bool fromDB)
 {
     Q_UNUSED(fromDB)
     showMonth(list, std::move(made));

@@ -285,21 +285,22 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     // worker with a connection of its own does both, while this load keeps the sync slot. The
     // month is the worker's to read until it is shown.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<std::shared_ptr<const HomeMonthView>> work = read_worker::writeAside([uid, bookId, span, list, make] {
-        const BillDao dao;
-        const QList<Bill> bills = plainBills(list->dayList.billList);
-        dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1), dao.serverBillsToStore(bills, uid),
-                               bills);
-        std::shared_ptr<const HomeMonthView> made;
-        try {
-            if (make)
-                made = make(*list);
-        } catch (const std::exception &e) {
-            // The view makes it itself then.
-            logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
-        }
-        return made;
-    });
+    QFuture<std::shared_ptr<const HomeMonthView>> work =
+        read_worker::writeAside([uid, bookId, span, list, make] {
+            const BillDao dao;
+            const QList<Bill> bills = plainBills(list->dayList.billList);
+            dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1),
+                                   dao.serverBillsToStore(bills, uid), bills);
+            std::shared_ptr<const HomeMonthView> made;
+            try {
+                if (make)
+                    made = make(*list);
+            } catch (const std::exception &e) {
+                // The view makes it itself then.
+                logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+            }
+            return made;
+        });
     std::shared_ptr<const HomeMonthView> made;
     try {
         made = co_await awaitFuture(work);

@@ -24,8 +24,8 @@ public:
     virtual MonthViewMaker monthViewMaker() const { return {}; }
     // A month with what the maker made of it (null when nothing was), from the database or
     // from the server as onGetData.
-    virtual void onGetMonth(const std::shared_ptr<MonthBillList> &list, std::shared_ptr<const HomeMonthView> made,
-                            bool fromDB)
+    virtual void onGetMonth(const std::shared_ptr<MonthBillList> &list,
+                            std::shared_ptr<const HomeMonthView> made, bool fromDB)
     {
         Q_UNUSED(made)
         onGetData(list, fromDB);
