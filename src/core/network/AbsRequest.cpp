@@ -333,9 +333,11 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     }
     if (replyBody.size() < kReadAsideBytes)
         co_return _parseAPIResponse(ParsedBody::of(replyBody));
-    QFuture<ParsedBody> parsing = runOnPool([body = std::move(replyBody)] { return ParsedBody::of(body); });
-    ParsedBody parsed = co_await awaitFuture(parsing);
-    RawReply out = _parseAPIResponse(std::move(parsed));
+    // Handed back behind a pointer: a future's result is read as a copy.
+    QFuture<std::shared_ptr<ParsedBody>> parsing = runOnPool(
+        [body = std::move(replyBody)] { return std::make_shared<ParsedBody>(ParsedBody::of(body)); });
+    const std::shared_ptr<ParsedBody> parsed = co_await awaitFuture(parsing);
+    RawReply out = _parseAPIResponse(std::move(*parsed));
     out.readAside = true;
     co_return out;
 }
