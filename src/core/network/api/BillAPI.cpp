@@ -90,16 +90,29 @@ QCoro::Task<APIResult<MonthBillList>> BillAPI::list(const QString &uid, qint64 b
                                                     const QList<Bill> &changed, const QList<Bill> &deleted,
                                                     bool withBudget)
 {
+    return listWritten(uid, bookId, year, month, range,
+                       changed.isEmpty() ? QString() : changeListText(changed), deleted, withBudget);
+}
+
+QString BillAPI::changeListText(const QList<Bill> &changed)
+{
+    Json arr = Json::array();
+    for (const Bill &b : changed)
+        arr.push_back(b.toJson());
+    return QString::fromStdString(arr.dump());
+}
+
+QCoro::Task<APIResult<MonthBillList>>
+BillAPI::listWritten(const QString &uid, qint64 bookId, std::optional<qint64> year,
+                     std::optional<qint64> month, const std::optional<QString> &range,
+                     const QString &changeList, const QList<Bill> &deleted, bool withBudget)
+{
     CommonRequest r = CommonRequest::toUser(kBill, QStringLiteral("list"), uid);
     r.bookId(bookId);
     r.param(QStringLiteral("year"), year);
     r.param(QStringLiteral("month"), month);
-    if (!changed.isEmpty()) {
-        Json arr = Json::array();
-        for (const Bill &b : changed)
-            arr.push_back(b.toJson());
-        r.param(QStringLiteral("changelist"), QString::fromStdString(arr.dump()));
-    }
+    if (!changeList.isEmpty())
+        r.param(QStringLiteral("changelist"), changeList);
     if (!deleted.isEmpty()) {
         QList<qint64> ids;
         for (const Bill &b : deleted)

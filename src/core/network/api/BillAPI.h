@@ -19,6 +19,14 @@ public:
                                                std::optional<qint64> month, const std::optional<QString> &range,
                                                const QList<Bill> &changed, const QList<Bill> &deleted,
                                                bool withBudget);
+    // list() with the changed bills already written out by changeListText (empty: none).
+    QCoro::Task<APIResult<MonthBillList>> listWritten(const QString &uid, qint64 bookId,
+                                                      std::optional<qint64> year, std::optional<qint64> month,
+                                                      const std::optional<QString> &range,
+                                                      const QString &changeList, const QList<Bill> &deleted,
+                                                      bool withBudget);
+    // The "changelist" form value of the bills: reads nothing else, so any thread may write it.
+    static QString changeListText(const QList<Bill> &changed);
     QCoro::Task<APIResult<QList<Bill>>> fetchList(const QString &uid, qint64 bookId,
                                                   const QList<const BaseFilter *> &filters, qint64 page);
     // mt: the time cursor as the caller gives it.

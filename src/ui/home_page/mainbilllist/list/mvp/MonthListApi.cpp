@@ -1,5 +1,6 @@
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
+#include "core/async/AwaitFuture.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
 #include "core/network/parser/ServerCheck.h"
@@ -24,8 +25,26 @@ QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
     // A long reply's month is read and grouped on a worker, which takes the base currency of the
     // totals only from the cache.
     UserApiConfigs::getBaseCurrency();
-    APIResult<MonthBillList> result = co_await BillAPI().list(req.uid, req.bookId, qint64(req.year), qint64(req.month),
-                                                              req.range, req.changed, req.deleted, req.withBudget);
+    QString changeList;
+    if (!req.changed.isEmpty()) {
+        // A thousand bills waiting for sync take milliseconds to write out: written on a worker.
+        // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
+        QFuture<std::optional<QString>> written =
+            runOnPool([changed = req.changed]() -> std::optional<QString> {
+                try {
+                    return BillAPI::changeListText(changed);
+                } catch (const std::exception &) {
+                    return std::nullopt;
+                }
+            });
+        // What could not be written there fails here, as it always did.
+        changeList = (co_await awaitFuture(written)).value_or(QString());
+        if (changeList.isEmpty())
+            changeList = BillAPI::changeListText(req.changed);
+    }
+    APIResult<MonthBillList> result =
+        co_await BillAPI().listWritten(req.uid, req.bookId, qint64(req.year), qint64(req.month), req.range,
+                                       changeList, req.deleted, req.withBudget);
     // No "budgets" in the reply means nothing to store; an empty list means the month has none.
     const bool withBudgets = result.json && result.json->is_object() && result.json->contains("budgets");
     if (result.isSuccess() && result.data && !withBudgets)
