@@ -303,7 +303,8 @@ qint64 BillDao::countPendingByCategory(qint64 cateId) const
 
 QList<Bill> BillDao::withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const
 {
-    // Only the rows deleted here count: a long queue of changed bills is not read for them.
+    // Only the rows deleted here count: a long queue of changed bills is not read for them. The
+    // pending rows' condition stays, as the partial index states it, so only those rows are walked.
     const QList<Bill> deleted = queryBills({QStringLiteral("(userid=? or userid='' )"),
                                             QStringLiteral("status != 1"), QStringLiteral("status = 0")},
                                            {userId}, kTimeDesc, false);

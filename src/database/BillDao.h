@@ -34,14 +34,18 @@ public:
     // server data (status 1 or none); bills that are local changes themselves replace it.
     void saveAll(const QList<Bill> &bills) const { saveBills(bills); }
     template<typename List>
-    void saveAll(const List &bills) const
+    void saveAll(const List &bills) const { saveBills(presentBills(bills)); }
+    // Copies of the bills a list holds (shared or optional ones), the absent left out.
+    template<typename List>
+    static QList<Bill> presentBills(const List &bills)
     {
         QList<Bill> present;
+        present.reserve(qsizetype(std::size(bills)));
         for (const auto &item : bills) {
             if (const Bill *b = dao_detail::present<Bill>(item))
                 present.append(*b);
         }
-        saveBills(present);
+        return present;
     }
 
     // saveAll in two steps, for storing on a worker: the first leaves out what this run knows was

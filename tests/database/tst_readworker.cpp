@@ -11,6 +11,7 @@
 #include "database/ReadWorker.h"
 #include "database/TableAccess.h"
 
+#include <QCoroTask>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -111,6 +113,30 @@ private slots:
         DBProvider::db().close();
         QVERIFY_THROWS_EXCEPTION(DbError, walk.waitForFinished());
         QVERIFY(visited.load() < 10000);
+    }
+
+    // Work on the pool hands its result back moved, not copied (a month of bills is not copied
+    // on the interface thread: a result that cannot be copied comes back at all), and what the
+    // work threw reaches the awaiting coroutine.
+    void poolWorkHandsBackItsResultOrWhatItThrew()
+    {
+        const auto moved = []() -> QCoro::Task<int> {
+            QFuture<std::unique_ptr<int>> work = runOnPool([] { return std::make_unique<int>(7); });
+            const std::unique_ptr<int> value = co_await awaitFuture(work);
+            co_return *value;
+        };
+        QCOMPARE(QCoro::waitFor(moved()), 7);
+
+        const auto thrown = []() -> QCoro::Task<QString> {
+            QFuture<int> work = runOnPool([]() -> int { throw DbError(QStringLiteral("no file")); });
+            try {
+                co_await awaitFuture(work);
+            } catch (const DbError &e) {
+                co_return QString::fromUtf8(e.what());
+            }
+            co_return QString();
+        };
+        QCOMPARE(QCoro::waitFor(thrown()), QStringLiteral("no file"));
     }
 
     // The painter splits large and antialiased fills over the global pool's threads and waits

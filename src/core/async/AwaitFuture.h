@@ -11,7 +11,9 @@
 
 // Waits for a future of the thread pool without blocking the GUI thread. The waiting coroutine
 // resumes on the GUI thread from a fresh turn of the event loop, never inside the watcher's
-// signal: the chain that resumes may finish and free frames that such a signal still uses.
+// signal: the chain that resumes may finish and free frames that such a signal still uses. The
+// result is moved out of the future (a month of bills is not copied): each future is awaited once
+// and read through the await alone.
 template<typename T>
 struct FutureAwaiter {
     QFuture<T> future;
@@ -25,7 +27,7 @@ struct FutureAwaiter {
         });
         watcher->setFuture(future);
     }
-    T await_resume() { return future.result(); }
+    T await_resume() { return future.takeResult(); }
 };
 
 template<typename T>
@@ -34,8 +36,8 @@ FutureAwaiter<T> awaitFuture(QFuture<T> future)
     return FutureAwaiter<T>{std::move(future)};
 }
 
-// Runs fn (which must not throw) on a thread of the background pool; the future carries its
-// result. For core code, which has no QtConcurrent.
+// Runs fn on a thread of the background pool; the future carries its result, or what it threw.
+// For core code, which has no QtConcurrent.
 template<typename Fn>
 QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
 {
@@ -44,7 +46,11 @@ QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
     QFuture<T> future = promise->future();
     promise->start();
     async::backgroundPool()->start([promise, fn = std::move(fn)]() mutable {
-        promise->addResult(fn());
+        try {
+            promise->addResult(fn());
+        } catch (...) {
+            promise->setException(std::current_exception());
+        }
         promise->finish();
     });
     return future;

@@ -333,11 +333,8 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     }
     if (replyBody.size() < kReadAsideBytes)
         co_return _parseAPIResponse(ParsedBody::of(replyBody));
-    // Handed back behind a pointer: a future's result is read as a copy.
-    QFuture<std::shared_ptr<ParsedBody>> parsing = runOnPool(
-        [body = std::move(replyBody)] { return std::make_shared<ParsedBody>(ParsedBody::of(body)); });
-    const std::shared_ptr<ParsedBody> parsed = co_await awaitFuture(parsing);
-    RawReply out = _parseAPIResponse(std::move(*parsed));
+    QFuture<ParsedBody> parsing = runOnPool([body = std::move(replyBody)] { return ParsedBody::of(body); });
+    RawReply out = _parseAPIResponse(co_await awaitFuture(parsing));
     out.readAside = true;
     co_return out;
 }

@@ -91,13 +91,11 @@ public:
         Parsed<T> read;
         if constexpr (P::kReadsAside) {
             if (raw.readAside) {
-                // Handed back behind a pointer: a future's result is read as a copy.
                 // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-                QFuture<std::shared_ptr<Parsed<T>>> work =
-                    runOnPool([parser, data = std::move(raw.data)]() mutable {
-                        return std::make_shared<Parsed<T>>(readData(parser, std::move(data)));
-                    });
-                read = std::move(*co_await awaitFuture(work));
+                QFuture<Parsed<T>> work = runOnPool([parser, data = std::move(raw.data)]() mutable {
+                    return readData(parser, std::move(data));
+                });
+                read = co_await awaitFuture(work);
             } else {
                 read = readData(parser, std::move(raw.data));
             }

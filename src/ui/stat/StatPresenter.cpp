@@ -161,32 +161,22 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
                                             const BookFilter &books, const BookMemberFilter &members,
                                             const QString &uid)
 {
-    auto bills = std::make_shared<QList<Bill>>();
-    for (const BillPtr &b : reply.billlist)
-        if (b)
-            bills->append(*b);
-    QList<Bill> toStore;
-    try {
-        toStore = BillDao().serverBillsToStore(*bills);
-        // Foreign bills count in the base currency, which the worker may only take from the cache.
-        UserApiConfigs::getBaseCurrency();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
-        co_return;
-    }
+    // Foreign bills count in the base currency, which the worker may only take from the cache.
+    UserApiConfigs::getBaseCurrency();
     // Copies for the worker: the caller's filters belong to this thread.
     auto f = std::make_shared<Filters>(date, books, members);
     auto answer = std::make_shared<TimeRangeStatistics>(reply);
-    // Storing a year of bills takes longer than a frame. Rows waiting for sync are never touched;
-    // the range is cleared only when the reply's list is the whole of it, otherwise its bills are
-    // only added.
+    // Storing a year of bills takes longer than a frame, and so does copying and filtering them
+    // first: all of it runs on the worker. Rows waiting for sync are never touched; the range is
+    // cleared only when the reply's list is the whole of it, otherwise its bills are only added.
     // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-    QFuture<bool> work = read_worker::writeAside([f, answer, bills, toStore, uid] {
-        const bool whole = replyCoversRange(*answer, f->date, f->books);
+    QFuture<bool> work = read_worker::writeAside([f, answer, uid] {
         const BillDao dao;
-        if (whole)
+        const QList<Bill> bills = BillDao::presentBills(answer->billlist);
+        const QList<Bill> toStore = dao.serverBillsToStore(bills, uid);
+        if (replyCoversRange(*answer, f->date, f->books))
             dao.clear(uid, f->date, f->books, f->members.members.isEmpty() ? nullptr : &f->members);
-        dao.storeServerBills(toStore, *bills);
+        dao.storeServerBills(toStore, bills);
         return true;
     });
     try {

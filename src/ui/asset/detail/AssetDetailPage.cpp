@@ -431,10 +431,13 @@ QCoro::Task<> AbsAssetDetailPage::loadLocal(bool newestFirst)
         co_return;
     }
     read->all = read->readAll();
-    co_await awaitFuture(read->all);
-    if (!self || m_localNo != no)
+    LocalPart all = co_await awaitFuture(read->all);
+    if (!self || m_localNo != no) {
+        // Hundreds of thousands of rows nobody shows: freed elsewhere.
+        async::releaseOffThread(std::move(all));
         co_return;
-    if (LocalPart all = read->all.takeResult(); all.read)
+    }
+    if (all.read)
         applyLocal(std::move(all), grouping);
     m_localRunning = 0;
     m_firstLoad = false;

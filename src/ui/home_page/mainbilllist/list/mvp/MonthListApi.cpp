@@ -29,18 +29,9 @@ QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
     if (!req.changed.isEmpty()) {
         // A thousand bills waiting for sync take milliseconds to write out: written on a worker.
         // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
-        QFuture<std::optional<QString>> written =
-            runOnPool([changed = req.changed]() -> std::optional<QString> {
-                try {
-                    return BillAPI::changeListText(changed);
-                } catch (const std::exception &) {
-                    return std::nullopt;
-                }
-            });
-        // What could not be written there fails here, as it always did.
-        changeList = (co_await awaitFuture(written)).value_or(QString());
-        if (changeList.isEmpty())
-            changeList = BillAPI::changeListText(req.changed);
+        QFuture<QString> written =
+            runOnPool([changed = req.changed] { return BillAPI::changeListText(changed); });
+        changeList = co_await awaitFuture(written);
     }
     APIResult<MonthBillList> result =
         co_await BillAPI().listWritten(req.uid, req.bookId, qint64(req.year), qint64(req.month), req.range,

@@ -19,19 +19,6 @@
 
 #include <QDateTime>
 
-namespace {
-QList<Bill> plainBills(const QList<BillPtr> &bills)
-{
-    QList<Bill> out;
-    out.reserve(bills.size());
-    for (const BillPtr &b : bills)
-        if (b)
-            out.append(*b);
-    return out;
-}
-
-} // namespace
-
 bool RangeBillListView::wantsMonth(int year, int month) const
 {
     const DateFilter *home = home_page::homeTimeProvider();
@@ -288,7 +275,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     QFuture<std::shared_ptr<const HomeMonthView>> work =
         read_worker::writeAside([uid, bookId, span, list, make] {
             const BillDao dao;
-            const QList<Bill> bills = plainBills(list->dayList.billList);
+            const QList<Bill> bills = BillDao::presentBills(list->dayList.billList);
             dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1),
                                    dao.serverBillsToStore(bills, uid), bills);
             std::shared_ptr<const HomeMonthView> made;
