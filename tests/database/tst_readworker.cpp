@@ -1,6 +1,7 @@
 // The reading thread keeps its connection from one read to the next and opens the file again
 // once it was replaced; a read beside it has a connection of its own for the length of the read,
 // on a thread that is not one the painter waits for.
+#include "bean/billlist/MonthBillList.h"
 #include "common/TestMain.h"
 #include "common/database/DbFixtures.h"
 #include "core/async/AwaitFuture.h"
@@ -21,6 +22,8 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -126,6 +129,21 @@ private slots:
             co_return *value;
         };
         QCOMPARE(QCoro::waitFor(moved()), 7);
+
+        // A month with the reply it was read from comes back moved: the reply's text is the one
+        // the worker made, not a copy made on this thread.
+        const auto month = []() -> QCoro::Task<bool> {
+            using Read = std::pair<MonthBillList, std::vector<char>>;
+            auto made = std::make_shared<std::atomic<const char *>>(nullptr);
+            QFuture<Read> work = runOnPool([made] {
+                Read read{MonthBillList(2025, 3), std::vector<char>(1 << 20, 'x')};
+                made->store(read.second.data());
+                return read;
+            });
+            const Read read = co_await awaitFuture(work);
+            co_return read.second.data() == made->load();
+        };
+        QVERIFY(QCoro::waitFor(month()));
 
         const auto thrown = []() -> QCoro::Task<QString> {
             QFuture<int> work = runOnPool([]() -> int { throw DbError(QStringLiteral("no file")); });

@@ -26,6 +26,12 @@ class AbsRangeBillList {
 public:
     explicit AbsRangeBillList(std::optional<Asset> asset = std::nullopt) : asset(std::move(asset)) {}
     virtual ~AbsRangeBillList() = default;
+    // Moves stay moves (and never throw): a list moved out of a finished future is otherwise
+    // copied, and the reply it came with too.
+    AbsRangeBillList(const AbsRangeBillList &) = default;
+    AbsRangeBillList(AbsRangeBillList &&) noexcept = default;
+    AbsRangeBillList &operator=(const AbsRangeBillList &) = default;
+    AbsRangeBillList &operator=(AbsRangeBillList &&) noexcept = default;
 
     std::optional<Asset> asset;
     StatSet statSet;

@@ -16,6 +16,10 @@
 // and read through the await alone.
 template<typename T>
 struct FutureAwaiter {
+    // The future hands its result over with move_if_noexcept: a result whose move may throw
+    // would be copied, all of it, on the interface thread.
+    static_assert(std::is_void_v<T> || std::is_nothrow_move_constructible_v<T> || !std::is_copy_constructible_v<T>,
+                  "a result moved out of a future must not throw, or it is copied");
     QFuture<T> future;
     bool await_ready() const { return future.isFinished(); }
     void await_suspend(std::coroutine_handle<> handle)
