@@ -38,6 +38,16 @@ class TestDashboard : public QObject {
         return dash;
     }
 
+    // The card or tile of that name the column shows: a card replaced stays a while, hidden,
+    // before it is freed.
+    static QWidget *shownChild(QWidget *dash, const QString &name)
+    {
+        for (QWidget *c : dash->findChildren<QWidget *>(name))
+            if (c->isVisibleTo(dash))
+                return c;
+        return nullptr;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -70,7 +80,8 @@ private slots:
         dash->setPieType(1);
         QCOMPARE(dash->pieType(), 1);
         // A tile opens the statistics page of the month.
-        QWidget *tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"));
+        QWidget *tile = shownChild(dash, QStringLiteral("summaryTile"));
+        QVERIFY(tile);
         QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
         QTRY_VERIFY(w->findChild<QWidget *>(QStringLiteral("billStatPage")));
         delete w;
@@ -83,19 +94,68 @@ private slots:
         MainDashBoardPage *dash = openDesktop(w);
         QVERIFY(dash);
         QPointer<QWidget> daily, pie, tile;
-        QTRY_VERIFY((daily = dash->findChild<QWidget *>(QStringLiteral("dailyBarChartDashBoard"))));
-        QTRY_VERIFY((pie = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"))));
-        QVERIFY((tile = dash->findChild<QWidget *>(QStringLiteral("summaryTile"))));
+        QTRY_VERIFY((daily = shownChild(dash, QStringLiteral("dailyBarChartDashBoard"))));
+        QTRY_VERIFY((pie = shownChild(dash, QStringLiteral("categoryPieChartDashBoard"))));
+        QVERIFY((tile = shownChild(dash, QStringLiteral("summaryTile"))));
         dash->setPieType(1);
         QTRY_VERIFY(!pie);
         // The new card is shown in a later turn, as a layout shows what comes into it.
-        const auto newPieShown = [dash] {
-            const QWidget *again = dash->findChild<QWidget *>(QStringLiteral("categoryPieChartDashBoard"));
-            return again && again->isVisibleTo(dash);
-        };
-        QTRY_VERIFY(newPieShown());
+        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
         QVERIFY(daily && daily->isVisibleTo(dash));
         QVERIFY(tile && tile->isVisibleTo(dash));
+        delete w;
+    }
+
+    // A month that comes again (as the server's answer for the month shown) keeps each card whose
+    // figures it does not change: only what changed is made, laid out and painted again.
+    void sameFiguresKeepTheirCards()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        MainDashBoardPage *dash = openDesktop(w);
+        QVERIFY(dash);
+        auto *home = w->findChild<HomePageForPC *>();
+        QVERIFY(home);
+        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
+        // The month again, its bills copied, edited by `edit`.
+        const auto comeAgain = [home](const std::function<void(Bill &)> &edit) {
+            const MonthBillList &shown = home->data()->list();
+            QList<BillPtr> bills;
+            for (const BillPtr &b : shown.dayList.billList) {
+                auto copy = std::make_shared<Bill>(*b);
+                if (bills.isEmpty() && copy->type == 0)
+                    edit(*copy);
+                bills.append(copy);
+            }
+            auto again = std::make_shared<MonthBillList>(shown.year, shown.month, bills);
+            again->budgets = shown.budgets;
+            home->data()->updateBillList(again, nullptr);
+        };
+        QPointer<QWidget> tiles = shownChild(dash, QStringLiteral("summaryTile"))->parentWidget();
+        QPointer<QWidget> daily = shownChild(dash, QStringLiteral("dailyBarChartDashBoard"));
+        QPointer<QWidget> pie = shownChild(dash, QStringLiteral("categoryPieChartDashBoard"));
+        QVERIFY(tiles && daily && pie);
+
+        comeAgain([](Bill &) {});
+        QTest::qWait(300);
+        QVERIFY(tiles && tiles->isVisibleTo(dash));
+        QVERIFY(daily && daily->isVisibleTo(dash));
+        QVERIFY(pie && pie->isVisibleTo(dash));
+
+        // A category renamed: its name is in the pie's top five only.
+        comeAgain([](Bill &b) {
+            QVERIFY(b.category);
+            b.category->name = QStringLiteral("改名的分类");
+        });
+        QTRY_VERIFY(!pie);
+        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
+        QVERIFY(tiles && tiles->isVisibleTo(dash));
+        QVERIFY(daily && daily->isVisibleTo(dash));
+
+        // A spend of another amount changes every figure.
+        comeAgain([](Bill &b) { b.money = b.money.value_or(0) + 1; });
+        QTRY_VERIFY(!tiles && !daily);
+        QTRY_VERIFY(shownChild(dash, QStringLiteral("dailyBarChartDashBoard")));
+        QCOMPARE(dash->findChildren<QWidget *>(QStringLiteral("summaryTile")).size(), 3);
         delete w;
     }
 

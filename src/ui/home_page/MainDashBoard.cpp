@@ -5,7 +5,7 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "book/BookManager.h"
-#include "utils/Clock.h"
+#include "core/budget/BudgetFigures.h"
 #include "core/stat/LocalStatHelper.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -19,6 +19,8 @@
 #include "ui/stat/StatCharts.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/OptionRows.h"
+#include "utils/Clock.h"
+#include "utils/PrefHooks.h"
 #include "utils/date_utils.h"
 
 #include <QGridLayout>
@@ -106,6 +108,63 @@ QWidget *cardOf(QWidget *parent, QVBoxLayout **col, const QString &name)
     return c;
 }
 
+using json_utils::j;
+
+// What every card also follows besides its figures: the month, how amounts are written and the
+// colours taken when a card is made.
+Json shownBase(const MonthBillList &list)
+{
+    return Json::array({list.year, list.month, pref_hooks::thousandsEnabled(),
+                        j(pref_hooks::commonCurrencySign()), AppTheme::current().dark,
+                        base::getBillColor(0).rgba(), base::getBillColor(1).rgba()});
+}
+
+// The figures of a statistics block, exactly: any change of a figure shows in the text.
+Json figuresOf(const BaseStat &s)
+{
+    return Json::array({j(s.spend), j(s.income), j(s.baoxiaoincome), j(s.transfee), j(s.count)});
+}
+
+// Each category's figures with its record: a category renamed on the server shows anew.
+Json figuresOf(const std::vector<std::shared_ptr<CategoryStat>> &stats)
+{
+    Json out = Json::array();
+    for (const auto &c : stats) {
+        if (!c) {
+            out.push_back(nullptr);
+            continue;
+        }
+        Json one = Json::array({figuresOf(static_cast<const BaseStat &>(*c)),
+                                c->category ? c->category->toJson() : Json(nullptr), j(c->selfvalue)});
+        if (c->sublist)
+            one.push_back(figuresOf(*c->sublist));
+        out.push_back(std::move(one));
+    }
+    return out;
+}
+
+Json figuresOf(const std::shared_ptr<UserBudget> &b)
+{
+    if (!b)
+        return nullptr;
+    return Json::array({b->toJson(), b->used, b->category ? b->category->toJson() : Json(nullptr)});
+}
+
+std::string dailyShown(const MonthBillList &list, const std::pair<double, std::optional<double>> &range,
+                       const std::vector<std::shared_ptr<DayStat>> &days)
+{
+    const auto &book = BookManager::instance().currentBook;
+    const std::optional<Json> config = book && book->config ? book->config->toJson() : std::nullopt;
+    Json out = shownBase(list);
+    out.push_back(config ? *config : Json(nullptr));
+    out.push_back(Json::array({range.first, j(range.second)}));
+    for (const auto &d : days)
+        out.push_back(
+            d ? Json::array({j(d->date), j(d->datetime), figuresOf(static_cast<const BaseStat &>(*d))})
+              : Json(nullptr));
+    return out.dump();
+}
+
 } // namespace
 
 MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
@@ -137,6 +196,13 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     m_rebuildTimer->setSingleShot(true);
     m_rebuildTimer->setInterval(0);
     connect(m_rebuildTimer, &QTimer::timeout, this, &MainDashBoardPage::rebuild);
+    m_retireTimer = new QTimer(this);
+    m_retireTimer->setSingleShot(true);
+    m_retireTimer->setInterval(100);
+    connect(m_retireTimer, &QTimer::timeout, this, [this] {
+        for (const QPointer<QWidget> &card : std::exchange(m_retired, {}))
+            delete card.data();
+    });
     if (data)
         connect(data, &HomePageData::changed, this, [this] {
             const MonthBillList &list = m_data->list();
@@ -152,14 +218,23 @@ MainDashBoardPage::MainDashBoardPage(HomePageData *data, QWidget *parent)
     rebuild();
 }
 
+MainDashBoardPage::~MainDashBoardPage()
+{
+    // Taken out of the column, they are no children of it any more.
+    for (const QPointer<QWidget> &card : std::as_const(m_retired))
+        delete card.data();
+}
+
 void MainDashBoardPage::setPieType(int type)
 {
     if (type == m_pieType)
         return;
     m_pieType = type;
     // Only the pie card shows the type; one still to come in a rebuild takes it then.
-    if (m_data && m_nextPart > Pie && m_data->list().year >= 1 && m_data->list().month >= 1)
+    if (m_data && m_nextPart > Pie && m_data->list().year >= 1 && m_data->list().month >= 1) {
         place(Pie, buildPieCard(m_col->parentWidget()));
+        m_shown[Pie] = shownOf(Pie);
+    }
 }
 
 std::pair<double, std::optional<double>> MainDashBoardPage::billRange(const HomePageData &data)
@@ -178,8 +253,10 @@ void MainDashBoardPage::rebuild()
     m_rebuildTimer->stop();
     m_partTimer->stop();
     if (!m_data) {
-        for (int part = 0; part < PartCount; ++part)
+        for (int part = 0; part < PartCount; ++part) {
             place(part, nullptr);
+            m_shown[part].reset();
+        }
         return;
     }
     m_builtYear = m_data->list().year;
@@ -197,15 +274,7 @@ void MainDashBoardPage::buildNextPart()
     const bool loaded = list.year >= 1 && list.month >= 1;
     QWidget *host = m_col->parentWidget();
     const int part = m_nextPart++;
-    QWidget *card = nullptr;
-    switch (part) {
-    case Tiles:
-        card = buildTiles(host);
-        break;
-    case Daily:
-        card = loaded ? buildDailyCard(host) : nullptr;
-        break;
-    case PieFigures: {
+    if (part == PieFigures) {
         m_pieStat.reset();
         if (loaded) {
             // Made with the list on the reading worker, or made here when the list came another
@@ -223,14 +292,29 @@ void MainDashBoardPage::buildNextPart()
         m_partTimer->start();
         return;
     }
-    case Pie:
-        card = loaded ? buildPieCard(host) : nullptr;
-        break;
-    default:
-        card = loaded ? buildBudgetCards(host) : nullptr;
-        break;
+    std::string shown;
+    std::function<QWidget *()> make;
+    if (part == Daily && loaded) {
+        const HomeMonthView *made = madeForBook();
+        auto range = made ? made->billRange : billRange(*m_data);
+        auto days = made ? made->days : HomeMonthView::daysOf(list);
+        shown = dailyShown(list, range, days);
+        make = [this, host, range, days = std::move(days)] { return buildDailyCard(host, range, days); };
+    } else if (part == Tiles || loaded) {
+        shown = shownOf(part);
+        make = [this, host, part] {
+            return part == Tiles ? buildTiles(host)
+                   : part == Pie ? buildPieCard(host)
+                                 : buildBudgetCards(host);
+        };
     }
-    place(part, card);
+    if (m_shown[part] == shown) {
+        // The card shows these figures already: nothing to lay out or paint again.
+        buildNextPart();
+        return;
+    }
+    place(part, make ? make() : nullptr);
+    m_shown[part] = std::move(shown);
     // Three turns: the tiles with the bars, the figures by category, the pie with the budget
     // cards. Each new card starts a layout, a paint and its chart's animation; fewer turns keep
     // those together, and none of the three is long.
@@ -242,16 +326,60 @@ void MainDashBoardPage::buildNextPart()
         m_partTimer->start();
 }
 
+std::string MainDashBoardPage::shownOf(int part) const
+{
+    const MonthBillList &list = m_data->list();
+    Json out = shownBase(list);
+    switch (part) {
+    case Tiles:
+        out.push_back(Json::array({list.totalSpend(), list.totalIncome(), list.getYuE()}));
+        break;
+    case Pie:
+        out.push_back(m_pieType);
+        if (m_pieStat) {
+            const TimeRangeStatistics &s = *m_pieStat;
+            out.push_back(figuresOf(s.catebills));
+            out.push_back(s.incatebills ? figuresOf(*s.incatebills) : Json(nullptr));
+            out.push_back(Json::array({j(s.totalspend), j(s.totaltransfee), j(s.totalincome),
+                                       j(s.totalbaoxiaoincome), j(s.refundincome)}));
+        }
+        break;
+    case Budget:
+        if (list.hasBudget()) {
+            out.push_back(figuresOf(list.budgets->fullBudget));
+            for (const auto &b : list.budgets->cateBudgets)
+                out.push_back(figuresOf(b));
+            const budget_figures::PcRings r = budget_figures::pcRings(list, kclock::nowSec());
+            out.push_back(Json::array({r.budget, r.used, r.currentMonth, r.todaySpend, r.perDay}));
+        }
+        break;
+    default:
+        break;
+    }
+    return out.dump();
+}
+
 void MainDashBoardPage::place(int part, QWidget *card)
 {
     QPointer<QWidget> &slot = m_parts[part];
     if (slot) {
-        if (card)
+        if (card) {
+            // The new card stands where the old one stood and shows in this turn: a layout shows
+            // what comes into it a turn later, and meanwhile the column would shrink by the
+            // card and grow again, painting the whole column twice.
+            card->setGeometry(slot->geometry());
             delete m_col->replaceWidget(slot, card);
-        else
+            if (m_col->parentWidget()->isVisible())
+                card->show();
+        } else {
             m_col->removeWidget(slot);
+        }
+        // Out of the column at once: a card freed while still in it has the whole column
+        // painted again.
         slot->hide();
-        slot->deleteLater();
+        slot->setParent(nullptr);
+        m_retired.append(slot);
+        m_retireTimer->start();
     } else if (card) {
         // The cards stand in their order, before the closing space.
         int at = 0;
@@ -307,20 +435,21 @@ QWidget *MainDashBoardPage::buildTiles(QWidget *parent)
     return row;
 }
 
-QWidget *MainDashBoardPage::buildDailyCard(QWidget *parent)
+QWidget *MainDashBoardPage::buildDailyCard(QWidget *parent,
+                                           const std::pair<double, std::optional<double>> &range,
+                                           const std::vector<std::shared_ptr<DayStat>> &days)
 {
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("dailyBarChartDashBoard"));
     col->addWidget(new StyledLabel(S::stat_title_spend_bar(), [](const Theme &t) { return t.bodyMedium.withSize(16).withWeight(700); }, c));
-    const HomeMonthView *made = madeForBook();
-    const auto [largest, smallest] = made ? made->billRange : billRange(*m_data);
-    QString range = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
+    const auto [largest, smallest] = range;
+    QString rangeText = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
     if (smallest && *smallest > 0)
-        range += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(*smallest);
-    auto *rangeLabel = new StyledLabel(range, roles::bodySmall, c);
+        rangeText += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") +
+                     date_utils::formatMoney(*smallest);
+    auto *rangeLabel = new StyledLabel(rangeText, roles::bodySmall, c);
     rangeLabel->setObjectName(QStringLiteral("billRangeLine"));
     col->addWidget(rangeLabel);
-    const std::vector<std::shared_ptr<DayStat>> days = made ? made->days : HomeMonthView::daysOf(m_data->list());
     DateFilter month;
     month.setMonthFilter(m_data->list().year, m_data->list().month, false);
     const auto &book = BookManager::instance().currentBook;

@@ -3,7 +3,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 class HomePageData;
 struct HomeMonthView;
@@ -18,6 +21,7 @@ class MainDashBoardPage : public QWidget {
     Q_OBJECT
 public:
     explicit MainDashBoardPage(HomePageData *data, QWidget *parent = nullptr);
+    ~MainDashBoardPage() override;
     // The pie card's figure: 0 spend, 1 income.
     int pieType() const { return m_pieType; }
     void setPieType(int type);
@@ -32,8 +36,12 @@ private:
     void rebuild();
     void buildNextPart();
     void place(int part, QWidget *card);
+    // What a card would show now, written out: a card whose figures are those it shows is kept,
+    // so an answer that only confirms the month lays out and paints nothing again.
+    std::string shownOf(int part) const;
     QWidget *buildTiles(QWidget *parent);
-    QWidget *buildDailyCard(QWidget *parent);
+    QWidget *buildDailyCard(QWidget *parent, const std::pair<double, std::optional<double>> &range,
+                            const std::vector<std::shared_ptr<DayStat>> &days);
     QWidget *buildPieCard(QWidget *parent);
     QWidget *buildBudgetCards(QWidget *parent);
     // What was made of the month ahead, when made for the current book.
@@ -41,6 +49,8 @@ private:
     QPointer<HomePageData> m_data;
     QVBoxLayout *m_col;
     QPointer<QWidget> m_parts[PartCount];
+    // What each placed card shows (see shownOf); absent until a card of that part is placed.
+    std::optional<std::string> m_shown[PartCount];
     // The month's figures by category, for the pie card of either type.
     std::optional<TimeRangeStatistics> m_pieStat;
     int m_nextPart = PartCount;
@@ -50,4 +60,9 @@ private:
     qint64 m_builtYear = -1;
     qint64 m_builtMonth = -1;
     QTimer *m_rebuildTimer;
+    // Cards replaced: hidden, taken out of the column, and freed once the cards have been quiet a
+    // while. Freeing a chart takes as long as making one, and not in the turn that lays out and
+    // paints its successor.
+    QList<QPointer<QWidget>> m_retired;
+    QTimer *m_retireTimer;
 };

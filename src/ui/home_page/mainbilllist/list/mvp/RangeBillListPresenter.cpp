@@ -238,6 +238,9 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     async::releaseOffThread(std::move(res));
     // The server took the bills whatever book is current now.
     syncer.applySyncResult(list->syncResult ? list->syncResult->bill : std::nullopt, unsync);
+    // The pending bills the request carried, as many as a thousand: freed elsewhere too.
+    async::releaseOffThread(std::move(req));
+    async::releaseOffThread(std::move(unsync));
     if (home_hooks::currentBookId() != bookId) {
         // The book changed while the request ran: this month belongs to another book's cache,
         // so it is neither stored nor shown.
