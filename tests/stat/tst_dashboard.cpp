@@ -156,6 +156,18 @@ private slots:
         QTRY_VERIFY(!tiles && !daily);
         QTRY_VERIFY(shownChild(dash, QStringLiteral("dailyBarChartDashBoard")));
         QCOMPARE(dash->findChildren<QWidget *>(QStringLiteral("summaryTile")).size(), 3);
+        // The new cards stand in the column's order, one under the other.
+        const auto stacked = [dash] {
+            QWidget *t = shownChild(dash, QStringLiteral("summaryTile"));
+            QWidget *d = shownChild(dash, QStringLiteral("dailyBarChartDashBoard"));
+            QWidget *p = shownChild(dash, QStringLiteral("categoryPieChartDashBoard"));
+            if (!t || !d || !p)
+                return false;
+            const QWidget *row = t->parentWidget();
+            return row->geometry().bottom() < d->geometry().top() && d->geometry().bottom() < p->geometry().top()
+                && d->width() == row->width() && p->width() == row->width();
+        };
+        QTRY_VERIFY(stacked());
         delete w;
     }
 
