@@ -48,15 +48,16 @@ public:
         delete m_thread;
     }
 
-    void post(std::function<void()> job)
+    void post(std::function<void()> job, std::function<void()> done)
     {
         FileStamp stamp{DBProvider::databasePath(), DBProvider::db().generation()};
         QMetaObject::invokeMethod(
             m_runner,
-            [this, job = std::move(job), stamp = std::move(stamp)]() mutable {
+            [this, job = std::move(job), done = std::move(done), stamp = std::move(stamp)]() mutable {
                 openFor(stamp);
                 job();
                 job = nullptr;
+                done();
             },
             Qt::QueuedConnection);
     }
@@ -113,7 +114,10 @@ void stop()
 }
 
 namespace detail {
-void post(std::function<void()> job) { reader().post(std::move(job)); }
+void post(std::function<void()> job, std::function<void()> done)
+{
+    reader().post(std::move(job), std::move(done));
+}
 
 void openOnCaller()
 {
@@ -127,9 +131,9 @@ void requireConnection()
 }
 
 namespace {
-void postWithConnection(std::function<void()> job, bool writable)
+void postWithConnection(std::function<void()> job, std::function<void()> done, bool writable)
 {
-    async::backgroundPool()->start([job = std::move(job), writable]() mutable {
+    async::backgroundPool()->start([job = std::move(job), done = std::move(done), writable]() mutable {
         if (writable) {
             const WriteConnectionScope connection;
             job();
@@ -138,18 +142,19 @@ void postWithConnection(std::function<void()> job, bool writable)
             job();
         }
         job = nullptr;
+        done();
     });
 }
 } // namespace
 
-void postAside(std::function<void()> job)
+void postAside(std::function<void()> job, std::function<void()> done)
 {
-    postWithConnection(std::move(job), false);
+    postWithConnection(std::move(job), std::move(done), false);
 }
 
-void postWriteAside(std::function<void()> job)
+void postWriteAside(std::function<void()> job, std::function<void()> done)
 {
-    postWithConnection(std::move(job), true);
+    postWithConnection(std::move(job), std::move(done), true);
 }
 } // namespace detail
 

@@ -40,16 +40,19 @@ QFuture<std::invoke_result_t<Fn>> writeAside(Fn fn);
 void stop();
 
 namespace detail {
-void post(std::function<void()> job);
-void postAside(std::function<void()> job);
-void postWriteAside(std::function<void()> job);
+// Each runs job on its thread, then done; for the work aside, done runs once the job's
+// connection is closed.
+void post(std::function<void()> job, std::function<void()> done);
+void postAside(std::function<void()> job, std::function<void()> done);
+void postWriteAside(std::function<void()> job, std::function<void()> done);
 // Opens the file on the calling thread when it is not yet; throws what the opening threw.
 void openOnCaller();
 // Throws DbError when the calling thread has no read connection open.
 void requireConnection();
 
 template<typename Fn>
-QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<void()>))
+QFuture<std::invoke_result_t<Fn>> runWith(Fn fn,
+                                          void (*postJob)(std::function<void()>, std::function<void()>))
 {
     using T = std::invoke_result_t<Fn>;
     auto promise = std::make_shared<QPromise<T>>();
@@ -62,17 +65,20 @@ QFuture<std::invoke_result_t<Fn>> runWith(Fn fn, void (*postJob)(std::function<v
         promise->finish();
         return future;
     }
-    postJob([promise, fn = std::move(fn)]() mutable {
-        // A read that throws after all (out of memory) still ends its future: its awaiter
-        // gets the error instead of waiting for ever.
-        try {
-            requireConnection();
-            promise->addResult(fn());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
-        promise->finish();
-    });
+    postJob(
+        [promise, fn = std::move(fn)]() mutable {
+            // A read that throws after all (out of memory) still ends its future: its awaiter
+            // gets the error instead of waiting for ever.
+            try {
+                requireConnection();
+                promise->addResult(fn());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+        },
+        // Finished only once the work's connection is closed: whoever awaits it may replace
+        // the file or count the connections next.
+        [promise] { promise->finish(); });
     return future;
 }
 } // namespace detail

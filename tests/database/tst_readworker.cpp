@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QSqlDatabase>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
@@ -93,6 +94,25 @@ private slots:
         QCOMPARE(aside.rows, reader.rows);
         // The connection lasted for that read only.
         QVERIFY(wait(read_worker::runAside(countKeys)).connection != aside.connection);
+    }
+
+    // Work aside is reported done only once its connection is closed: whoever waits for it may
+    // replace the file or count the connections next.
+    void workAsideEndsAfterItsConnection_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("read") << false;
+        QTest::newRow("write") << true;
+    }
+    void workAsideEndsAfterItsConnection()
+    {
+        QFETCH(bool, writable);
+        addKeys(2);
+        for (int i = 0; i < 50; ++i) {
+            const Seen seen = wait(writable ? read_worker::writeAside(countKeys) : read_worker::runAside(countKeys));
+            QVERIFY(!seen.connection.isEmpty());
+            QVERIFY2(!QSqlDatabase::connectionNames().contains(seen.connection), qPrintable(seen.connection));
+        }
     }
 
     // A long walk on a worker ends once the file is being closed, instead of holding up the
