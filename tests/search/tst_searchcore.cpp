@@ -21,6 +21,9 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QSignalSpy>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 using namespace testbills;
 using json = nlohmann::ordered_json;
@@ -240,6 +243,43 @@ private slots:
         QVERIFY(slices.count(newer) > 1);
         for (const auto &a : answers)
             QCOMPARE(a.first, newer);
+    }
+
+    // A search page closed during a long walk: the walk stops at its next slice, and the window
+    // does not wait for the rest of it.
+    void closingStopsTheWalk()
+    {
+        const int y = QDate::currentDate().year();
+        QList<Bill> many;
+        for (int i = 0; i < 500; ++i)
+            many << bill(3000 + i, QStringLiteral("咖啡 %1").arg(i), at(y, 1, 3, 8) + i * 60);
+        BillDao().saveAll(many);
+        QSemaphore first;
+        std::atomic<int> slices = 0;
+        // One bill of the book a slice at first, doubling: the whole walk takes nine slices or
+        // more, each held a while.
+        BillSearchWorker::setWalkHooksForTest({1, [&](quint64) {
+                                                   if (slices++ == 0)
+                                                       first.release();
+                                                   QThread::msleep(20);
+                                               }});
+        auto unhook = qScopeGuard([] { BillSearchWorker::setWalkHooksForTest({}); });
+        auto worker = std::make_unique<BillSearchWorker>();
+        bool answered = false;
+        connect(worker.get(), &BillSearchWorker::finished, this, [&] { answered = true; });
+        BillSearchQuery q;
+        q.userId = kUid;
+        q.keyword = QStringLiteral("咖啡");
+        q.books = {Book(-1)};
+        worker->search(q);
+        QVERIFY(first.tryAcquire(1, 30000));
+        const int before = slices.load();
+        worker.reset();
+        // At most the slice under way and one begun meanwhile.
+        QVERIFY2(slices.load() <= before + 2,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(before).arg(slices.load())));
+        QCoreApplication::processEvents();
+        QVERIFY(!answered);
     }
 
     // Local results first, then the server's pages appended with their cursor; bills that

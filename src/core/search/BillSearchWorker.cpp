@@ -75,6 +75,9 @@ BillSearchWorker::BillSearchWorker(QObject *parent)
 
 BillSearchWorker::~BillSearchWorker()
 {
+    // The wait below lasts until the walk under way ends: a million bills' walk for a short
+    // keyword would hold the window for seconds.
+    m_closing = true;
     {
         QMutexLocker lock(&m_mutex);
         m_pending.reset();
@@ -169,11 +172,15 @@ void BillSearchWorker::runOnThread(quint64 id, const BillSearchQuery &query)
         logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
         found.clear();
     }
+    if (m_closing)
+        return;
     send(toBillPtrs(std::move(found)), true);
 }
 
 bool BillSearchWorker::overtaken()
 {
+    if (m_closing)
+        return true;
     QMutexLocker lock(&m_mutex);
     return m_pending.has_value();
 }

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QObject>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,7 +75,7 @@ private:
     void drain();
     void deliver(quint64 id, std::shared_ptr<RangeBillListSingleGroup> list, bool complete);
     void runOnThread(quint64 id, const BillSearchQuery &query);
-    // Worker thread: a newer search waits.
+    // Worker thread: a newer search waits, or the worker goes.
     bool overtaken();
 
     QThread *m_thread;
@@ -83,4 +84,6 @@ private:
     QMutex m_mutex;
     std::optional<std::pair<quint64, BillSearchQuery>> m_pending;  // guarded by m_mutex
     quint64 m_latest = 0;
+    // Set when the worker goes: the walk under way stops at its next slice, unanswered.
+    std::atomic<bool> m_closing = false;
 };
