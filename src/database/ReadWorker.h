@@ -1,4 +1,6 @@
 #pragma once
+#include "utils/WorkerPool.h"
+
 #include <QFuture>
 #include <QPromise>
 #include <QString>
@@ -67,14 +69,11 @@ QFuture<std::invoke_result_t<Fn>> runWith(Fn fn,
     }
     postJob(
         [promise, fn = std::move(fn)]() mutable {
-            // A read that throws after all (out of memory) still ends its future: its awaiter
-            // gets the error instead of waiting for ever.
-            try {
+            // A read that throws after all (out of memory) still ends its future.
+            async::settle(*promise, [&fn] {
                 requireConnection();
-                promise->addResult(fn());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
+                return fn();
+            });
         },
         // Finished only once the work's connection is closed: whoever awaits it may replace
         // the file or count the connections next.

@@ -1,7 +1,21 @@
 #pragma once
+#include <QPromise>
 #include <QThreadPool>
+#include <exception>
 
 namespace async {
+
+// Hands fn's result to the promise, or what fn threw: whoever awaits the future then gets the
+// error instead of waiting for ever (or the thread ending the program).
+template<typename T, typename Fn>
+void settle(QPromise<T> &promise, Fn &&fn)
+{
+    try {
+        promise.addResult(fn());
+    } catch (...) {
+        promise.setException(std::current_exception());
+    }
+}
 
 // The threads of the program's own background work: reads aside, freeing long lists, checking
 // a code, preparing pictures. Not the global pool: the painter splits large and antialiased

@@ -50,11 +50,7 @@ QFuture<std::invoke_result_t<Fn>> runOnPool(Fn fn)
     QFuture<T> future = promise->future();
     promise->start();
     async::backgroundPool()->start([promise, fn = std::move(fn)]() mutable {
-        try {
-            promise->addResult(fn());
-        } catch (...) {
-            promise->setException(std::current_exception());
-        }
+        async::settle(*promise, fn);
         promise->finish();
     });
     return future;

@@ -89,6 +89,7 @@ public:
             co_return r;
         }
         Parsed<T> read;
+        bool readAside = false;
         if constexpr (P::kReadsAside) {
             if (raw.readAside) {
                 // Made outside the awaited expression: g++ 12 destroys a lambda's captures there twice.
@@ -96,12 +97,11 @@ public:
                     return readData(parser, std::move(data));
                 });
                 read = co_await awaitFuture(work);
-            } else {
-                read = readData(parser, std::move(raw.data));
+                readAside = true;
             }
-        } else {
-            read = readData(parser, std::move(raw.data));
         }
+        if (!readAside)
+            read = readData(parser, std::move(raw.data));
         if (!read.ok) {
             _onFormatFailure(read.error);
             co_return APIResult<T>(std::nullopt, -1);

@@ -134,8 +134,8 @@ Json figuresOf(const std::vector<std::shared_ptr<CategoryStat>> &stats)
             out.push_back(nullptr);
             continue;
         }
-        Json one = Json::array({figuresOf(static_cast<const BaseStat &>(*c)),
-                                c->category ? c->category->toJson() : Json(nullptr), j(c->selfvalue)});
+        Json one = Json::array(
+            {figuresOf(*c), c->category ? c->category->toJson() : Json(nullptr), j(c->selfvalue)});
         if (c->sublist)
             one.push_back(figuresOf(*c->sublist));
         out.push_back(std::move(one));
@@ -159,9 +159,7 @@ std::string dailyShown(const MonthBillList &list, const std::pair<double, std::o
     out.push_back(config ? *config : Json(nullptr));
     out.push_back(Json::array({range.first, j(range.second)}));
     for (const auto &d : days)
-        out.push_back(
-            d ? Json::array({j(d->date), j(d->datetime), figuresOf(static_cast<const BaseStat &>(*d))})
-              : Json(nullptr));
+        out.push_back(d ? Json::array({j(d->date), j(d->datetime), figuresOf(*d)}) : Json(nullptr));
     return out.dump();
 }
 
@@ -293,27 +291,29 @@ void MainDashBoardPage::buildNextPart()
         return;
     }
     std::string shown;
-    std::function<QWidget *()> make;
+    std::pair<double, std::optional<double>> range;
+    std::vector<std::shared_ptr<DayStat>> days;
     if (part == Daily && loaded) {
         const HomeMonthView *made = madeForBook();
-        auto range = made ? made->billRange : billRange(*m_data);
-        auto days = made ? made->days : HomeMonthView::daysOf(list);
+        range = made ? made->billRange : billRange(*m_data);
+        days = made ? made->days : HomeMonthView::daysOf(list);
         shown = dailyShown(list, range, days);
-        make = [this, host, range, days = std::move(days)] { return buildDailyCard(host, range, days); };
     } else if (part == Tiles || loaded) {
         shown = shownOf(part);
-        make = [this, host, part] {
-            return part == Tiles ? buildTiles(host)
-                   : part == Pie ? buildPieCard(host)
-                                 : buildBudgetCards(host);
-        };
     }
     if (m_shown[part] == shown) {
         // The card shows these figures already: nothing to lay out or paint again.
         buildNextPart();
         return;
     }
-    place(part, make ? make() : nullptr);
+    QWidget *card = nullptr;
+    if (part == Tiles)
+        card = buildTiles(host);
+    else if (loaded)
+        card = part == Daily ? buildDailyCard(host, range, days)
+               : part == Pie ? buildPieCard(host)
+                             : buildBudgetCards(host);
+    place(part, card);
     m_shown[part] = std::move(shown);
     // Three turns: the tiles with the bars, the figures by category, the pie with the budget
     // cards. Each new card starts a layout, a paint and its chart's animation; fewer turns keep
