@@ -1,11 +1,12 @@
 #include "BenchSupport.h"
 
-#include "utils/SessionHooks.h"
-#include "database/DBProvider.h"
-#include "utils/WorkerPool.h"
+#include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
+#include "database/DBProvider.h"
 #include "texts/S.h"
 #include "utils/LocalZone.h"
+#include "utils/SessionHooks.h"
+#include "utils/WorkerPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +34,8 @@ void startLocalSession()
     S::loadName(QStringLiteral("zh"));
     session_hooks::setUserIdSource([] { return std::optional<QString>(QStringLiteral("u1")); });
     session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
+    // As the program does when a session starts: workers take these from the cache only.
+    UserApiConfigs::resetCache();
 }
 
 double readAllRows(const QString &sql, const QVariantList &binds, int rounds, int *rows)

@@ -48,6 +48,21 @@ QString AccountManager::userId() const { return user ? user->id.value_or(QString
 QCoro::Task<std::optional<User>> AccountManager::init()
 {
     installSources();
+    std::optional<User> restored = co_await _restore();
+    _readSessionSettings();
+    co_return restored;
+}
+
+void AccountManager::_readSessionSettings()
+{
+    // The cached settings may still be the logged-out entries (read while nobody was logged in)
+    // or the previous user's: the session now current reads its own.
+    UserApiConfigs::resetCache();
+    CurrencyHelper::resetBaseCurrency();
+}
+
+QCoro::Task<std::optional<User>> AccountManager::_restore()
+{
     const QString text = KV::getSysString(kUserKey).value_or(QString());
     if (text.isEmpty())
         co_return std::nullopt;
@@ -70,10 +85,7 @@ bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optiona
     user = u;
     token = t;
     _tokenUnreadable = false;
-    // The cached settings may still be the logged-out entries (read while nobody was logged in)
-    // or the previous user's: the new session reads its own.
-    UserApiConfigs::resetCache();
-    CurrencyHelper::resetBaseCurrency();
+    _readSessionSettings();
     return user.has_value() && token.has_value();
 }
 
@@ -132,8 +144,7 @@ bool AccountManager::onLogout()
         return true;
     _loggingOut = true;
     async::startDetached(local_auth::saveSecurityType(-1), "app lock off");
-    UserApiConfigs::resetCache();
-    CurrencyHelper::resetBaseCurrency();
+    _readSessionSettings();
     token.reset();
     _tokenUnreadable = false;
     async::startDetached(_finishLogout(), "logout");
@@ -146,8 +157,7 @@ QCoro::Task<> AccountManager::_finishLogout()
     user.reset();
     _loggingOut = false;
     // The cached settings are read again as the logged-out entries.
-    UserApiConfigs::resetCache();
-    CurrencyHelper::resetBaseCurrency();
+    _readSessionSettings();
     async::startDetached(BookManager::instance().init(), "book init");
     widget_kit::refreshInBackground();
     _saveUserInfo(std::nullopt);

@@ -56,6 +56,8 @@ public:
 
 private:
     AccountManager();
+    QCoro::Task<std::optional<User>> _restore();
+    void _readSessionSettings();
     void _notifyRefresh() const;
     QCoro::Task<bool> _saveToken(std::optional<QString> token);
     QCoro::Task<SecretRead> _readToken();

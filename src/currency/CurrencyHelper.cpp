@@ -6,6 +6,7 @@
 #include "utils/date_utils.h"
 
 #include <QHash>
+#include <QMutex>
 
 namespace {
 
@@ -46,19 +47,26 @@ const QHash<QString, QString> &signTable()
     return table;
 }
 
-std::optional<QString> &cachedSign()
+// The kept sign is read by workers too (amounts on rows made ahead), while the interface thread
+// computes it again when the settings change.
+struct KeptSign {
+    QMutex mutex;
+    std::optional<QString> sign;
+};
+
+KeptSign &keptSign()
 {
-    static std::optional<QString> sign;
-    return sign;
+    static KeptSign k;
+    return k;
 }
 
 void installResetHandler()
 {
-    static bool installed = false;
-    if (!installed) {
-        installed = true;
+    static const bool installed = [] {
         UserApiConfigs::addCurrencyChangeHandler([] { CurrencyHelper::resetBaseCurrency(); });
-    }
+        return true;
+    }();
+    (void)installed;
 }
 
 } // namespace
@@ -79,17 +87,27 @@ QString CurrencyHelper::getBaseCurrencySign()
 QString CurrencyHelper::getCommonCurrencySign()
 {
     installResetHandler();
-    if (!cachedSign())
-        cachedSign() = getBaseCurrencySign();
-    return *cachedSign();
+    KeptSign &k = keptSign();
+    {
+        const QMutexLocker lock(&k.mutex);
+        if (k.sign)
+            return *k.sign;
+    }
+    const QString sign = getBaseCurrencySign();
+    const QMutexLocker lock(&k.mutex);
+    if (!k.sign)
+        k.sign = sign;
+    return *k.sign;
 }
 
 void CurrencyHelper::resetBaseCurrency()
 {
     // The sign is kept from here on, so it must follow later changes too.
     installResetHandler();
-    cachedSign().reset();
-    cachedSign() = getBaseCurrencySign();
+    const QString sign = getBaseCurrencySign();
+    KeptSign &k = keptSign();
+    const QMutexLocker lock(&k.mutex);
+    k.sign = sign;
 }
 
 QString CurrencyHelper::getBillCurrencySymbol(const Bill &bill)

@@ -15,6 +15,7 @@
 #include "platform/SecretStore.h"
 
 #include <QFile>
+#include <thread>
 
 using json = nlohmann::ordered_json;
 using nettest::run;
@@ -207,6 +208,35 @@ private slots:
 
         for (const char *key : {"moneycolor", "thousands", "mcurrency", "basecur"})
             KV::removeSys(QStringLiteral("confu_") + key);
+    }
+
+    // A session restored at start reads its own settings at once: read earlier, while nobody was
+    // logged in, they would be the logged-out entries; and workers (amounts of foreign bills)
+    // take them from the cache only, so they must be there before any page asks.
+    void restoredSessionReadsItsSettingsForWorkers()
+    {
+        loginDemo();
+        settle();
+        UserApiConfigs::updateUserSwitch(QStringLiteral("mcurrency"), 1);
+        UserApiConfigs::updateBaseCurrency(QStringLiteral("USD"));
+        // Restart: the settings are first read while nobody is logged in.
+        am.resetForTest();
+        UserApiConfigs::resetCache();
+        QCOMPARE(UserApiConfigs::getBaseCurrency(), QStringLiteral("CNY"));
+        QVERIFY(run(am.init()));
+
+        QString base, sign;
+        std::thread worker([&] {
+            base = UserApiConfigs::getBaseCurrency();
+            sign = CurrencyHelper::getCommonCurrencySign();
+        });
+        worker.join();
+        QCOMPARE(base, QStringLiteral("USD"));
+        QCOMPARE(sign, QStringLiteral("$"));
+        QCOMPARE(UserApiConfigs::getBaseCurrency(), QStringLiteral("USD"));
+
+        for (const char *key : {"mcurrency", "basecur"})
+            KV::removeSys(kUid + QStringLiteral("_confu_") + key);
     }
 
     void restoredUserWithoutTokenMustLogInAgain()

@@ -53,7 +53,9 @@ private slots:
 
     void legacySwitchMovesToTheUser()
     {
+        // Left by an earlier version, found when the session's settings are read.
         KV::saveSysInt("thousands", 1);
+        UserApiConfigs::resetCache();
         QVERIFY(UserApiConfigs::isThousandsEnabled());
         QVERIFY(!KV::containsSysKey("thousands"));
         QCOMPARE(KV::getSysInt("u1_confu_thousands"), std::optional<qint64>(1));

@@ -14,6 +14,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
+const QString kDefaultBaseCurrency = QStringLiteral("CNY");
+
 // Registration time at or before which a user keeps the coupon entry on by default.
 constexpr qint64 kCouponDefaultOnUntil = 1655135999;
 
@@ -110,12 +112,14 @@ QString UserApiConfigs::getBaseCurrency()
     UserCache &c = cache();
     const QMutexLocker lock(&baseCurrencyMutex());
     if (!c.baseCurrency || c.baseCurrency->isEmpty()) {
-        // The preferences belong to the interface thread, which reads them before a worker
-        // starts; a worker never reads them itself.
+        // The preferences belong to the interface thread, which reads them whenever the session
+        // changes (resetCache); a worker never reads them itself.
         const QCoreApplication *app = QCoreApplication::instance();
-        if (app && QThread::currentThread() != app->thread())
-            return QStringLiteral("CNY");
-        c.baseCurrency = getString(QStringLiteral("basecur"), QStringLiteral("CNY"));
+        if (app && QThread::currentThread() != app->thread()) {
+            logger::d(QStringLiteral("base currency asked off the interface thread before it was read"));
+            return kDefaultBaseCurrency;
+        }
+        c.baseCurrency = getString(QStringLiteral("basecur"), kDefaultBaseCurrency);
     }
     return c.baseCurrency.value_or(QString());
 }
@@ -167,10 +171,10 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
             return false;
         }
         {
+            // Removed: the default, as it will read from here on.
             const QMutexLocker lock(&baseCurrencyMutex());
-            c.baseCurrency = value.is_null()
-                                 ? std::nullopt
-                                 : std::optional<QString>(QString::fromStdString(value.get<std::string>()));
+            c.baseCurrency =
+                value.is_null() ? kDefaultBaseCurrency : QString::fromStdString(value.get<std::string>());
         }
         notifyCurrencyChange();
     }
@@ -228,13 +232,20 @@ void UserApiConfigs::updateBaseCurrency(const QString &code)
 
 void UserApiConfigs::resetCache()
 {
+    // Read again at once for the session now current: workers take these values from the cache
+    // only, and one that found it empty would count in a currency that is not the user's.
     UserCache &c = cache();
     c.thousands = -1;
     c.color = -1;
     c.multiCurrency = -1;
+    isThousandsEnabled();
+    getMoneyColorFlag();
+    isMultiCurrencyOpen();
+    const QString base =
+        getString(QStringLiteral("basecur"), kDefaultBaseCurrency).value_or(kDefaultBaseCurrency);
     {
         const QMutexLocker lock(&baseCurrencyMutex());
-        c.baseCurrency.reset();
+        c.baseCurrency = base;
     }
     notifyCurrencyChange();
 }

@@ -33,7 +33,8 @@ public:
     static bool updateExpandSubList(bool value);
     static void updateBaseCurrency(const QString &code);
 
-    // Logout: the cached values are read again from the logged-out entries.
+    // The session changed (restored, logged in or out): the cached values are read again, now,
+    // from the entries of the session now current.
     static void resetCache();
 
     // Registration time (seconds) of the logged-in user; absent while nobody is logged in.

@@ -6,17 +6,16 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/BookMemberFilter.h"
 #include "bean/filter/DateFilter.h"
-#include "utils/Clock.h"
-#include "utils/SessionHooks.h"
 #include "bean/json_utils.h"
 #include "core/async/AwaitFuture.h"
-#include "core/config/UserApiConfigs.h"
-#include "database/DbError.h"
-#include "database/ReadWorker.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "database/DbError.h"
+#include "database/ReadWorker.h"
 #include "database/TableAccess.h"
+#include "utils/Clock.h"
 #include "utils/Decimal.h"
+#include "utils/SessionHooks.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -27,8 +26,8 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 
 namespace {
 
@@ -856,8 +855,6 @@ QCoro::Task<TimeRangeStatistics> LocalStatHelper::stat(const QList<const BaseFil
     std::optional<StatJob> job = jobOf(date, books, members);
     if (!job)
         co_return zero();
-    // Foreign bills count in the base currency, which the worker may only take from the cache.
-    UserApiConfigs::getBaseCurrency();
     {
         QMutexLocker lock(&beforeReadMutex());
         job->beforeRead = beforeReadHook();

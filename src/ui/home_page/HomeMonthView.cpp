@@ -5,8 +5,6 @@
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "book/BookManager.h"
-#include "core/config/UserApiConfigs.h"
-#include "currency/CurrencyHelper.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/home_page/HomeHooks.h"
 
@@ -19,10 +17,6 @@ HomeMonthView::Inputs HomeMonthView::Inputs::current(const bill_item::RowOptions
     in.rowOptions = rowOptionsFor(listOptions);
     in.book = BookManager::instance().currentBook;
     in.viewer = LocalStatHelper::viewerNow();
-    // Amounts in a foreign currency count in the base currency and show the common sign, which
-    // another thread may only take from their caches.
-    UserApiConfigs::getBaseCurrency();
-    CurrencyHelper::getCommonCurrencySign();
     return in;
 }
 

@@ -161,8 +161,6 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
                                             const BookFilter &books, const BookMemberFilter &members,
                                             const QString &uid)
 {
-    // Foreign bills count in the base currency, which the worker may only take from the cache.
-    UserApiConfigs::getBaseCurrency();
     // Copies for the worker: the caller's filters belong to this thread.
     auto f = std::make_shared<Filters>(date, books, members);
     auto answer = std::make_shared<TimeRangeStatistics>(reply);

@@ -4,15 +4,14 @@
 #include "core/async/AwaitFuture.h"
 #include "core/async/Detach.h"
 #include "core/async/ReleaseOffThread.h"
-#include "core/config/UserApiConfigs.h"
-#include "database/DBProvider.h"
-#include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/DBProvider.h"
+#include "database/ReadWorker.h"
 #include "responsive/Responsive.h"
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
@@ -329,17 +328,6 @@ QString AbsAssetDetailPage::refreshTimeKey() const
     return QStringLiteral("time_last_refresh_asset_detail_") + QString::number(m_asset.assetId.value_or(-1));
 }
 
-void AbsAssetDetailPage::prepareReading()
-{
-    try {
-        // Foreign bills count in the base currency, which the reading threads may only take from
-        // the cache.
-        UserApiConfigs::getBaseCurrency();
-    } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
-    }
-}
-
 quint64 AbsAssetDetailPage::supersedeLocal()
 {
     m_localWanted->store(++m_localNo);
@@ -352,7 +340,6 @@ std::shared_ptr<AbsAssetDetailPage::LocalRead> AbsAssetDetailPage::startLocalRea
     read->no = supersedeLocal();
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
-    prepareReading();
     const bool inOut = inOutGroups();
     bill_item::RowOptions options = m_view->model()->rowOptions;
     options.viewer = uid; // the rows' heights are made on the reading thread

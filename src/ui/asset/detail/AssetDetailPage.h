@@ -114,8 +114,6 @@ private:
     struct LocalPart;
     struct LocalRead;
     std::shared_ptr<LocalRead> startLocalRead(bool newestFirst);
-    // Before a read is started: the base currency cached for the reading threads.
-    static void prepareReading();
     QCoro::Task<> loadLocal(bool newestFirst);
     void applyLocal(LocalPart part, std::pair<qint64, qint64> grouping);
     // Makes every local read under way stale; the number of the next one.

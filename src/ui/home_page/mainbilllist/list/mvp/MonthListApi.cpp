@@ -1,7 +1,6 @@
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
 
 #include "core/async/AwaitFuture.h"
-#include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
 #include "core/network/parser/ServerCheck.h"
 
@@ -22,9 +21,6 @@ MonthBillList readReply(const Json &data)
 
 QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
 {
-    // A long reply's month is read and grouped on a worker, which takes the base currency of the
-    // totals only from the cache.
-    UserApiConfigs::getBaseCurrency();
     QString changeList;
     if (!req.changed.isEmpty()) {
         // A thousand bills waiting for sync take milliseconds to write out: written on a worker.

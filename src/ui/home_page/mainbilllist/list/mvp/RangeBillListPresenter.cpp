@@ -2,19 +2,18 @@
 
 #include "bean/BookConfig.h"
 #include "bean/filter/BookFilter.h"
-#include "utils/Clock.h"
 #include "core/async/AwaitFuture.h"
 #include "core/async/ReleaseOffThread.h"
-#include "core/config/UserApiConfigs.h"
-#include "database/ReadWorker.h"
 #include "core/functions.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
+#include "database/ReadWorker.h"
 #include "database/UserBudgetDao.h"
 #include "platform/WidgetKit.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
+#include "utils/Clock.h"
 #include "utils/logger.h"
 
 #include <QDateTime>
@@ -133,8 +132,6 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
     ++dbLoads;
     const QString userId = home_hooks::userId();
     const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
-    // Foreign bills count in the base currency, which the worker may only take from the cache.
-    UserApiConfigs::getBaseCurrency();
     RangeBillListView *v = view();
     const RangeBillListView::MonthViewMaker make = v ? v->monthViewMaker() : RangeBillListView::MonthViewMaker();
     // A month of a large ledger takes longer than a frame to read and group, and its thousands
@@ -266,8 +263,6 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     DateFilter f;
     f.setMonthFilter(year, month, false);
     const QList<qint64> span = BookConfig::getTimeRangeByDateFilter(f, config);
-    // Foreign bills count in the base currency, which the worker may only take from the cache.
-    UserApiConfigs::getBaseCurrency();
     RangeBillListView *target = viewFor(year, month);
     const RangeBillListView::MonthViewMaker make =
         target ? target->monthViewMaker() : RangeBillListView::MonthViewMaker();
