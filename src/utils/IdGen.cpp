@@ -2,16 +2,51 @@
 
 #include "utils/Clock.h"
 
+#include <QMutex>
 #include <QRandomGenerator>
-#include <QString>
+#include <bitset>
 
 namespace id_gen {
 
+namespace {
+constexpr int kTails = 10000; // the tail runs 10000..19999: always five digits
+
+struct Issued {
+    QMutex mutex;
+    qint64 clock = -1;         // the clock's reading at the last id
+    qint64 ms = -1;            // the millisecond of the last id: ahead of the clock once the
+                               // tails of a millisecond ran out
+    std::bitset<kTails> tails; // the tails given out in it
+    int count = 0;
+};
+} // namespace
+
 qint64 next()
 {
-    const qint64 ms = kclock::nowMs();
-    const qint64 tail = 10000 + qint64(QRandomGenerator::global()->bounded(10000));
-    return (QString::number(ms) + QString::number(tail)).toLongLong();
+    // A random tail alone repeats within a millisecond (two bills saved, imported or planned in
+    // one go) one time in ten thousand, and a repeated id replaces the bill stored under it: a
+    // tail is not given out twice in one millisecond.
+    static Issued issued;
+    const QMutexLocker lock(&issued.mutex);
+    const qint64 now = kclock::nowMs();
+    // Past every id given out, or a clock set back: the ids follow the clock.
+    if (now > issued.ms || now < issued.clock) {
+        issued.ms = now;
+        issued.tails.reset();
+        issued.count = 0;
+    }
+    issued.clock = now;
+    if (issued.count == kTails) {
+        ++issued.ms;
+        issued.tails.reset();
+        issued.count = 0;
+    }
+    int tail = int(QRandomGenerator::global()->bounded(kTails));
+    while (issued.tails.test(size_t(tail)))
+        tail = (tail + 1) % kTails;
+    issued.tails.set(size_t(tail));
+    ++issued.count;
+    return issued.ms * 100000 + kTails + tail;
 }
 
 } // namespace id_gen

@@ -171,6 +171,34 @@ private slots:
         QVERIFY(seen.size() > 1);
     }
 
+    // Bills made in one go share a millisecond; a repeated id would replace the bill before.
+    void idsNeverRepeat()
+    {
+        qint64 now = 1720000000456;
+        kclock::setSource([&now] { return now; });
+        QSet<qint64> seen;
+        for (int i = 0; i < 10000; ++i) {
+            const qint64 id = functions::generateId();
+            QCOMPARE(id / 100000, now);
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 10000);
+        // Every tail of the millisecond is taken: the next id is of the next one.
+        const qint64 over = functions::generateId();
+        QCOMPARE(over / 100000, now + 1);
+        QVERIFY(over % 100000 >= 10000 && over % 100000 <= 19999);
+        seen.insert(over);
+        // A clock set back: the ids follow it.
+        now -= 60000;
+        for (int i = 0; i < 100; ++i) {
+            const qint64 id = functions::generateId();
+            QCOMPARE(id / 100000, now);
+            seen.insert(id);
+        }
+        QCOMPARE(seen.size(), 10101);
+        kclock::setSource({});
+    }
+
     void jsonHelpers()
     {
         std::optional<Category> none;
