@@ -41,8 +41,8 @@ public:
     TimeRangeStatistics processStatNow(const DateFilter &date, const BookFilter &books, const QList<Bill> &bills);
     TimeRangeStatistics processStatNow(const DateFilter &date, const BookFilter &books, const QList<BillPtr> &bills);
     // Whom the figures name as the user, taken on the GUI thread: with it processStatNow reads
-    // nothing of the session and may run on a worker (once the base currency was read on the
-    // GUI thread; parent categories are read through the calling thread's connection).
+    // nothing of the session and may run on a worker (parent categories are read through the
+    // calling thread's connection).
     struct Viewer {
         std::optional<QString> userId;
         std::optional<QString> name;
@@ -52,7 +52,7 @@ public:
                                        const Viewer &viewer);
 
     // The spend and income bill counts of the figures of `bills`. Reads nothing of the session,
-    // so it may run on a worker once the base currency was read on the GUI thread.
+    // so it may run on a worker.
     static std::pair<qint64, qint64> billCounts(const DateFilter &date, const BookFilter &books,
                                                 const QList<BillPtr> &bills);
 
