@@ -1,12 +1,11 @@
 #include "core/search/SearchPresenter.h"
 
-#include "utils/Clock.h"
-#include "utils/SessionHooks.h"
-#include "core/config/UserApiConfigs.h"
 #include "core/network/api/BillAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "texts/S.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -67,8 +66,6 @@ void SearchPresenterImpl::loadFromLocal()
     m_loadingMore = false;
     m_loadingFirst = false;
     m_waitingLocal = true;
-    // Read once here so the worker finds the setting cached.
-    UserApiConfigs::getBaseCurrency();
     m_worker.search(BillSearchQuery::of(session_hooks::userIdOrEmpty(), m_keyword.trimmed(), dateFilter,
                                         moneyFilter ? &*moneyFilter : nullptr, typesFilter ? &*typesFilter : nullptr,
                                         bookFilter));
