@@ -9,7 +9,8 @@
 namespace id_gen {
 
 namespace {
-constexpr int kTails = 10000; // the tail runs 10000..19999: always five digits
+constexpr int kTails = 10000;     // tails in one millisecond
+constexpr int kFirstTail = 10000; // the first of them: a tail always has five digits
 
 struct Issued {
     QMutex mutex;
@@ -46,7 +47,7 @@ qint64 next()
         tail = (tail + 1) % kTails;
     issued.tails.set(size_t(tail));
     ++issued.count;
-    return issued.ms * 100000 + kTails + tail;
+    return issued.ms * 100000 + kFirstTail + tail;
 }
 
 } // namespace id_gen

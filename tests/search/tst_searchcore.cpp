@@ -31,6 +31,16 @@ using json = nlohmann::ordered_json;
 namespace {
 const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
 
+// A search of the local book by keyword alone, as the worker is asked for it.
+BillSearchQuery localQuery(const QString &keyword)
+{
+    BillSearchQuery q;
+    q.userId = kUid;
+    q.keyword = keyword;
+    q.books = {Book(-1)};
+    return q;
+}
+
 QList<qint64> shownIds(const SearchPresenterImpl &p)
 {
     QList<qint64> out;
@@ -225,17 +235,10 @@ private slots:
         QList<std::pair<quint64, bool>> answers; // (search, complete)
         connect(&worker, &BillSearchWorker::finished, this,
                 [&](quint64 id, std::shared_ptr<RangeBillListSingleGroup>, bool complete) { answers << std::make_pair(id, complete); });
-        auto query = [](const QString &keyword) {
-            BillSearchQuery q;
-            q.userId = kUid;
-            q.keyword = keyword;
-            q.books = {Book(-1)};
-            return q;
-        };
-        const quint64 older = worker.search(query(QStringLiteral("咖啡")));
+        const quint64 older = worker.search(localQuery(QStringLiteral("咖啡")));
         // The older walk has read its first slice and waits there while the person types on.
         QVERIFY(reached.tryAcquire(1, 30000));
-        const quint64 newer = worker.search(query(QStringLiteral("咖啡 1")));
+        const quint64 newer = worker.search(localQuery(QStringLiteral("咖啡 1")));
         resume.release();
         QTRY_VERIFY(answers.contains(std::make_pair(newer, true)));
         QMutexLocker lock(&mutex);
@@ -267,11 +270,7 @@ private slots:
         auto worker = std::make_unique<BillSearchWorker>();
         bool answered = false;
         connect(worker.get(), &BillSearchWorker::finished, this, [&] { answered = true; });
-        BillSearchQuery q;
-        q.userId = kUid;
-        q.keyword = QStringLiteral("咖啡");
-        q.books = {Book(-1)};
-        worker->search(q);
+        worker->search(localQuery(QStringLiteral("咖啡")));
         QVERIFY(first.tryAcquire(1, 30000));
         const int before = slices.load();
         worker.reset();

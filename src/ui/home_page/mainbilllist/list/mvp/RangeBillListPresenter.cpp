@@ -17,6 +17,7 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
+#include <tuple>
 
 bool RangeBillListView::wantsMonth(int year, int month) const
 {
@@ -231,13 +232,11 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         co_return;
     }
     auto list = std::make_shared<MonthBillList>(std::move(*res.data));
-    // The reply's data as parsed, as large as the month: freed elsewhere.
-    async::releaseOffThread(std::move(res));
     // The server took the bills whatever book is current now.
     syncer.applySyncResult(list->syncResult ? list->syncResult->bill : std::nullopt, unsync);
-    // The pending bills the request carried, as many as a thousand: freed elsewhere too.
-    async::releaseOffThread(std::move(req));
-    async::releaseOffThread(std::move(unsync));
+    // The reply's data as parsed (as large as the month) and the pending bills the request
+    // carried (as many as a thousand): freed elsewhere, in one go.
+    async::releaseOffThread(std::make_tuple(std::move(res), std::move(req), std::move(unsync)));
     if (home_hooks::currentBookId() != bookId) {
         // The book changed while the request ran: this month belongs to another book's cache,
         // so it is neither stored nor shown.
