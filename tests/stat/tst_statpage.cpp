@@ -5,8 +5,8 @@
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
 #include "common/home/HomeFixtures.h"
-#include "utils/DatePickerSeam.h"
 #include "core/kv/KV.h"
+#include "core/stat/StatFigures.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
@@ -20,14 +20,15 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/stat/StatCards.h"
 #include "ui/stat/StatCharts.h"
-#include "ui/stat/StatTopItemsWidget.h"
 #include "ui/stat/StatModule.h"
 #include "ui/stat/StatSheets.h"
+#include "ui/stat/StatTopItemsWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/RefreshControls.h"
+#include "utils/DatePickerSeam.h"
 #include "utils/date_utils.h"
 
 #include <QAbstractButton>
@@ -449,6 +450,46 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(card && card->isVisibleTo(page));
         QVERIFY(table && table->isVisibleTo(page));
+        delete w;
+    }
+
+    // An answer with the totals shown but a figure moved between two categories or two days
+    // shows anew: the list of the figures before goes.
+    void movedFiguresShowAnew_data()
+    {
+        QTest::addColumn<bool>("days");
+        QTest::newRow("categories") << false;
+        QTest::newRow("days") << true;
+    }
+    void movedFiguresShowAnew()
+    {
+        QFETCH(bool, days);
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        QPointer<QWidget> table = findShown(page, QStringLiteral("statTable"));
+        TimeRangeStatistics moved = page->statistics();
+        // The answer's own blocks: the page's are shared with it and must stay as they are.
+        auto moveOne = [](auto &list) {
+            using Item = typename std::decay_t<decltype(list)>::value_type::element_type;
+            list[0] = std::make_shared<Item>(*list[0]);
+            list[1] = std::make_shared<Item>(*list[1]);
+            list[0]->spend = list[0]->spend.value_or(0) + 1;
+            list[1]->spend = list[1]->spend.value_or(0) - 1;
+        };
+        if (days) {
+            QVERIFY(moved.daybills && moved.daybills->size() >= 2);
+            moveOne(*moved.daybills);
+        } else {
+            QVERIFY(moved.catebills.size() >= 2);
+            moveOne(moved.catebills);
+        }
+        QCOMPARE(moved.toJson(), page->statistics().toJson());
+        page->onGetData(moved);
+        QVERIFY(table && !table->isVisible());
+        moved.prepare();
+        QCOMPARE(stat_figures::of(page->statistics()), stat_figures::of(moved));
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
         delete w;
     }
 

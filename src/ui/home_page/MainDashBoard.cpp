@@ -7,6 +7,7 @@
 #include "book/BookManager.h"
 #include "core/budget/BudgetFigures.h"
 #include "core/stat/LocalStatHelper.h"
+#include "core/stat/StatFigures.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/common/Decorations.h"
@@ -119,30 +120,6 @@ Json shownBase(const MonthBillList &list)
                         base::getBillColor(0).rgba(), base::getBillColor(1).rgba()});
 }
 
-// The figures of a statistics block, exactly: any change of a figure shows in the text.
-Json figuresOf(const BaseStat &s)
-{
-    return Json::array({j(s.spend), j(s.income), j(s.baoxiaoincome), j(s.transfee), j(s.count)});
-}
-
-// Each category's figures with its record: a category renamed on the server shows anew.
-Json figuresOf(const std::vector<std::shared_ptr<CategoryStat>> &stats)
-{
-    Json out = Json::array();
-    for (const auto &c : stats) {
-        if (!c) {
-            out.push_back(nullptr);
-            continue;
-        }
-        Json one = Json::array(
-            {figuresOf(*c), c->category ? c->category->toJson() : Json(nullptr), j(c->selfvalue)});
-        if (c->sublist)
-            one.push_back(figuresOf(*c->sublist));
-        out.push_back(std::move(one));
-    }
-    return out;
-}
-
 Json figuresOf(const std::shared_ptr<UserBudget> &b)
 {
     if (!b)
@@ -159,7 +136,7 @@ std::string dailyShown(const MonthBillList &list, const std::pair<double, std::o
     out.push_back(config ? *config : Json(nullptr));
     out.push_back(Json::array({range.first, j(range.second)}));
     for (const auto &d : days)
-        out.push_back(d ? Json::array({j(d->date), j(d->datetime), figuresOf(*d)}) : Json(nullptr));
+        out.push_back(d ? stat_figures::of(*d) : Json(nullptr));
     return out.dump();
 }
 
@@ -338,8 +315,8 @@ std::string MainDashBoardPage::shownOf(int part) const
         out.push_back(m_pieType);
         if (m_pieStat) {
             const TimeRangeStatistics &s = *m_pieStat;
-            out.push_back(figuresOf(s.catebills));
-            out.push_back(s.incatebills ? figuresOf(*s.incatebills) : Json(nullptr));
+            out.push_back(stat_figures::of(s.catebills));
+            out.push_back(s.incatebills ? stat_figures::of(*s.incatebills) : Json(nullptr));
             out.push_back(Json::array({j(s.totalspend), j(s.totaltransfee), j(s.totalincome),
                                        j(s.totalbaoxiaoincome), j(s.refundincome)}));
         }

@@ -1,11 +1,10 @@
 #include "ui/stat/BillStatPage.h"
 
 #include "book/BookManager.h"
-#include "utils/Clock.h"
-#include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
 #include "core/kv/KV.h"
 #include "core/stat/LocalStatHelper.h"
+#include "core/stat/StatFigures.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BookMemberDao.h"
 #include "responsive/Responsive.h"
@@ -29,6 +28,8 @@
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/picker/ChooseMonthWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
+#include "utils/Clock.h"
+#include "utils/SessionHooks.h"
 #include "utils/date_utils.h"
 
 #include <QCoreApplication>
@@ -60,31 +61,6 @@ bool StatFilters::forceRule() const
 }
 
 namespace {
-// Whether two answers show the same: the reply's own fields, and the member figures and the
-// reimbursement income, which it does not write out.
-bool sameFigures(const TimeRangeStatistics &a, const TimeRangeStatistics &b)
-{
-    if (a.toJson() != b.toJson() || a.totalbaoxiaoincome != b.totalbaoxiaoincome)
-        return false;
-    static const std::vector<std::shared_ptr<MemberStat>> none;
-    const auto &ma = a.memberdata ? *a.memberdata : none;
-    const auto &mb = b.memberdata ? *b.memberdata : none;
-    if (bool(a.memberdata) != bool(b.memberdata) || ma.size() != mb.size())
-        return false;
-    for (size_t i = 0; i < ma.size(); ++i) {
-        const MemberStat *x = ma[i].get(), *y = mb[i].get();
-        if (!x || !y) {
-            if (x != y)
-                return false;
-            continue;
-        }
-        if (x->userid != y->userid || x->name != y->name || x->spend != y->spend || x->income != y->income
-            || x->baoxiaoincome != y->baoxiaoincome || x->transfee != y->transfee || x->count != y->count)
-            return false;
-    }
-    return true;
-}
-
 QWidget *card(QWidget *parent, QVBoxLayout **inner, const base::CornerRadii &corners = base::buildRoundCorner())
 {
     auto *c = new CardBox(parent);
@@ -621,7 +597,7 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
     m_forceRefresh = true;
     // The server's figures mostly repeat the local ones just shown: the list stays as it is.
     const QString key = StatPresenterImpl::filtersKey(m_filters->date, m_filters->books, m_filters->members);
-    if (m_hasData && key == m_shownKey && sameFigures(stat, m_stat)) {
+    if (m_hasData && key == m_shownKey && stat_figures::of(stat) == stat_figures::of(m_stat)) {
         keepList();
         return;
     }
