@@ -144,7 +144,6 @@ bool AccountManager::onLogout()
         return true;
     _loggingOut = true;
     async::startDetached(local_auth::saveSecurityType(-1), "app lock off");
-    _readSessionSettings();
     token.reset();
     _tokenUnreadable = false;
     async::startDetached(_finishLogout(), "logout");
