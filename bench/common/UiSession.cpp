@@ -6,6 +6,7 @@
 #include "bean/Book.h"
 #include "book/BookManager.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomeState.h"
 #include "ui/home_page/mainbilllist/list/mvp/MonthListApi.h"
@@ -52,5 +53,16 @@ void closeTopPage(HomeWindow &window)
 {
     window.popPage();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+BillListView *listInWindow(HomeWindow &window, int width, int height)
+{
+    auto *view = new BillListView;
+    window.setMinimumSize(0, 0);
+    window.resize(width, height);
+    window.pushPage(view);
+    window.show();
+    QCoreApplication::processEvents();
+    return view;
 }
 } // namespace bench_support

@@ -1,6 +1,7 @@
 #pragma once
 // The interface's side of a benchmark session: user "u1" logged in with a valid token, the
 // user's own book (-1) current, no server behind the home's month list.
+class BillListView;
 class HomeWindow;
 
 namespace bench_support {
@@ -13,4 +14,9 @@ void startShownMonth(HomeWindow &window);
 // deleteLater would never come and every page it closed would stay under the window, making each
 // later page slower to lay out and paint.
 void closeTopPage(HomeWindow &window);
+// A bill list shown as the window's top page, as a page of the program shows its list: under the
+// window's style sheet, which draws the list's scroll bar. A list standing alone would paint the
+// platform style's scroll bar instead, which the program never shows. The window is shown at
+// width by height.
+BillListView *listInWindow(HomeWindow &window, int width, int height);
 } // namespace bench_support

@@ -515,21 +515,19 @@ int main(int argc, char **argv)
     w.resize(400, 800);
     w.pushPage(new QWidget);
     w.show();
-    BillListView view;
-    view.resize(400, 800);
-    view.show();
-    QCoreApplication::processEvents();
+    HomeWindow searchWindow;
+    BillListView *view = bench_support::listInWindow(searchWindow, 400, 800);
 
     QElapsedTimer gen;
     gen.start();
     growLedger(0, first);
     std::printf("generated %d bills in %.0f ms\n", first, gen.nsecsElapsed() / 1e6);
-    runAt(first, w, view);
+    runAt(first, w, *view);
     if (second > first) {
         gen.restart();
         growLedger(first, second);
         std::printf("\ngrew the ledger to %d bills in %.0f ms\n", second, gen.nsecsElapsed() / 1e6);
-        runAt(second, w, view);
+        runAt(second, w, *view);
     }
     return 0;
 }

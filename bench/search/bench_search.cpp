@@ -4,15 +4,17 @@
 // the results are in the list view), the time until the results show, and the time until every
 // match is read.
 // Usage: QT_QPA_PLATFORM=offscreen bench_search
+#include "UiSession.h"
 #include "bean/Book.h"
-#include "utils/SessionHooks.h"
+#include "core/search/SearchPresenter.h"
 #include "database/DBProvider.h"
 #include "database/SqliteAdapter.h"
-#include "core/search/SearchPresenter.h"
+#include "ui/base/HomeWindow.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/search/SearchPage.h"
-#include "utils/logger.h"
 #include "utils/LocalZone.h"
+#include "utils/SessionHooks.h"
+#include "utils/logger.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -168,9 +170,8 @@ int main(int argc, char **argv)
     fillLedger();
     std::printf("ledger: %d bills in one book, generated in %.0f ms\n\n", kBills, gen.nsecsElapsed() / 1e6);
 
-    BillListView view;
-    view.resize(400, 800);
-    view.show();
+    HomeWindow window;
+    BillListView &view = *bench_support::listInWindow(window, 400, 800);
     {
         // The program paints bill rows on its home before the search page can be opened; the
         // first paint of a row in a process loads fonts and glyphs once, and is timed here apart.
