@@ -27,6 +27,8 @@ QThreadPool *backgroundPool();
 // allocator caches back as it goes, and the allocator then unmaps whole heaps while it holds the
 // locks other threads allocate and free under: after reads of hundreds of thousands of bills the
 // interface thread waited on them for tens of milliseconds, half a minute after the work.
+// The background pool's threads also run below the interface thread's priority; the global
+// pool's keep theirs, since the interface thread waits for its fills.
 void keepWorkersAlive();
 
 } // namespace async

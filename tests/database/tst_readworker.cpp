@@ -15,6 +15,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -23,6 +24,8 @@
 #include <QThreadPool>
 #include <atomic>
 #include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -223,6 +226,41 @@ private slots:
         for (QFuture<int> &f : reads)
             f.waitForFinished();
         QVERIFY(async::backgroundPool()->waitForDone(30000));
+    }
+
+    // Once the workers are kept, every thread of the background pool runs below the interface
+    // thread's priority; the interface thread and the painter's threads keep theirs.
+    void backgroundWorkRunsBelowTheInterfaceThread()
+    {
+        const auto niceOfThisThread = [] { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); };
+        const int before = niceOfThisThread();
+        async::keepWorkersAlive();
+        QThreadPool *pool = async::backgroundPool();
+        const int threads = pool->maxThreadCount();
+        // Each task holds its thread until all have started, so every thread is asked.
+        auto started = std::make_shared<QSemaphore>();
+        auto seen = std::make_shared<QList<int>>();
+        auto mutex = std::make_shared<QMutex>();
+        for (int i = 0; i < threads; ++i) {
+            pool->start([=] {
+                {
+                    QMutexLocker lock(mutex.get());
+                    seen->append(niceOfThisThread());
+                }
+                started->release();
+                if (started->tryAcquire(threads, 10000))
+                    started->release(threads);
+            });
+        }
+        QVERIFY(pool->waitForDone(30000));
+        QCOMPARE(seen->size(), threads);
+        for (int nice : std::as_const(*seen))
+            QVERIFY2(nice > before, qPrintable(QStringLiteral("%1 is not below %2").arg(nice).arg(before)));
+        QCOMPARE(niceOfThisThread(), before);
+        int painterNice = -100;
+        QThreadPool::globalInstance()->start([&] { painterNice = niceOfThisThread(); });
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(30000));
+        QCOMPARE(painterNice, before);
     }
 
     // No connection opens (the file is gone): the read does not run on whatever connection the
