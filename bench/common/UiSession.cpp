@@ -34,16 +34,20 @@ void startUiSession()
     });
 }
 
+void warmUpAsAtStartUp()
+{
+    {
+        const frame_warmup::Background warmup;
+    }
+    frame_warmup::run();
+}
+
 void startShownMonth(HomeWindow &window)
 {
     startUiSession();
     kclock::setSource([] { return bench_ledger::nowMs(); });
     home_page::homeTimeProvider()->setMonthFilter(bench_ledger::kYear, bench_ledger::kMonth, false);
-    {
-        // As at start-up: fonts and painting threads are ready before the first page exists.
-        const frame_warmup::Background warmup;
-    }
-    frame_warmup::run();
+    warmUpAsAtStartUp();
     window.setMinimumSize(0, 0);
     window.resize(1280, 800);
     window.show();

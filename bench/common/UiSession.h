@@ -6,6 +6,10 @@ class HomeWindow;
 
 namespace bench_support {
 void startUiSession();
+// What the program does at start-up before its first page: the painter's helper threads all
+// started (a frame that needed one more would wait for a thread to be made) and the fonts of the
+// rows and cards loaded.
+void warmUpAsAtStartUp();
 // What the page benchmarks of the shown month start with: the session above, the clock and the
 // home standing in the ledger's shown month, fonts and painting threads ready as at start-up,
 // and the window shown at desktop size (1280 by 800).

@@ -502,6 +502,7 @@ int main(int argc, char **argv)
     const int first = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int second = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 1000000;
     bench_support::startLocalSession();
+    bench_support::warmUpAsAtStartUp();
     logger::setEnabled(false);
     kclock::setSource([] { return kNow.toMSecsSinceEpoch(); });
     DBProvider::db().database();

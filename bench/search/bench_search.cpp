@@ -14,6 +14,7 @@
 #include "ui/search/SearchPage.h"
 #include "utils/LocalZone.h"
 #include "utils/SessionHooks.h"
+#include "utils/WorkerPool.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -162,6 +163,8 @@ int main(int argc, char **argv)
     qputenv("XDG_DATA_HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
     logger::setEnabled(false);
+    async::keepWorkersAlive();
+    bench_support::warmUpAsAtStartUp();
     SqliteAdapter::initDB();
     session_hooks::setUserIdSource([] { return std::optional<QString>(kUser); });
     session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(-1); });
