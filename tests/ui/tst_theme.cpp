@@ -9,12 +9,51 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
+
+namespace {
+// Runs paint with every thread of Qt's global pool held at a gate: true when it ends without
+// them. The gate opens after 20 s at the latest, and however the caller ends, so that a paint
+// that waits for the pool still ends and no thread stays held.
+bool paintsWithoutThePool(const std::function<void()> &paint)
+{
+    QThreadPool *pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    auto gate = std::make_shared<QSemaphore>();
+    auto held = std::make_shared<QSemaphore>();
+    auto openAtEnd = qScopeGuard([gate, threads, pool] {
+        gate->release(threads);
+        pool->waitForDone();
+    });
+    for (int i = 0; i < threads; ++i)
+        pool->start([gate, held] {
+            held->release();
+            gate->acquire();
+        });
+    if (!held->tryAcquire(threads, 10000))
+        return false;
+    QSemaphore painted;
+    std::atomic<bool> opened{false};
+    std::thread watchdog([&] {
+        if (!painted.tryAcquire(1, 20000)) {
+            opened = true;
+            gate->release(threads);
+        }
+    });
+    paint();
+    painted.release();
+    watchdog.join();
+    return !opened;
+}
+} // namespace
 
 class TestTheme : public QObject {
     Q_OBJECT
@@ -241,35 +280,37 @@ private slots:
         };
         QVERIFY(closeTo(fill()));
 
-        // Every thread of the global pool waits at a gate, opened after 20 s at the latest and
-        // however the test ends, so that a failure leaves no thread held.
-        QThreadPool *pool = QThreadPool::globalInstance();
-        const int threads = pool->maxThreadCount();
-        auto gate = std::make_shared<QSemaphore>();
-        auto held = std::make_shared<QSemaphore>();
-        auto openAtEnd = qScopeGuard([gate, threads, pool] {
-            gate->release(threads);
-            pool->waitForDone();
-        });
-        for (int i = 0; i < threads; ++i)
-            pool->start([gate, held] {
-                held->release();
-                gate->acquire();
-            });
-        QVERIFY(held->tryAcquire(threads, 10000));
-        QSemaphore painted;
-        std::atomic<bool> opened{false};
-        std::thread watchdog([&] {
-            if (!painted.tryAcquire(1, 20000)) {
-                opened = true;
-                gate->release(threads);
-            }
-        });
-        const QImage again = fill();
-        painted.release();
-        watchdog.join();
-        QVERIFY2(!opened, "the fill waited for the pool's threads");
+        QImage again;
+        QVERIFY2(paintsWithoutThePool([&] { again = fill(); }), "the fill waited for the pool's threads");
         QVERIFY(closeTo(again));
+    }
+
+    // A short list's scroll bar handle is most of the list's height; it is painted by the
+    // interface thread alone, with every thread of the global pool busy.
+    void tallScrollBarHandlePaintsWithoutThePool()
+    {
+        QWidget root;
+        AppTheme::instance()->attach(&root);
+        root.resize(400, 800);
+        auto *area = new QScrollArea(&root);
+        area->setGeometry(root.rect());
+        auto *body = new QWidget;
+        body->resize(380, 900);
+        area->setWidget(body);
+        root.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&root));
+        QScrollBar *bar = area->verticalScrollBar();
+        QTRY_VERIFY(bar->isVisible());
+        QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(paintsWithoutThePool([&] {
+            image.fill(Qt::transparent);
+            bar->render(&image);
+        }));
+        // The handle was painted: most of the bar's middle column is covered.
+        int covered = 0;
+        for (int y = 0; y < image.height(); ++y)
+            covered += qAlpha(image.pixel(image.width() / 2, y)) == 255;
+        QVERIFY2(covered > image.height() / 2, qPrintable(QString::number(covered)));
     }
 };
 

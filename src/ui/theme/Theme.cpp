@@ -3,6 +3,14 @@
 namespace {
 bool g_boldText = false;
 
+// c drawn over the opaque colour under.
+QColor blendOver(const QColor &c, const QColor &under)
+{
+    const double a = c.alphaF();
+    return QColor::fromRgbF(c.redF() * a + under.redF() * (1 - a), c.greenF() * a + under.greenF() * (1 - a),
+                            c.blueF() * a + under.blueF() * (1 - a));
+}
+
 QString rgba(const QColor &c)
 {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
@@ -197,13 +205,19 @@ QString Theme::styleSheet() const
              .arg(rgba(textMain), rgba(selectionBackground), fam);
     s += QStringLiteral("QLineEdit:disabled { color: %1; }\n").arg(rgba(disabledColor));
     s += QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget#kitScrollBody { background: transparent; border: none; }\n");
+    // The handle is one opaque rectangle (the translucent hint over the canvas): Qt splits a tall
+    // translucent or rounded fill over its global pool and waits for every part, and a short
+    // list's handle is most of the list's height. An idle processor woken late for a part held
+    // the window for 15-40 ms.
+    const QColor handle =
+        blendOver(QColor(hintColor.red(), hintColor.green(), hintColor.blue(), 110), canvasColor);
     s += QStringLiteral("QScrollBar:vertical { background: transparent; width: 8px; margin: 2px; }\n"
-                        "QScrollBar::handle:vertical { background: %1; border-radius: 2px; min-height: 24px; }\n"
+                        "QScrollBar::handle:vertical { background: %1; min-height: 24px; }\n"
                         "QScrollBar:horizontal { background: transparent; height: 8px; margin: 2px; }\n"
-                        "QScrollBar::handle:horizontal { background: %1; border-radius: 2px; min-width: 24px; }\n"
+                        "QScrollBar::handle:horizontal { background: %1; min-width: 24px; }\n"
                         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n"
                         "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n")
-             .arg(rgba(QColor(hintColor.red(), hintColor.green(), hintColor.blue(), 110)));
+             .arg(rgba(handle));
     s += QStringLiteral("QToolTip { color: #ffffff; background: %1; border: none; padding: 4px 8px; border-radius: 4px; }\n")
              .arg(rgba(dark ? argb(0xFF303030) : argb(0xFF616161)));
     s += QStringLiteral("QCalendarWidget QAbstractItemView { background: %1; color: %2; selection-background-color: %3;"
