@@ -18,7 +18,6 @@ struct Issued {
     qint64 ms = -1;            // the millisecond of the last id: ahead of the clock once the
                                // tails of a millisecond ran out
     std::bitset<kTails> tails; // the tails given out in it
-    int count = 0;
 };
 } // namespace
 
@@ -34,19 +33,16 @@ qint64 next()
     if (now > issued.ms || now < issued.clock) {
         issued.ms = now;
         issued.tails.reset();
-        issued.count = 0;
     }
     issued.clock = now;
-    if (issued.count == kTails) {
+    if (issued.tails.all()) {
         ++issued.ms;
         issued.tails.reset();
-        issued.count = 0;
     }
     int tail = int(QRandomGenerator::global()->bounded(kTails));
     while (issued.tails.test(size_t(tail)))
         tail = (tail + 1) % kTails;
     issued.tails.set(size_t(tail));
-    ++issued.count;
     return issued.ms * 100000 + kFirstTail + tail;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QSemaphore>
 #include <QThread>
+#include <functional>
 #include <memory>
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -28,21 +29,6 @@ void lowerThisThread()
 #endif
 }
 
-// Every thread of the pool lowers itself once: one task per thread, each held until all of them
-// have started, so no thread takes two. The caller does not wait.
-void lowerPoolThreads(QThreadPool *pool)
-{
-    const int threads = pool->maxThreadCount();
-    const auto started = std::make_shared<QSemaphore>();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([started, threads] {
-            lowerThisThread();
-            started->release();
-            if (started->tryAcquire(threads, 2000))
-                started->release(threads);
-        });
-    }
-}
 } // namespace
 
 namespace async {
@@ -52,11 +38,27 @@ QThreadPool *backgroundPool()
     return g_background();
 }
 
+void onEveryThread(QThreadPool *pool, const std::function<void()> &work)
+{
+    const int threads = pool->maxThreadCount();
+    const auto started = std::make_shared<QSemaphore>();
+    for (int i = 0; i < threads; ++i) {
+        pool->start([started, threads, work] {
+            work();
+            started->release();
+            // Held until every task has started, so no thread takes two; a thread busy with
+            // other work is not waited for long.
+            if (started->tryAcquire(threads, 2000))
+                started->release(threads);
+        });
+    }
+}
+
 void keepWorkersAlive()
 {
     QThreadPool::globalInstance()->setExpiryTimeout(-1);
     backgroundPool()->setExpiryTimeout(-1);
-    lowerPoolThreads(backgroundPool());
+    onEveryThread(backgroundPool(), lowerThisThread);
 }
 
 } // namespace async

@@ -2,6 +2,7 @@
 #include <QPromise>
 #include <QThreadPool>
 #include <exception>
+#include <functional>
 
 namespace async {
 
@@ -22,6 +23,10 @@ void settle(QPromise<T> &promise, Fn &&fn)
 // fills over the global pool's threads and the interface thread waits for them, so work of
 // seconds there (every bill of a long account) froze the window on a machine of few cores.
 QThreadPool *backgroundPool();
+
+// Runs work once on each thread the pool may have, starting the threads it has not yet started.
+// The caller does not wait.
+void onEveryThread(QThreadPool *pool, const std::function<void()> &work);
 
 // The threads of both pools stay once started. A thread that ends after its idle time hands its
 // allocator caches back as it goes, and the allocator then unmaps whole heaps while it holds the

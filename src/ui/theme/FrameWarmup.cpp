@@ -1,42 +1,16 @@
 #include "ui/theme/FrameWarmup.h"
 
 #include "ui/theme/Theme.h"
+#include "utils/WorkerPool.h"
 
 #include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSemaphore>
 #include <QThreadPool>
-#include <memory>
 
 namespace frame_warmup {
-
-namespace {
-// Large fills are split over the threads of the global pool, one per 64 lines, and the pool
-// starts a thread when none is idle. All of them are started here, each held until the last has
-// started, so the home's first frame starts none.
-void startPoolThreads()
-{
-    QThreadPool *pool = QThreadPool::globalInstance();
-    const int threads = pool->maxThreadCount();
-    struct Gate {
-        QSemaphore started;
-        QSemaphore released;
-    };
-    const auto gate = std::make_shared<Gate>();
-    for (int i = 0; i < threads; ++i) {
-        pool->start([gate] {
-            gate->started.release();
-            gate->released.acquire();
-        });
-    }
-    // Threads busy with other work are not waited for long; a task started late passes at once.
-    gate->started.tryAcquire(threads, 500);
-    gate->released.release(threads);
-}
-} // namespace
 
 void run()
 {
@@ -77,7 +51,10 @@ void run()
 
 Background::Background()
     : m_thread([] {
-          startPoolThreads();
+          // Large fills are split over the threads of the global pool, one per 64 lines, and
+          // the pool starts a thread when none is idle: all of them are started here, so the
+          // home's first frame starts none.
+          async::onEveryThread(QThreadPool::globalInstance(), [] {});
           run();
       })
 {
