@@ -41,7 +41,10 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
+#include <QResizeEvent>
 #include <QScatterSeries>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -582,6 +585,66 @@ private slots:
         }
         // The rows the dropped cells took are gone with them.
         QTRY_COMPARE(summary->height(), heightBefore);
+        delete w;
+    }
+
+    // New figures lay each new chart out once, at the width it keeps: the list keeps its height
+    // (and its scroll bar) while the cards come, grows by a card before showing it, and the
+    // charts of the figures before are neither squeezed nor laid out again on their way out,
+    // also when the summary gains cells. The list stays where the person scrolled it.
+    void newFiguresLayEachChartOutOnce()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        auto *list = findShown<QScrollArea>(page, QStringLiteral("statList"));
+        QVERIFY(list && list->verticalScrollBar()->maximum() > 200);
+        list->verticalScrollBar()->setValue(150);
+        QCoreApplication::processEvents();
+        // Marked rather than listed: a new chart may take the address of one deleted.
+        int oldCharts = 0;
+        for (QChartView *v : page->findChildren<QChartView *>()) {
+            v->setProperty("chartBefore", true);
+            ++oldCharts;
+        }
+        QVERIFY(oldCharts > 0);
+        TimeRangeStatistics more = page->statistics();
+        more.totalspend = more.totalspend.value_or(0) + 7;
+        more.totaltransfee = 2.0;
+        more.totaltransfer = 12.5;
+        more.totalrefund = 3.0;
+        struct ResizeLog : QObject {
+            int oldResized = 0;
+            QHash<QObject *, QList<QSize>> fresh;
+            bool eventFilter(QObject *o, QEvent *e) override
+            {
+                if (e->type() != QEvent::Resize || !qobject_cast<QChartView *>(o))
+                    return false;
+                if (o->property("chartBefore").toBool())
+                    ++oldResized;
+                else
+                    fresh[o] << static_cast<QResizeEvent *>(e)->size();
+                return false;
+            }
+        } log;
+        qApp->installEventFilter(&log);
+        page->onGetData(more);
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&log);
+        QCOMPARE(log.oldResized, 0);
+        int shown = 0;
+        for (QChartView *v : page->findChildren<QChartView *>()) {
+            if (v->property("chartBefore").toBool() || !v->isVisible())
+                continue;
+            ++shown;
+            QString sizes;
+            for (const QSize &z : log.fresh.value(v))
+                sizes += QStringLiteral(" %1x%2").arg(z.width()).arg(z.height());
+            QVERIFY2(log.fresh.value(v) == QList<QSize>{v->size()}, qPrintable(v->objectName() + sizes));
+        }
+        QVERIFY(shown >= 2);
+        QCOMPARE(list->verticalScrollBar()->value(), 150);
         delete w;
     }
 

@@ -755,14 +755,25 @@ void BillStatPage::rebuildList()
     // The summary of this list takes the new figures in its cells when they fit them: no grid
     // is made, styled and laid out anew before the figures are painted.
     QPointer<StatTopItemsWidget> summary = m_summary;
-    if (summary && m_listLayout->indexOf(summary) >= 0 && summary->showFigures(m_stat))
+    if (summary && m_listLayout->indexOf(summary) >= 0)
         m_listLayout->removeWidget(summary);
     else
         summary = nullptr;
-    // The cards of the figures before are hidden at once: none of them is painted beside the
-    // new figures while they wait to be deleted.
-    base::clearLayout(m_listLayout, base::LayoutClear::Hidden);
     QWidget *host = m_listLayout->parentWidget();
+    // The list keeps its height until its last card is back: the scroll bar stays as it was, and
+    // with it the width the cards get, so that no chart is laid out at one width and again at the
+    // other once the cards outgrow the window. The scroll position stays as well.
+    host->setMinimumHeight(host->height());
+    // The cards of the figures before are hidden at once: none of them is painted beside the
+    // new figures while they wait to be deleted. They go before the summary takes the figures:
+    // a cell it adds lays out the list as it shows, which would squeeze the old charts into
+    // the list's height and lay each of them out once more.
+    base::clearLayout(m_listLayout, base::LayoutClear::Hidden);
+    if (summary && !summary->showFigures(m_stat)) {
+        summary->hide();
+        summary->deleteLater();
+        summary = nullptr;
+    }
     const TimeRangeStatistics &s = m_stat;
     const DateFilter &date = m_filters->date;
     // 1: the note on books whose months start on different days.
@@ -836,9 +847,22 @@ void BillStatPage::appendNextPart()
     queueNextPart();
 }
 
-void BillStatPage::appendPart(QWidget *part)
+void BillStatPage::appendPart(QWidget *part, int spaceAfter)
 {
+    // The list grows by the part before the part is shown: shown first, it would be laid out in
+    // the list's old height, every chart squeezed, and again once the list took its new height.
+    // A chart's layout costs milliseconds.
+    QSizePolicy policy = part->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    part->setSizePolicy(policy);
     m_listLayout->insertWidget(m_listLayout->count() - 1, part);
+    if (spaceAfter > 0)
+        m_listLayout->insertSpacing(m_listLayout->count() - 1, spaceAfter);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    part->show();
+    policy.setRetainSizeWhenHidden(false);
+    part->setSizePolicy(policy);
 }
 
 void BillStatPage::appendChart()
@@ -946,8 +970,9 @@ void BillStatPage::appendTable()
     }
     if (D == 0 && M == 0)
         tl->addWidget(stat_cards::buildEmptyTableEnd(table));
-    appendPart(table);
-    m_listLayout->insertSpacing(m_listLayout->count() - 1, 48 + 64);
+    // The last part: the list takes the height of its cards again.
+    host->setMinimumHeight(0);
+    appendPart(table, 48 + 64);
 }
 
 void BillStatPage::onClickCateStatLayout(const std::shared_ptr<CategoryStat> &stat, int index)

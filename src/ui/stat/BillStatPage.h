@@ -134,7 +134,7 @@ private:
     void queueNextPart();
     void appendNextPart();
     // Before the stretch that ends the list.
-    void appendPart(QWidget *part);
+    void appendPart(QWidget *part, int spaceAfter = 0);
     void appendChart();
     void appendCategories();
     void appendTable();
