@@ -433,10 +433,15 @@ private slots:
         if (!desktop)
             QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-70.00"));
         const double spend = held().totalSpend();
+        // The spend is taken as stored, not the month read again (thousands of bills in a large
+        // ledger).
+        auto monthReads = [&] { return desktop ? page->presenter()->dbLoads : list->presenter()->dbLoads; };
+        const int reads = monthReads();
 
         QVERIFY(bill_handler::deleteConfirmed(window.get(), *BillDao().findById(1012)));
         QVERIFY(!idsOf(held()).contains(1012));
         QVERIFY(source() && !source()->hasRefunded());
+        QCOMPARE(monthReads(), reads);
         QCOMPARE(held().totalSpend(), spend + 30);
         if (!desktop)
             QCOMPARE(moneyOf(list->listView()->model(), 1007), QStringLiteral("-100.00"));

@@ -664,12 +664,8 @@ HomePageForPC::HomePageForPC(QWidget *parent)
                if (!b)
                    return;
                const DateFilter *f = home_page::homeTimeProvider();
-               // A deleted refund's source keeps its old refund in the held month: read it again.
-               const bool reread = home_events::holdsRefundSource(m_data->list().dayList, *b);
                if (m_data->remove(*b))
                    RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
-               if (reread)
-                   m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year), int(f->month));
            }))
         << qMakePair(QStringLiteral("category.delete"), page_events::Handler(local))
         << qMakePair(QStringLiteral("category.update"), page_events::Handler(local))

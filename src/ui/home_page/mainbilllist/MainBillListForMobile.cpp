@@ -1,8 +1,8 @@
 #include "ui/home_page/mainbilllist/MainBillListForMobile.h"
 
 #include "bean/Book.h"
-#include "utils/Clock.h"
 #include "core/async/Detach.h"
+#include "database/BillDao.h"
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
@@ -16,6 +16,7 @@
 #include "ui/home_page/weekly/WeeklyEntryWidget.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/RefreshControls.h"
+#include "utils/Clock.h"
 #include "utils/logger.h"
 
 #include <QGuiApplication>
@@ -63,13 +64,16 @@ QList<Bill> deletedRows(const Bill &bill)
     return rows;
 }
 
-bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted)
+// The stored spend of a deleted refund, when the list holds that spend.
+std::optional<Bill> heldRefundSource(const AbsRangeBillList &list, const Bill &deleted)
 {
     if (deleted.type.value_or(-1) != 20 || !deleted.extra || !deleted.extra->refundSrcBillId)
-        return false;
+        return std::nullopt;
     const qint64 source = *deleted.extra->refundSrcBillId;
-    return std::any_of(list.billList.begin(), list.billList.end(),
-                       [source](const BillPtr &b) { return b && b->id == source; });
+    if (std::none_of(list.billList.begin(), list.billList.end(),
+                     [source](const BillPtr &b) { return b && b->id == source; }))
+        return std::nullopt;
+    return BillDao().findById(source, true);
 }
 
 void recountBudgets(MonthBillList &list)
@@ -97,14 +101,19 @@ bool applyEdited(MonthBillList &list, const Bill &bill)
     return true;
 }
 
-bool applyDeleted(MonthBillList &list, const Bill &bill)
+bool applyDeleted(MonthBillList &list, const Bill &bill, std::optional<Bill> *source)
 {
-    bool dropped = false;
+    const std::optional<Bill> spend = heldRefundSource(list.dayList, bill);
+    bool changed = false;
     for (const Bill &row : deletedRows(bill))
-        dropped = list.remove(std::make_shared<Bill>(row)) || dropped;
-    if (dropped)
+        changed = list.remove(std::make_shared<Bill>(row)) || changed;
+    if (spend)
+        changed = list.update(std::make_shared<Bill>(*spend)) || changed;
+    if (changed)
         recountBudgets(list);
-    return dropped;
+    if (source)
+        *source = spend;
+    return changed;
 }
 } // namespace home_events
 
@@ -192,20 +201,14 @@ MainBillListForMobile::MainBillListForMobile(QWidget *parent)
                              return;
                          for (const Bill &row : home_events::deletedRows(*bill))
                              weeklyEntryFollow(&WeeklyEntryData::remove, row);
-                         const bool holdsSource = home_events::holdsRefundSource(m_list->dayList, *bill);
-                         const bool dropped = home_events::applyDeleted(*m_list, *bill);
+                         std::optional<Bill> source;
+                         if (!home_events::applyDeleted(*m_list, *bill, &source))
+                             return;
+                         if (source)
+                             weeklyEntryFollow(&WeeklyEntryData::update, *source);
+                         rebuild();
                          const DateFilter *f = home_page::homeTimeProvider();
-                         if (holdsSource) {
-                             // The stored source has lost the refund already; the local month
-                             // is read again (no request: this also works offline).
-                             m_presenter->_loadFromDB(home_page::enableBudgetEntry(), int(f->year),
-                                                      int(f->month));
-                             weeklyEntryParamProvider()->refresh();
-                         } else if (dropped) {
-                             rebuild();
-                         }
-                         if (dropped)
-                             RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
+                         RangeBillListPresenterImpl::refreshWidget(int(f->year), int(f->month));
                      }))
         << qMakePair(QStringLiteral("account.change"), page_events::Handler([this](const QVariant &arg) {
                          // A login or logout changes the current book without "book.switch":

@@ -24,19 +24,18 @@ bool ofHomeBook(const Bill &bill);
 // The rows a deletion took away: the bill and, for a spend, its refund bills, which go with it
 // and can lie in another month (those carry only their ids).
 QList<Bill> deletedRows(const Bill &bill);
-// Whether a deleted bill is a refund whose source spend the list holds: that copy still carries
-// the refund, so its refunded state and the totals are stale until the month is read again.
-bool holdsRefundSource(const AbsRangeBillList &list, const Bill &deleted);
 // After the held month's bills changed in place: its budgets' usage counted again from them
 // (no table is read), so the budget card follows offline too.
 void recountBudgets(MonthBillList &list);
 // A saved, edited or deleted bill applied to the held month as the home lists show it (a new
 // bill joins when it is of the home book and month; an edited one moved into another book
 // leaves; a deleted spend takes its refund rows along), with the budgets recounted. True when
-// the month changed.
+// the month changed. A deleted refund whose spend the month holds leaves that spend's row still
+// carrying it: the row takes the spend as stored (the deletion took the refund off it), which
+// lands in *source.
 bool applyAdded(MonthBillList &list, const Bill &bill);
 bool applyEdited(MonthBillList &list, const Bill &bill);
-bool applyDeleted(MonthBillList &list, const Bill &bill);
+bool applyDeleted(MonthBillList &list, const Bill &bill, std::optional<Bill> *source = nullptr);
 } // namespace home_events
 
 // Header rows of the phone list, by kind.

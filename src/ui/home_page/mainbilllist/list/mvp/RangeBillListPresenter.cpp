@@ -115,18 +115,6 @@ std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::readMonth(bool withBu
     return list;
 }
 
-std::shared_ptr<MonthBillList> RangeBillListPresenterImpl::_loadFromDB(bool withBudget, int year, int month)
-{
-    ++dbLoads;
-    const Book book = home_hooks::currentBook().value_or(Book(home_hooks::currentBookId()));
-    auto list = readMonth(withBudget, home_hooks::userId(), book, year, month);
-    if (auto *v = viewFor(year, month)) {
-        ++m_delivered;
-        v->onGetData(list, true);
-    }
-    return list;
-}
-
 QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, int year, int month)
 {
     auto self = shared_from_this();
@@ -252,7 +240,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         pass.reset();
         logger::d(QStringLiteral("month list reply without a list: nothing replaced"));
         if (viewFor(year, month))
-            _loadFromDB(withBudget, year, month);
+            co_await loadFromDBOffThread(withBudget, year, month);
         co_return;
     }
     if (list->year < 1 || list->month < 1) {

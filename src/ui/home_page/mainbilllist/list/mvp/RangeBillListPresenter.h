@@ -51,10 +51,8 @@ public:
     static qint64 getRefreshInterval(int year, int month);
     static QString _getRefreshTimeKey(qint64 bookId, int year, int month, const std::optional<BookConfig> &config);
 
-    // Reads the month on this thread and hands it to the view.
-    std::shared_ptr<MonthBillList> _loadFromDB(bool withBudget, int year, int month);
-    // The same read on a worker; completes once the view has it (or the read failed, or a newer
-    // list reached the view meanwhile).
+    // Reads the month on a worker and hands it to the view; completes once the view has it (or
+    // the read failed, or a newer list reached the view meanwhile).
     QCoro::Task<> loadFromDBOffThread(bool withBudget, int year, int month);
     QCoro::Task<> _loadFromAPI(bool withBudget, int year, int month);
 
