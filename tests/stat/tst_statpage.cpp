@@ -648,6 +648,34 @@ private slots:
         delete w;
     }
 
+    // Figures without spending categories show the income ones; with categories of neither
+    // kind, the kind chosen stays however many such answers come.
+    void categoryKindFollowsTheCategoriesThereAre_data()
+    {
+        QTest::addColumn<bool>("incomeCategories");
+        QTest::newRow("none of either") << false;
+        QTest::newRow("income only") << true;
+    }
+    void categoryKindFollowsTheCategoriesThereAre()
+    {
+        QFETCH(bool, incomeCategories);
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        QCOMPARE(page->cateType(), 0);
+        TimeRangeStatistics s = page->statistics();
+        QVERIFY(s.incatebills && !s.incatebills->empty());
+        s.catebills.clear();
+        if (!incomeCategories)
+            s.incatebills->clear();
+        for (int answer = 0; answer < 3; ++answer) {
+            s.totalspend = s.totalspend.value_or(0) + 1;
+            page->onGetData(s);
+            QCOMPARE(page->cateType(), incomeCategories ? 1 : 0);
+        }
+        delete w;
+    }
+
     // Other filters chosen in the same turn as figures arrive hold back those figures' rows
     // below the first screen; when no figures follow (the local store unreadable), the list
     // still gets them.

@@ -602,7 +602,9 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
         return;
     }
     m_shownKey = key;
-    if (stat.getCateStatCount(m_cateType) < 1)
+    // The other kind's categories when the chosen kind has none; with none of either, the
+    // choice stays (flipping it on each such answer left it to how many answers came).
+    if (stat.getCateStatCount(m_cateType) < 1 && stat.getCateStatCount(m_cateType == 0 ? 1 : 0) > 0)
         m_cateType = m_cateType == 0 ? 1 : 0;
     m_stat = std::move(stat);
     m_hasData = true;
