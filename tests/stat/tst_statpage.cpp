@@ -47,6 +47,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -201,7 +202,8 @@ private slots:
         homefix::freshStatSession(false);
         QSet<qint64> stored;
         QVERIFY(homefix::seedMonthWithCategories(&stored));
-        m_firstCategory = CategoryDao().findById(*stored.begin());
+        // The smallest id: a set's order changes from run to run.
+        m_firstCategory = CategoryDao().findById(*std::min_element(stored.begin(), stored.end()));
     }
 
     void layoutByWidth_data()

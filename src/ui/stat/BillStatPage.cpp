@@ -753,6 +753,7 @@ void BillStatPage::rebuildList()
         m_chartChoice = ChartChoice{m_chartCard->isDaily(), m_chartPlace, m_chartCard->type(), m_chartCard->mode()};
     m_memberCard = nullptr;
     m_chartCard = nullptr;
+    m_categoryCard = nullptr;
     m_chartPlace = -1;
     // The summary of this list takes the new figures in its cells when they fit them: no grid
     // is made, styled and laid out anew before the figures are painted.
@@ -842,6 +843,9 @@ void BillStatPage::appendNextPart()
     case 1:
         appendCategories();
         break;
+    case 2:
+        appendCategoryRows();
+        break;
     default:
         appendTable();
         return;
@@ -851,20 +855,38 @@ void BillStatPage::appendNextPart()
 
 void BillStatPage::appendPart(QWidget *part, int spaceAfter)
 {
-    // The list grows by the part before the part is shown: shown first, it would be laid out in
-    // the list's old height, every chart squeezed, and again once the list took its new height.
-    // A chart's layout costs milliseconds.
-    QSizePolicy policy = part->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    part->setSizePolicy(policy);
     m_listLayout->insertWidget(m_listLayout->count() - 1, part);
     if (spaceAfter > 0)
         m_listLayout->insertSpacing(m_listLayout->count() - 1, spaceAfter);
+    showGrown({part});
+}
+
+void BillStatPage::showGrown(const QList<QWidget *> &added)
+{
+    // The list grows by the widgets before they are shown: shown first, they would be laid out
+    // in the list's old height, every chart squeezed, and again once the list took its new
+    // height. A chart's layout costs milliseconds.
+    QWidget *host = m_listLayout->parentWidget();
+    for (QWidget *w : added) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+        // A card's own layout would tell the list of its new height only in a later turn.
+        for (QWidget *p = w->parentWidget(); p && p != host; p = p->parentWidget())
+            p->updateGeometry();
+    }
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(m_scroll, &request);
-    part->show();
-    policy.setRetainSizeWhenHidden(false);
-    part->setSizePolicy(policy);
+    // Laid out now also when the list kept its height, so a card has its new height before its
+    // rows show in it.
+    m_listLayout->activate();
+    for (QWidget *w : added)
+        w->show();
+    for (QWidget *w : added) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(false);
+        w->setSizePolicy(policy);
+    }
 }
 
 void BillStatPage::appendChart()
@@ -893,36 +915,54 @@ void BillStatPage::appendCategories()
 {
     QWidget *host = m_listLayout->parentWidget();
     const TimeRangeStatistics &s = m_stat;
-    const int C = s.getCateStatCount(m_cateType);
     QPointer<BillStatPage> self(this);
-    {
-        const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
-        auto *pie = new stat_cards::CategoryPieChartWrapper(both, m_cateType, s, [self](int type) {
+    const bool both = !s.catebills.empty() && s.incatebills && !s.incatebills->empty();
+    auto *pie = new stat_cards::CategoryPieChartWrapper(
+        both, m_cateType, s,
+        [self](int type) {
             if (self)
                 QTimer::singleShot(0, self, [self, type] {
                     if (self)
                         self->setCateType(type);
                 });
-        }, host);
-        auto *group = new QWidget(host);
-        auto *gl = new QVBoxLayout(group);
-        gl->setContentsMargins(0, 0, 0, 0);
-        gl->setSpacing(0);
-        gl->addWidget(pie);
-        const double total = m_cateType == 1
-            ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0)
-            : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
-        for (int i = 0; i < C; ++i) {
-            auto stat = s.getCateStat(m_cateType, i);
-            gl->addWidget(new CategoryStatWidget(stat, m_cateType, stat ? stat->getValue() : 0, total, i, i == C - 1,
-                                                 [self](const std::shared_ptr<CategoryStat> &c, int index) {
-                                                     if (self)
-                                                         self->onClickCateStatLayout(c, index);
-                                                 },
-                                                 group));
-        }
-        appendPart(group);
+        },
+        host);
+    auto *group = new QWidget(host);
+    auto *gl = new QVBoxLayout(group);
+    gl->setContentsMargins(0, 0, 0, 0);
+    gl->setSpacing(0);
+    gl->addWidget(pie);
+    m_categoryCard = group;
+    appendPart(group);
+}
+
+void BillStatPage::appendCategoryRows()
+{
+    // Its own turn: a row per category, each styled as it shows, after the pie's.
+    QWidget *group = m_categoryCard;
+    auto *gl = group ? qobject_cast<QVBoxLayout *>(group->layout()) : nullptr;
+    if (!gl)
+        return;
+    const TimeRangeStatistics &s = m_stat;
+    const int C = s.getCateStatCount(m_cateType);
+    QPointer<BillStatPage> self(this);
+    const double total = m_cateType == 1 ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) +
+                                               s.refundincome.value_or(0)
+                                         : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
+    QList<QWidget *> rows;
+    for (int i = 0; i < C; ++i) {
+        auto stat = s.getCateStat(m_cateType, i);
+        rows << new CategoryStatWidget(
+            stat, m_cateType, stat ? stat->getValue() : 0, total, i, i == C - 1,
+            [self](const std::shared_ptr<CategoryStat> &c, int index) {
+                if (self)
+                    self->onClickCateStatLayout(c, index);
+            },
+            group);
+        gl->addWidget(rows.last());
     }
+    if (!rows.isEmpty())
+        showGrown(rows);
 }
 
 void BillStatPage::appendTable()

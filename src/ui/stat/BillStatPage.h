@@ -130,13 +130,16 @@ private:
     // Paints the summary just built before anything else runs.
     void paintSummaryNow();
     // The list after its summary, one part per turn of the event loop: the chart, the category
-    // card, the day or month table.
+    // card's pie, its rows, the day or month table.
     void queueNextPart();
     void appendNextPart();
     // Before the stretch that ends the list.
     void appendPart(QWidget *part, int spaceAfter = 0);
+    // Shows widgets just added to the list (or to a card in it), the list grown for them first.
+    void showGrown(const QList<QWidget *> &added);
     void appendChart();
     void appendCategories();
+    void appendCategoryRows();
     void appendTable();
     // Whether the chart and the table go by day: a year shows months, any other period days,
     // also for a period without bills.
@@ -173,6 +176,8 @@ private:
     // The parts after the summary: the next one waiting for its turn, or held back because other
     // filters were chosen before it was built (built after all if no figures follow).
     int m_nextPart = 0;
+    // The category card, which takes its rows in the turn after its pie.
+    QPointer<QWidget> m_categoryCard;
     QTimer *m_partTimer = nullptr;
     bool m_detailsHeld = false;
     QPointer<KLRefreshButton> m_refreshButton;
