@@ -1407,6 +1407,9 @@ private slots:
         ListSheetBase *sheet = topListSheet();
         QVERIFY(sheet);
         QTRY_COMPARE(sheet->rowCountShown(), 5);
+        // Its refresh answered: an answer still on its way when the server's accounts are
+        // emptied below would store the four accounts again.
+        QTRY_VERIFY(!sheet->isLoading());
         QCOMPARE(sheet->rowAt(0)->accessibleName(), QStringLiteral("不选择账户"));
         QStringList names;
         for (int i = 1; i < sheet->rowCountShown(); ++i) {
@@ -1425,6 +1428,7 @@ private slots:
         picked.reset();
         ChooseAssetSheetWidget::openSheet(window(), o,
                                           [&picked](const std::optional<Asset> &a) { picked = a; });
+        QTRY_VERIFY((sheet = topListSheet()) && !sheet->isLoading());
         QVERIFY(tapSheetRow(QStringLiteral("不选择账户")));
         QVERIFY(picked && !*picked);
         // Without accounts the one row is the guide to adding one, and the title offers nothing.
