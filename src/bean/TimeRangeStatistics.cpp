@@ -135,10 +135,15 @@ bool TimeRangeStatistics::isEmpty() const
     return catebills.empty() && (!incatebills || incatebills->empty());
 }
 
+double TimeRangeStatistics::kindTotal(int kind) const
+{
+    return kind == 1 ? totalincome.value_or(0) + totalbaoxiaoincome.value_or(0) + refundincome.value_or(0)
+                     : totalspend.value_or(0) + totaltransfee.value_or(0);
+}
+
 double TimeRangeStatistics::totalShengyu() const
 {
-    return totalincome.value_or(0) + totalbaoxiaoincome.value_or(0) + refundincome.value_or(0)
-        - (totalspend.value_or(0) + totaltransfee.value_or(0));
+    return kindTotal(1) - kindTotal(0);
 }
 
 void TimeRangeStatistics::setTotalbaoxiao(double total, double, double income)

@@ -42,6 +42,9 @@ public:
     void prepare();
     bool isEmpty() const;
     // Absent totals count as 0.
+    // The total of a kind of categories: spending (0) with its transfer fees, income (1) with
+    // reimbursements and refunds received.
+    double kindTotal(int kind) const;
     double totalShengyu() const;
     void setTotalbaoxiao(double total, double reimbursed, double income);
 

@@ -471,7 +471,6 @@ private slots:
         QFETCH(bool, days);
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
         QPointer<QWidget> table = findShown(page, QStringLiteral("statTable"));
         TimeRangeStatistics moved = page->statistics();
         // The answer's own blocks: the page's are shared with it and must stay as they are.
@@ -598,7 +597,6 @@ private slots:
     {
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
         auto *list = findShown<QScrollArea>(page, QStringLiteral("statList"));
         QVERIFY(list && list->verticalScrollBar()->maximum() > 200);
         list->verticalScrollBar()->setValue(150);
@@ -663,7 +661,6 @@ private slots:
         QFETCH(bool, incomeCategories);
         HomeWindow *w = shots::window(1280, 820, false);
         BillStatPage *page = homefix::openStatPage(w);
-        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
         QCOMPARE(page->cateType(), 0);
         TimeRangeStatistics s = page->statistics();
         QVERIFY(s.incatebills && !s.incatebills->empty());

@@ -453,10 +453,8 @@ QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
         empty->setMinimumHeight(160);
         al->addWidget(empty);
     } else {
-        const double total = m_pieType == 1
-            ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0)
-            : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
-        al->addWidget(stat_charts::buildCategoryPieChart(this, shown, total, m_pieType, 1.8), 3);
+        al->addWidget(stat_charts::buildCategoryPieChart(this, shown, s.kindTotal(m_pieType), m_pieType, 1.8),
+                      3);
         if (!shown.empty()) {
             auto *top = new QWidget(area);
             top->setObjectName(QStringLiteral("topFive"));

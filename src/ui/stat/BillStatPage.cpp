@@ -604,8 +604,9 @@ void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
     m_shownKey = key;
     // The other kind's categories when the chosen kind has none; with none of either, the
     // choice stays (flipping it on each such answer left it to how many answers came).
-    if (stat.getCateStatCount(m_cateType) < 1 && stat.getCateStatCount(m_cateType == 0 ? 1 : 0) > 0)
-        m_cateType = m_cateType == 0 ? 1 : 0;
+    if (const int other = 1 - m_cateType;
+        stat.getCateStatCount(m_cateType) < 1 && stat.getCateStatCount(other) > 0)
+        m_cateType = other;
     m_stat = std::move(stat);
     m_hasData = true;
     rebuildList();
@@ -638,10 +639,7 @@ void BillStatPage::paintSummaryNow()
             w->show();
             shown << w;
         }
-    m_listLayout->activate();
-    // The list takes its new height as the scroll area would give it on the posted request.
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_scroll, &request);
+    layOutListNow();
     for (QWidget *w : std::as_const(shown))
         layOutNow(w);
     m_scroll->viewport()->repaint();
@@ -866,27 +864,33 @@ void BillStatPage::showGrown(const QList<QWidget *> &added)
     // The list grows by the widgets before they are shown: shown first, they would be laid out
     // in the list's old height, every chart squeezed, and again once the list took its new
     // height. A chart's layout costs milliseconds.
+    auto retainSize = [&added](bool retain) {
+        for (QWidget *w : added) {
+            QSizePolicy policy = w->sizePolicy();
+            policy.setRetainSizeWhenHidden(retain);
+            w->setSizePolicy(policy);
+        }
+    };
+    retainSize(true);
+    // A card's own layout would tell the list of its new height only in a later turn.
     QWidget *host = m_listLayout->parentWidget();
-    for (QWidget *w : added) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        w->setSizePolicy(policy);
-        // A card's own layout would tell the list of its new height only in a later turn.
+    for (QWidget *w : added)
         for (QWidget *p = w->parentWidget(); p && p != host; p = p->parentWidget())
             p->updateGeometry();
-    }
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_scroll, &request);
-    // Laid out now also when the list kept its height, so a card has its new height before its
-    // rows show in it.
-    m_listLayout->activate();
+    layOutListNow();
     for (QWidget *w : added)
         w->show();
-    for (QWidget *w : added) {
-        QSizePolicy policy = w->sizePolicy();
-        policy.setRetainSizeWhenHidden(false);
-        w->setSizePolicy(policy);
-    }
+    retainSize(false);
+}
+
+void BillStatPage::layOutListNow()
+{
+    // The list takes its new height as the scroll area would give it on the posted request, and
+    // is laid out also when it kept its height (so a card has its new height before its rows
+    // show in it).
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_scroll, &request);
+    m_listLayout->activate();
 }
 
 void BillStatPage::appendChart()
@@ -894,7 +898,7 @@ void BillStatPage::appendChart()
     QWidget *host = m_listLayout->parentWidget();
     const bool daily = showsDays();
     const TimeRangeStatistics &s = m_stat;
-    int type = s.totalspend.value_or(0) + s.totaltransfee.value_or(0) > 0 ? 0 : 1;
+    int type = s.kindTotal(0) > 0 ? 0 : 1;
     std::optional<int> mode;
     if (m_chartChoice && m_chartChoice->daily == daily && m_chartChoice->place == m_chartPlace) {
         type = m_chartChoice->type;
@@ -946,9 +950,7 @@ void BillStatPage::appendCategoryRows()
     const TimeRangeStatistics &s = m_stat;
     const int C = s.getCateStatCount(m_cateType);
     QPointer<BillStatPage> self(this);
-    const double total = m_cateType == 1 ? s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) +
-                                               s.refundincome.value_or(0)
-                                         : s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
+    const double total = s.kindTotal(m_cateType);
     QList<QWidget *> rows;
     for (int i = 0; i < C; ++i) {
         auto stat = s.getCateStat(m_cateType, i);

@@ -137,6 +137,8 @@ private:
     void appendPart(QWidget *part, int spaceAfter = 0);
     // Shows widgets just added to the list (or to a card in it), the list grown for them first.
     void showGrown(const QList<QWidget *> &added);
+    // The list laid out now, at the height its cards need (or the height it keeps).
+    void layOutListNow();
     void appendChart();
     void appendCategories();
     void appendCategoryRows();

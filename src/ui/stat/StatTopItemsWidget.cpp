@@ -171,8 +171,8 @@ void StatTopItemsWidget::showStatTipsDialog(const QString &text)
 
 QList<stat_cards::Cell> StatTopItemsWidget::buildCells(const TimeRangeStatistics &s)
 {
-    const double spend = s.totalspend.value_or(0) + s.totaltransfee.value_or(0);
-    const double income = s.totalincome.value_or(0) + s.totalbaoxiaoincome.value_or(0) + s.refundincome.value_or(0);
+    const double spend = s.kindTotal(0);
+    const double income = s.kindTotal(1);
     const bool yearFilter = m_filters && m_filters->date.isYearFilter();
     QPointer<StatTopItemsWidget> self(this);
     auto tips = [self](const QStringList &lines) {

@@ -131,7 +131,10 @@ BillStatPage *openStatPage(HomeWindow *w)
     [&] { QTRY_VERIFY(page->hasData()); }();
     // The category card and the day or month table follow the figures a turn later; the table
     // is the last of them.
-    [&] { QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("statTable"))); }();
+    [&] {
+        QTRY_VERIFY(page->findChild<QWidget *>(QStringLiteral("statTable")) &&
+                    page->findChild<QWidget *>(QStringLiteral("statTable"))->isVisible());
+    }();
     return page;
 }
 

@@ -31,7 +31,8 @@ void freshStatSession(bool loggedIn);
 // seedMonth(), with the month's categories stored as top-level ones so the statistics find them;
 // false when one could not be stored. ids (when given) receives the categories' ids.
 bool seedMonthWithCategories(QSet<qint64> *ids = nullptr);
-// The statistics page of the fixture month opened on the window, once it shows its figures.
+// The statistics page of the fixture month opened on the window, once it shows its figures and
+// every part of its list, the table last.
 BillStatPage *openStatPage(HomeWindow *w);
 // Waits for the one welcome card of the desktop home and taps its login button; false when the
 // card never showed.
