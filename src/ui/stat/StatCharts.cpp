@@ -55,9 +55,12 @@ QColor alpha(QColor c, double a)
     return c;
 }
 
+// The chart's layers: the grid lines lie at 2, the series at 4; 1.5 is under the grid.
+constexpr qreal kUnderGridZ = 1.5;
+
 // One line of a line chart: the smoothed stroke, the area under it at 20 % and a dot on every
 // point that is not 0. Returned unattached, for the caller's axes; hovered reports on the line
-// and the dots.
+// and the dots. The chart stands on a card.
 QList<QAbstractSeries *> addSmoothLine(QChart *chart, const QList<QPointF> &points, const QColor &c, qreal width,
                                        const std::function<void(const QPointF &, bool)> &hovered)
 {
@@ -67,8 +70,15 @@ QList<QAbstractSeries *> addSmoothLine(QChart *chart, const QList<QPointF> &poin
     upper->append(curve);
     area->setUpperSeries(upper);
     area->setPen(Qt::NoPen);
-    area->setBrush(alpha(c, 0.2));
+    // The area's 20 % already laid over the card, opaque: the painter fills a translucent area
+    // of a year's chart several times slower, in every paint of the chart. Beneath the grid,
+    // whose lines showed through the translucent area.
+    area->setBrush(blendOver(alpha(c, 0.2), AppTheme::current().cardColor));
+    const QList<QGraphicsItem *> layers = chart->childItems();
     chart->addSeries(area);
+    for (QGraphicsItem *item : chart->childItems())
+        if (!layers.contains(item))
+            item->setZValue(kUnderGridZ);
     auto *line = new QLineSeries;
     QPen pen(c);
     pen.setWidthF(width);

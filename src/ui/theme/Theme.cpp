@@ -1,15 +1,14 @@
 #include "ui/theme/Theme.h"
 
-namespace {
-bool g_boldText = false;
-
-// c drawn over the opaque colour under.
 QColor blendOver(const QColor &c, const QColor &under)
 {
     const double a = c.alphaF();
     return QColor::fromRgbF(c.redF() * a + under.redF() * (1 - a), c.greenF() * a + under.greenF() * (1 - a),
                             c.blueF() * a + under.blueF() * (1 - a));
 }
+
+namespace {
+bool g_boldText = false;
 
 QString rgba(const QColor &c)
 {

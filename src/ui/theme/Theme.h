@@ -84,5 +84,8 @@ public:
     static QColor getImageOverlay(const Theme &theme);
 };
 
+// c drawn over the opaque colour under: the opaque colour that looks the same there.
+QColor blendOver(const QColor &c, const QColor &under);
+
 // 0xAARRGGBB literal to QColor.
 inline QColor argb(quint32 v) { return QColor::fromRgba(v); }
