@@ -648,6 +648,49 @@ private slots:
         delete w;
     }
 
+    // The cards of the figures before are hidden as the new figures come and all go once the
+    // new list is made, also when more figures or other filters come while it is being made.
+    void cardsOfTheFiguresBeforeGo_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("more figures") << QStringLiteral("figures");
+        QTest::newRow("another period") << QStringLiteral("period");
+    }
+    void cardsOfTheFiguresBeforeGo()
+    {
+        QFETCH(QString, meanwhile);
+        HomeWindow *w = shots::window(1280, 820, false);
+        BillStatPage *page = homefix::openStatPage(w);
+        QList<QPointer<QWidget>> before;
+        for (const char *name : {"monthChartCard", "dailyChartCard", "statTable"})
+            if (QWidget *card = page->findChild<QWidget *>(QLatin1String(name)))
+                before << card;
+        if (auto *pie = page->findChild<QWidget *>(QStringLiteral("categoryPieCard")))
+            before << pie->parentWidget();
+        QCOMPARE(before.size(), 3);
+        TimeRangeStatistics more = page->statistics();
+        more.totalspend = more.totalspend.value_or(0) + 7;
+        page->onGetData(more);
+        for (const QPointer<QWidget> &card : std::as_const(before))
+            QVERIFY(card && !card->isVisible());
+        QCoreApplication::processEvents();
+        if (meanwhile == QLatin1String("figures")) {
+            more.totalspend = more.totalspend.value_or(0) + 7;
+            page->onGetData(more);
+        } else if (meanwhile == QLatin1String("period")) {
+            DateFilter year;
+            year.setYearFilter(2024, false);
+            page->onGetFilter(&year, nullptr, nullptr);
+        }
+        QTRY_VERIFY(findShown(page, QStringLiteral("statTable")));
+        for (const QPointer<QWidget> &card : std::as_const(before))
+            QTRY_VERIFY(!card);
+        QTRY_COMPARE(page->findChildren<stat_cards::ChartWrapper *>().size(), 1);
+        QCOMPARE(page->findChildren<QWidget *>(QStringLiteral("statTable")).size(), 1);
+        delete w;
+    }
+
     // Figures without spending categories show the income ones; with categories of neither
     // kind, the kind chosen stays however many such answers come.
     void categoryKindFollowsTheCategoriesThereAre_data()

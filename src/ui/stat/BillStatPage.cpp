@@ -768,8 +768,16 @@ void BillStatPage::rebuildList()
     // The cards of the figures before are hidden at once: none of them is painted beside the
     // new figures while they wait to be deleted. They go before the summary takes the figures:
     // a cell it adds lays out the list as it shows, which would squeeze the old charts into
-    // the list's height and lay each of them out once more.
-    base::clearLayout(m_listLayout, base::LayoutClear::Hidden);
+    // the list's height and lay each of them out once more. They are deleted one per turn,
+    // before the new parts: all at once, right after the new figures, they held the window
+    // as long again as the figures did.
+    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            w->hide();
+            m_leaving << w;
+        }
+        delete item;
+    }
     if (summary && !summary->showFigures(m_stat)) {
         summary->hide();
         summary->deleteLater();
@@ -834,6 +842,13 @@ void BillStatPage::appendNextPart()
 {
     if (!m_listLayout)
         return;
+    while (!m_leaving.isEmpty()) {
+        if (QWidget *w = m_leaving.takeFirst()) {
+            delete w;
+            queueNextPart();
+            return;
+        }
+    }
     switch (m_nextPart++) {
     case 0:
         appendChart();
@@ -844,8 +859,12 @@ void BillStatPage::appendNextPart()
     case 2:
         appendCategoryRows();
         break;
-    default:
+    case 3:
         appendTable();
+        if (m_leaving.isEmpty())
+            return;
+        break;
+    default:
         return;
     }
     queueNextPart();

@@ -130,7 +130,8 @@ private:
     // Paints the summary just built before anything else runs.
     void paintSummaryNow();
     // The list after its summary, one part per turn of the event loop: the chart, the category
-    // card's pie, its rows, the day or month table.
+    // card's pie, its rows, the day or month table; a card of the figures before deleted in a
+    // turn of its own before each.
     void queueNextPart();
     void appendNextPart();
     // Before the stretch that ends the list.
@@ -178,6 +179,8 @@ private:
     // The parts after the summary: the next one waiting for its turn, or held back because other
     // filters were chosen before it was built (built after all if no figures follow).
     int m_nextPart = 0;
+    // The cards of the figures before, hidden; deleted one per turn before the parts.
+    QList<QPointer<QWidget>> m_leaving;
     // The category card, which takes its rows in the turn after its pie.
     QPointer<QWidget> m_categoryCard;
     QTimer *m_partTimer = nullptr;
