@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -579,8 +580,12 @@ void BillStatPage::onGetFilter(const DateFilter *date, const BookFilter *books, 
 
 void BillStatPage::onGetData(const std::optional<TimeRangeStatistics> &s)
 {
-    if (m_refreshButton)
-        m_refreshButton->stopRefresh();
+    // The spinner stops after the new figures are painted: stopped before, it had the
+    // summary's paint take the app bar along.
+    const auto stopSpinner = qScopeGuard([this] {
+        if (m_refreshButton)
+            m_refreshButton->stopRefresh();
+    });
     // The list stays as it is: it gets the rows it held back.
     auto keepList = [this] {
         if (m_detailsHeld) {
