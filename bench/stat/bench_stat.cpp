@@ -26,6 +26,7 @@
 #include "bean/filter/DateFilter.h"
 #include "utils/SessionHooks.h"
 #include "database/DBProvider.h"
+#include "database/ReadWorker.h"
 #include "database/SqliteAdapter.h"
 #include "utils/Clock.h"
 #include "core/functions.h"
@@ -145,6 +146,22 @@ double bareAggregate(const DateFilter &date, int rounds, qint64 *groups, double 
         {bench_ledger::kUser, qint64(-1), range.value(0), range.value(1), qint64(0)}, rounds, groups, cpuMs);
 }
 
+// The same aggregate on the thread the page reads on: a year on the reading thread, all dates
+// aside on a pool thread. That thread runs on another processor than the interface thread, and
+// the processors of a shared host differ in speed (here by up to a half, for minutes at a time).
+double bareAggregateWhereThePageReads(const DateFilter &date, bool aside, int rounds)
+{
+    const DateFilter *period = &date; // outlives the wait below
+    auto measure = [period, rounds] {
+        qint64 groups = 0;
+        double cpu = 0;
+        return bareAggregate(*period, rounds, &groups, &cpu);
+    };
+    QFuture<double> f = aside ? read_worker::runAside(measure) : read_worker::run(measure);
+    bench_support::waitUntil([&] { return f.isFinished(); });
+    return f.result();
+}
+
 struct PageFigures {
     double shownMs = 1e18;  // best
     double stallMs = 0;     // worst
@@ -240,6 +257,7 @@ int main(int argc, char **argv)
                 choose(app, page, month, watch, false, nullptr);
                 choose(app, page, *p, watch, true, &hurried);
             }
+            const double bareThere = bareAggregateWhereThePageReads(p->date, p == &all, rounds);
             std::printf("%s: %lld spend bills\n", p->name, p->spendCount);
             std::printf("  bare per-category-and-month aggregate  %9.2f ms (%lld groups)\n", bare, groups);
             std::printf("  engine figures                          %9.2f ms  ratio %5.2fx\n", engine, engine / bare);
@@ -249,6 +267,8 @@ int main(int argc, char **argv)
                         shown.shownMs, shown.shownMs / bare);
             std::printf("  page: the same, the month's cards still being made %6.2f ms  ratio %5.2fx\n",
                         hurried.shownMs, hurried.shownMs / bare);
+            std::printf("  bare aggregate on the thread the page reads on %6.2f ms; page to figures painted %5.2fx\n",
+                        bareThere, shown.shownMs / bareThere);
             std::printf("  page: longest interface-thread stall    %9.2f ms  (goal at most 16 ms)\n",
                         std::max(shown.stallMs, hurried.stallMs));
             std::fflush(stdout);
