@@ -267,8 +267,9 @@ int main(int argc, char **argv)
                         shown.shownMs, shown.shownMs / bare);
             std::printf("  page: the same, the month's cards still being made %6.2f ms  ratio %5.2fx\n",
                         hurried.shownMs, hurried.shownMs / bare);
-            std::printf("  bare aggregate on the thread the page reads on %6.2f ms; page to figures painted %5.2fx\n",
-                        bareThere, shown.shownMs / bareThere);
+            std::printf(
+                "  bare aggregate on the thread the page reads on %6.2f ms; page to figures painted %5.2fx\n",
+                bareThere, shown.shownMs / bareThere);
             std::printf("  page: longest interface-thread stall    %9.2f ms  (goal at most 16 ms)\n",
                         std::max(shown.stallMs, hurried.stallMs));
             std::fflush(stdout);
