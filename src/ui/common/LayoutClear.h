@@ -1,5 +1,6 @@
 #pragma once
 #include <QLayout>
+#include <QList>
 #include <QWidget>
 
 namespace base {
@@ -14,18 +15,29 @@ enum class LayoutClear {
     Detached,
 };
 
+// Takes every item out of the layout and hands back its widgets, hidden when `hide`, for the
+// caller to delete.
+inline QList<QWidget *> takeWidgets(QLayout *layout, bool hide = true)
+{
+    QList<QWidget *> widgets;
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            if (hide)
+                w->hide();
+            widgets << w;
+        }
+        delete item;
+    }
+    return widgets;
+}
+
 // Takes every item out of the layout; its widgets go as `how` says.
 inline void clearLayout(QLayout *layout, LayoutClear how = LayoutClear::Later)
 {
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            if (how != LayoutClear::Later)
-                w->hide();
-            if (how == LayoutClear::Detached)
-                w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
+    for (QWidget *w : takeWidgets(layout, how != LayoutClear::Later)) {
+        if (how == LayoutClear::Detached)
+            w->setParent(nullptr);
+        w->deleteLater();
     }
 }
 

@@ -776,16 +776,11 @@ void BillStatPage::rebuildList()
     // the list's height and lay each of them out once more. They are deleted one per turn,
     // before the new parts: all at once, right after the new figures, they held the window
     // as long again as the figures did.
-    while (QLayoutItem *item = m_listLayout->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide();
-            m_leaving << w;
-        }
-        delete item;
-    }
+    for (QWidget *w : base::takeWidgets(m_listLayout))
+        m_leaving << w;
     if (summary && !summary->showFigures(m_stat)) {
         summary->hide();
-        summary->deleteLater();
+        m_leaving << summary.data();
         summary = nullptr;
     }
     const TimeRangeStatistics &s = m_stat;
@@ -866,10 +861,9 @@ void BillStatPage::appendNextPart()
         break;
     case 3:
         appendTable();
-        if (m_leaving.isEmpty())
-            return;
         break;
     default:
+        // Every part made and every card of the figures before gone.
         return;
     }
     queueNextPart();
