@@ -380,6 +380,12 @@ QString StatementRow::text(int i) const
     return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, i));
 }
 
+QByteArrayView StatementRow::utf8(int i) const
+{
+    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
+    return data ? QByteArrayView(data, sqlite3_column_bytes(m_stmt, i)) : QByteArrayView();
+}
+
 QVariant StatementRow::value(int i) const
 {
     switch (kind(i)) {

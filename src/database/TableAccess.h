@@ -1,6 +1,7 @@
 #pragma once
 #include "database/OrderByCol.h"
 
+#include <QByteArrayView>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -26,6 +27,9 @@ public:
     qint64 integer(int i) const;
     double real(int i) const;
     QString text(int i) const;
+    // The cell's text as stored (UTF-8), without a copy: valid until the walk moves on. A null
+    // cell gives a view without data.
+    QByteArrayView utf8(int i) const;
     // The cell as the Qt driver gives it: qlonglong, double, QString, QByteArray or null.
     QVariant value(int i) const;
 

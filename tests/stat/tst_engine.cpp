@@ -325,6 +325,27 @@ private slots:
         QCOMPARE(days[3]->count.value(), 1);
     }
 
+    // A member renamed between bills shows the name on their latest bill, whichever way the
+    // bills come: summed from the database, or listed newest or oldest first.
+    void renamedMemberGoesByTheLatestName()
+    {
+        storeLedger({{31, 3, 0, 10, 1, nullptr, kShared, "u2", "旧名"},
+                     {32, 9, 0, 10, 6, fee(1), kShared, "u2", "旧名"},
+                     {33, 20, 0, 10, 1, nullptr, kShared, "u2", "新名", 1, 5, 18},
+                     {34, 20, 0, 10, 1, nullptr, kShared, "u2", "旧名", 1, 5, 8}});
+        DateFilter d;
+        d.setMonthFilter(2024, 5, false);
+        const auto books = bothBooks();
+        QCOMPARE(findMember(statOf(d, *books), QStringLiteral("u2"))->name.value(), QStringLiteral("新名"));
+        QList<Bill> bills = BillDao().listByTime(QStringLiteral("u1"), *books, d, books->getBookConfig());
+        QCOMPARE(bills.size(), 4);
+        for (int turn = 0; turn < 2; ++turn) {
+            const TimeRangeStatistics s = LocalStatHelper().processStatNow(d, *books, bills);
+            QCOMPARE(findMember(s, QStringLiteral("u2"))->name.value(), QStringLiteral("新名"));
+            std::reverse(bills.begin(), bills.end());
+        }
+    }
+
     // Cents added in binary leave leftovers (0.1 + 0.2 is not 0.3); the figures are exact to the
     // cent, so a day that evens out has a balance of nothing, written without a sign.
     void centsAddUpExactly()
@@ -423,8 +444,9 @@ private slots:
             b.userid = shared && rng.bounded(2) ? QStringLiteral("u2") : QStringLiteral("u1");
             b.status = i % 53 == 0 ? 0 : (i % 7 == 0 ? 2 : 1);
             Bill bill = make(b);
+            // A member renamed on some bills: the figures name them as the records do.
             if (b.userid == QLatin1String("u2"))
-                bill.userName = QStringLiteral("小红");
+                bill.userName = rng.bounded(4) ? QStringLiteral("小红") : QStringLiteral("小明");
             QVERIFY(dao.insert(bill));
         }
         // Bills on the first and last second of days and months, some with extras that are

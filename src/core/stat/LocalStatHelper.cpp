@@ -28,6 +28,10 @@
 #include <exception>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -343,7 +347,14 @@ private:
         if (!name && m_loggedIn && *u.userid == *m_loggedIn)
             name = m_loggedInName;
         m->userid = u.userid;
-        m->name = name;
+        // A member renamed between bills goes by the name on their latest bill, whatever the
+        // order the bills come in.
+        const auto named = m_memberNameTimes.find(*u.userid);
+        if (named == m_memberNameTimes.end() || u.time > named->second ||
+            (u.time == named->second && m->name < name)) {
+            m_memberNameTimes[*u.userid] = u.time;
+            m->name = name;
+        }
         m->addSpend(spend);
         m->addIncome(income);
         m->transfee = m->transfee.value_or(0) + fee;
@@ -364,6 +375,7 @@ private:
     CateMap m_spendCates, m_incomeCates;
     SubCateMap m_spendSubs, m_incomeSubs;
     std::map<QString, std::shared_ptr<MemberStat>> m_members;
+    std::map<QString, qint64> m_memberNameTimes; // the time of the bill each member's name is from
     std::map<QDate, RowAcc> m_days;
     std::map<int, RowAcc> m_months;
     QHash<qint64, std::optional<Category>> m_parents;
@@ -494,23 +506,55 @@ private:
     std::vector<QDate> m_periods;
 };
 
+// The few texts a column repeats from bill to bill (members' ids and names), each made a string
+// once: a year of bills carries the same handful thousands of times. Index -1 is no text.
+class TextTable {
+public:
+    int indexOf(QByteArrayView utf8)
+    {
+        if (utf8.isNull())
+            return -1;
+        if (m_last >= 0 && m_bytes[size_t(m_last)] == utf8)
+            return m_last;
+        const std::string_view key(utf8.data(), size_t(utf8.size()));
+        auto it = m_index.find(key);
+        if (it == m_index.end()) {
+            m_bytes.emplace_back(key);
+            m_texts.push_back(QString::fromUtf8(utf8));
+            it = m_index.emplace(m_bytes.back(), int(m_texts.size()) - 1).first;
+        }
+        return m_last = it->second;
+    }
+
+    std::optional<QString> textOf(int index) const
+    {
+        return index < 0 ? std::nullopt : std::optional<QString>(m_texts[size_t(index)]);
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    std::deque<std::string> m_bytes; // does not move what it holds: the index's keys view it
+    std::vector<QString> m_texts;
+    std::unordered_map<std::string_view, int, Hash, std::equal_to<>> m_index;
+    int m_last = -1;
+};
+
 // Plain bills of one period, type, category and member: summed as they are read.
 struct GroupKey {
     int period = 0;
     qint64 type = 0;
     std::optional<qint64> cateId;
-    std::optional<QString> userid;
+    int userid = -1; // in the walk's table of member ids
 
-    bool operator==(const GroupKey &o) const
-    {
-        return period == o.period && type == o.type && cateId == o.cateId && userid == o.userid;
-    }
+    bool operator==(const GroupKey &o) const = default;
 };
 
 size_t qHash(const GroupKey &k, size_t seed = 0)
 {
-    return qHashMulti(seed, k.period, k.type, k.cateId.value_or(-1), k.cateId.has_value(),
-                      k.userid.value_or(QString()), k.userid.has_value());
+    return qHashMulti(seed, k.period, k.type, k.cateId.value_or(-1), k.cateId.has_value(), k.userid);
 }
 
 struct GroupSum {
@@ -519,7 +563,8 @@ struct GroupSum {
     qint64 positiveCount = 0;
     qint64 maxTime = 0;
     qint64 minTime = 0;
-    std::optional<QString> userName;  // the greatest of the names the bills carry
+    int userName = -1;   // in the walk's table of names
+    qint64 nameTime = 0; // the time of the bill the name is from
 };
 
 // Extras as read, by their text: ledgers repeat the same few extras, and reading JSON costs
@@ -555,7 +600,7 @@ private:
 };
 
 // The columns of the statistics' bill statement, in this order.
-enum StatColumn { kTime, kType, kCateId, kUserId, kUserName, kMoney, kExtra, kId };
+enum StatColumn { kTime, kType, kCateId, kUserId, kUserName, kMoney, kExtra };
 
 // A bill with extras: the columns its figures read.
 Bill billOfRow(const StatementRow &row, ExtrasMemo &extras)
@@ -567,7 +612,6 @@ Bill billOfRow(const StatementRow &row, ExtrasMemo &extras)
         return row.kind(column) == StatementRow::Null ? std::nullopt : std::optional<QString>(row.text(column));
     };
     Bill b;
-    b.id = integer(kId);
     b.type = integer(kType);
     b.cateid = integer(kCateId);
     b.userid = text(kUserId);
@@ -592,6 +636,8 @@ TimeRangeStatistics runJob(const StatJob &job)
     const Grain grain(job.plan);
     ExtrasMemo extras;
     QHash<GroupKey, GroupSum> groups;
+    TextTable userIds;
+    TextTable userNames;
     for (const qint64 bookId : job.bookIds) {
         QStringList wheres;
         QVariantList args;
@@ -613,14 +659,14 @@ TimeRangeStatistics runJob(const StatJob &job)
             wheres << QStringLiteral("userid IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
         }
         const QString sql =
-            QStringLiteral("SELECT time, type, cateid, userid, username, money, extra, id FROM user_bill WHERE ")
-            + wheres.join(QStringLiteral(" AND "));
+            QStringLiteral(
+                "SELECT time, type, cateid, userid, username, money, extra FROM user_bill WHERE ") +
+            wheres.join(QStringLiteral(" AND "));
         TableAccess::eachRow(sql, args, [&](const StatementRow &row) {
             const qint64 time = row.integer(kTime);
-            if (row.kind(kExtra) != StatementRow::Null) {
-                const QString text = row.text(kExtra);
+            if (const QByteArrayView extra = row.utf8(kExtra); !extra.isNull()) {
                 // "{}" and "null" are no extras; any other text is read as the lists read it.
-                if (text != QLatin1String("{}") && text != QLatin1String("null")) {
+                if (extra != "{}" && extra != "null") {
                     // A bill with extras; one whose extras cannot be read is left out, as lists do.
                     Bill b;
                     try {
@@ -640,31 +686,31 @@ TimeRangeStatistics runJob(const StatJob &job)
             }
             GroupKey key;
             key.period = grain.indexOf(time);
-            key.type = row.kind(kType) == StatementRow::Null ? 0 : row.integer(kType);
+            // A null type reads as 0, as does a null amount, which adds nothing.
+            key.type = row.integer(kType);
             if (row.kind(kCateId) != StatementRow::Null)
                 key.cateId = row.integer(kCateId);
-            if (row.kind(kUserId) != StatementRow::Null)
-                key.userid = row.text(kUserId);
+            key.userid = userIds.indexOf(row.utf8(kUserId));
             auto it = groups.find(key);
             if (it == groups.end()) {
                 it = groups.insert(key, GroupSum());
-                it->maxTime = it->minTime = time;
+                it->maxTime = it->minTime = it->nameTime = time;
             }
             GroupSum &g = *it;
             g.maxTime = std::max(g.maxTime, time);
             g.minTime = std::min(g.minTime, time);
-            if (row.kind(kMoney) != StatementRow::Null) {
-                const double money = row.real(kMoney);
-                g.all += money;
-                if (money > 0) {
-                    g.positive += money;
-                    ++g.positiveCount;
-                }
+            const double money = row.real(kMoney);
+            g.all += money;
+            if (money > 0) {
+                g.positive += money;
+                ++g.positiveCount;
             }
-            if (row.kind(kUserName) != StatementRow::Null) {
-                const QString name = row.text(kUserName);
-                if (!g.userName || *g.userName < name)
-                    g.userName = name;
+            // The group's name is that of its latest bill, as a member's name is.
+            const int name = userNames.indexOf(row.utf8(kUserName));
+            if (time > g.nameTime ||
+                (time == g.nameTime && userNames.textOf(g.userName) < userNames.textOf(name))) {
+                g.userName = name;
+                g.nameTime = time;
             }
         });
     }
@@ -674,8 +720,8 @@ TimeRangeStatistics runJob(const StatJob &job)
         Unit u;
         u.day = grain.dayOf(key.period);
         u.type = key.type;
-        u.userid = key.userid;
-        u.userName = g.userName;
+        u.userid = userIds.textOf(key.userid);
+        u.userName = userNames.textOf(g.userName);
         u.time = g.maxTime;
         u.minTime = g.minTime;
         u.positive = g.positiveCount;
