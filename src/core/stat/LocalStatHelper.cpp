@@ -399,12 +399,13 @@ Plan planFor(const DateFilter &date, const BookFilter &books)
     return p;
 }
 
-Unit unitOf(const Bill &b)
+// day: the bill's day, or the first of its period where the figures need no finer grain.
+Unit unitOf(const Bill &b, QDate day)
 {
     Unit u;
     u.time = b.time.value_or(0);
     u.minTime = u.time;
-    u.day = date_utils::fromSec(u.time).date();
+    u.day = day;
     u.type = b.type.value_or(-1);
     u.category = b.category ? &*b.category : nullptr;
     u.userid = b.userid;
@@ -439,7 +440,7 @@ TimeRangeStatistics runList(const DateFilter &date, const BookFilter &books, con
     });
     const QList<qint64> asked(parentIds.cbegin(), parentIds.cend());
     engine.knowParents(readParents(asked), asked);
-    each([&](const Bill &b) { engine.add(unitOf(b)); });
+    each([&](const Bill &b) { engine.add(unitOf(b, date_utils::fromSec(b.time.value_or(0)).date())); });
     return engine.finish(plan);
 }
 
@@ -636,6 +637,7 @@ TimeRangeStatistics runJob(const StatJob &job)
     const Grain grain(job.plan);
     ExtrasMemo extras;
     QHash<GroupKey, GroupSum> groups;
+    groups.reserve(1024); // about a year's groups of a busy ledger: growing the table rehashes it
     TextTable userIds;
     TextTable userNames;
     for (const qint64 bookId : job.bookIds) {
@@ -675,7 +677,8 @@ TimeRangeStatistics runJob(const StatJob &job)
                         logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
                         return;
                     }
-                    Unit u = unitOf(b);
+                    // Its day at the grain of the groups: a time conversion per bill costs more.
+                    Unit u = unitOf(b, grain.dayOf(grain.indexOf(time)));
                     if (b.cateid.value_or(0) != 0) {
                         cateIds << *b.cateid;
                         u.cateId = b.cateid;
