@@ -325,20 +325,21 @@ private slots:
         QCOMPARE(days[3]->count.value(), 1);
     }
 
-    // A member renamed between bills shows the name on their latest bill, whichever way the
-    // bills come: summed from the database, or listed newest or oldest first.
+    // A member renamed between bills shows the name on their latest bill that has one,
+    // whichever way the bills come: summed from the database, or listed newest or oldest first.
     void renamedMemberGoesByTheLatestName()
     {
         storeLedger({{31, 3, 0, 10, 1, nullptr, kShared, "u2", "旧名"},
                      {32, 9, 0, 10, 6, fee(1), kShared, "u2", "旧名"},
                      {33, 20, 0, 10, 1, nullptr, kShared, "u2", "新名", 1, 5, 18},
-                     {34, 20, 0, 10, 1, nullptr, kShared, "u2", "旧名", 1, 5, 8}});
+                     {34, 20, 0, 10, 1, nullptr, kShared, "u2", "旧名", 1, 5, 8},
+                     {35, 20, 0, 10, 1, nullptr, kShared, "u2", "", 1, 5, 20}});
         DateFilter d;
         d.setMonthFilter(2024, 5, false);
         const auto books = bothBooks();
         QCOMPARE(findMember(statOf(d, *books), QStringLiteral("u2"))->name.value(), QStringLiteral("新名"));
         QList<Bill> bills = BillDao().listByTime(QStringLiteral("u1"), *books, d, books->getBookConfig());
-        QCOMPARE(bills.size(), 4);
+        QCOMPARE(bills.size(), 5);
         for (int turn = 0; turn < 2; ++turn) {
             const TimeRangeStatistics s = LocalStatHelper().processStatNow(d, *books, bills);
             QCOMPARE(findMember(s, QStringLiteral("u2"))->name.value(), QStringLiteral("新名"));

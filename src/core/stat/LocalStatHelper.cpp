@@ -347,11 +347,11 @@ private:
         if (!name && m_loggedIn && *u.userid == *m_loggedIn)
             name = m_loggedInName;
         m->userid = u.userid;
-        // A member renamed between bills goes by the name on their latest bill, whatever the
-        // order the bills come in.
+        // A member renamed between bills goes by the name on their latest bill that has one,
+        // whatever the order the bills come in.
         const auto named = m_memberNameTimes.find(*u.userid);
-        if (named == m_memberNameTimes.end() || u.time > named->second ||
-            (u.time == named->second && m->name < name)) {
+        if (name && (named == m_memberNameTimes.end() || u.time > named->second ||
+                     (u.time == named->second && m->name < name))) {
             m_memberNameTimes[*u.userid] = u.time;
             m->name = name;
         }
@@ -697,7 +697,7 @@ TimeRangeStatistics runJob(const StatJob &job)
             auto it = groups.find(key);
             if (it == groups.end()) {
                 it = groups.insert(key, GroupSum());
-                it->maxTime = it->minTime = it->nameTime = time;
+                it->maxTime = it->minTime = time;
             }
             GroupSum &g = *it;
             g.maxTime = std::max(g.maxTime, time);
@@ -708,10 +708,11 @@ TimeRangeStatistics runJob(const StatJob &job)
                 g.positive += money;
                 ++g.positiveCount;
             }
-            // The group's name is that of its latest bill, as a member's name is.
+            // The group's name is that of its latest bill with a name, as a member's name is.
             const int name = userNames.indexOf(row.utf8(kUserName));
-            if (time > g.nameTime ||
-                (time == g.nameTime && userNames.textOf(g.userName) < userNames.textOf(name))) {
+            if (name >= 0 &&
+                (g.userName < 0 || time > g.nameTime ||
+                 (time == g.nameTime && *userNames.textOf(g.userName) < *userNames.textOf(name)))) {
                 g.userName = name;
                 g.nameTime = time;
             }
