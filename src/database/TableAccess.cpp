@@ -376,8 +376,7 @@ double StatementRow::real(int i) const
 
 QString StatementRow::text(int i) const
 {
-    const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, i));
-    return QString::fromUtf8(data, sqlite3_column_bytes(m_stmt, i));
+    return QString::fromUtf8(utf8(i));
 }
 
 QByteArrayView StatementRow::utf8(int i) const

@@ -35,6 +35,14 @@
 
 namespace {
 
+// A member renamed between bills goes by the name on their latest bill that has one, whatever
+// the order the bills come in: whether the name on a bill at `time` replaces the one held from a
+// bill at `heldTime` (none held: null). On a tie, the greater name.
+bool replacesName(qint64 time, const QString &name, qint64 heldTime, const QString *held)
+{
+    return !held || time > heldTime || (time == heldTime && *held < name);
+}
+
 bool isSpendType(qint64 t) { return t == 0 || t == 10; }
 bool isIncomeType(qint64 t) { return t == 1 || t == 11; }
 
@@ -235,7 +243,7 @@ public:
         s.incatebills = output(m_incomeCates, m_incomeSubs);
         std::vector<std::shared_ptr<MemberStat>> members;
         for (auto &entry : m_members)
-            members.push_back(entry.second);
+            members.push_back(entry.second.stat);
         s.memberdata = std::move(members);
         return s;
     }
@@ -340,19 +348,16 @@ private:
     {
         if (!u.userid)
             return;
-        auto &m = m_members[*u.userid];
-        if (!m)
-            m = std::make_shared<MemberStat>();
+        Member &member = m_members[*u.userid];
+        if (!member.stat)
+            member.stat = std::make_shared<MemberStat>();
+        const std::shared_ptr<MemberStat> &m = member.stat;
         std::optional<QString> name = u.userName;
         if (!name && m_loggedIn && *u.userid == *m_loggedIn)
             name = m_loggedInName;
         m->userid = u.userid;
-        // A member renamed between bills goes by the name on their latest bill that has one,
-        // whatever the order the bills come in.
-        const auto named = m_memberNameTimes.find(*u.userid);
-        if (name && (named == m_memberNameTimes.end() || u.time > named->second ||
-                     (u.time == named->second && m->name < name))) {
-            m_memberNameTimes[*u.userid] = u.time;
+        if (name && replacesName(u.time, *name, member.nameTime, m->name ? &*m->name : nullptr)) {
+            member.nameTime = u.time;
             m->name = name;
         }
         m->addSpend(spend);
@@ -374,8 +379,11 @@ private:
     qint64 m_spendCount = 0, m_incomeCount = 0;
     CateMap m_spendCates, m_incomeCates;
     SubCateMap m_spendSubs, m_incomeSubs;
-    std::map<QString, std::shared_ptr<MemberStat>> m_members;
-    std::map<QString, qint64> m_memberNameTimes; // the time of the bill each member's name is from
+    struct Member {
+        std::shared_ptr<MemberStat> stat;
+        qint64 nameTime = 0; // the time of the bill the name is from
+    };
+    std::map<QString, Member> m_members;
     std::map<QDate, RowAcc> m_days;
     std::map<int, RowAcc> m_months;
     QHash<qint64, std::optional<Category>> m_parents;
@@ -515,21 +523,24 @@ public:
     {
         if (utf8.isNull())
             return -1;
-        if (m_last >= 0 && m_bytes[size_t(m_last)] == utf8)
-            return m_last;
-        const std::string_view key(utf8.data(), size_t(utf8.size()));
-        auto it = m_index.find(key);
+        const std::string_view bytes(utf8.data(), size_t(utf8.size()));
+        if (m_last && m_last->first == bytes)
+            return m_last->second;
+        auto it = m_index.find(bytes);
         if (it == m_index.end()) {
-            m_bytes.emplace_back(key);
             m_texts.push_back(QString::fromUtf8(utf8));
-            it = m_index.emplace(m_bytes.back(), int(m_texts.size()) - 1).first;
+            it = m_index.emplace(bytes, int(m_texts.size()) - 1).first;
         }
-        return m_last = it->second;
+        m_last = &*it; // the table's entries stay where they are as it grows
+        return it->second;
     }
 
+    // Null for -1.
+    const QString *text(int index) const { return index < 0 ? nullptr : &m_texts[size_t(index)]; }
     std::optional<QString> textOf(int index) const
     {
-        return index < 0 ? std::nullopt : std::optional<QString>(m_texts[size_t(index)]);
+        const QString *t = text(index);
+        return t ? std::optional<QString>(*t) : std::nullopt;
     }
 
 private:
@@ -537,10 +548,9 @@ private:
         using is_transparent = void;
         size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
     };
-    std::deque<std::string> m_bytes; // does not move what it holds: the index's keys view it
     std::vector<QString> m_texts;
-    std::unordered_map<std::string_view, int, Hash, std::equal_to<>> m_index;
-    int m_last = -1;
+    std::unordered_map<std::string, int, Hash, std::equal_to<>> m_index;
+    const std::pair<const std::string, int> *m_last = nullptr;
 };
 
 // Plain bills of one period, type, category and member: summed as they are read.
@@ -708,11 +718,10 @@ TimeRangeStatistics runJob(const StatJob &job)
                 g.positive += money;
                 ++g.positiveCount;
             }
-            // The group's name is that of its latest bill with a name, as a member's name is.
+            // The group's name is chosen as a member's name is.
             const int name = userNames.indexOf(row.utf8(kUserName));
             if (name >= 0 &&
-                (g.userName < 0 || time > g.nameTime ||
-                 (time == g.nameTime && *userNames.textOf(g.userName) < *userNames.textOf(name)))) {
+                replacesName(time, *userNames.text(name), g.nameTime, userNames.text(g.userName))) {
                 g.userName = name;
                 g.nameTime = time;
             }
