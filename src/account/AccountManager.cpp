@@ -75,7 +75,7 @@ QCoro::Task<std::optional<User>> AccountManager::_restore()
         token = stored.value;
         _tokenUnreadable = stored.failed;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("Account init error:") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("Account init error:") + QString::fromUtf8(e.what()));
     }
     co_return std::optional<User>(user); // a copy: co_return of an lvalue moves from it
 }

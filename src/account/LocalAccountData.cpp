@@ -20,12 +20,12 @@ bool run(QSqlDatabase &db, const QString &sql, const QString &uid)
 {
     QSqlQuery q(db);
     if (!q.prepare(sql)) {
-        logger::d(QStringLiteral("erase account prepare: ") + q.lastError().text());
+        logger::w(QStringLiteral("erase account prepare: ") + q.lastError().text());
         return false;
     }
     q.addBindValue(uid);
     if (!q.exec()) {
-        logger::d(QStringLiteral("erase account: ") + q.lastError().text());
+        logger::w(QStringLiteral("erase account: ") + q.lastError().text());
         return false;
     }
     return true;
@@ -58,7 +58,7 @@ bool erase(const QString &uid)
         if (!ok)
             db.rollback();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("erase account: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("erase account: ") + QString::fromUtf8(e.what()));
         ok = false;
     }
     KV::removeKeysWithPrefix(uid + QLatin1Char('_'));

@@ -23,7 +23,7 @@ QCoro::Task<> LoginTokenRefresher::startRefreshToken()
         try {
             co_await am.readTokenAgain();
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("token read error: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("token read error: ") + QString::fromUtf8(e.what()));
         }
     }
     bool success = hasToken();

@@ -36,7 +36,7 @@ QCoro::Task<std::optional<Book>> BookManager::init()
             found = Book::newDefaultBook();
         currentBook = found;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("账本加载错误 Account init error:") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("账本加载错误 Account init error:") + QString::fromUtf8(e.what()));
         if (!currentBook)
             currentBook = Book::newDefaultBook();
     }

@@ -12,7 +12,7 @@ auto guarded(const char *area, const char *what, Fn fn, decltype(fn()) fallback)
     try {
         return fn();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("%1: %2 failed: %3")
+        logger::w(QStringLiteral("%1: %2 failed: %3")
                       .arg(QLatin1String(area), QLatin1String(what), QString::fromUtf8(e.what())));
         return fallback;
     }

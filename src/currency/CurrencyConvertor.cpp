@@ -21,7 +21,7 @@ std::optional<Currency> readRow(const QString &code)
     try {
         return CurrencyDao().findById(QVariant(code));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("currency row of %1 unreadable: %2").arg(code, QString::fromUtf8(e.what())));
+        logger::w(QStringLiteral("currency row of %1 unreadable: %2").arg(code, QString::fromUtf8(e.what())));
         return std::nullopt;
     }
 }

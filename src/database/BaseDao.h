@@ -54,7 +54,7 @@ std::optional<T> readRow(const DbRow &row, const char *what)
         else
             return asOptional<T>(T::fromJson(row));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("%1 row rejected: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
+        logger::w(QStringLiteral("%1 row rejected: %2").arg(QLatin1String(what), QString::fromUtf8(e.what())));
         return std::nullopt;
     }
 }

@@ -105,7 +105,7 @@ std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
     try {
         return Bill::fromJson(row);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
@@ -259,7 +259,7 @@ void BillDao::clear(const QString &userId, const DateFilter &dateFilter, const B
         try {
             deleteAll(wheres, args, false);
         } catch (const DbError &e) {
-            logger::d(QStringLiteral("clear failed: ") + e.message());
+            logger::w(QStringLiteral("clear failed: ") + e.message());
         }
     }
 }
@@ -460,7 +460,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
             auto it = sent.constFind(id);
             const std::optional<Bill> now = parseFromDB(*row);
             if (it == sent.constEnd() || !now || now->toDbJson() != *it) {
-                logger::d(QStringLiteral("bill %1 was not sent as it is now; it stays pending").arg(id));
+                logger::w(QStringLiteral("bill %1 was not sent as it is now; it stays pending").arg(id));
                 return;
             }
         }
@@ -701,7 +701,7 @@ public:
                 return;
             put(m_bills, std::move(b));
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
         }
     }
 

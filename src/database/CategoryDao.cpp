@@ -9,7 +9,7 @@ std::optional<Category> CategoryDao::parseFromDB(const DbRow &row) const
     try {
         return Category::fromJson(row);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category row rejected: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("category row rejected: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }
@@ -39,7 +39,7 @@ QList<Category> CategoryDao::getListByType(const QString &userId, qint64 bookId,
             if (it != parentIndex.constEnd())
                 parents[*it].addSubCategory(*c);
         } else {
-            logger::d(QStringLiteral("==============WRONG CATEGORY:") + QString::fromStdString(row.dump()));
+            logger::w(QStringLiteral("==============WRONG CATEGORY:") + QString::fromStdString(row.dump()));
         }
     }
     return parents;

@@ -5,7 +5,7 @@ std::optional<CategoryIcon> CategoryIconDao::parseFromDB(const DbRow &row) const
     try {
         return CategoryIcon::fromJson(row);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category icon row rejected: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("category icon row rejected: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
     }
 }

@@ -44,7 +44,7 @@ void makePrivate(const QString &folder, const QString &path)
 {
     const auto ownerDir = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
     if (!QFile::setPermissions(folder, ownerDir))
-        logger::d(QStringLiteral("数据目录权限无法设置: ") + folder);
+        logger::w(QStringLiteral("数据目录权限无法设置: ") + folder);
     if (QFileInfo::exists(path))
         return;
     QFile file(path);
@@ -61,7 +61,7 @@ void tightenFile(const QString &path)
         & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
            | QFileDevice::WriteUser | QFileDevice::ExeUser);
     if (own != now && !QFile::setPermissions(path, own))
-        logger::d(QStringLiteral("数据库文件权限无法设置: ") + path);
+        logger::w(QStringLiteral("数据库文件权限无法设置: ") + path);
 }
 
 } // namespace
@@ -142,7 +142,7 @@ QSqlDatabase DBProvider::initDB()
         // would otherwise fetch their pages from the file again on every call.
         QSqlQuery pragma(database);
         if (!pragma.exec(QStringLiteral("PRAGMA cache_size = -16384")))
-            logger::d(QStringLiteral("database page cache not enlarged: ") + pragma.lastError().text());
+            logger::w(QStringLiteral("database page cache not enlarged: ") + pragma.lastError().text());
     }
 
     qint64 version = 0;
@@ -202,7 +202,7 @@ bool DBProvider::_execute_sql(QSqlDatabase &database, const QString &sql, QStrin
     if (q.exec(sql))
         return true;
     const QString text = q.lastError().databaseText().isEmpty() ? q.lastError().text() : q.lastError().databaseText();
-    logger::d(QStringLiteral("SQL error: ") + text);
+    logger::w(QStringLiteral("SQL error: ") + text);
     if (error)
         *error = text;
     return false;
@@ -231,7 +231,7 @@ void DBProvider::ensureIndexes(QSqlDatabase &database)
     for (const QString &sql : db_schema::indexStatements()) {
         QSqlQuery q(database);
         if (!q.exec(sql))
-            logger::d(QStringLiteral("index not created: ") + q.lastError().text());
+            logger::w(QStringLiteral("index not created: ") + q.lastError().text());
     }
 }
 

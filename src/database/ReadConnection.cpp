@@ -27,7 +27,7 @@ ReadConnectionScope::ReadConnectionScope(bool writable)
                                       : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=2000"));
         m_open = db.open();
         if (!m_open)
-            logger::d(QStringLiteral("read connection failed: ") + db.lastError().text());
+            logger::w(QStringLiteral("read connection failed: ") + db.lastError().text());
     }
     if (m_open)
         t_connection = m_name;

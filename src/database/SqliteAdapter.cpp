@@ -14,7 +14,7 @@ void SqliteAdapter::initDB()
     // platform service to fall back to, so all that is left is to make sure it is there.
     g_ready = QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
     if (!g_ready)
-        logger::d(QStringLiteral("SQLite driver QSQLITE is missing"));
+        logger::w(QStringLiteral("SQLite driver QSQLITE is missing"));
 }
 
 bool SqliteAdapter::isReady() { return g_ready; }

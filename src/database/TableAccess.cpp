@@ -600,7 +600,7 @@ Savepoint::~Savepoint()
         return;
     QSqlQuery q(connection());
     if (!q.exec(QStringLiteral("ROLLBACK TO ") + m_name) || !q.exec(QStringLiteral("RELEASE ") + m_name))
-        logger::d(QStringLiteral("savepoint rollback failed: ") + q.lastError().text());
+        logger::w(QStringLiteral("savepoint rollback failed: ") + q.lastError().text());
     --g_savepoints;
 }
 

@@ -115,7 +115,7 @@ void KeychainSecretStore::_switchToFallback()
     static bool said = false;
     if (!said) {
         said = true;
-        logger::d(QStringLiteral("keyring not available: the session token is kept in the preferences file"));
+        logger::w(QStringLiteral("keyring not available: the session token is kept in the preferences file"));
     }
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<SecretRead> KeychainSecretStore::readEntry(const QString &key)
     SecretRead left = co_await _fallback.readEntry(key);
     if (left.value)
         co_return left;
-    logger::d(QStringLiteral("keyring read failed: ") + job.errorString());
+    logger::w(QStringLiteral("keyring read failed: ") + job.errorString());
     co_return SecretRead{std::nullopt, true};
 }
 
@@ -171,7 +171,7 @@ QCoro::Task<bool> KeychainSecretStore::write(const QString &key, const QString &
     }
     // The keyring is there but refused (locked, its prompt dismissed, an error): the secret is not
     // written in clear instead; the caller keeps it for this run.
-    logger::d(QStringLiteral("keyring write failed: ") + job.errorString());
+    logger::w(QStringLiteral("keyring write failed: ") + job.errorString());
     co_return false;
 }
 
@@ -194,7 +194,7 @@ QCoro::Task<bool> KeychainSecretStore::remove(const QString &key)
     }
     // The keyring is there but refused: it stays in use, and a copy in the preferences file goes
     // all the same.
-    logger::d(QStringLiteral("keyring remove failed: ") + job.errorString());
+    logger::w(QStringLiteral("keyring remove failed: ") + job.errorString());
     co_await _fallback.remove(key);
     co_return false;
 }

@@ -24,30 +24,30 @@ QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optio
     try {
         const text_file::Result file = co_await text_file::get(QUrl(*address));
         if (!file.text) {
-            logger::d(QStringLiteral("checkUpgrade: version file not read (%1)").arg(file.error));
+            logger::w(QStringLiteral("checkUpgrade: version file not read (%1)").arg(file.error));
             co_return std::nullopt;
         }
         const QString text = *file.text;
         const auto json = nlohmann::ordered_json::parse(text.toStdString());
         if (!json.is_object()) {
-            logger::d(QStringLiteral("checkUpgrade: version file is not a JSON object"));
+            logger::w(QStringLiteral("checkUpgrade: version file is not a JSON object"));
             co_return std::nullopt;
         }
         const std::optional<UpgradeVersionInfo> info = UpgradeVersionInfo::fromJson(json);
         if (!info) {
-            logger::d(QStringLiteral("checkUpgrade: version file lacks a required key"));
+            logger::w(QStringLiteral("checkUpgrade: version file lacks a required key"));
             co_return std::nullopt;
         }
         // A file that points the download button anywhere but an https page offers nothing.
         if (!UpgradeKit::isSafeDownloadUrl(info->downloadUrl)) {
-            logger::d(QStringLiteral("checkUpgrade: download address is not https"));
+            logger::w(QStringLiteral("checkUpgrade: download address is not https"));
             co_return std::nullopt;
         }
         const PackageInfo package = co_await PackageUtils::getPackageInfoCompat();
         bool ok = false;
         const qint64 current = package.buildNumber.toLongLong(&ok, 10);
         if (!ok) {
-            logger::d(QStringLiteral("checkUpgrade: build number is not a number"));
+            logger::w(QStringLiteral("checkUpgrade: build number is not a number"));
             co_return std::nullopt;
         }
         if (!UpgradeKit::shouldOffer(*info, current))
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optio
         UpgradeKit::recordTime();
         co_return UpgradeVersionInfo(*info);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("checkUpgrade failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("checkUpgrade failed: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -74,7 +74,7 @@ void UpgradeVersionDialog::download()
     closeOverlayOf(this); // deletes this later; nothing below touches members
     // The address comes from a downloaded file: only an https page is handed to the browser.
     if (!UpgradeKit::isSafeDownloadUrl(url)) {
-        logger::d(QStringLiteral("upgrade: download address refused (not https)"));
+        logger::w(QStringLiteral("upgrade: download address refused (not https)"));
         return;
     }
     functions::openUrl(url);

@@ -18,7 +18,7 @@ void showDatePicker(QObject *context, const QDateTime &initial, DatePicked onCon
     if (datePicker())
         datePicker()(context, initial, std::move(onConfirm));
     else
-        logger::d(QStringLiteral("date picker: no dialog installed"));
+        logger::w(QStringLiteral("date picker: no dialog installed"));
 }
 
 } // namespace seams

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 #include "core/kv/KV.h"
 #include "platform/SecretStore.h"
+#include "common/StderrCapture.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -14,23 +15,6 @@ class TestSecretStore : public QObject {
     Q_OBJECT
 private:
     const QString key = QStringLiteral("u_actok_test_%1").arg(QCoreApplication::applicationPid());
-
-    // Runs the action with stderr going to a file; returns what was written there.
-    static QByteArray captureStderr(const std::function<void()> &action)
-    {
-        QTemporaryFile file;
-        if (!file.open())
-            return {};
-        std::fflush(stderr);
-        const int saved = dup(fileno(stderr));
-        dup2(file.handle(), fileno(stderr));
-        action();
-        std::fflush(stderr);
-        dup2(saved, fileno(stderr));
-        close(saved);
-        file.seek(0);
-        return file.readAll();
-    }
 
 private slots:
     void initTestCase()
@@ -46,7 +30,7 @@ private slots:
     // preferences file, and the reason is said once on stderr.
     void tokenSurvivesARestartWithoutKeyring()
     {
-        QByteArray said = captureStderr([this] {
+        QByteArray said = test_stderr::capture([this] {
             KeychainSecretStore first;
             QVERIFY(QCoro::waitFor(first.write(key, QStringLiteral("tok-9"))));
             QVERIFY(QCoro::waitFor(first.write(key, QStringLiteral("tok-10"))));
@@ -60,7 +44,7 @@ private slots:
         QVERIFY(prefs.open(QIODevice::ReadOnly));
         QVERIFY(prefs.readAll().contains("tok-10"));
 
-        said += captureStderr([this] {
+        said += test_stderr::capture([this] {
             KeychainSecretStore afterRestart;
             QCOMPARE(QCoro::waitFor(afterRestart.read(key)), std::optional<QString>(QStringLiteral("tok-10")));
             QVERIFY(QCoro::waitFor(afterRestart.remove(key)));

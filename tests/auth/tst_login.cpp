@@ -34,6 +34,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QScopeGuard>
 #include <QTemporaryFile>
 #include <unistd.h>
@@ -580,6 +581,9 @@ private slots:
 
     void debugOutputCarriesNoSecrets()
     {
+        // Every trace on, so the check reads all the program can print.
+        QLoggingCategory::setFilterRules(QStringLiteral("kelora.trace.debug=true"));
+        const auto rules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
         QTemporaryFile capture;
         QVERIFY(capture.open());
         std::fflush(stderr);

@@ -16,9 +16,9 @@ void startDetached(QCoro::Task<T> &&task, const char *what = "task")
         try {
             co_await std::move(t);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("%1 failed: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
+            logger::w(QStringLiteral("%1 failed: %2").arg(QLatin1String(name), QString::fromUtf8(e.what())));
         } catch (...) {
-            logger::d(QStringLiteral("%1 failed").arg(QLatin1String(name)));
+            logger::w(QStringLiteral("%1 failed").arg(QLatin1String(name)));
         }
     }(std::move(task), what);
 }
@@ -31,7 +31,7 @@ QCoro::Task<T> awaitLogged(QCoro::Task<T> task, std::type_identity_t<T> fallback
     try {
         co_return co_await std::move(task);
     } catch (const std::exception &e) {
-        logger::d(context + QString::fromUtf8(e.what()));
+        logger::w(context + QString::fromUtf8(e.what()));
     }
     co_return fallback;
 }
@@ -43,7 +43,7 @@ QCoro::Task<> awaitLogged(QCoro::Task<T> task, QString context)
     try {
         co_await std::move(task);
     } catch (const std::exception &e) {
-        logger::d(context + QString::fromUtf8(e.what()));
+        logger::w(context + QString::fromUtf8(e.what()));
     }
 }
 

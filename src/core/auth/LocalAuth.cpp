@@ -170,7 +170,7 @@ QCoro::Task<int> showBioAuth(ToastPosition position)
         const bool passed = co_await biometrics::authenticate(S::bio_verify_tips());
         co_return passed ? 1 : -1;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("bio auth error: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("bio auth error: ") + QString::fromUtf8(e.what()));
         toastAt(QStringLiteral("Auth error."), position);
         co_return -1;
     }

@@ -248,7 +248,7 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followL
             else if (bill.hasRefunded())
                 _handleDeleteRefundByDeleteSource(bill, out);
         } catch (const DbError &e) {
-            logger::d(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
+            logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
         }
         break;
     case bill_type::kTransfer:

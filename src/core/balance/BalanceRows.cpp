@@ -20,7 +20,7 @@ nlohmann::ordered_json parseObjectColumn(const nlohmann::ordered_json &v, const 
         nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
         if (parsed.is_object())
             return parsed;
-        logger::d(QStringLiteral("balance: unreadable %1 column kept aside").arg(QLatin1String(what)));
+        logger::w(QStringLiteral("balance: unreadable %1 column kept aside").arg(QLatin1String(what)));
     }
     return nlohmann::ordered_json::object();
 }

@@ -91,7 +91,7 @@ bool BudgetEditor::finalAddCategory(const Category &category, double value,
         UserBudgetDao().loadCateBudgetStat(session_hooks::userIdOrEmpty(), BudgetManagePresenterImpl::currentBook(),
                                           filter, *budget);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("budget usage not read: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("budget usage not read: ") + QString::fromUtf8(e.what()));
     }
     if (!set.addBudget(budget))
         return false;

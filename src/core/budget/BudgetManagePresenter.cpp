@@ -60,7 +60,7 @@ Book BudgetManagePresenterImpl::currentBook()
             if (std::optional<Book> b = BookManager::instance().heldOrStored(id))
                 return *b;
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("book read failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("book read failed: ") + QString::fromUtf8(e.what()));
         }
     }
     return Book(id);
@@ -79,7 +79,7 @@ QCoro::Task<> BudgetManagePresenterImpl::load(BudgetManagePresenterImpl self, co
     try {
         local = self.loadDBData(copy.f, book);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("budgets read failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("budgets read failed: ") + QString::fromUtf8(e.what()));
     }
     if (!self.alive())
         co_return;
@@ -142,7 +142,7 @@ QCoro::Task<> BudgetManagePresenterImpl::fromServer(BudgetManagePresenterImpl se
             BillDao().saveMonthBillList(bills, copy.f, book.config);
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -162,7 +162,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
             saved = self.loadDBData(copy.f, book);
             announceSaved();
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
             functions::toast(QStringLiteral("保存失败"));
         }
         if (self.alive())
@@ -191,7 +191,7 @@ QCoro::Task<> BudgetManagePresenterImpl::save(BudgetManagePresenterImpl self, Bu
         UserBudgetDao().saveBudgetList(bookId, copy.f, *r.data);
         saved = self.loadDBData(copy.f, book);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("budgets not stored: ") + QString::fromUtf8(e.what()));
         saved = *r.data;
     }
     announceSaved();

@@ -116,7 +116,7 @@ QString UserApiConfigs::getBaseCurrency()
         // changes (resetCache); a worker never reads them itself.
         const QCoreApplication *app = QCoreApplication::instance();
         if (app && QThread::currentThread() != app->thread()) {
-            logger::d(QStringLiteral("base currency asked off the interface thread before it was read"));
+            logger::w(QStringLiteral("base currency asked off the interface thread before it was read"));
             return kDefaultBaseCurrency;
         }
         c.baseCurrency = getString(QStringLiteral("basecur"), kDefaultBaseCurrency);
@@ -154,7 +154,7 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
         || name == QLatin1String("mcurrency")) {
         int v = 0;
         if (!switchValue(value, v)) {
-            logger::d(QStringLiteral("user config %1: not an integer").arg(name));
+            logger::w(QStringLiteral("user config %1: not an integer").arg(name));
             return false;
         }
         if (name == QLatin1String("moneycolor"))
@@ -167,7 +167,7 @@ bool UserApiConfigs::_save(const QString &name, const json &value)
         }
     } else if (name == QLatin1String("basecur")) {
         if (!value.is_null() && !value.is_string()) {
-            logger::d(QStringLiteral("user config basecur: not a text"));
+            logger::w(QStringLiteral("user config basecur: not a text"));
             return false;
         }
         {

@@ -224,7 +224,7 @@ QCoro::Task<QString> getInstallId()
         logger::d(QStringLiteral("======从 native 获取 installId ") + id);
     } catch (const std::exception &e) {
         // An error answer, or no handler at all: both mean "no id".
-        logger::d(QString::fromUtf8(e.what()));
+        logger::w(QString::fromUtf8(e.what()));
     }
     if (id.isEmpty())
         id = KV::getSysString(QStringLiteral("appcenter_install_id")).value_or(QString());
@@ -300,7 +300,7 @@ QCoro::Task<int> postPending()
             continue;
         logger::d(QStringLiteral("========== AppCenterCrashHandler handle START =========="));
         if (shouldIgnore(report->message)) {
-            logger::d(QStringLiteral("AppCenterCrashHandler ignore error:") + report->message.left(80));
+            logger::w(QStringLiteral("AppCenterCrashHandler ignore error:") + report->message.left(80));
             continue;
         }
         const QString message = filterErrorMsg(report->message);
@@ -320,9 +320,9 @@ QCoro::Task<int> postPending()
         try {
             ok = co_await post(log, installId);
         } catch (const std::exception &e) {
-            logger::d(QString::fromUtf8(e.what()));
+            logger::w(QString::fromUtf8(e.what()));
         }
-        logger::d(ok ? QStringLiteral("AppCenter======== 上传日志成功") : QStringLiteral("AppCenter======== 上传日志失败"));
+        logger::w(ok ? QStringLiteral("AppCenter======== 上传日志成功") : QStringLiteral("AppCenter======== 上传日志失败"));
         if (ok)
             ++sent;
     }

@@ -67,13 +67,13 @@ bool writeText(const QString &path, const std::string &text, quint64 generation)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
+        logger::w(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(text.data(), qint64(text.size()));
     if (!file.commit()) {
-        logger::d(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
+        logger::w(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
     disk().written = generation;
@@ -141,7 +141,7 @@ const json *find(const QString &key)
 {
     Store &s = store();
     if (!s.open) {
-        logger::d(QStringLiteral("preferences: read before the store is open"));
+        logger::w(QStringLiteral("preferences: read before the store is open"));
         return nullptr;
     }
     auto it = s.values.find(keyOf(key));
@@ -154,7 +154,7 @@ bool put(const QString &key, json value)
 {
     Store &s = store();
     if (!s.open) {
-        logger::d(QStringLiteral("preferences: save before the store is open"));
+        logger::w(QStringLiteral("preferences: save before the store is open"));
         return false;
     }
     s.values[keyOf(key)] = std::move(value);
@@ -167,7 +167,7 @@ const json *findTyped(const QString &key, bool (*isWanted)(const json &), const 
 {
     const json *v = find(key);
     if (v && !isWanted(*v)) {
-        logger::d(QStringLiteral("preferences: %1 does not hold %2").arg(key, QLatin1String(wanted)));
+        logger::w(QStringLiteral("preferences: %1 does not hold %2").arg(key, QLatin1String(wanted)));
         return nullptr;
     }
     return v;
@@ -210,7 +210,7 @@ bool KV::init()
     s.path = defaultPath();
     const QString dir = QFileInfo(s.path).absolutePath();
     if (!QDir().mkpath(dir)) {
-        logger::d(QStringLiteral("preferences: cannot create %1").arg(dir));
+        logger::w(QStringLiteral("preferences: cannot create %1").arg(dir));
         return false;
     }
     s.values = json::object();
@@ -219,14 +219,14 @@ bool KV::init()
         // A file that is there but cannot be read is not damaged: starting on defaults would
         // later write over the user's settings.
         if (!file.open(QIODevice::ReadOnly)) {
-            logger::d(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
+            logger::w(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
             return false;
         }
         const QByteArray bytes = file.readAll();
         const bool readOk = file.error() == QFileDevice::NoError;
         file.close();
         if (!readOk) {
-            logger::d(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
+            logger::w(QStringLiteral("preferences: cannot read %1: %2").arg(s.path, file.errorString()));
             return false;
         }
         bool ok = false;
@@ -243,7 +243,7 @@ bool KV::init()
             // aside, every later save would fail: stop instead.
             const QString aside = s.path + QStringLiteral(".damaged-") + QString::number(kclock::nowMs());
             if (!QFile::rename(s.path, aside)) {
-                logger::d(QStringLiteral("preferences: %1 is damaged and cannot be set aside").arg(s.path));
+                logger::w(QStringLiteral("preferences: %1 is damaged and cannot be set aside").arg(s.path));
                 s.values = json::object();
                 return false;
             }

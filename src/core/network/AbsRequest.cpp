@@ -204,7 +204,7 @@ void AbsRequest::_onFormatFailure(const QString &raw) const
         message.truncate(quote);
     // The reader's own words mean nothing to a person: they go to the debug output only.
     toast(QStringLiteral("请求失败，请稍后重试"));
-    logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, message));
+    logger::w(QStringLiteral("请求失败 %1: %2").arg(_url, message));
 }
 
 QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
@@ -311,24 +311,24 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         replyBody.clear();
     if (tooLarge || replyBody.size() > kMaxReplyBytes) {
         toast(QStringLiteral("请求失败: 返回的数据过大"));
-        logger::d(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));
+        logger::w(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));
         co_return failed;
     }
     if (!timedOut.isEmpty()) {
         toast(QStringLiteral("请求失败: 连接超时(type=%1)").arg(timedOut));
-        logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, timedOut));
+        logger::w(QStringLiteral("请求失败 %1: %2").arg(_url, timedOut));
         co_return failed;
     }
     if (!statusAttr.isValid()) {
         toast(QStringLiteral("请求失败，请确保网络连接正常"));
-        logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, reply->errorString()));
+        logger::w(QStringLiteral("请求失败 %1: %2").arg(_url, reply->errorString()));
         co_return failed;
     }
     const int status = statusAttr.toInt();
     if (status < 200 || status > 299) {
         const QString desc = QStringLiteral("Http status error [%1]").arg(status);
         toast(QStringLiteral("请求失败: (type=%1)").arg(desc));
-        logger::d(QStringLiteral("请求失败 %1: %2").arg(_url, desc));
+        logger::w(QStringLiteral("请求失败 %1: %2").arg(_url, desc));
         co_return failed;
     }
     if (replyBody.size() < kReadAsideBytes)
@@ -420,6 +420,6 @@ RawReply AbsRequest::_parseAPIResponse(ParsedBody parsed)
     }
     if (!msg.isEmpty())
         toast(msg);
-    logger::d(QStringLiteral("请求错误 %1: ec=%2").arg(_url).arg(ec));
+    logger::w(QStringLiteral("请求错误 %1: ec=%2").arg(_url).arg(ec));
     return out;
 }

@@ -54,7 +54,7 @@ QCoro::Task<> refresh_client_configs(bool notify)
             }
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("=========config 更新失败 ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("=========config 更新失败 ") + QString::fromUtf8(e.what()));
     }
     if (!installed)
         KV::saveSysBool(QStringLiteral("app_has_installed"), true);

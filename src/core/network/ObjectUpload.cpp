@@ -47,7 +47,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
 {
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
-        logger::d(QStringLiteral("upload: cannot read the file: ") + file->errorString());
+        logger::w(QStringLiteral("upload: cannot read the file: ") + file->errorString());
         co_return std::nullopt;
     }
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
@@ -79,7 +79,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
     co_await qCoro(reply).waitForFinished();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
-        logger::d(QStringLiteral("upload failed: HTTP %1").arg(status));
+        logger::w(QStringLiteral("upload failed: HTTP %1").arg(status));
         co_return std::nullopt;
     }
     try {
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
         if (body.is_object() && body.contains("key") && body["key"].is_string())
             co_return QString::fromStdString(body["key"].get<std::string>());
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("upload reply unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("upload reply unreadable: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

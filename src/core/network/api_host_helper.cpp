@@ -31,7 +31,7 @@ QCoro::Task<> refresh_api_host()
                                                          : hostFileOverride();
         const text_file::Result file = co_await text_file::get(QUrl(url));
         if (!file.text) {
-            logger::d(QStringLiteral("=========Host 读取失败 ") + file.error);
+            logger::w(QStringLiteral("=========Host 读取失败 ") + file.error);
             co_return;
         }
         const QString text = *file.text;
@@ -42,7 +42,7 @@ QCoro::Task<> refresh_api_host()
         if (Configs::updateAPIHost(text))
             functions::recordExpire(kStampKey);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("=========Host 更新失败 ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("=========Host 更新失败 ") + QString::fromUtf8(e.what()));
     }
 }
 

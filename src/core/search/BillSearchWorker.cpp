@@ -169,7 +169,7 @@ void BillSearchWorker::runOnThread(quint64 id, const BillSearchQuery &query)
             }
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("search failed: ") + QString::fromUtf8(e.what()));
         found.clear();
     }
     if (m_closing)

@@ -136,7 +136,7 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
             r = co_await BillAPI().search(*uid, mt, keyword, &date, money ? &*money : nullptr, &types,
                                           &books);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("server search failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("server search failed: ") + QString::fromUtf8(e.what()));
             r = APIResult<QList<Bill>>();
         }
     }
@@ -151,7 +151,7 @@ QCoro::Task<> SearchPresenterImpl::loadFromServer(bool first)
             try {
                 BillDao().saveAll(bills);
             } catch (const std::exception &e) {
-                logger::d(QStringLiteral("search page not stored: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("search page not stored: ") + QString::fromUtf8(e.what()));
             }
         });
     }

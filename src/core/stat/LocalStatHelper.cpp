@@ -337,7 +337,7 @@ private:
             try {
                 found = CategoryDao().findById(id);
             } catch (const DbError &e) {
-                logger::d(QStringLiteral("parent category read failed: ") + e.message());
+                logger::w(QStringLiteral("parent category read failed: ") + e.message());
             }
             it = m_parents.insert(id, found);
         }
@@ -430,7 +430,7 @@ QHash<qint64, Category> readParents(const QList<qint64> &ids)
     try {
         return CategoryDao().findByIds(ids);
     } catch (const DbError &e) {
-        logger::d(QStringLiteral("parent category read failed: ") + e.message());
+        logger::w(QStringLiteral("parent category read failed: ") + e.message());
         return {};
     }
 }
@@ -684,7 +684,7 @@ TimeRangeStatistics runJob(const StatJob &job)
                     try {
                         b = billOfRow(row, extras);
                     } catch (const std::exception &e) {
-                        logger::d(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
+                        logger::w(QStringLiteral("bill row rejected: ") + QString::fromUtf8(e.what()));
                         return;
                     }
                     // Its day at the grain of the groups: a time conversion per bill costs more.

@@ -79,7 +79,7 @@ QCoro::Task<bool> DataSyncer::_runPass()
         co_return co_await _doSync(std::move(set));
     } catch (const std::exception &e) {
         // A database failure ends this pass; the bills stay queued for the next one.
-        logger::d(QStringLiteral("同步失败: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("同步失败: ") + QString::fromUtf8(e.what()));
     }
     co_return false;
 }
@@ -95,7 +95,7 @@ QCoro::Task<SyncSet<Bill>> DataSyncer::loadUnSyncData(const QString &userId)
     try {
         set = co_await awaitFuture(work);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("pending bills not read aside: ") + QString::fromUtf8(e.what()));
     }
     if (!set)
         set = unSyncSetOf(BillDao().listUnSync(userId));

@@ -300,7 +300,7 @@ QCoro::Task<> AccountInfoPage::_rename(QString name)
         u.name = name;
         co_await am.updateInfoOf(uid, u);
     } else {
-        logger::d(QStringLiteral("rename failed: %1").arg(res.ec));
+        logger::w(QStringLiteral("rename failed: %1").arg(res.ec));
         // The page shows the name that is kept, not the refused one.
         if (self && am.user && am.userId() == uid) {
             self->m_shownName = am.user->name.value_or(QString());

@@ -298,7 +298,7 @@ QCoro::Task<void> LoginPage::_gotoLogin()
         co_await login_flow::onLoginSuccess(auth_rules::platformOfAccount(account),
                                             res.json.value_or(nlohmann::ordered_json::object()), account);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("登录出错: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("登录出错: ") + QString::fromUtf8(e.what()));
         if (self)
             _onLoginError();
     }

@@ -190,7 +190,7 @@ QCoro::Task<void> RegisterVerifyPage::_getVerifyCode()
             m_issuedDigest = res.data;
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("getVerifyCode: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("getVerifyCode: ") + QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;

@@ -34,7 +34,7 @@ QCoro::Task<> doDelete(Asset asset, std::function<void()> successCallback)
     try {
         balance::AssetDataHelper().deleteAsset(uid, id);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("local delete of asset failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("local delete of asset failed: ") + QString::fromUtf8(e.what()));
         functions::toast(QStringLiteral("本地删除失败，请刷新后重试"));
     }
     EventBus &bus = EventBus::instance();
@@ -116,7 +116,7 @@ QCoro::Task<bool> AssetHelper::toggleVisible(QWidget *context, Asset asset)
     try {
         AssetDao().insertOrReplace(asset);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset visibility not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset visibility not stored: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
     co_return true;

@@ -57,7 +57,7 @@ LocalState localState(const QString &userId)
         state.rows = storedRows(userId);
         state.known = true;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("accounts not read before asking the server: ") +
+        logger::w(QStringLiteral("accounts not read before asking the server: ") +
                   QString::fromUtf8(e.what()));
         state = LocalState();
     }
@@ -101,7 +101,7 @@ bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const L
         functions::recordExpire(stampKey(status));
         return true;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -152,7 +152,7 @@ void AssetSortPage::loadFromDB()
                                       QList<OrderByCol>{OrderByCol{QStringLiteral("sort"), true},
                                                         OrderByCol{QStringLiteral("createtime"), false}});
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("assets to order not read: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("assets to order not read: ") + QString::fromUtf8(e.what()));
         m_assets = QList<Asset>();
     }
     fill();
@@ -220,7 +220,7 @@ QCoro::Task<> AssetSortPage::_doSave()
     try {
         AssetDao().reOrder(ordered);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset order not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset order not stored: ") + QString::fromUtf8(e.what()));
     }
     if (type == 5)
         EventBus::instance().sendEvent(QStringLiteral("asset.refresh_debt_local"), stype);

@@ -19,7 +19,7 @@ QCoro::Task<> checkBio(QPointer<QWidget> panel, local_auth::ToastPosition failur
     try {
         result = co_await local_auth::showBioAuth();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("biometric kinds failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("biometric kinds failed: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     if (!panel)

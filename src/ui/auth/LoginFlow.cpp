@@ -27,7 +27,7 @@ void saveCategories(const QList<Category> &list)
     try {
         CategoryDao().saveAll(rows);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("登录后保存分类失败: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("登录后保存分类失败: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> loadInitDataOrReason()
         // Without a category no bill can be saved: such a login is not finished.
         const QList<Category> categories = cats.data.value_or(QList<Category>());
         if (categories.isEmpty()) {
-            logger::d(QStringLiteral("首次加载失败: 分类列表为空"));
+            logger::w(QStringLiteral("首次加载失败: 分类列表为空"));
             co_return noCategoriesMessage();
         }
         saveCategories(categories);
@@ -54,7 +54,7 @@ QCoro::Task<std::optional<QString>> loadInitDataOrReason()
         co_await books.loadFromAPI(1);
         co_return std::nullopt;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("首次加载失败: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("首次加载失败: ") + QString::fromUtf8(e.what()));
         co_return undoneMessage();
     }
 }

@@ -34,7 +34,7 @@ QCoro::Task<QList<Bill>> BxPresenterImpl::loadLocalList(bool reimbursed)
     try {
         list = BillDao().loadBaoxiao(session_hooks::userIdOrEmpty(), bookIdNow(), reimbursed);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("baoxiao: local list failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("baoxiao: local list failed: ") + QString::fromUtf8(e.what()));
     }
     if (!list.isEmpty())
         m_cursor = list.last().time.value_or(m_cursor);
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<QList<Bill>>> BxPresenterImpl::_doLoadFromAPI(bool rei
         else
             BillDao().saveAll(withoutPending(list));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("baoxiao: storing a page failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("baoxiao: storing a page failed: ") + QString::fromUtf8(e.what()));
     }
     co_return list;
 }
@@ -156,7 +156,7 @@ QCoro::Task<bool> BxPresenterImpl::doBaoxiao(std::optional<Asset> asset, QList<B
         balance::ReimbursementMovements::reimburse(asset, selection, shares, realMoney,
                                                    dateSec.value_or(kclock::nowSec()));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;
     }
     if (!localOk)
@@ -180,7 +180,7 @@ QCoro::Task<bool> BxPresenterImpl::unDoBaoxiao(QList<Bill> selection)
     try {
         balance::ReimbursementMovements::cancel(selection);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("baoxiao: local write failed: ") + QString::fromUtf8(e.what()));
         localOk = false;
     }
     if (!localOk)

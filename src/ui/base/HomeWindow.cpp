@@ -373,7 +373,7 @@ void gotoPage(QWidget *context, QWidget *page)
 {
     HomeWindow *w = HomeWindow::of(context);
     if (!w) {
-        logger::d(QStringLiteral("gotoPage: no main window"));
+        logger::w(QStringLiteral("gotoPage: no main window"));
         page->deleteLater();
         return;
     }

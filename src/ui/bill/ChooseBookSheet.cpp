@@ -21,7 +21,7 @@ QList<Book> listBooks(const QString &userId, qint64 visible)
         }
         return BookDao().listAll(wheres, args, QList<OrderByCol>{{QStringLiteral("bookid"), true}}, false);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("books unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("books unreadable: ") + QString::fromUtf8(e.what()));
         return {};
     }
 }

@@ -507,7 +507,7 @@ bool SubmitBillState::write(Bill &bill)
     try {
         balance::BillBalanceWriter::save(balance::BillRow(bill.toDbJson()));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("editor: bill not saved: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("editor: bill not saved: ") + QString::fromUtf8(e.what()));
         functions::toastError(editor_texts::saveFailed());
         return false;
     }

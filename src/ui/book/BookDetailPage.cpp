@@ -75,7 +75,7 @@ QCoro::Task<bool> BookMemberPresenterImpl::getMembers(QString userId, qint64 boo
     try {
         BookMemberDao().saveAll(*r.data, bookId);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("members not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("members not stored: ") + QString::fromUtf8(e.what()));
     }
     co_return true;
 }
@@ -466,7 +466,7 @@ QCoro::Task<> BookDetailPage::_toggleVisible()
     try {
         BookDao().insertOrReplace(*m_book);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("visible not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("visible not stored: ") + QString::fromUtf8(e.what()));
         m_book->visible = before;
         functions::toastError(editor_texts::saveFailed());
         if (m_hideSwitch)

@@ -297,7 +297,7 @@ QCoro::Task<> BookListPage::_startCopyBook(Book book)
             try {
                 BookDao().insertOrReplace(*r.data);
             } catch (const std::exception &e) {
-                logger::d(QStringLiteral("copied book not stored: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("copied book not stored: ") + QString::fromUtf8(e.what()));
             }
             if (self) {
                 self->m_rows.append(*r.data);
@@ -305,7 +305,7 @@ QCoro::Task<> BookListPage::_startCopyBook(Book book)
             }
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("copy book failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("copy book failed: ") + QString::fromUtf8(e.what()));
     }
     if (*showing && loading)
         loading->dismiss();

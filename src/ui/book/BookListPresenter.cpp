@@ -93,7 +93,7 @@ QCoro::Task<std::optional<QList<Book>>> BookListPresenterImpl::loadFromAPI(qint6
         _saveList(list, visible);
     } catch (const std::exception &e) {
         // Nothing was replaced: the transaction rolled back and the local rows stay.
-        logger::d(QStringLiteral("books not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("books not stored: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
     _sortBookList(list);
@@ -144,7 +144,7 @@ void BookListPresenterImpl::forgetBook(qint64 bookId)
         BookDao().deleteById(bookId);
         dropPendingBills(bookId);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("gone book %1 kept locally: ").arg(bookId) + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("gone book %1 kept locally: ").arg(bookId) + QString::fromUtf8(e.what()));
     }
 }
 

@@ -107,7 +107,7 @@ QCoro::Task<QList<QString>> ChooseBookCoverSheet::loadFromDB()
                         list << QString::fromStdString(v.get<std::string>());
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("stored covers unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("stored covers unreadable: ") + QString::fromUtf8(e.what()));
     }
     co_return list;
 }
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<QList<QString>>> ChooseBookCoverSheet::loadFromAPI()
         KVDao().insertOrReplace(KeyValue(DBKVKeys::KEY_BOOK_COVERS, QString::fromStdString(arr.dump())));
         functions::recordExpire(kStampKey);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("covers not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("covers not stored: ") + QString::fromUtf8(e.what()));
     }
     co_return *r.data;
 }
@@ -205,7 +205,7 @@ QCoro::Task<QList<BookType>> ChooseBookTypeSheet::loadFromDB()
     try {
         list = BookTypeDao().listAll();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("stored book types unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("stored book types unreadable: ") + QString::fromUtf8(e.what()));
     }
     co_return list;
 }
@@ -228,7 +228,7 @@ QCoro::Task<std::optional<QList<BookType>>> ChooseBookTypeSheet::loadFromAPI()
         sp.release();
         functions::recordExpire(kStampKey);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book types not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("book types not stored: ") + QString::fromUtf8(e.what()));
     }
     co_return *r.data;
 }

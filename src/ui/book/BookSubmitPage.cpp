@@ -313,7 +313,7 @@ void BookSubmitPage::_startChooseImage()
 {
     std::optional<QStringList> picked = file_pickers::chooseImages(this);
     if (!picked) {
-        logger::d(QStringLiteral("picture picker failed"));
+        logger::w(QStringLiteral("picture picker failed"));
         permission_helper::onNoImagePermission(this);
         return;
     }
@@ -353,7 +353,7 @@ QCoro::Task<> BookSubmitPage::_processImage(QString path)
                         logger::d(QStringLiteral("===========上传进度 ") + QString::number(f));
                     });
                 if (!stored)
-                    logger::d(QStringLiteral("发生错误: upload failed"));
+                    logger::w(QStringLiteral("发生错误: upload failed"));
                 if (self && stored) {
                     const QString url = Book::buildCoverImageUrl(*stored);
                     // The picture goes into the cache under its address, so nothing downloads it again.
@@ -365,7 +365,7 @@ QCoro::Task<> BookSubmitPage::_processImage(QString path)
             QFile::remove(cropped);
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book cover failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("book cover failed: ") + QString::fromUtf8(e.what()));
     }
     if (!*dismissed && loading)
         loading->dismiss();
@@ -426,7 +426,7 @@ QCoro::Task<> BookSubmitPage::_save()
     try {
         BookDao().insertOrReplace(saved);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("saved book not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("saved book not stored: ") + QString::fromUtf8(e.what()));
     }
     EventBus &bus = EventBus::instance();
     bus.sendEvent(events::kBookRefreshLocal, QVariantList{QVariant(saved.visible.value_or(1))});

@@ -201,7 +201,7 @@ QCoro::Task<> ClearBookPage::_startClear()
         balance::AssetDataHelper::clearBookRange(uid, bookId, start, end);
     } catch (const std::exception &e) {
         // Nothing local went: the page stays for another try, which the server answers alike.
-        logger::d(QStringLiteral("local bills not cleared: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("local bills not cleared: ") + QString::fromUtf8(e.what()));
         functions::toastError(localClearFailed());
         co_return;
     }

@@ -229,7 +229,7 @@ QCoro::Task<> JoinBookPage::_join()
     try {
         BookDao().insertOrReplace(*r.data);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("joined book not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("joined book not stored: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(events::kBookRefreshLocal);
     if (!self)

@@ -82,7 +82,7 @@ QCoro::Task<> CalendarHubPresenterImpl::loadMonthData(bool force, int year, int 
                 co_await _loadFromAPI(year, month, day);
         }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("calendar load of %1-%2 failed: %3").arg(year).arg(month).arg(QString::fromUtf8(e.what())));
+        logger::w(QStringLiteral("calendar load of %1-%2 failed: %3").arg(year).arg(month).arg(QString::fromUtf8(e.what())));
     }
     // Whatever happened, the spinner that this load started stops.
     if (auto *v = view())

@@ -19,7 +19,7 @@ QCoro::Task<QList<CategoryIcon>> CategoryIconPresenter::refresh()
     try {
         CategoryIconDao().saveNewList(icons);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category icons not cached: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("category icons not cached: ") + QString::fromUtf8(e.what()));
     }
     co_return icons;
 }

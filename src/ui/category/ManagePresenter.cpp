@@ -138,7 +138,7 @@ QCoro::Task<QPair<QList<Category>, QList<Category>>> ManagePresenter::refresh(st
                 stored[t] = loadList(bookId, t);
     } catch (const std::exception &e) {
         // The stored lists stay as they were; the pages keep showing them.
-        logger::d(QStringLiteral("categories of the server not stored: ") + errorText(e));
+        logger::w(QStringLiteral("categories of the server not stored: ") + errorText(e));
     }
     const qint64 book = bookId.value_or(-1);
     if (type == -1 || type == 0)
@@ -163,7 +163,7 @@ QCoro::Task<bool> ManagePresenter::reOrder(QList<Category> &list, qint64 type, b
         if (!sent.isEmpty())
             saveList(sent, type, replaceAll);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("new category order not stored: ") + errorText(e));
+        logger::w(QStringLiteral("new category order not stored: ") + errorText(e));
         co_return false;
     }
     EventBus::instance().sendEvent(QStringLiteral("category.reorder"), type);
@@ -183,7 +183,7 @@ bool ManagePresenter::storeChanged(const std::optional<Category> &returned, qint
         if (!CategoryDao().insertOrReplace(c))
             return false;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("changed category not stored: ") + errorText(e));
+        logger::w(QStringLiteral("changed category not stored: ") + errorText(e));
         return false;
     }
     EventBus::instance().sendEvent(QStringLiteral("category.update"), c.type.value_or(type));
@@ -218,7 +218,7 @@ QCoro::Task<ManagePresenter::MultipleResult> ManagePresenter::submitMultiple(std
         try {
             CategoryDao().saveAll(ownedList(*r.data));
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("new categories not stored: ") + errorText(e));
+            logger::w(QStringLiteral("new categories not stored: ") + errorText(e));
             co_return out;
         }
     }
@@ -253,7 +253,7 @@ QCoro::Task<std::optional<qint64>> ManagePresenter::deleteCheck(qint64 cateId)
     try {
         co_return *r.data + BillDao().countPendingByCategory(cateId);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("pending bills of the category not counted: ") + errorText(e));
+        logger::w(QStringLiteral("pending bills of the category not counted: ") + errorText(e));
         co_return std::nullopt;
     }
 }
@@ -275,7 +275,7 @@ QCoro::Task<bool> ManagePresenter::deleteCategory(qint64 cateId, qint64 newCateI
     } catch (const std::exception &e) {
         // The server has deleted it: deleting again would fail there, so the deletion stands and
         // the user learns that this device is behind until the next refresh.
-        logger::d(QStringLiteral("deleted category not removed locally: ") + errorText(e));
+        logger::w(QStringLiteral("deleted category not removed locally: ") + errorText(e));
         functions::toastError(local_write_texts::serverDoneLocalFailed());
     }
     EventBus::instance().sendEvent(QStringLiteral("category.delete"), QVariantList{cateId, type});

@@ -211,7 +211,7 @@ QCoro::Task<> CurrencyManagePage::search(QString keyword)
     try {
         rows = CurrencyDao().search(keyword);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("currency search failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("currency search failed: ") + QString::fromUtf8(e.what()));
     }
     if (m_lastKeyword == keyword)
         onSearch(rows);

@@ -131,7 +131,7 @@ QCoro::Task<> InstallmentDetailPage::doDelete()
         // The bills already booked stay in the bill table.
         InstallmentDao().deleteById(QVariant(planId));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("installment row delete failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("installment row delete failed: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(QStringLiteral("install_refresh_loc"));
     if (self)

@@ -736,11 +736,11 @@ void followAcceptedPlan(const std::optional<InstallmentSubmitBean> &answer)
             InstallmentDao().insertOrReplace(*answer->install);
             stored = true;
         } else {
-            logger::d(QStringLiteral("installment saved without the plan in the answer"));
+            logger::w(QStringLiteral("installment saved without the plan in the answer"));
         }
         plan_store::storeDueBills(answer ? answer->bills : std::nullopt);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("installment store failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("installment store failed: ") + QString::fromUtf8(e.what()));
     }
     // Missing here, the plan would stay off the list until its stamp ran out.
     if (!stored)

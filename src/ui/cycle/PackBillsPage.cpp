@@ -44,7 +44,7 @@ QCoro::Task<> PackBillsPresenter::refreshBillList(bool onlyLocal)
         try {
             local = BillDao().listByPackId(uid, m_packId);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("pack bills read failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("pack bills read failed: ") + QString::fromUtf8(e.what()));
         }
         m_view(local);
         if (onlyLocal)
@@ -86,7 +86,7 @@ QCoro::Task<> PackBillsPresenter::_loadFromAPI()
         BillDao().saveAll(*r.data);
         functions::recordExpire(_refreshKey(m_packId));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("pack bills store failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("pack bills store failed: ") + QString::fromUtf8(e.what()));
     }
 }
 

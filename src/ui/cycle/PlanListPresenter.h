@@ -58,7 +58,7 @@ public:
         try {
             return m_hooks.listLocal(home_hooks::userId(), m_sort);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("plan list read failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("plan list read failed: ") + QString::fromUtf8(e.what()));
             return {};
         }
     }
@@ -82,7 +82,7 @@ public:
         try {
             m_hooks.replaceLocal(uid, *r.data);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("plan list store failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("plan list store failed: ") + QString::fromUtf8(e.what()));
         }
         m_view(*r.data);
     }

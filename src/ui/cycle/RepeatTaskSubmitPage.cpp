@@ -118,7 +118,7 @@ QCoro::Task<> RepeatTaskSubmitPage::_loadInitData()
         if (isTransfer(billType) && d.targetid.value_or(0) > 0)
             toAsset = AssetDao().findById(*d.targetid);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("repeat task rows: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("repeat task rows: ") + QString::fromUtf8(e.what()));
     }
     refresh();
 }
@@ -658,11 +658,11 @@ void followAcceptedTask(const std::optional<RepeatTask> &task, const std::option
             RepeatTaskDao().insertOrReplace(*task);
             stored = true;
         } else {
-            logger::d(QStringLiteral("repeat task saved without the task in the answer"));
+            logger::w(QStringLiteral("repeat task saved without the task in the answer"));
         }
         plan_store::storeDueBills(bills);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("repeat task store failed: ") + QString::fromUtf8(e.what()));
     }
     // Missing here, the task would stay off the list until its stamp ran out.
     if (!stored)
@@ -771,7 +771,7 @@ QCoro::Task<> RepeatTaskSubmitPage::_doDelete()
     try {
         RepeatTaskDao().deleteById(QVariant(taskId));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("repeat task delete failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("repeat task delete failed: ") + QString::fromUtf8(e.what()));
     }
     EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
     if (self)

@@ -108,7 +108,7 @@ ExportPage::ExportPage(QWidget *parent)
         try {
             m_severalBooks = BookDao().totalCount(session_hooks::userIdOrEmpty(), -1) > 1;
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("book count failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("book count failed: ") + QString::fromUtf8(e.what()));
         }
         m_loaded = true;
         rebuild();
@@ -449,7 +449,7 @@ QCoro::Task<std::optional<QString>> ExportPage::saveData(QList<Bill> bills)
         if (co_await exporter->startExport(std::move(bills)))
             co_return path;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("export write failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("export write failed: ") + QString::fromUtf8(e.what()));
     }
     co_return std::nullopt;
 }

@@ -56,7 +56,7 @@ void loadMissingBudgets(MonthBillList &list)
         list.budgets = UserBudgetDao().listByDateFilter(home_hooks::userId(), BudgetManagePresenterImpl::currentBook(),
                                                         month, &bills);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("budgets not read: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("budgets not read: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -67,7 +67,7 @@ std::optional<Book> currentBook()
         if (auto b = BookManager::instance().heldOrStored(*id))
             return b;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("read current book failed: %1").arg(QString::fromUtf8(e.what())));
+        logger::w(QStringLiteral("read current book failed: %1").arg(QString::fromUtf8(e.what())));
     }
     // The local default book has no row of its own.
     if (*id == -1)
@@ -133,7 +133,7 @@ bool deleteBill(const Bill &bill)
         balance::AssetDataHelper::deleteBill(balance::BillRow(bill.toDbJson()));
         return true;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("delete bill failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("delete bill failed: ") + QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -232,7 +232,7 @@ QCoro::Task<> FileUploadProcessor::runSingleTask(std::shared_ptr<AbsFileUploader
     if (readFailed) {
         // A picture that cannot be prepared fails at once, rather than waiting for ever; one
         // that is refused says why. Nothing of it is uploaded, and its tile shows it failed.
-        logger::d(QStringLiteral("picture preparation failed"));
+        logger::w(QStringLiteral("picture preparation failed"));
         if (refused)
             seams::showToast(*refused, true);
         item->status = FileItem::STATUS_FAILED;

@@ -250,7 +250,7 @@ void ImageCropPage::save()
         }
     }
     if (!result) {
-        logger::d(QStringLiteral("crop failed"));
+        logger::w(QStringLiteral("crop failed"));
         seams::showToast(QStringLiteral("图片裁剪失败，请重试"), true);
     }
     finish(result);

@@ -237,11 +237,11 @@ QCoro::Task<std::optional<QString>> ImageFileProcess::preProcessFile(const FileI
     if (prepared.readFailed)
         throw ImageReadError("picture cannot be read");
     if (prepared.refused) {
-        logger::d(QStringLiteral("picture refused: ") + *prepared.refused);
+        logger::w(QStringLiteral("picture refused: ") + *prepared.refused);
         throw ImageRefused(prepared.refused->toStdString());
     }
     if (!prepared.path) {
-        logger::d(QStringLiteral("=========图片压缩失败 ") + path);
+        logger::w(QStringLiteral("=========图片压缩失败 ") + path);
         co_return std::nullopt;
     }
     logger::d(QStringLiteral("============预处理图片完成 = %1 ms %2").arg(timer.elapsed()).arg(*prepared.path));

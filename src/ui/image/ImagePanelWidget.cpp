@@ -325,7 +325,7 @@ void ImagePanelWidget::processImage(const QStringList &files)
         rebuild();
         emit imagesChanged();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("taking pictures in failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("taking pictures in failed: ") + QString::fromUtf8(e.what()));
     }
     if (loading)
         loading->dismiss();

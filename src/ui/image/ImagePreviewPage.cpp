@@ -308,7 +308,7 @@ QCoro::Task<> ImagePreviewPage::saveImage()
     if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
         seams::showToast(QStringLiteral("图片已保存！"));
     } else {
-        logger::d(QStringLiteral("picture save failed"));
+        logger::w(QStringLiteral("picture save failed"));
         seams::showToast(QStringLiteral("图片保存失败"), true);
     }
 }

@@ -116,7 +116,7 @@ QCoro::Task<> ImportList::_onDelete(ImportPack pack)
     try {
         BillDao().deleteImportList(uid, packId);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("local import bills not deleted: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("local import bills not deleted: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));

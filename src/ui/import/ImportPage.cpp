@@ -199,7 +199,7 @@ void ImportPage::_chooseFile()
     try {
         path = filePicker() ? filePicker()(this) : pickWithDialog(this);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("file picker failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("file picker failed: ") + QString::fromUtf8(e.what()));
         functions::toast(QStringLiteral("文件选择失败"));
         return;
     }
@@ -236,7 +236,7 @@ void ImportPage::_loadBook()
     try {
         m_bookCount = BookDao().totalCount(session_hooks::userIdOrEmpty(), -1);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book count failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("book count failed: ") + QString::fromUtf8(e.what()));
         m_bookCount = 0;
     }
 }
@@ -247,7 +247,7 @@ void ImportPage::_loadBindAccount(qint64 subtype)
     try {
         assets = AssetDao().listBySType(session_hooks::userIdOrEmpty(), subtype);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("accounts unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("accounts unreadable: ") + QString::fromUtf8(e.what()));
     }
     QStringList names;
     for (const Asset &a : assets)
@@ -339,7 +339,7 @@ QCoro::Task<> ImportPage::_uploadFile(Run run)
         }
         co_await _waitImportResult(*stored, run);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("import failed: ") + QString::fromUtf8(e.what()));
         if (!self)
             co_return;
         functions::toast(QStringLiteral("Upload Error: ") + QString::fromUtf8(e.what()));
@@ -361,7 +361,7 @@ QCoro::Task<> ImportPage::_waitImportResult(QString key, Run run)
                 throw std::runtime_error("no integer code");
             inner = j["code"].get<qint64>();
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("repeat check: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("repeat check: ") + QString::fromUtf8(e.what()));
         }
         if (inner != 8001)
             return false;

@@ -215,7 +215,7 @@ QCoro::Task<> ImportPreviewPage::sendAnswer(bool confirm)
             try {
                 CategoryDao().saveAll(res.data->cates);
             } catch (const std::exception &e) {
-                logger::d(QStringLiteral("import categories not stored: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("import categories not stored: ") + QString::fromUtf8(e.what()));
             }
         }
         if (confirm) {

@@ -444,7 +444,7 @@ QCoro::Task<> RefundSubmitPage::save()
         stored = balance::RefundMovements::store(sourceId, bills, oldRefund,
                                                  account ? account->assetId.value_or(-1) : -1, currency, amount);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("refund: local write failed: ") + QString::fromUtf8(e.what()));
     }
     if (stored && stored->deletedHere) {
         logger::d(QStringLiteral("refund: deleted here meanwhile; the refund goes with it"));

@@ -42,9 +42,9 @@ QCoro::Task<bool> QQGroupHandler::joinQQGroup(QWidget *)
         co_await host_channel::invokeMethod(QStringLiteral("openUrlSchema"), args);
         co_return true;
     } catch (const host_channel::PlatformError &e) {
-        logger::d(QStringLiteral("OpenUrlScheme Failed:") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("OpenUrlScheme Failed:") + QString::fromUtf8(e.what()));
     } catch (const host_channel::MissingHandler &e) {
-        logger::d(QStringLiteral("OpenUrlScheme Failed:") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("OpenUrlScheme Failed:") + QString::fromUtf8(e.what()));
     }
     co_return false;
 }

@@ -38,10 +38,10 @@ int run(QApplication &app)
     try {
         return app.exec();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("uncaught: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("uncaught: ") + QString::fromUtf8(e.what()));
         crash_writer::writeReport(QStringLiteral("Uncaught exception: ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        logger::d(QStringLiteral("uncaught error"));
+        logger::w(QStringLiteral("uncaught error"));
         crash_writer::writeReport(QStringLiteral("Uncaught exception"));
     }
     return 1;

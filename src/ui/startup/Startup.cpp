@@ -92,7 +92,7 @@ void installSeams()
         const QUrl u(url, QUrl::StrictMode);
         const QString scheme = u.scheme().toLower();
         if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || u.host().isEmpty()) {
-            logger::d(QStringLiteral("openUrl refused: not a web address"));
+            logger::w(QStringLiteral("openUrl refused: not a web address"));
             return;
         }
         QDesktopServices::openUrl(u);
@@ -174,7 +174,7 @@ bool holdInstanceLock()
         if (lock->error() == QLockFile::LockFailedError)
             return false;
         // The lock cannot be made at all (a read-only folder): nothing to guard against here.
-        logger::d(QStringLiteral("instance lock not available: %1").arg(path));
+        logger::w(QStringLiteral("instance lock not available: %1").arg(path));
         return true;
     }
     g_instanceLock = std::move(lock);
@@ -246,7 +246,7 @@ struct BootState {
 
 void reportFailure(const QString &failure)
 {
-    logger::d(QStringLiteral("start-up failed: ") + failure);
+    logger::w(QStringLiteral("start-up failed: ") + failure);
     if (g_failureReporter)
         g_failureReporter(failure);
     else

@@ -406,7 +406,7 @@ QList<BookMember> BillStatFilterList::_loadMemberList() const
                     offered << m;
                 }
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("book members unreadable: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("book members unreadable: ") + QString::fromUtf8(e.what()));
     }
     return offered;
 }

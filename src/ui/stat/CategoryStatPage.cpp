@@ -226,7 +226,7 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
     try {
         local = BillDao().listByCategory(uid, m_category.bookId.value_or(-1), cateId, date, std::nullopt, true);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category bills failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("category bills failed: ") + QString::fromUtf8(e.what()));
     }
     // A later load (another range) has started: this one's answers are dropped.
     if (!self || generation != m_generation)
@@ -263,7 +263,7 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
     try {
         BillDao().saveAll(*res.data);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("category bills cache failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("category bills cache failed: ") + QString::fromUtf8(e.what()));
     }
     pass.reset();
     functions::recordExpire(key);

@@ -22,14 +22,14 @@ void install()
             try {
                 category = Category::fromJson(Json::parse(json.toStdString()));
             } catch (const std::exception &e) {
-                logger::d(QStringLiteral("category argument unreadable: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("category argument unreadable: ") + QString::fromUtf8(e.what()));
             }
         }
         if (!category) {
             try {
                 category = CategoryDao().findById(args.value(QStringLiteral("cateid")).toLongLong());
             } catch (const std::exception &e) {
-                logger::d(QStringLiteral("category read failed: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("category read failed: ") + QString::fromUtf8(e.what()));
             }
         }
         if (!category)

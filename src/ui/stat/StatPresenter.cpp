@@ -96,7 +96,7 @@ QCoro::Task<std::optional<TimeRangeStatistics>> StatPresenterImpl::_loadFromDB(c
         TimeRangeStatistics s = co_await LocalStatHelper().stat(filters);
         co_return s;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("local statistics failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("local statistics failed: ") + QString::fromUtf8(e.what()));
         co_return std::nullopt;
     }
 }
@@ -180,7 +180,7 @@ QCoro::Task<> StatPresenterImpl::storeReply(const TimeRangeStatistics &reply, co
     try {
         co_await awaitFuture(work);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("statistics cache update failed: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -206,7 +206,7 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
         const QList<const BaseFilter *> filters{&date, &books, &members};
         res = co_await StatAPI().full(uid, filters, range, UserApiConfigs::getBaseCurrency());
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("statistics request failed: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("statistics request failed: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
     if (!self || !res.isSuccess() || !res.data)

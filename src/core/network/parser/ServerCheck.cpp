@@ -108,7 +108,7 @@ bool accept(Category &category)
 {
     const QString problem = categoryProblem(category);
     if (!problem.isEmpty()) {
-        logger::d(QStringLiteral("server category skipped: ") + problem);
+        logger::w(QStringLiteral("server category skipped: ") + problem);
         return false;
     }
     if (category.subList) {

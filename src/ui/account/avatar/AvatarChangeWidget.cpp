@@ -152,7 +152,7 @@ QCoro::Task<> AvatarChangeWidget::uploadCropped(QString path)
         const std::optional<QString> stored = co_await object_upload::uploadFile(path, *key, *token.data);
         if (!stored) {
             // The avatar stays; the cropped file stays where the crop page left it.
-            logger::d(QStringLiteral("avatar upload failed"));
+            logger::w(QStringLiteral("avatar upload failed"));
             co_return;
         }
         QFile::remove(path);
@@ -163,7 +163,7 @@ QCoro::Task<> AvatarChangeWidget::uploadCropped(QString path)
         if (self->m_o.onChanged)
             self->m_o.onChanged(*self->m_current);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("avatar upload: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("avatar upload: ") + QString::fromUtf8(e.what()));
     }
 }
 

@@ -34,7 +34,7 @@ void startSync()
 
 void reportStoreFailure(const std::exception &e)
 {
-    logger::d(QStringLiteral("debt movement not saved: ") + QString::fromUtf8(e.what()));
+    logger::w(QStringLiteral("debt movement not saved: ") + QString::fromUtf8(e.what()));
     functions::toast(QStringLiteral("保存失败，请重试"));
 }
 
@@ -127,7 +127,7 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
         scope.release();
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));
     }
     return list;
 }

@@ -57,7 +57,7 @@ QList<Bill> answeredBills(const QString &uid, const QList<Bill> &bills)
     try {
         return BillDao().withoutDeletedHere(uid, bills);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills: pending deletions not read: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset bills: pending deletions not read: ") + QString::fromUtf8(e.what()));
         return bills;
     }
 }
@@ -72,7 +72,7 @@ QList<BillPtr> readAssetBills(const QString &uid, qint64 assetId, int limit,
     } catch (const BillDao::ReadStopped &) {
         throw;
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset bills not read: ") + QString::fromUtf8(e.what()));
         return {};
     }
 }
@@ -553,7 +553,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     try {
         BillDao().saveAll(server);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
     }
     pass.reset();
     functions::recordExpire(refreshTimeKey());

@@ -260,7 +260,7 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
         try {
             list = AssetDao().listAllAssets(uid, true);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("asset list not read: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("asset list not read: ") + QString::fromUtf8(e.what()));
         }
         logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
         storedEmpty = list.isEmpty();

@@ -127,7 +127,7 @@ QCoro::Task<std::optional<QList<AssetTypeWrapper>>> ChooseAssetTypeSheet::loadFr
         dao.deleteAll();
         dao.saveAll(*r.data);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("asset types not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("asset types not stored: ") + QString::fromUtf8(e.what()));
     }
     co_return *r.data;
 }
@@ -285,7 +285,7 @@ QCoro::Task<std::optional<QList<std::optional<Bank>>>> ChooseBankSheet::loadFrom
         dao.deleteAll();
         dao.saveAll(*r.data);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("banks not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("banks not stored: ") + QString::fromUtf8(e.what()));
     }
     if (self)
         self->m_all = *r.data;

@@ -626,7 +626,7 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
         if (w.bindBill)
             bus.sendEvent(QStringLiteral("bill.add"), QVariant::fromValue(*w.bindBill));
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("saved asset not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("saved asset not stored: ") + QString::fromUtf8(e.what()));
     }
     bus.sendEvent(QStringLiteral("asset.submit"), QVariant::fromValue(*w.asset));
     if (self)

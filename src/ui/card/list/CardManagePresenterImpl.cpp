@@ -90,7 +90,7 @@ QCoro::Task<> CardManagePresenterImpl::_doRefresh(bool force)
         try {
             local = CardDao().listAll(QStringList{"userid"}, {uid}, QList<OrderByCol>{{"sort", true}, {"createtime", false}});
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("cards not read: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("cards not read: ") + QString::fromUtf8(e.what()));
         }
         _onGetList(local, false);
     }
@@ -122,7 +122,7 @@ void CardManagePresenterImpl::_saveList(const QString &uid, const QList<Card> &c
         scope.release();
         functions::recordExpire(refreshKey());
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("cards not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("cards not stored: ") + QString::fromUtf8(e.what()));
     }
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<> CardManagePresenterImpl::deleteCard(Card card)
     try {
         CardDao().deleteById(id);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("card row not deleted: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("card row not deleted: ") + QString::fromUtf8(e.what()));
     }
     const auto other = [id](const Card &c) { return c.id.value_or(-1) == id; };
     allCards.removeIf(other);
@@ -168,7 +168,7 @@ QCoro::Task<bool> CardManagePresenterImpl::saveOrders()
     try {
         CardDao().reOrder(shownCards);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("card order not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("card order not stored: ") + QString::fromUtf8(e.what()));
     }
     for (qsizetype i = 0; i < shownCards.size(); ++i)
         shownCards[i].sort = qint64(i);

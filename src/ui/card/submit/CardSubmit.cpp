@@ -68,7 +68,7 @@ QCoro::Task<> SubmitCardPresenterImpl::send(ViewRef view, Card card)
         CardDao dao;
         written = stored ? dao.update(*r.data) : dao.insert(*r.data);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("card not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("card not stored: ") + QString::fromUtf8(e.what()));
     }
     if (written)
         EventBus::instance().sendEvent(QStringLiteral("card.submit"));

@@ -84,7 +84,7 @@ bool deleteConfirmed(QWidget *context, Bill bill)
         logger::d(QStringLiteral("========更新账单状态结束 %1").arg(bill.status.value_or(-1)));
         home_hooks::startSync();
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("delete bill failed: %1").arg(QString::fromUtf8(e.what())));
+        logger::w(QStringLiteral("delete bill failed: %1").arg(QString::fromUtf8(e.what())));
         ok = false;
     }
     if (!dismissed && loading)

@@ -320,7 +320,7 @@ void BillPreviewSheet::addLinkedSections()
             if (srcId > 0)
                 src = dao.findById(srcId, true);
         } catch (const std::exception &e) {
-            logger::d(QString::fromUtf8(e.what()));
+            logger::w(QString::fromUtf8(e.what()));
         }
         if (src) {
             m_sourceBill = src;
@@ -341,7 +341,7 @@ void BillPreviewSheet::addLinkedSections()
                 if (auto b = dao.findById(id, true))
                     found << *b;
         } catch (const std::exception &e) {
-            logger::d(QString::fromUtf8(e.what()));
+            logger::w(QString::fromUtf8(e.what()));
             failed = true;
         }
         if (failed) {

@@ -138,7 +138,7 @@ NetImageLoader::State NetImageLoader::request(const QUrl &url, bool retryFailed)
         // Refused without touching the network or the disk; reported once, never retried.
         if (!m_failedAt.contains(key)) {
             m_failedAt.insert(key, monotonic::nowMs());
-            logger::d(QStringLiteral("netimage: not an http(s) address, refused"));
+            logger::w(QStringLiteral("netimage: not an http(s) address, refused"));
         }
         return State::Failed;
     }
@@ -199,7 +199,7 @@ void NetImageLoader::onReplyFinished(QNetworkReply *reply, const QUrl &url)
         m_bytes.insert(keyOf(url), new QByteArray(bytes), qMax<qsizetype>(1, bytes.size() / 1024));
         storeOnDisk(url, bytes);
     } else {
-        logger::d(QStringLiteral("netimage: load failed, http %1").arg(status));
+        logger::w(QStringLiteral("netimage: load failed, http %1").arg(status));
         // Status 0 is no answer at all (no connection, time-out), not an HTTP error.
         if (status > 0 && (status < 200 || status >= 300)) {
             const QString reason =
@@ -235,7 +235,7 @@ void NetImageLoader::storeOnDisk(const QUrl &url, const QByteArray &bytes)
         return;
     QSaveFile f(cacheFileOf(url));
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        logger::d(QStringLiteral("netimage: cache write failed"));
+        logger::w(QStringLiteral("netimage: cache write failed"));
 }
 
 void NetImageLoader::finish(const QUrl &url, bool ok, const QString &httpError)

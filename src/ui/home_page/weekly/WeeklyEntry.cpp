@@ -258,7 +258,7 @@ void WeeklyEntryDataHolder::finish(int generation, int entry, const Read &read)
         m_data.reset();
         m_error = *read.error;
         m_state = Failed;
-        logger::d(QStringLiteral("weekly card load failed: %1").arg(m_error));
+        logger::w(QStringLiteral("weekly card load failed: %1").arg(m_error));
     } else {
         auto data = std::make_shared<WeeklyEntryData>();
         data->refresh(entry, read.bills);

@@ -157,7 +157,7 @@ private:
         } catch (const std::exception &e) {
             if (!current())
                 co_return;
-            logger::d(QStringLiteral("list sheet load failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("list sheet load failed: ") + QString::fromUtf8(e.what()));
             failLoad();
         } catch (...) {
             if (!current())

@@ -136,7 +136,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
         try {
             out.list = readMonth(withBudget, userId, book, year, month);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("month read failed: ") + QString::fromUtf8(e.what()));
             return {};
         }
         try {
@@ -144,7 +144,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
                 out.made = make(*out.list);
         } catch (const std::exception &e) {
             // The view makes it itself then.
-            logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
         }
         return out;
     });
@@ -153,7 +153,7 @@ QCoro::Task<> RangeBillListPresenterImpl::loadFromDBOffThread(bool withBudget, i
     try {
         read = co_await awaitFuture(work);
     } catch (const std::exception &e) {
-        logger::d(QStringLiteral("month not read aside: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("month not read aside: ") + QString::fromUtf8(e.what()));
         co_return;
     }
     // Another list reached the view, or another read started, while this one was read: this
@@ -269,7 +269,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
                     made = make(*list);
             } catch (const std::exception &e) {
                 // The view makes it itself then.
-                logger::d(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
+                logger::w(QStringLiteral("month rows not made ahead: ") + QString::fromUtf8(e.what()));
             }
             return made;
         });
@@ -279,7 +279,7 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
     } catch (const std::exception &e) {
         // Nothing stored: the view stops waiting and keeps what it shows.
         pass.reset();
-        logger::d(QStringLiteral("month list not stored: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("month list not stored: ") + QString::fromUtf8(e.what()));
         if (auto *v = viewFor(year, month))
             v->onGetData(nullptr, false);
         co_return;
