@@ -387,22 +387,30 @@ private slots:
 
     // No price is stored (the table is empty until the price list is had once): totals in the base
     // currency show at once, also while the list is asked and when it fails; a total that needs a
-    // price says it waits, then shows it, or says that it could not be converted.
+    // price says it waits, then shows it, or says that it could not be converted: the list
+    // failed, or its price cannot convert. Then the net figure says so too, instead of a sum
+    // without the foreign money.
     void totalsWithoutStoredPrices_data()
     {
         QTest::addColumn<bool>("foreign");    // a counted US dollar account among the cards
         QTest::addColumn<bool>("listFails");
+        QTest::addColumn<double>("usdPrice"); // in the list the server sends
         QTest::addColumn<QString>("total");
-        QTest::newRow("base currency, no price list") << false << true << "¥0.00";
-        QTest::newRow("base currency, price list") << false << false << "¥0.00";
-        QTest::newRow("foreign, price list comes") << true << false << "¥710.00";
-        QTest::newRow("foreign, price list fails") << true << true << S::currency_convert_failed();
+        const QString failed = S::currency_convert_failed();
+        QTest::newRow("base currency, no price list") << false << true << 7.1 << "¥0.00";
+        QTest::newRow("base currency, price list") << false << false << 7.1 << "¥0.00";
+        QTest::newRow("foreign, price list comes") << true << false << 7.1 << "¥710.00";
+        QTest::newRow("foreign, price list fails") << true << true << 7.1 << failed;
+        QTest::newRow("foreign, price of 0") << true << false << 0.0 << failed;
+        QTest::newRow("foreign, negative price") << true << false << -7.1 << failed;
     }
     void totalsWithoutStoredPrices()
     {
         QFETCH(bool, foreign);
         QFETCH(bool, listFails);
+        QFETCH(double, usdPrice);
         QFETCH(QString, total);
+        const bool notConverted = total == S::currency_convert_failed();
         server->assets = json::array();
         for (qint64 id : {41, 42}) {
             json card = AssetHandlers::asset(id, "信用卡", -132, "u1", 2, 21);
@@ -418,12 +426,12 @@ private slots:
         TableAccess::rawExec(QStringLiteral("DELETE FROM currency3"), {});
         bool release = false;
         CurrencyManagePresenterImpl::setFetcherForTest(
-            [&release, listFails]() -> QCoro::Task<std::optional<QList<Currency>>> {
+            [&release, listFails, usdPrice]() -> QCoro::Task<std::optional<QList<Currency>>> {
                 for (int i = 0; i < 500 && !release; ++i)
                     co_await QCoro::sleepFor(std::chrono::milliseconds(10));
                 if (listFails)
                     co_return std::nullopt;
-                co_return QList<Currency>{price("CNY", 1), price("USD", 7.1)};
+                co_return QList<Currency>{price("CNY", 1), price("USD", usdPrice)};
             });
         auto restore = qScopeGuard([&release] {
             release = true;
@@ -442,9 +450,9 @@ private slots:
         release = true;
         QTRY_VERIFY(!CurrencyConvertor::isConverting());
         QTRY_COMPARE(shown().at(1), total);
-        QCOMPARE(shown().at(2), foreign && listFails ? total : debt);
-        // The net figure counts what has a price.
-        const QString net = foreign && !listFails ? QStringLiteral("¥446.00") : debt;
+        QCOMPARE(shown().at(2), notConverted ? total : debt);
+        // The net figure counts what has a price, and is not given without the foreign money.
+        const QString net = notConverted ? total : foreign ? QStringLiteral("¥446.00") : debt;
         QCOMPARE(shown().at(0), net);
         if (const QString dir = testenv::screenshotDir(); !dir.isEmpty() && foreign && listFails)
             QVERIFY(shots::save(window(), dir, QStringLiteral("asset_list_not_converted_400"), 100));

@@ -860,6 +860,32 @@ private slots:
         QCOMPARE(QString::fromStdString(rows.front()["remark"].get<std::string>()), remark);
     }
 
+    // A paste past the remark's bound is cut there, never inside a character, and the person is
+    // told; a paste that fits says nothing.
+    void pastedRemarkPastTheBoundIsCutWithAMessage_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("kept");
+        const int max = SubmitBillPage::kRemarkMaxLength;
+        QTest::newRow("fits") << QString(max, QLatin1Char('a')) << max;
+        QTest::newRow("ten over") << QString(max + 10, QLatin1Char('b')) << max;
+        QTest::newRow("emoji across the bound")
+            << QString(max - 1, QLatin1Char('c')) + QStringLiteral("😀tail") << max - 1;
+    }
+    void pastedRemarkPastTheBoundIsCutWithAMessage()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(int, kept);
+        SubmitBillPage *page = openEditor();
+        page->remarkField()->setFocus();
+        recorder().toasts.clear();
+        page->remarkField()->insertPlainText(pasted);
+        QCOMPARE(page->remarkField()->text(), pasted.left(kept));
+        QCOMPARE(page->state().remark(), pasted.left(kept));
+        const bool cut = kept < pasted.size();
+        QCOMPARE(recorder().toasts, cut ? QStringList{SubmitBillPage::remarkCutMessage()} : QStringList());
+    }
+
     void validationToasts_data()
     {
         QTest::addColumn<int>("initType");

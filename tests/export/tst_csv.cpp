@@ -6,7 +6,10 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 Bill billOf(const char *json) { return *Bill::fromJson(Json::parse(json)); }
@@ -66,6 +69,20 @@ private slots:
 
     // The currency code comes with the bill (another member's in a shared book): a code that
     // would start a formula is guarded like the other free-text cells.
+    // The file is its owner's alone, whatever the umask would give.
+    void exportIsForItsOwnerAlone()
+    {
+        const mode_t before = ::umask(022);
+        auto restore = qScopeGuard([before] { ::umask(before); });
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out.csv"));
+        auto exporter = ExportFactory::getExporter(path, QStringLiteral("CNY"));
+        QVERIFY(QCoro::waitFor(exporter->startExport(fixtureBills())));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 07777), 0600);
+    }
+
     void currencyCellIsGuarded()
     {
         const CsvExporter e(QString(), QStringLiteral("CNY"));
@@ -170,6 +187,22 @@ private slots:
         QTest::newRow("formula tab") << "\tx" << true << QByteArray("'\tx");
         QTest::newRow("number column") << "-5.0" << false << QByteArray("-5.0");
         QTest::newRow("unicode") << "咖啡" << true << QByteArray("咖啡");
+        // Blanks before a formula character, and the fullwidth forms a spreadsheet reads alike.
+        QTest::newRow("blank before =") << " =1+1" << true << QByteArray("' =1+1");
+        QTest::newRow("blanks before -") << "  -2" << true << QByteArray("'  -2");
+        QTest::newRow("ideographic blank before @") << "\u3000@x" << true << QByteArray("'\u3000@x");
+        QTest::newRow("fullwidth =") << "＝1+1" << true << QByteArray("'＝1+1");
+        QTest::newRow("fullwidth +") << "＋1" << true << QByteArray("'＋1");
+        QTest::newRow("fullwidth -") << "－1" << true << QByteArray("'－1");
+        QTest::newRow("fullwidth @") << "＠x" << true << QByteArray("'＠x");
+        QTest::newRow("blank before fullwidth =") << " ＝1" << true << QByteArray("' ＝1");
+        QTest::newRow("fullwidth in a number column") << "＝1" << false << QByteArray("＝1");
+        // Control characters from the server are dropped; tab and line breaks stay.
+        QTest::newRow("NUL and ESC") << QStringLiteral("a\0b\x1b[31mc") << true << QByteArray("ab[31mc");
+        QTest::newRow("DEL and C1") << QStringLiteral("a\x7f\u0085b\u009bc") << true << QByteArray("abc");
+        QTest::newRow("control before =") << QStringLiteral("\x01\x02=1") << true << QByteArray("'=1");
+        QTest::newRow("control in a number column") << QStringLiteral("1\x07") << false << QByteArray("1");
+        QTest::newRow("tab inside") << "a\tb" << true << QByteArray("a\tb");
     }
     void cells()
     {

@@ -21,8 +21,12 @@
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray encoded(const QImage &img, const char *format)
@@ -40,12 +44,77 @@ QImage picture(int w, int h, QColor c = QColor(0x37, 0x92, 0xFA))
     img.fill(c);
     return img;
 }
+int modeOf(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
+}
 QByteArray formatOf(const QByteArray &bytes)
 {
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
     return QImageReader(&buf).format();
+}
+// Noise, so that every part of a compressed file carries picture data.
+QImage noise(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    QRandomGenerator g(64);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, g.generate() | 0xFF000000u);
+    return img;
+}
+// A small baseline JPEG whose frame header claims w x h pixels.
+QByteArray jpegClaiming(int w, int h)
+{
+    QByteArray b = encoded(picture(16, 16), "jpeg");
+    const qsizetype sof = b.indexOf("\xFF\xC0");
+    Q_ASSERT(sof > 0);
+    b[sof + 5] = char(h >> 8);
+    b[sof + 6] = char(h & 0xFF);
+    b[sof + 7] = char(w >> 8);
+    b[sof + 8] = char(w & 0xFF);
+    return b;
+}
+// An SVG that draws another local picture, named by its absolute path.
+QByteArray svgNaming(const QString &otherPicture)
+{
+    return "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='64' "
+           "height='64'><image x='0' y='0' width='64' height='64' xlink:href='"
+        + QFile::encodeName(otherPicture) + "'/></svg>";
+}
+QByteArray bytesOf(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+// The blocks of a 1 x 1 two-frame GIF animation (black, then white), written by hand.
+QByteArray gifHead()
+{
+    return "GIF89a" + bytesOf({1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF});
+}
+QByteArray gifLoop() { return bytesOf({0x21, 0xFF, 11}) + "NETSCAPE2.0" + bytesOf({3, 1, 0, 0, 0}); }
+QByteArray gifFrame(int lzw)
+{
+    return bytesOf({0x21, 0xF9, 4, 4, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, lzw, 1, 0});
+}
+QByteArray gifAnimation() { return gifHead() + gifLoop() + gifFrame(0x44) + gifFrame(0x4C) + bytesOf({0x3B}); }
+// The same animation with a comment, another application's block and bytes after its end.
+QByteArray gifWithExtras()
+{
+    return gifHead() + gifLoop() + bytesOf({0x21, 0xFE, 5}) + "hello" + bytesOf({0}) + gifFrame(0x44)
+        + bytesOf({0x21, 0xFF, 11}) + "XMP DataXMP" + bytesOf({4}) + "abcd" + bytesOf({0}) + gifFrame(0x4C)
+        + bytesOf({0x3B}) + "appended: another file's bytes";
+}
+QByteArray webp()
+{
+    return encoded(picture(40, 40), "webp");
 }
 } // namespace
 
@@ -114,6 +183,137 @@ private slots:
         }
     }
 
+    // Each raster format taken in decodes and goes on: still pictures as JPEG, WebP as it is.
+    void wholePicturesOfEachFormatAreTakenIn_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format"); // of what goes on
+        QTest::newRow("png") << encoded(noise(60, 40), "png") << QByteArray("jpeg");
+        QTest::newRow("jpeg") << encoded(noise(60, 40), "jpeg") << QByteArray("jpeg");
+        QTest::newRow("progressive jpeg") << [] {
+            QByteArray out;
+            QBuffer buf(&out);
+            buf.open(QIODevice::WriteOnly);
+            QImageWriter w(&buf, "jpeg");
+            w.setProgressiveScanWrite(true);
+            w.write(noise(60, 40));
+            return out;
+        }() << QByteArray("jpeg");
+        QTest::newRow("bmp") << encoded(noise(61, 40), "bmp") << QByteArray("jpeg");
+        QTest::newRow("still gif") << gifHead() + gifFrame(0x44) + bytesOf({0x3B}) << QByteArray("jpeg");
+        QTest::newRow("webp") << webp() << QByteArray("webp");
+    }
+    void wholePicturesOfEachFormatAreTakenIn()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QVERIFY2(QImageReader::supportedImageFormats().contains("webp"), "WebP pictures need Qt's WebP plugin");
+        QVERIFY(!bytes.isEmpty());
+        const auto out = ImageFileProcess::compressForDesktop(bytes);
+        QVERIFY(out);
+        QCOMPARE(formatOf(*out), format);
+    }
+
+    // Only whole raster pictures are pictures: a format that can draw other files, one outside
+    // the raster formats taken in, or data cut short (whose decoder would fill the rest grey)
+    // gives nothing.
+    void damagedOrForeignDataIsNoPicture_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        auto cut = [](const QByteArray &b) { return b.left(b.size() * 2 / 5); };
+        QTest::newRow("svg drawing another picture") << svgNaming(writePicture(32, 32));
+        QTest::newRow("jpeg cut to 40 %") << cut(encoded(noise(300, 200), "jpeg"));
+        QTest::newRow("jpeg without its end") << encoded(noise(300, 200), "jpeg").chopped(2);
+        QTest::newRow("png cut to 40 %") << cut(encoded(noise(300, 200), "png"));
+        QTest::newRow("bmp cut to 40 %") << cut(encoded(noise(300, 200), "bmp"));
+        QTest::newRow("gif without its end") << gifAnimation().chopped(1);
+        QTest::newRow("gif cut in a frame") << gifAnimation().chopped(4);
+        QTest::newRow("webp shorter than its header says") << webp().chopped(6);
+        QTest::newRow("tiff") << encoded(noise(30, 20), "tiff");
+        QTest::newRow("ico") << encoded(noise(30, 20), "ico");
+    }
+    void damagedOrForeignDataIsNoPicture()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(!bytes.isEmpty());
+        QVERIFY(!ImageFileProcess::compressForDesktop(bytes));
+        QVERIFY(!ImageFileProcess::compressScaled(bytes, 70, 1080, 1920));
+        // Tiles, the preview and the crop page read local files under the same rules.
+        const QString path = dir.filePath(QStringLiteral("foreign%1.jpg").arg(++fileNo));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        QVERIFY(ImageFileProcess::readLocal(path).isNull());
+        QVERIFY(!ImageFileProcess::readLocal(writePicture(20, 10)).isNull());
+    }
+
+    // A picture whose decoded size would pass the bound is refused before it is decoded, with
+    // its own message: a 12000 x 12000 JPEG of a few hundred bytes would take 576 MB.
+    void picturesPastTheDecodingBoundAreRefused()
+    {
+        QCOMPARE(ImageFileProcess::kMaxDecodeBytes, qint64(256) * 1024 * 1024);
+        const QByteArray huge = jpegClaiming(12000, 12000);
+        QVERIFY(huge.size() < 4096);
+        QVERIFY_THROWS_EXCEPTION(ImageRefused, ImageFileProcess::compressForDesktop(huge));
+        QVERIFY_THROWS_EXCEPTION(ImageRefused, ImageFileProcess::compressScaled(huge, 70, 1080, 1920));
+    }
+
+    // An animation is written again from its picture blocks: what follows its end, comments and
+    // other applications' blocks stay behind; its frames and loop stay.
+    void animationIsWrittenAgainWithoutExtras()
+    {
+        const auto out = ImageFileProcess::compressForDesktop(gifWithExtras());
+        QVERIFY(out);
+        QCOMPARE(*out, gifAnimation());
+        QBuffer buf;
+        buf.setData(*out);
+        buf.open(QIODevice::ReadOnly);
+        QImageReader reader(&buf);
+        QCOMPARE(reader.format(), QByteArray("gif"));
+        QCOMPARE(reader.imageCount(), 2);
+        QCOMPARE(reader.read().pixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(reader.read().pixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(reader.loopCount(), -1);
+        // Written as it is, it stays as it is.
+        QCOMPARE(ImageFileProcess::compressForDesktop(gifAnimation()), std::optional<QByteArray>(gifAnimation()));
+    }
+
+    // A WebP goes on unchanged, but only as long as its header says it is.
+    void webpIsCutAtItsStatedLength()
+    {
+        QVERIFY2(QImageReader::supportedImageFormats().contains("webp"), "WebP pictures need Qt's WebP plugin");
+        const QByteArray w = webp();
+        QCOMPARE(ImageFileProcess::compressForDesktop(w + "trailing bytes of another file"),
+                 std::optional<QByteArray>(w));
+    }
+
+    // Through the queue to the storage: the animation and the WebP arrive without what followed them.
+    void uploadsCarryOnlyThePicture_data()
+    {
+        QTest::addColumn<QByteArray>("picked");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("gif animation") << gifWithExtras() << gifAnimation();
+        QTest::newRow("webp") << webp() + "trailing bytes" << webp();
+    }
+    void uploadsCarryOnlyThePicture()
+    {
+        QFETCH(QByteArray, picked);
+        QFETCH(QByteArray, stored);
+        if (!DeviceUtils::isPCDevice())
+            QSKIP("phones and tablets send every picture as a scaled JPEG");
+        const QString path = dir.filePath(QStringLiteral("anim%1.gif").arg(++fileNo));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(picked);
+        f.close();
+        auto item = FileItem::local(path);
+        FileUploadProcessor::instance().addUploadFiles({item});
+        QTRY_COMPARE(item->status, FileItem::STATUS_SUCCESS);
+        QVERIFY(item->fileKey);
+        QCOMPARE(pics->object(*item->fileKey), stored);
+    }
+
     // A picked file that is not a picture, is too large or is a link is refused before any
     // upload, with a message; the item fails, so its panel does not count it as ready.
     void pickedFilesThatAreNoPictureAreRefused_data()
@@ -124,6 +324,9 @@ private slots:
         QTest::newRow("text named .jpg") << "text" << notPicture;
         QTest::newRow("random bytes") << "random" << notPicture;
         QTest::newRow("cut picture") << "cut" << notPicture;
+        QTest::newRow("svg named .jpg drawing another picture") << "svg" << notPicture;
+        QTest::newRow("jpeg cut to 40 %") << "cutjpeg" << notPicture;
+        QTest::newRow("12000 x 12000 jpeg") << "manypixels" << ImageRefused::tooManyPixels().message();
         QTest::newRow("100 MB") << "huge" << ImageRefused::tooLarge().message();
         QTest::newRow("link to a picture") << "link" << ImageRefused::aLink().message();
         QTest::newRow("link to a text") << "textlink" << ImageRefused::aLink().message();
@@ -134,11 +337,17 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, message);
         const QString path = dir.filePath(QStringLiteral("picked%1.jpg").arg(++fileNo));
-        if (kind == QLatin1String("text") || kind == QLatin1String("random") || kind == QLatin1String("cut")
-            || kind == QLatin1String("huge")) {
+        if (kind != QLatin1String("folder") && !kind.contains(QLatin1String("link"))) {
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
-            if (kind == QLatin1String("text"))
+            if (kind == QLatin1String("svg"))
+                f.write(svgNaming(writePicture(32, 32)));
+            else if (kind == QLatin1String("cutjpeg")) {
+                const QByteArray jpeg = encoded(noise(300, 200), "jpeg");
+                f.write(jpeg.left(jpeg.size() * 2 / 5));
+            } else if (kind == QLatin1String("manypixels"))
+                f.write(jpegClaiming(12000, 12000));
+            else if (kind == QLatin1String("text"))
                 f.write("a note, not a picture\n");
             else if (kind == QLatin1String("random")) {
                 QByteArray junk(256 * 1024, Qt::Uninitialized);
@@ -166,6 +375,9 @@ private slots:
         const int uploadsBefore = pics->uploads + pics->refused;
         const qsizetype preparedBefore = QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size();
         auto item = FileItem::local(path);
+        auto kept = FileItem::remote(QStringLiteral("u1_kept"));
+        ImagePanelWidget panel({kept, item});
+        QVERIFY(!panel.isImagePrepared());
         FileUploadProcessor::instance().addUploadFiles({item});
         QTRY_COMPARE(item->status, FileItem::STATUS_FAILED);
         QVERIFY(!item->fileKey);
@@ -173,10 +385,11 @@ private slots:
         QCOMPARE(pics->uploads + pics->refused, uploadsBefore); // nothing went out
         QCOMPARE(env.toasts, QStringList{message});
         QCOMPARE(FileUploadProcessor::instance().taskCount(), 0);
-        // The panel holding it is not ready, so the editors refuse to save.
-        ImagePanelWidget panel({item});
-        QVERIFY(!panel.isImagePrepared());
-        QVERIFY(panel.getImageKeys().value_or(QStringList()).isEmpty());
+        // The toast said why: the panel lets the picture go, so saving is not held up by it.
+        QCOMPARE(panel.images(), QList<FileItemPtr>{kept});
+        QCOMPARE(panel.tiles().size(), 1);
+        QVERIFY(panel.isImagePrepared());
+        QCOMPARE(panel.getImageKeys(), std::optional<QStringList>(QStringList{QStringLiteral("u1_kept")}));
         // Nothing was left behind in the upload folder.
         QCOMPARE(QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size(), preparedBefore);
     }
@@ -223,6 +436,36 @@ private slots:
             co_return false;
         };
         QVERIFY(nettest::run(probe(gone)));
+    }
+
+    // Prepared copies and cached pictures are for their owner alone, whatever the umask would
+    // give: the program's cache folders are 0700 (also when an earlier run left them open) and
+    // the files in them 0600.
+    void cacheFoldersAndFilesArePrivate()
+    {
+        const mode_t before = ::umask(022);
+        auto restore = qScopeGuard([before] { ::umask(before); });
+        const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        QVERIFY(QDir().mkpath(cache));
+        QVERIFY(QFile::setPermissions(cache, QFileDevice::Permissions(0x7755)));
+        QDir(cache + QStringLiteral("/upload")).removeRecursively();
+        const auto prepared = ImageFileProcess::writeTempFile("picture", ImageFileProcess::tempDir());
+        QVERIFY(prepared);
+        QCOMPARE(modeOf(*prepared), 0600);
+        QCOMPARE(modeOf(ImageFileProcess::tempDir()), 0700);
+        QCOMPARE(modeOf(cache + QStringLiteral("/upload")), 0700);
+        QCOMPARE(modeOf(cache), 0700);
+        QFile::remove(*prepared);
+
+        NetImageLoader *loader = NetImageLoader::instance();
+        const QString testDir = loader->cacheDir();
+        auto back = qScopeGuard([loader, testDir] { loader->setCacheDirForTest(testDir); });
+        loader->setCacheDirForTest(cache + QStringLiteral("/netimage"));
+        QDir(loader->cacheDir()).removeRecursively();
+        const QUrl url(Bill::getImageUrls(QStringLiteral("u1_private"), false));
+        QVERIFY(loader->cacheBytes(url, encoded(picture(8, 8), "png")));
+        QCOMPARE(modeOf(loader->cacheFileOf(url)), 0600);
+        QCOMPARE(modeOf(loader->cacheDir()), 0700);
     }
 
     void addingNothingStartsNothing()

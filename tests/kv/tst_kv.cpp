@@ -130,6 +130,10 @@ private slots:
 
     void changesReachTheDiskSoon()
     {
+        // A folder an earlier run left open to others is closed again by the next write.
+        const QString folder = QFileInfo(KV::filePath()).path();
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::Permissions(0x7755)));
         KV::saveSysInt("soon", 1);
         QTRY_VERIFY_WITH_TIMEOUT(QFile(KV::filePath()).exists(), 3000);
         QTRY_VERIFY_WITH_TIMEOUT(fileText().contains("\"soon\":1"), 3000);
@@ -137,6 +141,9 @@ private slots:
         QVERIFY(perms.testFlag(QFileDevice::ReadOwner));
         QVERIFY(!perms.testFlag(QFileDevice::ReadGroup));
         QVERIFY(!perms.testFlag(QFileDevice::ReadOther));
+        const auto folderPerms = QFileInfo(folder).permissions();
+        QVERIFY(!folderPerms.testFlag(QFileDevice::ReadGroup));
+        QVERIFY(!folderPerms.testFlag(QFileDevice::ExeOther));
     }
 
     // The timed write is made on a background thread: with every one of them held, the change

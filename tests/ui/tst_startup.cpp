@@ -6,6 +6,7 @@
 #include "texts/S.h"
 #include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/image/ImageFileProcess.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/Startup.h"
 #include "ui/widget/FpsOverlay.h"
@@ -20,6 +21,7 @@
 #include <QLockFile>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
@@ -120,10 +122,18 @@ private slots:
 
     // A 48-megapixel phone photo (8064 x 6048, four bytes a pixel) is decoded to be compressed
     // and shown; Qt's own limit (128 MB) refused it, so it went up uncompressed and showed black.
+    // The limit is the picture intake's own bound, not more: a small file claiming a huge picture
+    // cannot take a gigabyte.
     void startAdmitsLargePhotos()
     {
         QVERIFY(!startup::prepare().has_value());
         QVERIFY(qint64(QImageReader::allocationLimit()) * 1024 * 1024 >= qint64(8064) * 6048 * 4);
+        QCOMPARE(QImageReader::allocationLimit(), ImageFileProcess::kMaxDecodeMB);
+        // The running copy's lock is in the private data folder, and private itself.
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QCOMPARE(QFileInfo(data + QStringLiteral("/kelora.lock")).permissions()
+                     & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
     }
 
     void bookFailureStopsStartWithAMessage()

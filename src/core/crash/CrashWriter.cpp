@@ -1,8 +1,11 @@
 #include "core/crash/CrashWriter.h"
 
+#include "utils/PrivateFiles.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #include <csignal>
@@ -179,8 +182,7 @@ void install(const QString &reportDir, qint64 launchMs)
 {
     if (g_installed)
         return;
-    QDir().mkpath(reportDir);
-    QFile::setPermissions(reportDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    private_files::makeFolder(reportDir, QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     const QByteArray path = QFile::encodeName(QDir(reportDir).filePath(reportFileName(::getpid(), launchMs)));
     if (path.size() >= qsizetype(sizeof g_path))
         return;

@@ -1,5 +1,6 @@
 #include "core/export/CsvExporter.h"
 
+#include "utils/PrivateFiles.h"
 #include "utils/date_utils.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QThread>
 #include <QCoroFuture>
 #include <QPromise>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -18,6 +20,12 @@ void BaseExporter::save2File(const QByteArray &bytes) const
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw ExportError("cannot create " + m_path.toStdString() + ": " + file.errorString().toStdString());
+    // The bills are the user's own, in a folder others may read: the file is for its owner.
+    if (!file.setPermissions(private_files::kFileMode)) {
+        const std::string why = file.errorString().toStdString();
+        file.cancelWriting();
+        throw ExportError("cannot protect " + m_path.toStdString() + ": " + why);
+    }
     if (file.write(bytes) != bytes.size()) {
         const std::string why = file.errorString().toStdString();
         file.cancelWriting();
@@ -133,14 +141,55 @@ QStringList CsvExporter::parseData(const Bill &bill) const
     return cells;
 }
 
-void CsvExporter::appendCell(QByteArray &out, const QString &cell, bool textColumn)
+namespace {
+// Control characters from server data would reach whatever opens the file (NUL ends a cell in
+// some readers, ESC starts terminal sequences): they are dropped. Tab, CR and LF stay: tab is
+// plain cell content, and a cell with CR or LF is quoted.
+QString withoutControls(const QString &cell)
 {
-    const QByteArray u = cell.toUtf8();
-    bool guard = false;
-    if (textColumn && !u.isEmpty()) {
-        const char c = u.at(0);
-        guard = c == '=' || c == '+' || c == '-' || c == '@' || c == '\t' || c == '\r';
+    auto dropped = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != u'\t' && u != u'\r' && u != u'\n') || (u >= 0x7F && u <= 0x9F);
+    };
+    if (std::none_of(cell.begin(), cell.end(), dropped))
+        return cell;
+    QString out;
+    out.reserve(cell.size());
+    for (const QChar c : cell)
+        if (!dropped(c))
+            out += c;
+    return out;
+}
+
+bool startsFormula(char16_t c)
+{
+    switch (c) {
+    case u'=': case u'+': case u'-': case u'@':
+    case u'\uFF1D': case u'\uFF0B': case u'\uFF0D': case u'\uFF20': // fullwidth forms, read as the same
+        return true;
+    default:
+        return false;
     }
+}
+
+// Whether a spreadsheet would run the cell as a formula: it starts with a formula character, a
+// tab or CR, or with blanks before a formula character.
+bool needsGuard(const QString &cell)
+{
+    qsizetype i = 0;
+    if (i < cell.size() && (cell[i] == u'\t' || cell[i] == u'\r'))
+        return true;
+    while (i < cell.size() && (cell[i] == u' ' || cell[i] == u'\u3000' || cell[i] == u'\u00A0'))
+        ++i;
+    return i < cell.size() && startsFormula(cell[i].unicode());
+}
+} // namespace
+
+void CsvExporter::appendCell(QByteArray &out, const QString &text, bool textColumn)
+{
+    const QString cell = withoutControls(text);
+    const QByteArray u = cell.toUtf8();
+    const bool guard = textColumn && needsGuard(cell);
     bool quote = false;
     for (const char c : u) {
         if (c == ',' || c == '"' || c == '\r' || c == '\n') {

@@ -57,8 +57,10 @@ public:
     // Shortest text that reads back as the value; ".0" added to whole numbers; exponent form
     // from 1e21 up and below 1e-6.
     static QString numberText(double value);
-    // Appends one cell: a text cell that a spreadsheet would run as a formula gets a leading
-    // "'", then a cell holding a comma, quote, CR or LF is quoted with inner quotes doubled.
+    // Appends one cell: control characters other than tab, CR and LF are dropped; a text cell
+    // that a spreadsheet would run as a formula (one starting with = + - @ or their fullwidth
+    // forms, also after blanks, or with a tab or CR) gets a leading "'"; then a cell holding a
+    // comma, quote, CR or LF is quoted with inner quotes doubled.
     static void appendCell(QByteArray &out, const QString &cell, bool textColumn);
 
 private:

@@ -3,6 +3,7 @@
 #include "utils/Clock.h"
 #include "utils/SessionHooks.h"
 #include "utils/WorkerPool.h"
+#include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
@@ -64,13 +65,13 @@ bool writeText(const QString &path, const std::string &text, quint64 generation)
     QMutexLocker lock(&disk().mutex);
     if (generation <= disk().written)
         return true; // a newer text is there already
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    private_files::makeFolder(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         logger::w(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
         return false;
     }
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.setPermissions(private_files::kFileMode);
     file.write(text.data(), qint64(text.size()));
     if (!file.commit()) {
         logger::w(QStringLiteral("preferences: cannot write %1: %2").arg(path, file.errorString()));
@@ -209,7 +210,7 @@ bool KV::init()
         return true;
     s.path = defaultPath();
     const QString dir = QFileInfo(s.path).absolutePath();
-    if (!QDir().mkpath(dir)) {
+    if (!private_files::makeFolder(dir)) {
         logger::w(QStringLiteral("preferences: cannot create %1").arg(dir));
         return false;
     }

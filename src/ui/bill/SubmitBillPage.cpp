@@ -154,6 +154,11 @@ void SubmitBillTabWidget::mouseReleaseEvent(QMouseEvent *e)
 
 // --- page -----------------------------------------------------------------------------------
 
+QString SubmitBillPage::remarkCutMessage()
+{
+    return QStringLiteral("备注最多%1个字符，超出的部分已删去").arg(kRemarkMaxLength);
+}
+
 SubmitBillPage *SubmitBillPage::open(QWidget *context, SubmitBillArgs args)
 {
     auto *page = new SubmitBillPage(std::move(args));
@@ -426,9 +431,14 @@ QWidget *SubmitBillPage::buildMoneyLine()
     m_remark->setPlaceholderText(S::input_bill_remark_hint());
     m_remark->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; font-size: 15px; }"));
     m_remark->setLineRange(1, 3);
-    // The bound a one-line field has (pasted text beyond it is cut).
-    m_remark->setInputFormatters(
-        {[](const QString &, const QString &now) { return now.left(kRemarkMaxLength); }});
+    // The bound a one-line field has: pasted text beyond it is cut (never inside a surrogate
+    // pair), and the person is told, since the end of a long paste is out of sight.
+    m_remark->setInputFormatters({[](const QString &, const QString &now) {
+        if (now.size() <= kRemarkMaxLength)
+            return now;
+        functions::toast(remarkCutMessage());
+        return now.left(now.at(kRemarkMaxLength - 1).isHighSurrogate() ? kRemarkMaxLength - 1 : kRemarkMaxLength);
+    }});
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { m_state->setRemark(m_remark->text()); });
     // Enter ends the remark, as "done" does on a phone: the keys go back to the keypad.
     connect(m_remark, &KLTextArea::submitted, this, [this] { setFocus(); });

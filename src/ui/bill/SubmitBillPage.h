@@ -52,6 +52,8 @@ public:
     static constexpr int kEntryColumnWidth = 440;
     static constexpr double kSideKeypadRatio = 1.5;
     static constexpr int kRemarkMaxLength = 32767;
+    // Said when a remark longer than kRemarkMaxLength was cut.
+    static QString remarkCutMessage();
 
     explicit SubmitBillPage(SubmitBillArgs args, QWidget *parent = nullptr);
 

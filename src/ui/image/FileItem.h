@@ -18,6 +18,8 @@ struct FileItem {
     int type = 1;
     int status = STATUS_NONE;
     double percent = 0.0;
+    // The picked file was not taken in (and the person was told why): it failed for good.
+    bool refused = false;
 
     bool isUrl() const { return (url && !url->isEmpty()) || (fileKey && !fileKey->isEmpty()); }
     bool isLocalFile() const { return path && !path->isEmpty(); }

@@ -235,6 +235,7 @@ QCoro::Task<> FileUploadProcessor::runSingleTask(std::shared_ptr<AbsFileUploader
         logger::w(QStringLiteral("picture preparation failed"));
         if (refused)
             seams::showToast(*refused, true);
+        item->refused = refused.has_value();
         item->status = FileItem::STATUS_FAILED;
         item->path.reset();
         notify(item);

@@ -12,7 +12,6 @@
 
 #include <QBuffer>
 #include <QGestureEvent>
-#include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QMouseEvent>
@@ -144,12 +143,9 @@ void CropView::resizeEvent(QResizeEvent *) { clampOffset(); }
 // ---- page
 
 namespace {
-QImage readPicture(const QString &path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return reader.read();
-}
+// Picked covers and avatars are taken in as bill pictures are: raster pictures only, whole and
+// within the decoding bound.
+QImage readPicture(const QString &path) { return ImageFileProcess::readLocal(path); }
 } // namespace
 
 ImageCropPage::ImageCropPage(const QString &imagePath, int width, int height, Result onResult, QWidget *parent)

@@ -18,9 +18,7 @@
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,19 +160,9 @@ void ImageItemWidget::paintEvent(QPaintEvent *)
     if (m_item->isLocalFile()) {
         if (m_localPath != *m_item->path) {
             m_localPath = *m_item->path;
-            m_local = QImage();
-            // Only a plain file of a sane size is opened here: a link, a pipe or a huge file is
-            // refused by the upload queue, and the tile shows it failed.
-            const QFileInfo info(m_localPath);
-            if (!info.isSymLink() && info.isFile() && info.size() <= ImageFileProcess::kMaxSourceBytes) {
-                QImageReader reader(m_localPath);
-                reader.setAutoTransform(true);
-                // Decoded small: a tile never needs the whole photo.
-                const QSize full = reader.size();
-                if (full.isValid())
-                    reader.setScaledSize(full.scaled(px, Qt::KeepAspectRatioByExpanding));
-                m_local = reader.read();
-            }
+            // Read under the upload's own rules (what it refuses shows nothing), decoded small:
+            // a tile never needs the whole photo.
+            m_local = ImageFileProcess::readLocal(m_localPath, px);
         }
         if (m_local.isNull()) {
             error = true;
@@ -246,6 +234,12 @@ ImagePanelWidget::ImagePanelWidget(const QList<FileItemPtr> &images, QWidget *pa
         [this](const FileItemPtr &item) {
             if (!m_images.contains(item))
                 return;
+            // A refused picture goes: the toast said why, and a tile left behind would keep the
+            // editors from saving.
+            if (item->refused) {
+                removeImage(item);
+                return;
+            }
             for (ImageItemWidget *t : tiles())
                 if (t->item() == item)
                     t->refreshState(item->status, item->percent);

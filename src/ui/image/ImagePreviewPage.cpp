@@ -10,17 +10,18 @@
 #include "ui/common/StyledLabel.h"
 #include "ui/common/netimage/NetImageLoader.h"
 #include "ui/image/FilePickers.h"
+#include "ui/image/ImageFileProcess.h"
 #include "ui/image/ZoomGestures.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/ActivityIndicator.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/dialog/KLDialogReact.h"
+#include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
 #include <QCoroSignal>
 #include <QDir>
 #include <QGestureEvent>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -64,9 +65,7 @@ void PreviewView::setItem(const FileItemPtr &item)
     m_remote = {};
     m_remoteUrl = QUrl();
     if (item && item->isLocalFile()) {
-        QImageReader reader(*item->path);
-        reader.setAutoTransform(true);
-        m_local = reader.read();
+        m_local = ImageFileProcess::readLocal(*item->path);
     } else if (item && item->isUrl()) {
         m_url = fullUrlOf(*item);
         NetImageLoader::instance()->request(m_url, true);
@@ -305,7 +304,8 @@ QCoro::Task<> ImagePreviewPage::saveImage()
     if (target.isEmpty())
         co_return; // cancelled: nothing was saved, so nothing is said
     QSaveFile f(target);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit()) {
+    if (f.open(QIODevice::WriteOnly) && f.setPermissions(private_files::kFileMode) && f.write(bytes) == bytes.size()
+        && f.commit()) {
         seams::showToast(QStringLiteral("图片已保存！"));
     } else {
         logger::w(QStringLiteral("picture save failed"));

@@ -15,6 +15,7 @@
 #include "ui/base/DebugInfo.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
+#include "ui/image/ImageFileProcess.h"
 #include "ui/startup/CrashCatcher.h"
 #include "ui/startup/MainApp.h"
 #include "ui/startup/Modules.h"
@@ -25,6 +26,7 @@
 #include "ui/widget/picker/DatePickerWidget.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/DeviceUtils.h"
+#include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -161,9 +163,8 @@ void initWindow(HomeWindow *window)
 bool holdInstanceLock()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
+    if (!private_files::makeFolder(folder))
         return true; // opening the database says what is wrong with the folder
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString path = QDir(folder).filePath(QStringLiteral("kelora.lock"));
     if (g_instanceLock && g_instanceLock->isLocked() && g_instanceLock->fileName() == path)
         return true;
@@ -177,6 +178,7 @@ bool holdInstanceLock()
         logger::w(QStringLiteral("instance lock not available: %1").arg(path));
         return true;
     }
+    QFile::setPermissions(path, private_files::kFileMode);
     g_instanceLock = std::move(lock);
     return true;
 }
@@ -189,9 +191,9 @@ std::optional<QString> prepare()
     Configs::isIpad = false; // no tablets among desktop systems
     S::loadSystem();
     S::followSystemLanguage();
-    // Photos of today's phones (48 MP and more) pass Qt's default 128 MB decoding limit; refused,
-    // they would go up uncompressed and show black.
-    QImageReader::setAllocationLimit(1024);
+    // Photos of today's phones (48 MP) pass Qt's default 128 MB decoding limit; the bound the
+    // picture intake refuses beyond is the limit for every decode.
+    QImageReader::setAllocationLimit(ImageFileProcess::kMaxDecodeMB);
     // A second running copy would write its own preferences over the first one's and sync the
     // same database: it stops before it touches either.
     if (!holdInstanceLock())

@@ -339,15 +339,21 @@ void AssetListPage::_convertPrices()
         // that has no price, is converted in a run of its own.
         CurrencyMap shown;
         CurrencyMap notAsked;
+        CurrencyMap answered;
         for (const CurrencyMap::Entry &e : self->stat.currencyMap->entries()) {
             if (!asked.contains(e.first)) {
                 shown.insert(e.first, e.second);
                 notAsked.insert(e.first, e.second);
             } else if (fresh->contains(e.first)) {
                 shown.insert(e.first, fresh->row(e.first));
+                answered.insert(e.first, fresh->row(e.first));
             }
         }
         self->stat.currencyMap = shown;
+        // An answer whose price cannot convert (0, negative) is as good as none: asking again
+        // would get the same.
+        if (CurrencyConvertor::needConvert(&answered))
+            self->stat.priceFailed = true;
         self->m_list->setStat(&self->stat);
         if (CurrencyConvertor::needConvert(&notAsked))
             self->_convertPrices();

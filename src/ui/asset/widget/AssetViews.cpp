@@ -264,11 +264,12 @@ TopHeaderTexts topHeaderTexts(const AssetStat &stat)
     const QString sign = CurrencyHelper::getBaseCurrencySign();
     TopHeaderTexts out;
     // Foreign money counts 0 until its price is known: no totals rather than wrong ones, and a
-    // word that they wait, or that the prices could not be had. The net figure is shown all the
-    // same.
+    // word that they wait, or that the prices could not be had. While they wait the net figure
+    // shows what has a price; once they could not be had it says so too, since the money left
+    // out would stay out.
     const bool converting = stat.needConvertCurrency();
     const QString waiting = stat.priceFailed ? S::currency_convert_failed() : S::currency_converting();
-    out.net = date_utils::formatMoney(stat.getLeft(), -1, sign);
+    out.net = converting && stat.priceFailed ? waiting : date_utils::formatMoney(stat.getLeft(), -1, sign);
     out.total = converting ? waiting : date_utils::formatMoney(stat.getTotalMoney(), -1, sign);
     out.debt = converting ? waiting
                           : date_utils::formatMoney(Decimal::add(stat.getTotalCredit(), stat.debtLeft), -1, sign);

@@ -1,6 +1,7 @@
 #include "ui/common/netimage/NetImageLoader.h"
 
 #include "ui/base/Monotonic.h"
+#include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
 #include <QBuffer>
@@ -231,10 +232,13 @@ bool NetImageLoader::cacheBytes(const QUrl &url, const QByteArray &bytes)
 
 void NetImageLoader::storeOnDisk(const QUrl &url, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(m_cacheDir))
+    // Pictures of shared books are the user's own: the cache folder (and the program's cache
+    // folder above it) is 0700, each picture 0600.
+    if (!private_files::makeFolder(m_cacheDir, QStandardPaths::writableLocation(QStandardPaths::CacheLocation)))
         return;
     QSaveFile f(cacheFileOf(url));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || !f.setPermissions(private_files::kFileMode) || f.write(bytes) != bytes.size()
+        || !f.commit())
         logger::w(QStringLiteral("netimage: cache write failed"));
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+#include <QFileDevice>
+#include <QString>
+
+// Files the program writes hold the user's own money records and pictures: folders are 0700 and
+// files 0600, whatever the umask would give.
+namespace private_files {
+
+inline constexpr QFileDevice::Permissions kFileMode = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+inline constexpr QFileDevice::Permissions kFolderMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes the folder with its missing parents; the folder and every level between it and `from`
+// (the program's own folder that holds it, such as its cache folder) are made 0700, also when
+// they were there already. Only the folder itself is changed when `from` is empty or does not
+// hold it. False when the folder cannot be made.
+bool makeFolder(const QString &folder, const QString &from = QString());
+
+} // namespace private_files
