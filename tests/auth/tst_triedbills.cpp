@@ -76,7 +76,7 @@ qint64 storedCateId(qint64 billId)
     return rows.empty() ? -1 : rows.front()["cateid"].get<qint64>();
 }
 
-// "name money" of each spend group of the month's local statistics, largest first.
+// "name money" of each spend group of the month's local statistics, in name order.
 QStringList spendGroups()
 {
     DateFilter month;
@@ -87,6 +87,7 @@ QStringList spendGroups()
     for (const auto &c : s.catebills)
         if (c && c->isSpend())
             out << c->category->name.value_or(QString()) + QLatin1Char(' ') + QString::number(c->getValue(), 'f', 2);
+    out.sort();
     return out;
 }
 

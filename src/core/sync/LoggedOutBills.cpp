@@ -17,6 +17,9 @@ struct Pending {
     qint64 cateId = 0;
 };
 
+// Nobody's owner: the empty text (a null text would be bound as NULL).
+const QString kNobody = QStringLiteral("");
+
 // The bills of nobody not sent yet that have a category.
 QList<Pending> pendingBills()
 {
@@ -24,7 +27,7 @@ QList<Pending> pendingBills()
     const DbRows rows = TableAccess::rawQuery(
         QStringLiteral("user_bill"),
         QStringLiteral("SELECT id, bookid, cateid FROM user_bill WHERE userid=? AND status != 1 AND cateid > 0"),
-        {QString()});
+        {kNobody});
     for (const DbRow &row : rows) {
         if (!row["id"].is_number_integer() || !row["cateid"].is_number_integer())
             continue;
@@ -135,7 +138,7 @@ int adoptCategories(const QString &userId)
         // Still nobody's and not sent: the same condition the bill was read by.
         changed += TableAccess::rawExec(
             QStringLiteral("UPDATE user_bill SET cateid=? WHERE id=? AND userid=? AND status != 1"),
-            {*target, b.id, QString()});
+            {*target, b.id, kNobody});
     }
     scope.release();
     if (changed > 0)
