@@ -12,7 +12,8 @@ void AssetCurrencySet::record(const QString &code, double money)
             return;
         }
     }
-    moneyMap.append({code, Decimal::round2(money)});
+    // A new code starts from the money as it is: only the sums are rounded.
+    moneyMap.append({code, money});
 }
 
 double AssetCurrencySet::getMoneyInBase(const CurrencyMap *currencyMap) const

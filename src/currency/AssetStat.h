@@ -12,7 +12,8 @@ class AssetCurrencySet {
 public:
     AmountMap moneyMap;
 
-    // Adds the money (rounded to cents) to the code's entry; a new code starts from the money.
+    // Adds the money to the code's entry, the sum rounded to cents; a new code starts from the
+    // money itself, unrounded.
     void record(const QString &code, double money);
     double getMoneyInBase(const CurrencyMap *currencyMap) const;
     bool isEmpty() const { return moneyMap.isEmpty(); }

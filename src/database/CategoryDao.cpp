@@ -101,6 +101,12 @@ void CategoryDao::saveNewList(const QString &userId, const QList<Category> &pare
         else
             deleteAll(QStringList{"bookid=?", "type=?"}, {bookId, type}, false);
     }
+    saveTree(parents);
+    scope.release();
+}
+
+void CategoryDao::saveTree(const QList<Category> &parents) const
+{
     QList<Category> flat;
     for (const Category &parent : parents) {
         flat.append(parent);
@@ -110,7 +116,6 @@ void CategoryDao::saveNewList(const QString &userId, const QList<Category> &pare
         }
     }
     saveAll(flat);
-    scope.release();
 }
 
 QHash<qint64, Category> CategoryDao::findByIds(const QList<qint64> &ids) const

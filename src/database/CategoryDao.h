@@ -21,6 +21,8 @@ public:
     // that book and type go first. Throws DbError for replace with an empty list (the book is
     // unknown), before anything is deleted.
     void saveNewList(const QString &userId, const QList<Category> &parents, qint64 type, bool replace) const;
+    // Stores the parents and their children as given (rows of the same id are replaced).
+    void saveTree(const QList<Category> &parents) const;
 
     // The categories with these ids (repeats allowed), each asked for once, in as few statements
     // as possible.

@@ -162,6 +162,36 @@ private slots:
         QVERIFY(!s.itemList[1].asset->lastInGroup);
     }
 
+    // A currency's sum: each addition is rounded to cents, the first amount is taken as it is.
+    // The list's total also adds the loans left (0 here), so it is rounded as well.
+    void currencySums_data()
+    {
+        QTest::addColumn<QList<double>>("amounts");
+        QTest::addColumn<double>("sum");
+        QTest::addColumn<double>("listTotal");
+        QTest::newRow("one amount stays unrounded") << QList<double>{0.004} << 0.004 << 0.0;
+        QTest::newRow("0.004 + 0.004") << QList<double>{0.004, 0.004} << 0.01 << 0.01;
+        QTest::newRow("0.006 + 0.006") << QList<double>{0.006, 0.006} << 0.01 << 0.01;
+        QTest::newRow("0.1 + 0.2") << QList<double>{0.1, 0.2} << 0.3 << 0.3;
+        QTest::newRow("three of 0.004") << QList<double>{0.004, 0.004, 0.004} << 0.01 << 0.01;
+        QTest::newRow("-0.004 + -0.004") << QList<double>{-0.004, -0.004} << -0.01 << -0.01;
+    }
+    void currencySums()
+    {
+        QFETCH(QList<double>, amounts);
+        AssetCurrencySet set;
+        for (double m : amounts)
+            set.record(QStringLiteral("CNY"), m);
+        QCOMPARE(set.moneyMap.size(), 1);
+        QTEST(set.moneyMap[0].second, "sum");
+        AssetStat s;
+        QList<Asset> list;
+        for (int i = 0; i < amounts.size(); ++i)
+            list << make(i + 1, 1, amounts[i]);
+        s.setAssetList(list, true, false, prices({{"CNY", 1.0}}));
+        QTEST(s.totalMoneySet->moneyMap[0].second, "listTotal");
+    }
+
     // While a price is missing the totals and group sums wait for it; the net figure is shown
     // all the same (foreign money counting 0 in it).
     void missingPriceConverting_data()

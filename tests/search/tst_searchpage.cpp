@@ -15,10 +15,12 @@
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/search/SearchPage.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/OpacityFade.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPropertyAnimation>
 #include <QTextDocument>
 #include <QWheelEvent>
 
@@ -115,6 +117,7 @@ private slots:
     }
     void cleanup()
     {
+        kit_anim::setEnabledForTest(false);
         env.server.setOnRequest({});
         QVERIFY(env.waitForOpenRequests());
         testui::closeWindow(win);
@@ -224,6 +227,71 @@ private slots:
         const auto reqs = searches();
         QCOMPARE(reqs.size(), 2);
         QCOMPARE(reqs[1].field(QStringLiteral("mt")).toLongLong(), at(2026, 1, 8));
+    }
+
+    // The clear icon and the server offer fade in over 250 ms as a keyword is typed, and out as
+    // it is cleared: read at the page's own redraws, not by the clock.
+    void clearAndOfferFade()
+    {
+        kit_anim::setEnabledForTest(true);
+        page = new SearchPage;
+        win->pushPage(page);
+        QTRY_VERIFY(page->isVisible());
+        OpacityFade *clear = OpacityFade::of(page->clearIcon());
+        OpacityFade *offer = OpacityFade::of(page->serverOffer());
+        QVERIFY(clear && offer);
+        QCOMPARE(clear->opacity(), 0.0);
+        QVERIFY(!page->serverOffer()->isVisibleTo(page));
+
+        struct Seen {
+            QAbstractAnimation::State state;
+            double from, to, opacity;
+            int duration;
+            bool visible;
+        };
+        QList<Seen> clears, offers;
+        // Goes with this function, whatever way it returns.
+        QObject watcher;
+        connect(&page->presenter(), &SearchPresenterImpl::changed, &watcher, [&] {
+            const auto seen = [this](OpacityFade *f, QWidget *w) {
+                return Seen{f->animation()->state(), f->animation()->startValue().toDouble(),
+                            f->animation()->endValue().toDouble(), f->opacity(), f->animation()->duration(),
+                            w->isVisibleTo(page)};
+            };
+            clears << seen(clear, page->clearIcon());
+            offers << seen(offer, page->serverOffer());
+        });
+        page->input()->insert(QStringLiteral("午饭"));
+        QTRY_VERIFY(!clears.isEmpty());
+        for (const QList<Seen> *l : {&clears, &offers}) {
+            const Seen &first = l->first();
+            QCOMPARE(first.state, QAbstractAnimation::Running);
+            QCOMPARE(first.duration, 250);
+            QCOMPARE(first.from, 0.0);
+            QCOMPARE(first.to, 1.0);
+            QVERIFY(first.opacity < 1.0);
+            QVERIFY(first.visible);
+        }
+        QTRY_COMPARE(clear->opacity(), 1.0);
+        QTRY_COMPARE(offer->opacity(), 1.0);
+
+        clears.clear();
+        offers.clear();
+        page->input()->clear();
+        QTRY_VERIFY(!clears.isEmpty());
+        for (const QList<Seen> *l : {&clears, &offers}) {
+            const Seen &first = l->first();
+            QCOMPARE(first.state, QAbstractAnimation::Running);
+            QCOMPARE(first.from, 1.0);
+            QCOMPARE(first.to, 0.0);
+            // Still on the page while it fades.
+            QVERIFY(first.visible);
+        }
+        QTRY_COMPARE(clear->opacity(), 0.0);
+        // The offer leaves no gap once faded; the clear icon keeps its place in the box.
+        QTRY_VERIFY(!page->serverOffer()->isVisibleTo(page));
+        QVERIFY(page->clearIcon()->isVisibleTo(page));
+        QVERIFY(page->clearIcon()->testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 
     // A failed first page empties the results; the load-more row stays and asks again.

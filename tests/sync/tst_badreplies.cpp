@@ -3,6 +3,7 @@
 // every local bill as it was.
 #include "account/AccountManager.h"
 #include "common/TestMain.h"
+#include "common/auth/DemoLogin.h"
 #include "common/TrickleServer.h"
 #include "common/balance/BalanceFixtures.h"
 #include "core/balance/AssetDataHelper.h"
@@ -79,15 +80,7 @@ class TestBadReplies : public QObject {
 
     void dropSession() { am().onPreLogin(std::nullopt, std::nullopt); }
 
-    // The password login as the login page runs it; true when the session is held afterwards.
-    bool passwordLogin()
-    {
-        const auto res = run(AccountAPI().login(QString::fromLatin1(FakeServer::kDemoPhone),
-                                                QString::fromLatin1(FakeServer::kDemoPassword)));
-        if (res.ec != 200 || !res.data)
-            return false;
-        return run(login_flow::completeLogin(res.data->user, res.data->token));
-    }
+    bool passwordLogin() { return testlogin::demoPasswordLogin(); }
 
 private slots:
     void initTestCase()

@@ -5,6 +5,8 @@
 #include "core/functions.h"
 #include "core/kv/KV.h"
 #include "core/network/api/AccountAPI.h"
+#include "core/sync/DataSyncer.h"
+#include "core/sync/LoggedOutBills.h"
 #include "texts/S.h"
 #include "ui/account/AccountInputField.h"
 #include "ui/account/AccountNav.h"
@@ -116,7 +118,12 @@ QCoro::Task<void> RegisterInfoPage::_register()
         co_return;
     }
     AccountManager &session = AccountManager::instance();
+    // As at a login: the bills recorded logged out take the new account's categories before any
+    // request can send them.
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
     if (res.data && session.onPreLogin(res.data->user, res.data->token)) {
+        co_await logged_out_bills::passToAccount(session.userId());
+        pass.reset();
         co_await session.afterLogin();
     } else {
         // The account exists, but a reply that names no user or carries no token logs nobody in;

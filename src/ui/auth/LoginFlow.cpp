@@ -8,6 +8,8 @@
 #include "core/kv/KV.h"
 #include "core/network/ClientConfigRefresher.h"
 #include "core/network/api/CategoryAPI.h"
+#include "core/sync/DataSyncer.h"
+#include "core/sync/LoggedOutBills.h"
 #include "database/CategoryDao.h"
 #include "ui/book/BookListPresenter.h"
 #include "utils/logger.h"
@@ -17,15 +19,8 @@ namespace {
 
 void saveCategories(const QList<Category> &list)
 {
-    QList<Category> rows;
-    for (const Category &c : list) {
-        rows.append(c);
-        if (c.subList)
-            for (const Category &child : *c.subList)
-                rows.append(child);
-    }
     try {
-        CategoryDao().saveAll(rows);
+        CategoryDao().saveTree(list);
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("登录后保存分类失败: ") + QString::fromUtf8(e.what()));
     }
@@ -77,6 +72,9 @@ QString noCategoriesMessage() { return QStringLiteral("登录未完成：服务�
 QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::optional<QString> &token)
 {
     AccountManager &session = AccountManager::instance();
+    // From the moment the user is held until the bills recorded logged out have the account's
+    // categories, no request may send them.
+    SyncPass pass = co_await DataSyncer::instance().acquirePass();
     if (!session.onPreLogin(user, token)) {
         // A success reply that names no user or carries no token logs nobody in: say so.
         session.onPreLogin(std::nullopt, std::nullopt);
@@ -90,6 +88,9 @@ QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::opti
         functions::toastError(*failure);
         co_return false;
     }
+    // The account's categories of the current book are stored now.
+    co_await logged_out_bills::passToAccount(session.userId());
+    pass.reset();
     co_await session.afterLogin();
     co_return true;
 }

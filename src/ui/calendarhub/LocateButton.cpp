@@ -1,39 +1,25 @@
 #include "ui/calendarhub/LocateButton.h"
 
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/OpacityFade.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPropertyAnimation>
 
 LocateButton::LocateButton(QWidget *parent)
-    : IconButton(KIcon::None, parent)
-    , m_effect(new QGraphicsOpacityEffect(this))
-    , m_fade(new QPropertyAnimation(m_effect, "opacity", this))
+    : IconButton(KIcon::None, parent), m_fade(new OpacityFade(this, false))
 {
-    m_effect->setOpacity(1.0);
-    setGraphicsEffect(m_effect);
-    m_fade->setDuration(250);
 }
 
-qreal LocateButton::opacity() const { return m_effect->opacity(); }
+qreal LocateButton::opacity() const { return m_fade->opacity(); }
+bool LocateButton::isShown() const { return m_fade->isShown(); }
 
 void LocateButton::setShown(bool shown, bool animate)
 {
-    if (shown == m_shown && m_fade->state() != QAbstractAnimation::Running)
-        return;
-    m_shown = shown;
+    // Faded out, it keeps its place in the bar but takes no clicks or focus.
     setEnabled(shown);
     setFocusPolicy(shown ? Qt::TabFocus : Qt::NoFocus);
-    m_fade->stop();
-    if (!animate) {
-        m_effect->setOpacity(shown ? 1.0 : 0.0);
-        return;
-    }
-    m_fade->setStartValue(m_effect->opacity());
-    m_fade->setEndValue(shown ? 1.0 : 0.0);
-    m_fade->start();
+    m_fade->setShown(shown, animate);
 }
 
 void LocateButton::paintEvent(QPaintEvent *e)

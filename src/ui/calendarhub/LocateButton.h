@@ -1,8 +1,7 @@
 #pragma once
 #include "ui/common/Icons.h"
 
-class QGraphicsOpacityEffect;
-class QPropertyAnimation;
+class OpacityFade;
 
 // The app-bar action that brings the calendar back to today: a location pin that fades out while
 // today is the chosen day (and takes no clicks or focus then).
@@ -12,14 +11,12 @@ public:
     explicit LocateButton(QWidget *parent = nullptr);
     // Fades to fully shown or hidden over 250 ms; animate false jumps there.
     void setShown(bool shown, bool animate = true);
-    bool isShown() const { return m_shown; }
+    bool isShown() const;
     qreal opacity() const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
 
 private:
-    QGraphicsOpacityEffect *m_effect;
-    QPropertyAnimation *m_fade;
-    bool m_shown = true;
+    OpacityFade *m_fade;
 };

@@ -273,6 +273,8 @@ bool ChooseCategoryPage::followChoice()
         return false;
     if (const std::optional<Category> now = findIn(m_list, current->id))
         return m_holder->update(*now);
+    if (isOwnOutsideList(current))
+        return false;
     return m_holder->drop(m_bookId(), m_cateType);
 }
 
@@ -311,6 +313,8 @@ void ChooseCategoryPage::setSelectedCategory(const QList<Category> &list)
                     break;
             }
         }
+        if (!choice)
+            choice = ownCategory();
     }
     if (m_holder)
         m_holder->select(choice);
@@ -322,6 +326,30 @@ void ChooseCategoryPage::expandFirstSubListDefault(const std::optional<Category>
 {
     if (m_expandSub && !m_opened && category && category->getSubListCount() > 0)
         m_opened = OpenedCategoryNode{category, 0, 0};
+}
+
+std::optional<Category> ChooseCategoryPage::ownCategory() const
+{
+    if (m_initCateId < 1)
+        return std::nullopt;
+    const std::optional<qint64> book = m_bookId();
+    std::optional<Category> own = ManagePresenter::find(m_initCateId);
+    if (!own) {
+        // Not stored here at all: the bill still keeps the category it names.
+        own.emplace();
+        own->id = m_initCateId;
+        own->type = m_cateType;
+        own->bookId = book;
+    }
+    // Only in the bill's own book: another book chosen in the editor offers its own list.
+    if (own->bookId.value_or(-1) != book.value_or(-1) || own->type.value_or(0) != m_cateType)
+        return std::nullopt;
+    return own;
+}
+
+bool ChooseCategoryPage::isOwnOutsideList(const std::optional<Category> &category) const
+{
+    return category && category->id && *category->id == m_initCateId && !findIn(m_list, category->id);
 }
 
 std::optional<Category> ChooseCategoryPage::chosen() const
@@ -426,7 +454,11 @@ void ChooseCategoryPage::rebuild()
     const std::optional<Category> current = chosen();
     const int avail = qMax(200, m_scroll->viewport()->width() - 16);
     const int cellH = qBound(56, int(avail / cols / ratio()), 96);
-    const int rowCount = int((m_list.size() + cols - 1) / cols);
+    // The edited bill's category outside the list is shown, chosen, after the list's cells.
+    QList<Category> shown = m_list;
+    if (isOwnOutsideList(current))
+        shown.append(*current);
+    const int rowCount = int((shown.size() + cols - 1) / cols);
     for (int r = 0; r < rowCount; ++r) {
         auto *grid = new QGridLayout;
         grid->setSpacing(0);
@@ -434,13 +466,15 @@ void ChooseCategoryPage::rebuild()
             grid->setColumnStretch(c, 1);
         for (int c = 0; c < cols; ++c) {
             const int i = r * cols + c;
-            if (i >= m_list.size())
+            if (i >= shown.size())
                 break;
-            const Category &cat = m_list.at(i);
+            const Category &cat = shown.at(i);
             bool isChosen = false;
             std::optional<Category> sub;
             if (current) {
-                if (current->isParent())
+                if (i >= m_list.size())
+                    isChosen = true;  // the bill's own category, as it is
+                else if (current->isParent())
                     isChosen = current->id == cat.id;
                 else if (current->parentid.value_or(-1) > 0 && current->parentid == cat.id) {
                     isChosen = true;
@@ -450,11 +484,12 @@ void ChooseCategoryPage::rebuild()
             auto *cell = new CategoryCell(cat, isChosen, color, sub);
             cell->setCellHeight(cellH);
             connect(cell, &QAbstractButton::clicked, this, [this, cat, r, c] { onClickParent(cat, r, c); });
-            connect(cell, &CategoryItemCell::longPressed, this, [this, cat] {
-                CategorySubmitArgs args;
-                args.edit = cat;
-                CategorySubmitPage::open(this, args);
-            });
+            if (i < m_list.size())
+                connect(cell, &CategoryItemCell::longPressed, this, [this, cat] {
+                    CategorySubmitArgs args;
+                    args.edit = cat;
+                    CategorySubmitPage::open(this, args);
+                });
             grid->addWidget(cell, 0, c);
         }
         rows->addLayout(grid);

@@ -90,6 +90,10 @@ private:
     void setSelectedCategory(const QList<Category> &list);
     void refreshList(const QList<Category> &list, bool draw);
     void expandFirstSubListDefault(const std::optional<Category> &category);
+    // The edited bill's own category when the list of its book does not hold it (a category of
+    // another owner, say): kept, so the bill saves unchanged and the grid shows it by name.
+    std::optional<Category> ownCategory() const;
+    bool isOwnOutsideList(const std::optional<Category> &category) const;
     void onClickParent(const Category &category, int row, int column);
     void onClickSub(const Category &category);
     std::optional<Category> chosen() const;

@@ -69,6 +69,12 @@ void ManagePresenter::saveList(const QList<Category> &list, qint64 type, bool re
     CategoryDao().saveNewList(owner(), ownedList(list), type, replaceAll);
 }
 
+std::optional<Category> ManagePresenter::find(qint64 id)
+{
+    return guarded(
+        "category", "find", [&] { return CategoryDao().findById(QVariant(id)); }, std::optional<Category>());
+}
+
 QList<Category> ManagePresenter::loadSubList(std::optional<qint64> bookId, qint64 parentId)
 {
     // Read as the list tab reads the parent's children: a sort must hold them all, or the order

@@ -30,6 +30,9 @@ public:
     // categories of that type in the list's book (the list must not be empty then). Throws on a
     // database error.
     static void saveList(const QList<Category> &list, qint64 type, bool replaceAll);
+    // The stored category of that id, whoever owns it; none when there is no such row or it
+    // cannot be read.
+    static std::optional<Category> find(qint64 id);
     // The children of one parent in its book, by sort and id; like loadList, a shared book's
     // children of every member.
     static QList<Category> loadSubList(std::optional<qint64> bookId, qint64 parentId);

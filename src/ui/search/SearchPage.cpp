@@ -12,6 +12,8 @@
 #include "ui/stat/FilterPanels.h"
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
+#include "ui/widget/KitAnimations.h"
+#include "ui/widget/OpacityFade.h"
 #include "ui/widget/RefreshControls.h"
 #include "ui/widget/dialog/KLDialogReact.h"
 
@@ -124,6 +126,10 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
         clear->setStyleSheet(QStringLiteral("color:%1;").arg(th.hintColor.name()));
     });
     m_clear = clear;
+    // Faded out it keeps its place, so the centred text does not move.
+    m_clearFade = new OpacityFade(clear, false);
+    m_clearFade->setShown(false, false);
+    clear->setAttribute(Qt::WA_TransparentForMouseEvents);
     boxRow->addWidget(clear);
     bl->addWidget(box);
     m_offer = new ClickLabel([this] {
@@ -135,6 +141,8 @@ SearchPage::SearchPage(QWidget *parent) : BasePage(parent)
     m_offer->setTextFormat(Qt::RichText);
     m_offer->setAlignment(Qt::AlignCenter);
     m_offer->setWordWrap(true);
+    m_offerFade = new OpacityFade(m_offer, true);
+    m_offerFade->setShown(false, false);
     bl->addWidget(m_offer);
     m_list = new BillListView(m_body);
     m_list->setObjectName(QStringLiteral("searchResults"));
@@ -227,9 +235,12 @@ bool SearchPage::hasLoadMoreRow() const { return m_presenter.fromServer() && m_p
 void SearchPage::render()
 {
     const QString keyword = m_input->text().trimmed();
-    m_clear->setVisible(!keyword.isEmpty());
+    // Both fade in and out rather than jump; a faded-out clear icon takes no taps.
+    const bool animate = kit_anim::enabled() && isVisible();
+    m_clearFade->setShown(!keyword.isEmpty(), animate);
+    m_clear->setAttribute(Qt::WA_TransparentForMouseEvents, keyword.isEmpty());
     const bool offer = home_hooks::isLoggedIn() && !keyword.isEmpty();
-    m_offer->setVisible(offer);
+    m_offerFade->setShown(offer, animate);
     // Rich text folds a run of spaces into one: the first of the two is non-breaking, so both
     // show and the line may still wrap before the keyword.
     if (offer) {

@@ -10,6 +10,7 @@ class KLAppBar;
 class KLRefreshIndicator;
 class DateFilterPanel;
 class MoreFilterPanel;
+class OpacityFade;
 class QLabel;
 class QLineEdit;
 
@@ -44,6 +45,7 @@ public:
     // The spinner over the results: pulling them down, or the server offer, asks the server.
     KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     QLabel *serverOffer() const { return m_offer; }
+    QWidget *clearIcon() const { return m_clear; }
     // The load-more row is there (server results with more to come).
     bool hasLoadMoreRow() const;
     void toggleDatePanel();
@@ -81,6 +83,8 @@ private:
     QLineEdit *m_input;
     QLabel *m_offer;
     QWidget *m_clear;
+    OpacityFade *m_clearFade;
+    OpacityFade *m_offerFade;
     SearchFilterButton *m_dateButton;
     SearchFilterButton *m_moreButton;
     BillListView *m_list;
