@@ -1,5 +1,6 @@
 #include "bean/BillExtra.h"
 
+#include "bean/json_bounded.h"
 #include "utils/Decimal.h"
 
 using namespace json_utils;
@@ -32,7 +33,7 @@ std::optional<QList<QString>> BillExtra::parseJsonImages(const Json &m)
     if (v.is_string()) {
         Json parsed;
         try {
-            parsed = Json::parse(v.get_ref<const std::string &>());
+            parsed = parseBounded(v.get_ref<const std::string &>());
         } catch (const Json::parse_error &e) {
             throw TypeError(std::string("\"images\": not JSON text: ") + e.what());
         }

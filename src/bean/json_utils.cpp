@@ -1,5 +1,7 @@
 #include "bean/json_utils.h"
 
+#include "bean/json_bounded.h"
+
 #include <cmath>
 
 namespace json_utils {
@@ -9,7 +11,53 @@ namespace {
 {
     throw TypeError(std::string("\"") + what + "\": expected " + expected + ", got " + v.type_name());
 }
+
+// The library's own value builder, stopped at the first array or object opened deeper than the
+// limit. Its reader keeps no recursion of its own; copying the value would.
+class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+
+public:
+    explicit BoundedBuilder(Json &root) : Base(root, true) {}
+    bool start_object(std::size_t len) { return enter() && Base::start_object(len); }
+    bool start_array(std::size_t len) { return enter() && Base::start_array(len); }
+    bool end_object()
+    {
+        --m_depth;
+        return Base::end_object();
+    }
+    bool end_array()
+    {
+        --m_depth;
+        return Base::end_array();
+    }
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter()
+    {
+        if (++m_depth <= kMaxJsonDepth)
+            return true;
+        m_tooDeep = true;
+        return false;
+    }
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
 } // namespace
+
+Json parseBounded(const char *first, const char *last)
+{
+    Json out;
+    BoundedBuilder builder(out);
+    if (!Json::sax_parse(first, last, &builder) || builder.tooDeep()) {
+        const std::string why = builder.tooDeep()
+            ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
+            : std::string("not JSON text");
+        throw Json::parse_error::create(101, 0, why, nullptr);
+    }
+    return out;
+}
 
 bool hasKey(const Json &m, const char *key)
 {
@@ -118,7 +166,7 @@ std::optional<Json> string_to_map(const Json *v)
     if (v->is_string()) {
         Json parsed;
         try {
-            parsed = Json::parse(v->get_ref<const std::string &>());
+            parsed = parseBounded(v->get_ref<const std::string &>());
         } catch (const Json::parse_error &e) {
             throw TypeError(std::string("not JSON text: ") + e.what());
         }

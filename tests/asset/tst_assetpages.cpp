@@ -484,6 +484,39 @@ private slots:
         QCOMPARE(AssetDao().findById(2)->money.value_or(0), 500.0);
     }
 
+    // A refresh answered with a malformed account list changes nothing stored or shown and says
+    // the request failed; a list that is there and empty means the user has no accounts.
+    void malformedListKeepsTheAccounts_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("data null") << QByteArray(R"({"ec":200,"em":"","data":null})") << true;
+        QTest::newRow("data {}") << QByteArray(R"({"ec":200,"em":"","data":{}})") << true;
+        QTest::newRow("list null") << QByteArray(R"({"ec":200,"em":"","data":{"list":null}})") << true;
+        QTest::newRow("list empty") << QByteArray(R"({"ec":200,"em":"","data":{"list":[]}})") << false;
+    }
+    void malformedListKeepsTheAccounts()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, kept);
+        AssetListPage *page = openList();
+        const QStringList shown = page->listView()->shownAssetNames();
+        QCOMPARE(shown.size(), 4);
+        recorder().clear();
+        env.server.setCannedReply(QStringLiteral("asset/list"), {200, body});
+        nettest::run(page->refreshByUser());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 2);
+        if (kept) {
+            QCOMPARE(AssetDao().listAllAssets(QStringLiteral("u1"), true).size(), 4);
+            QCOMPARE(page->listView()->shownAssetNames(), shown);
+            QCOMPARE(recorder().toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+        } else {
+            QVERIFY(AssetDao().listAllAssets(QStringLiteral("u1"), true).isEmpty());
+            QVERIFY(page->listView()->shownAssetNames().isEmpty());
+            QVERIFY(recorder().toasts.isEmpty());
+        }
+    }
+
     // The debt cards: for a logged-in user only, "无" when nothing is owed, amounts without a sign.
     void debtCardsOnlyForALoggedInUser()
     {

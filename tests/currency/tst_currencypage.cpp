@@ -166,6 +166,30 @@ private slots:
         QVERIFY(!page->refreshButton()->isRefreshing());
     }
 
+    // A list answered without its list keeps the stored currencies, with the failed request's
+    // message; an empty list that is really there would empty them.
+    void malformedListKeepsLists_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("data null") << QByteArray(R"({"ec":200,"em":"","data":null})");
+        QTest::newRow("data {}") << QByteArray(R"({"ec":200,"em":"","data":{}})");
+        QTest::newRow("list null") << QByteArray(R"({"ec":200,"em":"","data":{"list":null}})");
+    }
+    void malformedListKeepsLists()
+    {
+        QFETCH(QByteArray, body);
+        CurrencyManagePage *page = openPage();
+        QTRY_VERIFY(!page->isFirstLoad());
+        QCOMPARE(CurrencyDao().listAll().size(), 4);
+        env.server.setCannedReply(QStringLiteral("currency/listv2"), {200, body});
+        env.toasts.clear();
+        nettest::run(page->startRefresh(true));
+        QCOMPARE(listRequests(), 2);
+        QCOMPARE(page->fullList().size(), 4);
+        QCOMPARE(CurrencyDao().listAll().size(), 4);
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+    }
+
     void search_data()
     {
         QTest::addColumn<QString>("typed");

@@ -29,6 +29,7 @@ struct FakeServerReply {
     QList<Bill> bills;
     Json syncResult;
     Json budgets; // null: the reply has no "budgets"
+    bool nullBudgets = false; // "budgets": null
     std::function<void()> during; // runs while the request is "in flight"
 };
 FakeServerReply *g_reply = nullptr;
@@ -50,6 +51,8 @@ QCoro::Task<APIResult<MonthBillList>> fakeFetch(MonthListRequest req)
         m["sync_result"] = g_reply->syncResult;
     if (!g_reply->budgets.is_null())
         m["budgets"] = g_reply->budgets;
+    else if (g_reply->nullBudgets)
+        m["budgets"] = nullptr;
     co_return APIResult<MonthBillList>(month_list_api::readReply(m), 200);
 }
 
@@ -275,8 +278,8 @@ private slots:
         QVERIFY(list->budgets->fullBudget->used > 0); // usage comes from the month's bills
     }
 
-    // What the reply's budgets do to the stored ones: none in the reply keeps them, an empty list
-    // clears them, a list replaces them. The request asks for them only with the entry on.
+    // What the reply's budgets do to the stored ones: none in the reply (or null) keeps them, an
+    // empty list clears them, a list replaces them. The request asks for them only with the entry on.
     void replyBudgetsAreStored_data()
     {
         QTest::addColumn<bool>("entryOn");
@@ -284,6 +287,7 @@ private slots:
         QTest::addColumn<QList<qint64>>("stored");
         const QString two = QString::fromStdString(Json::array({budgetJson(7, 1, 900), budgetJson(8, 2, 100)}).dump());
         QTest::newRow("no budgets in the reply") << true << QString() << QList<qint64>{1};
+        QTest::newRow("budgets null") << true << QStringLiteral("null") << QList<qint64>{1};
         QTest::newRow("empty list") << true << QStringLiteral("[]") << QList<qint64>{};
         QTest::newRow("replaced") << true << two << QList<qint64>{7, 8};
         QTest::newRow("entry off, none sent") << false << QString() << QList<qint64>{1};
@@ -296,12 +300,14 @@ private slots:
         KV::saveUserBool(QStringLiteral("budget_main_entry_-1"), entryOn);
         storeBudgets({budgetJson(1, 1, 5000)});
         reply.budgets = budgets.isEmpty() ? Json() : Json::parse(budgets.toStdString());
+        reply.nullBudgets = budgets == QLatin1String("null");
+        const bool sent = !reply.budgets.is_null();
         run(true);
         QCOMPARE(reply.requests.size(), 1);
         QCOMPARE(reply.requests[0].withBudget, entryOn);
         QCOMPARE(storedBudgetIds(), stored);
         QCOMPARE(view.calls.size(), 1);
-        QCOMPARE(view.calls[0].first->budgets.has_value(), !budgets.isEmpty());
+        QCOMPARE(view.calls[0].first->budgets.has_value(), sent);
     }
 
     // The real request against the protocol fake: form fields of a sync-carrying month list.

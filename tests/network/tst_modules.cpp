@@ -18,6 +18,8 @@
 #include "core/network/api/BudgetAPI.h"
 #include "fakeserver/NetTestEnv.h"
 
+#include <utility>
+
 using json = nlohmann::ordered_json;
 using nettest::run;
 
@@ -28,6 +30,59 @@ Bill bill(qint64 id, qint64 status)
 {
     return *Bill::fromJson(json{{"id", id}, {"userid", "10001"}, {"bookid", -1}, {"type", 0}, {"money", 3.0},
                                 {"status", status}, {"time", 1709251200}});
+}
+
+// Every request whose answer replaces stored rows, by "ctrl/act".
+const QStringList kReplacingLists = {
+    "asset/list",     "asset/listloan",   "asset/typelist",   "asset/banklist",   "usercard/mycards",
+    "category/listv2", "category/iconlist", "currency/listv2", "installment/list", "repeat_task/list",
+    "book/list",      "book/members",     "book/typeList",    "settings/headimages", "budget/list",
+    "budget/submit",  "bill/listbaox3"};
+
+// Asks for one of them: the code and how many entries were read (-1: no list).
+std::pair<qint64, qsizetype> askReplacingList(const QString &ctrlAct)
+{
+    auto sized = [](const auto &r) { return std::pair<qint64, qsizetype>(r.ec, r.data ? qsizetype(r.data->size()) : -1); };
+    auto budgets = [](const APIResult<BudgetSet> &r) {
+        return std::pair<qint64, qsizetype>(r.ec, r.data ? r.data->cateBudgets.size() + (r.data->fullBudget ? 1 : 0) : -1);
+    };
+    DateFilter month;
+    month.setMonthFilter(2024, 3, false);
+    if (ctrlAct == "asset/list")
+        return sized(run(AssetAPI().list(kUid, 0)));
+    if (ctrlAct == "asset/listloan")
+        return sized(run(AssetAPI().listLoan(kUid, 1, 0)));
+    if (ctrlAct == "asset/typelist")
+        return sized(run(AssetAPI().typeList()));
+    if (ctrlAct == "asset/banklist")
+        return sized(run(AssetAPI().bankList()));
+    if (ctrlAct == "usercard/mycards")
+        return sized(run(CardAPI().list(kUid)));
+    if (ctrlAct == "category/listv2")
+        return sized(run(CategoryAPI().list(kUid, -1, 0)));
+    if (ctrlAct == "category/iconlist")
+        return sized(run(CategoryAPI().iconList()));
+    if (ctrlAct == "currency/listv2")
+        return sized(run(CurrencyAPI().list(kUid)));
+    if (ctrlAct == "installment/list")
+        return sized(run(InstallmentAPI().list(kUid, SortFilter())));
+    if (ctrlAct == "repeat_task/list")
+        return sized(run(RepeatTaskAPI().list(kUid, SortFilter())));
+    if (ctrlAct == "book/list")
+        return sized(run(BookAPI().list(kUid, -1)));
+    if (ctrlAct == "book/members")
+        return sized(run(BookAPI().members(kUid, 1)));
+    if (ctrlAct == "book/typeList")
+        return sized(run(BookAPI().typeList()));
+    if (ctrlAct == "settings/headimages")
+        return sized(run(BookAPI().coverList()));
+    if (ctrlAct == "budget/list")
+        return budgets(run(BudgetAPI().list(kUid, -1, month, std::nullopt)));
+    if (ctrlAct == "budget/submit")
+        return budgets(run(BudgetAPI().submit(kUid, -1, month, std::nullopt, {}, {})));
+    if (ctrlAct == "bill/listbaox3")
+        return sized(run(BillAPI().listBaoXiao(kUid, -1, false, 0)));
+    qFatal("no request for %s", qPrintable(ctrlAct));
 }
 
 const QByteArray kImport8001 = "{\"ec\":8888,\"em\":\"{\\\"code\\\":8001,\\\"msg\\\":\\\"已导入\\\"}\"}";
@@ -255,10 +310,50 @@ private slots:
         QVERIFY(done.data && done.data->cates.isEmpty());
     }
 
+    // An answer that replaces stored rows must carry its list: without one (no data, null, no
+    // "list", a "list" of another kind) it is a failed request with the format failure's toast,
+    // so its caller changes nothing; a list that is there and empty is read as none.
+    void replacingListsNeedTheirList_data()
+    {
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<qint64>("ec");
+        const std::pair<const char *, QByteArray> bodies[] = {
+            {"no data", R"({"ec":200,"em":""})"},
+            {"data null", R"({"ec":200,"em":"","data":null})"},
+            {"data {}", R"({"ec":200,"em":"","data":{}})"},
+            {"list null", R"({"ec":200,"em":"","data":{"list":null}})"},
+            {"list an object", R"({"ec":200,"em":"","data":{"list":{}}})"},
+            {"list empty", R"({"ec":200,"em":"","data":{"list":[],"hasmore":0}})"},
+        };
+        for (const QString &ctrlAct : kReplacingLists)
+            for (const auto &[name, body] : bodies)
+                QTest::addRow("%s, %s", qPrintable(ctrlAct), name)
+                    << ctrlAct << body << qint64(body.contains("[]") ? 200 : -1);
+    }
+    void replacingListsNeedTheirList()
+    {
+        QFETCH(QString, ctrlAct);
+        QFETCH(QByteArray, body);
+        QFETCH(qint64, ec);
+        env.server.setCannedReply(ctrlAct, {200, body});
+        const auto [code, size] = askReplacingList(ctrlAct);
+        QCOMPARE(path(), ctrlAct);
+        QCOMPARE(code, ec);
+        if (ec == 200) {
+            QCOMPARE(size, qsizetype(0));
+            QVERIFY(env.toasts.isEmpty());
+        } else {
+            QCOMPARE(size, qsizetype(-1));
+            QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+        }
+    }
+
     void parsersEdgeCases()
     {
         auto parse = [](const auto &parser, const char *text) { return parser.parseFromJson(json::parse(text)); };
-        QVERIFY(parse(CardListParser(), "{}")->isEmpty());
+        QVERIFY(parse(CardListParser(), R"({"list":[]})")->isEmpty());
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(CardListParser(), "{}"));
         // The book list replaces every stored book: without its list the reply is a format failure.
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), "{}"));
         QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})")->size(), 2);
@@ -275,6 +370,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(BillListParser(), R"({"list":["x"]})"));
         const auto budgets = parse(BudgetSetParser(), R"({"list":[]})");
         QVERIFY(budgets);
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(BudgetSetParser(), R"({"bills":[]})"));
         const auto sync = parse(SyncResultParser(), R"({"new_ids":[5]})");
         QVERIFY(sync->bill);
     }

@@ -1,6 +1,7 @@
 #include "common/TestMain.h"
 #include "utils/Clock.h"
 #include "core/Configs.h"
+#include "bean/json_bounded.h"
 #include "core/kv/KV.h"
 #include "core/network/CommonRequest.h"
 #include "core/network/FormCodec.h"
@@ -15,6 +16,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <atomic>
+#include <functional>
 
 using json = nlohmann::ordered_json;
 using nettest::run;
@@ -255,6 +257,9 @@ private slots:
     void noConnection();
     void namedTimeoutUsesOwnClient();
     void oversizedReplyIsCutOff_data();
+    void oversizedReplyStopsInTheReadThatPassesTheLimit();
+    void deeplyNestedReplyFails_data();
+    void deeplyNestedReplyFails();
     void longReplyIsReadAside_data();
     void longReplyIsReadAside();
     void oversizedReplyIsCutOff();
@@ -589,6 +594,8 @@ public:
                     if (s->property("answered").toBool())
                         return;
                     s->setProperty("answered", true);
+                    if (onAnswer)
+                        onAnswer();
                     QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
                     head += _announce ? "Content-Length: " + QByteArray::number(_total) + "\r\n"
                                       : QByteArray("Connection: close\r\n");
@@ -602,6 +609,8 @@ public:
     bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort()); }
     qint64 sent() const { return _sent; }
+    // Called when a request has come in, before it is answered.
+    std::function<void()> onAnswer;
 
 private:
     void feed(QTcpSocket *s)
@@ -670,6 +679,80 @@ void TestRequest::oversizedReplyIsCutOff()
     // thread gets its turn: a few megabytes on a quiet machine, up to a hundred on a loaded one.
     if (total > 4 * AbsRequest::kMaxReplyBytes)
         QVERIFY2(server.sent() < total / 2, qPrintable(QString::number(server.sent())));
+}
+
+// A streamed reply is aborted in the very arrival that would take it past the limit: nothing more
+// is read and the network is told to stop there and then, not on a later turn while more keeps
+// arriving (each arrival would be let go, but it is in memory until then).
+void TestRequest::oversizedReplyStopsInTheReadThatPassesTheLimit()
+{
+    LargeReplyServer server(400 * 1024 * 1024LL, false);
+    QVERIFY(server.listen());
+    env.pointAt(server.baseUrl());
+    // A watch on the client's reply, connected after the client's own reactions: it sees the
+    // state each arrival leaves the reply in.
+    QObject watch;
+    bool finishedInRead = false;
+    int readsAfterFinish = 0;
+    server.onAnswer = [&] {
+        for (QNetworkReply *reply : qApp->findChildren<QNetworkReply *>()) {
+            if (!reply->isRunning() || reply->property("watched").toBool())
+                continue;
+            reply->setProperty("watched", true);
+            QObject::connect(reply, &QNetworkReply::readyRead, &watch, [&, reply] {
+                if (finishedInRead)
+                    ++readsAfterFinish;
+                else if (reply->isFinished())
+                    finishedInRead = true;
+            });
+        }
+    };
+    CommonRequest r;
+    r.path(QStringLiteral("data"), QStringLiteral("export"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, -1);
+    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败: 返回的数据过大")});
+    QVERIFY(finishedInRead);
+    QCOMPARE(readsAfterFinish, 0);
+    QVERIFY2(server.sent() < 100 * 1024 * 1024LL, qPrintable(QString::number(server.sent())));
+}
+
+// A reply nested deeper than any real one is a format failure, refused while it is read (before
+// it costs memory or a deep recursion); up to the limit it is read as usual.
+void TestRequest::deeplyNestedReplyFails_data()
+{
+    QTest::addColumn<QByteArray>("open");
+    QTest::addColumn<QByteArray>("close");
+    QTest::addColumn<int>("levels"); // inside data's member
+    QTest::addColumn<qint64>("ec");
+    // The envelope and data are the first two levels.
+    const int room = json_utils::kMaxJsonDepth - 2;
+    QTest::newRow("arrays at the limit") << QByteArray("[") << QByteArray("]") << room << qint64(200);
+    QTest::newRow("arrays one over") << QByteArray("[") << QByteArray("]") << room + 1 << qint64(-1);
+    QTest::newRow("objects one over") << QByteArray("{\"a\":") << QByteArray("}") << room + 1 << qint64(-1);
+    // About 1.8 MB: read on a worker.
+    QTest::newRow("objects, 300,000 levels") << QByteArray("{\"a\":") << QByteArray("}") << 300000 << qint64(-1);
+}
+void TestRequest::deeplyNestedReplyFails()
+{
+    QFETCH(QByteArray, open);
+    QFETCH(QByteArray, close);
+    QFETCH(int, levels);
+    QFETCH(qint64, ec);
+    const QByteArray body =
+        "{\"ec\":200,\"em\":\"\",\"data\":{\"x\":" + open.repeated(levels) + "1" + close.repeated(levels) + "}}";
+    env.server.setCannedReply(QStringLiteral("bill/list"), {200, body});
+    CommonRequest r;
+    r.path(QStringLiteral("bill"), QStringLiteral("list"));
+    const auto res = run(r.post(EchoParser()));
+    QCOMPARE(res.ec, ec);
+    if (ec == 200) {
+        QVERIFY(env.toasts.isEmpty());
+        QVERIFY(res.data && res.data->contains("x"));
+        return;
+    }
+    QVERIFY(!res.data);
+    QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
 }
 
 // A long reply (a month or a year of bills) is parsed on a worker, and its data read there when

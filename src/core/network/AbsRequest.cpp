@@ -1,5 +1,6 @@
 #include "core/network/AbsRequest.h"
 
+#include "bean/json_bounded.h"
 #include "core/Configs.h"
 #include "core/UiSeams.h"
 #include "core/network/AppNetwork.h"
@@ -228,6 +229,10 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     const QByteArray body = _params ? form_codec::encodeForm(*_params) : QByteArray();
 
     QNetworkReply *reply = network()->post(req, body);
+    // Every reaction to the reply below goes through this context: when this coroutine ends
+    // inside one of the reply's own signals (an abort finishes the reply there and then), its
+    // reactions are gone with it and the reply's later signals reach none of them.
+    QObject receiving;
     // Connect phase until the first bytes of the body leave; sending has no time limit (a long
     // backlog of bills on a slow link must get through, and the socket reports progress only
     // when its kernel buffer drains); once the request is out, a receive phase restarted by every
@@ -240,14 +245,14 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     };
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, timeOut);
+    QObject::connect(&timer, &QTimer::timeout, &receiving, timeOut);
     // The idle timer restarts with every byte; a reply that trickles still ends at the deadline,
     // counted from when the request is out. The deadline is well beyond the idle time-out: a large
     // reply that keeps arriving on a slow link must complete.
     const int deadlineMs = client->timeoutMs * kDeadlineFactor;
     QTimer deadline;
     deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, reply, timeOut);
+    QObject::connect(&deadline, &QTimer::timeout, &receiving, timeOut);
     auto toReceive = [&] {
         phase = QStringLiteral("receiveTimeout");
         timer.start(client->timeoutMs);
@@ -256,8 +261,8 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     };
     // requestSent comes once the head is written, long before a large body is out.
     if (body.isEmpty())
-        QObject::connect(reply, &QNetworkReply::requestSent, reply, toReceive);
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [&](qint64 sent, qint64 total) {
+        QObject::connect(reply, &QNetworkReply::requestSent, &receiving, toReceive);
+    QObject::connect(reply, &QNetworkReply::uploadProgress, &receiving, [&](qint64 sent, qint64 total) {
         if (sent == total) {
             toReceive();
         } else if (sent > 0 && phase != QLatin1String("receiveTimeout")) {
@@ -265,37 +270,36 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
             timer.stop();
         }
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, toReceive);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, toReceive);
-    // A body larger than any real answer is not read on: the reply is dropped as soon as its
-    // announced length or what has arrived passes the limit. The abort is queued, so it never
-    // ends this coroutine from inside one of the reply's own signals.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiving, toReceive);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &receiving, toReceive);
+    // A body larger than any real answer is not read on: the reply is aborted at once when its
+    // announced length or what has arrived would pass the limit, so the network stops sending
+    // and nothing more piles up. The abort may end this coroutine: nothing captured is touched
+    // after it.
     bool tooLarge = false;
-    auto dropIfTooLarge = [&](qint64 bytes) {
-        if (tooLarge || bytes <= kMaxReplyBytes)
-            return;
-        tooLarge = true;
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid())
-            dropIfTooLarge(length.toLongLong());
-    });
-    // The body is taken as it arrives, so the size is checked on what has arrived: read only at
-    // the end, a streamed reply far beyond the limit would land in memory whole before it is
-    // dropped.
     QByteArray replyBody;
+    auto cutOff = [&] {
+        tooLarge = true;
+        replyBody = QByteArray();
+        reply->abort();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiving, [&] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
+            cutOff();
+    });
+    // The body is taken as it arrives and only while it fits: read only at the end, a streamed
+    // reply far beyond the limit would land in memory whole before it is dropped.
+    auto readWithinLimit = [&] {
+        if (reply->bytesAvailable() > kMaxReplyBytes - replyBody.size())
+            return false;
+        replyBody += reply->read(reply->bytesAvailable());
+        return true;
+    };
     reply->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        if (tooLarge) {
-            // The network thread does not wait for the buffer to be read: what comes until the
-            // queued abort runs (long on a busy machine) is let go here, not kept.
-            reply->skip(reply->bytesAvailable());
-            return;
-        }
-        replyBody += reply->readAll();
-        dropIfTooLarge(replyBody.size());
+    QObject::connect(reply, &QNetworkReply::readyRead, &receiving, [&] {
+        if (!tooLarge && !readWithinLimit())
+            cutOff();
     });
     timer.start(client->timeoutMs);
 
@@ -305,11 +309,9 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge)
-        replyBody += reply->readAll();
-    else
-        replyBody.clear();
-    if (tooLarge || replyBody.size() > kMaxReplyBytes) {
+    if (!tooLarge && !readWithinLimit())
+        tooLarge = true;
+    if (tooLarge) {
         toast(QStringLiteral("请求失败: 返回的数据过大"));
         logger::w(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));
         co_return failed;
@@ -343,7 +345,8 @@ ParsedBody ParsedBody::of(const QByteArray &body)
 {
     ParsedBody out;
     try {
-        out.doc = nlohmann::ordered_json::parse(body.constData(), body.constData() + body.size());
+        // Nested past the limit is a format failure like any other text that is no JSON.
+        out.doc = json_utils::parseBounded(body.constData(), body.constData() + body.size());
         out.ok = true;
     } catch (const std::exception &e) {
         out.error = QString::fromUtf8(e.what());
@@ -401,7 +404,7 @@ RawReply AbsRequest::_parseAPIResponse(ParsedBody parsed)
     if (ec == 8888) {
         try {
             const std::string text = em.value_or(QString()).toStdString();
-            const auto inner = nlohmann::ordered_json::parse(text);
+            const auto inner = json_utils::parseBounded(text);
             if (!inner.is_object())
                 throw TypeError("\"em\" is not an object");
             auto code = inner.find("code");

@@ -262,7 +262,7 @@ QCoro::Task<APIResult<QList<Bill>>> BillAPI::listBaoXiao(const QString &uid, qin
                            .bookId(bookId)
                            .type(reimbursed ? 1 : 0)
                            .param(QStringLiteral("mt"), mt),
-                       BillListParser());
+                       RequiredList<BillListParser>()); // a first page replaces the stored ones
 }
 
 QCoro::Task<APIResult<QList<qint64>>> BillAPI::baoxiaoV3(const QString &uid, qint64 assetId,

@@ -89,5 +89,5 @@ QCoro::Task<APIResult<QList<BookType>>> BookAPI::typeList()
 QCoro::Task<APIResult<QList<QString>>> BookAPI::coverList()
 {
     return postRequest(CommonRequest::to(QStringLiteral("settings"), QStringLiteral("headimages")),
-                       StringListParser());
+                       RequiredList<StringListParser>()); // replaces the stored covers
 }

@@ -16,7 +16,8 @@ QCoro::Task<APIResult<QList<Category>>> CategoryAPI::list(const QString &uid, st
     r.param(QStringLiteral("bookid"), bookId);
     if (type != -1)
         r.type(type);
-    return postRequest(r, CateListParser());
+    // The answer replaces the stored categories of the book.
+    return postRequest(r, RequiredList<CateListParser>());
 }
 
 QCoro::Task<APIResult<Category>> CategoryAPI::submit(const QString &uid, std::optional<qint64> bookId,

@@ -60,33 +60,51 @@ public:
     }
 };
 
-// A list whose reply must carry its "list": the answer replaces every stored record (and the
-// books it leaves out count as gone), so a reply without one is a format failure, not "none".
-template<class T>
-class RequiredRecordListParser : public CheckedRecordListParser<T> {
+namespace parser_util {
+// The array under "list" of a reply whose list replaces stored rows; throws when data has none
+// (no data, no "list", null or another kind).
+inline void requireList(const nlohmann::ordered_json &data)
+{
+    if (!data.is_object())
+        throw TypeError("the reply has no \"list\" array");
+    auto it = data.find("list");
+    if (it == data.end() || !it->is_array())
+        throw TypeError("the reply has no \"list\" array");
+}
+} // namespace parser_util
+
+// A list whose reply must carry its "list": the answer replaces the stored records (a book or
+// an account it leaves out counts as gone), so a reply without one is a format failure that
+// changes nothing, not "none". A list that is there and empty still means none.
+template<class ListParser>
+class RequiredList : public ListParser {
 public:
-    std::optional<QList<T>> parseFromJson(const nlohmann::ordered_json &data) const override
+    std::optional<typename ListParser::Value> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        if (!data.is_object() || !data.contains("list") || !data["list"].is_array())
-            throw TypeError("the reply has no \"list\" array");
-        return CheckedRecordListParser<T>::parseFromJson(data);
+        parser_util::requireList(data);
+        return ListParser::parseFromJson(data);
     }
 };
 
-using AssetListParser = RecordListParser<Asset>;
-using AssetTypeWrapperListParser = RecordListParser<AssetTypeWrapper>;
-using BankListParser = RecordListParser<Bank>;
+template<class T>
+using RequiredRecordListParser = RequiredList<CheckedRecordListParser<T>>;
+
+// The lists whose answers replace what is stored require their "list"; the others (pages of
+// bills, what a change made, lists only shown) read a missing one as none.
+using AssetListParser = RequiredRecordListParser<Asset>;
+using AssetTypeWrapperListParser = RequiredRecordListParser<AssetTypeWrapper>;
+using BankListParser = RequiredRecordListParser<Bank>;
 using BillListParser = CheckedRecordListParser<Bill>;
-using BookMemberListParser = RecordListParser<BookMember>;
+using BookMemberListParser = RequiredRecordListParser<BookMember>;
 using BookListParser = RequiredRecordListParser<Book>;
-using BookTypeListParser = RecordListParser<BookType>;
-using CardListParser = RecordListParser<Card>;
-using CateIconListParser = RecordListParser<CategoryIcon>;
+using BookTypeListParser = RequiredRecordListParser<BookType>;
+using CardListParser = RequiredRecordListParser<Card>;
+using CateIconListParser = RequiredRecordListParser<CategoryIcon>;
 using CateListParser = CheckedRecordListParser<Category>;
-using CurrencyListParser = RecordListParser<Currency>;
+using CurrencyListParser = RequiredRecordListParser<Currency>;
 using ImportPackListParser = RecordListParser<ImportPack>;
-using InstallmentListParser = RecordListParser<Installment>;
-using RepeatTaskListParser = RecordListParser<RepeatTask>;
+using InstallmentListParser = RequiredRecordListParser<Installment>;
+using RepeatTaskListParser = RequiredRecordListParser<RepeatTask>;
 
 using BookParser = ValueRecordParser<Book>;
 using CardParser = RecordParser<Card>;
@@ -158,12 +176,9 @@ class BudgetSetParser : public AbsParser<BudgetSet> {
 public:
     std::optional<BudgetSet> parseFromJson(const nlohmann::ordered_json &data) const override
     {
-        BudgetSet set;
-        if (const auto *list = parser_util::member(data, "list")) {
-            if (!list->is_array())
-                throw TypeError("\"list\" is not an array");
-            set = BudgetSet::parseFromJsonArray(*list);
-        }
+        // The answer replaces the period's stored budgets: it must carry them.
+        parser_util::requireList(data);
+        BudgetSet set = BudgetSet::parseFromJsonArray(data.at("list"));
         QList<std::shared_ptr<Bill>> bills;
         for (const Bill &b : parser_util::objectList<Bill>(data, "bills").value_or(QList<Bill>()))
             bills.append(std::make_shared<Bill>(b));

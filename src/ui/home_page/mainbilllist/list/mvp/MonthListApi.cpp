@@ -7,6 +7,13 @@
 namespace month_list_api {
 namespace {
 month_list_api::Fetcher g_fetcher;
+
+// A reply without "budgets", or with null there, says nothing of them: the stored ones stay. Only
+// a list that is there (empty: the month has none) replaces them.
+bool budgetsSent(const Json &data)
+{
+    return data.is_object() && data.contains("budgets") && !data["budgets"].is_null();
+}
 } // namespace
 
 MonthBillList readReply(const Json &data)
@@ -14,7 +21,7 @@ MonthBillList readReply(const Json &data)
     MonthBillList list = MonthBillList::fromJson(data);
     // Nothing of a month with a bad record is stored: the reply fails as a whole.
     server_check::requireMonthList(list, data);
-    if (!data.is_object() || !data.contains("budgets"))
+    if (!budgetsSent(data))
         list.budgets = std::nullopt;
     return list;
 }
@@ -32,9 +39,7 @@ QCoro::Task<APIResult<MonthBillList>> request(MonthListRequest req)
     APIResult<MonthBillList> result =
         co_await BillAPI().listWritten(req.uid, req.bookId, qint64(req.year), qint64(req.month), req.range,
                                        changeList, req.deleted, req.withBudget);
-    // No "budgets" in the reply means nothing to store; an empty list means the month has none.
-    const bool withBudgets = result.json && result.json->is_object() && result.json->contains("budgets");
-    if (result.isSuccess() && result.data && !withBudgets)
+    if (result.isSuccess() && result.data && !(result.json && budgetsSent(*result.json)))
         result.data->budgets = std::nullopt;
     co_return result;
 }
