@@ -165,7 +165,7 @@ QCoro::Task<int> passToAccount(const QString &userId)
         co_return adoptCategories(userId);
     } catch (const std::exception &e) {
         // The bills keep their categories: still shown by name and sent as they are.
-        logger::d(QStringLiteral("bills of nobody keep their categories: ") + QString::fromUtf8(e.what()));
+        logger::w(QStringLiteral("bills of nobody keep their categories: ") + QString::fromUtf8(e.what()));
     }
     co_return 0;
 }
