@@ -1,6 +1,8 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 
 #include "core/Guarded.h"
+#include "core/config/UserApiConfigs.h"
+#include "currency/CurrencyHelper.h"
 #include "utils/SessionHooks.h"
 #include "core/functions.h"
 #include "core/network/api/CurrencyAPI.h"
@@ -75,6 +77,26 @@ QCoro::Task<QList<Currency>> CurrencyManagePresenterImpl::listSelected()
     co_return list;
 }
 
+QCoro::Task<QList<Currency>> CurrencyManagePresenterImpl::listSelectedWithBase()
+{
+    QList<Currency> list = co_await listSelected();
+    const QString base = UserApiConfigs::getBaseCurrency();
+    if (std::any_of(list.cbegin(), list.cend(), [&](const Currency &c) { return c.symbol == base; }))
+        co_return list;
+    std::optional<Currency> row = guarded("currency store", "listSelectedWithBase",
+        [&] { return CurrencyDao().findById(QVariant(base)); }, std::optional<Currency>());
+    if (!row) {
+        // Not listed yet (no server list stored): the code and its sign are enough to pick it.
+        row = Currency();
+        row->symbol = base;
+        row->name = base;
+        row->sign = CurrencyHelper::getCurrencySign(base);
+        row->iscommon = 0;
+    }
+    list.prepend(*row);
+    co_return list;
+}
+
 QCoro::Task<> CurrencyManagePresenterImpl::setSelect(Currency currency)
 {
     if (!currency.symbol)
@@ -104,14 +126,7 @@ void CurrencyManagePresenterImpl::keepUserChoices(QList<Currency> &list)
     guarded("currency store",
         "keepUserChoices",
         [&] {
-            const CurrencyDao dao;
-            for (Currency &c : list) {
-                if (!c.symbol)
-                    continue;
-                const std::optional<Currency> stored = dao.findById(QVariant(*c.symbol));
-                if (stored && (stored->iscommon == 1 || stored->iscommon == -1))
-                    c.iscommon = stored->iscommon;
-            }
+            CurrencyDao().keepStoredChoices(list);
             return true;
         },
         false);

@@ -24,12 +24,16 @@ public:
     static QCoro::Task<std::optional<QList<Currency>>> loadFromAPI();
     // The currencies the user chose (iscommon 1), ordered.
     static QCoro::Task<QList<Currency>> listSelected();
+    // The same with the base currency in front when it is not among them: an account can always
+    // be kept in the base currency.
+    static QCoro::Task<QList<Currency>> listSelectedWithBase();
     // Stores the currency's choice (its iscommon).
     static QCoro::Task<> setSelect(Currency currency);
     // Chosen currencies first, then by code.
     static void sortList(QList<Currency> &list);
 
-    // Gives every currency of the list the user's stored choice (iscommon 1 or -1).
+    // Gives every currency of the list the user's stored choice (iscommon 1 or -1); one sent
+    // without a choice keeps the stored value, or 0.
     static void keepUserChoices(QList<Currency> &list);
     // Stores a server list as a whole, keeping the user's choices; false when the write failed.
     static bool storeServerList(QList<Currency> list);

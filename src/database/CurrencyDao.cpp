@@ -1,16 +1,21 @@
 #include "database/CurrencyDao.h"
 
-void CurrencyDao::saveAll(QList<Currency> currencies) const
+void CurrencyDao::keepStoredChoices(QList<Currency> &currencies) const
 {
     for (Currency &c : currencies) {
-        if (!c.symbol)
-            continue;
-        const std::optional<Currency> stored = findById(QVariant(*c.symbol));
+        const std::optional<Currency> stored = c.symbol ? findById(QVariant(*c.symbol)) : std::nullopt;
         if (stored && stored->iscommon == 1)
             c.setSelected(true);
         else if (stored && stored->iscommon == -1)
             c.setSelected(false);
+        else if (!c.iscommon)
+            c.iscommon = stored ? stored->iscommon.value_or(0) : 0;
     }
+}
+
+void CurrencyDao::saveAll(QList<Currency> currencies) const
+{
+    keepStoredChoices(currencies);
     Savepoint scope;
     deleteAll();
     BaseDao<Currency>::saveAll(currencies);

@@ -12,6 +12,9 @@ public:
         return dao_detail::readRow<Currency>(row, "currency3");
     }
 
+    // Gives each currency the user's stored choice (iscommon 1 or -1). One that came without
+    // iscommon keeps the stored value, or the column's default 0, rather than failing the store.
+    void keepStoredChoices(QList<Currency> &currencies) const;
     // Replaces the whole table with the server's list, keeping the user's choices.
     void saveAll(QList<Currency> currencies) const;
     QList<Currency> listSelected() const;

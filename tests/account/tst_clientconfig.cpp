@@ -13,7 +13,7 @@ using nettest::run;
 namespace {
 const QString kUid = QString::fromLatin1(FakeServer::kDemoUid);
 const QByteArray kOnlyUser = R"({"ec":200,"data":{"userinfo":{"id":"10001","name":"新名字"}}})";
-const QByteArray kBadConfigs = R"({"ec":200,"data":{"configs":{"coverimghost":"x"},"userinfo":{"id":"10001","name":"不该存"}}})";
+const QByteArray kBadConfigs = R"({"ec":200,"data":{"configs":{"pub_image_host":"x"},"userinfo":{"id":"10001","name":"不该存"}}})";
 } // namespace
 
 class TestClientConfig : public QObject {
@@ -47,8 +47,7 @@ private slots:
         QCOMPARE(inits().size(), 1);
         QCOMPARE(inits().first().body, QByteArray("uid=10001&v=-1&newinstall=true&fr=10001"));
         QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), std::optional<qint64>(3));
-        QCOMPARE(ApiConfigs::getString(QStringLiteral("coverimghost")),
-                 std::optional<QString>(QStringLiteral("https://img.kelora.invalid/cover/")));
+        QCOMPARE(ApiConfigs::getCoverImageHost(), env.server.pictureHost());
         QVERIFY(UserApiConfigs::isBillFlagOpen());
         QVERIFY(KV::getSysBool(QStringLiteral("app_has_installed")));
         QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), std::optional<qint64>(now));
@@ -102,7 +101,7 @@ private slots:
         env.server.setCannedReply("client/init", {200, kBadConfigs});
         run(home_page_initer::refresh_client_configs(true));
         QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), before);
-        QVERIFY(!ApiConfigs::getString(QStringLiteral("coverimghost")).value_or(QString()).startsWith('x'));
+        QVERIFY(!ApiConfigs::getCoverImageHost().startsWith('x'));
         QVERIFY(AccountManager::instance().user->name != std::optional<QString>(QStringLiteral("不该存")));
     }
 

@@ -712,7 +712,8 @@ private slots:
         QTRY_COMPARE(coverSheet->cells().size(), 4);  // custom, blank, two covers
         click(coverSheet->cells().at(2));
         QTRY_VERIFY(!g_window->topOverlay());
-        QCOMPARE(page->cover(), QStringLiteral("cover1.png"));
+        const QString cover = env.server.pictureAddress(QStringLiteral("cover1.png"));
+        QCOMPARE(page->cover(), cover);
         // A type.
         click(page->findChild<OptionItem *>(QStringLiteral("typeRow")));
         auto *typeSheet = overlayChild<ChooseBookTypeSheet>();
@@ -728,7 +729,7 @@ private slots:
         QCOMPARE(requests("submit"), 1);
         const json v = json::parse(env.server.requestsTo("book", "submit").first().field("v").toStdString());
         QCOMPARE(QString::fromStdString(v.dump()),
-                 QStringLiteral(R"({"name":"旅行","cover":"cover1.png","type":2,"range":null})"));
+                 QStringLiteral(R"({"name":"旅行","cover":"%1","type":2,"range":null})").arg(cover));
         const json &created = env.server.books().back();
         QVERIFY(BookDao().findById(created["bookid"].get<qint64>()));
         QVERIFY(events.contains(events::kBookRefreshLocal));

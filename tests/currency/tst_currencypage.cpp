@@ -31,6 +31,7 @@
 #include <QSignalSpy>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -244,6 +245,101 @@ private slots:
         QVERIFY(pickRow);
         QTest::mouseClick(pickRow, Qt::LeftButton);
         QCOMPARE(picked, QStringLiteral("USD"));
+    }
+
+    // A currency the server sends without "iscommon" keeps what is stored for it (the user's
+    // choice, or the value that came before), or the column's default 0; the whole list is
+    // stored all the same.
+    void currencyWithoutItsChoiceKeepsTheStoredOne_data()
+    {
+        QTest::addColumn<bool>("storedRow");
+        QTest::addColumn<qint64>("storedValue");
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("nothing stored") << false << qint64(0) << qint64(0);
+        QTest::newRow("chosen") << true << qint64(1) << qint64(1);
+        QTest::newRow("removed") << true << qint64(-1) << qint64(-1);
+        QTest::newRow("no choice") << true << qint64(0) << qint64(0);
+        QTest::newRow("the server's earlier value") << true << qint64(2) << qint64(2);
+    }
+    void currencyWithoutItsChoiceKeepsTheStoredOne()
+    {
+        QFETCH(bool, storedRow);
+        QFETCH(qint64, storedValue);
+        QFETCH(qint64, kept);
+        const json cny = EditorHandlers::currency("CNY", "人民币", 1.0);
+        if (storedRow) {
+            json usd = EditorHandlers::currency("USD", "美元", 7.1);
+            usd["iscommon"] = storedValue;
+            handlers->currencies = json::array({usd, cny});
+            QVERIFY(nettest::run(CurrencyManagePresenterImpl::loadFromAPI()));
+            QCOMPARE(CurrencyDao().findById(QStringLiteral("USD"))->iscommon, std::optional<qint64>(storedValue));
+        }
+        json usd = EditorHandlers::currency("USD", "美元", 7.2);
+        usd.erase("iscommon");
+        handlers->currencies = json::array({usd, cny, EditorHandlers::currency("AUD", "澳元", 4.6)});
+        const std::optional<QList<Currency>> list = nettest::run(CurrencyManagePresenterImpl::loadFromAPI());
+        QVERIFY(list);
+        const auto sent = std::find_if(list->begin(), list->end(),
+                                       [](const Currency &c) { return c.symbol == QStringLiteral("USD"); });
+        QVERIFY(sent != list->end());
+        QCOMPARE(sent->iscommon, std::optional<qint64>(kept));
+        const std::optional<Currency> row = CurrencyDao().findById(QStringLiteral("USD"));
+        QVERIFY(row);
+        QCOMPARE(row->iscommon, std::optional<qint64>(kept));
+        QCOMPARE(row->baseprice, 7.2);
+        QCOMPARE(CurrencyDao().listAll().size(), 3);
+    }
+
+    // The account's currency picker always offers the base currency: first when it is not among
+    // the chosen ones, once when it is, by its code when no list is stored yet. The bill's
+    // picker offers the chosen ones only.
+    void accountPickerOffersTheBaseCurrency_data()
+    {
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<bool>("listStored");
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("account, nothing chosen") << true << true << "CNY" << QStringList{} << QStringList{"CNY"};
+        QTest::newRow("account, USD chosen") << true << true << "CNY" << QStringList{"USD"}
+                                             << QStringList{"CNY", "USD"};
+        QTest::newRow("account, base chosen too")
+            << true << true << "CNY" << QStringList{"CNY", "USD"} << QStringList{"CNY", "USD"};
+        QTest::newRow("account, base USD") << true << true << "USD" << QStringList{"AUD"} << QStringList{"USD", "AUD"};
+        QTest::newRow("account, no list stored") << true << false << "CNY" << QStringList{} << QStringList{"CNY"};
+        QTest::newRow("bill, USD chosen") << false << true << "CNY" << QStringList{"USD"} << QStringList{"USD"};
+    }
+    void accountPickerOffersTheBaseCurrency()
+    {
+        QFETCH(bool, account);
+        QFETCH(bool, listStored);
+        QFETCH(QString, base);
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, offered);
+        UserApiConfigs::updateBaseCurrency(base);
+        auto baseBack = qScopeGuard([] { UserApiConfigs::updateBaseCurrency(QStringLiteral("CNY")); });
+        if (listStored) {
+            nettest::run(CurrencyManagePresenterImpl::loadFromAPI());
+            for (const QString &code : chosen) {
+                Currency c = *CurrencyDao().findById(code);
+                c.setSelected(true);
+                nettest::run(CurrencyManagePresenterImpl::setSelect(c));
+            }
+        } else {
+            // Fresh stamp, empty table: the sheet shows what is stored, and nothing is.
+            functions::recordExpire(CurrencyManagePresenterImpl::refreshStampKey());
+        }
+        QString picked;
+        currency_choice::showSelectedCurrencyListSheet(
+            win, QStringLiteral("币种"), [&](const Currency &c) { picked = c.symbol.value_or(QString()); }, account);
+        auto *sheet = qobject_cast<SelectedCurrencyListSheet *>(win->topOverlay()->content());
+        QVERIFY(sheet);
+        QTRY_VERIFY(!sheet->isLoading());
+        QTRY_COMPARE(symbols(sheet->items), offered);
+        auto *row = sheet->findChild<CurrencySimpleItemWidget *>(QStringLiteral("currency_") + offered.first());
+        QVERIFY(row);
+        QTest::mouseClick(row, Qt::LeftButton);
+        QCOMPARE(picked, offered.first());
     }
 
     void convertWithChosenCurrencies()

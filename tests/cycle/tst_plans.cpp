@@ -386,9 +386,12 @@ private slots:
         QCOMPARE(stored.size(), 1);
         const qint64 pack = stored.first().packId.value_or(0);
         QCOMPARE(BillDao().listByPackId(QStringLiteral("u1"), pack).size(), 3);
-        // The bills are on the card.
-        for (const Bill &b : BillDao().listByPackId(QStringLiteral("u1"), pack))
+        // The bills are on the card, in the book of the plan's category (book 7), not the default
+        // book.
+        for (const Bill &b : BillDao().listByPackId(QStringLiteral("u1"), pack)) {
             QCOMPARE(b.assetid.value_or(0), qint64(4));
+            QCOMPARE(b.bookId, std::optional<qint64>(7));
+        }
 
         // The list: the card with its progress and next due date.
         RepeatTaskTabPage *tabs = openPlans(0);

@@ -62,7 +62,7 @@ public:
     static json type(const char *name, qint64 t, qint64 stype)
     {
         json ty = json::object();
-        ty["icon"] = "";
+        ty["icon"] = "asset_type_" + std::to_string(stype); // answered as a picture of the server
         ty["name"] = name;
         ty["type"] = t;
         ty["stype"] = stype;
@@ -110,6 +110,8 @@ public:
     void attach()
     {
         m_server.addHandler([this](const FakeServer::Request &r) { return handle(r); });
+        // The answers name these accounts (the export's account columns).
+        m_server.setAccountLookup([this](qint64 id) -> const json * { return findAsset(id); });
     }
 
     // When set, bills synchronised through "bill/syncall" or "bill/list" move the balances of
@@ -117,7 +119,8 @@ public:
     // income (1) adds it; a transfer or repayment (2, 3) takes money and fee from "fromid" and
     // gives money (or the converted amount, or money and coupon) to "targetid"; a refund (20)
     // goes back to "assetid". An edited bill first gives back what its stored copy moved, a
-    // deleted bill gives it back. Attach before the server answers those actions.
+    // deleted bill gives it back, and so do the refunds deleted with it. Attach before the server
+    // answers those actions.
     void followBills()
     {
         m_listStored = true;
@@ -151,10 +154,21 @@ public:
                         move(*old, -1);
                     move(b, 1);
                 }
-            if (deleted.is_array())
-                for (const json &id : deleted)
-                    if (const json *old = stored(id))
+            if (deleted.is_array()) {
+                // The server deletes a spend's refunds with it: they give back too, once.
+                std::set<qint64> given;
+                const auto giveBack = [&](const json &id) {
+                    const json *old = stored(id);
+                    if (old && given.insert(id.get<qint64>()).second)
                         move(*old, -1);
+                };
+                for (const json &id : deleted)
+                    if (stored(id)) {
+                        for (qint64 refund : m_server.refundsOf(id.get<qint64>()))
+                            giveBack(json(refund));
+                        giveBack(id);
+                    }
+            }
             return std::nullopt; // the server stores the bills as usual
         });
     }

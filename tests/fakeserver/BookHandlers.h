@@ -1,8 +1,9 @@
 #pragma once
 // The book actions of the server over its books and members, with the server's permission
 // rules: only the owner deletes, hides, clears, invites and removes; a member may quit; an
-// invitation code has 8 digits and lasts five minutes. A list tells a member which books it
-// joined ("memberid") and counts the members. attach() puts them in front of the server's own
+// invitation code has 8 digits and lasts five minutes. A list names the account's default book
+// (id -1) first when withDefaultBook is set, tells a member which books it joined ("memberid")
+// and counts the members. attach() puts them in front of the server's own
 // handling; "submit", "copy", "members" and the type and cover lists are left to the server.
 #include "utils/Clock.h"
 #include "fakeserver/FakeServer.h"
@@ -22,6 +23,9 @@ public:
     QHash<QString, qint64> failNext;
     // How many times each action was asked.
     QHash<QString, int> calls;
+    // Lists name the account's default book (id -1) first (the app; the book pages' tests keep
+    // lists without it for now).
+    bool withDefaultBook = false;
     // Told of each bill a clear removes, before it goes (the accounts give back what it moved).
     std::function<void(const json &bill)> onBillCleared;
     struct Code {
@@ -89,14 +93,19 @@ public:
         const std::string uid = r.field(QStringLiteral("uid")).toStdString();
         const qint64 bookId = num(r.field(QStringLiteral("bookid")), -1);
         if (clear) {
+            // Everyone owns their default book (-1): its bills are their own ones without a book.
             json *b = find(bookId);
-            if (!b || (*b)["userid"] != uid)
+            if (bookId != -1 && (!b || (*b)["userid"] != uid))
                 return FakeServer::Handled::failure(1003, QStringLiteral("只有账本拥有者才能清除账单"));
             const qint64 start = num(r.field(QStringLiteral("start")), 0), end = num(r.field(QStringLiteral("end")), 0);
             json &bills = m_server.bills();
             for (auto it = bills.begin(); it != bills.end();) {
                 const qint64 t = it->value("time", qint64(0));
-                if (it->value("bookid", qint64(0)) == bookId && t >= start && t <= end) {
+                const bool inBook = bookId == -1
+                    ? (!it->contains("bookid") || (*it)["bookid"] == json(-1) || (*it)["bookid"].is_null())
+                        && it->value("userid", std::string()) == uid
+                    : it->value("bookid", qint64(0)) == bookId;
+                if (inBook && t >= start && t <= end) {
                     if (onBillCleared)
                         onBillCleared(*it);
                     it = bills.erase(it);
@@ -108,6 +117,9 @@ public:
         if (act == QLatin1String("list")) {
             const qint64 t = num(r.field(QStringLiteral("t")), -1);
             json list = json::array();
+            // The account's default book first, as the real server lists it; it is never hidden.
+            if (withDefaultBook && (t == -1 || t == 1))
+                list.push_back(m_server.defaultBook(uid));
             for (const json &b : m_server.books()) {
                 const qint64 id = b.value("bookid", qint64(0));
                 const bool owner = b["userid"] == uid;

@@ -1,7 +1,8 @@
 #pragma once
 // The debt and card actions of the server kept by the test: debts and loans by subtype and status
 // ("asset/listloan"), finishing and reopening ("asset/finish"), a new debt or loan with its first
-// bill into the account named in "extra" ("asset/submit" of type 5), and the card notebook
+// bill into the account named in "extra", which the debt's "loan" keeps with the remark
+// ("asset/submit" of type 5), and the card notebook
 // ("usercard/mycards", "submit", "delete", "reorder"). Debts live in the account list of an
 // AssetHandlers; attach() these before it so that a new debt gets its first bill.
 #include "fakeserver/AssetHandlers.h"
@@ -179,9 +180,15 @@ private:
         a["sort"] = 0;
         if (a.contains("loan") && a["loan"].is_object() && !a["loan"].contains("totalpay"))
             a["loan"]["totalpay"] = 0.0;
+        const json extra = json::parse(r.field(QStringLiteral("extra")).toStdString(), nullptr, false);
+        // The debt keeps the account the money went through and the remark the program sent beside
+        // it (the repay form preselects that account).
+        if (extra.is_object() && a.contains("loan") && a["loan"].is_object())
+            for (const char *k : {"accountId", "remark"})
+                if (extra.contains(k) && !extra[k].is_null())
+                    a["loan"][k] = extra[k];
         m_assets.assets.push_back(a);
         h.data["asset"] = a;
-        const json extra = json::parse(r.field(QStringLiteral("extra")).toStdString(), nullptr, false);
         if (extra.is_object() && extra.contains("accountId") && extra["accountId"].is_number_integer()) {
             const bool debt = a.value("stype", qint64(0)) == 51;
             json bill = json::object();

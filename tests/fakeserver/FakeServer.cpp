@@ -6,6 +6,7 @@
 #include "utils/Clock.h"
 #include "core/network/security.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,7 +14,11 @@
 #include <QSaveFile>
 #include <QHostAddress>
 #include <QHttpServerResponder>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTcpServer>
+#include <QUrl>
 #include <climits>
 #include <map>
 #include <set>
@@ -118,12 +123,36 @@ FakeServer::FakeServer(QObject *parent) : QObject(parent)
                       responder.write(_hostFile, "text/plain",
                                       QHttpServerResponder::StatusCode(_hostFileStatus));
                   });
+    // A picture's name may hold "/" (an uploaded cover's key): up to three parts.
+    const auto picture = [this](const QString &name, QHttpServerResponder &responder) {
+        QString key = QUrl::fromPercentEncoding(name.toUtf8());
+        const qsizetype bang = key.indexOf(QLatin1Char('!'));
+        if (bang >= 0)
+            key = key.left(bang);
+        if (_pictureStore)
+            if (const std::optional<QByteArray> stored = _pictureStore(key)) {
+                responder.write(*stored, "image/jpeg");
+                return;
+            }
+        responder.write(drawPicture(key), "image/png");
+    };
+    _server.route(QStringLiteral("/pictures/<arg>"),
+                  [picture](const QString &a, const QHttpServerRequest &, QHttpServerResponder &&responder) {
+                      picture(a, responder);
+                  });
+    _server.route(QStringLiteral("/pictures/<arg>/<arg>"),
+                  [picture](const QString &a, const QString &b, const QHttpServerRequest &,
+                            QHttpServerResponder &&responder) { picture(a + QLatin1Char('/') + b, responder); });
+    _server.route(QStringLiteral("/pictures/<arg>/<arg>/<arg>"),
+                  [picture](const QString &a, const QString &b, const QString &c, const QHttpServerRequest &,
+                            QHttpServerResponder &&responder) {
+                      picture(a + QLatin1Char('/') + b + QLatin1Char('/') + c, responder);
+                  });
     _server.route(QStringLiteral("/<arg>/<arg>"),
                   [this](const QString &ctrl, const QString &act, const QHttpServerRequest &req,
                          QHttpServerResponder &&responder) { handle(ctrl, act, req, std::move(responder)); });
     _configs = json::object();
     _configs["version"] = 3;
-    _configs["coverimghost"] = "https://img.kelora.invalid/cover/";
     _configs["appcenter_uploader"] = 1;
     // The server's own data: every store and both counters.
     const auto stores = [this] {
@@ -832,7 +861,7 @@ json FakeServer::wireCategory(const json &c)
     return out;
 }
 
-json FakeServer::wireBill(const json &stored, bool withUserName) const
+json FakeServer::wireBill(const json &stored, bool forExport) const
 {
     static const json defaults = {{"packid", -1}, {"platform", 0}};
     json out = json::object();
@@ -851,23 +880,100 @@ json FakeServer::wireBill(const json &stored, bool withUserName) const
         out["category"] = wireCategory(out["category"]);
     else
         out["category"] = nullptr;
-    if (withUserName) {
+    if (forExport) {
         const json who = valueOr(stored, "userid");
         if (who.is_string() && _users.contains(who.get<std::string>()))
             out["username"] = _users[who.get<std::string>()]["user"].value("name", std::string());
+        // The export names the accounts: the paying side (or the bill's own account) first, the
+        // receiving side (a transfer's target, a reimbursement's account) second.
+        const auto nameOf = [this](const json &id) -> json {
+            const json *a = id.is_number_integer() && id.get<qint64>() > 0 ? account(id.get<qint64>()) : nullptr;
+            return a && a->contains("name") ? (*a)["name"] : json();
+        };
+        const json from = nameOf(valueOr(stored, "fromid"));
+        const json own = nameOf(valueOr(stored, "assetid"));
+        const json target = nameOf(valueOr(stored, "targetid"));
+        if (!from.is_null() || !own.is_null())
+            out["fromact"] = from.is_null() ? own : from;
+        if (!target.is_null())
+            out["targetact"] = target;
     }
     if (out["images"].is_array() && out["images"].empty())
         out["images"] = nullptr;
     return out;
 }
 
-json FakeServer::wireBills(const json &list, bool withUserName) const
+json FakeServer::wireBills(const json &list, bool forExport) const
 {
     if (!list.is_array())
         return list;
     json out = json::array();
     for (const json &b : list)
-        out.push_back(b.is_object() ? wireBill(b, withUserName) : b);
+        out.push_back(b.is_object() ? wireBill(b, forExport) : b);
+    return out;
+}
+
+const json *FakeServer::account(qint64 id) const
+{
+    if (_accountLookup)
+        return _accountLookup(id);
+    for (const json &a : _assets)
+        if (intOf(a, "id", 0) == id)
+            return &a;
+    return nullptr;
+}
+
+json FakeServer::wireBudget(const json &stored) const
+{
+    static const char *const keys[] = {"budgetid", "userid", "bookid", "type", "typeinfo", "flag", "cateid",
+                                       "money",    "createtime", "used", "totalCateUsed", "count"};
+    json out = json::object();
+    for (const char *k : keys)
+        out[k] = valueOr(stored, k);
+    // A category budget names its category, as a bill does.
+    json category = nullptr;
+    const qint64 cate = intOf(stored, "cateid", 0);
+    for (const json &c : _categories)
+        if (cate > 0 && intOf(c, "id", 0) == cate) {
+            category = wireCategory(c);
+            break;
+        }
+    out["category"] = category;
+    return out;
+}
+
+json FakeServer::defaultBook(const std::string &uid)
+{
+    json b = json::object();
+    b["bookid"] = -1;
+    b["userid"] = uid;
+    b["name"] = "默认账本";
+    // The user's own cover of it when one is set, else the server's.
+    const json &configs = userConfigs(QString::fromStdString(uid));
+    const json mine = configs.contains("headerimg") ? configs["headerimg"] : json();
+    b["cover"] = mine.is_string() && !mine.get<std::string>().empty() ? mine : json("cover_default.png");
+    const json *user = _users.contains(uid) ? &_users[uid]["user"] : nullptr;
+    b["createtime"] = user && user->contains("time") ? (*user)["time"] : json(0);
+    b["sort"] = 0;
+    b["type"] = 1;
+    b["visible"] = 1;
+    b["membercount"] = 1;
+    b["typename"] = "日常账本";
+    return b;
+}
+
+QList<qint64> FakeServer::refundsOf(qint64 billId) const
+{
+    QList<qint64> out;
+    for (const json &b : _bills) {
+        if (intOf(b, "type", -1) != 20 || !b.contains("extra"))
+            continue;
+        json extra = b["extra"];
+        if (extra.is_string())
+            extra = json::parse(extra.get<std::string>(), nullptr, false);
+        if (extra.is_object() && intOf(extra, "refundsid", 0) == billId)
+            out << intOf(b, "id", 0);
+    }
     return out;
 }
 
@@ -894,6 +1000,9 @@ json FakeServer::wireBook(const json &stored) const
         for (const json &m : _members[key])
             if (m.is_string())
                 members.push_back(wireMember(m.get<std::string>(), id));
+    // A book nobody joined (the default book) has its owner alone.
+    if (members.empty() && stored.contains("userid") && stored["userid"].is_string())
+        members.push_back(wireMember(stored["userid"].get<std::string>(), id));
     out["members"] = members;
     return out;
 }
@@ -912,6 +1021,18 @@ json FakeServer::wireReply(const QString &ctrlAct, json data) const
         data["list"] = wireBills(data["list"], ctrlAct == QLatin1String("export/fetchlist"));
     if (ctrlAct == QLatin1String("stat/full2") && data.contains("billlist"))
         data["billlist"] = wireBills(data["billlist"], false);
+    if (data.contains("list") && data["list"].is_array() && ctrlAct.startsWith(QLatin1String("budget/"))) {
+        json budgets = json::array();
+        for (const json &b : data["list"])
+            budgets.push_back(b.is_object() ? wireBudget(b) : b);
+        data["list"] = budgets;
+    }
+    if (ctrlAct == QLatin1String("bill/list") && data.contains("budgets") && data["budgets"].is_array()) {
+        json budgets = json::array();
+        for (const json &b : data["budgets"])
+            budgets.push_back(b.is_object() ? wireBudget(b) : b);
+        data["budgets"] = budgets;
+    }
     if (data.contains("bills") && (ctrlAct.startsWith(QLatin1String("budget/"))
                                    || ctrlAct.startsWith(QLatin1String("installment/"))
                                    || ctrlAct.startsWith(QLatin1String("repeat_task/"))))
@@ -944,6 +1065,120 @@ json FakeServer::wireReply(const QString &ctrlAct, json data) const
         }
         data["list"] = members;
     }
+    // An account type carries its picture inside the JSON text of its "type".
+    if (ctrlAct == QLatin1String("asset/typelist") && data.contains("list") && data["list"].is_array())
+        for (json &w : data["list"])
+            if (w.is_object() && w.contains("type") && w["type"].is_string()) {
+                const json type = json::parse(w["type"].get<std::string>(), nullptr, false);
+                if (type.is_object())
+                    w["type"] = withPictureAddresses(type).dump();
+            }
+    if (ctrlAct == QLatin1String("settings/headimages") && data.contains("list") && data["list"].is_array())
+        for (json &cover : data["list"])
+            if (cover.is_string())
+                cover = pictureOf("cover", cover.get<std::string>()).toStdString();
+    return withPictureAddresses(std::move(data));
+}
+
+QByteArray FakeServer::drawPicture(const QString &name)
+{
+    // One hue per name, so that neighbouring icons and covers tell apart.
+    const QColor colour = QColor::fromHsv(int(qHash(name) % 360), 150, 215);
+    QImage img;
+    QPainter p;
+    if (name.startsWith(QLatin1String("cover"))) {
+        // A landscape: sky in the name's colour, two hills.
+        img = QImage(480, 270, QImage::Format_RGB32);
+        p.begin(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient sky(0, 0, 0, img.height());
+        sky.setColorAt(0, colour.lighter(150));
+        sky.setColorAt(1, colour);
+        p.fillRect(img.rect(), sky);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour.darker(140));
+        p.drawEllipse(QPointF(120, 300), 220, 110);
+        p.setBrush(colour.darker(170));
+        p.drawEllipse(QPointF(380, 320), 200, 120);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QPointF(390, 60), 28, 28);
+    } else if (name.startsWith(QLatin1String("logo"))) {
+        // A flag: three bands.
+        img = QImage(120, 80, QImage::Format_RGB32);
+        p.begin(&img);
+        p.fillRect(QRect(0, 0, 120, 27), colour);
+        p.fillRect(QRect(0, 27, 120, 26), Qt::white);
+        p.fillRect(QRect(0, 53, 120, 27), colour.darker(150));
+    } else {
+        // An icon: one shape of the name's colour on a clear ground, so a tint keeps its outline.
+        img = QImage(96, 96, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        p.begin(&img);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        const QRectF box(14, 14, 68, 68);
+        switch (qHash(name) / 360 % 4) {
+        case 0:
+            p.drawEllipse(box);
+            break;
+        case 1:
+            p.drawRoundedRect(box, 16, 16);
+            break;
+        case 2: {
+            QPainterPath diamond;
+            diamond.moveTo(48, 10);
+            diamond.lineTo(86, 48);
+            diamond.lineTo(48, 86);
+            diamond.lineTo(10, 48);
+            diamond.closeSubpath();
+            p.drawPath(diamond);
+            break;
+        }
+        default: {
+            QPainterPath ring;
+            ring.addEllipse(box);
+            ring.addEllipse(box.adjusted(18, 18, -18, -18));
+            p.drawPath(ring);
+            break;
+        }
+        }
+    }
+    p.end();
+    QByteArray png;
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    img.save(&out, "PNG");
+    return png;
+}
+
+QString FakeServer::pictureOf(const std::string &key, const std::string &value) const
+{
+    const QString v = QString::fromStdString(value);
+    // Addresses stay; "-" and "--" are the plain covers; "assets/..." is a picture of the program.
+    if (v.isEmpty() || v == QLatin1String("-") || v == QLatin1String("--") || v.contains(QLatin1String("://"))
+        || v.startsWith(QLatin1String("assets/")))
+        return v;
+    const QString kind = QString::fromStdString(key);
+    return pictureAddress(v.startsWith(kind) ? v : kind + QLatin1Char('_') + v);
+}
+
+json FakeServer::withPictureAddresses(json data) const
+{
+    if (data.is_array()) {
+        for (json &item : data)
+            item = withPictureAddresses(std::move(item));
+        return data;
+    }
+    if (!data.is_object())
+        return data;
+    for (auto it = data.begin(); it != data.end(); ++it) {
+        const std::string &key = it.key();
+        if ((key == "icon" || key == "logo" || key == "cover") && it->is_string())
+            *it = pictureOf(key, it->get<std::string>()).toStdString();
+        else if (it->is_structured())
+            *it = withPictureAddresses(std::move(*it));
+    }
     return data;
 }
 
@@ -951,18 +1186,19 @@ json FakeServer::listBills(const QString &uid, std::function<bool(const json &)>
 {
     json list = json::array();
     for (const auto &b : _bills) {
-        const bool mine = b.value("userid", std::string()) == uid.toStdString();
+        // A stored bill may hold null where the program had no value: it reads as the program
+        // reads it (no book: the default book).
+        const bool mine = b.contains("userid") && b["userid"] == json(uid.toStdString());
         bool member = false;
-        const std::string bookKey = std::to_string(b.value("bookid", qint64(-1)));
+        const std::string bookKey = std::to_string(intOf(b, "bookid", -1));
         if (_members.contains(bookKey))
             for (const auto &m : _members[bookKey])
                 member = member || m.get<std::string>() == uid.toStdString();
         if ((mine || member) && (!pred || pred(b)))
             list.push_back(b);
     }
-    std::stable_sort(list.begin(), list.end(), [](const json &a, const json &b) {
-        return a.value("time", qint64(0)) > b.value("time", qint64(0));
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const json &a, const json &b) { return intOf(a, "time", 0) > intOf(b, "time", 0); });
     return list;
 }
 
@@ -991,6 +1227,9 @@ json FakeServer::applyBillChanges(const QString &uid, const QString &changeText,
     if (delIds.is_array()) {
         for (const auto &d : delIds) {
             const qint64 id = d.get<qint64>();
+            // A spend's refunds go with it, as the program removes them on its side.
+            for (qint64 refund : refundsOf(id))
+                _bills.erase(std::to_string(refund));
             _bills.erase(std::to_string(id));
             deleted << id;
         }
@@ -1149,8 +1388,12 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     // client
     if (key == QLatin1String("client/init")) {
         json d = json::object();
-        if (toInt(r.field(QStringLiteral("v")), -1) != _configs.value("version", qint64(0)))
+        if (toInt(r.field(QStringLiteral("v")), -1) != _configs.value("version", qint64(0))) {
             d["configs"] = _configs;
+            // Book covers are this server's pictures (uploaded ones included).
+            if (!_configs.contains("pub_image_host"))
+                d["configs"]["pub_image_host"] = pictureHost().toStdString();
+        }
         if (_users.contains(suid)) {
             d["userinfo"] = _users[suid]["user"];
             d["userconfigs"] = userConfigs(actor);
@@ -1186,8 +1429,8 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         d["year"] = year;
         d["month"] = month;
         d["list"] = listBills(actor, [&](const json &b) {
-            const qint64 t = b.value("time", qint64(0));
-            return b.value("bookid", qint64(-1)) == bookId && t >= from && t <= to;
+            const qint64 t = intOf(b, "time", 0);
+            return intOf(b, "bookid", -1) == bookId && t >= from && t <= to;
         });
         if (r.field(QStringLiteral("withbudget")) == QLatin1String("true")) {
             const std::string period = std::to_string(year) + "," + std::to_string(month);
@@ -1524,11 +1767,19 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     if (key == QLatin1String("usercard/delete"))
         return json::object({{"id", toInt(r.field(QStringLiteral("did")))}});
     // currency, statistics, upload token
-    if (key == QLatin1String("currency/listv2"))
-        return withList(json::array({json::object({{"symbol", "CNY"}, {"name", "人民币"}, {"sign", "¥"}, {"type", 1},
-                                                   {"baseprice", 1.0}, {"pricetime", qint64(1700000000)}}),
-                                     json::object({{"symbol", "USD"}, {"name", "美元"}, {"sign", "$"}, {"type", 1},
-                                                   {"baseprice", 7.1}, {"pricetime", qint64(1700000000)}})}));
+    if (key == QLatin1String("currency/listv2")) {
+        // Every key of the currency record; nobody has chosen a currency on the server's side.
+        json list = json::array();
+        const struct {
+            const char *symbol, *name, *sign;
+            double price;
+        } currencies[] = {{"CNY", "人民币", "¥", 1.0}, {"USD", "美元", "$", 7.1}};
+        for (const auto &c : currencies)
+            list.push_back(json::object({{"symbol", c.symbol}, {"name", c.name}, {"sign", c.sign}, {"iscommon", 0},
+                                         {"type", 1}, {"baseprice", c.price}, {"pricetime", qint64(1700000000)},
+                                         {"logo", c.symbol}}));
+        return withList(list);
+    }
     if (key == QLatin1String("stat/full2")) {
         const json f = fltsOf();
         json bills = filteredBills(actor, f, range);

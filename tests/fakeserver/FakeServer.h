@@ -154,10 +154,34 @@ public:
 
     // The records as the server sends them: every key of the record in its order, null where a
     // stored record has none. A bill carries its category (the stored one of its "cateid", else
-    // the one it was sent with) and, when asked, its recorder's name; a book its members.
+    // the one it was sent with) and, when asked (the export), its recorder's name and the names of
+    // its accounts; a book its members; a budget its category.
     static json wireCategory(const json &c);
-    json wireBill(const json &stored, bool withUserName = false) const;
+    json wireBill(const json &stored, bool forExport = false) const;
     json wireBook(const json &stored) const;
+    json wireBudget(const json &stored) const;
+    // The local default book (id -1) every account has, as the book list names it first.
+    json defaultBook(const std::string &uid);
+    // The refunds (type 20) that point back at a bill; they go when it goes.
+    QList<qint64> refundsOf(qint64 billId) const;
+
+    // Accounts by id, for the names the answers carry: the server's own unless an area keeps them.
+    using AccountLookup = std::function<const json *(qint64 id)>;
+    void setAccountLookup(AccountLookup lookup) { _accountLookup = std::move(lookup); }
+    const json *account(qint64 id) const;
+
+    // Pictures: every picture the answers name is one of this server's addresses. A bare name of a
+    // cover, logo or icon (what the stores keep) answers as pictureAddress(name), where the server
+    // draws a simple picture for it, or sends the bytes the picture store holds under that name
+    // (an uploaded cover, asked with a style suffix after "!").
+    QString pictureHost() const { return baseUrl() + QStringLiteral("pictures/"); }
+    QString pictureAddress(const QString &name) const { return pictureHost() + name; }
+    using PictureStore = std::function<std::optional<QByteArray>(const QString &key)>;
+    void setPictureStore(PictureStore store) { _pictureStore = std::move(store); }
+    // A PNG for a name: a cover, a currency logo or an icon, each kind drawn in a colour of its own.
+    static QByteArray drawPicture(const QString &name);
+    // The answer with every bare picture name under "icon", "logo" and "cover" made an address.
+    json withPictureAddresses(json data) const;
     json wireMember(const std::string &uid, qint64 bookId) const;
     // Every answer that carries bills or books carries them in that form.
     json wireReply(const QString &ctrlAct, json data) const;
@@ -192,7 +216,8 @@ private:
     json applyBillChanges(const QString &uid, const QString &changeText, const json &delIds);
     json categoriesFor(const QString &uid, qint64 bookId, qint64 type) const;
     void seedCategories(const QString &uid, qint64 bookId);
-    json wireBills(const json &list, bool withUserName) const;
+    json wireBills(const json &list, bool forExport) const;
+    QString pictureOf(const std::string &key, const std::string &value) const;
 
     QHttpServer _server;
     quint16 _port = 0;
@@ -219,6 +244,8 @@ private:
     qint64 _idCounter = 50000;
     qint64 _tokenCounter = 0;
     std::vector<Handler> _handlers;
+    AccountLookup _accountLookup;
+    PictureStore _pictureStore;
     struct StatePart {
         std::string name;
         StateSave save;

@@ -27,6 +27,13 @@ public:
     }
     void attach()
     {
+        // Uploaded covers are shown from the server's picture host.
+        m_server.setPictureStore([this](const QString &key) -> std::optional<QByteArray> {
+            if (!m_objects.contains(key))
+                return std::nullopt;
+            ++imageReads;
+            return m_objects.value(key);
+        });
         m_server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
             if (r.ctrl != QLatin1String("common") || r.act != QLatin1String("uploadtoken"))
                 return std::nullopt;

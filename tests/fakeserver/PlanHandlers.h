@@ -1,6 +1,7 @@
 #pragma once
 // Installment plans and repeating bills as the server keeps them: "installment/list", "submit"
-// (stores the plan and books the bills of the periods already due, beyond those executed),
+// (stores the plan and books the bills of the periods already due, beyond those executed, in the
+// book of the plan's category),
 // "delete"; "repeat_task/list", "submit", "toggle" (flips running/paused and answers with the
 // whole task), "delete"; and "bill/listbypack" over the bills booked here. Kept per user; a
 // test sets failNext to answer the next plan action with that error code, and dueBills to have
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -26,6 +28,8 @@ public:
     std::map<qint64, std::string> assetNames;    // shown in a plan's "data.asset"
     std::optional<qint64> failNext;
     json dueBills = json::array(); // booked by the next repeat task submit or toggle
+    // Told of each bill booked here (the accounts move as for a bill the program sends).
+    std::function<void(const json &bill)> onBillBooked;
 
     void attach()
     {
@@ -156,7 +160,26 @@ private:
         if (b.contains("id") && b["id"].is_number_integer()) {
             m_server.bills()[std::to_string(b["id"].get<qint64>())] = b;
             m_stored.insert(b["id"].get<qint64>());
+            if (onBillBooked)
+                onBillBooked(b);
         }
+    }
+
+    // A plan's bills go into the book of its category (the plan names no book of its own); -1,
+    // the default book, when the category is unknown.
+    qint64 bookOf(const json &plan)
+    {
+        const json data = plan.value("data", json::object());
+        const qint64 cate = data.is_object() ? data.value("cateid", qint64(-1)) : -1;
+        for (const json &c : m_server.categories())
+            if (cate > 0 && c.value("id", qint64(0)) == cate)
+                return c.contains("bookid") && c["bookid"].is_number_integer() ? c["bookid"].get<qint64>() : -1;
+        json category = data.is_object() && data.contains("category") ? data["category"] : json();
+        if (category.is_string())
+            category = json::parse(category.get<std::string>(), nullptr, false);
+        return category.is_object() && category.contains("bookid") && category["bookid"].is_number_integer()
+            ? category["bookid"].get<qint64>()
+            : -1;
     }
 
     static void erase(json &list, qint64 id)
@@ -179,6 +202,7 @@ private:
         const qint64 executed = plan->count.value_or(0);
         qint64 done = executed;
         const qint64 now = QDateTime::currentSecsSinceEpoch();
+        const qint64 book = bookOf(p);
         for (qint64 i = 0; i < all.size(); ++i) {
             const Bill &b = all[int(i)];
             if (i < executed || b.time.value_or(0) > now)
@@ -189,6 +213,7 @@ private:
             j["packid"] = p["packid"];
             j["platform"] = 121;
             j["assetid"] = p.value("assetid", qint64(-1));
+            j["bookid"] = book;
             out.push_back(j);
             keep(j);
             ++done;

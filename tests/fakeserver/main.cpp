@@ -1,7 +1,8 @@
 // Starts the protocol fake server on 127.0.0.1 with the demo account.
 // Usage: kelora_fakeserver_app [--port N] [--state FILE]
 // With --state, what it holds is read from FILE at start and every change is written to it, so a
-// restart loses nothing; without, it starts afresh and forgets everything when it stops.
+// restart loses nothing (it listens on the port of the last start again when that is free and no
+// --port is given); without, it starts afresh and forgets everything when it stops.
 #include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
@@ -128,6 +129,7 @@ int main(int argc, char *argv[])
     AssetHandlers assets(server);
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
+    assets.assets.back()["icon"] = "asset_type_11";
     // Debts and loans (before the accounts, so that a new debt books its first bill) and cards.
     DebtCardHandlers debts(server, assets);
     debts.moveAccounts();
@@ -136,6 +138,7 @@ int main(int argc, char *argv[])
     assets.attach();
     // Books with members, invitations and permissions; budgets and the server search.
     BookHandlers books(server);
+    books.withDefaultBook = true;
     books.onBillCleared = [&assets](const nlohmann::ordered_json &bill) { assets.move(bill, -1); };
     books.attach();
     BudgetSearchHandlers budgets(server);
@@ -153,11 +156,12 @@ int main(int argc, char *argv[])
     pictures.attach();
     // Installment plans and repeating bills, with the bills they book.
     PlanHandlers plans(server);
+    plans.onBillBooked = [&assets](const nlohmann::ordered_json &bill) { assets.move(bill, 1); };
     plans.attach();
     // Export pages over the stored bills (the server's own); imports of a file with a preview.
     ImportExportHandlers imports(server);
-    imports.platforms = json::array({json::object({{"id", 1}, {"name", "微信"}, {"icon", ""}}),
-                                     json::object({{"id", 2}, {"name", "支付宝"}, {"icon", ""}})});
+    imports.platforms = json::array({json::object({{"id", 1}, {"name", "微信"}, {"icon", "platform_wechat"}}),
+                                     json::object({{"id", 2}, {"name", "支付宝"}, {"icon", "platform_alipay"}})});
     imports.makePack = demoPack;
     imports.serverExport = true;
     imports.attach();
@@ -210,6 +214,11 @@ int main(int argc, char *argv[])
     server.keepState("plans", [&plans] { return plans.state(); }, [&plans](const json &st) { plans.restore(st); });
     server.keepState("imports", [&imports] { return imports.packs; },
                      [&imports](const json &st) { imports.packs = st; });
+    // The port outlives a restart too: the picture addresses the program keeps (covers, icons)
+    // stay this server's.
+    quint16 lastPort = 0;
+    server.keepState("listen", [&server] { return json(server.port()); },
+                     [&lastPort](const json &st) { lastPort = st.is_number_unsigned() ? st.get<quint16>() : 0; });
     if (!statePath.isEmpty()) {
         QString why;
         if (!server.useStateFile(statePath, &why)) {
@@ -218,10 +227,12 @@ int main(int argc, char *argv[])
         }
     }
     QTextStream out(stdout);
-    if (!server.start(port)) {
+    const bool started = port == 0 && lastPort != 0 ? server.start(lastPort) || server.start(0) : server.start(port);
+    if (!started) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
+    server.saveState();
     out << "fake server listening on " << server.baseUrl() << Qt::endl;
     out << "demo account: " << FakeServer::kDemoPhone << " / " << FakeServer::kDemoPassword << Qt::endl;
     // The program takes these for one run, leaving its stored preferences alone.

@@ -1,7 +1,10 @@
 // The fake server's own data handling, through the program's requests: filtered bill lists,
 // statistics and budget usage from its stored bills, bills it makes itself landing in the store,
-// account balances following synchronised bills, its answers in the server's record forms, the
-// logged-out user's default categories, and its state outliving a restart.
+// account balances following synchronised bills, its answers in the server's record forms (the
+// default book first in the book list, budgets with their categories, export rows naming their
+// accounts, currencies with every key, new debts keeping their account and remark), installment
+// bills in their plan's book, refunds going with their spend, pictures of its own, the logged-out
+// user's default categories, and its state outliving a restart.
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
@@ -11,12 +14,21 @@
 #include "core/network/api/BookAPI.h"
 #include "core/network/api/CategoryAPI.h"
 #include "core/network/api/BudgetAPI.h"
+#include "core/network/api/ClientAPI.h"
+#include "core/network/api/CurrencyAPI.h"
+#include "core/network/api/InstallmentAPI.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/BillExtrasHandlers.h"
+#include "fakeserver/BookHandlers.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PlanHandlers.h"
 
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
@@ -43,6 +55,22 @@ const QStringList kCategoryKeys = {"id",     "name",     "type",     "sort",  "i
 const QStringList kBookKeys = {"bookid", "userid",      "name",     "cover",    "createtime", "sort",   "type",
                                "visible", "membercount", "typename", "memberid", "config",     "members"};
 const QStringList kMemberKeys = {"bookid", "id", "name", "avatar"};
+const QStringList kBudgetKeys = {"budgetid", "userid", "bookid", "type", "typeinfo", "flag", "cateid",
+                                 "money",    "createtime", "used", "totalCateUsed", "count", "category"};
+const QStringList kCurrencyKeys = {"symbol", "name", "sign", "iscommon", "type", "baseprice", "pricetime", "logo"};
+
+// The picture at an address, as the program would load it (null when there is none).
+QImage fetchPicture(const QString &address)
+{
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(address)));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QImage image;
+    if ((reply->isFinished() || finished.wait(10000)) && reply->error() == QNetworkReply::NoError)
+        image.loadFromData(reply->readAll());
+    delete reply;
+    return image;
+}
 
 QStringList keysOf(const json &o)
 {
@@ -69,6 +97,7 @@ class TestFakeServer : public QObject {
     DebtCardHandlers *debts = nullptr;
     BudgetSearchHandlers *budgets = nullptr;
     BillExtrasHandlers *extras = nullptr;
+    PlanHandlers *plans = nullptr;
     qint64 parentCate = 0, childCate = 0, otherCate = 0, incomeCate = 0;
 
     json bill(qint64 id, qint64 type, double money, qint64 time, qint64 cate,
@@ -109,6 +138,9 @@ private slots:
         budgets->attach();
         extras = new BillExtrasHandlers(env.server);
         extras->attach();
+        plans = new PlanHandlers(env.server);
+        plans->onBillBooked = [this](const json &b) { assets->move(b, 1); };
+        plans->attach();
         // A second member of the demo book.
         env.server.addUser(json{{"id", "10002"}, {"name", "家人"}}, QStringLiteral("13800000001"),
                            QStringLiteral("1"));
@@ -135,6 +167,7 @@ private slots:
     }
     void cleanupTestCase()
     {
+        delete plans;
         delete extras;
         delete budgets;
         delete debts;
@@ -451,6 +484,293 @@ private slots:
         QVERIFY(res.data && res.data->first().members && res.data->first().members->size() == 2);
     }
 
+    // The local server's book list names every account's default book first (the program takes
+    // a list as the whole list), and the program reads it: an account with books, one without;
+    // hidden books never include it.
+    void bookListStartsWithTheDefaultBook_data()
+    {
+        QTest::addColumn<bool>("newUser");
+        QTest::addColumn<qint64>("visibility");
+        QTest::addColumn<QList<qint64>>("ids");
+        QTest::newRow("demo, all") << false << qint64(-1) << QList<qint64>{-1, kBook};
+        QTest::newRow("demo, shown") << false << qint64(1) << QList<qint64>{-1, kBook};
+        QTest::newRow("demo, hidden") << false << qint64(0) << QList<qint64>{};
+        QTest::newRow("new account") << true << qint64(-1) << QList<qint64>{-1};
+    }
+    void bookListStartsWithTheDefaultBook()
+    {
+        QFETCH(bool, newUser);
+        QFETCH(qint64, visibility);
+        QFETCH(QList<qint64>, ids);
+        FakeServer server;
+        server.seedDemo();
+        BookHandlers books(server);
+        books.withDefaultBook = true;
+        books.attach();
+        QVERIFY(server.start());
+        env.pointAt(server.baseUrl());
+        const QString who = newUser ? QStringLiteral("u7") : kUid;
+        QString token = server.tokenOf(kUid);
+        if (newUser)
+            token = server.addUser(json{{"id", "u7"}, {"name", "新人"}}, QStringLiteral("u7@example.com"),
+                                   QStringLiteral("1"));
+        env.loginAs(who, token);
+        const auto res = run(BookAPI().list(who, visibility));
+        env.pointAtServer();
+        env.loginAs(kUid, env.server.tokenOf(kUid));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QList<qint64> listed;
+        for (const Book &b : *res.data)
+            listed << b.bookid.value_or(0);
+        QCOMPARE(listed, ids);
+        if (ids.isEmpty())
+            return;
+        const Book &first = res.data->first();
+        QCOMPARE(first.name.value_or(QString()), QStringLiteral("默认账本"));
+        QCOMPARE(first.userid.value_or(QString()), who);
+        QCOMPARE(first.visible.value_or(0), qint64(1));
+        const json wire = server.requests().last().reply["list"][0];
+        QCOMPARE(keysOf(wire), kBookKeys);
+        QCOMPARE(wire["members"].size(), size_t(1));
+        QVERIFY(QString::fromStdString(wire["cover"].get<std::string>()).startsWith(server.pictureHost()));
+    }
+
+    // The budgets of a month carry their categories, as the bills do; the whole budget none.
+    void budgetsCarryTheirCategories_data()
+    {
+        QTest::addColumn<bool>("monthList");
+        QTest::newRow("budget list") << false;
+        QTest::newRow("month list with budgets") << true;
+    }
+    void budgetsCarryTheirCategories()
+    {
+        QFETCH(bool, monthList);
+        env.server.budgets().push_back(json{{"budgetid", 1}, {"userid", FakeServer::kDemoUid}, {"bookid", kBook},
+                                            {"type", 1}, {"typeinfo", "2024,3"}, {"flag", 1}, {"money", 500.0}});
+        env.server.budgets().push_back(json{{"budgetid", 2}, {"userid", FakeServer::kDemoUid}, {"bookid", kBook},
+                                            {"type", 1}, {"typeinfo", "2024,3"}, {"flag", 2}, {"cateid", otherCate},
+                                            {"money", 100.0}});
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        std::optional<BudgetSet> set;
+        if (monthList) {
+            const auto res = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, true));
+            QCOMPARE(res.ec, 200);
+            QVERIFY(res.data && res.data->budgets);
+            set = *res.data->budgets;
+        } else {
+            const auto res = run(BudgetAPI().list(kUid, kBook, march, QString()));
+            QCOMPARE(res.ec, 200);
+            QVERIFY(res.data);
+            set = *res.data;
+        }
+        const json items = env.server.requests().last().reply[monthList ? "budgets" : "list"];
+        QCOMPARE(items.size(), size_t(2));
+        for (const json &b : items)
+            QCOMPARE(keysOf(b), kBudgetKeys);
+        QVERIFY(items[0]["category"].is_null());
+        QCOMPARE(keysOf(items[1]["category"]), kCategoryKeys);
+        QCOMPARE(items[1]["category"]["id"].get<qint64>(), otherCate);
+        QVERIFY(set->cateBudgets.size() == 1 && set->cateBudgets.first()->category);
+        QCOMPARE(set->cateBudgets.first()->category->name.value_or(QString()), QStringLiteral("交通"));
+        QCOMPARE(set->cateBudgets.first()->category->icon.value_or(QString()).startsWith(env.server.pictureHost()),
+                 true);
+    }
+
+    // The export names the accounts of each bill: the paying or own account first, the receiving
+    // one (a transfer's target, a reimbursement's account) second.
+    void exportRowsNameTheirAccounts()
+    {
+        env.server.bills() = json::object();
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 100, FakeServer::kDemoUid));
+        assets->assets.push_back(AssetHandlers::asset(12, "银行卡", 0, FakeServer::kDemoUid));
+        json spend = bill(601, 0, 30, at(3, 20), otherCate);
+        spend["assetid"] = 11;
+        json income = bill(602, 1, 10, at(3, 21), incomeCate);
+        income["assetid"] = 12;
+        json transfer = bill(603, 2, 48, at(3, 22), -1);
+        transfer["fromid"] = 11;
+        transfer["targetid"] = 12;
+        json reimbursed = bill(604, 5, 20, at(3, 23), otherCate);
+        reimbursed["assetid"] = 11;
+        reimbursed["targetid"] = 12;
+        json none = bill(605, 0, 5, at(3, 24), otherCate);
+        for (const json &b : {spend, income, transfer, reimbursed, none})
+            store(b);
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        const auto res = run(BillAPI().fetchList(kUid, kBook, {&march}, 0));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        std::map<qint64, std::pair<QString, QString>> shown;
+        for (const Bill &b : *res.data)
+            shown[b.id.value_or(0)] = {b.fromact.value_or(QString()), b.targetact.value_or(QString())};
+        using Pair = std::pair<QString, QString>;
+        QCOMPARE(shown[601], Pair(QStringLiteral("现金"), QString()));
+        QCOMPARE(shown[602], Pair(QStringLiteral("银行卡"), QString()));
+        QCOMPARE(shown[603], Pair(QStringLiteral("现金"), QStringLiteral("银行卡")));
+        QCOMPARE(shown[604], Pair(QStringLiteral("现金"), QStringLiteral("银行卡")));
+        QCOMPARE(shown[605], Pair());
+    }
+
+    // The currency list writes every key of the currency record, "iscommon" included, and a
+    // logo of the server's own.
+    void currencyListCarriesEveryKey()
+    {
+        const auto res = run(CurrencyAPI().list(kUid));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data && !res.data->isEmpty());
+        for (const Currency &c : *res.data)
+            QCOMPARE(c.iscommon, std::optional<qint64>(0));
+        for (const json &c : env.server.requests().last().reply["list"]) {
+            QCOMPARE(keysOf(c), kCurrencyKeys);
+            QVERIFY(c["iscommon"].is_number_integer());
+        }
+    }
+
+    // Each picture an answer names is an address of the server, which answers it with a picture.
+    void picturesAreTheServersOwn_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("cover host of the configuration") << "client/init";
+        QTest::newRow("book covers") << "settings/headimages";
+        QTest::newRow("currency logos") << "currency/listv2";
+        QTest::newRow("account types") << "asset/typelist";
+        QTest::newRow("banks") << "asset/banklist";
+        QTest::newRow("category icons") << "category/listv2";
+        QTest::newRow("bill categories") << "bill/list";
+    }
+    void picturesAreTheServersOwn()
+    {
+        QFETCH(QString, answer);
+        assets->seedTypes();
+        QStringList addresses;
+        const auto reply = [&] { return env.server.requests().last().reply; };
+        if (answer == QLatin1String("client/init")) {
+            QCOMPARE(run(ClientAPI().init(kUid, -1, false)).ec, 200);
+            const json configs = reply()["configs"];
+            QCOMPARE(QString::fromStdString(configs.value("pub_image_host", std::string())), env.server.pictureHost());
+            // An uploaded cover's address: the host, its key and the style.
+            addresses << env.server.pictureHost() + QStringLiteral("user/cover/abc.jpg!headimages");
+        } else if (answer == QLatin1String("settings/headimages")) {
+            const auto res = run(BookAPI().coverList());
+            QVERIFY(res.data && !res.data->isEmpty());
+            addresses << *res.data;
+        } else if (answer == QLatin1String("currency/listv2")) {
+            const auto res = run(CurrencyAPI().list(kUid));
+            QVERIFY(res.data && !res.data->isEmpty());
+            for (const Currency &c : *res.data)
+                addresses << c.logo.value_or(QString());
+        } else if (answer == QLatin1String("asset/typelist")) {
+            const auto res = run(AssetAPI().typeList());
+            QVERIFY(res.data);
+            for (const AssetTypeWrapper &w : *res.data)
+                if (w.type)
+                    addresses << w.type->icon.value_or(QString());
+        } else if (answer == QLatin1String("asset/banklist")) {
+            const auto res = run(AssetAPI().bankList());
+            QVERIFY(res.data);
+            for (const Bank &b : *res.data)
+                addresses << b.icon.value_or(QString());
+        } else if (answer == QLatin1String("category/listv2")) {
+            const auto res = run(CategoryAPI().list(kUid, kBook, 0));
+            QVERIFY(res.data);
+            for (const Category &c : *res.data)
+                addresses << c.icon.value_or(QString());
+        } else {
+            const auto res = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false));
+            QVERIFY(res.data);
+            for (const BillPtr &b : res.data->dayList.billList)
+                if (b && b->category)
+                    addresses << b->category->icon.value_or(QString());
+        }
+        addresses.removeAll(QString()); // a category of the test's own has no icon
+        QVERIFY(!addresses.isEmpty());
+        addresses.removeDuplicates();
+        for (const QString &address : addresses) {
+            QVERIFY2(address.startsWith(env.server.pictureHost()), qPrintable(address));
+            QVERIFY2(!fetchPicture(address).isNull(), qPrintable(address));
+        }
+    }
+
+    // A plan's period bills go into the book of the plan's category and move the plan's
+    // account as a bill the program sends would; the month lists answer with them, and a stored
+    // bill without a book (an older plan's) reads as one of the default book.
+    void installmentBillsTakeThePlansBook()
+    {
+        env.server.bills() = json::object();
+        plans->plans = json::array();
+        assets->assets.push_back(AssetHandlers::asset(31, "信用卡", 0, FakeServer::kDemoUid, 2, 21));
+        Installment plan = Installment::newInstance();
+        plan.name = QStringLiteral("买手机");
+        plan.assetid = 31;
+        plan.userid = kUid;
+        // Three periods due: two months ago, a month ago and today, each at midnight.
+        plan.startInSec = QDateTime(QDate::currentDate().addMonths(-2), QTime(0, 0)).toSecsSinceEpoch();
+        plan.totalCount = 12;
+        plan.totalMoney = 1200;
+        plan.data->cateid = otherCate;
+        const auto made = run(InstallmentAPI().submit(kUid, plan.toJson()));
+        QCOMPARE(made.ec, 200);
+        QVERIFY(made.data && made.data->bills);
+        const QList<Bill> due = *made.data->bills;
+        QCOMPARE(due.size(), 3);
+        double total = 0;
+        for (const Bill &b : due) {
+            QCOMPARE(b.bookId, std::optional<qint64>(kBook));
+            total += b.money.value_or(0);
+        }
+        QCOMPARE(assets->findAsset(31)->value("money", 0.0), -total);
+        const QDate today = QDate::currentDate();
+        const auto month = run(BillAPI().list(kUid, kBook, today.year(), today.month(), std::nullopt, {}, {}, false));
+        QCOMPARE(month.ec, 200);
+        QVERIFY(month.data);
+        QVERIFY(std::any_of(month.data->dayList.billList.begin(), month.data->dayList.billList.end(),
+                            [](const BillPtr &b) { return b && b->packId.value_or(-1) > 0; }));
+
+        json bookless = bill(701, 0, 9, at(3, 5), otherCate);
+        bookless["bookid"] = nullptr;
+        bookless["createtime"] = nullptr;
+        store(bookless);
+        const auto defaultBook = run(BillAPI().list(kUid, -1, 2024, 3, std::nullopt, {}, {}, false));
+        QCOMPARE(defaultBook.ec, 200);
+        QVERIFY(defaultBook.data);
+        QCOMPARE(defaultBook.data->dayList.billList.size(), 1);
+        QCOMPARE(run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false)).ec, 200);
+    }
+
+    // Deleting a refunded spend deletes its refunds too, and each gives back what it moved.
+    void refundsGoWithTheirSpend()
+    {
+        env.server.bills() = json::object();
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 100, FakeServer::kDemoUid));
+        assets->assets.push_back(AssetHandlers::asset(12, "银行卡", 0, FakeServer::kDemoUid));
+        json spend = bill(801, 0, 30, at(3, 20), otherCate);
+        spend["assetid"] = 11;
+        spend["extra"] = json{{"rfds", {{"802", 10.0}, {"803", 5.0}}}};
+        json refund1 = bill(802, 20, 10, at(3, 21), otherCate);
+        refund1["assetid"] = 11;
+        refund1["extra"] = json{{"refundsid", 801}};
+        json refund2 = bill(803, 20, 5, at(3, 22), otherCate);
+        refund2["assetid"] = 12;
+        refund2["extra"] = json{{"refundsid", 801}};
+        json other = bill(804, 0, 7, at(3, 22), otherCate);
+        QList<Bill> all;
+        for (const json &b : {spend, refund1, refund2, other})
+            all << *Bill::fromJson(b);
+        QCOMPARE(run(BillAPI().syncAll(kUid, all, {})).ec, 200);
+        QCOMPARE(assets->findAsset(11)->value("money", 0.0), 80.0);
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), 5.0);
+        QCOMPARE(run(BillAPI().syncAll(kUid, {}, {*Bill::fromJson(spend)})).ec, 200);
+        QVERIFY(!env.server.bills().contains("801"));
+        QVERIFY(!env.server.bills().contains("802"));
+        QVERIFY(!env.server.bills().contains("803"));
+        QVERIFY(env.server.bills().contains("804"));
+        QCOMPARE(assets->findAsset(11)->value("money", 0.0), 100.0);
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), 0.0);
+    }
+
     // A new debt's first bill reads as the debt pages write the later ones: the amount without
     // sign and the names of the two sides.
     void firstBillOfADebtIsWrittenAsTheOthers_data()
@@ -482,6 +802,12 @@ private slots:
         QCOMPARE(first["money"].get<double>(), std::abs(money));
         QCOMPARE(QString::fromStdString(first["descinfo"].get<std::string>()), desc);
         QCOMPARE(first["remark"].get<std::string>(), std::string("周转"));
+        // The debt itself keeps the account and the remark it was made with.
+        QVERIFY(made.data && made.data->asset && made.data->asset->loanInfo);
+        QCOMPARE(made.data->asset->loanInfo->accountId, std::optional<qint64>(11));
+        QCOMPARE(made.data->asset->loanInfo->remark, std::optional<QString>(QStringLiteral("周转")));
+        const json stored = *assets->findAsset(made.data->asset->assetId.value_or(0));
+        QCOMPARE(stored["loan"]["accountId"].get<qint64>(), qint64(11));
     }
 
     // Reimbursed without a chosen date: reimbursed when asked.

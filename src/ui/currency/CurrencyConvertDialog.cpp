@@ -428,15 +428,19 @@ bool CurrencyConvertDialog::_onConfirm()
 
 namespace currency_choice {
 
-void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose)
+void showSelectedCurrencyListSheet(QWidget *context, const QString &title, std::function<void(const Currency &)> onChoose,
+                                   bool withBase)
 {
     auto sheetRef = std::make_shared<QPointer<QWidget>>();
-    auto *sheet = new SelectedCurrencyListSheet(title, [onChoose, sheetRef](const Currency &c) {
-        if (*sheetRef)
-            closeOverlayOf(*sheetRef);
-        if (onChoose)
-            onChoose(c);
-    });
+    auto *sheet = new SelectedCurrencyListSheet(
+        title,
+        [onChoose, sheetRef](const Currency &c) {
+            if (*sheetRef)
+                closeOverlayOf(*sheetRef);
+            if (onChoose)
+                onChoose(c);
+        },
+        nullptr, withBase);
     *sheetRef = sheet;
     base::showSheet(context, sheet);
 }

@@ -83,7 +83,8 @@ private:
 
 // The currencies the user chose, in a list sheet.
 namespace currency_choice {
-// Opens the list in a sheet; the sheet closes before onChoose runs.
+// Opens the list in a sheet; the sheet closes before onChoose runs. withBase offers the base
+// currency too (an account's currency).
 void showSelectedCurrencyListSheet(QWidget *context, const QString &title,
-                                   std::function<void(const Currency &)> onChoose);
+                                   std::function<void(const Currency &)> onChoose, bool withBase = false);
 } // namespace currency_choice

@@ -385,9 +385,11 @@ QWidget *ChooseCurrencyListSheet::buildItem(const Currency &item, int)
 }
 
 SelectedCurrencyListSheet::SelectedCurrencyListSheet(const QString &title,
-                                                     std::function<void(const Currency &)> onChoose, QWidget *parent)
+                                                     std::function<void(const Currency &)> onChoose, QWidget *parent,
+                                                     bool withBase)
     : AbsListSheet<Currency>(Fields{title, std::nullopt, false}, std::nullopt, parent)
     , m_onChoose(std::move(onChoose))
+    , m_withBase(withBase)
 {
     setObjectName(QStringLiteral("SelectedCurrencyListSheet"));
     // Listens for exactly the sheet's life: the owner removes the listener with the sheet.
@@ -395,9 +397,15 @@ SelectedCurrencyListSheet::SelectedCurrencyListSheet(const QString &title,
         QStringLiteral("currency.select_change"), [this](const QVariant &) { loadData(); }, this);
 }
 
+QCoro::Task<QList<Currency>> SelectedCurrencyListSheet::offered() const
+{
+    if (m_withBase)
+        co_return co_await CurrencyManagePresenterImpl::listSelectedWithBase();
+    co_return co_await CurrencyManagePresenterImpl::listSelected();
+}
 QCoro::Task<QList<Currency>> SelectedCurrencyListSheet::loadFromDB()
 {
-    co_return co_await CurrencyManagePresenterImpl::listSelected();
+    co_return co_await offered();
 }
 QCoro::Task<bool> SelectedCurrencyListSheet::needRefresh(const QList<Currency> &)
 {
@@ -406,7 +414,7 @@ QCoro::Task<bool> SelectedCurrencyListSheet::needRefresh(const QList<Currency> &
 QCoro::Task<std::optional<QList<Currency>>> SelectedCurrencyListSheet::loadFromAPI()
 {
     co_await CurrencyManagePresenterImpl::loadFromAPI();
-    co_return co_await CurrencyManagePresenterImpl::listSelected();
+    co_return co_await offered();
 }
 QWidget *SelectedCurrencyListSheet::buildItem(const Currency &item, int)
 {

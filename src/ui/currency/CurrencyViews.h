@@ -134,13 +134,14 @@ private:
     std::function<void(const Currency &)> m_onChoose;
 };
 
-// The currencies the user chose: the picker of a bill's or an account's currency. "Manage"
-// opens the currency list page; a change of choice there reloads the sheet.
+// The currencies the user chose: the picker of a bill's or an account's currency (withBase: the
+// base currency offered too). "Manage" opens the currency list page; a change of choice there
+// reloads the sheet.
 class SelectedCurrencyListSheet : public AbsListSheet<Currency> {
     Q_OBJECT
 public:
     SelectedCurrencyListSheet(const QString &title, std::function<void(const Currency &)> onChoose,
-                              QWidget *parent = nullptr);
+                              QWidget *parent = nullptr, bool withBase = false);
 
 protected:
     QCoro::Task<QList<Currency>> loadFromDB() override;
@@ -150,7 +151,9 @@ protected:
     QList<ActionItem> buildActions() override;
 
 private:
+    QCoro::Task<QList<Currency>> offered() const;
     std::function<void(const Currency &)> m_onChoose;
+    bool m_withBase = false;
 };
 
 // One currency's total and its conversion: the code in bold; on the right the amount with the

@@ -29,7 +29,8 @@ QString billProblem(const Bill &bill)
 
 QString bookProblem(const Book &book)
 {
-    if (!isId(book.bookid))
+    // -1 is the account's default book, which the book list names first.
+    if (!isId(book.bookid) && book.bookid != -1)
         return QStringLiteral("book without a valid id");
     if (!isSaneTime(book.createtimeInSec))
         return QStringLiteral("book %1: time out of range").arg(*book.bookid);

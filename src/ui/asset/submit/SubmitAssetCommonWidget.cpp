@@ -469,10 +469,13 @@ void SubmitAssetCommonWidget::_onClickCurrency()
     auto choose = [self] {
         if (!self)
             return;
-        currency_choice::showSelectedCurrencyListSheet(self, S::asset_currency_choose(), [self](const Currency &c) {
-            if (self)
-                self->setCurrency(c.symbol.value_or(QString()));
-        });
+        currency_choice::showSelectedCurrencyListSheet(
+            self, S::asset_currency_choose(),
+            [self](const Currency &c) {
+                if (self)
+                    self->setCurrency(c.symbol.value_or(QString()));
+            },
+            true);
     };
     if (!UserApiConfigs::isMultiCurrencyOpen()) {
         BaseTipsListSheet::Buttons b;
