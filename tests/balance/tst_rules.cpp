@@ -620,6 +620,28 @@ private slots:
         QCOMPARE(store::findBill(first)->status(), 0);  // its own deletion still goes out
     }
 
+    // A refund changed from a page opened before the server's deletion of it was stored: its
+    // money went out with its row, and the change neither stores it again nor moves money.
+    void refundChangedAfterTheServerDeletedIt()
+    {
+        seedStart();
+        // Ids of its own: the server's deletion is remembered for the rest of the run.
+        const qint64 src = 310, refund = 311;
+        BillBalanceWriter::save(billFrom("{\"id\":310,\"type\":0,\"money\":100,\"assetid\":1,\"status\":1}"));
+        RefundMovements::store(src, refundAnswer(src, refund, 10, 2, std::nullopt), std::nullopt, 2, std::nullopt, 10);
+        const Bill held = *storedBill(refund);
+        SyncDataSet deletion;
+        deletion.delIds = QList<qint64>{refund};
+        AssetDataHelper::applySyncResult(deletion, nullptr);
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+
+        const RefundMovements::Result r =
+            RefundMovements::store(src, refundAnswer(src, refund, 15, 2, std::nullopt), held, 2, std::nullopt, 15);
+        QVERIFY(r.deletedHere);
+        QVERIFY(!store::findBill(refund));
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+    }
+
     // A reimbursed spend keeps its type while the reimbursement stands: made a plain spend (or
     // anything else) it is refused, and nothing is stored or moved. Once the reimbursement is
     // cancelled the change goes through.

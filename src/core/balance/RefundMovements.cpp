@@ -71,6 +71,17 @@ RefundMovements::Result RefundMovements::store(qint64 sourceId, const QList<Bill
             store::updateBill(*stored);
     }
 
+    // A refund whose deletion the server confirmed in this run is left out of the store, so it
+    // brings nothing in, and what it brought before went out with its row.
+    for (const Bill &b : answer) {
+        if (b.type == bill_type::kRefund && b.id && b.extra && b.extra->refundSrcBillId == sourceId &&
+            !store::findBill(*b.id)) {
+            result.deletedHere = true;
+            tx.commit();
+            return result;
+        }
+    }
+
     // The refund as sent: the amount, with its conversion when it has one.
     BillRow sent;
     sent.setMoney(amount);
