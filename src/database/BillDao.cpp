@@ -472,9 +472,8 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     for (qint64 id : updateIds)
         acknowledge(id);
     QList<qint64> deleted;
-    // Of those, the ones this device asked to delete (its effect is already taken back here)
-    // and the ones deleted elsewhere, still counted in the balances here.
-    QList<qint64> askedHere;
+    // Of those, the ones deleted elsewhere, still counted in the balances here (the effect of
+    // those this device asked to delete is already taken back).
     QList<qint64> deletedElsewhere;
     for (qint64 id : delIds) {
         // The server's deletion removes the row, except a bill with a change of its own waiting
@@ -491,12 +490,8 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
         }
         if (auto row = stored.constFind(id); row != stored.constEnd()) {
             const std::optional<Bill> now = parseFromDB(*row);
-            if (now && now->status == 0)
-                askedHere << id;
-            else
+            if (!now || now->status != 0)
                 deletedElsewhere << id;
-        } else if (sentDeletions.contains(id)) {
-            askedHere << id;
         }
         stored.remove(id);
         deleted << id;
@@ -511,8 +506,10 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
         access().deleteWhere(QStringLiteral(" id") + in, args);
     });
     scope.release();
-    // Remembered only once the deletions are stored.
-    rememberConfirmedDeletions(userId, askedHere);
+    // Remembered only once the deletions are stored. Every deletion the server confirmed, asked
+    // for here or not: its money is out, so no list (of this answer or a later one) brings the
+    // row back without it.
+    rememberConfirmedDeletions(userId, deleted);
 }
 
 std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const

@@ -94,11 +94,10 @@ public:
     // withoutDeletedHere) and with the stored row of each bill changed here and not sent yet,
     // whose server copy is older (shown and opened in the editor it would undo the change).
     QList<Bill> asKnownHere(const QString &userId, const QList<Bill> &bills) const;
-    // Applies the server's answer to a sync. The bills whose deletion this device asked for
-    // (deleted here, or sent as deleted) are remembered for the run: a server list answered
-    // before the deletion does not store them again (saveAll leaves them out). A deletion this
-    // device never asked for is not remembered: a later list that still holds the bill stores
-    // it. When the bills as they were sent are given, a bill changed again locally since then
+    // Applies the server's answer to a sync. Every bill it deletes is remembered for the run,
+    // whether this device asked for the deletion or not: a server list, in the same answer or a
+    // later one, does not store it again (saveAll and the month list leave it out), since its
+    // money was taken out with its row. When the bills as they were sent are given, a bill changed again locally since then
     // keeps its pending status, so the later change is sent by the next sync instead of being
     // lost. beforeRemove, when given, is called inside the same transaction with the ids of the
     // stored rows the server deleted whose effect this device has not taken back yet (not

@@ -6,11 +6,13 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
+#include "common/balance/BalanceFixtures.h"
 #include "common/bill/EditSyncedDuringList.h"
 #include "common/bill/EditorFixtures.h"
 #include "utils/Clock.h"
 #include "utils/SessionHooks.h"
 #include "core/async/Detach.h"
+#include "core/balance/BillBalanceWriter.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -636,6 +638,63 @@ private slots:
         QCOMPARE(int(rows.size()), 1);
         QCOMPARE(rows.front()["money"].get<double>(), 150.0);
         QTRY_COMPARE(groupSum(page->stat, 1).remove(QLatin1Char(',')), QStringLiteral("¥4650.00"));
+    }
+
+    // A balance corrected while a bill of the account waits for sync (a spend of 10 from 现金):
+    // the bill goes to the server first, so the server works the correction record out from a
+    // balance that holds it. The balance stored is the one typed, the server's too, and the bills
+    // add up to it. When the bill cannot be sent the account is not saved, and the page says so.
+    void correctionSendsTheAccountsBillsFirst_data()
+    {
+        QTest::addColumn<bool>("syncFails");
+        QTest::newRow("sent first") << false;
+        QTest::newRow("cannot be sent") << true;
+    }
+    void correctionSendsTheAccountsBillsFirst()
+    {
+        QFETCH(bool, syncFails);
+        AccountManager &am = AccountManager::instance();
+        QVERIFY(am.onPreLogin(User::fromJson(json{{"id", "u1"}, {"name", "测试"}}), env.server.tokenOf("u1")));
+        server->followBills();
+        auto restore = qScopeGuard([&] {
+            am.onPreLogin(std::nullopt, std::nullopt);
+            server->stopFollowingBills();
+            env.server.clearCannedReplies();
+        });
+        const QString start = QStringLiteral("1=500;2=500;4=-1000");
+        json spend = billJson(190000000000000091, 1735700000, 0, 10, 1, -1, -1);
+        spend["status"] = 2;
+        balance::BillBalanceWriter::save(balance::BillRow(spend));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=490;2=500;4=-1000"));
+        if (syncFails)
+            env.server.setCannedReply(QStringLiteral("bill/syncall"), {500, QByteArray(), false, false});
+
+        openList();
+        AssetHelper::gotoEdit(window(), *AssetDao().findById(1));
+        auto *editor = waitTop<SubmitAssetCommonWidget>();
+        QVERIFY(editor);
+        typeInto(editor->moneyItem()->field(), QStringLiteral("600"));
+        pressSave(editor);
+        QVERIFY(clickOverlayButton("diffYes"));
+        if (syncFails) {
+            QTRY_VERIFY(recorder().toasts.contains(QStringLiteral("账户还有账单未同步，请稍后再试")));
+            QVERIFY(!editor->isSaving());
+            QCOMPARE(top(), editor);
+            QCOMPARE(env.server.requestsTo("asset", "submit").size(), 0);
+            QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=490;2=500;4=-1000"));
+            QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
+            return;
+        }
+        QTRY_VERIFY(qobject_cast<AssetListPage *>(top()));
+        QStringList order;
+        for (const FakeServer::Request &r : env.server.requests())
+            if (r.ctrl == QLatin1String("bill") || r.ctrlAct() == QLatin1String("asset/submit"))
+                order << r.ctrlAct();
+        QCOMPARE(order, (QStringList{"bill/syncall", "asset/submit"}));
+        QCOMPARE(BillDao().findById(190000000000000091LL)->status.value_or(-1), qint64(1));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=600;2=500;4=-1000"));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
+        QCOMPARE((*server->findAsset(1))["money"].get<double>(), 600.0);
     }
 
     void cancelAndRefusedSaveKeepEverything()

@@ -64,63 +64,6 @@ struct EventLog {
     }
 };
 
-// Every listed account's balance as the stored bills say, worked out here bill by bill: its
-// balance at the start plus what each bill not deleted moves.
-QString recomputed(const QString &start)
-{
-    QMap<qint64, long long> cents;
-    QMap<qint64, QString> currencies;
-    const QMap<qint64, double> startBalances = parseBalances(start);
-    for (auto it = startBalances.begin(); it != startBalances.end(); ++it) {
-        cents.insert(it.key(), std::llround(it.value() * 100));
-        currencies.insert(it.key(),
-                          store::findAsset(it.key())->currency().value_or(UserApiConfigs::getBaseCurrency()));
-    }
-    auto move = [&](qint64 id, double v) {
-        if (cents.contains(id))
-            cents[id] += std::llround(v * 100);
-    };
-    const DbRows rows =
-        TableAccess::rawQuery(QStringLiteral("user_bill"), QStringLiteral("SELECT * FROM user_bill WHERE status != 0"), {});
-    for (const DbRow &row : rows) {
-        const BillRow b(row);
-        const nlohmann::ordered_json curr = b.extra().value("curr", nlohmann::ordered_json());
-        const double tv = curr.is_object() ? jsonDouble(curr.value("tv", nlohmann::ordered_json()), 0) : 0;
-        const QString ts = curr.is_object() && curr.value("ts", nlohmann::ordered_json()).is_string()
-                               ? QString::fromStdString(curr["ts"].get<std::string>())
-                               : QString();
-        switch (b.type()) {
-        case bill_type::kSpend:
-        case bill_type::kInterestPaid:
-            move(b.assetId(), -b.money());
-            break;
-        case bill_type::kIncome:
-        case bill_type::kInterestReceived:
-            move(b.assetId(), b.money());
-            break;
-        case bill_type::kReimbursable:
-            move(b.assetId(), -b.money());
-            if (b.hasBaoxiaoed())
-                move(b.targetId(), b.getBaoXiaoedMoney());
-            break;
-        case bill_type::kRefund:
-            move(b.assetId(), tv > 0 && ts == currencies.value(b.assetId()) ? tv : b.money());
-            break;
-        case bill_type::kTransfer:
-        case bill_type::kRepayment:
-            move(b.fromId(), -(b.money() + std::max(0.0, b.transfee())));
-            move(b.targetId(), b.hasCurrencyExtra() ? tv : b.money() + std::max(0.0, -b.transfee()));
-            break;
-        default:
-            break;
-        }
-    }
-    QStringList parts;
-    for (auto it = cents.begin(); it != cents.end(); ++it)
-        parts << QStringLiteral("%1=%2").arg(it.key()).arg(QString::number(double(it.value()) / 100, 'g', 12));
-    return parts.join(QLatin1Char(';'));
-}
-
 Bill beanOf(const BillRow &row)
 {
     return *BillDao().parseFromDB(row.row());
@@ -129,25 +72,6 @@ Bill beanOf(const BillRow &row)
 std::optional<Bill> storedBill(qint64 id)
 {
     return BillDao().findById(id);
-}
-
-// What the server answers a refund with: the spend listing its refunds, then the refund.
-QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
-                         const std::optional<CurrencyValues> &currency)
-{
-    Bill source = *storedBill(sourceId);
-    BillExtra extra = source.extra.value_or(BillExtra());
-    std::vector<std::pair<qint64, double>> links = extra.refundExtras.value_or(std::vector<std::pair<qint64, double>>());
-    std::erase_if(links, [&](const auto &l) { return l.first == refundId; });
-    links.emplace_back(refundId, money);
-    extra.refundExtras = links;
-    source.extra = extra;
-    source.status = 1;
-    nlohmann::ordered_json refund{{"id", refundId},     {"type", 20},     {"money", money},
-                                  {"assetid", accountId}, {"status", 1},  {"extra", {{"refundsid", sourceId}}}};
-    if (currency)
-        refund["extra"]["curr"] = currency->toJson();
-    return {source, beanOf(billFrom(QString::fromStdString(refund.dump())))};
 }
 
 // A refund typed in yuan and paid into the dollar account as the dollars given.
@@ -658,6 +582,108 @@ private slots:
         QVERIFY(r.deletedHere);
         QVERIFY(!store::findBill(13));
         CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
+    }
+
+    // A refund deleted here (its deletion not sent yet) moves no money again, whatever links a
+    // later server copy of its spend carries: the answer to another refund of the spend, or a
+    // list holding the spend, from before the deletion reached the server.
+    void deletedRefundStaysOut_data()
+    {
+        QTest::addColumn<bool>("byList");
+        QTest::newRow("listed by the next refund's answer") << false;
+        QTest::newRow("listed by a server list") << true;
+    }
+    void deletedRefundStaysOut()
+    {
+        QFETCH(bool, byList);
+        seedStart();
+        const qint64 src = 10, first = 11, second = 12;
+        BillBalanceWriter::save(billFrom("{\"id\":10,\"type\":0,\"money\":100,\"assetid\":1,\"status\":1}"));
+        RefundMovements::store(src, refundAnswer(src, first, 10, 2, std::nullopt), std::nullopt, 2, std::nullopt, 10);
+        CHECK_BALANCES("1=400;2=510;3=500;4=-1000");
+        AssetDataHelper::deleteBill(*store::findBill(first));
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+
+        const QList<Bill> stale = refundAnswer(src, second, 5, 2, std::nullopt, {{first, 10.0}});
+        if (byList) {
+            RefundMovements::store(src, refundAnswer(src, second, 5, 2, std::nullopt), std::nullopt, 2, std::nullopt,
+                                   5);
+            BillDao().saveAll(QList<Bill>{stale[0]});
+        } else {
+            RefundMovements::store(src, stale, std::nullopt, 2, std::nullopt, 5);
+            QCOMPARE(storedBill(src)->extra->getRefundBillIds(), QList<qint64>{second});
+        }
+        CHECK_BALANCES("1=400;2=505;3=500;4=-1000");
+
+        AssetDataHelper::deleteBill(*store::findBill(src));
+        CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
+        QCOMPARE(store::findBill(first)->status(), 0);  // its own deletion still goes out
+    }
+
+    // A refund changed from a page opened before the server's deletion of it was stored: its
+    // money went out with its row, and the change neither stores it again nor moves money.
+    void refundChangedAfterTheServerDeletedIt()
+    {
+        seedStart();
+        // Ids of its own: the server's deletion is remembered for the rest of the run.
+        const qint64 src = 310, refund = 311;
+        BillBalanceWriter::save(billFrom("{\"id\":310,\"type\":0,\"money\":100,\"assetid\":1,\"status\":1}"));
+        RefundMovements::store(src, refundAnswer(src, refund, 10, 2, std::nullopt), std::nullopt, 2, std::nullopt, 10);
+        const Bill held = *storedBill(refund);
+        SyncDataSet deletion;
+        deletion.delIds = QList<qint64>{refund};
+        AssetDataHelper::applySyncResult(deletion, nullptr);
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+
+        const RefundMovements::Result r =
+            RefundMovements::store(src, refundAnswer(src, refund, 15, 2, std::nullopt), held, 2, std::nullopt, 15);
+        QVERIFY(r.deletedHere);
+        QVERIFY(!store::findBill(refund));
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+    }
+
+    // A reimbursed spend keeps its type while the reimbursement stands: made a plain spend (or
+    // anything else) it is refused, and nothing is stored or moved. Once the reimbursement is
+    // cancelled the change goes through.
+    void reimbursedBillKeepsItsType_data()
+    {
+        QTest::addColumn<QString>("changed");
+        QTest::newRow("plain spend") << "{\"type\":0}";
+        QTest::newRow("income") << "{\"type\":1}";
+        QTest::newRow("repayment") << "{\"type\":3,\"fromid\":1,\"targetid\":4}";
+    }
+    void reimbursedBillKeepsItsType()
+    {
+        QFETCH(QString, changed);
+        seedStart();
+        const qint64 id = 20;
+        BillBalanceWriter::save(billFrom("{\"id\":20,\"type\":5,\"money\":100,\"assetid\":1,\"status\":1}"));
+        QList<Bill> selection{*storedBill(id)};
+        ReimbursementMovements::reimburse(AssetDao().findById(2), selection,
+                                          ReimbursementMovements::splitShares(selection, 60), 60, 1700001000);
+        CHECK_BALANCES("1=400;2=560;3=500;4=-1000");
+
+        auto edited = [&] {
+            BillRow b = *store::findBill(id);
+            const DbRow fields = DbRow::parse(changed.toStdString());
+            for (auto it = fields.begin(); it != fields.end(); ++it)
+                b.row()[it.key()] = it.value();
+            b.setStatus(2);
+            return b;
+        };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, BillBalanceWriter::save(edited()));
+        CHECK_BALANCES("1=400;2=560;3=500;4=-1000");
+        QCOMPARE(store::findBill(id)->type(), 5);
+        QVERIFY(store::findBill(id)->hasBaoxiaoed());
+
+        ReimbursementMovements::cancel({*storedBill(id)});
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+        BillRow plain = *store::findBill(id);
+        plain.setInt("type", bill_type::kSpend);
+        plain.setStatus(2);
+        BillBalanceWriter::save(plain);
+        CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
+        QCOMPARE(store::findBill(id)->type(), 0);
     }
 
     // A failed write of a refund stores none of it: neither the bills nor any account.

@@ -2,6 +2,7 @@
 #include "book/BookManager.h"
 #include "common/TestMain.h"
 #include "common/ZoneScope.h"
+#include "common/balance/BalanceFixtures.h"
 #include "common/bill/EditorFixtures.h"
 #include "utils/Clock.h"
 #include "core/HelpSite.h"
@@ -691,6 +692,54 @@ private slots:
         QCOMPARE(recorder().events,
                  (QStringList{"asset.detail_change_single:1", "asset.detail_change_single:1", "asset.refresh_local",
                               "bill.edit"}));
+    }
+
+    // A reimbursed spend (100 from 现金, 60 of it reimbursed into 银行卡) opened in the editor:
+    // 报销 cannot be switched off while the reimbursement stands, and the bill saved as it is
+    // (or with another amount) keeps both accounts as its bills say.
+    void reimbursedBillKeepsItsReimbursement_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("money");
+        QTest::newRow("saved as it is") << "S" << 100.0;
+        QTest::newRow("amount changed") << "<<<<<<120S" << 120.0;
+    }
+    void reimbursedBillKeepsItsReimbursement()
+    {
+        QFETCH(QString, keys);
+        QFETCH(double, money);
+        UserApiConfigs::saveConfigs(nlohmann::ordered_json{{"baoxiaoon", 1}});
+        auto off = qScopeGuard([] { UserApiConfigs::saveConfigs(nlohmann::ordered_json{{"baoxiaoon", 0}}); });
+        balance::BillRow row(DbRow::parse(
+            "{\"id\":5003,\"userid\":\"u1\",\"type\":5,\"money\":100,\"status\":1,\"cateid\":102,"
+            "\"time\":1765680000,\"assetid\":1,\"targetid\":2,\"bookid\":7,"
+            "\"extra\":\"{\\\"baoxiaoed\\\":1,\\\"baoxiaov\\\":60}\"}"));
+        balance::store::writeBill(row);
+        for (const auto &[id, balance] : {std::pair{1, 400.0}, std::pair{2, 560.0}}) {
+            balance::AssetRow a = *balance::store::findAsset(id);
+            a.setMoney(balance);
+            balance::store::writeAsset(a);
+        }
+        const QString start = QStringLiteral("1=500;2=500");
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
+
+        SubmitBillPage *page = editStoredBill(5003);
+        QVERIFY(page->baoxiaoChip());
+        QCOMPARE(page->state().billType.value(), 5);
+        QTest::mouseClick(page->baoxiaoChip(), Qt::LeftButton);
+        QVERIFY(recorder().toasts.contains(QStringLiteral("已报销的账单，请先取消报销")));
+        QCOMPARE(page->state().billType.value(), 5);
+
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, keys);
+        QTRY_VERIFY(!guard);
+        const balance::BillRow saved = storedBill(5003);
+        QCOMPARE(saved.type(), 5);
+        QVERIFY(saved.hasBaoxiaoed());
+        QCOMPARE(saved.money(), money);
+        QCOMPARE(saved.getBaoXiaoedMoney(), 60.0);
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
+        QCOMPARE(balanceOf(2), 560.0);
     }
 
     // An edit keeps the bill's pictures, locally and in what goes to the server.

@@ -492,17 +492,13 @@ private slots:
             QCOMPARE(row["status"], Json(k == SentChange ? 1 : 2));
             QCOMPARE(row["remark"], Json(k == EditedSinceSent ? "edited again" : "as sent"));
         }
-        // The deletions asked for here and confirmed are remembered: an older server list does
-        // not bring them back. One this device never asked for is not: a list that still holds
-        // the bill stores it.
+        // Every deletion the server made is remembered, asked for here or not (its money went
+        // with its row): a server list that still holds such a bill does not bring it back.
         QList<Bill> stale;
         for (qint64 id : {qint64(6), qint64(12), qint64(3), qint64(5), qint64(5100)})
             stale << make({id, "u1", -1, 1, kMay10 + id});
         dao.saveAll(stale);
-        QList<qint64> stored = left;
-        stored << 3 << 5 << 5100;
-        std::sort(stored.begin(), stored.end());
-        QCOMPARE(allIds(), stored);
+        QCOMPARE(allIds(), left);
     }
 
     // A sync answer is stored all or nothing: a failure on its way leaves every row as it was,

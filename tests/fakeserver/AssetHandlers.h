@@ -124,7 +124,13 @@ public:
     void followBills()
     {
         m_listStored = true;
+        m_following = true;
+        if (m_followAttached)
+            return;
+        m_followAttached = true;
         m_server.addHandler([this](const FakeServer::Request &r) -> std::optional<FakeServer::Handled> {
+            if (!m_following)
+                return std::nullopt;
             const QString key = r.ctrlAct();
             json changes, deleted;
             if (key == QLatin1String("bill/syncall")) {
@@ -171,6 +177,14 @@ public:
             }
             return std::nullopt; // the server stores the bills as usual
         });
+    }
+
+    // Back to balances that synchronised bills do not move, and "bill/listbyasset" answering
+    // only `bills`.
+    void stopFollowingBills()
+    {
+        m_following = false;
+        m_listStored = false;
     }
 
     std::optional<FakeServer::Handled> handle(const FakeServer::Request &r)
@@ -359,4 +373,6 @@ public:
     FakeServer &m_server;
     std::set<qint64> m_stored; // correction bills put into the server's bills
     bool m_listStored = false;
+    bool m_following = false;
+    bool m_followAttached = false;
 };

@@ -233,15 +233,24 @@ private slots:
     // A month reply whose "del_ids" names synchronised bills deleted elsewhere: each is taken
     // back from its accounts as a delete here would be, so the stored balances equal those
     // recomputed from the bills left; a bill deleted here and confirmed is not taken back twice.
-    // Only that one is remembered: a later list that still holds a bill deleted elsewhere
-    // stores it again.
+    // A deletion wins over every list: over the list of the same reply that still holds the
+    // bill (a transfer here), and over a later one (the spend, and the bill deleted here). A
+    // row and its money go together, and neither comes back.
+    void serverDeletionTakesBackTheBill_data()
+    {
+        QTest::addColumn<bool>("listedInTheSameReply");
+        QTest::newRow("the reply's list leaves them out") << false;
+        QTest::newRow("the reply's list still holds the transfer") << true;
+    }
     void serverDeletionTakesBackTheBill()
     {
+        QFETCH(bool, listedInTheSameReply);
         QVERIFY(env.sessionLogin(kUid));
         QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_bill"));
         QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_asset"));
-        const QMap<qint64, double> opening{{1, 1000.0}, {2, -200.5}};
-        for (auto it = opening.cbegin(); it != opening.cend(); ++it)
+        const QString opening = QStringLiteral("1=1000;2=-200.5");
+        const QMap<qint64, double> balances = balance_fixtures::parseBalances(opening);
+        for (auto it = balances.cbegin(); it != balances.cend(); ++it)
             balance_fixtures::seedAsset(it.key(), it.value(), 1, 11, QString(), QString(), kUid);
         const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
         const auto bill = [&](qint64 id, const char *fields) {
@@ -259,54 +268,39 @@ private slots:
         QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("UPDATE user_bill SET status=1"));
         // Deleted here: its money is back at once and its deletion waits to be sent.
         balance::AssetDataHelper::deleteBill(*balance::store::findBill(kMine));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
 
+        // The server's copies of bills, as a list holds them.
+        const auto listOf = [&](const QList<qint64> &ids) {
+            json list = json::array();
+            for (qint64 id : ids) {
+                Bill b = *BillDao().findById(id);
+                b.status = 1;
+                list.push_back(b.toJson());
+            }
+            return QByteArray::fromStdString(list.dump());
+        };
+        const QByteArray sameReplyList = listedInTheSameReply ? listOf({kKept, kTransfer}) : listOf({kKept});
         env.server.setCannedReply(
             QStringLiteral("bill/list"),
             {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
                      + QByteArray::number(kSpend) + "," + QByteArray::number(kIncome) + ","
-                     + QByteArray::number(kTransfer) + "," + QByteArray::number(kMine) + "]}}}")});
+                     + QByteArray::number(kTransfer) + "," + QByteArray::number(kMine) + "]}},\"list\":"
+                     + sameReplyList + "}")});
+        const QList<qint64> later{kSpend, kMine, kKept};
+        const json laterList = json::parse(listOf(later).toStdString());
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
-        const QMap<qint64, qint64> after = billTable();
-        QCOMPARE(after.keys(), QList<qint64>{kKept});
+        QCOMPARE(billTable().keys(), QList<qint64>{kKept});
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), QStringLiteral("1=1000;2=-208.27"));
 
-        // The balances as the bills left make them.
-        QMap<qint64, double> expected = opening;
-        QSqlQuery q(DBProvider::db().database());
-        QVERIFY(q.exec(QStringLiteral("SELECT type, money, assetid, fromid, targetid, extra FROM user_bill WHERE status<>0")));
-        while (q.next()) {
-            const double money = q.value(1).toDouble();
-            switch (q.value(0).toInt()) {
-            case 0: expected[q.value(2).toLongLong()] -= money; break;
-            case 1: expected[q.value(2).toLongLong()] += money; break;
-            case 2: {
-                const auto extra = json::parse(q.value(5).toString().toStdString(), nullptr, false);
-                const double fee = extra.is_object() ? extra.value("transfee", 0.0) : 0.0;
-                expected[q.value(3).toLongLong()] -= money + fee;
-                expected[q.value(4).toLongLong()] += money;
-                break;
-            }
-            default: QFAIL("unexpected bill type");
-            }
-        }
-        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            const std::optional<balance::AssetRow> stored = balance::store::findAsset(it.key());
-            QVERIFY(stored);
-            QCOMPARE(qRound64(stored->money() * 100), qRound64(it.value() * 100));
-        }
-
-        // A later list that still holds both: the one deleted elsewhere is stored, the one
-        // deleted here is not.
-        json list = json::array();
-        for (qint64 id : {kSpend, kMine}) {
-            json b = makeBill(id, 1).toJson();
-            list.push_back(b);
-        }
+        // A later list that still holds the spend deleted elsewhere and the bill deleted here.
         env.server.setCannedReply(QStringLiteral("bill/list"),
-                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)") + list.dump().c_str() + "}")});
+                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)")
+                                           + QByteArray::fromStdString(laterList.dump()) + "}")});
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
-        const QMap<qint64, qint64> later = billTable();
-        QVERIFY(later.contains(kSpend));
-        QVERIFY(!later.contains(kMine));
+        QCOMPARE(billTable().keys(), QList<qint64>{kKept});
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
     }
 
     // A category list with some unusable records: the login goes through and no blank category

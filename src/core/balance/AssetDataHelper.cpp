@@ -408,7 +408,9 @@ void AssetDataHelper::_handleDeleteRefundByDeleteSource(const BillRow &source, A
     QList<qint64> order;
     for (const auto &[refundId, amount] : source.refunds()) {
         std::optional<BillRow> refundBill = store::findBill(refundId);
-        if (!refundBill)
+        // Deleted here: its money went out then, and its own deletion is on its way. A server
+        // answer from before that deletion may still list it among the spend's refunds.
+        if (!refundBill || refundBill->status() == 0)
             continue;
         const qint64 assetId = refundBill->assetId();
         if (assetId >= 1) {

@@ -32,6 +32,18 @@ std::optional<BillRow> appliedVersion(qint64 id)
     return stored;
 }
 
+// The stored version as appliedVersion gives it. A reimbursed bill keeps its type: turned into
+// another, it would keep the reimbursed money while nothing lists it as reimbursed any more, so
+// its reimbursement can no longer be cancelled.
+std::optional<BillRow> appliedVersionOf(const BillRow &bill)
+{
+    std::optional<BillRow> old = appliedVersion(bill.id());
+    if (old && old->hasBaoxiaoed() && bill.type() != bill_type::kReimbursable)
+        throw RefusedChange(QStringLiteral("bill %1 is reimbursed: its type stays until the reimbursement is cancelled")
+                                .arg(bill.id()));
+    return old;
+}
+
 } // namespace
 
 void moveAccount(AssetRow asset, double delta, qint64 payTime, QList<AssetRow> &changed, Announcements &out)
@@ -65,7 +77,7 @@ BillBalanceWriter::Result BillBalanceWriter::apply(const BillRow &bill, const QL
 
 BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bill)
 {
-    const std::optional<BillRow> old = appliedVersion(bill.id());
+    const std::optional<BillRow> old = appliedVersionOf(bill);
     QList<Step> steps;
     if (old) {
         const qint64 oldId = old->assetId();
@@ -102,7 +114,7 @@ BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bi
 
 BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
 {
-    const std::optional<BillRow> old = appliedVersion(bill.id());
+    const std::optional<BillRow> old = appliedVersionOf(bill);
     const double fee = bill.transfee();
     const double newOut = AssetDataHelper::get_transfer_from_asset_money(bill.money(), fee);
     const double newIn = AssetDataHelper::get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee);
@@ -141,6 +153,7 @@ BillBalanceWriter::Result BillBalanceWriter::save(const BillRow &bill)
         return saveSpendOrIncome(bill);
     if (isTransfer(bill.type()))
         return saveTransfer(bill);
+    (void)appliedVersionOf(bill);
     return apply(bill, {}, false);
 }
 

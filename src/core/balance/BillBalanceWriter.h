@@ -2,7 +2,16 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceRows.h"
 
+#include <stdexcept>
+
 namespace balance {
+
+// A change the balance rules refuse (a reimbursed bill made into another type); nothing of it
+// was stored.
+class RefusedChange : public std::runtime_error {
+public:
+    explicit RefusedChange(const QString &message) : std::runtime_error(message.toStdString()) {}
+};
 
 // One account's share of a write, inside the caller's transaction: the balance moved by delta
 // and, when payTime is later than its last payment, that time; the stored row is appended to
@@ -14,7 +23,8 @@ void moveAccount(AssetRow asset, double delta, qint64 payTime, QList<AssetRow> &
 // and each change is applied to the account's balance as stored at that moment, so a change
 // made to an account since the editor opened is kept, and saving the same bill again (a retry
 // after a failure, or a second press) moves no money twice.
-// Throws DbError when anything failed; then nothing is stored and nothing is announced.
+// Throws DbError when anything failed, and RefusedChange for a reimbursed bill given another
+// type; then nothing is stored and nothing is announced.
 class BillBalanceWriter {
 public:
     struct Result {

@@ -59,6 +59,28 @@ RefundMovements::Result RefundMovements::store(qint64 sourceId, const QList<Bill
     }
     // A source bill changed here and not yet sent keeps that change and lists its refunds.
     bills.saveServerChange(answer, [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
+    // The answer can be older than the deletion of another refund of the spend made here: that
+    // refund is not listed again.
+    if (std::optional<BillRow> stored = store::findBill(sourceId)) {
+        bool dropped = false;
+        for (const auto &[refundId, refunded] : stored->refunds()) {
+            if (const std::optional<BillRow> refund = store::findBill(refundId); refund && refund->status() == 0)
+                dropped = stored->removeRefund(refundId) || dropped;
+        }
+        if (dropped)
+            store::updateBill(*stored);
+    }
+
+    // A refund whose deletion the server confirmed in this run is left out of the store, so it
+    // brings nothing in, and what it brought before went out with its row.
+    for (const Bill &b : answer) {
+        if (b.type == bill_type::kRefund && b.id && b.extra && b.extra->refundSrcBillId == sourceId &&
+            !store::findBill(*b.id)) {
+            result.deletedHere = true;
+            tx.commit();
+            return result;
+        }
+    }
 
     // The refund as sent: the amount, with its conversion when it has one.
     BillRow sent;

@@ -15,8 +15,9 @@ namespace balance {
 class RefundMovements {
 public:
     struct Result {
-        // The spend, or the refund changed, was deleted here meanwhile: that took the refund's
-        // money out, and the deletion removes the refund on the server too, so nothing was stored.
+        // The spend, or the refund changed, was deleted here meanwhile (or the server's deletion
+        // of the refund was stored meanwhile): that took the refund's money out, and the deletion
+        // removes the refund on the server too, so no money moved and the refund was not stored.
         bool deletedHere = false;
         QList<AssetRow> changedAssets;  // in the order they were stored
     };

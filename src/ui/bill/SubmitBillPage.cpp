@@ -773,6 +773,11 @@ void SubmitBillPage::onBaoxiaoSwitch(bool on)
         functions::toastError(QStringLiteral("已退款的账单，不能标记为报销"));
         return;
     }
+    // A plain spend has no claim to the reimbursement already booked for it.
+    if (!on && edit && edit->hasBaoxiaoed()) {
+        functions::toastError(QStringLiteral("已报销的账单，请先取消报销"));
+        return;
+    }
     _onClick();
     m_state->onBillTypeChanged(on ? 5 : 0);
 }

@@ -474,7 +474,8 @@ void SubmitBillState::handleBillData(Bill &bill, bool edit, double feeOrCoupon, 
         bill.createtime = now;
     } else {
         const qint64 stored = bill.type.value_or(0);
-        if ((stored == 0 || stored == 5) && (type == 0 || type == 5))
+        // A reimbursed bill stays reimbursable until its reimbursement is cancelled.
+        if ((stored == 0 || stored == 5) && (type == 0 || type == 5) && !bill.hasBaoxiaoed())
             bill.type = type;
         else if (type == 2 && m_isRepayment)
             bill.type = 3;

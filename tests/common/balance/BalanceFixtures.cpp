@@ -1,7 +1,12 @@
 #include "common/balance/BalanceFixtures.h"
 
 #include "core/balance/BalanceStore.h"
+#include "core/config/UserApiConfigs.h"
+#include "database/BillDao.h"
 #include "database/TableAccess.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace balance_fixtures {
 
@@ -58,6 +63,92 @@ QMap<qint64, double> parseBalances(const QString &text)
         out.insert(kv.value(0).toLongLong(), kv.value(1).toDouble());
     }
     return out;
+}
+
+QString recomputed(const QString &start)
+{
+    using namespace balance;
+    QMap<qint64, long long> cents;
+    QMap<qint64, QString> currencies;
+    const QMap<qint64, double> startBalances = parseBalances(start);
+    for (auto it = startBalances.begin(); it != startBalances.end(); ++it) {
+        cents.insert(it.key(), std::llround(it.value() * 100));
+        const std::optional<AssetRow> asset = store::findAsset(it.key());
+        currencies.insert(it.key(), (asset ? asset->currency() : std::nullopt).value_or(UserApiConfigs::getBaseCurrency()));
+    }
+    auto move = [&](qint64 id, double v) {
+        if (cents.contains(id))
+            cents[id] += std::llround(v * 100);
+    };
+    const DbRows rows =
+        TableAccess::rawQuery(QStringLiteral("user_bill"), QStringLiteral("SELECT * FROM user_bill WHERE status != 0"), {});
+    for (const DbRow &row : rows) {
+        const BillRow b(row);
+        const nlohmann::ordered_json curr = b.extra().value("curr", nlohmann::ordered_json());
+        const double tv = curr.is_object() ? jsonDouble(curr.value("tv", nlohmann::ordered_json()), 0) : 0;
+        const QString ts = curr.is_object() && curr.value("ts", nlohmann::ordered_json()).is_string()
+                               ? QString::fromStdString(curr["ts"].get<std::string>())
+                               : QString();
+        switch (b.type()) {
+        case bill_type::kSpend:
+        case bill_type::kInterestPaid:
+            move(b.assetId(), -b.money());
+            break;
+        case bill_type::kIncome:
+        case bill_type::kInterestReceived:
+            move(b.assetId(), b.money());
+            break;
+        case bill_type::kReimbursable:
+            move(b.assetId(), -b.money());
+            if (b.hasBaoxiaoed())
+                move(b.targetId(), b.getBaoXiaoedMoney());
+            break;
+        case bill_type::kRefund:
+            move(b.assetId(), tv > 0 && ts == currencies.value(b.assetId()) ? tv : b.money());
+            break;
+        case bill_type::kTransfer:
+        case bill_type::kRepayment:
+            move(b.fromId(), -(b.money() + std::max(0.0, b.transfee())));
+            move(b.targetId(), b.hasCurrencyExtra() ? tv : b.money() + std::max(0.0, -b.transfee()));
+            break;
+        // The money account of a debt bill, by the size of the amount (the server's first bill
+        // of a debt carries it signed as the debt).
+        case bill_type::kDebtCollected:
+        case bill_type::kDebtBorrowed:
+            move(b.targetId(), std::fabs(b.money()));
+            break;
+        case bill_type::kLoanLent:
+        case bill_type::kDebtRepaid:
+            move(b.fromId(), -std::fabs(b.money()));
+            break;
+        default:
+            break;
+        }
+    }
+    QStringList parts;
+    for (auto it = cents.begin(); it != cents.end(); ++it)
+        parts << QStringLiteral("%1=%2").arg(it.key()).arg(QString::number(double(it.value()) / 100, 'g', 12));
+    return parts.join(QLatin1Char(';'));
+}
+
+QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
+                         const std::optional<CurrencyValues> &currency, const QList<std::pair<qint64, double>> &staleLinks)
+{
+    Bill source = *BillDao().findById(sourceId);
+    BillExtra extra = source.extra.value_or(BillExtra());
+    std::vector<std::pair<qint64, double>> links(staleLinks.begin(), staleLinks.end());
+    for (const auto &link : extra.refundExtras.value_or(std::vector<std::pair<qint64, double>>()))
+        if (link.first != refundId && std::none_of(links.begin(), links.end(), [&](const auto &l) { return l.first == link.first; }))
+            links.push_back(link);
+    links.emplace_back(refundId, money);
+    extra.refundExtras = links;
+    source.extra = extra;
+    source.status = 1;
+    nlohmann::ordered_json refund{{"id", refundId},       {"type", 20},  {"money", money},
+                                  {"assetid", accountId}, {"status", 1}, {"extra", {{"refundsid", sourceId}}}};
+    if (currency)
+        refund["extra"]["curr"] = currency->toJson();
+    return {source, *BillDao().parseFromDB(billFrom(QString::fromStdString(refund.dump())).row())};
 }
 
 void clearTables()

@@ -1,4 +1,6 @@
 #pragma once
+#include "bean/Bill.h"
+#include "bean/CurrencyValue.h"
 #include "core/balance/BalanceRows.h"
 
 #include <QMap>
@@ -18,6 +20,17 @@ balance::BillRow billFrom(const QString &json, qint64 defaultId = 10000000000000
 // Balances "1=500;2=12.5" of the listed accounts as stored now.
 QString balancesOf(const QList<qint64> &ids);
 QMap<qint64, double> parseBalances(const QString &text);
+// Every account of `start` ("1=500;2=12.5", the balances before any bill) as the stored bills
+// say, worked out bill by bill: its balance at the start plus what each bill not deleted moves on
+// it. In the form of balancesOf. A debt's or loan's own balance (capped at 0) is not worked out:
+// leave those accounts out of `start`.
+QString recomputed(const QString &start);
+// What the server answers a refund of the spend sourceId with: the spend (as stored here, status 1)
+// listing its refunds, first `staleLinks` (refunds whose deletion it has not seen yet), then those
+// stored with it, then this one; and the refund itself.
+QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
+                         const std::optional<CurrencyValues> &currency,
+                         const QList<std::pair<qint64, double>> &staleLinks = {});
 // Clears both tables.
 void clearTables();
 

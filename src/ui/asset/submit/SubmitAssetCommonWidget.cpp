@@ -6,10 +6,12 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/asset/submit/ChooseAssetTypeSheet.h"
 #include "ui/asset/submit/submit_asset_utils.h"
 #include "ui/asset/widget/AssetViews.h"
@@ -604,6 +606,30 @@ void SubmitAssetCommonWidget::_onSave()
     });
 }
 
+void SubmitAssetCommonWidget::_endSaving()
+{
+    m_saving = false;
+    if (m_save)
+        m_save->setLoading(false);
+}
+
+QCoro::Task<bool> SubmitAssetCommonWidget::_sendPendingBills(qint64 assetId)
+{
+    const QString uid = home_hooks::userId();
+    const auto pending = [&] {
+        try {
+            return asset_refresh::pendingAssetIds(uid).contains(assetId);
+        } catch (const std::exception &e) {
+            logger::d(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
+            return true;
+        }
+    };
+    if (!pending())
+        co_return true;
+    const bool synced = co_await DataSyncer::instance().startSync();
+    co_return synced && !pending();
+}
+
 QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
 {
     QPointer<SubmitAssetCommonWidget> self(this);
@@ -612,14 +638,24 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     m_saving = true;
     if (m_save)
         m_save->setLoading(true);
+    // The server keeps the balance sent, and works a correction record out from the balance it
+    // holds, which lacks what the account's bills still waiting for sync moved: they go first.
+    // Until they are through, the account is not saved.
+    if (isEdit() && asset.assetId) {
+        const bool sent = co_await _sendPendingBills(*asset.assetId);
+        if (!self)
+            co_return;
+        if (!sent) {
+            functions::toast(QStringLiteral("账户还有账单未同步，请稍后再试"));
+            _endSaving();
+            co_return;
+        }
+    }
     const auto r = co_await AssetAPI().submit(home_hooks::userId(), asset, std::nullopt, withDiff,
                                               home_hooks::currentBookId());
     if (!r.isSuccess() || !r.data || !r.data->asset) {
-        if (self) {
-            self->m_saving = false;
-            if (self->m_save)
-                self->m_save->setLoading(false);
-        }
+        if (self)
+            self->_endSaving();
         co_return;
     }
     const SubmitAssetWrapper w = *r.data;

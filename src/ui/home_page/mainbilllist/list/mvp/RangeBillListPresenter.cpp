@@ -17,7 +17,25 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <tuple>
+
+namespace {
+
+// Takes the month's bills that are not among those kept (by id) off the month.
+void keepOnly(MonthBillList &month, const QList<Bill> &kept)
+{
+    QSet<qint64> ids;
+    for (const Bill &b : kept)
+        if (b.id)
+            ids.insert(*b.id);
+    const QList<BillPtr> all = month.dayList.billList;
+    for (const BillPtr &b : all)
+        if (b && b->id && !ids.contains(*b->id))
+            month.remove(b);
+}
+
+} // namespace
 
 bool RangeBillListView::wantsMonth(int year, int month) const
 {
@@ -261,8 +279,12 @@ QCoro::Task<> RangeBillListPresenterImpl::_loadFromAPI(bool withBudget, int year
         read_worker::writeAside([uid, bookId, span, list, make] {
             const BillDao dao;
             const QList<Bill> bills = BillDao::presentBills(list->dayList.billList);
-            dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1),
-                                   dao.serverBillsToStore(bills, uid), bills);
+            const QList<Bill> stored = dao.serverBillsToStore(bills, uid);
+            dao.storeMonthBillList(uid, bookId, span.value(0), span.value(1), stored, bills);
+            // The month is shown as stored: a bill this answer's sync result deleted (its money
+            // taken out with it) is not shown either, though the list still holds it.
+            if (stored.size() != bills.size())
+                keepOnly(*list, stored);
             std::shared_ptr<const HomeMonthView> made;
             try {
                 if (make)
