@@ -65,13 +65,14 @@ std::unique_ptr<HomeWindow> shownWindow(int width, int height)
     return w;
 }
 
-void addSizes()
+void addSizes(const QList<QSize> &desktops = {QSize(1280, 780)})
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::newRow("minimum 400x500") << 400 << 500;
     QTest::newRow("tablet 800x700") << 800 << 700;
-    QTest::newRow("desktop 1280x780") << 1280 << 780;
+    for (const QSize &d : desktops)
+        QTest::newRow(qPrintable(QStringLiteral("desktop %1x%2").arg(d.width()).arg(d.height()))) << d.width() << d.height();
 }
 
 // The texts of the charts under root that Qt Charts had to shorten.
@@ -191,16 +192,6 @@ void scrollListsToEnd(QWidget *root)
         if (!moved)
             return;
     }
-}
-
-void addButtonSizes()
-{
-    QTest::addColumn<int>("width");
-    QTest::addColumn<int>("height");
-    QTest::newRow("minimum 400x500") << 400 << 500;
-    QTest::newRow("tablet 800x700") << 800 << 700;
-    QTest::newRow("desktop 1200x860") << 1200 << 860;
-    QTest::newRow("desktop 1280x860") << 1280 << 860;
 }
 
 // A plan of twelve periods with interest, so each row carries its breakdown.
@@ -523,7 +514,7 @@ private slots:
     }
 
     // The plan sheet: tall enough for its rows, each row two lines with its figures whole.
-    void installmentPlanSheet_data() { addButtonSizes(); }
+    void installmentPlanSheet_data() { addSizes({QSize(1200, 860), QSize(1280, 860)}); }
     void installmentPlanSheet()
     {
         QFETCH(int, width);
