@@ -1,8 +1,12 @@
 #include "common/LayoutChecks.h"
 
+#include "ui/common/Decorations.h"
 #include "ui/common/StyledLabel.h"
 
+#include <QAbstractButton>
+#include <QChartView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -91,6 +95,68 @@ QStringList cutMoneyTexts(QWidget *root)
             out << describe(w, label->text(), QStringLiteral("(too narrow)"));
         } else if (!shown.isEmpty() && shown.width() < full.width()) {
             out << describe(w, label->text(), QStringLiteral("(cut across to %1 px)").arg(shown.width()));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+QString nameOf(const QWidget *w)
+{
+    QString name = QString::fromLatin1(w->metaObject()->className());
+    if (!w->objectName().isEmpty())
+        name += QLatin1Char('#') + w->objectName();
+    if (auto *l = qobject_cast<const QLabel *>(w))
+        name += QStringLiteral(" \"%1\"").arg(l->text());
+    else if (auto *b = qobject_cast<const QAbstractButton *>(w))
+        name += QStringLiteral(" \"%1\"").arg(b->text());
+    return name;
+}
+
+// The round add button floats wherever it is; other floating buttons carry the mark.
+bool isFloating(const QWidget *w)
+{
+    return w->property("floatingButton").toBool() || qobject_cast<const FabButton *>(w);
+}
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
+QStringList underFloatingButtons(QWidget *root)
+{
+    QStringList out;
+    if (!root)
+        return out;
+    QList<QWidget *> buttons;
+    for (QWidget *w : root->findChildren<QWidget *>())
+        if (w->isVisible() && isFloating(w))
+            buttons << w;
+    for (QWidget *button : std::as_const(buttons)) {
+        const QRect b = shownRect(button);
+        for (QWidget *w : root->findChildren<QWidget *>()) {
+            if (!w->isVisible() || w == button || w->isAncestorOf(button) || button->isAncestorOf(w) || isFloating(w))
+                continue;
+            QRect r;
+            if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                if (area->widget())
+                    r = shownRect(area->widget());
+            } else if (auto *label = qobject_cast<QLabel *>(w)) {
+                if (!label->text().isEmpty())
+                    r = shownRect(label);
+            } else if (auto *text = qobject_cast<QAbstractButton *>(w)) {
+                if (!text->text().isEmpty())
+                    r = shownRect(text);
+            } else if (qobject_cast<QChartView *>(w)) {
+                r = shownRect(w);
+            }
+            if (r.intersects(b))
+                out << QStringLiteral("%1 at %2 lies over %3 shown at %4")
+                           .arg(nameOf(button), rectText(b), nameOf(w), rectText(r));
         }
     }
     return out;

@@ -23,5 +23,9 @@ bool isMoneyText(const QString &text);
 // differs from its "value", or a label cut across by its parent. Paints root first so painted
 // cells report what they drew. One description per amount.
 QStringList cutMoneyTexts(QWidget *root);
+// What lies under a floating button (the round add button, or a widget marked with the property
+// "floatingButton") under root: the shown part of a scrolled list's content, a label, a text button or a chart. One
+// description per overlap; empty when every button lies clear.
+QStringList underFloatingButtons(QWidget *root);
 
 } // namespace layoutcheck

@@ -2,7 +2,9 @@
 // program allows (400x500), at a tablet width (800x700) and on a desktop (1280x780): the named
 // controls of each are shown whole inside the window and no amount is cut. Beside them the
 // faults these sizes showed: the desktop calendar's sixth week, the statistics cards of a period
-// without bills, the time chips after a width change, and the refresh of every bills layout.
+// without bills, the time chips after a width change, the refresh of every bills layout, the
+// floating buttons over the lists, the day header with every total, the editor's chips with a
+// long account name and the installment plan sheet.
 #include "common/LayoutChecks.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
@@ -10,11 +12,21 @@
 #include "common/bill/EditorFixtures.h"
 #include "common/home/HomeFixtures.h"
 #include "utils/Clock.h"
+#include "bean/Installment.h"
 #include "database/BillDao.h"
+#include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/bill/CalculatePanel.h"
+#include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanelState.h"
+#include "ui/bill/SubmitBillPage.h"
+#include "ui/base/Overlay.h"
+#include "ui/common/billrow/BillListModel.h"
+#include "ui/common/billrow/BillRowPainter.h"
+#include "ui/cycle/InstallmentPlanBillsSheet.h"
+#include "ui/theme/Theme.h"
+#include "ui/widget/sheet/ListSheet.h"
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
@@ -31,6 +43,7 @@
 #include <QGraphicsTextItem>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <functional>
 #include <memory>
 
@@ -52,13 +65,14 @@ std::unique_ptr<HomeWindow> shownWindow(int width, int height)
     return w;
 }
 
-void addSizes()
+void addSizes(const QList<QSize> &desktops = {QSize(1280, 780)})
 {
     QTest::addColumn<int>("width");
     QTest::addColumn<int>("height");
     QTest::newRow("minimum 400x500") << 400 << 500;
     QTest::newRow("tablet 800x700") << 800 << 700;
-    QTest::newRow("desktop 1280x780") << 1280 << 780;
+    for (const QSize &d : desktops)
+        QTest::newRow(qPrintable(QStringLiteral("desktop %1x%2").arg(d.width()).arg(d.height()))) << d.width() << d.height();
 }
 
 // The texts of the charts under root that Qt Charts had to shorten.
@@ -153,6 +167,52 @@ void homeSession(const std::function<void()> &pinClock = {})
     g_asked.clear();
 }
 
+void checkNothingUnderButtons(QWidget *root, const QString &when)
+{
+    QTRY_VERIFY2(layoutcheck::underFloatingButtons(root).isEmpty(),
+                 qPrintable(when + QStringLiteral(": ") + layoutcheck::underFloatingButtons(root).join(QLatin1Char('\n'))));
+}
+
+// Every shown bill list under root scrolled to its end (the rows it adds as it nears its end
+// included).
+void scrollListsToEnd(QWidget *root)
+{
+    for (int round = 0; round < 10; ++round) {
+        bool moved = false;
+        for (BillListView *list : root->findChildren<BillListView *>()) {
+            if (!list->isVisible())
+                continue;
+            QScrollBar *bar = list->verticalScrollBar();
+            if (bar->value() != bar->maximum()) {
+                bar->setValue(bar->maximum());
+                moved = true;
+            }
+        }
+        QCoreApplication::processEvents();
+        if (!moved)
+            return;
+    }
+}
+
+// A plan of twelve periods with interest, so each row carries its breakdown.
+Installment twelvePeriods()
+{
+    Installment p = Installment::newInstance();
+    p.dataId = 77;
+    p.packId = 77;
+    p.userid = QStringLiteral("u1");
+    p.name = QStringLiteral("手机分期");
+    p.assetid = 4;
+    p.totalMoney = 1200;
+    p.totalFee = 120;
+    p.money = 1200;
+    p.totalCount = 12;
+    p.count = 0;
+    p.startInSec = homefix::at(homefix::kYear, homefix::kMonth, 1);
+    p.createInSec = p.startInSec;
+    return p;
+}
+
 } // namespace
 
 class TestScreenLayouts : public QObject {
@@ -167,9 +227,11 @@ private slots:
     }
     void cleanupTestCase()
     {
-        editor_fixtures::popToRoot();
-        if (HomeWindow *w = editor_fixtures::window())
+        // Run alone, a test without the editor leaves no editor window to close.
+        if (HomeWindow *w = editor_fixtures::window()) {
+            editor_fixtures::popToRoot();
             w->hide();
+        }
     }
 
     // ---- the bill editor ----
@@ -335,6 +397,157 @@ private slots:
         checkWhole(w.get(), {QStringLiteral("calendarRefresh"), QStringLiteral("addBill"), QStringLiteral("calendarList")});
         checkNothingCut(w.get());
         saveShot(w.get(), QStringLiteral("layout_calendar_%1x%2").arg(width).arg(height));
+    }
+
+    // ---- what floats over the lists ----
+
+    // The add button (and the desktop refresh) lie over no row, figure or label of the home or
+    // the calendar page: at the top of the lists and scrolled to their ends.
+    void floatingButtonsCoverNothing_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("calendar");
+        for (const bool calendar : {false, true}) {
+            const char *page = calendar ? "calendar" : "home";
+            QTest::newRow(qPrintable(QStringLiteral("%1 400x500").arg(page))) << 400 << 500 << calendar;
+            QTest::newRow(qPrintable(QStringLiteral("%1 800x700").arg(page))) << 800 << 700 << calendar;
+            QTest::newRow(qPrintable(QStringLiteral("%1 1200x860").arg(page))) << 1200 << 860 << calendar;
+            QTest::newRow(qPrintable(QStringLiteral("%1 1280x860").arg(page))) << 1280 << 860 << calendar;
+        }
+    }
+    void floatingButtonsCoverNothing()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, calendar);
+        homeSession();
+        homefix::seedMonth();
+        BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
+        const auto w = shownWindow(width, height);
+        if (calendar)
+            w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
+        else
+            w->pushPage(new HomePage);
+        // The month's bills are in, more than the list shows at once.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&w] {
+                for (BillListView *list : w->findChildren<BillListView *>()) {
+                    if (!list->isVisible() || list->verticalScrollBar()->maximum() <= 0)
+                        continue;
+                    for (int i = 0; i < list->model()->size(); ++i)
+                        if (list->model()->row(i).kind == BillListRow::BillRow)
+                            return true;
+                }
+                return false;
+            }(),
+            15000);
+        const QString name = QStringLiteral("layout_%1_buttons_%2x%3").arg(calendar ? "calendar" : "home").arg(width).arg(height);
+        checkNothingUnderButtons(w.get(), QStringLiteral("at the top"));
+        checkNothingCut(w.get());
+        saveShot(w.get(), name);
+        scrollListsToEnd(w.get());
+        checkNothingUnderButtons(w.get(), QStringLiteral("at the end"));
+        saveShot(w.get(), name + QStringLiteral("_end"));
+    }
+
+    // A day header keeps every total: a text too long for the title's line breaks between its
+    // figures onto lines of its own, and the header grows to hold them.
+    void dayHeaderKeepsEveryTotal_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("phone list") << 376;
+        QTest::newRow("desktop list at 1200") << 300;
+        QTest::newRow("desktop list at 1280") << 330;
+        QTest::newRow("narrow") << 200;
+        QTest::newRow("wide") << 700;
+    }
+    void dayHeaderKeepsEveryTotal()
+    {
+        QFETCH(int, width);
+        const QString title = QStringLiteral("12.18 今天");
+        const QString right = QStringLiteral("支:¥467.00 收:¥10.00 报销:¥200.00");
+        const QStringList lines = bill_item::groupRightLines(width, title, right);
+        QCOMPARE(lines.join(QLatin1Char(' ')).simplified(), right);
+        const QFontMetrics fm(pixelFont(14, 600));
+        const int room = width - 32;
+        QVERIFY2(fm.horizontalAdvance(title) + 8 + fm.horizontalAdvance(lines.first()) <= room || lines.first().isEmpty(),
+                 qPrintable(lines.first()));
+        for (int i = 1; i < lines.size(); ++i)
+            QVERIFY2(fm.horizontalAdvance(lines[i]) <= room, qPrintable(lines[i]));
+        QCOMPARE(bill_item::groupHeaderHeight(width, title, right, 12),
+                 12 + bill_item::kGroupHeaderHeight + int(lines.size() - 1) * fm.height());
+        if (width >= 700)
+            QCOMPARE(lines.size(), qsizetype(1));
+    }
+
+    // A long account name in the editor gives way so that the chips after it stay in the row.
+    void editorChipsWithALongAccountName_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("tablet 800x700") << 800 << 700;
+        QTest::newRow("desktop 1280x860") << 1280 << 860;
+    }
+    void editorChipsWithALongAccountName()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        using namespace editor_fixtures;
+        pinNoon(2026, 3, 14);
+        setUp();
+        seedData();
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET name = ? WHERE id = 3"),
+                             {QStringLiteral("USD Card USD 美元旅行信用卡")});
+        shots::setTheme(false);
+        window()->setMinimumSize(400, 500);
+        resizeWindow(width, height);
+        SubmitBillArgs args;
+        args.initAssetId = 3;
+        SubmitBillPage *page = openEditor(args);
+        QVERIFY(page);
+        QTRY_VERIFY(page->assetChip()->label().startsWith(QStringLiteral("USD Card")));
+        QTRY_VERIFY(page->flagChip()->isVisible());
+        checkWhole(page->flagChip(), QStringLiteral("flag chip"));
+        checkWhole(page->assetChip(), QStringLiteral("account chip"));
+        saveShot(window(), QStringLiteral("layout_editor_longaccount_%1x%2").arg(width).arg(height));
+    }
+
+    // The plan sheet: tall enough for its rows, each row two lines with its figures whole.
+    void installmentPlanSheet_data() { addSizes({QSize(1200, 860), QSize(1280, 860)}); }
+    void installmentPlanSheet()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        homeSession();
+        const auto w = shownWindow(width, height);
+        w->pushPage(new QWidget);
+        auto *sheet = new InstallmentPlanBillsSheet(twelvePeriods());
+        QPointer<Overlay> o = base::showSheet(w.get(), sheet, true);
+        QVERIFY(o);
+        QTRY_COMPARE(sheet->rowCountShown(), 12);
+        QWidget *first = sheet->rowAt(0);
+        QVERIFY(first);
+        checkWhole(first, QStringLiteral("first row"));
+        // The sheet holds its head and several rows, and its panel lies inside the window.
+        QTRY_VERIFY2(o->panel()->height() >= sheet->findChild<QWidget *>(QStringLiteral("totalPay"))->height() + 3 * first->height(),
+                     qPrintable(QStringLiteral("panel %1 px high").arg(o->panel()->height())));
+        QVERIFY(w->rect().contains(o->panel()->geometry()));
+        for (int i = 0; i < 12; ++i) {
+            QWidget *row = sheet->rowAt(i);
+            QVERIFY(row);
+            QTRY_COMPARE(row->height(), row->sizeHint().height());
+            auto *money = row->findChild<QLabel *>(QStringLiteral("money"));
+            auto *breakdown = row->findChild<QLabel *>(QStringLiteral("breakdown"));
+            QVERIFY(money && breakdown);
+            QVERIFY2(breakdown->text().contains(QStringLiteral("利息")), qPrintable(breakdown->text()));
+            // One line each, and the row two lines high.
+            for (QLabel *l : {money, breakdown})
+                QVERIFY2(l->height() < 2 * l->fontMetrics().height(), qPrintable(l->text()));
+            QVERIFY2(row->height() <= 16 + 2 * money->fontMetrics().height() + 12, qPrintable(QString::number(row->height())));
+        }
+        QTRY_VERIFY2(layoutcheck::cutMoneyTexts(o).isEmpty(), qPrintable(layoutcheck::cutMoneyTexts(o).join(QLatin1Char('\n'))));
+        saveShot(w.get(), QStringLiteral("layout_installment_plan_%1x%2").arg(width).arg(height));
     }
 
     // ---- the statistics page ----

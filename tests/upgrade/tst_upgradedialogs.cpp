@@ -1,5 +1,6 @@
 // The update dialog and the what's-new sheet: what they show, what their buttons do, and how
 // they look at phone and desktop widths in both themes.
+#include "common/LayoutChecks.h"
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/WidgetFinders.h"
@@ -16,6 +17,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 UpgradeVersionInfo sampleInfo()
@@ -183,6 +187,52 @@ private slots:
         auto *titleRow = dialog->findChild<QWidget *>(QStringLiteral("changeLogTitleRow"));
         QVERIFY(titleRow);
         QTest::mouseClick(titleRow, Qt::LeftButton, {}, QPoint(40, titleRow->height() / 2));
+        QTRY_VERIFY(!o);
+    }
+
+    // A short desktop window: the sheet lies inside it, its list scrolls to the last line, and a
+    // tap on the title row or Esc closes it.
+    void whatsNewFitsAShortWindow_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("title row") << false;
+        QTest::newRow("Esc") << true;
+    }
+    void whatsNewFitsAShortWindow()
+    {
+        QFETCH(bool, byEsc);
+        HomeWindow *w = shots::pageWindow(1200, 700);
+        HomeWindow::setMain(w);
+        const auto cleanup = qScopeGuard([w, this] {
+            delete w;
+            HomeWindow::setMain(window);
+        });
+        QPointer<Overlay> o = base::showSheet(w, new UpgradeInfoDialog);
+        QVERIFY(o);
+        auto *dialog = o->findChild<UpgradeInfoDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(!o->isAnimating());
+        QVERIFY2(w->rect().contains(o->panel()->geometry()),
+                 qPrintable(QStringLiteral("panel at y %1, %2 high").arg(o->panel()->y()).arg(o->panel()->height())));
+        QCOMPARE(dialog->geometry(), o->panel()->rect());
+        auto *list = dialog->findChild<QScrollArea *>();
+        QVERIFY(list);
+        QVERIFY(list->verticalScrollBar()->maximum() > 0);
+        const QList<QWidget *> lines = dialog->findChildren<QWidget *>(QStringLiteral("changeLogLine"));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY(!layoutcheck::notWhole(lines.last()).isEmpty());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY2(layoutcheck::notWhole(lines.last()).isEmpty(), qPrintable(layoutcheck::notWhole(lines.last())));
+        if (!testenv::screenshotDir().isEmpty())
+            QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("upgrade_whatsnew_1200x700_end")));
+        list->verticalScrollBar()->setValue(0);
+        auto *titleRow = dialog->findChild<QWidget *>(QStringLiteral("changeLogTitleRow"));
+        QVERIFY(titleRow);
+        QTRY_VERIFY(layoutcheck::notWhole(titleRow).isEmpty());
+        if (byEsc)
+            QTest::keyClick(w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(titleRow, Qt::LeftButton, {}, QPoint(40, titleRow->height() / 2));
         QTRY_VERIFY(!o);
     }
 

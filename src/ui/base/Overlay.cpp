@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
-#include <QVBoxLayout>
+#include <QPointer>
 #include <QVariantAnimation>
 
 namespace {
@@ -23,7 +23,23 @@ public:
     {
     }
 
+    void setContent(QWidget *content)
+    {
+        m_content = content;
+        content->setParent(this);
+        content->setGeometry(rect());
+    }
+
 protected:
+    // The content fills the panel exactly, whatever its own wishes: the overlay has sized the
+    // panel to fit the window, and content taller than that scrolls inside (a layout would
+    // stretch a content of height-for-width to its whole height and push its end out of the
+    // window).
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (m_content)
+            m_content->setGeometry(rect());
+    }
     void paintEvent(QPaintEvent *) override
     {
         if (m_kind == Overlay::Kind::Loading)
@@ -52,6 +68,7 @@ protected:
 
 private:
     Overlay::Kind m_kind;
+    QPointer<QWidget> m_content;
 };
 } // namespace
 
@@ -63,11 +80,8 @@ Overlay::Overlay(Kind kind, QWidget *content, QWidget *parent)
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
-    auto *lay = new QVBoxLayout(m_panel);
-    lay->setContentsMargins(0, 0, 0, 0);
-    lay->setSpacing(0);
     if (content) {
-        lay->addWidget(content);
+        static_cast<OverlayPanel *>(m_panel)->setContent(content);
         content->setPalette(QPalette()); // built without a parent: from here it follows the theme
     }
 }
@@ -94,7 +108,12 @@ QRect Overlay::panelRect() const
         }
         int want = 0;
         if (m_content) {
-            want = m_content->hasHeightForWidth() ? m_content->heightForWidth(pw) : m_content->sizeHint().height();
+            // A content's own size hint counts too: the height its layout gives for the width
+            // takes a scrolled list at the scroll area's small hint, which would leave a list
+            // sheet a strip with its rows cut.
+            want = m_content->sizeHint().height();
+            if (m_content->hasHeightForWidth())
+                want = qMax(want, m_content->heightForWidth(pw));
             want = qBound(m_content->minimumHeight(), want, m_content->maximumHeight());
         }
         want = qBound(minH, want, maxH);

@@ -32,6 +32,26 @@ void BillChip::setLabel(const QString &label)
     update();
 }
 
+void BillChip::setLabelRoom(int px)
+{
+    if (px == m_labelRoom)
+        return;
+    m_labelRoom = px;
+    updateGeometry();
+    update();
+}
+
+int BillChip::labelWidth() const
+{
+    if (m_label.isEmpty())
+        return 0;
+    QFont f = font();
+    f.setPixelSize(14);
+    f.setBold(m_bold);
+    const int most = m_labelRoom >= 0 ? qMin(kMaxLabel, m_labelRoom) : kMaxLabel;
+    return qMin(most, QFontMetrics(f).horizontalAdvance(m_label) + 1);
+}
+
 void BillChip::setRightMargin(int m)
 {
     m_rightMargin = m;
@@ -115,10 +135,7 @@ void BillChip::refreshA11y()
 
 QSize BillChip::sizeHint() const
 {
-    QFont f = font();
-    f.setPixelSize(14);
-    f.setBold(m_bold);
-    const int text = m_label.isEmpty() ? 0 : qMin(kMaxLabel, QFontMetrics(f).horizontalAdvance(m_label) + 1);
+    const int text = labelWidth();
     int w = 2 * kPadH + text;
     if (m_flag)
         w += kGlyph + (text ? 4 : 0);
@@ -160,7 +177,7 @@ void BillChip::paintEvent(QPaintEvent *)
         p.setFont(f);
         p.setPen(m_labelColor.isValid() ? m_labelColor : t.textMain);
         const QFontMetrics fm(f);
-        const int room = qMin(kMaxLabel, fm.horizontalAdvance(m_label) + 1);
+        const int room = labelWidth();
         p.drawText(QRectF(x, box.top(), room, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
                    fm.elidedText(m_label, Qt::ElideRight, room));
         x += room;

@@ -540,6 +540,7 @@ QWidget *SubmitBillPage::buildChipsRow()
     connect(m_flagChip, &QAbstractButton::clicked, this, [this] { _openBillFlagDialog(); });
     row->addStretch(1);
     m_chipsScroll->setWidget(content);
+    m_chipsScroll->viewport()->installEventFilter(this);
     // The row lies on the page background: neither the viewport nor the content fills itself.
     content->setAutoFillBackground(false);
     m_chipsScroll->viewport()->setAutoFillBackground(false);
@@ -692,6 +693,24 @@ void SubmitBillPage::refreshChips()
         const std::optional<CurrencyValues> &cv = m_state->currencyValues();
         m_currencyChip->setCode(cv && cv->srcSymbol ? *cv->srcSymbol : UserApiConfigs::getBaseCurrency());
     }
+    fitChipsRow();
+}
+
+void SubmitBillPage::fitChipsRow()
+{
+    // A row just short of room for its chips would hide its last ones past the edge: the account
+    // name gives way first (ending in "…"; the whole name stays its spoken label). A row far
+    // shorter, as on phones, scrolls as it always does.
+    QWidget *content = m_chipsScroll ? m_chipsScroll->widget() : nullptr;
+    if (!content || !m_assetChip)
+        return;
+    m_assetChip->setLabelRoom(-1);
+    if (m_assetChip->isHidden())
+        return;
+    const int over = content->layout()->minimumSize().width() - m_chipsScroll->viewport()->width();
+    constexpr int kLeastName = 48;
+    if (over > 0 && m_assetChip->labelWidth() - over >= kLeastName)
+        m_assetChip->setLabelRoom(m_assetChip->labelWidth() - over);
 }
 
 void SubmitBillPage::_onPageChange(int index)
@@ -935,6 +954,8 @@ void SubmitBillPage::onStart()
 
 bool SubmitBillPage::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_chipsScroll && watched == m_chipsScroll->viewport() && event->type() == QEvent::Resize)
+        fitChipsRow();
     return BasePage::eventFilter(watched, event);
 }
 

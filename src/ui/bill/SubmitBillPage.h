@@ -124,6 +124,8 @@ private:
     void updateCalculateValue(const QString &text);
     void refreshMoneyLine();
     void refreshChips();
+    // Narrows the account chip's name so that a row just short of room shows every chip.
+    void fitChipsRow();
     void refreshColors();
     void showConvertDialog(const CurrencyValues &values);
     bool handleKey(QKeyEvent *e);

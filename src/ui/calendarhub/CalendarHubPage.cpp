@@ -14,6 +14,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/calendarhub/LocateButton.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/FloatingButtons.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "ui/home_page/HomeHooks.h"
@@ -232,9 +233,11 @@ CalendarHubPage::CalendarHubPage(int year, int month, QWidget *parent)
     auto *fab = new FabButton(S::add_bill(), this);
     fab->setObjectName(QStringLiteral("addBill"));
     connect(fab, &QAbstractButton::clicked, this, &CalendarHubPage::openAddBill);
-    fab->resize(fab->sizeHint());
     fab->hide();
     m_fab = fab;
+    m_floating = new FloatingButtons(this, FloatingButtons::Anchor::BottomRight, 24);
+    m_floating->setButtons({fab});
+    m_floating->addList(m_view);
 
     m_slide = new QVariantAnimation(this);
     m_slide->setStartValue(0.0);
@@ -266,7 +269,6 @@ void CalendarHubPage::becomeReady()
     m_lazy->hide();
     m_body->show();
     m_fab->show();
-    placeFab();
     rebuild();
     updateLocate();
     m_locate->setShown(m_locateShown, false);
@@ -292,20 +294,6 @@ QString CalendarHubPage::getSchemaKey(int year, int month, int day)
 bool CalendarHubPage::isRefreshing() const { return m_refresh && m_refresh->isRefreshing(); }
 
 bool CalendarHubPage::isSliding() const { return m_slide->state() == QAbstractAnimation::Running; }
-
-void CalendarHubPage::resizeEvent(QResizeEvent *e)
-{
-    BasePage::resizeEvent(e);
-    placeFab();
-}
-
-void CalendarHubPage::placeFab()
-{
-    if (!m_fab)
-        return;
-    m_fab->move(width() - m_fab->width() - 24, height() - m_fab->height() - 24);
-    m_fab->raise();
-}
 
 void CalendarHubPage::openAddBill()
 {

@@ -10,6 +10,7 @@
 #include <memory>
 
 class BillListView;
+class FloatingButtons;
 class KLRefreshButton;
 class KLRefreshIndicator;
 class LocateButton;
@@ -110,7 +111,6 @@ protected:
     page_events::EventMap initEventBus() override;
     void onStart() override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *e) override;
 
 private:
     void becomeReady();
@@ -130,7 +130,6 @@ private:
     bool handleWheel(QWheelEvent *e);
     bool handleKey(QKeyEvent *e);
     void endWheelGesture();
-    void placeFab();
     void updateLocate();
     QDate firstShownDay(const QDate &month = QDate()) const;
     int rowsShown(const QDate &month = QDate()) const;
@@ -152,6 +151,7 @@ private:
     LocateButton *m_locate = nullptr;
     bool m_locateShown = false;
     QWidget *m_fab = nullptr;
+    FloatingButtons *m_floating = nullptr;
 
     // The month slide: the days of the month left, moving out while the new one moves in.
     QVariantAnimation *m_slide = nullptr;

@@ -3,10 +3,12 @@
 #include "utils/Clock.h"
 #include "core/cycle/installment_utils.h"
 #include "texts/S.h"
+#include "ui/common/StyledLabel.h"
 #include "ui/cycle/CycleViews.h"
 #include "ui/theme/AppTheme.h"
 #include "utils/date_utils.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -84,33 +86,31 @@ QWidget *InstallmentPlanBillsSheet::buildTitle(const QString &title, const std::
 
 QWidget *InstallmentPlanBillsSheet::buildItem(const Bill &bill, int index)
 {
+    // Two lines whatever the width: the figures on the right stay whole on one line each, and
+    // the name and the date with the remark give way (ending in "…") when room is short.
     auto *w = new QWidget;
     w->setObjectName(QStringLiteral("planBillRow"));
-    auto *row = new QHBoxLayout(w);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(12);
+    // As high as its two lines, also where the sheet is short: the list scrolls instead.
+    w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto *grid = new QGridLayout(w);
+    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(2);
     const bool future = kclock::nowSec() < bill.time.value_or(0);
-    row->addWidget(new PeriodBadge(index + 1, future, w));
-    auto *mid = new QVBoxLayout;
-    mid->setSpacing(2);
+    grid->addWidget(new PeriodBadge(index + 1, future, w), 0, 0, 2, 1, Qt::AlignVCenter);
     QString title = bill.category && bill.category->name ? *bill.category->name : Bill::getBillTitle(bill.type, false);
-    mid->addWidget(cycle_views::label(title, [](const Theme &t) { return t.bodyMedium; }));
+    grid->addWidget(new ElidedLabel(title, roles::bodyMedium, w), 0, 1);
     QString second = date_utils::time2Date(bill.time.value_or(0), QStringLiteral("-"));
     if (bill.remark && !bill.remark->isEmpty())
         second += QStringLiteral("  ") + *bill.remark;
-    mid->addWidget(cycle_views::label(second, cycle_views::hint));
-    row->addLayout(mid, 1);
-    auto *right = new QVBoxLayout;
-    right->setSpacing(2);
-    QLabel *money = cycle_views::label(date_utils::formatMoney(bill.money.value_or(0), 0),
-                                       [](const Theme &t) { return cycle_views::bold(t, 14); });
+    grid->addWidget(new ElidedLabel(second, cycle_views::hint, w), 1, 1);
+    auto *money = new StyledLabel(date_utils::formatMoney(bill.money.value_or(0), 0),
+                                  [](const Theme &t) { return cycle_views::bold(t, 14); }, w);
     money->setObjectName(QStringLiteral("money"));
-    money->setAlignment(Qt::AlignRight);
-    right->addWidget(money);
-    QLabel *desc = cycle_views::label(bill.descinfo.value_or(QString()), cycle_views::hint);
+    grid->addWidget(money, 0, 2, Qt::AlignRight);
+    auto *desc = new StyledLabel(bill.descinfo.value_or(QString()), cycle_views::hint, w);
     desc->setObjectName(QStringLiteral("breakdown"));
-    desc->setAlignment(Qt::AlignRight);
-    right->addWidget(desc);
-    row->addLayout(right);
+    grid->addWidget(desc, 1, 2, Qt::AlignRight);
+    grid->setColumnStretch(1, 1);
     return w;
 }

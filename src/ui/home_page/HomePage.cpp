@@ -13,6 +13,7 @@
 #include "ui/base/PageEvents.h"
 #include "ui/calendarhub/CalendarHubPage.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/FloatingButtons.h"
 #include "ui/common/LayoutClear.h"
 #include "ui/common/PressHold.h"
 #include "ui/common/StyledLabel.h"
@@ -523,6 +524,9 @@ HomePageForMobile::HomePageForMobile(QWidget *parent)
     m_fab->setObjectName(QStringLiteral("addBill"));
     m_fab->setAccessibleName(S::a11y_add_bill_btn());
     connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
+    m_floating = new FloatingButtons(this, FloatingButtons::Anchor::BottomCentre, 24);
+    m_floating->setButtons({m_fab});
+    m_floating->addList(m_list->listView());
     connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForMobile::placeFloating);
     // The settings page turns the assets on and off while this home stays: the tab bar (or the
     // add button in its place) follows at once.
@@ -644,10 +648,7 @@ void HomePageForMobile::placeFloating()
     if (show && !home_hooks::isLoggedIn() && (!m_list->isLoaded() || m_list->isEmpty()))
         show = false;
     m_fab->setVisible(show);
-    const QSize s = m_fab->sizeHint();
-    m_fab->resize(s);
-    m_fab->move((width() - s.width()) / 2, height() - s.height() - 24);
-    m_fab->raise();
+    m_floating->place();
     if (m_drawer) {
         m_drawer->setGeometry(rect());
         m_drawer->raise();
@@ -709,16 +710,17 @@ HomePageForTablet::HomePageForTablet(QWidget *parent)
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
     connect(static_cast<FabButton *>(m_fab), &QAbstractButton::clicked, this, [this] { openNewSpend(this); });
-    connect(m_list, &MainBillListForMobile::dataChanged, this, [this] { resizeEvent(nullptr); });
+    m_floating = new FloatingButtons(this, FloatingButtons::Anchor::BottomCentre, 24);
+    m_floating->setButtons({m_fab});
+    m_floating->addList(m_list->listView());
+    connect(m_list, &MainBillListForMobile::dataChanged, this, &HomePageForTablet::placeFloating);
+    placeFloating();
 }
 
-void HomePageForTablet::resizeEvent(QResizeEvent *)
+void HomePageForTablet::placeFloating()
 {
     m_fab->setVisible(home_hooks::isLoggedIn() || (m_list->isLoaded() && !m_list->isEmpty()));
-    const QSize s = m_fab->sizeHint();
-    m_fab->resize(s);
-    m_fab->move((width() - s.width()) / 2, height() - s.height() - 24);
-    m_fab->raise();
+    m_floating->place();
 }
 
 // ---- HomePage ----

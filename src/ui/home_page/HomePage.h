@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class FloatingButtons;
 class LoginTokenRefresher;
 class MainBillListForMobile;
 class KLRefreshButton;
@@ -63,6 +64,7 @@ private:
     QStackedLayout *m_pages;
     QWidget *m_tabBar = nullptr;
     QWidget *m_fab = nullptr;
+    FloatingButtons *m_floating = nullptr;
     QWidget *m_drawer = nullptr;
     int m_tab = 0;
 };
@@ -74,12 +76,11 @@ public:
     explicit HomePageForTablet(QWidget *parent = nullptr);
     MainBillListForMobile *billList() const { return m_list; }
 
-protected:
-    void resizeEvent(QResizeEvent *) override;
-
 private:
+    void placeFloating();
     MainBillListForMobile *m_list;
     QWidget *m_fab;
+    FloatingButtons *m_floating;
 };
 
 // The home: the phone home on portrait phone widths, else the navigation column beside the page

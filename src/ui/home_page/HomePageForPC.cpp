@@ -12,6 +12,7 @@
 #include "ui/base/HomeWindow.h"
 #include "ui/base/PageEvents.h"
 #include "ui/common/Decorations.h"
+#include "ui/common/FloatingButtons.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillPreviewSheet.h"
 #include "responsive/Responsive.h"
@@ -526,19 +527,11 @@ void MainBillListForPC::rebuild()
     if (!rows.isEmpty()) {
         BillListRow footer;
         footer.kind = BillListRow::Footer;
-        footer.height = std::max(150, m_bottomClearance);
+        footer.height = 150;
         rows << footer;
     }
     m_empty->setVisible(l.size() == 0);
     m_view->model()->setRows(std::move(rows));
-}
-
-void MainBillListForPC::setBottomClearance(int px)
-{
-    if (px == m_bottomClearance)
-        return;
-    m_bottomClearance = px;
-    rebuild();
 }
 
 void MainBillListForPC::scrollToTop() { m_view->scrollToTop(); }
@@ -630,6 +623,8 @@ HomePageForPC::HomePageForPC(QWidget *parent)
     m_fab = new FabButton(S::add_bill(), this);
     m_fab->setObjectName(QStringLiteral("addBill"));
     connect(m_fab, &QAbstractButton::clicked, this, &HomePageForPC::openAddBill);
+    m_floating = new FloatingButtons(this, FloatingButtons::Anchor::BottomRight, 32);
+    m_floating->setButtons({m_refresh, m_fab});
     connect(m_data, &HomePageData::changed, this, &HomePageForPC::placeButtons);
 
     connect(home_page::homeTimeProvider(), &DateFilter::changed, this, [this] {
@@ -725,6 +720,7 @@ void HomePageForPC::rebuildBody()
         m_list = new MainBillListForPC(m_data, [this]() -> QCoro::Task<> { return _autoRefresh(true); }, m_body);
         static_cast<QHBoxLayout *>(l)->addWidget(dash, 5);
         static_cast<QHBoxLayout *>(l)->addWidget(m_list, 3);
+        m_floating->addList(m_list->listView());
     }
     placeButtons();
 }
@@ -734,24 +730,8 @@ void HomePageForPC::placeButtons()
     const bool logged = home_hooks::isLoggedIn();
     m_fab->setVisible(logged || !m_data->list().isEmpty());
     m_refresh->setVisible(logged);
-    const QSize fs = m_fab->sizeHint();
-    m_fab->resize(fs);
-    const int x = logged ? width() - fs.width() - 32 : (width() - fs.width()) / 2;
-    const int y = height() - fs.height() - 32;
-    m_fab->move(x, y);
-    const QSize rs = m_refresh->sizeHint();
-    m_refresh->resize(rs);
-    m_refresh->move(x + (fs.width() - rs.width()) / 2, y - rs.height() - 16);
-    m_fab->raise();
-    m_refresh->raise();
-    // The buttons float over the list's right end: its last row must be able to scroll above them.
-    if (m_list) {
-        const int top = m_refresh->isVisibleTo(this) ? m_refresh->y() : m_fab->y();
-        m_list->setBottomClearance(height() - top + 16);
-    }
+    m_floating->setAnchor(logged ? FloatingButtons::Anchor::BottomRight : FloatingButtons::Anchor::BottomCentre, 32);
 }
-
-void HomePageForPC::resizeEvent(QResizeEvent *) { placeButtons(); }
 
 void HomePageForPC::openAddBill()
 {

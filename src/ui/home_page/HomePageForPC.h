@@ -13,6 +13,7 @@ class BillListView;
 class KLRefreshButton;
 class KLRefreshIndicator;
 class FabButton;
+class FloatingButtons;
 
 // The month shown on the desktop home, read by its list, calendar and dashboards.
 class HomePageData : public QObject {
@@ -89,13 +90,9 @@ public:
     BillListView *listView() const { return m_view; }
     KLRefreshIndicator *refreshIndicator() const { return m_indicator; }
     CalendarDataDashBoard *dashboard() const { return m_dash; }
-    // Room below the last row for what floats over the list's bottom (the owner's buttons):
-    // the end-of-list spacer is at least this high.
-    void setBottomClearance(int px);
 
 private:
     void rebuild();
-    int m_bottomClearance = 0;
     HomePageData *m_data;
     std::function<QCoro::Task<>()> m_onRefresh;
     BillListView *m_view;
@@ -125,7 +122,6 @@ public:
     void openAddBill();
 
 protected:
-    void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *e) override;
 
 private:
@@ -141,6 +137,7 @@ private:
     QWidget *m_bookEntry;
     FabButton *m_fab;
     KLRefreshButton *m_refresh;
+    FloatingButtons *m_floating;
     bool m_firstLoadPending = true;
     // Set while this page resets the home month itself (its load, if any, follows).
     bool m_monthResetQuietly = false;

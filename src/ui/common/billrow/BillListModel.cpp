@@ -181,8 +181,11 @@ QSize BillRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     case BillListRow::Header:
         return {w, headerHeight ? headerHeight(r.headerKind, w - 2 * horizontalInset) : r.height};
     case BillListRow::Group:
+        return {w, r.group ? bill_item::groupHeaderHeight(w - 2 * horizontalInset, r.group->getTitle(), r.group->getTotal(),
+                                                          r.topMargin)
+                           : bill_item::groupHeaderHeight(w - 2 * horizontalInset, {}, {}, r.topMargin)};
     case BillListRow::CommonGroup:
-        return {w, bill_item::groupHeaderHeight(r.topMargin)};
+        return {w, bill_item::groupHeaderHeight(w - 2 * horizontalInset, r.title, r.right, r.topMargin)};
     case BillListRow::BillRow:
         return {w, r.height > 0 ? r.height : bill_item::billRowHeight(r.bill.get(), m->rowOptions)};
     case BillListRow::Footer:
@@ -327,6 +330,14 @@ void BillListView::resizeEvent(QResizeEvent *e)
     QScrollArea::resizeEvent(e);
     if (viewport()->width() != m_layoutWidth)
         relayout();
+}
+
+void BillListView::setBottomInset(int px)
+{
+    if (px == bottomInset())
+        return;
+    setViewportMargins(0, 0, 0, px);
+    fetchNearEnd();
 }
 
 int BillListView::rowTop(int row) const

@@ -106,6 +106,10 @@ public:
     // One row changed its height (a header card that grew, shrank or hid): measures that row
     // again and moves the rows below it, instead of measuring every row of the month.
     void rowHeightChanged(int row);
+    // A band at the bottom of the view where no row is shown (buttons float over it); the rows
+    // scroll within the rest.
+    void setBottomInset(int px);
+    int bottomInset() const { return viewportMargins().bottom(); }
 
 signals:
     void rowClicked(int row, QPoint posInRow);

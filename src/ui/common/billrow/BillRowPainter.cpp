@@ -365,7 +365,42 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
     p.restore();
 }
 
-int groupHeaderHeight(int topMargin) { return topMargin + kGroupHeaderHeight; }
+namespace {
+QFont groupFont() { return pixelFont(14, 600); }
+} // namespace
+
+QStringList groupRightLines(int width, const QString &title, const QString &right)
+{
+    const QFontMetrics fm(groupFont());
+    const int room = width - 2 * kPad;
+    const int besideTitle = room - fm.horizontalAdvance(title) - 8;
+    const int whole = fm.horizontalAdvance(right.trimmed());
+    if (whole <= besideTitle)
+        return {right.trimmed()};
+    // Broken between figures: as many as fit on each line, in their order.
+    QStringList lines{QString()};
+    int lineRoom = besideTitle;
+    for (const QString &part : right.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        QString &line = lines.last();
+        const QString joined = line.isEmpty() ? part : line + QLatin1Char(' ') + part;
+        if (fm.horizontalAdvance(joined) <= lineRoom) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty() || lines.size() == 1)
+            lines << part;
+        else
+            line = part; // wider than a whole line: it stands alone (and is shortened)
+        lineRoom = room;
+    }
+    return lines;
+}
+
+int groupHeaderHeight(int width, const QString &title, const QString &right, int topMargin)
+{
+    const int extra = int(groupRightLines(width, title, right).size()) - 1;
+    return topMargin + kGroupHeaderHeight + extra * QFontMetrics(groupFont()).height();
+}
 
 void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const QString &right, int topMargin,
                       const Theme &t, bool hover)
@@ -377,17 +412,19 @@ void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const Q
     if (hover)
         bg = bg.darker(t.dark ? 80 : 104);
     p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner(true)), bg);
-    const QFont f = pixelFont(14, 600);
+    const QFont f = groupFont();
     QFontMetrics fm(f);
-    const int baseline = card.top() + card.height() / 2 + fm.ascent() / 2 - 1;
-    const int tw = drawText(p, card.left() + kPad, baseline, card.width() - 2 * kPad, title, f, t.textMain);
-    const int rx = card.left() + kPad + tw + 8;
-    const QString s = fm.elidedText(right, Qt::ElideLeft, qMax(0, card.right() - kPad - rx));
+    const int baseline = card.top() + kGroupHeaderHeight / 2 + fm.ascent() / 2 - 1;
+    drawText(p, card.left() + kPad, baseline, card.width() - 2 * kPad, title, f, t.textMain);
     QColor rc = t.textMain;
     rc.setAlphaF(0.75);
     p.setFont(f);
     p.setPen(rc);
-    p.drawText(card.right() - kPad - fm.horizontalAdvance(s), baseline, s);
+    const QStringList lines = groupRightLines(r.width(), title, right);
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString s = fm.elidedText(lines[i], Qt::ElideLeft, card.width() - 2 * kPad);
+        p.drawText(card.right() - kPad - fm.horizontalAdvance(s), baseline + i * fm.height(), s);
+    }
     p.restore();
 }
 

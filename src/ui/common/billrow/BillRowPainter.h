@@ -68,8 +68,13 @@ bool onCheckBox(int x);
 void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t);
 
 // A group header: the title, an 8 px gap and the right-hand text at the end, on a card with
-// rounded top corners and topMargin of space above.
-int groupHeaderHeight(int topMargin = 12);
+// rounded top corners and topMargin of space above. A right-hand text too long for the title's
+// line breaks between its figures onto lines of its own below, each ending at the right edge,
+// and the card grows to hold them: no figure is cut. width is the header's full width.
+int groupHeaderHeight(int width, const QString &title, const QString &right, int topMargin = 12);
+// The right-hand text by line: the first beside the title (empty when nothing fits there), then
+// the lines below.
+QStringList groupRightLines(int width, const QString &title, const QString &right);
 void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const QString &right, int topMargin,
                       const Theme &t, bool hover = false);
 QString groupTitle(AbsBillGroup &group);
