@@ -620,7 +620,7 @@ QCoro::Task<bool> SubmitAssetCommonWidget::_sendPendingBills(qint64 assetId)
         try {
             return asset_refresh::pendingAssetIds(uid).contains(assetId);
         } catch (const std::exception &e) {
-            logger::d(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
+            logger::w(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
             return true;
         }
     };
