@@ -12,6 +12,7 @@
 #include "database/UserBudgetDao.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/Overlay.h"
 #include "ui/common/billrow/BillHandler.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/netimage/NetImageLoader.h"
