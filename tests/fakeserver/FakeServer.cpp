@@ -867,19 +867,7 @@ json FakeServer::wireBill(const json &stored, bool forExport) const
     json out = json::object();
     for (const char *k : kBillKeys)
         out[k] = valueOr(stored, k, valueOr(defaults, k));
-    const qint64 cate = intOf(stored, "cateid", 0);
-    const json *known = nullptr;
-    for (const json &c : _categories)
-        if (cate > 0 && intOf(c, "id", 0) == cate) {
-            known = &c;
-            break;
-        }
-    if (known)
-        out["category"] = wireCategory(*known);
-    else if (out["category"].is_object() && out["category"].contains("id"))
-        out["category"] = wireCategory(out["category"]);
-    else
-        out["category"] = nullptr;
+    out["category"] = categoryOf(stored);
     if (forExport) {
         const json who = valueOr(stored, "userid");
         if (who.is_string() && _users.contains(who.get<std::string>()))
@@ -923,6 +911,19 @@ const json *FakeServer::account(qint64 id) const
     return nullptr;
 }
 
+json FakeServer::categoryOf(const json &stored) const
+{
+    // The server's own category of the row's id; else the category the row was stored with.
+    const qint64 cate = intOf(stored, "cateid", 0);
+    for (const json &c : _categories)
+        if (cate > 0 && intOf(c, "id", 0) == cate)
+            return wireCategory(c);
+    const json given = valueOr(stored, "category");
+    if (given.is_object() && given.contains("id"))
+        return wireCategory(given);
+    return nullptr;
+}
+
 json FakeServer::wireBudget(const json &stored) const
 {
     static const char *const keys[] = {"budgetid", "userid", "bookid", "type", "typeinfo", "flag", "cateid",
@@ -931,14 +932,7 @@ json FakeServer::wireBudget(const json &stored) const
     for (const char *k : keys)
         out[k] = valueOr(stored, k);
     // A category budget names its category, as a bill does.
-    json category = nullptr;
-    const qint64 cate = intOf(stored, "cateid", 0);
-    for (const json &c : _categories)
-        if (cate > 0 && intOf(c, "id", 0) == cate) {
-            category = wireCategory(c);
-            break;
-        }
-    out["category"] = category;
+    out["category"] = categoryOf(stored);
     return out;
 }
 

@@ -160,6 +160,7 @@ public:
     json wireBill(const json &stored, bool forExport = false) const;
     json wireBook(const json &stored) const;
     json wireBudget(const json &stored) const;
+    json categoryOf(const json &stored) const;
     // The local default book (id -1) every account has, as the book list names it first.
     json defaultBook(const std::string &uid);
     // The refunds (type 20) that point back at a bill; they go when it goes.
