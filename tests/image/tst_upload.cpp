@@ -373,7 +373,8 @@ private slots:
             QVERIFY(QFile::link(target, path));
         }
         const int uploadsBefore = pics->uploads + pics->refused;
-        const qsizetype preparedBefore = QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size();
+        // An earlier case's prepared file may still be going away: only a new file would be this one's.
+        const QStringList preparedBefore = QDir(ImageFileProcess::tempDir()).entryList(QDir::Files);
         auto item = FileItem::local(path);
         auto kept = FileItem::remote(QStringLiteral("u1_kept"));
         ImagePanelWidget panel({kept, item});
@@ -391,7 +392,8 @@ private slots:
         QVERIFY(panel.isImagePrepared());
         QCOMPARE(panel.getImageKeys(), std::optional<QStringList>(QStringList{QStringLiteral("u1_kept")}));
         // Nothing was left behind in the upload folder.
-        QCOMPARE(QDir(ImageFileProcess::tempDir()).entryList(QDir::Files).size(), preparedBefore);
+        for (const QString &name : QDir(ImageFileProcess::tempDir()).entryList(QDir::Files))
+            QVERIFY2(preparedBefore.contains(name), qPrintable(name));
     }
 
     void thumbnailsScaleTowardsTheMinimum_data()
