@@ -268,8 +268,10 @@ private slots:
         QCOMPARE(view.calls.size(), 2);
         QVERIFY(view.calls[0].first.isEmpty());
         QCOMPARE(view.calls[0].second, false);
-        // Equal sort: the older book first; hidden books are not of this visibility.
-        QCOMPARE(names(view.calls[1].first), (QStringList{"生意账本", "家庭账本"}));
+        // The account's default book first, then by equal sort the older book first; hidden
+        // books are not of this visibility.
+        QCOMPARE(names(view.calls[1].first), (QStringList{"默认账本", "生意账本", "家庭账本"}));
+        QCOMPARE(view.calls[1].first.first().bookid.value_or(0), -1);
         QCOMPARE(view.calls[1].second, true);
         QVERIFY(!functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
         QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
@@ -284,14 +286,14 @@ private slots:
         nettest::run(p.refresh(-1, false));
         QCOMPARE(requests("list"), 1);
         QVERIFY(!functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
-        QCOMPARE(names(view.calls.last().first), (QStringList{"生意账本", "家庭账本", "旧账本"}));
+        QCOMPARE(names(view.calls.last().first), (QStringList{"默认账本", "生意账本", "家庭账本", "旧账本"}));
     }
 
     void presenterFailureKeepsLocalRows()
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 4);  // the default book stored too
         KV::removeUser(QStringLiteral("book_refresh_1"));
         RecordingView view;
         p.setView(&view);
@@ -299,40 +301,45 @@ private slots:
         nettest::run(p.refresh(1, false));
         QCOMPARE(view.calls.size(), 1);  // the local rows, not final; nothing after the failure
         QCOMPARE(view.calls[0].second, false);
-        QCOMPARE(names(view.calls[0].first), (QStringList{"生意账本", "家庭账本"}));
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        QCOMPARE(names(view.calls[0].first), (QStringList{"默认账本", "生意账本", "家庭账本"}));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 4);
         QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
     }
 
+    // The shown books always include the default book; the hidden ones can come back empty.
     void presenterEmptyAnswerClearsRowsWithoutStamp()
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         env.server.books() = json::array();
-        KV::removeUser(QStringLiteral("book_refresh_1"));
+        KV::removeUser(QStringLiteral("book_refresh_0"));
         RecordingView view;
         p.setView(&view);
-        nettest::run(p.refresh(1, true));
+        nettest::run(p.refresh(0, true));
         QCOMPARE(view.calls.size(), 1);
         QVERIFY(view.calls[0].first.isEmpty());
         QCOMPARE(view.calls[0].second, true);
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), 1), 0);
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 1);  // the hidden one was not asked for
-        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(1), 1000));
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), 0), 0);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);  // the shown ones were not asked for
+        QVERIFY(functions::isExpired(BookListPresenterImpl::refreshKey(0), 1000));
+        // Without books of its own the account still has its default book.
+        nettest::run(p.refresh(1, true));
+        QCOMPARE(names(view.calls.last().first), QStringList{"默认账本"});
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 1);
     }
 
     void presenterReplyWithoutListKeepsEverything()
     {
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 4);
         // A success that names no list is no "you have no books": nothing is replaced or dropped.
         env.server.setCannedReply(QStringLiteral("book/list"), {200, QByteArray(R"({"ec":200,"em":"","data":{}})")});
         KV::removeUser(QStringLiteral("book_refresh_1"));
         RecordingView view;
         p.setView(&view);
         nettest::run(p.refresh(-1, true));
-        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 3);
+        QCOMPARE(BookDao().totalCount(QStringLiteral("u1"), -1), 4);
         for (const auto &call : view.calls)
             QVERIFY(!call.first.isEmpty());
         env.server.clearCannedReplies();
@@ -455,10 +462,13 @@ private slots:
         row = qobject_cast<BookItemForChooseWidget *>(unmarked->rowAt(0));
         QVERIFY(row && !row->isChecked());
         closeOverlays();
-        // Now the server answers: its books replace the default one; a tap hands the book over.
+        // Now the server answers: its list, the account's default book first, replaces the local
+        // one; a tap hands the book over.
         auto *again = new ChooseBookSheet(S::title_choose_book(), [&](const Book &b) { chosen = b; }, 1, 502);
         base::showSheet(g_window, again);
-        QTRY_COMPARE(again->items.size(), 2);
+        QTRY_COMPARE(names(again->items), (QStringList{"默认账本", "生意账本", "家庭账本"}));
+        QCOMPARE(again->items.first().bookid.value_or(0), -1);
+        QCOMPARE(again->items.first().userid.value_or(QString()), QStringLiteral("u1"));
         auto *second = again->findChild<BookItemForChooseWidget *>(QStringLiteral("chooseBook_501"));
         QVERIFY(second && !second->isChecked());
         click(second);
@@ -492,7 +502,7 @@ private slots:
         auto *sheet = new ChooseBookSheet(
             S::title_choose_book(), [](const Book &) {}, 1, std::nullopt);
         Overlay *o = base::showSheet(g_window, sheet);
-        QTRY_COMPARE(sheet->items.size(), 2);
+        QTRY_COMPARE(sheet->items.size(), 3);  // the default book and two of the account's
         KitButton *manage = nullptr;
         for (auto *b : sheet->findChildren<KitButton *>())
             if (b->accessibleName() == S::common_manage())
@@ -525,7 +535,7 @@ private slots:
         QSignalSpy delivered(page, &BookListPage::delivered);
         base::gotoPage(g_window, page);
         QTRY_VERIFY(page->isLoaded());
-        QTRY_COMPARE(page->rows().size(), 2);
+        QTRY_COMPARE(names(page->rows()), (QStringList{"默认账本", "生意账本", "家庭账本"}));
         QCOMPARE(page->columnCount(), 2);
         QCOMPARE(page->cellRatio(), 2.0);
         g_window->resize(1280, 800);  // landscape: three columns
@@ -540,7 +550,7 @@ private slots:
         books->failNext.insert(QStringLiteral("list"), 500);
         nettest::run(page->_refresh(true));
         QVERIFY(!page->refreshButton()->isRefreshing());
-        QCOMPARE(page->rows().size(), 2);
+        QCOMPARE(page->rows().size(), 3);
         auto *cell = page->findChild<BookItemWidget *>(QStringLiteral("bookItem_502"));
         QVERIFY(cell);
         QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, cell->height() - 10));
@@ -655,17 +665,25 @@ private slots:
     {
         auto *page = new BookListPage(1);
         base::gotoPage(g_window, page);
-        QTRY_COMPARE(page->rows().size(), 2);
+        QTRY_COMPARE(page->rows().size(), 3);
         nettest::run(page->_startCopyBook(serverBook(501)));
-        QCOMPARE(page->rows().size(), 3);
+        QCOMPARE(page->rows().size(), 4);
         const qint64 copyId = page->rows().last().bookid.value_or(0);
         QVERIFY(copyId != 501);
         QCOMPARE(stored(copyId).name.value_or(QString()), QStringLiteral("家庭账本"));
         QVERIFY(!g_window->topOverlay());  // the loading dialog is gone
+        // The default book, listed first, is copied as any other.
+        QCOMPARE(page->rows().first().bookid.value_or(0), -1);
+        nettest::run(page->_startCopyBook(page->rows().first()));
+        QCOMPARE(page->rows().size(), 5);
+        const Book copy = page->rows().last();
+        QVERIFY(copy.bookid.value_or(-1) > 0);
+        QCOMPARE(copy.name.value_or(QString()), QStringLiteral("默认账本"));
+        QCOMPARE(copy.userid.value_or(QString()), QStringLiteral("u1"));
         // A refused copy leaves the rows as they were.
         books->failNext.insert(QStringLiteral("copy"), 500);
         nettest::run(page->_startCopyBook(serverBook(501)));
-        QCOMPARE(page->rows().size(), 3);
+        QCOMPARE(page->rows().size(), 5);
         QVERIFY(!g_window->topOverlay());
     }
 
@@ -1037,27 +1055,30 @@ private slots:
         QCOMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1); // showing switches nothing
     }
 
-    // Hiding the last shown book or showing the last hidden one empties that list here; the
-    // list reloads from this device and does not fetch the server's old copy before the server
-    // has the change, which would bring the book back.
+    // Hiding the last shown book of the account (the default book stays) or showing the last
+    // hidden one empties that list of it here; the list reloads from this device and does not
+    // fetch the server's old copy before the server has the change, which would bring the book
+    // back.
     void hideOrShowTheLastBookOfAListStays_data()
     {
         QTest::addColumn<qint64>("listVisible");
         QTest::addColumn<qint64>("bookId");
-        QTest::newRow("show the only hidden book") << qint64(0) << qint64(503);
-        QTest::newRow("hide the only shown book") << qint64(1) << qint64(502);
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("show the only hidden book") << qint64(0) << qint64(503) << QStringList();
+        QTest::newRow("hide the only shown book") << qint64(1) << qint64(502) << QStringList{"默认账本"};
     }
     void hideOrShowTheLastBookOfAListStays()
     {
         QFETCH(qint64, listVisible);
         QFETCH(qint64, bookId);
+        QFETCH(QStringList, left);
         if (listVisible == 1)
             env.server.books()[0]["visible"] = 0; // 501 hidden: 502 is the only shown book
         BookListPresenterImpl p;
         nettest::run(p.refresh(-1, true));
         auto *list = new BookListPage(listVisible);
         base::gotoPage(g_window, list);
-        QTRY_COMPARE(list->rows().size(), 1);
+        QTRY_COMPARE(list->rows().size(), left.size() + 1);
         QTest::qWait(100);
         auto *detail = new BookDetailPage(std::make_shared<Book>(stored(bookId)));
         base::gotoPage(g_window, detail);
@@ -1074,15 +1095,17 @@ private slots:
         QTRY_COMPARE(serverBook(bookId).visible.value_or(9), now);
         QTest::qWait(100);
         QCOMPARE(localVisible(bookId), now);
-        QVERIFY(list->rows().isEmpty());
-        // Reopened later, the list asks the server, which has the change by then.
+        QCOMPARE(names(list->rows()), left);
+        // Reopened a day later, the list asks the server, which has the change by then.
         popToRoot();
         env.server.clearRequests();
+        for (const char *k : {"book_refresh_1", "book_refresh_0"})
+            KV::removeUser(QLatin1String(k));
         auto *again = new BookListPage(listVisible);
         base::gotoPage(g_window, again);
         QTRY_COMPARE(requests("list"), 1);
         QTest::qWait(100);
-        QVERIFY(again->rows().isEmpty());
+        QCOMPARE(names(again->rows()), left);
         QCOMPARE(localVisible(bookId), now);
     }
 
@@ -1138,10 +1161,16 @@ private slots:
         QCOMPARE(requests("members"), 2);
     }
 
+    // The default book as the server lists it: never hidden, deleted or shared.
     void defaultBookRefusals()
     {
-        auto *detail = new BookDetailPage(std::make_shared<Book>(Book::newDefaultBook()));
-        base::gotoPage(g_window, detail);
+        BookListPresenterImpl p;
+        nettest::run(p.refresh(-1, true));
+        QCOMPARE(stored(-1).name.value_or(QString()), QStringLiteral("默认账本"));
+        auto *detail = openDetail(-1);
+        QVERIFY(detail);
+        QCOMPARE(detail->members().size(), 1);  // its owner alone
+        QCOMPARE(detail->members().first().id.value_or(QString()), QStringLiteral("u1"));
         nettest::run(detail->_toggleVisible());
         QCOMPARE(env.toasts.last(), QStringLiteral("默认账本不支持隐藏"));
         detail->openDelete();
@@ -1247,6 +1276,73 @@ private slots:
         QVERIFY(!g_window->topOverlay());
         QTest::qWait(50);
         QCOMPARE(env.server.requestsTo("data", "clearbook").size(), 0);
+    }
+
+    // An account without books of its own makes one: its default book is still listed first on
+    // the list page and in the pickers, a tap there goes back to it, and 清除账单 chooses it and
+    // clears the account's bills of it only.
+    void defaultBookStaysListedAfterANewBook()
+    {
+        env.server.books() = json::array();
+        env.server.members() = json::object();
+        auto *editor = new BookSubmitPage(nullptr);
+        base::gotoPage(g_window, editor);
+        editor->nameField()->setText(QStringLiteral("旅行"));
+        tapProcess(editor, "bookSaveButton");
+        QTRY_VERIFY(g_window->topPage() != editor);
+        QCOMPARE(env.server.books().size(), size_t(1));
+        const qint64 trip = env.server.books().back()["bookid"].get<qint64>();
+        QVERIFY(BookManager::instance().switchBook(stored(trip), false));
+        auto *page = new BookListPage(1);
+        base::gotoPage(g_window, page);
+        QTRY_COMPARE(names(page->rows()), (QStringList{"默认账本", "旅行"}));
+        auto *cell = page->findChild<BookItemWidget *>(QStringLiteral("bookItem_-1"));
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, QPoint(20, cell->height() - 10));
+        QTRY_COMPARE(BookManager::instance().currentBook->bookid.value_or(0), -1);
+        popToRoot();
+        // The pickers of shown books (the bill editor's) and of all books.
+        for (qint64 visibility : {qint64(1), qint64(-1)}) {
+            auto *sheet = new ChooseBookSheet(S::title_choose_book(), [](const Book &) {}, visibility, -1);
+            base::showSheet(g_window, sheet);
+            QTRY_VERIFY(!sheet->isLoading());
+            QVERIFY(env.waitForOpenRequests());
+            QTRY_COMPARE(names(sheet->items), (QStringList{"默认账本", "旅行"}));
+            auto *row = sheet->findChild<BookItemForChooseWidget *>(QStringLiteral("chooseBook_-1"));
+            QVERIFY(row && row->isChecked());
+            closeOverlays();
+        }
+        // A bill of each book in the cleared range, here and on the server.
+        const qint64 mar10 = date_utils::toSec(date_utils::localDateTime(2025, 3, 10, 10, 0, 0));
+        const qint64 own = 174100000000000041, other = 174100000000000042;
+        for (const auto &[id, book] : {std::pair{own, qint64(-1)}, std::pair{other, trip}}) {
+            TableAccess::rawExec(QStringLiteral("INSERT INTO user_bill (id, userid, bookid, status, money, time, type) "
+                                                "VALUES (?, 'u1', ?, 1, 10, ?, 0)"),
+                                 {id, book, mar10});
+            env.server.bills()[std::to_string(id)] =
+                json::object({{"id", id}, {"bookid", book}, {"time", mar10}, {"userid", "u1"}});
+        }
+        auto *clear = new ClearBookPage;
+        base::gotoPage(g_window, clear);
+        click(clear->findChild<OptionItem *>(QStringLiteral("clearBookRow")));
+        auto *sheet = overlayChild<ChooseBookSheet>();
+        QVERIFY(sheet);
+        BookItemForChooseWidget *row = nullptr;
+        QTRY_VERIFY((row = sheet->findChild<BookItemForChooseWidget *>(QStringLiteral("chooseBook_-1"))) != nullptr);
+        click(row);
+        QTRY_VERIFY(!g_window->topOverlay());
+        QCOMPARE(clear->bookText(), QStringLiteral("默认账本"));
+        QVERIFY(clear->pickDate(false, QDate(2025, 3, 12)));
+        QVERIFY(clear->pickDate(true, QDate(2025, 3, 1)));
+        QSignalSpy cleared(clear, &ClearBookPage::cleared);
+        tapProcess(clear, "startClearButton");
+        typeConfirmCode();
+        QVERIFY(cleared.wait(3000));
+        QCOMPARE(env.server.requestsTo("data", "clearbook").first().field("bookid"), QStringLiteral("-1"));
+        QVERIFY(!BillDao().findById(own));
+        QVERIFY(BillDao().findById(other));
+        QVERIFY(!env.server.bills().contains(std::to_string(own)));
+        QVERIFY(env.server.bills().contains(std::to_string(other)));
     }
 
     void deleteTheCurrentBook()

@@ -2,8 +2,7 @@
 // The book actions of the server over its books and members, with the server's permission
 // rules: only the owner deletes, hides, clears, invites and removes; a member may quit; an
 // invitation code has 8 digits and lasts five minutes. A list names the account's default book
-// (id -1) first when withDefaultBook is set, tells a member which books it joined ("memberid")
-// and counts the members. attach() puts them in front of the server's own
+// (id -1) first, tells a member which books it joined ("memberid") and counts the members. attach() puts them in front of the server's own
 // handling; "submit", "copy", "members" and the type and cover lists are left to the server.
 #include "utils/Clock.h"
 #include "fakeserver/FakeServer.h"
@@ -23,9 +22,6 @@ public:
     QHash<QString, qint64> failNext;
     // How many times each action was asked.
     QHash<QString, int> calls;
-    // Lists name the account's default book (id -1) first (the app; the book pages' tests keep
-    // lists without it for now).
-    bool withDefaultBook = false;
     // Told of each bill a clear removes, before it goes (the accounts give back what it moved).
     std::function<void(const json &bill)> onBillCleared;
     struct Code {
@@ -118,7 +114,7 @@ public:
             const qint64 t = num(r.field(QStringLiteral("t")), -1);
             json list = json::array();
             // The account's default book first, as the real server lists it; it is never hidden.
-            if (withDefaultBook && (t == -1 || t == 1))
+            if (t == -1 || t == 1)
                 list.push_back(m_server.defaultBook(uid));
             for (const json &b : m_server.books()) {
                 const qint64 id = b.value("bookid", qint64(0));

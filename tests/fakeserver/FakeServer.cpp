@@ -1510,6 +1510,9 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     if (key == QLatin1String("book/list")) {
         const qint64 t = toInt(r.field(QStringLiteral("t")), -1);
         json list = json::array();
+        // Every account's default book first; it is never hidden.
+        if (t == -1 || t == 1)
+            list.push_back(defaultBook(suid));
         for (const auto &b : _books) {
             const std::string k = std::to_string(b["bookid"].get<qint64>());
             bool member = false;
@@ -1566,14 +1569,16 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         return vBook(b);
     }
     if (key == QLatin1String("book/copy")) {
-        json *src = findBook(toInt(r.field(QStringLiteral("v"))));
-        if (!src) {
+        // The default book (-1) is listed too, so it can be copied: the copy takes its owner's
+        // categories of it.
+        const qint64 from = toInt(r.field(QStringLiteral("v")));
+        const json *src = from == -1 ? nullptr : findBook(from);
+        if (from != -1 && !src) {
             ec = 1004;
             em = QStringLiteral("账本不存在");
             return json::object();
         }
-        json b = *src;
-        const qint64 from = (*src)["bookid"].get<qint64>();
+        json b = src ? *src : defaultBook(suid);
         const qint64 id = nextId();
         b["bookid"] = id;
         b["userid"] = suid;
@@ -1582,7 +1587,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         std::map<qint64, qint64> newIds;
         json copies = json::array();
         for (const auto &c : _categories)
-            if (c.value("bookid", qint64(-1)) == from) {
+            if (c.value("bookid", qint64(-1)) == from && (from != -1 || c.value("userid", std::string()) == suid)) {
                 json n = c;
                 newIds[c.value("id", qint64(0))] = nextId();
                 n["id"] = newIds[c.value("id", qint64(0))];
@@ -1620,7 +1625,10 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     if (key == QLatin1String("book/members")) {
         json list = json::array();
         const std::string k = r.field(QStringLiteral("bookid")).toStdString();
-        if (_members.contains(k))
+        // The default book is its owner's alone, as the book list says.
+        if (k == "-1")
+            list.push_back(wireMember(suid, -1));
+        else if (_members.contains(k))
             for (const auto &m : _members[k]) {
                 list.push_back(wireMember(m.get<std::string>(), toInt(r.field(QStringLiteral("bookid")))));
             }

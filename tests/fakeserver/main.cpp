@@ -138,7 +138,6 @@ int main(int argc, char *argv[])
     assets.attach();
     // Books with members, invitations and permissions; budgets and the server search.
     BookHandlers books(server);
-    books.withDefaultBook = true;
     books.onBillCleared = [&assets](const nlohmann::ordered_json &bill) { assets.move(bill, -1); };
     books.attach();
     BudgetSearchHandlers budgets(server);

@@ -478,35 +478,45 @@ private slots:
             for (const json &m : b["members"])
                 QCOMPARE(keysOf(m), kMemberKeys);
         }
-        QCOMPARE(books[0]["bookid"].get<qint64>(), kBook);
-        QCOMPARE(books[0]["members"].size(), size_t(2));
-        QCOMPARE(books[0]["members"][1]["name"].get<std::string>(), std::string("家人"));
-        QVERIFY(res.data && res.data->first().members && res.data->first().members->size() == 2);
+        // The default book first, its owner alone; then the shared book with both members.
+        QVERIFY(books.size() >= 2);
+        QCOMPARE(books[0]["bookid"].get<qint64>(), qint64(-1));
+        QCOMPARE(books[0]["members"].size(), size_t(1));
+        QCOMPARE(books[0]["members"][0]["id"].get<std::string>(), kUid.toStdString());
+        QCOMPARE(books[1]["bookid"].get<qint64>(), kBook);
+        QCOMPARE(books[1]["members"].size(), size_t(2));
+        QCOMPARE(books[1]["members"][1]["name"].get<std::string>(), std::string("家人"));
+        QVERIFY(res.data && res.data->size() >= 2 && res.data->at(1).members && res.data->at(1).members->size() == 2);
     }
 
     // The local server's book list names every account's default book first (the program takes
     // a list as the whole list), and the program reads it: an account with books, one without;
-    // hidden books never include it.
+    // hidden books never include it. So does the server's own list without the book actions.
     void bookListStartsWithTheDefaultBook_data()
     {
+        QTest::addColumn<bool>("withBookActions");
         QTest::addColumn<bool>("newUser");
         QTest::addColumn<qint64>("visibility");
         QTest::addColumn<QList<qint64>>("ids");
-        QTest::newRow("demo, all") << false << qint64(-1) << QList<qint64>{-1, kBook};
-        QTest::newRow("demo, shown") << false << qint64(1) << QList<qint64>{-1, kBook};
-        QTest::newRow("demo, hidden") << false << qint64(0) << QList<qint64>{};
-        QTest::newRow("new account") << true << qint64(-1) << QList<qint64>{-1};
+        for (const bool actions : {true, false}) {
+            const char *const kind = actions ? "book actions" : "server's own";
+            QTest::addRow("%s, demo, all", kind) << actions << false << qint64(-1) << QList<qint64>{-1, kBook};
+            QTest::addRow("%s, demo, shown", kind) << actions << false << qint64(1) << QList<qint64>{-1, kBook};
+            QTest::addRow("%s, demo, hidden", kind) << actions << false << qint64(0) << QList<qint64>{};
+            QTest::addRow("%s, new account", kind) << actions << true << qint64(-1) << QList<qint64>{-1};
+        }
     }
     void bookListStartsWithTheDefaultBook()
     {
+        QFETCH(bool, withBookActions);
         QFETCH(bool, newUser);
         QFETCH(qint64, visibility);
         QFETCH(QList<qint64>, ids);
         FakeServer server;
         server.seedDemo();
         BookHandlers books(server);
-        books.withDefaultBook = true;
-        books.attach();
+        if (withBookActions)
+            books.attach();
         QVERIFY(server.start());
         env.pointAt(server.baseUrl());
         const QString who = newUser ? QStringLiteral("u7") : kUid;
