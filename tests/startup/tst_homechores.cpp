@@ -16,6 +16,7 @@
 #include "ui/startup/Modules.h"
 #include "ui/startup/RootHooks.h"
 #include "ui/startup/Startup.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "upgradekit/UpgradeKit.h"
@@ -25,6 +26,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -325,12 +327,19 @@ private slots:
     void startedProgramFitsWhatsNewInAShortWindow_data()
     {
         QTest::addColumn<bool>("byEsc");
-        QTest::newRow("title row") << false;
-        QTest::newRow("Esc") << true;
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("title row") << false << false;
+        QTest::newRow("Esc") << true << false;
+        // As on a desktop: the sheet rises and sinks.
+        QTest::newRow("title row, animated") << false << true;
+        QTest::newRow("Esc, animated") << true << true;
     }
     void startedProgramFitsWhatsNewInAShortWindow()
     {
         QFETCH(bool, byEsc);
+        QFETCH(bool, animated);
+        kit_anim::setEnabledForTest(animated);
+        const auto restore = qScopeGuard([] { kit_anim::setEnabledForTest(std::nullopt); });
         KV::removeSys(kBuildKey);
         homefix::freshSession(false);
         QVERIFY(!startup::prepare().has_value());
