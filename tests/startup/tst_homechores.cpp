@@ -1,5 +1,7 @@
 // The home's start-up chores: when they run, what each does once, and the update dialog that
 // follows the check only while the home is still there.
+#include "common/LayoutChecks.h"
+#include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "utils/Clock.h"
@@ -14,6 +16,7 @@
 #include "ui/startup/Modules.h"
 #include "ui/startup/RootHooks.h"
 #include "ui/startup/Startup.h"
+#include "ui/widget/KitAnimations.h"
 #include "ui/widget/KitButton.h"
 #include "upgradekit/UpgradeInfoDialog.h"
 #include "upgradekit/UpgradeKit.h"
@@ -23,6 +26,9 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -313,6 +319,62 @@ private slots:
         QCOMPARE(countOf(w, "whatsnew"), 0);
         QTRY_COMPARE(countOf(w, "whatsnew"), 1);
         QVERIFY(KV::getSysBool(kBuildKey));
+    }
+
+    // The program's first start in its default 1200x700 window: the what's-new sheet the home
+    // opens lies inside the window, its list scrolls to the last line, and a tap on its title row
+    // or Esc closes it.
+    void startedProgramFitsWhatsNewInAShortWindow_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::addColumn<bool>("animated");
+        QTest::newRow("title row") << false << false;
+        QTest::newRow("Esc") << true << false;
+        // As on a desktop: the sheet rises and sinks.
+        QTest::newRow("title row, animated") << false << true;
+        QTest::newRow("Esc, animated") << true << true;
+    }
+    void startedProgramFitsWhatsNewInAShortWindow()
+    {
+        QFETCH(bool, byEsc);
+        QFETCH(bool, animated);
+        kit_anim::setEnabledForTest(animated);
+        const auto restore = qScopeGuard([] { kit_anim::setEnabledForTest(std::nullopt); });
+        KV::removeSys(kBuildKey);
+        homefix::freshSession(false);
+        QVERIFY(!startup::prepare().has_value());
+        HomeWindow *w = startup::buildMainWindow();
+        windows.append(w);
+        w->resize(startup::kDefaultWidth, startup::kDefaultHeight);
+        w->show();
+        QTRY_COMPARE(countOf(w, "whatsnew"), 1);
+        auto *dialog = w->findChild<UpgradeInfoDialog *>();
+        QPointer<Overlay> o = w->topOverlay();
+        QVERIFY(o && o->isAncestorOf(dialog));
+        QTRY_VERIFY(!o->isAnimating());
+        QCOMPARE(w->size(), QSize(startup::kDefaultWidth, startup::kDefaultHeight));
+        QVERIFY2(w->rect().contains(o->panel()->geometry()),
+                 qPrintable(QStringLiteral("panel at y %1, %2 high").arg(o->panel()->y()).arg(o->panel()->height())));
+        QCOMPARE(dialog->geometry(), o->panel()->rect());
+        auto *list = dialog->findChild<QScrollArea *>();
+        QVERIFY(list);
+        QVERIFY(list->geometry().bottom() <= dialog->height());
+        const QList<QWidget *> lines = dialog->findChildren<QWidget *>(QStringLiteral("changeLogLine"));
+        QVERIFY(!lines.isEmpty());
+        list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+        QTRY_VERIFY2(layoutcheck::notWhole(lines.last()).isEmpty(), qPrintable(layoutcheck::notWhole(lines.last())));
+        if (!testenv::screenshotDir().isEmpty())
+            QVERIFY(shots::save(w, testenv::screenshotDir(), QStringLiteral("startup_whatsnew_1200x700_end")));
+        list->verticalScrollBar()->setValue(0);
+        auto *titleRow = dialog->findChild<QWidget *>(QStringLiteral("changeLogTitleRow"));
+        QVERIFY(titleRow);
+        QTRY_VERIFY2(layoutcheck::notWhole(titleRow).isEmpty(), qPrintable(layoutcheck::notWhole(titleRow)));
+        if (byEsc)
+            QTest::keyClick(w->focusWidget() ? w->focusWidget() : w, Qt::Key_Escape);
+        else
+            QTest::mouseClick(titleRow, Qt::LeftButton, {}, QPoint(40, titleRow->height() / 2));
+        QTRY_VERIFY(!o);
+        QCOMPARE(countOf(w, "whatsnew"), 0);
     }
 };
 

@@ -32,24 +32,24 @@ void BillChip::setLabel(const QString &label)
     update();
 }
 
-void BillChip::setLabelRoom(int px)
-{
-    if (px == m_labelRoom)
-        return;
-    m_labelRoom = px;
-    updateGeometry();
-    update();
-}
-
 int BillChip::labelWidth() const
 {
     if (m_label.isEmpty())
         return 0;
+    return qMin(kMaxLabel, QFontMetrics(labelFont()).horizontalAdvance(m_label) + 1);
+}
+
+QFont BillChip::labelFont() const
+{
     QFont f = font();
     f.setPixelSize(14);
     f.setBold(m_bold);
-    const int most = m_labelRoom >= 0 ? qMin(kMaxLabel, m_labelRoom) : kMaxLabel;
-    return qMin(most, QFontMetrics(f).horizontalAdvance(m_label) + 1);
+    return f;
+}
+
+QString BillChip::shownLabel() const
+{
+    return QFontMetrics(labelFont()).elidedText(m_label, Qt::ElideRight, labelWidth());
 }
 
 void BillChip::setRightMargin(int m)
@@ -171,15 +171,10 @@ void BillChip::paintEvent(QPaintEvent *)
         x += kGlyph + (m_label.isEmpty() ? 0 : 4);
     }
     if (!m_label.isEmpty()) {
-        QFont f = font();
-        f.setPixelSize(14);
-        f.setBold(m_bold);
-        p.setFont(f);
+        p.setFont(labelFont());
         p.setPen(m_labelColor.isValid() ? m_labelColor : t.textMain);
-        const QFontMetrics fm(f);
         const int room = labelWidth();
-        p.drawText(QRectF(x, box.top(), room, box.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                   fm.elidedText(m_label, Qt::ElideRight, room));
+        p.drawText(QRectF(x, box.top(), room, box.height()), Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
         x += room;
     }
     if (m_tick) {

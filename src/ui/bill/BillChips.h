@@ -13,10 +13,10 @@ public:
     void setLabel(const QString &label);
     QString label() const { return m_label; }
     void setRightMargin(int m);
-    // The most room the label may take (it ends in "…" when cut); -1 for the usual 150.
-    void setLabelRoom(int px);
     // The room the label takes now.
     int labelWidth() const;
+    // The label as drawn: cut with "…" when it is wider than the chip lets it be.
+    QString shownLabel() const;
     // Selected look: filled with fill, label in labelColor (bold when bold).
     void setLook(const QColor &fill, const QColor &labelColor, bool bold);
     void resetLook();
@@ -38,10 +38,10 @@ protected:
 
 private:
     void refreshA11y();
+    QFont labelFont() const;
     QString m_label;
     QString m_semantics;
     int m_rightMargin = 0;
-    int m_labelRoom = -1;
     QColor m_fill, m_labelColor;
     bool m_bold = false;
     bool m_tick = false;

@@ -24,6 +24,7 @@
 #include "ui/currency/CurrencyConvertDialog.h"
 #include "ui/image/ImagePanelWidget.h"
 #include "ui/theme/AppTheme.h"
+#include "ui/widget/FlowLayout.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/dialog/KLTextArea.h"
 #include "ui/widget/picker/DatePickerWidget.h"
@@ -492,10 +493,12 @@ QWidget *SubmitBillPage::buildChipsRow()
     // A tap on the row outside the chips is a tap on the entry.
     auto *content = new Tappable<QWidget>([this] { _onClick(); });
     content->setCursor(Qt::ArrowCursor);
-    auto *row = new QHBoxLayout(content);
+    auto *row = new FlowLayout(content);
+    m_chipsFlow = row;
     const int m = CalculatePanel::getButtonMargin(this);
     row->setContentsMargins(m, 4, 2 * m, 4);
     row->setSpacing(0);
+    row->setLineSpacing(m / 2);
     auto make = [&](const QString &tooltip) {
         auto *chip = new BillChip;
         chip->setRightMargin(m);
@@ -538,14 +541,15 @@ QWidget *SubmitBillPage::buildChipsRow()
     m_flagChip = make(S::bill_flag_title());
     m_flagChip->setFlagGlyph(true);
     connect(m_flagChip, &QAbstractButton::clicked, this, [this] { _openBillFlagDialog(); });
-    row->addStretch(1);
     m_chipsScroll->setWidget(content);
     m_chipsScroll->viewport()->installEventFilter(this);
+    // A chip shown, hidden or renamed (sliding in or out included) may change the lines needed.
+    content->installEventFilter(this);
     // The row lies on the page background: neither the viewport nor the content fills itself.
     content->setAutoFillBackground(false);
     m_chipsScroll->viewport()->setAutoFillBackground(false);
     m_chipsScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    m_chipsScroll->setFixedHeight(44 + (Responsive::isDesktop(this) ? m : 0));
+    fitChipsRow();
     return m_chipsScroll;
 }
 
@@ -698,19 +702,22 @@ void SubmitBillPage::refreshChips()
 
 void SubmitBillPage::fitChipsRow()
 {
-    // A row just short of room for its chips would hide its last ones past the edge: the account
-    // name gives way first (ending in "…"; the whole name stays its spoken label). A row far
-    // shorter, as on phones, scrolls as it always does.
-    QWidget *content = m_chipsScroll ? m_chipsScroll->widget() : nullptr;
-    if (!content || !m_assetChip)
+    // Where the editor has height to spare the chips wrap onto further lines, each one whole;
+    // on a phone a taller row would squeeze the keypad, so the row stays one line and scrolls.
+    if (!m_chipsScroll || !m_chipsFlow)
         return;
-    m_assetChip->setLabelRoom(-1);
-    if (m_assetChip->isHidden())
-        return;
-    const int over = content->layout()->minimumSize().width() - m_chipsScroll->viewport()->width();
-    constexpr int kLeastName = 48;
-    if (over > 0 && m_assetChip->labelWidth() - over >= kLeastName)
-        m_assetChip->setLabelRoom(m_assetChip->labelWidth() - over);
+    const bool wrap = !Responsive::isMobile(this);
+    m_chipsFlow->setWrapping(wrap);
+    const int oneLine = 44 + (Responsive::isDesktop(this) ? CalculatePanel::getButtonMargin(this) : 0);
+    int h = oneLine;
+    if (wrap) {
+        const QMargins mm = m_chipsFlow->contentsMargins();
+        const int slack = oneLine - (mm.top() + mm.bottom() + 32); // the one-line row's room below its chips
+        h = qMax(oneLine, m_chipsFlow->heightForWidth(m_chipsScroll->viewport()->width()) + slack);
+        m_chipsScroll->horizontalScrollBar()->setValue(0);
+    }
+    if (m_chipsScroll->height() != h || m_chipsScroll->minimumHeight() != h)
+        m_chipsScroll->setFixedHeight(h);
 }
 
 void SubmitBillPage::_onPageChange(int index)
@@ -954,7 +961,9 @@ void SubmitBillPage::onStart()
 
 bool SubmitBillPage::eventFilter(QObject *watched, QEvent *event)
 {
-    if (m_chipsScroll && watched == m_chipsScroll->viewport() && event->type() == QEvent::Resize)
+    if (m_chipsScroll
+        && ((watched == m_chipsScroll->viewport() && event->type() == QEvent::Resize)
+            || (watched == m_chipsScroll->widget() && event->type() == QEvent::LayoutRequest)))
         fitChipsRow();
     return BasePage::eventFilter(watched, event);
 }

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 class BillChip;
+class FlowLayout;
 class CalculatePanel;
 class ChooseCategoryPage;
 class CurrencyChooseWidget;
@@ -124,7 +125,7 @@ private:
     void updateCalculateValue(const QString &text);
     void refreshMoneyLine();
     void refreshChips();
-    // Narrows the account chip's name so that a row just short of room shows every chip.
+    // Wraps the chips onto as many lines as they need, or keeps one scrolling line on phones.
     void fitChipsRow();
     void refreshColors();
     void showConvertDialog(const CurrencyValues &values);
@@ -157,6 +158,7 @@ private:
     QLabel *m_feeHint = nullptr;
     QLabel *m_feeValue = nullptr;
     QScrollArea *m_chipsScroll = nullptr;
+    FlowLayout *m_chipsFlow = nullptr;
     BillChip *m_assetChip = nullptr;
     BillChip *m_bookChip = nullptr;
     BillChip *m_dateChip = nullptr;
