@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <cmath>
 
 class BudgetSearchHandlers {
 public:
@@ -109,12 +110,28 @@ private:
         period["books"] = std::to_string(bookId);
         const json bills =
             m_server.filteredBills(r.field(QStringLiteral("uid")), period, r.field(QStringLiteral("range")));
-        h.data["list"] = FakeServer::withBudgetUsage(list, bills);
+        h.data["list"] = m_server.withBudgetUsage(list, bills);
         if (monthBills)
             h.data["bills"] = *monthBills;
         else if (storedBills)
             h.data["bills"] = bills;
         return h;
+    }
+
+    // A search matches a bill's category, remark or amount, as the search field's hint says.
+    // A null remark or category is no text.
+    bool matches(const json &b, const QString &keyword) const
+    {
+        auto text = [](const json &v, const char *key) {
+            return v.is_object() && v.contains(key) && v[key].is_string() ? QString::fromStdString(v[key].get<std::string>())
+                                                                          : QString();
+        };
+        if (text(b, "remark").contains(keyword) || text(m_server.categoryOf(b), "name").contains(keyword))
+            return true;
+        bool isNumber = false;
+        const double amount = keyword.toDouble(&isNumber);
+        return isNumber && b.contains("money") && b["money"].is_number()
+            && std::abs(b["money"].get<double>() - amount) < 0.005;
     }
 
     std::optional<FakeServer::Handled> search(const FakeServer::Request &r)
@@ -129,8 +146,7 @@ private:
         std::vector<json> hits;
         for (const auto &item : m_server.bills().items()) {
             const json &b = item.value();
-            const QString remark = QString::fromStdString(b.value("remark", std::string()));
-            if (!remark.contains(keyword))
+            if (!matches(b, keyword))
                 continue;
             // Inclusive: the bills of the cursor's second come again on the next page.
             if (b.value("time", qint64(0)) > mt)

@@ -485,9 +485,9 @@ json FakeServer::userFromRequest(const Request &r) const
 }
 
 // The server counts the month's spend bills into its budgets: a category budget its category's
-// bills, the whole budget all of them (and, apart, those of budgeted categories). Bills flagged
-// out of budgets (flag bit 2) count nothing.
-json FakeServer::withBudgetUsage(json budgets, const json &bills)
+// bills (a child category's under its parent), the whole budget all of them (and, apart, those of
+// budgeted categories). Bills flagged out of budgets (flag bit 2) count nothing.
+json FakeServer::withBudgetUsage(json budgets, const json &bills) const
 {
     std::set<qint64> budgeted;
     for (const json &b : budgets)
@@ -505,7 +505,7 @@ json FakeServer::withBudgetUsage(json budgets, const json &bills)
             const bool spend = bill.contains("type") && bill["type"].is_number_integer() && bill["type"].get<qint64>() == 0;
             if (!spend || (flag & 2) != 0)
                 continue;
-            const qint64 cate = bill.contains("cateid") && bill["cateid"].is_number_integer() ? bill["cateid"].get<qint64>() : 0;
+            const qint64 cate = budgetCategoryOf(bill);
             const double money = bill.contains("money") && bill["money"].is_number() ? bill["money"].get<double>() : 0.0;
             if (whole || cate == b.value("cateid", qint64(0))) {
                 used += money;
@@ -922,6 +922,15 @@ json FakeServer::categoryOf(const json &stored) const
     if (given.is_object() && given.contains("id"))
         return wireCategory(given);
     return nullptr;
+}
+
+qint64 FakeServer::budgetCategoryOf(const json &bill) const
+{
+    const qint64 own = intOf(bill, "cateid", 0);
+    const json c = categoryOf(bill);
+    if (c.is_object() && intOf(c, "level", 1) == 2 && intOf(c, "parentid", 0) > 0)
+        return intOf(c, "parentid", 0);
+    return own;
 }
 
 json FakeServer::wireBudget(const json &stored) const

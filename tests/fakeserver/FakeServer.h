@@ -148,7 +148,9 @@ public:
     // "members", "type"/"types", "moneyrange" and "assets"; newest first.
     json filteredBills(const QString &uid, const json &flts, const QString &range) const;
     // A budget list with "used", "count" and "totalCateUsed" counted from the period's bills.
-    static json withBudgetUsage(json budgets, const json &bills);
+    json withBudgetUsage(json budgets, const json &bills) const;
+    // The category a bill counts under in budgets and finds in searches: its own, a child its parent.
+    qint64 budgetCategoryOf(const json &bill) const;
     // The statistics answer ("stat/full2") of a list of bills.
     json statistics(const json &bills, const json &flts, const QString &range) const;
 

@@ -588,6 +588,66 @@ private slots:
                  true);
     }
 
+    // A child category's spend counts under its parent's budget, as the program counts it too.
+    void childSpendCountsUnderItsParentsBudget()
+    {
+        env.server.bills() = json::object();
+        env.server.budgets().push_back(json{{"budgetid", 3}, {"userid", FakeServer::kDemoUid}, {"bookid", kBook},
+                                            {"type", 1}, {"typeinfo", "2024,3"}, {"flag", 1}, {"money", 500.0}});
+        env.server.budgets().push_back(json{{"budgetid", 4}, {"userid", FakeServer::kDemoUid}, {"bookid", kBook},
+                                            {"type", 1}, {"typeinfo", "2024,3"}, {"flag", 2}, {"cateid", parentCate},
+                                            {"money", 100.0}});
+        store(bill(701, 0, 12, at(3, 10), childCate));
+        store(bill(702, 0, 30, at(3, 11), parentCate));
+        store(bill(703, 0, 5, at(3, 12), otherCate));
+        DateFilter march;
+        march.setMonthFilter(2024, 3, false);
+        const auto res = run(BudgetAPI().list(kUid, kBook, march, QString()));
+        QCOMPARE(res.ec, 200);
+        const json items = env.server.requests().last().reply["list"];
+        QCOMPARE(items.size(), size_t(2));
+        QCOMPARE(items[0]["used"].get<double>(), 47.0);
+        QCOMPARE(items[0]["totalCateUsed"].get<double>(), 42.0);
+        QCOMPARE(items[1]["used"].get<double>(), 42.0);
+        QCOMPARE(items[1]["count"].get<qint64>(), qint64(2));
+        env.server.budgets() = json::array();
+    }
+
+    // The server's search matches a bill's category, remark or amount; a bill without a remark
+    // (null, as stored bills have it) is simply not matched by remark.
+    void searchMatchesCategoryRemarkOrAmount_data()
+    {
+        QTest::addColumn<QString>("keyword");
+        QTest::addColumn<QList<qint64>>("found");
+        QTest::newRow("category") << QStringLiteral("交通") << QList<qint64>{803};
+        QTest::newRow("child category") << QStringLiteral("早餐") << QList<qint64>{801};
+        QTest::newRow("remark") << QStringLiteral("同事") << QList<qint64>{802};
+        QTest::newRow("amount") << QStringLiteral("23.5") << QList<qint64>{803};
+        QTest::newRow("nothing") << QStringLiteral("旅行") << QList<qint64>{};
+    }
+    void searchMatchesCategoryRemarkOrAmount()
+    {
+        QFETCH(QString, keyword);
+        QFETCH(QList<qint64>, found);
+        env.server.bills() = json::object();
+        json breakfast = bill(801, 0, 12, at(3, 10), childCate);
+        breakfast["remark"] = nullptr;
+        json lunch = bill(802, 0, 30, at(3, 11), parentCate);
+        lunch["remark"] = "和同事午饭";
+        json taxi = bill(803, 0, 23.5, at(3, 12), otherCate);
+        taxi["remark"] = nullptr;
+        for (const json &b : {breakfast, lunch, taxi})
+            store(b);
+        const auto res = run(BillAPI().search(kUid, QDateTime::currentMSecsSinceEpoch(), keyword, nullptr, nullptr,
+                                              nullptr, nullptr));
+        QCOMPARE(res.ec, 200);
+        QVERIFY(res.data);
+        QList<qint64> ids;
+        for (const Bill &b : *res.data)
+            ids.push_back(b.id.value_or(0));
+        QCOMPARE(ids, found);
+    }
+
     // The export names the accounts of each bill: the paying or own account first, the receiving
     // one (a transfer's target, a reimbursement's account) second.
     void exportRowsNameTheirAccounts()
