@@ -453,6 +453,28 @@ private slots:
 
     // A day header keeps every total: a text too long for the title's line breaks between its
     // figures onto lines of its own, and the header grows to hold them.
+    // A row's second line: a short remark leaves a long detail ("本金 100.00 + 利息 10.00") whole
+    // where the two fit; only where they do not, a long detail and the remark share by halves.
+    void secondLineKeepsTheDetailWhole_data()
+    {
+        QTest::addColumn<int>("remarkWidth");
+        QTest::addColumn<int>("detailWidth");
+        QTest::addColumn<bool>("longDetail");
+        QTest::addColumn<int>("expected");
+        // The line runs from 100 to 400.
+        QTest::newRow("short remark, long detail: both whole") << 40 << 160 << true << 230;
+        QTest::newRow("both too long: halves") << 200 << 160 << true << 250;
+        QTest::newRow("short detail stays whole") << 260 << 60 << false << 330;
+    }
+    void secondLineKeepsTheDetailWhole()
+    {
+        QFETCH(int, remarkWidth);
+        QFETCH(int, detailWidth);
+        QFETCH(bool, longDetail);
+        QFETCH(int, expected);
+        QCOMPARE(bill_item::remarkEnd(100, 400, remarkWidth, detailWidth, longDetail), expected);
+    }
+
     void dayHeaderKeepsEveryTotal_data()
     {
         QTest::addColumn<int>("width");

@@ -339,18 +339,19 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
         detailW = QFontMetrics(pixelFont(runs.second->size)).horizontalAdvance(detailText);
     }
     const bool hasRemarkPart = second.unsynced || !second.remark.isEmpty();
-    const bool detailFills = hasDetail && (!hasRemarkPart || detailText.size() > 10);
+    const QString tag = second.unsynced
+        ? S::bill_item_not_sync() + (second.remark.isEmpty() ? QString() : QStringLiteral(" "))
+        : QString();
     int remarkRight = right;
-    if (hasDetail && !detailFills)
-        remarkRight = right - detailW - 10;
-    else if (hasDetail && detailFills && hasRemarkPart)
-        remarkRight = sx + (right - sx) / 2;
+    if (hasDetail && hasRemarkPart) {
+        const QFontMetrics sm(smallFont);
+        remarkRight = remarkEnd(sx, right, sm.horizontalAdvance(tag) + sm.horizontalAdvance(second.remark), detailW,
+                                detailText.size() > 10);
+    }
     if (hasRemarkPart) {
         int rx = sx;
-        if (second.unsynced) {
-            const QString tag = S::bill_item_not_sync() + (second.remark.isEmpty() ? QString() : QStringLiteral(" "));
+        if (second.unsynced)
             rx += drawText(p, rx, line2, remarkRight - rx, tag, smallFont, t.errorColor);
-        }
         if (!second.remark.isEmpty())
             rx += drawText(p, rx, line2, remarkRight - rx, second.remark, smallFont, t.textCaption);
         sx = rx + 8;
@@ -363,6 +364,14 @@ void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOption
                  runs.second->color);
     }
     p.restore();
+}
+
+int remarkEnd(int left, int right, int remarkWidth, int detailWidth, bool longDetail)
+{
+    // 10 px between the two; the remark is drawn from left.
+    if (left + remarkWidth + 10 + detailWidth <= right || !longDetail)
+        return right - detailWidth - 10;
+    return left + (right - left) / 2;
 }
 
 namespace {

@@ -66,6 +66,10 @@ int billRowHeight(const Bill *bill, const RowOptions &o);
 // where it toggles the box instead of opening the bill.
 bool onCheckBox(int x);
 void paintBillRow(QPainter &p, const QRect &r, const Bill *bill, const RowOptions &o, const Theme &t);
+// Where the remark of a row's second line must end (from left to right, the line's room) so the
+// detail after it keeps its place: where both fit, each is whole; otherwise a long detail (over
+// ten characters) and the remark share the line by halves, and a short detail stays whole.
+int remarkEnd(int left, int right, int remarkWidth, int detailWidth, bool longDetail);
 
 // A group header: the title, an 8 px gap and the right-hand text at the end, on a card with
 // rounded top corners and topMargin of space above. A right-hand text too long for the title's
