@@ -40,7 +40,9 @@ QList<Pending> pendingBills()
     return out;
 }
 
-const Category *named(const std::vector<Category> &list, const std::optional<QString> &name)
+// A parent list (as the table gives it) or a parent's children.
+template<class List>
+const Category *named(const List &list, const std::optional<QString> &name)
 {
     for (const Category &c : list)
         if (c.name == name)
@@ -53,25 +55,21 @@ class AccountCategories {
 public:
     explicit AccountCategories(const QString &userId) : m_userId(userId) {}
 
-    const std::vector<Category> &of(qint64 bookId, qint64 type)
+    const QList<Category> &of(qint64 bookId, qint64 type)
     {
         const QPair<qint64, qint64> key(bookId, type);
         auto it = m_lists.find(key);
-        if (it == m_lists.end()) {
-            std::vector<Category> parents;
-            for (const Category &c : CategoryDao().getListByType(m_userId, bookId, type))
-                parents.push_back(c);
-            it = m_lists.insert(key, std::move(parents));
-        }
+        if (it == m_lists.end())
+            it = m_lists.insert(key, CategoryDao().getListByType(m_userId, bookId, type));
         return *it;
     }
 
 private:
     QString m_userId;
-    QHash<QPair<qint64, qint64>, std::vector<Category>> m_lists;
+    QHash<QPair<qint64, qint64>, QList<Category>> m_lists;
 };
 
-bool holds(const std::vector<Category> &parents, qint64 id)
+bool holds(const QList<Category> &parents, qint64 id)
 {
     for (const Category &p : parents) {
         if (p.id == id)
@@ -86,7 +84,7 @@ bool holds(const std::vector<Category> &parents, qint64 id)
 
 // The account's category that stands for `own` in that book, or none.
 std::optional<qint64> counterpart(const Category &own, const std::optional<Category> &ownParent,
-                                  const std::vector<Category> &parents)
+                                  const QList<Category> &parents)
 {
     if (own.isParent()) {
         const Category *p = named(parents, own.name);
@@ -127,7 +125,7 @@ int adoptCategories(const QString &userId)
         const auto own = categories.constFind(b.cateId);
         if (own == categories.constEnd())
             continue;  // not stored here: nothing to match it by
-        const std::vector<Category> &list = account.of(b.bookId, own->type.value_or(0));
+        const QList<Category> &list = account.of(b.bookId, own->type.value_or(0));
         if (holds(list, b.cateId))
             continue;
         const auto parent = parents.constFind(own->parentid.value_or(0));

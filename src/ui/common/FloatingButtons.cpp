@@ -44,15 +44,6 @@ void FloatingButtons::addList(BillListView *list)
     place();
 }
 
-int FloatingButtons::reach() const
-{
-    int top = m_host->height();
-    for (const auto &b : m_buttons)
-        if (b && b->isVisibleTo(m_host))
-            top = qMin(top, b->y());
-    return top < m_host->height() ? m_host->height() - top + kGap : 0;
-}
-
 void FloatingButtons::place()
 {
     if (m_placing)

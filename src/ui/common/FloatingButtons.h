@@ -26,9 +26,6 @@ public:
     void addList(BillListView *list);
     // Places the shown buttons and gives each list its end room.
     void place();
-    // The band at the host's bottom that the shown buttons take, with the gap above them; 0
-    // when none is shown.
-    int reach() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

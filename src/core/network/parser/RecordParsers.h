@@ -65,10 +65,7 @@ namespace parser_util {
 // (no data, no "list", null or another kind).
 inline void requireList(const nlohmann::ordered_json &data)
 {
-    if (!data.is_object())
-        throw TypeError("the reply has no \"list\" array");
-    auto it = data.find("list");
-    if (it == data.end() || !it->is_array())
+    if (!data.is_object() || !data.contains("list") || !data["list"].is_array())
         throw TypeError("the reply has no \"list\" array");
 }
 } // namespace parser_util
