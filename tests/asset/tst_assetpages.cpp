@@ -17,6 +17,7 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/kv/KV.h"
+#include "core/sync/DataSyncer.h"
 #include "currency/CurrencyConvertor.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
@@ -644,15 +645,20 @@ private slots:
     // the bill goes to the server first, so the server works the correction record out from a
     // balance that holds it. The balance stored is the one typed, the server's too, and the bills
     // add up to it. When the bill cannot be sent the account is not saved, and the page says so.
+    // So too when the waiting change moved a synchronised spend off the account: the row no
+    // longer names it, while the server's copy still counts it there.
     void correctionSendsTheAccountsBillsFirst_data()
     {
         QTest::addColumn<bool>("syncFails");
-        QTest::newRow("sent first") << false;
-        QTest::newRow("cannot be sent") << true;
+        QTest::addColumn<bool>("movedOff");
+        QTest::newRow("sent first") << false << false;
+        QTest::newRow("cannot be sent") << true << false;
+        QTest::newRow("moved off the account, sent first") << false << true;
     }
     void correctionSendsTheAccountsBillsFirst()
     {
         QFETCH(bool, syncFails);
+        QFETCH(bool, movedOff);
         AccountManager &am = AccountManager::instance();
         QVERIFY(am.onPreLogin(User::fromJson(json{{"id", "u1"}, {"name", "测试"}}), env.server.tokenOf("u1")));
         server->followBills();
@@ -662,10 +668,19 @@ private slots:
             env.server.clearCannedReplies();
         });
         const QString start = QStringLiteral("1=500;2=500;4=-1000");
-        json spend = billJson(190000000000000091, 1735700000, 0, 10, 1, -1, -1);
+        // A bill of its own per row: the server keeps what earlier rows sent.
+        const qint64 spendId = movedOff ? 190000000000000092 : 190000000000000091;
+        json spend = billJson(spendId, 1735700000, 0, 10, 1, -1, -1);
         spend["status"] = 2;
         balance::BillBalanceWriter::save(balance::BillRow(spend));
         QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=490;2=500;4=-1000"));
+        if (movedOff) {
+            QVERIFY(nettest::run(DataSyncer::instance().startSync()));
+            QCOMPARE((*server->findAsset(1))["money"].get<double>(), 490.0);
+            spend["assetid"] = 2;
+            balance::BillBalanceWriter::save(balance::BillRow(spend));
+            QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=500;2=490;4=-1000"));
+        }
         if (syncFails)
             env.server.setCannedReply(QStringLiteral("bill/syncall"), {500, QByteArray(), false, false});
 
@@ -690,9 +705,12 @@ private slots:
         for (const FakeServer::Request &r : env.server.requests())
             if (r.ctrl == QLatin1String("bill") || r.ctrlAct() == QLatin1String("asset/submit"))
                 order << r.ctrlAct();
-        QCOMPARE(order, (QStringList{"bill/syncall", "asset/submit"}));
-        QCOMPARE(BillDao().findById(190000000000000091LL)->status.value_or(-1), qint64(1));
-        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), QStringLiteral("1=600;2=500;4=-1000"));
+        // (After the sync that stored the spend first, when it was moved off.)
+        QCOMPARE(order, movedOff ? (QStringList{"bill/syncall", "bill/syncall", "asset/submit"})
+                                 : (QStringList{"bill/syncall", "asset/submit"}));
+        QCOMPARE(BillDao().findById(spendId)->status.value_or(-1), qint64(1));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}),
+                 movedOff ? QStringLiteral("1=600;2=490;4=-1000") : QStringLiteral("1=600;2=500;4=-1000"));
         QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
         QCOMPARE((*server->findAsset(1))["money"].get<double>(), 600.0);
     }

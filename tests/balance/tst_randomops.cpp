@@ -1,7 +1,9 @@
 // Random operations of every kind, run from a fixed seed through the classes the pages call: the
 // editor's write, deletion, refunds, reimbursements, debts, account corrections, clearing a book
-// range, sync passes and the server's deletions (with and without a month list that disagrees).
-// After each operation every account equals what its bills make of it.
+// range, sync passes and the server's deletions (with and without a month list that disagrees),
+// and editors left open on a bill while another path changes or deletes it, then saved through
+// the editor's own save flow. After each operation every account equals what its bills make of
+// it, worked out from the test's own table of what each kind of bill does.
 #include "common/TestMain.h"
 #include "common/balance/BalanceFixtures.h"
 #include "core/balance/AssetDataHelper.h"
@@ -12,14 +14,20 @@
 #include "core/balance/MoneyMath.h"
 #include "core/balance/RefundMovements.h"
 #include "core/balance/ReimbursementMovements.h"
+#include "book/BookManager.h"
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
+#include "core/UiSeams.h"
+#include "ui/bill/EditorData.h"
+#include "ui/bill/SubmitBillState.h"
+#include "utils/SessionHooks.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 
 using namespace balance;
@@ -52,6 +60,134 @@ Bill beanOf(const BillRow &row)
     return *BillDao().parseFromDB(row.row());
 }
 
+// What each kind of bill does, read from its stored fields: kept apart from the program's own
+// helpers, so a fault there cannot hide in the expectation.
+json extraOf(const DbRow &row)
+{
+    const auto it = row.find("extra");
+    if (it == row.end())
+        return json::object();
+    if (it->is_string()) {
+        const json parsed = json::parse(it->get<std::string>(), nullptr, false);
+        return parsed.is_object() ? parsed : json::object();
+    }
+    return it->is_object() ? *it : json::object();
+}
+
+double numberOf(const json &map, const char *key, double fallback = 0)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return fallback;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).toDouble();
+    return it->is_number() ? it->get<double>() : fallback;
+}
+
+qint64 idField(const json &map, const char *key)
+{
+    const auto it = map.find(key);
+    if (it == map.end() || it->is_null())
+        return -1;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).toLongLong();
+    if (it->is_number_integer())
+        return it->get<qint64>();
+    return it->is_number() ? qint64(std::llround(it->get<double>())) : -1;
+}
+
+// The currency of each money account (the seeded ones; the rest hold the base currency).
+QString currencyOf(qint64 account)
+{
+    return account == 3 ? QStringLiteral("USD") : QStringLiteral("CNY");
+}
+
+// (account, amount) moved by one bill as stored, money accounts only.
+QList<std::pair<qint64, double>> movesOf(const DbRow &row)
+{
+    const int type = int(idField(row, "type"));
+    const double money = numberOf(row, "money");
+    const qint64 asset = idField(row, "assetid"), from = idField(row, "fromid"), target = idField(row, "targetid");
+    const json extra = extraOf(row);
+    const json curr = extra.value("curr", json());
+    const bool converted = curr.is_object() && numberOf(curr, "tv") > 0;
+    switch (type) {
+    case 0:   // spend
+    case 10:  // interest paid
+        return {{asset, -money}};
+    case 1:   // income
+    case 11:  // interest received
+        return {{asset, money}};
+    case 5: {  // reimbursable spend; once reimbursed its share (the whole amount unless given) comes in
+        if (idField(extra, "baoxiaoed") != 1)
+            return {{asset, -money}};
+        const double share = numberOf(extra, "baoxiaov", -1);
+        return {{asset, -money}, {target, share >= 0 ? share : money}};
+    }
+    case 2:  // transfer, and a card's repayment: a fee is paid on top, a coupon arrives on top
+    case 3: {
+        const double fee = numberOf(extra, "transfee");
+        const double out = money + (fee > 0 ? fee : 0);
+        const double in = converted ? numberOf(curr, "tv") : money + (fee < 0 ? -fee : 0);
+        return {{from, -out}, {target, in}};
+    }
+    case 20: {  // refund: the converted amount into an account of the converted currency
+        const bool inTarget = converted && curr.value("ts", json()).is_string() &&
+                              QString::fromStdString(curr["ts"].get<std::string>()) == currencyOf(asset);
+        return {{asset, inTarget ? numberOf(curr, "tv") : money}};
+    }
+    case 4:  // collected or borrowed: into the money account
+    case 6:
+        return {{target, std::fabs(money)}};
+    case 7:  // lent or repaid: out of the money account
+    case 9:
+        return {{from, -std::fabs(money)}};
+    default:
+        return {};
+    }
+}
+
+// The debt or loan account a debt bill is on.
+qint64 debtAccountOf(const DbRow &row)
+{
+    switch (idField(row, "type")) {
+    case 4:
+    case 6:
+    case 7:
+    case 9:
+        return idField(row, "assetid");
+    case 10:
+    case 11:
+        return idField(row, "fromid");
+    default:
+        return -1;
+    }
+}
+
+// Each money account of `start` plus what the given bills move on it.
+QMap<qint64, double> balancesFrom(const QMap<qint64, double> &start, const QList<DbRow> &bills)
+{
+    QMap<qint64, long long> cents;
+    for (auto it = start.cbegin(); it != start.cend(); ++it)
+        cents.insert(it.key(), std::llround(it.value() * 100));
+    for (const DbRow &row : bills)
+        for (const auto &[account, amount] : movesOf(row))
+            if (cents.contains(account))
+                cents[account] += std::llround(amount * 100);
+    QMap<qint64, double> out;
+    for (auto it = cents.cbegin(); it != cents.cend(); ++it)
+        out.insert(it.key(), double(it.value()) / 100);
+    return out;
+}
+
+QList<DbRow> liveRows()
+{
+    QList<DbRow> out;
+    for (const BillRow &b : liveBills())
+        out << b.row();
+    return out;
+}
+
 // A debt's or loan's own balance and loan data against its live bills: the loan money moves
 // with what was borrowed or lent more, the total paid with what was repaid or collected, and the
 // balance is their sum (difference), capped at 0.
@@ -60,13 +196,14 @@ QString debtDivergence(qint64 id, double loanStart)
     const bool owed = loanStart < 0;
     double loanMoney = loanStart;
     double totalPay = 0;
-    for (const BillRow &b : liveBills([id](const BillRow &b) { return b.getDebtCurrentAssetId() == id; })) {
-        const double m = std::fabs(b.money());
-        if (b.type() == bill_type::kDebtBorrowed)
+    for (const BillRow &b : liveBills([id](const BillRow &b) { return debtAccountOf(b.row()) == id; })) {
+        const double m = std::fabs(numberOf(b.row(), "money"));
+        const qint64 type = idField(b.row(), "type");
+        if (type == 6)
             loanMoney = money_math::sub(loanMoney, m);
-        else if (b.type() == bill_type::kLoanLent)
+        else if (type == 7)
             loanMoney = money_math::add(loanMoney, m);
-        else if (b.type() == bill_type::kDebtRepaid || b.type() == bill_type::kDebtCollected)
+        else if (type == 9 || type == 4)
             totalPay = money_math::add(totalPay, m);
     }
     const double expected = owed ? std::min(0.0, money_math::add(loanMoney, totalPay))
@@ -84,6 +221,25 @@ QString debtDivergence(qint64 id, double loanStart)
         .arg(loanMoney)
         .arg(totalPay);
 }
+
+// The categories an editor chooses for the bills of the run.
+Category categoryOf(int type)
+{
+    Category c;
+    c.id = type == 1 ? 201 : 101;
+    c.name = type == 1 ? QStringLiteral("工资") : QStringLiteral("餐饮");
+    c.type = type == 1 ? 1 : 0;
+    c.bookId = kBook;
+    c.userid = kUser;
+    return c;
+}
+
+// A bill editor open on a bill, as the page holds it: the state with its save flow.
+struct OpenEditor {
+    qint64 billId = -1;
+    Bill opened;  // the copy it took at opening
+    std::unique_ptr<SubmitBillState> state;
+};
 
 class Run {
 public:
@@ -112,17 +268,25 @@ public:
                                    &Run::refund,        &Run::editRefund,    &Run::reimburse,    &Run::cancel,
                                    &Run::debtPay,       &Run::debtAppend,    &Run::debtEdit,     &Run::correct,
                                    &Run::clearRange,    &Run::syncPass,      &Run::syncPass,     &Run::serverDeletion,
-                                   &Run::laterList};
+                                   &Run::laterList,     &Run::openEditor,    &Run::openEditor,   &Run::changeUnderEditor,
+                                   &Run::changeUnderEditor, &Run::saveEditor, &Run::saveEditor};
         (this->*ops.at(pick(int(ops.size()))))();
+        mirrorServer();
     }
 
     // Empty when every account agrees with its bills.
     QString divergence() const
     {
-        const QString stored = balancesOf(kMoneyAccounts);
-        const QString fromBills = recomputed(startText());
-        if (stored != fromBills)
-            return QStringLiteral("stored %1, the bills give %2").arg(stored, fromBills);
+        const QMap<qint64, double> expected = balancesFrom(start, liveRows());
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            const double stored = store::findAsset(it.key())->money();
+            if (!money_math::same(stored, it.value()))
+                return QStringLiteral("account %1: stored %2, its bills give %3 (all: stored %4)")
+                    .arg(it.key())
+                    .arg(stored)
+                    .arg(it.value())
+                    .arg(balancesOf(kMoneyAccounts));
+        }
         for (const auto &[id, loanStart] : {std::pair{kDebt, kDebtStart}, std::pair{kLoan, kLoanStart}})
             if (const QString d = debtDivergence(id, loanStart); !d.isEmpty())
                 return d;
@@ -135,6 +299,27 @@ private:
     qint64 m_clock = 1700000000;
     // Server copies of bills the server deleted, for a later list that still holds them.
     QList<Bill> m_serverDeleted;
+    // The bills the server holds, as it holds them: a synchronised row is the server's copy; a
+    // row changed or deleted here and not sent yet leaves the server's older copy; a row gone
+    // here (the server deleted it, or confirmed its deletion) is gone there.
+    QMap<qint64, DbRow> m_server;
+    std::vector<OpenEditor> m_editors;
+public:
+    QStringList m_toasts;  // what the editors said
+private:
+
+    void mirrorServer()
+    {
+        QSet<qint64> here;
+        for (const DbRow &row : TableAccess::rawQuery(QStringLiteral("user_bill"), QStringLiteral("SELECT * FROM user_bill"), {})) {
+            const qint64 id = idField(row, "id");
+            here.insert(id);
+            if (idField(row, "status") == 1)
+                m_server.insert(id, row);
+        }
+        for (auto it = m_server.begin(); it != m_server.end();)
+            it = here.contains(it.key()) ? std::next(it) : m_server.erase(it);
+    }
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -275,9 +460,21 @@ private:
         const QList<BillRow> bills = liveBills();
         if (bills.isEmpty())
             return;
-        const BillRow b = pickOf(bills);
+        deleteHere(pickOf(bills));
+    }
+
+    void deleteHere(const BillRow &b)
+    {
         note(QStringLiteral("delete %1 (type %2)").arg(b.id()).arg(b.type()));
         AssetDataHelper::deleteBill(b);
+    }
+
+    static double refundedOf(const BillRow &b)
+    {
+        double refunded = 0;
+        for (const auto &link : b.refunds())
+            refunded += link.second;
+        return refunded;
     }
 
     // Refunds of this spend deleted here whose deletion the server has not seen yet.
@@ -296,17 +493,16 @@ private:
     void refund()
     {
         const QList<BillRow> spends = liveBills([](const BillRow &b) {
-            double refunded = 0;
-            for (const auto &link : b.refunds())
-                refunded += link.second;
-            return b.type() == 0 && b.money() - refunded >= 0.01;
+            return b.type() == 0 && b.money() - refundedOf(b) >= 0.01;
         });
         if (spends.isEmpty())
             return;
-        const BillRow src = pickOf(spends);
-        double refunded = 0;
-        for (const auto &link : src.refunds())
-            refunded += link.second;
+        refundOf(pickOf(spends));
+    }
+
+    void refundOf(const BillRow &src)
+    {
+        const double refunded = refundedOf(src);
         const double money = amount(0.01, src.money() - refunded);
         const qint64 account = pickOf(QList<qint64>{1, 2, 3, -1});
         const qint64 id = m_nextId++;
@@ -342,14 +538,19 @@ private:
         if (open.isEmpty())
             return;
         QList<Bill> selection;
-        double total = 0;
         for (const BillRow &b : open)
-            if (selection.size() < 3 && chance(60)) {
+            if (selection.size() < 3 && chance(60))
                 selection << beanOf(b);
-                total += b.money();
-            }
+        reimburseBills(selection);
+    }
+
+    void reimburseBills(QList<Bill> selection)
+    {
         if (selection.isEmpty())
             return;
+        double total = 0;
+        for (const Bill &b : selection)
+            total += b.money.value_or(0);
         Bill::sortByTime(selection);
         const double real = amount(0.01, total * 1.2);
         const std::optional<qint64> account = pickOf(QList<std::optional<qint64>>{1, 2, std::nullopt});
@@ -370,6 +571,11 @@ private:
                 selection << beanOf(b);
         if (selection.isEmpty())
             selection << beanOf(done.first());
+        cancelBills(selection);
+    }
+
+    void cancelBills(const QList<Bill> &selection)
+    {
         note(QStringLiteral("cancel the reimbursement of %1 bills").arg(selection.size()));
         ReimbursementMovements::cancel(selection);
     }
@@ -411,29 +617,192 @@ private:
                                   money, std::nullopt, b.time(), std::nullopt);
     }
 
-    // An account's balance typed anew. The page has sent the account's pending bills first, so the
-    // server's balance is the one stored here; with a record the server makes the bill of the
-    // difference, without one the account starts anew from what was typed.
+    // An account's balance typed anew from what the page shows. The server keeps the balance
+    // sent and works its record out from the balance it holds, which lacks what bills not sent
+    // yet moved (a change not sent yet may even have moved a bill off the account); so, as the
+    // page does, the pending bills are sent first, and when they cannot be (no connection)
+    // nothing is saved. With a record the server makes the bill of
+    // the difference to its own balance; without one the account starts anew from what was typed.
     void correct()
     {
         const qint64 account = pickOf(kMoneyAccounts);
+        if (BillDao().hasUnSync(kUser)) {
+            if (chance(25)) {
+                note(QStringLiteral("correct %1: its pending bills cannot be sent, nothing saved").arg(account));
+                return;
+            }
+            syncPass();
+            mirrorServer();
+        }
         Asset answered = *AssetDao().findById(account);
-        const double before = answered.money.value_or(0);
-        const double typed = money_math::add(before, amount(-300, 300));
+        const double shown = answered.money.value_or(0);
+        const double typed = money_math::add(shown, amount(-300, 300));
+        const double held = balancesFrom(start, m_server.values()).value(account);
+        const double diff = money_math::sub(typed, held);
         answered.money = typed;
         const bool withRecord = chance(50);
         std::optional<Bill> record;
-        if (withRecord && !money_math::same(typed, before)) {
-            const qint64 id = m_nextId++;
-            BillRow b = billRow(id, typed > before ? 1 : 0, std::fabs(money_math::sub(typed, before)), account, -1, -1,
-                                tick());
+        if (withRecord && !money_math::same(diff, 0)) {
+            BillRow b = billRow(m_nextId++, diff > 0 ? 1 : 0, std::fabs(diff), account, -1, -1, tick());
             b.setStatus(1);
             record = beanOf(b);
         }
         if (!withRecord)
-            start[account] = money_math::add(start[account], money_math::sub(typed, before));
-        note(QStringLiteral("correct %1 from %2 to %3 %4").arg(account).arg(before).arg(typed).arg(withRecord ? "with a record" : "without"));
+            start[account] = money_math::add(start[account], diff);
+        note(QStringLiteral("correct %1 from %2 (the server holds %3) to %4 %5")
+                 .arg(account).arg(shown).arg(held).arg(typed).arg(withRecord ? "with a record" : "without"));
         AssetSubmitMovements::store(answered, record);
+    }
+
+    // A bill the editor opens here: a spend, income, reimbursable spend, transfer or repayment
+    // in yuan (one on the dollar account would ask for a conversion first).
+    static bool editable(const BillRow &b)
+    {
+        const qint64 type = idField(b.row(), "type");
+        if (type != 0 && type != 1 && type != 2 && type != 3 && type != 5)
+            return false;
+        for (const char *key : {"assetid", "fromid", "targetid"})
+            if (idField(b.row(), key) == 3)
+                return false;
+        return !extraOf(b.row()).contains("curr");
+    }
+
+    // The editor opened on a bill, as its page opens it (a transfer's page sets both accounts).
+    void openEditor()
+    {
+        if (m_editors.size() >= 3)
+            return;
+        const QList<BillRow> bills = liveBills(&Run::editable);
+        if (bills.isEmpty())
+            return;
+        OpenEditor e;
+        e.billId = pickOf(bills).id();
+        e.opened = *BillDao().findById(e.billId, true);
+        SubmitBillArgs args;
+        args.initType = int(e.opened.type.value_or(0));
+        args.editBill = e.opened;
+        e.state = std::make_unique<SubmitBillState>(args);
+        if (Bill::isAllTransfer(e.opened.type)) {
+            e.state->setOutAsset(AssetDao().findById(e.opened.fromid.value_or(-1)));
+            e.state->setInAsset(AssetDao().findById(e.opened.targetid.value_or(-1)));
+        }
+        note(QStringLiteral("open an editor on %1 (type %2)").arg(e.billId).arg(args.initType));
+        m_editors.push_back(std::move(e));
+    }
+
+    // Another path changes the bill of an open editor: a refund, a reimbursement or its
+    // cancellation, a deletion here, or the server's deletion through a sync.
+    void changeUnderEditor()
+    {
+        if (m_editors.empty())
+            return;
+        const qint64 id = m_editors.at(pick(int(m_editors.size()))).billId;
+        const std::optional<BillRow> b = store::findBill(id);
+        if (!b || b->status() == 0)
+            return;
+        note(QStringLiteral("under the editor of %1:").arg(id));
+        switch (pick(5)) {
+        case 0:
+            if (b->type() == 0 && b->money() - refundedOf(*b) >= 0.01)
+                refundOf(*b);
+            break;
+        case 1:
+            if (b->type() == 5 && !b->hasBaoxiaoed())
+                reimburseBills({beanOf(*b)});
+            break;
+        case 2:
+            if (b->hasBaoxiaoed())
+                cancelBills({beanOf(*b)});
+            break;
+        case 3:
+            deleteHere(*b);
+            break;
+        default:
+            // The server deletes what it holds: a change not sent yet goes first.
+            if (b->status() != 1)
+                syncPass();
+            if (const std::optional<BillRow> now = store::findBill(id); now && now->status() == 1)
+                serverDeletes({*now});
+            break;
+        }
+    }
+
+    // An open editor saved through its own save flow, with a new amount and, now and then,
+    // another account (or accounts) and the 报销 switch turned. A bill deleted meanwhile is not
+    // saved; otherwise what the editor does not edit stays as stored at the moment of saving.
+    void saveEditor()
+    {
+        if (m_editors.empty())
+            return;
+        const int at = pick(int(m_editors.size()));
+        OpenEditor e = std::move(m_editors[at]);
+        m_editors.erase(m_editors.begin() + at);
+        SubmitBillState &st = *e.state;
+        const int type = int(e.opened.type.value_or(0));
+        const double fee = std::fabs(st.getFeeOrCoupon());
+        const double total = amount(fee + 1, fee + 300);
+        st.money.setValue(QString::number(total, 'f', 2));
+        QString what = QStringLiteral("total %1").arg(total);
+        if (type == 2 || type == 3) {
+            if (chance(50)) {
+                const qint64 from = type == 3 ? pickOf(QList<qint64>{1, 2}) : pickOf(QList<qint64>{1, 2, 4});
+                qint64 target = 4;
+                if (type == 2)
+                    do
+                        target = pickOf(QList<qint64>{1, 2, 4});
+                    while (target == from);
+                st.setOutAsset(AssetDao().findById(from));
+                st.setInAsset(AssetDao().findById(target));
+                what += QStringLiteral(" from %1 to %2").arg(from).arg(target);
+            }
+        } else {
+            st.chooseCategory(type == 1 ? 1 : 0).select(categoryOf(type));
+            if (st.canChangeAsset() && chance(40)) {
+                const qint64 account = pickOf(QList<qint64>{1, 2, 4, -1});
+                st.chooseAssetFromSheet(account > 0 ? AssetDao().findById(account) : std::nullopt);
+                what += QStringLiteral(" on %1").arg(account);
+            }
+            // The 报销 switch as the page lets it turn: not on for a refunded spend, not off for
+            // a reimbursed one (as the editor's copy shows them).
+            if (chance(30) && type == 0 && !e.opened.hasRefunded()) {
+                st.onBillTypeChanged(5);
+                what += QStringLiteral(" made reimbursable");
+            } else if (chance(30) && type == 5 && !e.opened.hasBaoxiaoed()) {
+                st.onBillTypeChanged(0);
+                what += QStringLiteral(" made a plain spend");
+            }
+        }
+        const std::optional<BillRow> before = store::findBill(e.billId);
+        const bool gone = !before || before->status() == 0;
+        note(QStringLiteral("save the editor of %1: %2%3").arg(e.billId).arg(what).arg(gone ? " (deleted meanwhile)" : ""));
+        m_toasts.clear();
+        const bool saved = st.onSave(false);
+        const std::optional<BillRow> after = store::findBill(e.billId);
+        if (gone) {
+            if (saved || (after && after->status() != 0) || m_toasts.isEmpty())
+                note(QStringLiteral("!! a bill deleted meanwhile was %1").arg(saved ? "saved" : "brought back or not told"));
+            return;
+        }
+        if (!saved || !after) {
+            note(QStringLiteral("!! the editor's save was refused: %1").arg(m_toasts.join(QLatin1Char(' '))));
+            return;
+        }
+        // What the editor does not edit is the stored row's.
+        json keptBefore = extraOf(before->row()), keptAfter = extraOf(after->row());
+        for (const char *key : {"transfee", "flag", "curr"}) {
+            keptBefore.erase(key);
+            keptAfter.erase(key);
+        }
+        QStringList lost;
+        if (keptBefore != keptAfter)
+            lost << QStringLiteral("extra %1 became %2").arg(QString::fromStdString(keptBefore.dump()), QString::fromStdString(keptAfter.dump()));
+        if (idField(before->row(), "type") != 2 && idField(before->row(), "type") != 3 &&
+            idField(before->row(), "targetid") != idField(after->row(), "targetid"))
+            lost << QStringLiteral("its reimbursement account");
+        if (!money_math::same(numberOf(after->row(), "money"), money_math::sub(total, fee)))
+            lost << QStringLiteral("the amount typed");
+        if (!lost.isEmpty())
+            note(QStringLiteral("!! the save lost ") + lost.join(QStringLiteral(", ")));
     }
 
     void clearRange()
@@ -491,11 +860,19 @@ private:
         const QList<BillRow> synced = liveBills([](const BillRow &b) { return b.status() == 1; });
         if (synced.isEmpty())
             return;
+        QList<BillRow> picked;
+        for (int i = 0, n = 1 + pick(3); i < n; ++i)
+            picked << pickOf(synced);
+        serverDeletes(picked);
+    }
+
+    // The server's deletion of synchronised bills, through a sync answer.
+    void serverDeletes(const QList<BillRow> &synced)
+    {
         QList<Bill> deleted;
         SyncDataSet answer;
         answer.delIds = QList<qint64>();
-        for (int i = 0, n = 1 + pick(3); i < n; ++i) {
-            const BillRow b = pickOf(synced);
+        for (const BillRow &b : synced) {
             if (answer.delIds->contains(b.id()))
                 continue;
             answer.delIds->append(b.id());
@@ -537,7 +914,14 @@ class TestBalanceRandomOps : public QObject {
     }
 
 private slots:
-    void initTestCase() { testenv::setUserId([] { return kUser; }); }
+    void initTestCase()
+    {
+        testenv::setUserId([] { return kUser; });
+        // The editor's book and its start of a sync (none here: the run's sync passes stand for it).
+        (void)BookManager::instance();
+        session_hooks::setCurrentBookIdSource([] { return std::optional<qint64>(kBook); });
+        editor_data::setSyncStarter([] {});
+    }
 
     void everyAccountFollowsItsBills_data()
     {
@@ -552,6 +936,7 @@ private slots:
         QFETCH(int, steps);
         seedAccounts();
         Run run(seed);
+        seams::setToastSink([&run](const QString &m, bool) { run.m_toasts << m; });
         QVERIFY(run.divergence().isEmpty());
         for (int i = 0; i < steps; ++i) {
             run.step();

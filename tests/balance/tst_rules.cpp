@@ -642,6 +642,48 @@ private slots:
         CHECK_BALANCES("1=400;2=500;3=500;4=-1000");
     }
 
+    // The server deleted one refund of a spend; the answer to a later refund step on that spend
+    // (another refund changed, or a new one) still lists the deleted refund. The spend no longer
+    // links it, so its refunded total leaves it out, and deleting the spend takes back only what
+    // its live refunds brought.
+    void serverDeletedRefundLeavesTheSpendsLinks_data()
+    {
+        QTest::addColumn<bool>("newRefund");
+        QTest::newRow("another refund changed") << false;
+        QTest::newRow("a new refund") << true;
+    }
+    void serverDeletedRefundLeavesTheSpendsLinks()
+    {
+        QFETCH(bool, newRefund);
+        seedStart();
+        // Ids of its own: the server's deletion is remembered for the rest of the run.
+        const qint64 src = newRefund ? 330 : 320, kept = src + 1, gone = src + 2, added = src + 3;
+        BillBalanceWriter::save(billFrom(QStringLiteral("{\"id\":%1,\"type\":0,\"money\":100,\"assetid\":1,\"status\":1}").arg(src)));
+        RefundMovements::store(src, refundAnswer(src, kept, 10, 2, std::nullopt), std::nullopt, 2, std::nullopt, 10);
+        RefundMovements::store(src, refundAnswer(src, gone, 5, 2, std::nullopt), std::nullopt, 2, std::nullopt, 5);
+        CHECK_BALANCES("1=400;2=515;3=500;4=-1000");
+        SyncDataSet deletion;
+        deletion.delIds = QList<qint64>{gone};
+        AssetDataHelper::applySyncResult(deletion, nullptr);
+        CHECK_BALANCES("1=400;2=510;3=500;4=-1000");
+
+        if (newRefund) {
+            RefundMovements::store(src, refundAnswer(src, added, 20, 2, std::nullopt, {{gone, 5.0}}), std::nullopt, 2,
+                                   std::nullopt, 20);
+            CHECK_BALANCES("1=400;2=530;3=500;4=-1000");
+            QCOMPARE(storedBill(src)->extra->getRefundBillIds(), (QList<qint64>{kept, added}));
+            QCOMPARE(storedBill(src)->getTotalRefundMoney(), 30.0);
+        } else {
+            RefundMovements::store(src, refundAnswer(src, kept, 15, 2, std::nullopt, {{gone, 5.0}}), *storedBill(kept),
+                                   2, std::nullopt, 15);
+            CHECK_BALANCES("1=400;2=515;3=500;4=-1000");
+            QCOMPARE(storedBill(src)->extra->getRefundBillIds(), QList<qint64>{kept});
+            QCOMPARE(storedBill(src)->getTotalRefundMoney(), 15.0);
+        }
+        AssetDataHelper::deleteBill(*store::findBill(src));
+        CHECK_BALANCES("1=500;2=500;3=500;4=-1000");
+    }
+
     // A reimbursed spend keeps its type while the reimbursement stands: made a plain spend (or
     // anything else) it is refused, and nothing is stored or moved. Once the reimbursement is
     // cancelled the change goes through.

@@ -8,7 +8,12 @@
 #include "core/HelpSite.h"
 #include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
+#include "core/balance/AssetDataHelper.h"
 #include "core/balance/BalanceStore.h"
+#include "core/balance/RefundMovements.h"
+#include "core/balance/ReimbursementMovements.h"
+#include "core/sync/DataSyncer.h"
+#include "database/AssetDao.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
@@ -22,6 +27,7 @@
 #include "ui/bill/BillChips.h"
 #include "ui/bill/CalculatePanel.h"
 #include "ui/bill/EditorData.h"
+#include "ui/bill/EditorTexts.h"
 #include "ui/bill/EditorMotion.h"
 #include "ui/bill/subpage/TransferPage.h"
 #include "ui/billflag/BillFlagDialog.h"
@@ -740,6 +746,101 @@ private slots:
         QCOMPARE(saved.getBaoXiaoedMoney(), 60.0);
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
         QCOMPARE(balanceOf(2), 560.0);
+    }
+
+    // A bill changed by another path while its editor is open, then saved from the editor: the
+    // save writes onto the bill as stored then, so the reimbursement and refund links made
+    // meanwhile stay, and a bill deleted meanwhile (here or by the server) is not brought back
+    // (the editor says so and closes). Every account equals what its bills give, also after the
+    // reimbursement is cancelled or the spend deleted.
+    void billChangedWhileItsEditorIsOpen_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<double>("money");  // the saved amount; 0: not saved
+        // The bill is 5101 (its refund 5102); a bill the server deleted has an id of its own, as
+        // the server's deletion is remembered for the rest of the run.
+        const QString plain = QStringLiteral(
+            "{\"id\":5101,\"userid\":\"u1\",\"type\":%1,\"money\":%2,\"status\":1,\"cateid\":102,"
+            "\"time\":1765680000,\"assetid\":1,\"bookid\":7}");
+        const QString reimbursed = QStringLiteral(
+            "{\"id\":5201,\"userid\":\"u1\",\"type\":5,\"money\":100,\"status\":1,\"cateid\":102,"
+            "\"time\":1765680000,\"assetid\":1,\"targetid\":2,\"bookid\":7,"
+            "\"extra\":\"{\\\"baoxiaoed\\\":1,\\\"baoxiaov\\\":60}\"}");
+        QTest::newRow("reimbursed meanwhile") << plain.arg(5).arg(141.48) << "reimburse" << "<<<<<<150S" << 150.0;
+        QTest::newRow("reimbursed meanwhile, saved as it is") << plain.arg(5).arg(141.48) << "reimburse" << "S" << 141.48;
+        QTest::newRow("deleted by the server") << reimbursed << "server deletes" << "S" << 0.0;
+        QTest::newRow("refunded meanwhile") << plain.arg(0).arg(80) << "refund" << "<<<<<90S" << 90.0;
+        QTest::newRow("deleted here") << plain.arg(0).arg(80) << "delete" << "<<<<<90S" << 0.0;
+    }
+    void billChangedWhileItsEditorIsOpen()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, keys);
+        QFETCH(double, money);
+        UserApiConfigs::saveConfigs(nlohmann::ordered_json{{"baoxiaoon", 1}});
+        auto off = qScopeGuard([] { UserApiConfigs::saveConfigs(nlohmann::ordered_json{{"baoxiaoon", 0}}); });
+        const QString start = QStringLiteral("1=500;2=500");
+        const balance::BillRow row(DbRow::parse(stored.toStdString()));
+        const qint64 id = row.id();
+        balance::store::writeBill(row);
+        for (qint64 account : {1, 2}) {
+            balance::AssetRow a = *balance::store::findAsset(account);
+            a.setMoney(balance_fixtures::parseBalances(balance_fixtures::recomputed(start)).value(account));
+            balance::store::writeAsset(a);
+        }
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
+
+        SubmitBillPage *page = editStoredBill(id);
+        const Bill opened = *BillDao().findById(id);
+        if (meanwhile == QLatin1String("reimburse")) {
+            balance::ReimbursementMovements::reimburse(AssetDao().findById(2), {opened}, {{id, 138.99}}, 138.99, nowSec);
+        } else if (meanwhile == QLatin1String("server deletes")) {
+            SyncDataSet answer;
+            answer.delIds = QList<qint64>{id};
+            DataSyncer::instance().applySyncResult(answer, SyncSet<Bill>());
+        } else if (meanwhile == QLatin1String("refund")) {
+            balance::RefundMovements::store(id, balance_fixtures::refundAnswer(id, 5102, 30, 2, std::nullopt),
+                                            std::nullopt, 2, std::nullopt, 30);
+        } else if (meanwhile == QLatin1String("delete")) {
+            balance::AssetDataHelper::deleteBill(storedBill(id));
+        }
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
+        const QString before = balance_fixtures::balancesOf({1, 2});
+
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, keys);
+        QTRY_VERIFY(!guard);
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
+        const std::optional<balance::BillRow> saved = balance::store::findBill(id);
+        if (money == 0) {
+            QVERIFY(recorder().toasts.contains(editor_texts::billDeleted()));
+            QVERIFY(!recorder().events.contains(QStringLiteral("bill.edit")));
+            QVERIFY(!saved || saved->status() == 0);
+            QCOMPARE(balance_fixtures::balancesOf({1, 2}), before);
+            return;
+        }
+        QVERIFY(saved);
+        QCOMPARE(saved->money(), money);
+        QCOMPARE(saved->status(), 2);
+        if (meanwhile == QLatin1String("reimburse")) {
+            QVERIFY(saved->hasBaoxiaoed());
+            QCOMPARE(saved->targetId(), qint64(2));
+            QCOMPARE(saved->getBaoXiaoedMoney(), 138.99);
+            // The reimbursement can still be cancelled, and takes back what it brought.
+            balance::ReimbursementMovements::cancel({*BillDao().findById(id)});
+            QCOMPARE(balanceOf(2), 500.0);
+        } else {
+            QCOMPARE(saved->refunds(), (QList<std::pair<qint64, double>>{{5102, 30.0}}));
+            // Deleting the spend takes its refund and the refund's money with it.
+            balance::AssetDataHelper::deleteBill(*saved);
+            QCOMPARE(balance::store::findBill(5102)->status(), 0);
+            QCOMPARE(balanceOf(1), 500.0);
+            QCOMPARE(balanceOf(2), 500.0);
+        }
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(start));
     }
 
     // An edit keeps the bill's pictures, locally and in what goes to the server.

@@ -56,26 +56,34 @@ void moveAccount(AssetRow asset, double delta, qint64 payTime, QList<AssetRow> &
     out.assetChanged(asset);
 }
 
-BillBalanceWriter::Result BillBalanceWriter::apply(const BillRow &bill, const QList<Step> &steps, bool announce)
+BillBalanceWriter::Result BillBalanceWriter::write(const BillRow &given, Planner planner, bool edit)
 {
     Result result;
     Announcements out;
     Transaction tx;
-    store::writeBill(bill);
-    for (const Step &step : steps) {
+    result.bill = given;
+    if (edit) {
+        const std::optional<BillRow> stored = store::findBill(given.id());
+        if (!stored || stored->status() == 0)
+            throw BillDeleted(given.id());
+        result.bill = editedOnto(*stored, given);
+    }
+    const Plan plan = planner(result.bill);
+    store::writeBill(result.bill);
+    for (const Step &step : plan.steps) {
         if (const std::optional<AssetRow> asset = store::findAsset(step.assetId))
             moveAccount(*asset, step.delta, step.payTime, result.changedAssets, out);
     }
-    if (announce)
+    if (plan.announce)
         out.refreshLocal();
     tx.commit();
-    if (announce)
+    if (plan.announce)
         out.send();
-    result.announced = announce;
+    result.announced = plan.announce;
     return result;
 }
 
-BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bill)
+BillBalanceWriter::Plan BillBalanceWriter::planSpendOrIncome(const BillRow &bill)
 {
     const std::optional<BillRow> old = appliedVersionOf(bill);
     QList<Step> steps;
@@ -96,12 +104,12 @@ BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bi
             const double shareChange = money_math::sub(bill.getBaoXiaoedMoney(), old->getBaoXiaoedMoney());
             if (old->targetId() > 0 && !money_math::same(shareChange, 0))
                 steps.append({old->targetId(), shareChange, -1});
-            return apply(bill, steps, !steps.isEmpty());
+            return {steps, !steps.isEmpty()};
         }
         if (oldId > 0 && oldId == newId && sameEffect)
-            return apply(bill, steps, false);
+            return {steps, false};
         if (oldId < 1 && newId < 1)
-            return apply(bill, steps, false);
+            return {steps, false};
         if (oldId > 0) {
             if (isSpendOrIncome(old->type()))
                 steps.append({oldId, -signOf(old->type()) * old->money(), -1});
@@ -109,10 +117,10 @@ BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bi
     }
     if (bill.assetId() > 0)
         steps.append({bill.assetId(), signOf(bill.type()) * bill.money(), -1});
-    return apply(bill, steps, true);
+    return {steps, true};
 }
 
-BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
+BillBalanceWriter::Plan BillBalanceWriter::planTransfer(const BillRow &bill)
 {
     const std::optional<BillRow> old = appliedVersionOf(bill);
     const double fee = bill.transfee();
@@ -126,7 +134,7 @@ BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
         steps.append({outId, -newOut, -1});
         const qint64 payTime = bill.type() == bill_type::kRepayment ? bill.time() : -1;
         steps.append({inId, newIn, payTime});
-        return apply(bill, steps, true);
+        return {steps, true};
     }
     const double oldFee = old->transfee();
     const double oldOut = AssetDataHelper::get_transfer_from_asset_money(old->money(), oldFee);
@@ -144,17 +152,72 @@ BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
     } else {
         steps.append({inId, money_math::sub(newIn, oldIn), -1});
     }
-    return apply(bill, steps, true);
+    return {steps, true};
+}
+
+BillBalanceWriter::Plan BillBalanceWriter::planOf(const BillRow &bill)
+{
+    if (isSpendOrIncome(bill.type()))
+        return planSpendOrIncome(bill);
+    if (isTransfer(bill.type()))
+        return planTransfer(bill);
+    (void)appliedVersionOf(bill);
+    return {};
+}
+
+BillBalanceWriter::Result BillBalanceWriter::saveSpendOrIncome(const BillRow &bill)
+{
+    return write(bill, &planSpendOrIncome, false);
+}
+
+BillBalanceWriter::Result BillBalanceWriter::saveTransfer(const BillRow &bill)
+{
+    return write(bill, &planTransfer, false);
 }
 
 BillBalanceWriter::Result BillBalanceWriter::save(const BillRow &bill)
 {
-    if (isSpendOrIncome(bill.type()))
-        return saveSpendOrIncome(bill);
-    if (isTransfer(bill.type()))
-        return saveTransfer(bill);
-    (void)appliedVersionOf(bill);
-    return apply(bill, {}, false);
+    return write(bill, &planOf, false);
+}
+
+BillBalanceWriter::Result BillBalanceWriter::saveEdited(const BillRow &edited)
+{
+    return write(edited, &planOf, true);
+}
+
+BillRow BillBalanceWriter::editedOnto(const BillRow &stored, const BillRow &edited)
+{
+    BillRow out = stored;
+    DbRow &row = out.row();
+    const DbRow &from = edited.row();
+    auto take = [&](const char *key) {
+        if (auto it = from.find(key); it != from.end())
+            row[key] = *it;
+        else
+            row.erase(key);
+    };
+    for (const char *key : {"money", "remark", "time", "updatetime", "bookid", "cateid", "images", "status"})
+        take(key);
+    const bool reimbursed = stored.hasBaoxiaoed();
+    if (!reimbursed && !(stored.hasRefunded() && edited.type() == bill_type::kReimbursable))
+        take("type");
+    if (isTransfer(out.type())) {
+        for (const char *key : {"fromid", "targetid", "descinfo"})
+            take(key);
+    } else if (!reimbursed) {
+        for (const char *key : {"assetid", "descinfo"})
+            take(key);
+    }
+    nlohmann::ordered_json extra = stored.extra();
+    const nlohmann::ordered_json editedExtra = edited.extra();
+    for (const char *key : {"transfee", "flag", "curr"}) {
+        if (auto it = editedExtra.find(key); it != editedExtra.end())
+            extra[key] = *it;
+        else
+            extra.erase(key);
+    }
+    out.setExtra(extra);
+    return out;
 }
 
 } // namespace balance

@@ -7,6 +7,7 @@
 #include "core/config/UserApiConfigs.h"
 #include "database/BillDao.h"
 
+#include <QSet>
 #include <functional>
 
 namespace balance {
@@ -59,14 +60,25 @@ RefundMovements::Result RefundMovements::store(qint64 sourceId, const QList<Bill
     }
     // A source bill changed here and not yet sent keeps that change and lists its refunds.
     bills.saveServerChange(answer, [](Bill &row, const Bill &server) { row.takeRefundLinks(server); });
-    // The answer can be older than the deletion of another refund of the spend made here: that
-    // refund is not listed again.
+    // The answer can be older than the deletion of another refund of the spend, made here or
+    // confirmed by the server: that refund is not listed again, or the spend would count it as
+    // refunded.
     if (std::optional<BillRow> stored = store::findBill(sourceId)) {
-        bool dropped = false;
+        QList<Bill> linked;
         for (const auto &[refundId, refunded] : stored->refunds()) {
-            if (const std::optional<BillRow> refund = store::findBill(refundId); refund && refund->status() == 0)
-                dropped = stored->removeRefund(refundId) || dropped;
+            Bill refund;
+            refund.id = refundId;
+            refund.type = bill_type::kRefund;
+            refund.status = 1;
+            linked << refund;
         }
+        QSet<qint64> live;
+        for (const Bill &b : bills.withoutDeletedHere(stored->userId(), linked))
+            live.insert(*b.id);
+        bool dropped = false;
+        for (const Bill &b : linked)
+            if (!live.contains(*b.id))
+                dropped = stored->removeRefund(*b.id) || dropped;
         if (dropped)
             store::updateBill(*stored);
     }

@@ -505,12 +505,31 @@ void SubmitBillState::handleBillData(Bill &bill, bool edit, double feeOrCoupon, 
 
 bool SubmitBillState::write(Bill &bill)
 {
+    balance::BillRow saved;
     try {
-        balance::BillBalanceWriter::save(balance::BillRow(bill.toDbJson()));
+        const balance::BillRow row(bill.toDbJson());
+        // An edit is put onto the bill as stored now, not onto the copy taken at opening.
+        saved = (isEdit() ? balance::BillBalanceWriter::saveEdited(row) : balance::BillBalanceWriter::save(row)).bill;
+    } catch (const balance::BillDeleted &e) {
+        // Saving would bring it back with the money its deletion took out: the editor closes.
+        logger::w(QStringLiteral("editor: ") + QString::fromUtf8(e.what()));
+        functions::toastError(editor_texts::billDeleted());
+        m_closed = true;
+        emit closeRequested();
+        return false;
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("editor: bill not saved: ") + QString::fromUtf8(e.what()));
         functions::toastError(editor_texts::saveFailed());
         return false;
+    }
+    // What the bill's listeners are told is what was stored.
+    try {
+        if (std::optional<Bill> stored = Bill::fromJson(saved.row())) {
+            stored->category = bill.category;
+            bill = std::move(*stored);
+        }
+    } catch (const std::exception &e) {
+        logger::w(QStringLiteral("editor: stored bill not read back: ") + QString::fromUtf8(e.what()));
     }
     m_lastSaved = bill;
     return true;

@@ -9,6 +9,7 @@
 #include "core/sync/DataSyncer.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
+#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/AssetRefresh.h"
@@ -613,12 +614,14 @@ void SubmitAssetCommonWidget::_endSaving()
         m_save->setLoading(false);
 }
 
-QCoro::Task<bool> SubmitAssetCommonWidget::_sendPendingBills(qint64 assetId)
+QCoro::Task<bool> SubmitAssetCommonWidget::_sendPendingBills()
 {
     const QString uid = home_hooks::userId();
+    // Any bill waiting, not only those naming the account: a change not sent yet can have moved
+    // a bill off it, and the server's copy still counts it there.
     const auto pending = [&] {
         try {
-            return asset_refresh::pendingAssetIds(uid).contains(assetId);
+            return BillDao().hasUnSync(uid);
         } catch (const std::exception &e) {
             logger::w(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
             return true;
@@ -639,10 +642,10 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     if (m_save)
         m_save->setLoading(true);
     // The server keeps the balance sent, and works a correction record out from the balance it
-    // holds, which lacks what the account's bills still waiting for sync moved: they go first.
+    // holds, which lacks what the bills still waiting for sync moved: they go first.
     // Until they are through, the account is not saved.
     if (isEdit() && asset.assetId) {
-        const bool sent = co_await _sendPendingBills(*asset.assetId);
+        const bool sent = co_await _sendPendingBills();
         if (!self)
             co_return;
         if (!sent) {
