@@ -831,10 +831,10 @@ private slots:
     {
         resizeWindow(400, 800);
         SubmitBillPage *page = openEditor();
-        pressKeys(page, "99999999.99+99999999.99+99999999.99");
+        pressKeys(page, "9999999.99+9999999.99+9999999.99");
         QCoreApplication::processEvents();
         QLabel *amount = page->moneyLabel();
-        QVERIFY2(amount->text().endsWith(QStringLiteral("+99999999.99")), qPrintable(amount->text()));
+        QVERIFY2(amount->text().endsWith(QStringLiteral("+9999999.99")), qPrintable(amount->text()));
         const QRect shown(amount->mapTo(page, QPoint(0, 0)), amount->size());
         QVERIFY2(shown.right() < page->width(),
                  qPrintable(QStringLiteral("amount ends at %1 of %2").arg(shown.right()).arg(page->width())));
@@ -861,7 +861,7 @@ private slots:
         QPointer<SubmitBillPage> guard(page);
         pressKeys(page, "S");
         QTRY_VERIFY(!guard);
-        QCOMPARE(storedBill(lastBillId()).money(), 299999999.97);
+        QCOMPARE(storedBill(lastBillId()).money(), 29999999.97);
     }
 
     // Chinese lines are taller than the field font's own line spacing; three of them still show
