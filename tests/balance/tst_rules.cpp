@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "common/StderrCapture.h"
 #include "common/balance/BalanceFixtures.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/AssetSubmitMovements.h"
@@ -323,6 +324,70 @@ private slots:
         store::writeBill(b);
         AssetDataHelper::deleteBill(b);
         QCOMPARE(balancesOf(start.keys()), after);
+    }
+
+    // A bill without extras and an account without a loan keep the text "null" in that column,
+    // as the records write it: the balance code reads it as none, without a word. A text that
+    // holds no map is still told.
+    void absentColumnsAreReadQuietly_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QVariant>("stored"); // "record": as a record without one writes it
+        QTest::addColumn<bool>("told");
+        const QVariant none;
+        for (const char *table : {"bill", "account"}) {
+            QTest::addRow("%s: written by its record", table) << table << QVariant(QStringLiteral("record")) << false;
+            QTest::addRow("%s: the text null", table) << table << QVariant(QStringLiteral("null")) << false;
+            QTest::addRow("%s: empty text", table) << table << QVariant(QString()) << false;
+            QTest::addRow("%s: SQL null", table) << table << none << false;
+            QTest::addRow("%s: damaged text", table) << table << QVariant(QStringLiteral("{\"transfee\":")) << true;
+            QTest::addRow("%s: a list", table) << table << QVariant(QStringLiteral("[1]")) << true;
+        }
+    }
+    void absentColumnsAreReadQuietly()
+    {
+        QFETCH(QString, table);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, told);
+        clearTables();
+        const bool bill = table == QLatin1String("bill");
+        const qint64 id = bill ? 100000000000000001LL : 6;
+        if (bill) {
+            seedAsset(1, 470); // the spend of 30 below is in the balance
+            const BillRow b = billFrom("{\"type\":0,\"money\":30,\"assetid\":1}");
+            QVERIFY(!beanOf(b).extra);
+            BillDao().saveAll(QList<Bill>{beanOf(b)});
+        } else {
+            seedAsset(id, 300, 3, 301);
+            AssetDao().saveAll(QList<Asset>{*AssetDao().findById(id)});
+        }
+        const QString column = bill ? QStringLiteral("extra") : QStringLiteral("loan");
+        const QString name = bill ? QStringLiteral("user_bill") : QStringLiteral("user_asset");
+        // What a record without one writes is the text "null"; stored files hold it so.
+        const DbRows written =
+            TableAccess::rawQuery(name, QStringLiteral("SELECT %1 FROM %2 WHERE id=?").arg(column, name), {id});
+        QCOMPARE(QString::fromStdString(written.front()[column.toStdString()].get<std::string>()), QStringLiteral("null"));
+        if (stored != QVariant(QStringLiteral("record")))
+            TableAccess::rawExec(QStringLiteral("UPDATE %1 SET %2=? WHERE id=?").arg(name, column), {stored, id});
+
+        const QByteArray said = test_stderr::capture([&] {
+            if (bill) {
+                const std::optional<BillRow> b = store::findBill(id);
+                QVERIFY(b);
+                QCOMPARE(b->transfee(), 0.0);
+                AssetDataHelper::deleteBill(*b);
+            } else {
+                const std::optional<AssetRow> a = store::findAsset(id);
+                QVERIFY(a);
+                QVERIFY(!a->hasLoanInfo());
+                QCOMPARE(a->loanMoney(), 0.0);
+            }
+        });
+        QCOMPARE(said.contains("unreadable"), told);
+        if (!told)
+            QCOMPARE(said, QByteArray());
+        if (bill)
+            QCOMPARE(balancesOf({1}), QStringLiteral("1=500"));
     }
 
     // A reimbursed bill whose amount is edited, then deleted: both accounts end where they began.

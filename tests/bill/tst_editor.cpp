@@ -46,6 +46,10 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -932,10 +936,10 @@ private slots:
     {
         resizeWindow(400, 800);
         SubmitBillPage *page = openEditor();
-        pressKeys(page, "99999999.99+99999999.99+99999999.99");
+        pressKeys(page, "9999999.99+9999999.99+9999999.99");
         QCoreApplication::processEvents();
         QLabel *amount = page->moneyLabel();
-        QVERIFY2(amount->text().endsWith(QStringLiteral("+99999999.99")), qPrintable(amount->text()));
+        QVERIFY2(amount->text().endsWith(QStringLiteral("+9999999.99")), qPrintable(amount->text()));
         const QRect shown(amount->mapTo(page, QPoint(0, 0)), amount->size());
         QVERIFY2(shown.right() < page->width(),
                  qPrintable(QStringLiteral("amount ends at %1 of %2").arg(shown.right()).arg(page->width())));
@@ -962,7 +966,7 @@ private slots:
         QPointer<SubmitBillPage> guard(page);
         pressKeys(page, "S");
         QTRY_VERIFY(!guard);
-        QCOMPARE(storedBill(lastBillId()).money(), 299999999.97);
+        QCOMPARE(storedBill(lastBillId()).money(), 29999999.97);
     }
 
     // Chinese lines are taller than the field font's own line spacing; three of them still show
@@ -1034,6 +1038,80 @@ private slots:
         QCOMPARE(page->state().remark(), pasted.left(kept));
         const bool cut = kept < pasted.size();
         QCOMPARE(recorder().toasts, cut ? QStringList{SubmitBillPage::remarkCutMessage()} : QStringList());
+    }
+
+    // A remark pasted by any of the ways a person pastes is cut at the bound with the message:
+    // the keys, the context menu, the middle button (the selection) and a drop.
+    void everyPastePathCutsWithAMessage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("length");
+        for (const char *path : {"ctrl+v", "shift+insert", "context menu", "middle button", "drop"}) {
+            QTest::addRow("%s, 100000 characters", path) << path << 100000;
+            QTest::addRow("%s, one past the bound", path) << path << SubmitBillPage::kRemarkMaxLength + 1;
+            QTest::addRow("%s, fits", path) << path << 20;
+        }
+    }
+    void everyPastePathCutsWithAMessage()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, length);
+        const int max = SubmitBillPage::kRemarkMaxLength;
+        QString pasted;
+        pasted.reserve(length);
+        for (int i = 0; i < length; ++i)
+            pasted.append(QChar(u'a' + i % 26));
+        SubmitBillPage *page = openEditor();
+        KLTextArea *remark = page->remarkField();
+        remark->setFocus();
+        QTRY_VERIFY(remark->hasFocus());
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const bool selection = path == QLatin1String("middle button");
+        if (path != QLatin1String("drop") && (!selection || clipboard->supportsSelection()))
+            clipboard->setText(pasted, selection ? QClipboard::Selection : QClipboard::Clipboard);
+        // The excess never goes into the field: laid out in full only to be thrown away, a long
+        // paste held the window for seconds, and the message went by unseen meanwhile.
+        int most = 0;
+        const QMetaObject::Connection watch =
+            connect(remark->document(), &QTextDocument::contentsChange, this,
+                    [&] { most = qMax(most, remark->document()->characterCount() - 1); });
+        recorder().toasts.clear();
+        if (path == QLatin1String("ctrl+v")) {
+            QTest::keyClick(remark, Qt::Key_V, Qt::ControlModifier);
+        } else if (path == QLatin1String("shift+insert")) {
+            QTest::keyClick(remark, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (path == QLatin1String("context menu")) {
+            std::unique_ptr<QMenu> menu(remark->createStandardContextMenu());
+            QAction *paste = menu->findChild<QAction *>(QStringLiteral("edit-paste"));
+            QVERIFY(paste);
+            QVERIFY(paste->isEnabled());
+            paste->trigger();
+        } else if (path == QLatin1String("middle button") && clipboard->supportsSelection()) {
+            QTest::mouseClick(remark->viewport(), Qt::MiddleButton, {}, QPoint(5, 5));
+        } else {
+            QMimeData data;
+            data.setText(pasted);
+            const QPoint at = remark->viewport()->rect().center();
+            if (selection) {
+                // No selection on this platform: the middle button hands the field the
+                // selection's data, as this does.
+                remark->insertFromMimeData(&data);
+            } else {
+                QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                QCoreApplication::sendEvent(remark->viewport(), &enter);
+                QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                QCoreApplication::sendEvent(remark->viewport(), &move);
+                QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                QCoreApplication::sendEvent(remark->viewport(), &drop);
+            }
+        }
+        const int kept = qMin(length, max);
+        QTRY_COMPARE(remark->text().size(), kept);
+        disconnect(watch);
+        QCOMPARE(most, kept);
+        QCOMPARE(remark->text(), pasted.left(kept));
+        QCOMPARE(page->state().remark(), pasted.left(kept));
+        QCOMPARE(recorder().toasts, length > max ? QStringList{SubmitBillPage::remarkCutMessage()} : QStringList());
     }
 
     void validationToasts_data()

@@ -87,9 +87,16 @@ private slots:
         QTest::newRow("two decimals") << "12.5" << "3" << "12.53" << "";
         QTest::newRow("third decimal refused") << "12.53" << "4" << "12.53" << "最多2位小数";
         QTest::newRow("ninth digit refused") << "12345678" << "9" << "12345678" << "数字长度不能超过8位";
-        QTest::newRow("eight digits and decimals") << "12345678" << ".12" << "12345678.12" << "";
-        QTest::newRow("largest amount") << "0" << "99999999.99" << "99999999.99" << "";
-        QTest::newRow("largest amount, third decimal") << "99999999.99" << "9" << "99999999.99" << "最多2位小数";
+        // Eight integer digits leave no room for decimals: the separator is taken, a digit after it is not.
+        QTest::newRow("eight digits, separator, digit refused") << "12345678" << ".5" << "12345678." << "数字长度不能超过8位";
+        QTest::newRow("eight digits typed from zero") << "0" << "12345678.5" << "12345678." << "数字长度不能超过8位";
+        QTest::newRow("eight nines and decimals") << "0" << "99999999.99" << "99999999." << "数字长度不能超过8位";
+        QTest::newRow("eight grouped digits") << "12345678" << "+<.5" << "12,345,678." << "数字长度不能超过8位";
+        QTest::newRow("second operand of eight digits") << "1+12345678" << ".5" << "1+12345678." << "数字长度不能超过8位";
+        QTest::newRow("loaded eight digits with decimals") << "12345678.5" << "0" << "12345678.5" << "数字长度不能超过8位";
+        QTest::newRow("largest amount") << "0" << "9999999.99" << "9999999.99" << "";
+        QTest::newRow("largest amount, third decimal") << "9999999.99" << "9" << "9999999.99" << "最多2位小数";
+        QTest::newRow("second operand of seven digits and decimals") << "1+" << "1234567.25" << "1+1234567.25" << "";
         QTest::newRow("typed zero decimals kept") << "0" << ".001" << "0.00" << "最多2位小数";
         QTest::newRow("typed small decimals kept") << "0" << ".0099" << "0.00" << "最多2位小数";
         QTest::newRow("typed 0.0 then digit") << "0" << ".01" << "0.01" << "";
@@ -134,7 +141,8 @@ private slots:
         QTest::newRow("0.001") << "0.001S" << 0.0;
         QTest::newRow("0.0099") << "0.0099S" << 0.0;
         QTest::newRow("0.01") << "0.01S" << 0.01;
-        QTest::newRow("99999999.99") << "99999999.99S" << 99999999.99;
+        QTest::newRow("9999999.99") << "9999999.99S" << 9999999.99;
+        QTest::newRow("99999999 and refused decimals") << "99999999.99S" << 99999999.0;
     }
     void savesWhatWasTyped()
     {

@@ -15,6 +15,7 @@
 #include "fakeserver/ImportExportHandlers.h"
 #include "fakeserver/PictureHandlers.h"
 #include "fakeserver/PlanHandlers.h"
+#include "fakeserver/ServerSettings.h"
 #include "fakeserver/SharedBillHandlers.h"
 
 #include <QCoreApplication>
@@ -96,6 +97,7 @@ json demoPack(const FakeServer::Request &r)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    fake_server::useServerSettings();
     quint16 port = 0;
     const QStringList args = app.arguments();
     const int i = args.indexOf(QStringLiteral("--port"));

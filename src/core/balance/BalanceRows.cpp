@@ -1,5 +1,6 @@
 #include "core/balance/BalanceRows.h"
 
+#include "bean/json_utils.h"
 #include "core/balance/MoneyMath.h"
 #include "utils/logger.h"
 
@@ -9,18 +10,18 @@ namespace balance {
 
 namespace {
 
+// A map column of a row: a map, the JSON text of one, or none. A row without one holds the text
+// "null" (as the records write it), an empty text or nothing: that is an empty map, not an
+// unreadable one. Only a text that holds no map is worth a warning.
 nlohmann::ordered_json parseObjectColumn(const nlohmann::ordered_json &v, const char *what)
 {
-    if (v.is_object())
-        return v;
-    if (v.is_string()) {
-        const std::string text = v.get<std::string>();
-        if (text.empty())
-            return nlohmann::ordered_json::object();
-        nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(text, nullptr, false);
-        if (parsed.is_object())
-            return parsed;
-        logger::w(QStringLiteral("balance: unreadable %1 column kept aside").arg(QLatin1String(what)));
+    if (!v.is_string() || !v.get_ref<const std::string &>().empty()) {
+        try {
+            if (std::optional<Json> map = json_utils::string_to_map(&v))
+                return std::move(*map);
+        } catch (const TypeError &) {
+            logger::w(QStringLiteral("balance: unreadable %1 column kept aside").arg(QLatin1String(what)));
+        }
     }
     return nlohmann::ordered_json::object();
 }

@@ -182,9 +182,10 @@ bool CalculatePanelState::pressDigit(int d)
     auto tooLong = [&](const QString &a, bool *number) {
         const QString plain = withoutGrouping(a);
         if (plain.contains(s)) {
-            // A digit after the separator goes to the decimals: the integer part is complete.
+            // A digit after the separator goes to the decimals, which an integer part of 8
+            // digits leaves no room for: the number is as long as it may be.
             const qsizetype at = plain.indexOf(s);
-            if (at > kMaxIntDigits) {
+            if (at >= kMaxIntDigits) {
                 *number = true;
                 return true;
             }

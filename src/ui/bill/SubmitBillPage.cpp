@@ -434,12 +434,7 @@ QWidget *SubmitBillPage::buildMoneyLine()
     m_remark->setLineRange(1, 3);
     // The bound a one-line field has: pasted text beyond it is cut (never inside a surrogate
     // pair), and the person is told, since the end of a long paste is out of sight.
-    m_remark->setInputFormatters({[](const QString &, const QString &now) {
-        if (now.size() <= kRemarkMaxLength)
-            return now;
-        functions::toast(remarkCutMessage());
-        return now.left(now.at(kRemarkMaxLength - 1).isHighSurrogate() ? kRemarkMaxLength - 1 : kRemarkMaxLength);
-    }});
+    m_remark->setMaxLength(kRemarkMaxLength, [] { functions::toast(remarkCutMessage()); });
     connect(m_remark, &QPlainTextEdit::textChanged, this, [this] { m_state->setRemark(m_remark->text()); });
     // Enter ends the remark, as "done" does on a phone: the keys go back to the keypad.
     connect(m_remark, &KLTextArea::submitted, this, [this] { setFocus(); });

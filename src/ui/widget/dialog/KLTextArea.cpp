@@ -2,6 +2,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -62,6 +63,45 @@ void KLTextArea::setDigitsOnly()
     });
 }
 
+namespace {
+// The first max characters of text, less a character whose second half would fall beyond.
+QString leftWhole(const QString &text, int max)
+{
+    if (max <= 0)
+        return {};
+    if (text.size() <= max)
+        return text;
+    return text.left(text.at(max - 1).isHighSurrogate() ? max - 1 : max);
+}
+} // namespace
+
+void KLTextArea::setMaxLength(int max, std::function<void()> onCut)
+{
+    m_maxLength = max;
+    m_onCut = std::move(onCut);
+}
+
+void KLTextArea::insertFromMimeData(const QMimeData *source)
+{
+    if (m_maxLength < 0 || !source || !source->hasText() || isReadOnly()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Cut before it goes in: a paste of a whole book would otherwise be laid out in full only to
+    // be thrown away, and the message would wait for that.
+    const QString text = source->text();
+    const int room = qMax(0, m_maxLength - int(toPlainText().size() - textCursor().selectedText().size()));
+    if (text.size() <= room) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    QMimeData cut;
+    cut.setText(leftWhole(text, room));
+    QPlainTextEdit::insertFromMimeData(&cut);
+    if (m_onCut)
+        m_onCut();
+}
+
 void KLTextArea::onContentsChanged()
 {
     if (m_applying)
@@ -71,6 +111,10 @@ void KLTextArea::onContentsChanged()
     for (const InputFormatter &f : std::as_const(m_formatters))
         if (f)
             kept = f(m_lastText, kept);
+    // Any other edit past the most characters (an input method's text) is cut here.
+    const bool cut = m_maxLength >= 0 && kept.size() > m_maxLength;
+    if (cut)
+        kept = leftWhole(kept, m_maxLength);
     // Where the validator puts the cursor when it rewrites the text ("." becomes "0.").
     int fixedPos = -1;
     if (m_validator) {
@@ -95,6 +139,8 @@ void KLTextArea::onContentsChanged()
     }
     m_lastText = kept;
     checkHeight();
+    if (cut && m_onCut)
+        m_onCut();
 }
 
 void KLTextArea::checkHeight()

@@ -2,6 +2,7 @@
 #include <QPlainTextEdit>
 #include <functional>
 
+class QMimeData;
 class QValidator;
 
 // A multi-line text field that grows with its content between a least and a most number of
@@ -29,6 +30,13 @@ public:
     void setValidator(QValidator *validator);
     // Digits only (the number keyboard).
     void setDigitsOnly();
+    // At most max characters (a character made of two code units is kept whole or left out);
+    // onCut runs once for every edit that had to be cut.
+    void setMaxLength(int max, std::function<void()> onCut);
+
+    // Every paste and drop comes here: the keys, the context menu, the middle button (the
+    // selection) and a drop. Past the most characters, what is inserted is cut before it goes in.
+    void insertFromMimeData(const QMimeData *source) override;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -53,4 +61,6 @@ private:
     bool m_applying = false;
     QList<InputFormatter> m_formatters;
     QValidator *m_validator = nullptr;
+    int m_maxLength = -1;
+    std::function<void()> m_onCut;
 };
