@@ -46,7 +46,7 @@ public:
 
 struct AccountRec {
     qint64 id = 0;
-    QString userid = QStringLiteral("u1");
+    std::optional<QString> userid = QStringLiteral("u1");
     std::optional<QString> name = QStringLiteral("n");
     double money = 0;
     qint64 lastpaytime = -1;
@@ -54,7 +54,7 @@ struct AccountRec {
     {
         json j;
         j["id"] = id;
-        j["userid"] = userid.toStdString();
+        j["userid"] = userid ? json(userid->toStdString()) : json(nullptr);
         j["name"] = name ? json(name->toStdString()) : json(nullptr);
         j["icon"] = "i";
         j["money"] = money;
@@ -213,7 +213,7 @@ private slots:
     {
         AccountDao dao;
         dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}});
-        AccountRec broken{5, "u1", std::nullopt, 1, -1};  // name is NOT NULL
+        AccountRec broken{5, std::nullopt, "e", 1, -1};  // userid is NOT NULL and has no default
         QVERIFY_THROWS_EXCEPTION(DbError, dao.saveAll(QList<AccountRec>{{1, "u1", "a", 99, -1}, {4, "u1", "d", 1, -1}, broken}));
         QCOMPARE(dao.listAll().size(), 1);
         QCOMPARE(dao.findById(1)->money, 1.0);
@@ -224,7 +224,7 @@ private slots:
     {
         AccountDao dao;
         dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", "b", 2, -1}});
-        AccountRec broken{5, "u1", std::nullopt, 1, -1}; // name is NOT NULL
+        AccountRec broken{5, std::nullopt, "e", 1, -1}; // userid is NOT NULL and has no default
         try {
             Savepoint scope;
             dao.deleteAll();
@@ -234,6 +234,32 @@ private slots:
         } catch (const DbError &) {
         }
         QCOMPARE(dao.listAll().size(), 2);
+    }
+
+    // A list's record that leaves a NOT NULL column empty takes the empty text or 0 there and
+    // fails no other record; "userid" has no such default. Saved for a user, a row without one
+    // becomes that user's, and a row naming another user keeps it.
+    void listRowsTakeDefaultsAndTheirOwner()
+    {
+        AccountDao dao;
+        dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", std::nullopt, 2, -1}});
+        QCOMPARE(dao.listAll().size(), 2);
+        const DbRows named = TableAccess::rawQuery("user_asset", "SELECT name FROM user_asset WHERE id = 2", {});
+        QCOMPARE(named.front()["name"], json(""));
+        QVERIFY_THROWS_EXCEPTION(DbError, dao.saveAll(QList<AccountRec>{{3, std::nullopt, "c", 3, -1}}));
+
+        dao.saveAllOfUser(QStringLiteral("u7"),
+                          QList<AccountRec>{{3, std::nullopt, "c", 3, -1}, {4, "", "d", 4, -1}, {5, "u8", "e", 5, -1}});
+        const DbRows owners = TableAccess::rawQuery("user_asset", "SELECT userid FROM user_asset WHERE id >= 3 ORDER BY id", {});
+        QCOMPARE(owners.size(), size_t(3));
+        QCOMPARE(owners[0]["userid"], json("u7"));
+        QCOMPARE(owners[1]["userid"], json("u7"));
+        QCOMPARE(owners[2]["userid"], json("u8"));
+
+        // A bill without an amount takes 0; its other columns stay as given.
+        json row{{"id", 9}, {"userid", nullptr}, {"remark", nullptr}, {"money", nullptr}};
+        TableAccess(QStringLiteral("user_bill"), QStringLiteral("id")).fillEmptyColumns(row);
+        QCOMPARE(row, (json{{"id", 9}, {"userid", nullptr}, {"remark", nullptr}, {"money", 0.0}}));
     }
 
     // Scopes nest, also inside a transaction opened by the connection itself.
