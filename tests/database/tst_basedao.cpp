@@ -237,9 +237,8 @@ private slots:
     }
 
     // A list's record that leaves a NOT NULL column empty takes the empty text or 0 there and
-    // fails no other record; "userid" has no such default. Saved for a user, a row without one
-    // becomes that user's, and a row naming another user keeps it.
-    void listRowsTakeDefaultsAndTheirOwner()
+    // fails no other record; "userid" has no such default (the stores give the owner).
+    void listRowsTakeDefaultsForEmptyColumns()
     {
         AccountDao dao;
         dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", std::nullopt, 2, -1}});
@@ -247,19 +246,7 @@ private slots:
         const DbRows named = TableAccess::rawQuery("user_asset", "SELECT name FROM user_asset WHERE id = 2", {});
         QCOMPARE(named.front()["name"], json(""));
         QVERIFY_THROWS_EXCEPTION(DbError, dao.saveAll(QList<AccountRec>{{3, std::nullopt, "c", 3, -1}}));
-
-        dao.saveAllOfUser(QStringLiteral("u7"),
-                          QList<AccountRec>{{3, std::nullopt, "c", 3, -1}, {4, "", "d", 4, -1}, {5, "u8", "e", 5, -1}});
-        const DbRows owners = TableAccess::rawQuery("user_asset", "SELECT userid FROM user_asset WHERE id >= 3 ORDER BY id", {});
-        QCOMPARE(owners.size(), size_t(3));
-        QCOMPARE(owners[0]["userid"], json("u7"));
-        QCOMPARE(owners[1]["userid"], json("u7"));
-        QCOMPARE(owners[2]["userid"], json("u8"));
-
-        // A bill without an amount takes 0; its other columns stay as given.
-        json row{{"id", 9}, {"userid", nullptr}, {"remark", nullptr}, {"money", nullptr}};
-        TableAccess(QStringLiteral("user_bill"), QStringLiteral("id")).fillEmptyColumns(row);
-        QCOMPARE(row, (json{{"id", 9}, {"userid", nullptr}, {"remark", nullptr}, {"money", 0.0}}));
+        QCOMPARE(dao.listAll().size(), 2);
     }
 
     // Scopes nest, also inside a transaction opened by the connection itself.

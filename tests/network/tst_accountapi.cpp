@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(env.server.requests().last().ctrlAct(), path);
         QCOMPARE(res.ec, ec);
         if (ec == 200) {
-            QVERIFY(res.data && res.data->isUser(uid));
+            QVERIFY(res.data && res.data->id == std::optional<QString>(uid));
             QVERIFY(env.toasts.isEmpty());
         } else {
             QVERIFY(!res.data);
