@@ -3,19 +3,17 @@
 // fails no other record; a list naming one id twice keeps the last copy, shown and stored alike;
 // rows stored for the user carry the user's id, so the user's next list replaces them.
 #include "common/TestMain.h"
-#include "core/cycle/PlanStore.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/network/api/BookAPI.h"
 #include "core/network/api/CardAPI.h"
 #include "core/network/api/CurrencyAPI.h"
-#include "core/network/api/InstallmentAPI.h"
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/TableAccess.h"
 #include "fakeserver/NetTestEnv.h"
 #include "ui/asset/AssetRefresh.h"
 #include "ui/book/BookListPresenter.h"
 #include "ui/card/list/CardManagePresenterImpl.h"
-#include "ui/cycle/PlanListPresenter.h"
+#include "ui/cycle/InstallmentListPage.h"
 
 using json = nlohmann::ordered_json;
 using nettest::run;
@@ -92,6 +90,11 @@ json cell(const QString &ctrlAct, const json &id, const char *column)
     return found.size() == 1 ? found.front()[column] : json("no single row");
 }
 
+// The plan list page's own hooks, for a presenter the test watches.
+struct PlanPage : InstallmentListPage {
+    using InstallmentListPage::InstallmentListPage;
+    PlanListPresenter<Installment>::Hooks hooks() const { return presenterHooks(); }
+};
 } // namespace
 
 class TestListStores : public QObject {
@@ -122,14 +125,8 @@ class TestListStores : public QObject {
             return env.toasts.contains(kFailed) ? std::nullopt : std::optional<json>(shown(presenter->allCards));
         }
         if (ctrlAct == "installment/list") {
-            PlanListPresenter<Installment>::Hooks h;
-            h.sortKey = plan_store::kInstallmentSortKey;
-            h.stampKey = plan_store::kInstallmentStamp;
-            h.listLocal = &plan_store::listInstallments;
-            h.replaceLocal = &plan_store::replaceInstallments;
-            h.request = [](const QString &uid, const SortFilter &sort) { return InstallmentAPI().list(uid, sort); };
             std::optional<json> given;
-            PlanListPresenter<Installment> presenter(h, [&](const std::optional<QList<Installment>> &list) {
+            PlanListPresenter<Installment> presenter(PlanPage().hooks(), [&](const std::optional<QList<Installment>> &list) {
                 given = list ? std::optional<json>(shown(*list)) : std::nullopt;
             });
             run(presenter.loadFromAPI());
