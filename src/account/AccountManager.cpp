@@ -114,6 +114,10 @@ QCoro::Task<bool> AccountManager::updateInfoOf(const QString &uid, const std::op
 {
     if (uid.isEmpty() || userId() != uid)
         co_return false;
+    if (u && !u->isUser(uid)) {
+        logger::w(QStringLiteral("user information of another user refused"));
+        co_return false;
+    }
     co_return co_await updateInfo(u, notify);
 }
 

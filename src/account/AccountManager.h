@@ -24,7 +24,8 @@ public:
     QCoro::Task<> afterLogin();
     QCoro::Task<bool> updateInfo(const std::optional<User> &user, bool notify = true);
     // The server's copy of the user uid, taken only while the session is still that user's: an
-    // answer that comes after a logout or a change of user stores nothing.
+    // answer that comes after a logout or a change of user stores nothing, and neither does a
+    // user of another id.
     QCoro::Task<bool> updateInfoOf(const QString &uid, const std::optional<User> &user, bool notify = true);
     QCoro::Task<bool> refreshToken(const std::optional<QString> &token);
     // The stored token could not be read (the keyring did not answer): the user stays logged in,

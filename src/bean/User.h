@@ -18,6 +18,8 @@ public:
 
     // Absent for an absent map or one without "id".
     static std::optional<User> fromJson(const Json &m);
+    // Whether this is the user uid: a reply about a session must name the session's user.
+    bool isUser(const QString &uid) const { return !uid.isEmpty() && id == uid; }
     Json toJson() const;
 
     // Whole days since registration, at least 1. Without a registration time the time is

@@ -88,7 +88,7 @@ void AssetDao::savePreviewList(const QString &userId, QList<Asset> assets, qint6
         a.lastPayTime = v.is_number_integer() ? v.get<qint64>() : -1;
     }
     deleteAll(QStringList{"userid", "status"}, {userId, status});
-    saveAll(assets);
+    saveAllOfUser(userId, assets);
     QList<Installment> plans;
     for (const Asset &a : assets) {
         if (a.installmentList) {
@@ -97,6 +97,6 @@ void AssetDao::savePreviewList(const QString &userId, QList<Asset> assets, qint6
         }
     }
     if (!plans.isEmpty())
-        InstallmentDao().saveAll(plans);
+        InstallmentDao().saveAllOfUser(userId, plans);
     scope.release();
 }

@@ -168,6 +168,14 @@ public:
     {
         saveAllWith(records, {});
     }
+    // saveAll of rows kept for one user: a row that names no user ("userid" null or empty) is
+    // stored as that user's, so that the user's next list, which replaces the user's rows,
+    // replaces it too.
+    template<typename List>
+    void saveAllOfUser(const QString &userId, const List &records) const
+    {
+        saveAllWith(records, {}, userId);
+    }
 
     static std::optional<QString> generateWhereAndSQL(const std::optional<QStringList> &wheres, bool whereEquals)
     {
@@ -183,21 +191,31 @@ protected:
     static QVariant keyOf(const T &record) { return dao_detail::keyVariant(record.dbID()); }
     static DbRow rowOf(const T &record) { return record.toDbJson(); }
 
+    // Every list is stored through here: a column the record leaves empty takes its default
+    // (TableAccess::fillEmptyColumns), and with an owner a row without a user becomes the owner's.
     template<typename List>
-    void saveAllWith(const List &records, const TableAccess::SkipUpdate &skip) const
+    void saveAllWith(const List &records, const TableAccess::SkipUpdate &skip, const QString &owner = {}) const
     {
         logger::d(QStringLiteral("saveAll 数量 %1 %2").arg(qsizetype(std::size(records))).arg(getTableName()));
+        const TableAccess table = access();
         std::vector<TableAccess::KeyedRow> rows;
         rows.reserve(std::size(records));
         for (const auto &item : records) {
             const T *record = dao_detail::present<T>(item);
             if (!record)
                 continue;
-            rows.push_back({keyOf(*record), rowOf(*record)});
+            DbRow row = rowOf(*record);
+            if (!owner.isEmpty()) {
+                auto user = row.find("userid");
+                if (user != row.end() && (user->is_null() || (user->is_string() && user->get_ref<const std::string &>().empty())))
+                    *user = owner.toStdString();
+            }
+            table.fillEmptyColumns(row);
+            rows.push_back({keyOf(*record), std::move(row)});
         }
         if (rows.empty())
             return;
-        access().saveRows(
+        table.saveRows(
             rows, [this](const DbRow &stored, DbRow &row) { beforeUpdate(stored, row); }, skip,
             storedColumnsForUpdate());
     }

@@ -179,4 +179,23 @@ const QSet<QString> &doubleColumns(const QString &tableName)
     return it == byTable.constEnd() ? none : *it;
 }
 
+const QList<QPair<QString, bool>> &fillableColumns(const QString &tableName)
+{
+    static const QHash<QString, QList<QPair<QString, bool>>> byTable = [] {
+        QHash<QString, QList<QPair<QString, bool>>> h;
+        for (const Table &t : tables()) {
+            QList<QPair<QString, bool>> cols;
+            for (const Column &col : t.columns)
+                if (col.rest.contains(QLatin1String("NOT NULL")) && !col.rest.contains(QLatin1String("PRIMARY KEY"))
+                    && col.name != QLatin1String("userid"))
+                    cols.append({col.name, col.type == QLatin1String("TEXT")});
+            h.insert(t.name, cols);
+        }
+        return h;
+    }();
+    static const QList<QPair<QString, bool>> none;
+    auto it = byTable.constFind(tableName);
+    return it == byTable.constEnd() ? none : *it;
+}
+
 } // namespace db_schema

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -32,5 +33,8 @@ const Table *table(const QString &name);
 QStringList indexStatements();
 // Columns declared NUMBER or REAL: money is read back as a double whatever SQLite stored.
 const QSet<QString> &doubleColumns(const QString &tableName);
+// Columns declared NOT NULL that a record may leave empty: all but the key and "userid" (whose
+// owner the stores give). true: the column holds text.
+const QList<QPair<QString, bool>> &fillableColumns(const QString &tableName);
 
 } // namespace db_schema

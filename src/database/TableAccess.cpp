@@ -188,6 +188,22 @@ QString shapeOf(const DbRow &row)
 
 TableAccess::TableAccess(QString table, QString pkName) : m_table(std::move(table)), m_pk(std::move(pkName)) {}
 
+void TableAccess::fillEmptyColumns(DbRow &row) const
+{
+    const QSet<QString> &doubles = db_schema::doubleColumns(m_table);
+    for (const auto &[name, text] : db_schema::fillableColumns(m_table)) {
+        auto it = row.find(name.toStdString());
+        if (it == row.end() || !it->is_null())
+            continue;
+        if (text)
+            *it = std::string();
+        else if (doubles.contains(name))
+            *it = 0.0;
+        else
+            *it = qint64(0);
+    }
+}
+
 QVariant TableAccess::toVariant(const nlohmann::ordered_json &value)
 {
     switch (value.type()) {

@@ -86,6 +86,10 @@ public:
     };
     using BeforeUpdate = std::function<void(const DbRow &stored, DbRow &row)>;
     using SkipUpdate = std::function<bool(const DbRow &stored, const DbRow &row)>;
+    // A row of a server list about to be stored: a NOT NULL column the record left empty (null)
+    // takes the empty text or 0, so that one record without an icon or an amount never fails the
+    // rest of the list. The key and "userid" are left as given.
+    void fillEmptyColumns(DbRow &row) const;
     // storedColumns: the columns of the stored row that the two hooks look at.
     void saveRows(const std::vector<KeyedRow> &rows, const BeforeUpdate &beforeUpdate,
                   const SkipUpdate &skipUpdate = {}, const QString &storedColumns = QStringLiteral("*")) const;

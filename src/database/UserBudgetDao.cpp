@@ -151,7 +151,7 @@ bool UserBudgetDao::saveBudgetList(qint64 bookId, const DateFilter &filter, cons
     if (set.fullBudget)
         budgets.append(set.fullBudget);
     budgets.append(set.cateBudgets);
-    saveAll(budgets);
+    saveAllOfUser(session_hooks::userIdOrEmpty(), budgets);
     QList<Category> categories;
     for (const std::shared_ptr<UserBudget> &b : set.cateBudgets) {
         if (b && b->category)

@@ -150,6 +150,58 @@ private slots:
         env.server.userConfigs(kUid).erase("billtimeon");
         QVERIFY(env.sessionLogin(kUid));
     }
+
+    // An answer whose user is not the one logged in is refused whole: the session keeps its user,
+    // the stored user and the settings stay, nothing of the other user is stored, and the stamp is
+    // not renewed (the next start asks again).
+    void answerAboutAnotherUserIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("userinfo");
+        QTest::newRow("another id") << QByteArray(R"({"id":"10002","name":"别人"})");
+        QTest::newRow("an id number") << QByteArray(R"({"id":10002,"name":"别人"})");
+        QTest::newRow("an empty id") << QByteArray(R"({"id":"","name":"别人"})");
+    }
+    void answerAboutAnotherUserIsRefused()
+    {
+        QFETCH(QByteArray, userinfo);
+        AccountManager &am = AccountManager::instance();
+        QVERIFY(env.sessionLogin(kUid));
+        run(am.updateInfoOf(kUid, am.user, false));
+        KV::removeSys(kUid + QStringLiteral("_confu_billtimeon"));
+        const QString storedUser = KV::getSysString(AccountManager::kUserKey).value_or(QString());
+        QVERIFY(storedUser.contains(QStringLiteral("演示用户")));
+        const auto version = KV::getSysInt(QStringLiteral("client_config_version"));
+        const auto stamp = KV::getUserInt(QStringLiteral("time_refresh_client_configs"));
+        env.server.setCannedReply("client/init",
+                                  {200, R"({"ec":200,"data":{"configs":{"version":99},"userinfo":)" + userinfo
+                                            + R"(,"userconfigs":{"billtimeon":1}}})"});
+        run(home_page_initer::refresh_client_configs(true));
+        QCOMPARE(am.userId(), kUid);
+        QCOMPARE(am.user->name, std::optional<QString>(QStringLiteral("演示用户")));
+        QCOMPARE(KV::getSysString(AccountManager::kUserKey).value_or(QString()), storedUser);
+        QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), version);
+        QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), stamp);
+        QVERIFY(!KV::containsSysKey(QStringLiteral("10002_confu_billtimeon")));
+        QVERIFY(!KV::containsSysKey(kUid + QStringLiteral("_confu_billtimeon")));
+        QCOMPARE(refreshEvents, 0);
+    }
+
+    // Every way the session's user is replaced checks the user it is given.
+    void userOfAnotherIdIsNotTaken()
+    {
+        AccountManager &am = AccountManager::instance();
+        QVERIFY(env.sessionLogin(kUid));
+        User other = *am.user;
+        other.id = QStringLiteral("10002");
+        other.name = QStringLiteral("别人");
+        QVERIFY(!run(am.updateInfoOf(kUid, other)));
+        QCOMPARE(am.userId(), kUid);
+        User same = *am.user;
+        same.name = QStringLiteral("改名");
+        QVERIFY(run(am.updateInfoOf(kUid, same)));
+        QCOMPARE(am.user->name, std::optional<QString>(QStringLiteral("改名")));
+        QVERIFY(env.sessionLogin(kUid));
+    }
 };
 
 KELORA_TEST_MAIN(TestClientConfig)

@@ -46,7 +46,7 @@ public:
 
 struct AccountRec {
     qint64 id = 0;
-    QString userid = QStringLiteral("u1");
+    std::optional<QString> userid = QStringLiteral("u1");
     std::optional<QString> name = QStringLiteral("n");
     double money = 0;
     qint64 lastpaytime = -1;
@@ -54,7 +54,7 @@ struct AccountRec {
     {
         json j;
         j["id"] = id;
-        j["userid"] = userid.toStdString();
+        j["userid"] = userid ? json(userid->toStdString()) : json(nullptr);
         j["name"] = name ? json(name->toStdString()) : json(nullptr);
         j["icon"] = "i";
         j["money"] = money;
@@ -213,7 +213,7 @@ private slots:
     {
         AccountDao dao;
         dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}});
-        AccountRec broken{5, "u1", std::nullopt, 1, -1};  // name is NOT NULL
+        AccountRec broken{5, std::nullopt, "e", 1, -1};  // userid is NOT NULL and has no default
         QVERIFY_THROWS_EXCEPTION(DbError, dao.saveAll(QList<AccountRec>{{1, "u1", "a", 99, -1}, {4, "u1", "d", 1, -1}, broken}));
         QCOMPARE(dao.listAll().size(), 1);
         QCOMPARE(dao.findById(1)->money, 1.0);
@@ -224,7 +224,7 @@ private slots:
     {
         AccountDao dao;
         dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", "b", 2, -1}});
-        AccountRec broken{5, "u1", std::nullopt, 1, -1}; // name is NOT NULL
+        AccountRec broken{5, std::nullopt, "e", 1, -1}; // userid is NOT NULL and has no default
         try {
             Savepoint scope;
             dao.deleteAll();
@@ -233,6 +233,19 @@ private slots:
             QFAIL("the broken row was stored");
         } catch (const DbError &) {
         }
+        QCOMPARE(dao.listAll().size(), 2);
+    }
+
+    // A list's record that leaves a NOT NULL column empty takes the empty text or 0 there and
+    // fails no other record; "userid" has no such default (the stores give the owner).
+    void listRowsTakeDefaultsForEmptyColumns()
+    {
+        AccountDao dao;
+        dao.saveAll(QList<AccountRec>{{1, "u1", "a", 1, -1}, {2, "u1", std::nullopt, 2, -1}});
+        QCOMPARE(dao.listAll().size(), 2);
+        const DbRows named = TableAccess::rawQuery("user_asset", "SELECT name FROM user_asset WHERE id = 2", {});
+        QCOMPARE(named.front()["name"], json(""));
+        QVERIFY_THROWS_EXCEPTION(DbError, dao.saveAll(QList<AccountRec>{{3, std::nullopt, "c", 3, -1}}));
         QCOMPARE(dao.listAll().size(), 2);
     }
 

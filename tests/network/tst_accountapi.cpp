@@ -101,6 +101,45 @@ private slots:
         QCOMPARE(req.body, body);
     }
 
+    // The answers that give the logged-in user back after a change of the account must name that
+    // user: another one (or none by id) is a reply of the wrong shape, refused with its toast.
+    void userAnswersNameTheSessionsUser_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<qint64>("ec");
+        for (const char *path : {"account/unbind", "account/bindaccount", "account/bindwx"}) {
+            QTest::addRow("%s, the same user", path) << path << QByteArray(R"({"id":"10001","name":"n"})") << qint64(200);
+            QTest::addRow("%s, another user", path) << path << QByteArray(R"({"id":"10002","name":"n"})") << qint64(-1);
+            QTest::addRow("%s, an empty id", path) << path << QByteArray(R"({"id":"","name":"n"})") << qint64(-1);
+        }
+    }
+    void userAnswersNameTheSessionsUser()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, user);
+        QFETCH(qint64, ec);
+        loginDemo();
+        const QString uid = demoUid();
+        env.server.setCannedReply(path, {200, R"({"ec":200,"data":{"user":)" + user + "}}"});
+        APIResult<User> res;
+        if (path == "account/unbind")
+            res = run(AccountAPI().unbind(uid, 2));
+        else if (path == "account/bindaccount")
+            res = run(AccountAPI().bindAccount(uid, "a@b.c", "1234"));
+        else
+            res = run(AccountAPI().bindWX(uid, "code"));
+        QCOMPARE(env.server.requests().last().ctrlAct(), path);
+        QCOMPARE(res.ec, ec);
+        if (ec == 200) {
+            QVERIFY(res.data && res.data->id == std::optional<QString>(uid));
+            QVERIFY(env.toasts.isEmpty());
+        } else {
+            QVERIFY(!res.data);
+            QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+        }
+    }
+
     void loginRecords()
     {
         loginDemo();

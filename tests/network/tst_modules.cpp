@@ -356,7 +356,9 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(CardListParser(), "{}"));
         // The book list replaces every stored book: without its list the reply is a format failure.
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), "{}"));
-        QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})")->size(), 2);
+        // A book that cannot be read as one fails the list: left out, the stored book would go.
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})"));
+        QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{"bookid":-1},{"bookid":2}]})")->size(), 3);
         QVERIFY(!parse(CategoryParser(), R"({"name":"x"})"));
         QVERIFY(!parse(BookParser(), "{}"));
         const auto inst = parse(InstallmentSubmitParser(), R"({"install":{"id":3},"bills":null})");

@@ -66,8 +66,24 @@ QByteArray ok(const char *data) { return QByteArray("{\"ec\":200,\"data\":") + d
 
 struct NullView : public RangeBillListView {
     int lists = 0;
-    void onGetData(const std::shared_ptr<MonthBillList> &list, bool) override { lists += list ? 1 : 0; }
+    std::shared_ptr<MonthBillList> last;
+    void onGetData(const std::shared_ptr<MonthBillList> &list, bool) override
+    {
+        lists += list ? 1 : 0;
+        if (list)
+            last = list;
+    }
 };
+
+std::optional<double> storedMoney(qint64 id)
+{
+    QSqlQuery q(DBProvider::db().database());
+    q.prepare(QStringLiteral("SELECT money FROM user_bill WHERE id = ?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next())
+        return std::nullopt;
+    return q.value(0).toDouble();
+}
 
 AccountManager &am() { return AccountManager::instance(); }
 } // namespace
@@ -207,6 +223,62 @@ private slots:
         QCOMPARE(after.value(kDeleted, -1), 0);
         QVERIFY(env.toasts.isEmpty());
         QVERIFY(view.lists > 0);  // the stored month is shown
+    }
+
+    // A month naming one bill twice: the home is given the last copy only, and its figures are
+    // those of the one row stored.
+    void monthNamingABillTwice()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        // The month holds the server's bills alone, so the figures compare one to one.
+        QSqlQuery(DBProvider::db().database()).exec(QStringLiteral("DELETE FROM user_bill"));
+        const QByteArray bill = R"({"id":900100,"userid":"10001","bookid":-1,"type":0,"status":1,"cateid":1,"time":)"
+            + QByteArray::number(homefix::at(homefix::kYear, homefix::kMonth, 4)) + R"(,"money":)";
+        env.server.setCannedReply(QStringLiteral("bill/list"),
+                                  {200, ok("{\"list\":[" + bill + "33.0}," + bill + "500.0}]}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QVERIFY(view.last);
+        qsizetype copies = 0;
+        for (const BillPtr &b : view.last->dayList.billList)
+            copies += b->id == 900100 ? 1 : 0;
+        QCOMPARE(copies, qsizetype(1));
+        QCOMPARE(storedMoney(900100), std::optional<double>(500.0));
+        QVERIFY(env.toasts.isEmpty());
+        // The month read back from the table shows the same figure.
+        const double shown = view.last->totalSpend();
+        view.last.reset();
+        run(presenter->loadFromDBOffThread(false, homefix::kYear, homefix::kMonth));
+        QVERIFY(view.last);
+        QCOMPARE(view.last->totalSpend(), shown);
+    }
+
+    // A bill without an amount (null, or no key) is stored with 0 beside the others: it never fails
+    // the month.
+    void monthWithABillWithoutAmount_data()
+    {
+        QTest::addColumn<QByteArray>("money");
+        QTest::newRow("null") << QByteArray(R"(,"money":null)");
+        QTest::newRow("absent") << QByteArray();
+    }
+    void monthWithABillWithoutAmount()
+    {
+        QFETCH(QByteArray, money);
+        QVERIFY(env.sessionLogin(kUid));
+        const QByteArray time = QByteArray::number(homefix::at(homefix::kYear, homefix::kMonth, 4));
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(R"({"list":[{"id":900100,"userid":"10001","bookid":-1,"type":0,"status":1,"time":)" + time
+                     + R"(,"money":20.0},{"id":900101,"userid":"10001","bookid":-1,"type":0,"status":1,"time":)" + time
+                     + money + "}]}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(storedMoney(900100), std::optional<double>(20.0));
+        QCOMPARE(storedMoney(900101), std::optional<double>(0.0));
+        QVERIFY(env.toasts.isEmpty());
+        QVERIFY(view.last);
+        bool listed = false;
+        for (const BillPtr &b : view.last->dayList.billList)
+            listed = listed || b->id == 900101;
+        QVERIFY(listed);
     }
 
     // The server names in "del_ids" a bill that this pass sent as a change and one recorded while

@@ -24,7 +24,7 @@ void replaceOfUser(const QString &userId, const QList<Record> &list)
     const Dao dao;
     Savepoint sp;
     dao.deleteAll(QStringList{QStringLiteral("userid")}, {userId});
-    dao.saveAll(list);
+    dao.saveAllOfUser(userId, list);
     sp.release();
 }
 } // namespace

@@ -30,6 +30,13 @@ QCoro::Task<> refresh_client_configs(bool notify)
             // current one's entries with his settings.
             const bool sameSession = am.userId() == uid;
             const nlohmann::ordered_json d = res.json.value_or(nlohmann::ordered_json::object());
+            // An answer about another user than the one it was asked for is refused whole.
+            std::optional<User> user;
+            if (d.contains("userinfo") && d["userinfo"].is_object()) {
+                user = User::fromJson(d["userinfo"]);
+                if (user && !user->isUser(uid))
+                    throw TypeError("the answer names another user");
+            }
             if (d.contains("configs")) {
                 const auto &configs = d["configs"];
                 if (!configs.is_object() || !configs.contains("version") || !configs["version"].is_number())
@@ -39,12 +46,8 @@ QCoro::Task<> refresh_client_configs(bool notify)
                                v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
                 ApiConfigs::saveConfigs(configs);
             }
-            if (d.contains("userinfo")) {
-                const auto &info = d["userinfo"];
-                std::optional<User> user = info.is_object() ? User::fromJson(info) : std::nullopt;
-                if (user && sameSession)
-                    async::startDetached(am.updateInfoOf(uid, user, notify), "update user");
-            }
+            if (user && sameSession)
+                async::startDetached(am.updateInfoOf(uid, user, notify), "update user");
             if (sameSession) {
                 if (d.contains("userconfigs"))
                     UserApiConfigs::saveConfigs(d["userconfigs"]);

@@ -72,7 +72,7 @@ QCoro::Task<APIResult<User>> AccountAPI::unbind(const QString &uid, qint64 platf
 {
     return postRequest(
         CommonRequest::toUser(kAccount, QStringLiteral("unbind"), uid).param(QStringLiteral("pt"), platform),
-        UserParser());
+        UserParser(uid));
 }
 
 QCoro::Task<APIResult<User>> AccountAPI::bindAccount(const QString &uid, const QString &account,
@@ -83,14 +83,14 @@ QCoro::Task<APIResult<User>> AccountAPI::bindAccount(const QString &uid, const Q
     r.param(QStringLiteral("account"), account);
     r.param(QStringLiteral("code"), code);
     r.param(QStringLiteral("pwd"), digest(password.value_or(QString())));
-    return postRequest(r, UserParser());
+    return postRequest(r, UserParser(uid));
 }
 
 QCoro::Task<APIResult<User>> AccountAPI::bindWX(const QString &uid, const QString &wxcode)
 {
     return postRequest(CommonRequest::toUser(kAccount, QStringLiteral("bindwx"), uid)
                            .param(QStringLiteral("wxcode"), wxcode),
-                       UserParser());
+                       UserParser(uid));
 }
 
 QCoro::Task<APIResult<NoData>> AccountAPI::resetPassword(const QString &account, const QString &code,

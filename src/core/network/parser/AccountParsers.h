@@ -25,16 +25,23 @@ public:
     }
 };
 
-// data["user"] (key "user") read as a User.
+// data["user"] (key "user") read as a User: the logged-in user uid as a change of the account
+// left it. A user of another id is a reply of the wrong shape: taken, it would replace the session's.
 class UserParser : public AbsParser<User> {
 public:
-    UserParser() { key = QStringLiteral("user"); }
+    explicit UserParser(QString uid) : m_uid(std::move(uid)) { key = QStringLiteral("user"); }
     std::optional<User> parseFromJson(const nlohmann::ordered_json &data) const override
     {
         if (data.is_null())
             return std::nullopt;
-        return User::fromJson(data);
+        std::optional<User> user = User::fromJson(data);
+        if (user && !user->isUser(m_uid))
+            throw TypeError("the reply names another user");
+        return user;
     }
+
+private:
+    QString m_uid;
 };
 
 // A device entry that is no object gives no record; the other devices are still listed.

@@ -26,7 +26,8 @@ std::optional<T> asOptional(R &&r)
 {
     return std::optional<T>(std::forward<R>(r));
 }
-// Objects of the array under key, each read by T::fromJson; absent for a missing/null key.
+// Objects of the array under key, each read by T::fromJson; absent for a missing/null key. One
+// record per key is kept (server_check::keepLastPerKey).
 template<typename T>
 std::optional<QList<T>> objectList(const nlohmann::ordered_json &data, const char *key)
 {
@@ -41,15 +42,24 @@ std::optional<QList<T>> objectList(const nlohmann::ordered_json &data, const cha
         if (auto v = asOptional<T>(T::fromJson(item)); v && server_check::accept(*v))
             out.append(std::move(*v));
     }
+    server_check::keepLastPerKey(out);
     return out;
 }
 } // namespace parser_util
 
 // Objects of "list" read by T::fromJson and checked before anyone stores them
-// (server_check::accept: keep, drop, or reject the reply by throwing).
+// (server_check::accept: keep, drop, or reject the reply by throwing). A list naming one key
+// twice keeps the last record of it, as storing the list would.
 template<typename T>
 class CheckedRecordListParser : public AbsListParser<T> {
 public:
+    std::optional<QList<T>> parseFromJson(const nlohmann::ordered_json &data) const override
+    {
+        std::optional<QList<T>> list = AbsListParser<T>::parseFromJson(data);
+        if (list)
+            server_check::keepLastPerKey(*list);
+        return list;
+    }
     std::optional<T> parseItem(const nlohmann::ordered_json &item) const override
     {
         parser_util::requireObject(item, "list element");
@@ -86,22 +96,43 @@ public:
 template<class T>
 using RequiredRecordListParser = RequiredList<CheckedRecordListParser<T>>;
 
+// A required list of records stored under keys of their own: each entry must give a record with
+// a readable key. An entry that gives none ({} or a book without "bookid") fails the reply
+// instead of being left out: left out, the list would replace the stored rows without it, and
+// stored, it would be a row that no later list replaces.
+template<class T>
+class KeyedRecordListParser : public RequiredRecordListParser<T> {
+public:
+    std::optional<T> parseItem(const nlohmann::ordered_json &item) const override
+    {
+        parser_util::requireObject(item, "list element");
+        std::optional<T> v = parser_util::asOptional<T>(T::fromJson(item));
+        if (!v)
+            throw TypeError("list element that is no record");
+        server_check::requireKey(*v);
+        if (!server_check::accept(*v))
+            return std::nullopt;
+        return v;
+    }
+};
+
 // The lists whose answers replace what is stored require their "list"; the others (pages of
-// bills, what a change made, lists only shown) read a missing one as none.
-using AssetListParser = RequiredRecordListParser<Asset>;
+// bills, what a change made, lists only shown) read a missing one as none. Banks, account types
+// and category icons have no key of their own: they are replaced as a whole.
+using AssetListParser = KeyedRecordListParser<Asset>;
 using AssetTypeWrapperListParser = RequiredRecordListParser<AssetTypeWrapper>;
 using BankListParser = RequiredRecordListParser<Bank>;
 using BillListParser = CheckedRecordListParser<Bill>;
-using BookMemberListParser = RequiredRecordListParser<BookMember>;
-using BookListParser = RequiredRecordListParser<Book>;
-using BookTypeListParser = RequiredRecordListParser<BookType>;
-using CardListParser = RequiredRecordListParser<Card>;
+using BookMemberListParser = KeyedRecordListParser<BookMember>;
+using BookListParser = KeyedRecordListParser<Book>;
+using BookTypeListParser = KeyedRecordListParser<BookType>;
+using CardListParser = KeyedRecordListParser<Card>;
 using CateIconListParser = RequiredRecordListParser<CategoryIcon>;
 using CateListParser = CheckedRecordListParser<Category>;
-using CurrencyListParser = RequiredRecordListParser<Currency>;
+using CurrencyListParser = KeyedRecordListParser<Currency>;
 using ImportPackListParser = RecordListParser<ImportPack>;
-using InstallmentListParser = RequiredRecordListParser<Installment>;
-using RepeatTaskListParser = RequiredRecordListParser<RepeatTask>;
+using InstallmentListParser = KeyedRecordListParser<Installment>;
+using RepeatTaskListParser = KeyedRecordListParser<RepeatTask>;
 
 using BookParser = ValueRecordParser<Book>;
 using CardParser = RecordParser<Card>;
@@ -139,7 +170,7 @@ public:
     std::optional<MonthBillList> parseFromJson(const nlohmann::ordered_json &data) const override
     {
         MonthBillList month = MonthBillList::fromJson(data.is_null() ? nlohmann::ordered_json::object() : data);
-        server_check::requireMonthList(month, data);
+        server_check::checkMonthList(month, data);
         return month;
     }
 };

@@ -63,13 +63,36 @@ QString syncSetProblem(const SyncDataSet &set)
     return {};
 }
 
-namespace {
+QString keyValueProblem(const QVariant &key)
+{
+    switch (key.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int:
+        if (key.toLongLong() > 0)
+            return {};
+        break;
+    case QMetaType::QString:
+        if (!key.toString().isEmpty())
+            return {};
+        break;
+    default:
+        break;
+    }
+    return QStringLiteral("list entry without a readable id");
+}
+
+QString keyProblem(const Book &book) { return bookProblem(book); }
+
+QString keyProblem(const BookMember &member)
+{
+    return member.id && !member.id->isEmpty() ? QString() : QStringLiteral("book member without an id");
+}
+
 void require(const QString &problem)
 {
     if (!problem.isEmpty())
         throw TypeError(problem.toStdString());
 }
-} // namespace
 
 void requireBill(const Bill &bill) { require(billProblem(bill)); }
 void requireBook(const Book &book) { require(bookProblem(book)); }
@@ -79,7 +102,7 @@ void requireSyncSet(const std::optional<SyncDataSet> &set)
         require(syncSetProblem(*set));
 }
 
-void requireMonthList(const MonthBillList &month, const Json &data)
+void checkMonthList(MonthBillList &month, const Json &data)
 {
     if (data.is_object()) {
         auto it = data.find("list");
@@ -91,7 +114,17 @@ void requireMonthList(const MonthBillList &month, const Json &data)
             requireBill(*b);
     if (month.syncResult)
         requireSyncSet(month.syncResult->bill);
+    QList<BillPtr> bills = month.dayList.billList;
+    if (keepLastPerKey(bills))
+        month.refresh(bills, month.year, month.month);
 }
+
+namespace detail {
+void logDroppedCopies(qsizetype count)
+{
+    logger::w(QStringLiteral("server list names %1 record(s) again: the last copy of each is kept").arg(count));
+}
+} // namespace detail
 
 bool accept(Bill &bill)
 {

@@ -4,12 +4,17 @@
 // entries only decorate (categories) drop the bad entry instead.
 #include "bean/Bill.h"
 #include "bean/Book.h"
+#include "bean/BookMember.h"
 #include "bean/Category.h"
 #include "bean/SyncData.h"
 #include "bean/billlist/MonthBillList.h"
 
+#include <QSet>
 #include <QString>
+#include <QVariant>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace server_check {
 
@@ -28,13 +33,80 @@ QString bookProblem(const Book &book);
 QString categoryProblem(const Category &category);
 QString syncSetProblem(const SyncDataSet &set);
 
+// What keeps a record of a list that replaces stored rows from being stored under a key of its
+// own: such a record could neither be told from the others nor be replaced by a later list. Ids
+// are integers above 0 (a book may also be the default book, -1), codes and member ids texts
+// that are not empty.
+QString keyValueProblem(const QVariant &key);
+QString keyProblem(const Book &book);
+QString keyProblem(const BookMember &member);
+template<typename T>
+QString keyProblem(const T &record)
+{
+    return keyValueProblem(record.dbID());
+}
+
 // Throw TypeError naming the problem.
+void require(const QString &problem);
 void requireBill(const Bill &bill);
 void requireBook(const Book &book);
 void requireSyncSet(const std::optional<SyncDataSet> &set);
+template<typename T>
+void requireKey(const T &record)
+{
+    require(keyProblem(record));
+}
 // Every bill of the month and the ids of its sync result; data is the reply the month was read
-// from, whose "list" entries must each have given a bill.
-void requireMonthList(const MonthBillList &month, const Json &data);
+// from, whose "list" entries must each have given a bill. A month naming a bill twice then keeps
+// one copy of it (keepLastPerKey).
+void checkMonthList(MonthBillList &month, const Json &data);
+
+namespace detail {
+template<typename R>
+QVariant keyOf(const R &record)
+{
+    return record.dbID();
+}
+template<typename R>
+QVariant keyOf(const std::shared_ptr<R> &record)
+{
+    return record ? record->dbID() : QVariant();
+}
+void logDroppedCopies(qsizetype count);
+} // namespace detail
+
+// Reduces a server list to one record per key: the last one, which is the one storing the list
+// keeps, at its own place. What is shown of a list is then what is stored of it. Records without
+// a key all stay. True when a copy was dropped.
+template<typename List>
+bool keepLastPerKey(List &list)
+{
+    QSet<QString> seen;
+    std::vector<bool> dropped(size_t(list.size()), false);
+    qsizetype drops = 0;
+    for (qsizetype i = list.size(); i-- > 0;) {
+        const QVariant key = detail::keyOf(list.at(i));
+        if (!key.isValid())
+            continue;
+        const QString text = key.toString();
+        if (seen.contains(text)) {
+            dropped[size_t(i)] = true;
+            ++drops;
+        } else {
+            seen.insert(text);
+        }
+    }
+    if (drops == 0)
+        return false;
+    detail::logDroppedCopies(drops);
+    List kept;
+    kept.reserve(list.size() - drops);
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (!dropped[size_t(i)])
+            kept.append(std::move(list[i]));
+    list = std::move(kept);
+    return true;
+}
 
 // The hook of the checked list readers: true keeps the record, false drops it, a throw rejects
 // the whole reply. Bills and books reject the reply; a bad category (or sub-category) is dropped.

@@ -123,7 +123,7 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
         // A failed save must not leave the stored debts deleted.
         Savepoint scope;
         dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
-        dao.saveAll(list);
+        dao.saveAllOfUser(uid, list);
         scope.release();
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {

@@ -118,7 +118,7 @@ void CardManagePresenterImpl::_saveList(const QString &uid, const QList<Card> &c
         // A failed save must not leave the stored cards deleted.
         Savepoint scope;
         dao.deleteAll(QStringList{"userid"}, {uid});
-        dao.saveAll(cards);
+        dao.saveAllOfUser(uid, cards);
         scope.release();
         functions::recordExpire(refreshKey());
     } catch (const std::exception &e) {

@@ -20,7 +20,7 @@ MonthBillList readReply(const Json &data)
 {
     MonthBillList list = MonthBillList::fromJson(data);
     // Nothing of a month with a bad record is stored: the reply fails as a whole.
-    server_check::requireMonthList(list, data);
+    server_check::checkMonthList(list, data);
     if (!budgetsSent(data))
         list.budgets = std::nullopt;
     return list;
