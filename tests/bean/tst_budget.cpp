@@ -88,13 +88,30 @@ private slots:
         const BudgetSet s = BudgetSet::parseFromJsonArray(Json::parse(R"([
             {"budgetid":1,"flag":1,"money":3000},{"budgetid":2,"flag":1,"money":1},
             {"budgetid":3,"flag":2,"cateid":7,"money":10},{"budgetid":4,"flag":2,"cateid":7,"money":20},
-            {"flag":2,"cateid":8,"money":30},{"budgetid":6,"flag":3,"money":1},{"budgetid":7,"flag":2,"cateid":9,"money":5}])"));
+            {"budgetid":6,"flag":3,"money":1},{"budgetid":7,"flag":2,"cateid":9,"money":5}])"));
         QCOMPARE(s.fullBudget->budgetId, std::optional<qint64>(1));
         QCOMPARE(s.cateBudgets.size(), 2);
         QCOMPARE(s.cateBudgets[0]->budgetId, std::optional<qint64>(3));
         QCOMPARE(s.cateBudgets[1]->budgetId, std::optional<qint64>(7));
         QVERIFY(!s.billList.has_value());
         QVERIFY(BudgetSet::parseFromJsonArray(Json::array()).isUnSet());
+    }
+
+    // The list replaces the period's stored budgets: an entry that names no budget of its own
+    // fails it whole instead of being skipped.
+    void entryWithoutIdFailsTheList_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::newRow("{}") << R"([{}])";
+        QTest::newRow("no id beside a good one") << R"([{"budgetid":1,"flag":1,"money":30},{"flag":2,"cateid":8,"money":30}])";
+        QTest::newRow("id 0") << R"([{"budgetid":0,"flag":1,"money":30}])";
+        QTest::newRow("id null") << R"([{"budgetid":null,"flag":1,"money":30}])";
+        QTest::newRow("not a map") << R"([{"budgetid":1,"flag":1,"money":30},5])";
+    }
+    void entryWithoutIdFailsTheList()
+    {
+        QFETCH(QString, list);
+        QVERIFY_THROWS_EXCEPTION(TypeError, BudgetSet::parseFromJsonArray(Json::parse(list.toStdString())));
     }
 
     void fullBudgetNeverBelowCategories()

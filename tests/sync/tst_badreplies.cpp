@@ -16,6 +16,7 @@
 #include "core/sync/DataSyncer.h"
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
+#include "database/UserBudgetDao.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
 #include "ui/auth/LoginFlow.h"
@@ -279,6 +280,40 @@ private slots:
         for (const BillPtr &b : view.last->dayList.billList)
             listed = listed || b->id == 900101;
         QVERIFY(listed);
+    }
+
+    // The month's budgets replace the stored ones: a budget entry without an id of its own fails the
+    // whole reply, so neither a stored budget nor a bill of it goes.
+    void monthWithABudgetWithoutId_data()
+    {
+        QTest::addColumn<QByteArray>("budgets");
+        QTest::newRow("[{}]") << QByteArray("[{}]");
+        QTest::newRow("id 0") << QByteArray(R"([{"budgetid":0,"flag":1,"money":9}])");
+    }
+    void monthWithABudgetWithoutId()
+    {
+        QFETCH(QByteArray, budgets);
+        QVERIFY(env.sessionLogin(kUid));
+        const std::string period = std::to_string(homefix::kYear) + "," + std::to_string(homefix::kMonth);
+        auto stored = UserBudget::fromJson(json{{"budgetid", 71}, {"userid", kUid.toStdString()}, {"bookid", -1},
+                                                {"type", 1}, {"typeinfo", period}, {"flag", 1}, {"money", 900.0},
+                                                {"createtime", 1700000000}});
+        UserBudgetDao().saveAll(QList<UserBudget>{*stored});
+        const QMap<qint64, qint64> billsBefore = billTable();
+        const QByteArray time = QByteArray::number(homefix::at(homefix::kYear, homefix::kMonth, 4));
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"list":[{"id":900100,"userid":"10001","bookid":-1,"type":0,"status":1,"time":)" + time
+                                + R"(,"money":20.0}],"budgets":)" + budgets + "}").constData())});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+        QCOMPARE(billTable(), billsBefore);
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec(QStringLiteral("SELECT budgetid, money FROM user_budget")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 71);
+        QCOMPARE(q.value(1).toDouble(), 900.0);
+        QVERIFY(!q.next());
     }
 
     // The server names in "del_ids" a bill that this pass sent as a change and one recorded while

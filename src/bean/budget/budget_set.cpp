@@ -11,9 +11,11 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
     if (!array.is_array())
         throw TypeError("budgets: expected a list");
     for (const Json &item : array) {
+        // The list replaces the period's stored budgets: an entry that is no budget under an id
+        // of its own fails the whole list, so no stored budget goes for it.
         auto b = UserBudget::fromJson(item);
-        if (!b)
-            continue;
+        if (!b || b->budgetId.value_or(0) < 1)
+            throw TypeError("budgets: an entry without a budget id");
         if (b->flag == 1) {
             if (!set.fullBudget)
                 set.fullBudget = b;
