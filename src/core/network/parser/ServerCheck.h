@@ -6,7 +6,9 @@
 #include "bean/Book.h"
 #include "bean/Category.h"
 #include "bean/SyncData.h"
+#include "bean/TimeRangeStatistics.h"
 #include "bean/billlist/MonthBillList.h"
+#include "utils/money/MoneyRange.h"
 
 #include <QString>
 #include <optional>
@@ -15,8 +17,7 @@ namespace server_check {
 
 // Seconds since the epoch up to the last second of the year 9999.
 constexpr qint64 kMaxTimeSec = 253402300799;
-// Far above any amount a person records, far below where doubles lose cents.
-constexpr double kMaxAmount = 1e13;
+constexpr double kMaxAmount = money_range::kMaxAmount;
 
 bool isId(std::optional<qint64> id);
 bool isSaneTime(std::optional<qint64> sec);   // absent counts as sane
@@ -27,11 +28,14 @@ QString billProblem(const Bill &bill);
 QString bookProblem(const Book &book);
 QString categoryProblem(const Category &category);
 QString syncSetProblem(const SyncDataSet &set);
+// Every total, average and row figure within the money range, and every bill of its list sound.
+QString statisticsProblem(const TimeRangeStatistics &stat);
 
 // Throw TypeError naming the problem.
 void requireBill(const Bill &bill);
 void requireBook(const Book &book);
 void requireSyncSet(const std::optional<SyncDataSet> &set);
+void requireStatistics(const TimeRangeStatistics &stat);
 // Every bill of the month and the ids of its sync result; data is the reply the month was read
 // from, whose "list" entries must each have given a bill.
 void requireMonthList(const MonthBillList &month, const Json &data);
