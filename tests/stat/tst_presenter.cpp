@@ -76,6 +76,21 @@ class TestStatPresenter : public QObject {
         void run(bool force) { nettest::run(p.refresh(may, books, members, force)); }
     };
 
+    // May is shown with its figures (5.0), then refreshed with `data` as the server's answer; the
+    // refresh hands over exactly one load, the last one in `shown`.
+    void showMayThenRefreshWith(const QString &data)
+    {
+        MayRefresh r(shown);
+        r.run(true);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
+        const qsizetype before = shown.size();
+        env.toasts.clear();
+        const json answer = json::parse(data.toStdString());
+        handlers->statReply = [answer](const FakeServer::Request &, const json &) { return answer; };
+        r.run(true);
+        QCOMPARE(shown.size(), before + 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -339,16 +354,10 @@ private slots:
     void answerWithoutFiguresKeepsTheFigures()
     {
         QFETCH(QString, data);
-        MayRefresh r(shown);
-        r.run(true);
-        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
-        const qsizetype before = shown.size();
-        env.toasts.clear();
-        const json broken = json::parse(data.toStdString());
-        handlers->statReply = [broken](const FakeServer::Request &, const json &) { return broken; };
-        r.run(true);
+        showMayThenRefreshWith(data);
+        if (QTest::currentTestFailed())
+            return;
         // Handed over as a failed load (none): the view keeps the figures of this month.
-        QCOMPARE(shown.size(), before + 1);
         QVERIFY(!shown.last().has_value());
         QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
     }
@@ -380,15 +389,9 @@ private slots:
     {
         QFETCH(QString, data);
         QFETCH(bool, taken);
-        MayRefresh r(shown);
-        r.run(true);
-        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
-        const qsizetype before = shown.size();
-        env.toasts.clear();
-        const json crafted = json::parse(data.toStdString());
-        handlers->statReply = [crafted](const FakeServer::Request &, const json &) { return crafted; };
-        r.run(true);
-        QCOMPARE(shown.size(), before + 1);
+        showMayThenRefreshWith(data);
+        if (QTest::currentTestFailed())
+            return;
         if (taken) {
             QVERIFY(shown.last().has_value());
             QCOMPARE(shown.last()->totalspend.value_or(0), 1e13);
@@ -397,7 +400,7 @@ private slots:
         }
         QVERIFY(!shown.last().has_value());
         QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
-        QVERIFY(BillDao().findById(qint64(101)) == std::nullopt);
+        QVERIFY(!BillDao().findById(qint64(101)).has_value());
     }
 
     // The category page opened with a fresh stamp shows its local bills without asking; pulling
