@@ -1,6 +1,7 @@
 #pragma once
 #include "bean/json_utils.h"
 
+#include <QByteArray>
 #include <string>
 
 namespace json_utils {
@@ -13,5 +14,6 @@ constexpr int kMaxJsonDepth = 256;
 // Json::parse_error like any other text that is no JSON.
 Json parseBounded(const char *first, const char *last);
 inline Json parseBounded(const std::string &text) { return parseBounded(text.data(), text.data() + text.size()); }
+inline Json parseBounded(const QByteArray &text) { return parseBounded(text.constData(), text.constData() + text.size()); }
 
 } // namespace json_utils

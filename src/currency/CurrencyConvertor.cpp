@@ -6,10 +6,10 @@
 #include "database/CurrencyDao.h"
 #include "utils/Decimal.h"
 #include "utils/logger.h"
+#include "utils/money/MoneyRange.h"
 
 #include <QCoroTimer>
 #include <chrono>
-#include <cmath>
 
 namespace {
 
@@ -26,9 +26,19 @@ std::optional<Currency> readRow(const QString &code)
     }
 }
 
-bool hasPrice(const std::optional<Currency> &row)
+// A price is above 0 and within the money range; anything else from the server is no price.
+bool isPrice(double price) { return price > 0 && money_range::isSane(price); }
+
+bool hasPrice(const std::optional<Currency> &row) { return row && isPrice(row->baseprice); }
+
+// The price of one row in another's terms; none when either has no price or their quotient is
+// no price itself (a tiny base price makes any other one huge).
+std::optional<double> quotient(const std::optional<Currency> &row, const std::optional<Currency> &by)
 {
-    return row && row->baseprice > 0 && std::isfinite(row->baseprice);
+    if (!hasPrice(row) || !hasPrice(by))
+        return std::nullopt;
+    const double q = row->baseprice / by->baseprice;
+    return isPrice(q) ? std::optional(q) : std::nullopt;
 }
 
 // Clears the run flag however a run ends.
@@ -101,7 +111,6 @@ bool CurrencyConvertor::needConvert(const CurrencyMap *map)
     if (!map || map->isEmpty())
         return false;
     const QString base = UserApiConfigs::getBaseCurrency();
-    bool others = false;
     for (const CurrencyMap::Entry &e : map->entries()) {
         // Money in the base currency needs no price, whether its row is stored or not (the
         // table stays empty until the server's list has been had once).
@@ -109,14 +118,12 @@ bool CurrencyConvertor::needConvert(const CurrencyMap *map)
             continue;
         if (!e.second)
             return true;
-        others = true;
-        if (!hasPrice(e.second))
+        // Every other price is divided by the base row's: a stored base row without a price
+        // leaves them all unknown.
+        if (getCurrencyPrice(map, e.first) == 0)
             return true;
     }
-    // Every other price is divided by the base row's: a stored base row without a price leaves
-    // them all unknown.
-    const std::optional<Currency> baseRow = map->row(base);
-    return others && baseRow && !hasPrice(baseRow);
+    return false;
 }
 
 bool CurrencyConvertor::isConverting()
@@ -163,17 +170,12 @@ double CurrencyConvertor::getCurrencyPrice(const CurrencyMap *map, const QString
         return 1;
     if (!map)
         return 0;
-    double basePrice = 1;
-    if (const std::optional<Currency> baseRow = map->row(base)) {
-        // A base row without a price gives no price at all rather than a division by 0.
-        if (!hasPrice(baseRow))
-            return 0;
-        basePrice = baseRow->baseprice;
-    }
     const std::optional<Currency> row = map->row(code);
-    if (hasPrice(row))
-        return row->baseprice / basePrice;
-    return 0;
+    // A base row that is not stored counts as the unit; one without a price gives no price at
+    // all rather than a division by 0.
+    if (const std::optional<Currency> baseRow = map->row(base))
+        return quotient(row, baseRow).value_or(0);
+    return hasPrice(row) ? row->baseprice : 0;
 }
 
 double CurrencyConvertor::convertMoneyToBase(const CurrencyMap *map, const AmountMap &amounts)
@@ -189,9 +191,7 @@ double CurrencyConvertor::convertMoneyToBase(const CurrencyMap *map, const Amoun
 std::optional<double> CurrencyConvertor::priceBetween(const std::optional<Currency> &src,
                                                       const std::optional<Currency> &target)
 {
-    if (!hasPrice(src) || !hasPrice(target))
-        return std::nullopt;
-    return src->baseprice / target->baseprice;
+    return quotient(src, target);
 }
 
 QCoro::Task<CurrencyConvertor::Rows> CurrencyConvertor::loadCurrency(std::optional<QString> src,

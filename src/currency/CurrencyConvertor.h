@@ -33,8 +33,8 @@ private:
 using AmountMap = QList<QPair<QString, double>>;
 
 // Prices and conversions between the user's currencies. A price of one currency in another is
-// the quotient of their base prices; a missing row or a base price that is not above 0 means
-// "no price", never a guessed one.
+// the quotient of their base prices; a missing row, or a base price or quotient that is not above
+// 0 and within the money range, means "no price", never a guessed one.
 class CurrencyConvertor {
 public:
     // The three rows of one conversion; each may be missing.

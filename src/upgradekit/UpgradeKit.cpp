@@ -1,5 +1,6 @@
 #include "upgradekit/UpgradeKit.h"
 
+#include "bean/json_bounded.h"
 #include "core/functions.h"
 #include "core/network/TextFile.h"
 #include "deploy_config.h"
@@ -7,7 +8,6 @@
 #include "utils/logger.h"
 
 #include <QUrl>
-#include <nlohmann/json.hpp>
 
 const QString UpgradeKit::kStampKey = QStringLiteral("check_upgrade_time_v1");
 
@@ -28,7 +28,7 @@ QCoro::Task<std::optional<UpgradeVersionInfo>> runCheck(bool enabled, std::optio
             co_return std::nullopt;
         }
         const QString text = *file.text;
-        const auto json = nlohmann::ordered_json::parse(text.toStdString());
+        const Json json = json_utils::parseBounded(text.toStdString());
         if (!json.is_object()) {
             logger::w(QStringLiteral("checkUpgrade: version file is not a JSON object"));
             co_return std::nullopt;

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace private_files {
 
 bool makeFolder(const QString &folder, const QString &from)
@@ -21,5 +23,7 @@ bool makeFolder(const QString &folder, const QString &from)
     }
     return true;
 }
+
+void keepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
 
 } // namespace private_files

@@ -16,4 +16,10 @@ inline constexpr QFileDevice::Permissions kFolderMode =
 // hold it. False when the folder cannot be made.
 bool makeFolder(const QString &folder, const QString &from = QString());
 
+// From now on every file and folder this process creates, the toolkit's own included (the file
+// dialog's QtProject.conf), is its owner's alone from the moment it is made (umask 077), not made
+// at the default mode and narrowed afterwards. A file meant for others is given its mode on
+// purpose.
+void keepNewFilesPrivate();
+
 } // namespace private_files

@@ -466,6 +466,71 @@ private slots:
         QCOMPARE(asset_item::topHeaderTexts(again->stat).net.remove(QLatin1Char(',')), net);
     }
 
+    // The server's price list, as it writes it, gives a price beyond the money range, or one whose
+    // quotient by the base price leaves it: that price cannot convert, as a price of 0. The totals
+    // and the group's total say so, never a sum without the dollars nor one that wrapped to 0.00.
+    // A price at the edge of the range converts, and its large total is shown as it is.
+    void pricesOutOfRangeCannotConvert_data()
+    {
+        QTest::addColumn<QByteArray>("prices");
+        QTest::addColumn<QString>("total");
+        auto list = [](double cny, double usd) {
+            json rows = json::array();
+            for (const auto &[symbol, price] : {std::pair{"CNY", cny}, std::pair{"USD", usd}})
+                rows.push_back(json{{"symbol", symbol}, {"name", symbol},      {"sign", "$"},
+                                    {"iscommon", 0},    {"type", 1},           {"baseprice", price},
+                                    {"pricetime", 1700000000}, {"logo", "x"}});
+            return QByteArray::fromStdString(rows.dump());
+        };
+        const QString failed = S::currency_convert_failed();
+        QTest::newRow("1e300") << list(1, 1e300) << failed;
+        QTest::newRow("2^64") << list(1, 18446744073709551616.0) << failed;
+        QTest::newRow("just beyond 1e13") << list(1, 1.0000001e13) << failed;
+        QTest::newRow("tiny base price") << list(1e-300, 7.1) << failed;
+        QTest::newRow("1e13, the edge") << list(1, 1e13) << QStringLiteral("¥1000000000000050.00");
+    }
+    void pricesOutOfRangeCannotConvert()
+    {
+        QFETCH(QByteArray, prices);
+        QFETCH(QString, total);
+        const bool notConverted = total == S::currency_convert_failed();
+        server->assets = json::array();
+        json cny = AssetHandlers::asset(42, "现金", 50, "u1", 1, 11);
+        cny["currency"] = "CNY";
+        server->assets.push_back(cny);
+        json usd = AssetHandlers::asset(43, "美元账户", 100, "u1", 1, 11);
+        usd["currency"] = "USD";
+        server->assets.push_back(usd);
+        TableAccess::rawExec(QStringLiteral("DELETE FROM currency3"), {});
+        FakeServer::CannedReply list;
+        list.body = "{\"ec\":200,\"em\":\"\",\"data\":{\"list\":" + prices + ",\"hasmore\":0}}";
+        list.once = false;
+        env.server.setCannedReply(QStringLiteral("currency/listv2"), list);
+        auto restore = qScopeGuard([this] {
+            (void)QTest::qWaitFor([] { return !CurrencyConvertor::isConverting(); }, 3000);
+            env.server.clearCannedReplies();
+        });
+        AssetListPage *page = openList();
+        QTRY_VERIFY(!env.server.requestsTo("currency", "listv2").isEmpty());
+        QTRY_VERIFY(!CurrencyConvertor::isConverting());
+        auto shown = [page] {
+            const asset_item::TopHeaderTexts t = asset_item::topHeaderTexts(page->stat);
+            return QStringList{t.net, t.total, t.debt}.replaceInStrings(QStringLiteral(","), QString());
+        };
+        QTRY_COMPARE(shown().at(1), total);
+        QCOMPARE(shown().at(0), total);
+        QCOMPARE(shown().at(2), notConverted ? total : QStringLiteral("¥0.00"));
+        bool headers = false;
+        for (const AssetItem &item : std::as_const(page->stat.itemList)) {
+            if (!item.isHeader())
+                continue;
+            headers = true;
+            QCOMPARE(asset_item::groupMoneyText(page->stat, item).remove(QLatin1Char(',')),
+                     notConverted ? QString() : total);
+        }
+        QVERIFY(headers);
+    }
+
     // The server's accounts replace the stored ones, but not one changed here since it was asked:
     // its answer may lack bills saved or sent meanwhile.
     void listKeepsBalancesChangedWhileAsked_data() { addLocalChangeRows(); }

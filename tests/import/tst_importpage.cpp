@@ -371,6 +371,35 @@ private slots:
         QVERIFY(!env.toasts.contains(QStringLiteral("重复导入")));
     }
 
+    // The inner code of an 8888 answer is read within the nesting bound of every outside text:
+    // a message nested past it is no repeat answer but a reply of the wrong shape.
+    void repeatAnswerIsReadWithinTheBound_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("repeat");
+        QTest::newRow("200 levels") << 200 << true;
+        QTest::newRow("300 levels") << 300 << false;
+    }
+    void repeatAnswerIsReadWithinTheBound()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, repeat);
+        const std::string inner = R"({"code":8001,"msg":"重复导入","x":)" + std::string(size_t(depth), '[')
+            + std::string(size_t(depth), ']') + "}";
+        FakeServer::CannedReply nested;
+        nested.body = QByteArray::fromStdString(json({{"ec", 8888}, {"em", inner}}).dump());
+        env.server.setCannedReply(QStringLiteral("import/submitfile"), nested);
+        ImportPage *page = openWithFile();
+        page->startImport();
+        QVERIFY(page->isBusy());
+        QTRY_VERIFY(!page->isBusy());
+        QTRY_VERIFY(env.server.requestsTo("import", "submitfile").size() == 1);
+        const bool tips = win->topOverlay() && win->topOverlay()->content()->objectName() == QStringLiteral("importRepeatTips");
+        QCOMPARE(tips, repeat);
+        QCOMPARE(env.toasts.contains(QStringLiteral("请求失败，请稍后重试")), !repeat);
+        QVERIFY(!qobject_cast<ImportPreviewPage *>(win->topPage()));
+    }
+
     // A failed token or upload ends the run idle with the file and the source kept.
     void failedRunKeepsTheFile_data()
     {

@@ -8,6 +8,7 @@
 #include "core/network/security.h"
 #include "deploy_config.h"
 #include "fakeserver/NetTestEnv.h"
+#include "common/LargeReplyServer.h"
 #include "common/TrickleServer.h"
 
 #include <QCryptographicHash>
@@ -579,67 +580,6 @@ void TestRequest::namedTimeoutUsesOwnClient()
     QCOMPARE(run(r60.post(60)).ec, -1); // own client: the new (closed) host
     QCOMPARE(AbsRequest::sharedClient(), shared);
 }
-
-namespace {
-// Answers every request with a body of `total` bytes (a JSON reply padded with blanks), written
-// as fast as the client reads, and counts what it managed to write before the client hung up.
-class LargeReplyServer : public QObject {
-public:
-    LargeReplyServer(qint64 total, bool announceLength) : _total(total), _announce(announceLength)
-    {
-        connect(&_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *s = _server.nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    s->readAll();
-                    if (s->property("answered").toBool())
-                        return;
-                    s->setProperty("answered", true);
-                    if (onAnswer)
-                        onAnswer();
-                    QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
-                    head += _announce ? "Content-Length: " + QByteArray::number(_total) + "\r\n"
-                                      : QByteArray("Connection: close\r\n");
-                    s->write(head + "\r\n");
-                    feed(s);
-                });
-                connect(s, &QTcpSocket::bytesWritten, s, [this, s] { feed(s); });
-            }
-        });
-    }
-    bool listen() { return _server.listen(QHostAddress::LocalHost, 0); }
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(_server.serverPort()); }
-    qint64 sent() const { return _sent; }
-    // Called when a request has come in, before it is answered.
-    std::function<void()> onAnswer;
-
-private:
-    void feed(QTcpSocket *s)
-    {
-        static const QByteArray kHead = "{\"ec\":200,\"data\":{\"pad\":\"";
-        static const QByteArray kTail = "\"}}";
-        while (s->state() == QAbstractSocket::ConnectedState && s->bytesToWrite() < 1024 * 1024 && _sent < _total) {
-            QByteArray chunk;
-            if (_sent == 0)
-                chunk = kHead;
-            const qint64 room = _total - _sent - chunk.size() - kTail.size();
-            chunk += QByteArray(int(qBound(qint64(0), room, qint64(256 * 1024))), ' ');
-            if (_sent + chunk.size() + kTail.size() == _total)
-                chunk += kTail;
-            const qint64 written = s->write(chunk);
-            if (written < 0)
-                return;
-            _sent += written;
-        }
-        if (_sent >= _total && !_announce)
-            s->disconnectFromHost();
-    }
-    QTcpServer _server;
-    qint64 _total;
-    bool _announce;
-    qint64 _sent = 0;
-};
-
-} // namespace
 
 // A reply body beyond the limit, announced or not, is a failed request with its toast, and the
 // client stops reading it long before its end; a large reply within the limit goes through.

@@ -76,6 +76,21 @@ class TestStatPresenter : public QObject {
         void run(bool force) { nettest::run(p.refresh(may, books, members, force)); }
     };
 
+    // May is shown with its figures (5.0), then refreshed with `data` as the server's answer; the
+    // refresh hands over exactly one load, the last one in `shown`.
+    void showMayThenRefreshWith(const QString &data)
+    {
+        MayRefresh r(shown);
+        r.run(true);
+        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
+        const qsizetype before = shown.size();
+        env.toasts.clear();
+        const json answer = json::parse(data.toStdString());
+        handlers->statReply = [answer](const FakeServer::Request &, const json &) { return answer; };
+        r.run(true);
+        QCOMPARE(shown.size(), before + 1);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -339,18 +354,53 @@ private slots:
     void answerWithoutFiguresKeepsTheFigures()
     {
         QFETCH(QString, data);
-        MayRefresh r(shown);
-        r.run(true);
-        QTRY_VERIFY(!shown.isEmpty() && shown.last().has_value() && shown.last()->totalspend.value_or(0) == 5.0);
-        const qsizetype before = shown.size();
-        env.toasts.clear();
-        const json broken = json::parse(data.toStdString());
-        handlers->statReply = [broken](const FakeServer::Request &, const json &) { return broken; };
-        r.run(true);
+        showMayThenRefreshWith(data);
+        if (QTest::currentTestFailed())
+            return;
         // Handed over as a failed load (none): the view keeps the figures of this month.
-        QCOMPARE(shown.size(), before + 1);
         QVERIFY(!shown.last().has_value());
         QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+    }
+
+    // A figure beyond the money range (a total, an average, a row of a list, a bill of the list)
+    // is no figure: the answer is a failed load and the figures shown stay, as for an answer
+    // without figures. One at the edge of the range is taken.
+    void answerWithFiguresOutOfRangeKeepsTheFigures_data()
+    {
+        QTest::addColumn<QString>("data");
+        QTest::addColumn<bool>("taken");
+        const std::string bill = billJson(101, at(2024, 5, 10), 1e14).dump();
+        QTest::newRow("spend 1e22") << R"({"totalspend":1e22,"spendcount":0,"incomecount":0})" << false;
+        QTest::newRow("income -1e300") << R"({"totalspend":1,"totalincome":-1e300})" << false;
+        QTest::newRow("average 1.5e13") << R"({"totalspend":1,"dayaveragespend":1.5e13})" << false;
+        QTest::newRow("fee 2^64") << R"({"totalspend":1,"totaltransfee":18446744073709551616})" << false;
+        QTest::newRow("category row") << R"({"totalspend":1,"catebills":[{"spend":1e300}]})" << false;
+        QTest::newRow("sub-category row")
+            << R"({"totalspend":1,"catebills":[{"spend":1,"sublist":[{"spend":1,"selfvalue":1e20}]}]})" << false;
+        QTest::newRow("month row") << R"({"totalspend":1,"monthbills":[{"income":1e300}]})" << false;
+        QTest::newRow("day row") << R"({"totalspend":1,"daybills":[{"spend":-1e14}]})" << false;
+        QTest::newRow("member row") << R"({"totalspend":1,"memberdata":[{"transfee":1e14}]})" << false;
+        QTest::newRow("bill of the list")
+            << QString::fromStdString(R"({"totalspend":1,"spendcount":1,"incomecount":0,"billlist":[)" + bill + "]}")
+            << false;
+        QTest::newRow("spend 1e13, the edge") << R"({"totalspend":1e13,"totalincome":-1e13})" << true;
+    }
+    void answerWithFiguresOutOfRangeKeepsTheFigures()
+    {
+        QFETCH(QString, data);
+        QFETCH(bool, taken);
+        showMayThenRefreshWith(data);
+        if (QTest::currentTestFailed())
+            return;
+        if (taken) {
+            QVERIFY(shown.last().has_value());
+            QCOMPARE(shown.last()->totalspend.value_or(0), 1e13);
+            QVERIFY(env.toasts.isEmpty());
+            return;
+        }
+        QVERIFY(!shown.last().has_value());
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+        QVERIFY(!BillDao().findById(qint64(101)).has_value());
     }
 
     // The category page opened with a fresh stamp shows its local bills without asking; pulling

@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLockFile>
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <cmath>
 #include <limits>
+#include <sys/stat.h>
 
 class TestStartup : public QObject {
     Q_OBJECT
@@ -134,6 +136,37 @@ private slots:
         QCOMPARE(QFileInfo(data + QStringLiteral("/kelora.lock")).permissions()
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther),
                  QFileDevice::Permissions());
+    }
+
+    // Whatever umask the program is started with, what it and its toolkit write from the start
+    // on is its owner's alone from the moment it is made: the file dialog's own settings (they
+    // name the folders last browsed), a file of its data folder, a folder it makes.
+    void filesArePrivateFromTheirMaking()
+    {
+        const mode_t started = ::umask(022);
+        auto restore = qScopeGuard([started] { ::umask(started); });
+        QVERIFY(!startup::prepare().has_value());
+        auto modeOf = [](const QString &path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        };
+        const QString dialogFile = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/QtProject.conf");
+        QFile::remove(dialogFile);
+        {
+            QFileDialog dialog(nullptr, QStringLiteral("open"), QDir::tempPath());
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+        }
+        QVERIFY(QFileInfo::exists(dialogFile));
+        QCOMPARE(modeOf(dialogFile), 0600);
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QFile plain(data + QStringLiteral("/probe.txt"));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        QCOMPARE(modeOf(plain.fileName()), 0600);
+        plain.remove();
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/probe")));
+        QCOMPARE(modeOf(data + QStringLiteral("/probe")), 0700);
+        QVERIFY(QDir().rmdir(data + QStringLiteral("/probe")));
     }
 
     void bookFailureStopsStartWithAMessage()

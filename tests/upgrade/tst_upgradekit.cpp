@@ -201,6 +201,9 @@ private slots:
             << 200 << QByteArray("{\"versionName\":\"3.1\",\"versionCode\":701,\"changeLogs\":[],\"downloadUrl\":\"file:///bin/sh\"}");
         QTest::newRow("script download")
             << 200 << QByteArray("{\"versionName\":\"3.1\",\"versionCode\":701,\"changeLogs\":[],\"downloadUrl\":\"javascript:alert(1)\"}");
+        // Read within the nesting bound of every outside text.
+        QTest::newRow("nested 300 levels")
+            << 200 << QByteArray("{\"x\":") + QByteArray(300, '[') + QByteArray(300, ']') + ',' + good.mid(1);
     }
     void faultyFilesOfferNothing()
     {

@@ -7,6 +7,9 @@
 #include "utils/money/PrecisionLimitFormatter.h"
 #include "utils/money/PrecisionLimitValidator.h"
 
+#include <cmath>
+#include <limits>
+
 using date_utils::formatChartValue;
 using date_utils::formatMoney;
 
@@ -81,6 +84,51 @@ private slots:
         QFETCH(bool, thousands);
         KLMoneyFormatter::useLocale(QLocale(locale));
         QTEST(KLMoneyFormatter::format(value, decimals, keepInt, thousands), "text");
+    }
+
+    // However large the figure, the text is that figure: its digits read back as the very value
+    // given (the shortest digits that do, so no digits made up by the binary rounding beyond
+    // 2^53), never a wrapped or cut number; no figure at all is no number either.
+    void formatNeverPrintsAnotherNumber_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("thousands");
+        QTest::addColumn<QString>("text");
+        const double two53 = 9007199254740992.0, two63 = 9223372036854775808.0, two64 = 18446744073709551616.0;
+        QTest::newRow("1e13") << 1e13 << false << "10000000000000.00";
+        QTest::newRow("1e13 and a half") << 1e13 + 0.5 << false << "10000000000000.50";
+        QTest::newRow("-1e13") << -1e13 << true << "-10,000,000,000,000.00";
+        QTest::newRow("2^53") << two53 << false << "9007199254740992.00";
+        QTest::newRow("2^53 + 2") << two53 + 2 << false << "9007199254740994.00";
+        QTest::newRow("2^63") << two63 << false << "9223372036854776000.00";
+        QTest::newRow("-2^63") << -two63 << false << "-9223372036854776000.00";
+        QTest::newRow("2^64") << two64 << false << "18446744073709552000.00";
+        QTest::newRow("2^64 grouped") << two64 << true << "18,446,744,073,709,552,000.00";
+        QTest::newRow("1e22") << 1e22 << false << "10000000000000000000000.00";
+        QTest::newRow("1e13 times 1e13") << 1e13 * 1e13 << false << "100000000000000000000000000.00";
+        QTest::newRow("1e300") << 1e300 << false << QStringLiteral("1") + QString(300, QLatin1Char('0')) + QStringLiteral(".00");
+        QTest::newRow("-1e300") << -1e300 << false << QStringLiteral("-1") + QString(300, QLatin1Char('0')) + QStringLiteral(".00");
+        QTest::newRow("largest double") << std::numeric_limits<double>::max() << false
+                                        << QStringLiteral("17976931348623157") + QString(292, QLatin1Char('0')) + QStringLiteral(".00");
+        QTest::newRow("infinity") << std::numeric_limits<double>::infinity() << false << "--";
+        QTest::newRow("-infinity") << -std::numeric_limits<double>::infinity() << true << "--";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << false << "--";
+    }
+    void formatNeverPrintsAnotherNumber()
+    {
+        QFETCH(double, value);
+        QFETCH(bool, thousands);
+        KLMoneyFormatter::useLocale(QLocale(QStringLiteral("en_US")));
+        const QString text = KLMoneyFormatter::format(value, 2, false, thousands);
+        QTEST(text, "text");
+        if (!std::isfinite(value))
+            return;
+        bool ok = false;
+        QCOMPARE(QLocale::c().toDouble(QString(text).remove(QLatin1Char(',')), &ok), value);
+        QVERIFY(ok);
+        // And with the currency sign and the sign of a spending, as the pages show it.
+        QCOMPARE(formatMoney(value, 0, QStringLiteral("$"), 2, false, thousands),
+                 QStringLiteral("-$") + QString(text).remove(QLatin1Char('-')));
     }
 
     void moneyWithSigns_data()

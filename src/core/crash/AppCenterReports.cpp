@@ -1,10 +1,12 @@
 #include "core/crash/AppCenterReports.h"
 
 #include "account/AccountManager.h"
+#include "bean/json_bounded.h"
 #include "core/Configs.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/kv/KV.h"
 #include "core/network/AppNetwork.h"
+#include "core/network/CappedBody.h"
 #include "deploy_config.h"
 #include "platform/HostChannel.h"
 #include "core/PackageUtils.h"
@@ -271,14 +273,15 @@ QCoro::Task<bool> post(const Log &log, const QString &installId)
     const QByteArray payload = QByteArray::fromStdString(body(log).dump());
     logger::d(QStringLiteral("======= AppCenterLog JSON ========"));
     QNetworkReply *reply = client()->post(request, payload);
+    CappedBody received(reply);
     co_await qCoro(reply).waitForFinished();
     reply->deleteLater();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     logger::d(QStringLiteral("post-result:url=") + reply->url().toString() + QStringLiteral(" status %1").arg(status));
-    if (reply->error() != QNetworkReply::NoError || status != 200)
+    if (!received.finish() || reply->error() != QNetworkReply::NoError || status != 200)
         co_return false;
     try {
-        const json answer = json::parse(reply->readAll().toStdString());
+        const Json answer = json_utils::parseBounded(received.take());
         co_return answer.is_object() && answer.contains("status") && answer["status"] == "Success";
     } catch (const std::exception &) {
         co_return false;

@@ -4,6 +4,7 @@
 #include "core/Configs.h"
 #include "core/UiSeams.h"
 #include "core/network/AppNetwork.h"
+#include "core/network/CappedBody.h"
 #include "core/network/ClientInfo.h"
 #include "core/network/RequestHooks.h"
 #include "core/network/security.h"
@@ -272,35 +273,9 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiving, toReceive);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &receiving, toReceive);
-    // A body larger than any real answer is not read on: the reply is aborted at once when its
-    // announced length or what has arrived would pass the limit, so the network stops sending
-    // and nothing more piles up. The abort may end this coroutine: nothing captured is touched
-    // after it.
-    bool tooLarge = false;
-    QByteArray replyBody;
-    auto cutOff = [&] {
-        tooLarge = true;
-        replyBody = QByteArray();
-        reply->abort();
-    };
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, &receiving, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > kMaxReplyBytes)
-            cutOff();
-    });
-    // The body is taken as it arrives and only while it fits: read only at the end, a streamed
-    // reply far beyond the limit would land in memory whole before it is dropped.
-    auto readWithinLimit = [&] {
-        if (reply->bytesAvailable() > kMaxReplyBytes - replyBody.size())
-            return false;
-        replyBody += reply->read(reply->bytesAvailable());
-        return true;
-    };
-    reply->setReadBufferSize(kReadBufferBytes);
-    QObject::connect(reply, &QNetworkReply::readyRead, &receiving, [&] {
-        if (!tooLarge && !readWithinLimit())
-            cutOff();
-    });
+    // A body larger than any real answer is not read on (connected after the phase timers, which
+    // still see the arrival that cuts it off).
+    CappedBody received(reply, kMaxReplyBytes);
     timer.start(client->timeoutMs);
 
     co_await qCoro(reply).waitForFinished();
@@ -309,9 +284,7 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
     reply->deleteLater();
 
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!tooLarge && !readWithinLimit())
-        tooLarge = true;
-    if (tooLarge) {
+    if (!received.finish()) {
         toast(QStringLiteral("请求失败: 返回的数据过大"));
         logger::w(QStringLiteral("请求失败 %1: reply larger than %2 bytes").arg(_url).arg(kMaxReplyBytes));
         co_return failed;
@@ -333,6 +306,7 @@ QCoro::Task<RawReply> AbsRequest::_doPost(qint64 timeOutInSec)
         logger::w(QStringLiteral("请求失败 %1: %2").arg(_url, desc));
         co_return failed;
     }
+    QByteArray replyBody = received.take();
     if (replyBody.size() < kReadAsideBytes)
         co_return _parseAPIResponse(ParsedBody::of(replyBody));
     QFuture<ParsedBody> parsing = runOnPool([body = std::move(replyBody)] { return ParsedBody::of(body); });

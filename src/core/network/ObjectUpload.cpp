@@ -1,6 +1,8 @@
 #include "core/network/ObjectUpload.h"
 
+#include "bean/json_bounded.h"
 #include "core/kv/KV.h"
+#include "core/network/CappedBody.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
@@ -13,7 +15,6 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 namespace object_upload {
 namespace {
@@ -70,6 +71,7 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
     QNetworkReply *reply = nam.post(request, multi);
     multi->setParent(reply);
     std::unique_ptr<QNetworkReply> owner(reply);
+    CappedBody received(reply);
     if (onProgress) {
         QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [onProgress](qint64 sent, qint64 total) {
             if (total > 0)
@@ -77,13 +79,17 @@ QCoro::Task<std::optional<QString>> uploadFile(QString path, QString key, QStrin
         });
     }
     co_await qCoro(reply).waitForFinished();
+    if (!received.finish()) {
+        logger::w(QStringLiteral("upload reply larger than %1 bytes").arg(CappedBody::kMaxBytes));
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status != 200) {
         logger::w(QStringLiteral("upload failed: HTTP %1").arg(status));
         co_return std::nullopt;
     }
     try {
-        const auto body = nlohmann::ordered_json::parse(reply->readAll().toStdString());
+        const Json body = json_utils::parseBounded(received.take());
         if (body.is_object() && body.contains("key") && body["key"].is_string())
             co_return QString::fromStdString(body["key"].get<std::string>());
     } catch (const std::exception &e) {

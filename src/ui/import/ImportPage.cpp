@@ -1,4 +1,5 @@
 #include "ui/import/ImportPage.h"
+#include "bean/json_bounded.h"
 
 #include "core/HelpSite.h"
 #include "utils/SessionHooks.h"
@@ -356,7 +357,7 @@ QCoro::Task<> ImportPage::_waitImportResult(QString key, Run run)
             return false;
         qint64 inner = 0;
         try {
-            const auto j = nlohmann::ordered_json::parse(message.toStdString());
+            const Json j = json_utils::parseBounded(message.toStdString());
             if (!j.is_object() || !j.contains("code") || !j["code"].is_number_integer())
                 throw std::runtime_error("no integer code");
             inner = j["code"].get<qint64>();

@@ -185,6 +185,9 @@ bool holdInstanceLock()
 
 std::optional<QString> prepare()
 {
+    // Before anything is written: the money records, the preferences, the lock and whatever the
+    // toolkit keeps (folders last browsed) are made private, not narrowed after being made.
+    private_files::keepNewFilesPrivate();
     setApplicationIdentity();
     Configs::init();
     Configs::takeRunServersFromEnvironment();

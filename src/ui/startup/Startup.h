@@ -40,8 +40,9 @@ void setSessionRestore(SessionRestore restore);
 using FailureReporter = std::function<void(const QString &message)>;
 void setFailureReporter(FailureReporter reporter);
 
-// The steps before the session: identity, launch time, texts, the one-running-copy lock on the
-// data folder, preferences store. Returns the failure text, if any.
+// The steps before the session: files made private from here on, identity, launch time, texts,
+// the one-running-copy lock on the data folder, preferences store. Returns the failure text, if
+// any.
 std::optional<QString> prepare();
 // Builds the main window with the root screen and installs the interface seams.
 HomeWindow *buildMainWindow();

@@ -3,7 +3,10 @@
 #include "utils/logger.h"
 #include "utils/money/PrecisionLimitFormatter.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -55,9 +58,29 @@ const Symbols &ensure()
     return symbols();
 }
 
-QString groupDigits(quint64 whole, const QString &sep)
+// The digits of a whole number of any size: its shortest digits that read back as the same
+// double, then zeros up to the units. So exact up to 2^53, and above it no digits made up by the
+// binary rounding (1e23 reads 100000000000000000000000, not the 99999999999999991611392 that its
+// double holds exactly, nor a number cut to 64 bits).
+QString wholeDigits(double whole)
 {
-    QString digits = QString::number(whole);
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, whole, std::chars_format::scientific);
+    const std::string text(buf, res.ptr);
+    const size_t e = text.find('e');
+    QString digits;
+    for (size_t i = 0; i < e; ++i)
+        if (text[i] != '.')
+            digits += QLatin1Char(text[i]);
+    const qsizetype units = std::atoi(text.c_str() + e + 1) + 1;
+    if (units > digits.size())
+        digits += QString(units - digits.size(), QLatin1Char('0'));
+    return digits;
+}
+
+QString groupDigits(double whole, const QString &sep)
+{
+    QString digits = wholeDigits(whole);
     if (sep.isEmpty())
         return digits;
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
@@ -77,6 +100,9 @@ void KLMoneyFormatter::useLocale(const QLocale &locale) { load(locale); }
 QString KLMoneyFormatter::format(double value, qint64 decimals, bool keepInt, bool withThousands)
 {
     const Symbols &s = ensure();
+    // No figure at all: nothing that reads as an amount.
+    if (!std::isfinite(value))
+        return QStringLiteral("--");
     const bool negative = value < 0;
     const double v = std::fabs(value);
     double whole = std::trunc(v);
@@ -89,7 +115,7 @@ QString KLMoneyFormatter::format(double value, qint64 decimals, bool keepInt, bo
     }
     const QString fraction = digits > 0 ? QString::number(qint64(scaled)).rightJustified(int(digits), QLatin1Char('0'))
                                         : QString();
-    QString text = groupDigits(quint64(whole), withThousands ? s.group : QString());
+    QString text = groupDigits(whole, withThousands ? s.group : QString());
     if (digits > 0)
         text += s.decimal + fraction;
     // A leftover below the last shown digit (0.1 + 0.2 - 0.3) is no negative amount.

@@ -16,7 +16,8 @@ public:
     static std::optional<QString> getLocalCode();
 
     // A non-negative value with `decimals` digits after the separator (none when keepInt and
-    // the value is whole); thousands grouped only when withThousands.
+    // the value is whole); thousands grouped only when withThousands. Every finite value reads
+    // back as itself, however large; NaN and infinities give "--".
     static QString format(double value, qint64 decimals, bool keepInt, bool withThousands);
 
     // Empty text gives 0.0; bad text (also NaN and infinities) gives defValue.

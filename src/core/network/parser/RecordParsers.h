@@ -176,14 +176,17 @@ public:
 };
 
 // A statistics answer without any figure (no data, or data that names none of the figures) is
-// of the wrong shape: read as zeros it would wipe the figures shown.
+// of the wrong shape: read as zeros it would wipe the figures shown. So is one with a figure
+// beyond the money range.
 class TimeRangeStatParser : public AbsParser<TimeRangeStatistics> {
 public:
     std::optional<TimeRangeStatistics> parseFromJson(const nlohmann::ordered_json &data) const override
     {
         if (!TimeRangeStatistics::hasFigures(data))
             throw TypeError("statistics answer holds no figures");
-        return parser_util::asOptional<TimeRangeStatistics>(TimeRangeStatistics::fromJson(data));
+        TimeRangeStatistics stat = TimeRangeStatistics::fromJson(data);
+        server_check::requireStatistics(stat);
+        return stat;
     }
 };
 

@@ -3,15 +3,13 @@
 #include "utils/Errors.h"
 #include "utils/logger.h"
 
-#include <cmath>
-
 namespace server_check {
 
 bool isId(std::optional<qint64> id) { return id && *id > 0; }
 
 bool isSaneTime(std::optional<qint64> sec) { return !sec || (*sec >= 0 && *sec <= kMaxTimeSec); }
 
-bool isSaneAmount(std::optional<double> v) { return !v || (std::isfinite(*v) && std::fabs(*v) <= kMaxAmount); }
+bool isSaneAmount(std::optional<double> v) { return !v || money_range::isSane(*v); }
 
 QString billProblem(const Bill &bill)
 {
@@ -88,6 +86,50 @@ QString keyProblem(const BookMember &member)
     return member.id && !member.id->isEmpty() ? QString() : QStringLiteral("book member without an id");
 }
 
+namespace {
+bool isSaneRow(const BaseStat &row)
+{
+    return isSaneAmount(row.spend) && isSaneAmount(row.income) && isSaneAmount(row.baoxiaoincome)
+        && isSaneAmount(row.transfee);
+}
+
+template<typename T>
+bool areSaneRows(const std::optional<std::vector<std::shared_ptr<T>>> &rows);
+
+bool isSaneRow(const CategoryStat &row)
+{
+    return isSaneRow(static_cast<const BaseStat &>(row)) && isSaneAmount(row.selfvalue) && areSaneRows(row.sublist);
+}
+
+template<typename T>
+bool areSaneRows(const std::optional<std::vector<std::shared_ptr<T>>> &rows)
+{
+    if (rows)
+        for (const auto &row : *rows)
+            if (row && !isSaneRow(*row))
+                return false;
+    return true;
+}
+} // namespace
+
+QString statisticsProblem(const TimeRangeStatistics &stat)
+{
+    for (const std::optional<double> &v :
+         {stat.totalincome, stat.totalspend, stat.dayaveragespend, stat.dayaverageincome, stat.monthaveragespend,
+          stat.totaltransfer, stat.totaltransfee, stat.totalcoupon, stat.totalbaoxiao, stat.totalbaoxiaoincome,
+          stat.totalcredithuankuan, stat.totalrefund, stat.refundincome, stat.totalflag})
+        if (!isSaneAmount(v))
+            return QStringLiteral("statistics total out of range");
+    if (!areSaneRows(std::optional(stat.catebills)) || !areSaneRows(stat.incatebills) || !areSaneRows(stat.monthbills)
+        || !areSaneRows(stat.daybills) || !areSaneRows(stat.memberdata))
+        return QStringLiteral("statistics row out of range");
+    for (const BillPtr &b : stat.billlist)
+        if (b)
+            if (const QString problem = billProblem(*b); !problem.isEmpty())
+                return QStringLiteral("statistics list: ") + problem;
+    return {};
+}
+
 void require(const QString &problem)
 {
     if (!problem.isEmpty())
@@ -96,6 +138,7 @@ void require(const QString &problem)
 
 void requireBill(const Bill &bill) { require(billProblem(bill)); }
 void requireBook(const Book &book) { require(bookProblem(book)); }
+void requireStatistics(const TimeRangeStatistics &stat) { require(statisticsProblem(stat)); }
 void requireSyncSet(const std::optional<SyncDataSet> &set)
 {
     if (set)

@@ -7,7 +7,9 @@
 #include "bean/BookMember.h"
 #include "bean/Category.h"
 #include "bean/SyncData.h"
+#include "bean/TimeRangeStatistics.h"
 #include "bean/billlist/MonthBillList.h"
+#include "utils/money/MoneyRange.h"
 
 #include <QSet>
 #include <QString>
@@ -20,8 +22,7 @@ namespace server_check {
 
 // Seconds since the epoch up to the last second of the year 9999.
 constexpr qint64 kMaxTimeSec = 253402300799;
-// Far above any amount a person records, far below where doubles lose cents.
-constexpr double kMaxAmount = 1e13;
+constexpr double kMaxAmount = money_range::kMaxAmount;
 
 bool isId(std::optional<qint64> id);
 bool isSaneTime(std::optional<qint64> sec);   // absent counts as sane
@@ -32,6 +33,8 @@ QString billProblem(const Bill &bill);
 QString bookProblem(const Book &book);
 QString categoryProblem(const Category &category);
 QString syncSetProblem(const SyncDataSet &set);
+// Every total, average and row figure within the money range, and every bill of its list sound.
+QString statisticsProblem(const TimeRangeStatistics &stat);
 
 // What keeps a record of a list that replaces stored rows from being stored under a key of its
 // own: such a record could neither be told from the others nor be replaced by a later list. Ids
@@ -51,6 +54,7 @@ void require(const QString &problem);
 void requireBill(const Bill &bill);
 void requireBook(const Book &book);
 void requireSyncSet(const std::optional<SyncDataSet> &set);
+void requireStatistics(const TimeRangeStatistics &stat);
 template<typename T>
 void requireKey(const T &record)
 {
