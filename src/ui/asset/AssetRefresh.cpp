@@ -1,8 +1,11 @@
 #include "ui/asset/AssetRefresh.h"
 
 #include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
+#include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/TableAccess.h"
+#include "ui/home_page/HomeHooks.h"
 #include "utils/DeviceUtils.h"
 #include "utils/logger.h"
 
@@ -104,6 +107,79 @@ bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const L
         logger::w(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+QCoro::Task<bool> sendPendingBillsFirst(qint64 assetId)
+{
+    const QString uid = home_hooks::userId();
+    const auto pending = [&] {
+        try {
+            return pendingAssetIds(uid).contains(assetId);
+        } catch (const std::exception &e) {
+            logger::w(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
+            return true;
+        }
+    };
+    if (!pending())
+        co_return true;
+    const bool synced = co_await DataSyncer::instance().startSync();
+    if (synced && !pending())
+        co_return true;
+    functions::toast(QStringLiteral("账户还有账单未同步，请稍后再试"));
+    co_return false;
+}
+
+namespace {
+
+struct StoredList {
+    QList<Asset> list;
+    CurrencyMap map;
+};
+
+// Not a lambda coroutine: its captures would have to outlive every suspension.
+QCoro::Task<StoredList> readWithPrices(std::function<QList<Asset>(const QString &)> read, QString userId)
+{
+    StoredList stored;
+    stored.list = read(userId);
+    stored.map = co_await CurrencyConvertor::loadCurrencyMap(stored.list);
+    co_return stored;
+}
+
+} // namespace
+
+QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, bool force, ListLoad load)
+{
+    const QString uid = home_hooks::userId();
+    quint64 shownAt = 0;
+    bool due = true;
+    if (!force) {
+        const quint64 readAt = run.epoch();
+        const StoredList stored = co_await readWithPrices(load.read, uid);
+        if (!page)
+            co_return false;
+        logger::d(QStringLiteral("加载缓存 ") + QString::number(stored.list.size()) +
+                  QStringLiteral("  强制刷新=false"));
+        if (run.newest()) {
+            load.show(stored.list, stored.map, false);
+            shownAt = readAt;
+        }
+        due = load.due(stored.list);
+    }
+    if (due) {
+        logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") +
+                  (force ? QStringLiteral("true") : QStringLiteral("false")));
+        const LocalState asked = localState(uid);
+        const auto r = co_await AssetAPI().list(uid, load.status);
+        // Stored whatever became of the load: the server may have moved these balances (an
+        // installment booked, bills synchronised), and nothing else brings them here.
+        if (r.isSuccess() && home_hooks::userId() == uid && saveList(uid, r.data.value_or(QList<Asset>()), load.status, asked))
+            shownAt = 0;
+    }
+    const auto read = load.read;
+    const auto show = load.show;
+    co_return co_await load_runs::showStoredAtEnd(
+        run, page, shownAt, [read, uid] { return readWithPrices(read, uid); },
+        [show](const StoredList &stored) { show(stored.list, stored.map, true); });
 }
 
 } // namespace asset_refresh

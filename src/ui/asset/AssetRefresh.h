@@ -1,10 +1,16 @@
 #pragma once
 #include "bean/Asset.h"
+#include "currency/CurrencyConvertor.h"
+#include "ui/base/LoadRuns.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
 #include <string>
 
 // Storing the server's list of the user's accounts: one path for the asset list, the hidden
@@ -46,5 +52,29 @@ void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalSta
 // since the request keeps its stored row (keepPendingRows). Renews the status's stamp. False when
 // the write failed (nothing changed then).
 bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const LocalState &asked);
+
+// Before an account's balance is sent (a correction, a debt edited): the server keeps the
+// balance sent and works out from the one it holds, which lacks what the account's bills still
+// waiting for sync moved. Those bills are sent first and waited for. False, with a toast saying
+// the account still has bills to sync, when they cannot be sent or some still wait (one changed
+// again meanwhile): nothing may be sent then.
+QCoro::Task<bool> sendPendingBillsFirst(qint64 assetId);
+
+// One load of a page that lists stored accounts of one status (the asset list, the hidden assets).
+struct ListLoad {
+    qint64 status = 0;
+    // The stored list; never throws.
+    std::function<QList<Asset>(const QString &userId)> read;
+    // Whether the server is asked when the refresh is not forced, given the stored list.
+    std::function<bool(const QList<Asset> &stored)> due;
+    // Puts a list on screen; `final`: the stored list as the last load ends (the stored list
+    // read first otherwise).
+    std::function<void(const QList<Asset> &list, const CurrencyMap &map, bool final)> show;
+};
+// The stored list first unless forced (shown while no later load began), then the server when
+// forced or due. Its answer is stored whether or not a later load began or the page is still
+// there; the load that ends last shows what is stored then. True when the page shows what is
+// stored as this load ends; false when another load still running will, or the page is gone.
+QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, bool force, ListLoad load);
 
 } // namespace asset_refresh

@@ -175,6 +175,27 @@ QCoro::Task<> SubmitLoanPresenterImpl::send(ViewRef view, Asset asset, nlohmann:
     std::optional<nlohmann::ordered_json> extraArg;
     if (extra.is_object() && !extra.empty())
         extraArg = extra;
+    if (asset.assetId && *asset.assetId > 0) {
+        // An edit sends the debt's balance, which holds the repayments still waiting for sync;
+        // the server's lacks them and would count them again when they arrive. They go first,
+        // or nothing is sent; then the balance sent is the one stored.
+        if (!co_await asset_refresh::sendPendingBillsFirst(*asset.assetId)) {
+            if (auto *v = view.get())
+                v->onSubmit(false);
+            co_return;
+        }
+        try {
+            if (const std::optional<Asset> stored = AssetDao().findById(*asset.assetId)) {
+                asset.money = stored->money;
+                if (asset.loanInfo && stored->loanInfo) {
+                    asset.loanInfo->money = stored->loanInfo->money;
+                    asset.loanInfo->totalpay = stored->loanInfo->totalpay;
+                }
+            }
+        } catch (const std::exception &e) {
+            logger::w(QStringLiteral("debt not read before saving: ") + QString::fromUtf8(e.what()));
+        }
+    }
     const auto r = co_await AssetAPI().submit(uid, asset, extraArg, false, bookId);
     if (!r.isSuccess() || !r.data || !r.data->asset) {
         if (auto *v = view.get())
