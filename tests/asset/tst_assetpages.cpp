@@ -21,10 +21,12 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/CategoryDao.h"
 #include "database/InstallmentDao.h"
 #include "database/TableAccess.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PlanHandlers.h"
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
@@ -42,6 +44,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/cycle/InstallmentSubmitPage.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -57,6 +60,7 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QCoroTimer>
+#include <cmath>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -129,6 +133,15 @@ void reload(AssetListPage *page)
     QSignalSpy spy(page, &AssetListPage::loaded);
     page->_autoRefresh(false);
     QVERIFY(spy.count() > 0 || spy.wait(3000));
+}
+
+// The balance of an account as the list shows it (NaN when it shows no such account).
+double shownMoney(const AssetListPage *page, qint64 id)
+{
+    for (const AssetItem &it : page->stat.itemList)
+        if (it.asset && it.asset->assetId == id)
+            return it.asset->money.value_or(0);
+    return std::nan("");
 }
 
 // What a person reads in a group header: the sum shown for the asset type.
@@ -256,6 +269,7 @@ class TestAssetPages : public QObject {
     Q_OBJECT
     nettest::Env env;
     AssetHandlers *server = nullptr;
+    PlanHandlers *plans = nullptr;
     qint64 nowMs = 0;
 
     void seedServer()
@@ -290,12 +304,17 @@ private slots:
         kit_anim::setEnabledForTest(false);
         server = new AssetHandlers(env.server);
         server->attach();
+        // Installment periods the server books move its accounts as a sent bill would.
+        plans = new PlanHandlers(env.server);
+        plans->attach();
+        plans->onBillBooked = [this](const json &bill) { server->move(bill, 1); };
         asset_module::install();
         base::setConfirmCodeSourceForTest([] { return 4321; });
     }
     void cleanupTestCase()
     {
         popToRoot();
+        delete plans;
         delete server;
     }
     void init()
@@ -484,6 +503,93 @@ private slots:
                 QCOMPARE(it.asset->money.value_or(0), serverWins ? 800 : local);
         // The other accounts take the server's rows all the same.
         QCOMPARE(AssetDao().findById(2)->money.value_or(0), 500.0);
+    }
+
+    // Two loads of the list overlap: a local reload, or a second refresh, starts while the
+    // server's answer to a refresh travels, and the server moved the card meanwhile (to -1110,
+    // then to -1220 for the second refresh). Every answer is stored, and once the last load has
+    // ended the list shows what is stored, without another refresh.
+    void overlappingLoadsKeepTheServersAnswer_data()
+    {
+        QTest::addColumn<bool>("secondAsks");
+        QTest::newRow("local reload meanwhile: the older answer ends last") << false;
+        QTest::newRow("second refresh meanwhile: the older answer ends first") << true;
+    }
+    void overlappingLoadsKeepTheServersAnswer()
+    {
+        QFETCH(bool, secondAsks);
+        AssetListPage *page = openList(); // stamps the list: a reload stays local
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        QCOMPARE(shownMoney(page, 4), -1000.0);
+        QPointer<AssetListPage> guard(page);
+        int asked = 0;
+        env.server.setOnRequest([this, guard, secondAsks, &asked](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("asset/list") || !guard)
+                return;
+            ++asked;
+            (*server->findAsset(4))["money"] = asked == 1 ? -1110 : -1220;
+            if (asked == 1)
+                guard->_autoRefresh(secondAsks);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(page->refreshByUser(), "refresh pressed");
+        const double expected = secondAsks ? -1220 : -1110;
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), expected);
+        QTRY_COMPARE(shownMoney(page, 4), expected);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), secondAsks ? 3 : 2);
+        QCOMPARE(shownMoney(page, 4), AssetDao().findById(4)->money.value_or(0));
+        // The other accounts as stored and shown alike.
+        QCOMPARE(shownMoney(page, 1), AssetDao().findById(1)->money.value_or(0));
+    }
+
+    // An installment plan saved on the card: the server books the period due (the card moves
+    // there), and the editor's events reload the list, forced first, then locally while the
+    // server's list travels. The card as stored and as shown is the server's at once, and the
+    // accounts equal what their bills give.
+    void installmentSavedShowsTheServersCard()
+    {
+        const auto clearPlans = qScopeGuard([this] {
+            popToRoot();
+            TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {});
+            plans->plans = json::array();
+            plans->bills = json::array();
+        });
+        AssetListPage *page = openList();
+        const QString start = QStringLiteral("1=500;2=500;4=-1000");
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), start);
+        auto *editor = new InstallmentSubmitPage;
+        base::gotoPage(window(), editor);
+        auto *s0 = qobject_cast<InstallmentSubmitPage0 *>(editor->stepPage());
+        QVERIFY(s0);
+        s0->nameField()->insert(QStringLiteral("买手机"));
+        s0->setAsset(*AssetDao().findById(qint64(4)));
+        // The first period falls an hour ago: it is due, the others are not.
+        s0->setStart(QDateTime::currentDateTime().addSecs(-3600));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage()));
+        auto *s1 = qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage());
+        s1->setCategory(*CategoryDao().findById(QVariant(qint64(103))));
+        QTest::mouseClick(s1->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage()));
+        auto *s2 = qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage());
+        QTest::keyClicks(s2->totalField(), QStringLiteral("1200"));
+        QTest::keyClicks(s2->countField(), QStringLiteral("12"));
+        QTest::keyClicks(s2->feeField(), QStringLiteral("120"));
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        closeOverlays();
+        QTRY_VERIFY(!s2->saveButton()->isHidden());
+        QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(top(), static_cast<QWidget *>(page));
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("installment", "submit").size(), 1);
+        const double onServer = (*server->findAsset(4))["money"].get<double>();
+        QCOMPARE(onServer, -1110.0);
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
+        QTRY_COMPARE(shownMoney(page, 4), onServer);
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 2); // no second press needed
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
     }
 
     // A refresh answered with a malformed account list changes nothing stored or shown and says

@@ -50,7 +50,29 @@ QHash<qint64, std::string> storedRows(const QString &userId)
     return rows;
 }
 
+// The rows the server's answers wrote last, per user and account. A stored row that differs from
+// the one asked under is a change made here, unless it is one of these: a load that overlapped
+// stored its answer meanwhile, and the later answer is the server's newer word on it.
+QHash<QString, QHash<qint64, std::string>> &serverWrittenRows()
+{
+    static QHash<QString, QHash<qint64, std::string>> rows;
+    return rows;
+}
+
 } // namespace
+
+void noteServerRows(const QString &userId, const QList<Asset> &assets, const QSet<qint64> &kept)
+{
+    const QHash<qint64, std::string> now = storedRows(userId);
+    QHash<qint64, std::string> &written = serverWrittenRows()[userId];
+    for (const Asset &a : assets) {
+        if (!a.assetId || kept.contains(*a.assetId))
+            continue;
+        const auto row = now.constFind(*a.assetId);
+        if (row != now.cend())
+            written.insert(*a.assetId, *row);
+    }
+}
 
 LocalState localState(const QString &userId)
 {
@@ -74,19 +96,24 @@ QSet<qint64> keptAssetIds(const QString &userId, const LocalState &asked)
         return kept;
     kept.unite(asked.pending);
     const QHash<qint64, std::string> now = storedRows(userId);
+    const QHash<qint64, std::string> written = serverWrittenRows().value(userId);
     for (auto it = now.cbegin(); it != now.cend(); ++it) {
         const auto then = asked.rows.constFind(it.key());
-        if (then == asked.rows.cend() || *then != it.value())
-            kept.insert(it.key());
+        if (then != asked.rows.cend() && *then == it.value())
+            continue;
+        const auto server = written.constFind(it.key());
+        if (server != written.cend() && *server == it.value())
+            continue;
+        kept.insert(it.key());
     }
     return kept;
 }
 
-void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked)
+QSet<qint64> keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked)
 {
     const QSet<qint64> kept = keptAssetIds(userId, asked);
     if (kept.isEmpty())
-        return;
+        return kept;
     const AssetDao dao;
     for (Asset &a : assets) {
         if (!a.assetId || !kept.contains(*a.assetId))
@@ -94,13 +121,15 @@ void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalSta
         if (std::optional<Asset> stored = dao.findById(*a.assetId))
             a = *stored;
     }
+    return kept;
 }
 
 bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const LocalState &asked)
 {
     try {
-        keepPendingRows(userId, assets, asked);
+        const QSet<qint64> kept = keepPendingRows(userId, assets, asked);
         AssetDao().savePreviewList(userId, assets, status);
+        noteServerRows(userId, assets, kept);
         functions::recordExpire(stampKey(status));
         return true;
     } catch (const std::exception &e) {
@@ -175,11 +204,11 @@ QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, boo
         if (r.isSuccess() && home_hooks::userId() == uid && saveList(uid, r.data.value_or(QList<Asset>()), load.status, asked))
             shownAt = 0;
     }
-    const auto read = load.read;
-    const auto show = load.show;
-    co_return co_await load_runs::showStoredAtEnd(
-        run, page, shownAt, [read, uid] { return readWithPrices(read, uid); },
-        [show](const StoredList &stored) { show(stored.list, stored.map, true); });
+    // Named, not made in the awaited expression: g++ 12 destroys the captures of such lambdas twice.
+    const auto read = [reader = load.read, uid] { return readWithPrices(reader, uid); };
+    const auto show = [shower = load.show](const StoredList &stored) { shower(stored.list, stored.map, true); };
+    const bool shown = co_await load_runs::showStoredAtEnd(run, page, shownAt, read, show);
+    co_return shown;
 }
 
 } // namespace asset_refresh

@@ -40,12 +40,17 @@ LocalState localState(const QString &userId);
 
 // The accounts whose stored row outranks a server answer asked for at `asked`: bills wait for sync
 // now or did when asked, or the row was written here since (a bill saved and already sent changed
-// the balance). Throws when the tables cannot be read.
+// the balance), other than by storing another server answer. Throws when the tables cannot be read.
 QSet<qint64> keptAssetIds(const QString &userId, const LocalState &asked);
 
-// In a list from the server, an account of keptAssetIds becomes its stored row. Throws when the
-// table cannot be read.
-void keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked);
+// Notes the stored rows of the answer's accounts, but those `kept`, as the server's answer wrote
+// them: a later answer asked for before they were written still takes them over (keptAssetIds
+// does not count them as changed here). Throws when the table cannot be read.
+void noteServerRows(const QString &userId, const QList<Asset> &assets, const QSet<qint64> &kept = {});
+
+// In a list from the server, an account of keptAssetIds becomes its stored row; those accounts.
+// Throws when the table cannot be read.
+QSet<qint64> keepPendingRows(const QString &userId, QList<Asset> &assets, const LocalState &asked);
 
 // The server's list of one status replaces the stored rows of that status (a credit card keeps
 // its stored last repayment time; attached installment plans are stored). An account changed here

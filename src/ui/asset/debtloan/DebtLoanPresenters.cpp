@@ -118,13 +118,14 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
     try {
         // A debt with a repayment waiting for sync, or sent since the request, keeps its stored
         // balance, as accounts do.
-        asset_refresh::keepPendingRows(uid, list, asked);
+        const QSet<qint64> kept = asset_refresh::keepPendingRows(uid, list, asked);
         AssetDao dao;
         // A failed save must not leave the stored debts deleted.
         Savepoint scope;
         dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
         dao.saveAll(list);
         scope.release();
+        asset_refresh::noteServerRows(uid, list, kept);
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));

@@ -583,6 +583,7 @@ std::optional<Asset> AbsAssetDetailPage::storeAnsweredAsset(const QString &uid, 
         if (!a)
             return std::nullopt;
         AssetDao().insertOrReplace(*a);
+        asset_refresh::noteServerRows(uid, {*a});
         return a;
     } catch (const std::exception &) {
         // An entry that does not read as an asset is ignored.

@@ -266,7 +266,8 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
         if (self)
             self->_updateList(list, map, final || !list.isEmpty());
     };
-    const bool shown = co_await asset_refresh::loadList(run, QPointer<QObject>(this), force, std::move(load));
+    const QPointer<QObject> page(this);
+    const bool shown = co_await asset_refresh::loadList(run, page, force, std::move(load));
     if (!self)
         co_return;
     // Spins until the last load running ends.

@@ -156,7 +156,8 @@ QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
         if (self)
             self->_updateList(list, map);
     };
-    const bool shown = co_await asset_refresh::loadList(run, QPointer<QObject>(this), force, std::move(load));
+    const QPointer<QObject> page(this);
+    const bool shown = co_await asset_refresh::loadList(run, page, force, std::move(load));
     if (!self)
         co_return;
     if (m_refresh && run.last())
