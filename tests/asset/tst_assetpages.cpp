@@ -136,9 +136,9 @@ void reload(AssetListPage *page)
 }
 
 // The balance of an account as the list shows it (NaN when it shows no such account).
-double shownMoney(const AssetListPage *page, qint64 id)
+double shownMoney(const AssetStat &stat, qint64 id)
 {
-    for (const AssetItem &it : page->stat.itemList)
+    for (const AssetItem &it : stat.itemList)
         if (it.asset && it.asset->assetId == id)
             return it.asset->money.value_or(0);
     return std::nan("");
@@ -520,7 +520,7 @@ private slots:
         QFETCH(bool, secondAsks);
         AssetListPage *page = openList(); // stamps the list: a reload stays local
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
-        QCOMPARE(shownMoney(page, 4), -1000.0);
+        QCOMPARE(shownMoney(page->stat, 4), -1000.0);
         QPointer<AssetListPage> guard(page);
         int asked = 0;
         env.server.setOnRequest([this, guard, secondAsks, &asked](const FakeServer::Request &r) {
@@ -535,12 +535,77 @@ private slots:
         async::startDetached(page->refreshByUser(), "refresh pressed");
         const double expected = secondAsks ? -1220 : -1110;
         QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), expected);
-        QTRY_COMPARE(shownMoney(page, 4), expected);
+        QTRY_COMPARE(shownMoney(page->stat, 4), expected);
         QVERIFY(env.waitForOpenRequests());
         QCOMPARE(env.server.requestsTo("asset", "list").size(), secondAsks ? 3 : 2);
-        QCOMPARE(shownMoney(page, 4), AssetDao().findById(4)->money.value_or(0));
+        QCOMPARE(shownMoney(page->stat, 4), AssetDao().findById(4)->money.value_or(0));
         // The other accounts as stored and shown alike.
-        QCOMPARE(shownMoney(page, 1), AssetDao().findById(1)->money.value_or(0));
+        QCOMPARE(shownMoney(page->stat, 1), AssetDao().findById(1)->money.value_or(0));
+    }
+
+    // The same on the hidden assets: a local reload starts while a refresh's answer travels, and
+    // the answer (the hidden card moved on the server) is stored and shown when it ends.
+    void hiddenPageKeepsTheServersAnswerOverALocalReload()
+    {
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id = 4"), {});
+        (*server->findAsset(4))["status"] = 2;
+        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2")); // fresh: a reload stays local
+        popToRoot();
+        auto *hidden = new HideAssetListPage;
+        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
+        base::gotoPage(window(), hidden);
+        QVERIFY(spy.wait(3000));
+        QCOMPARE(shownMoney(hidden->stat, 4), -1000.0);
+        QPointer<HideAssetListPage> guard(hidden);
+        env.server.setOnRequest([this, guard](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("asset/list") || !guard)
+                return;
+            (*server->findAsset(4))["money"] = -1110;
+            guard->_autoRefresh();
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(hidden->_refreshByUser(), "refresh pressed");
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), -1110.0);
+        QTRY_COMPARE(shownMoney(hidden->stat, 4), -1110.0);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        QCOMPARE(shownMoney(hidden->stat, 4), AssetDao().findById(4)->money.value_or(0));
+    }
+
+    // A detail page left while its refresh travels: the server's answer (a bill of the account
+    // and the account as the server holds it) is stored all the same, and the page opened again
+    // shows the bill from the table.
+    void detailLeftWhileRefreshingStoresTheAnswer()
+    {
+        server->bills = json::array();
+        popToRoot();
+        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), page);
+        QVERIFY(spy.wait(3000));
+        const QString stamp = page->refreshTimeKey();
+        const auto noStamp = qScopeGuard([stamp] { KV::removeUser(stamp); });
+        server->bills.push_back(billJson(190000000000000078, 1735700000, 1, 12, 1, -1, -1));
+        (*server->findAsset(1))["money"] = 512;
+        QPointer<CommonAssetDetailPage> guard(page);
+        env.server.setOnRequest([guard](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset") || !guard)
+                return;
+            window()->popPage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(page->doRefresh(true), "forced refresh");
+        QTRY_VERIFY(!guard);
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(BillDao().findById(190000000000000078LL).has_value());
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), 512.0);
+        env.server.setOnRequest({});
+        auto *again = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy again_loaded(again, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), again);
+        QVERIFY(again_loaded.count() > 0 || again_loaded.wait(3000));
+        QCOMPARE(again->billList()->billList.size(), 1);
     }
 
     // An installment plan saved on the card: the server books the period due (the card moves
@@ -587,7 +652,7 @@ private slots:
         const double onServer = (*server->findAsset(4))["money"].get<double>();
         QCOMPARE(onServer, -1110.0);
         QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
-        QTRY_COMPARE(shownMoney(page, 4), onServer);
+        QTRY_COMPARE(shownMoney(page->stat, 4), onServer);
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 2); // no second press needed
         QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
     }
