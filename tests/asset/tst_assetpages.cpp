@@ -135,6 +135,28 @@ void reload(AssetListPage *page)
     QVERIFY(spy.count() > 0 || spy.wait(3000));
 }
 
+// The hidden assets opened on top with a fresh stamp (the page stays local), once loaded; null when
+// it did not load.
+HideAssetListPage *openHiddenLocally()
+{
+    functions::recordExpire(QStringLiteral("time_last_refresh_asset_2"));
+    popToRoot();
+    auto *hidden = new HideAssetListPage;
+    QSignalSpy spy(hidden, &HideAssetListPage::loaded);
+    base::gotoPage(window(), hidden);
+    return spy.wait(3000) ? hidden : nullptr;
+}
+
+// The detail page of the cash account (1), opened on top and loaded; null when it did not load.
+CommonAssetDetailPage *openCashDetail()
+{
+    popToRoot();
+    auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+    QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+    base::gotoPage(window(), page);
+    return spy.wait(3000) ? page : nullptr;
+}
+
 // The balance of an account as the list shows it (NaN when it shows no such account).
 double shownMoney(const AssetStat &stat, qint64 id)
 {
@@ -549,12 +571,8 @@ private slots:
     {
         TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id = 4"), {});
         (*server->findAsset(4))["status"] = 2;
-        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2")); // fresh: a reload stays local
-        popToRoot();
-        auto *hidden = new HideAssetListPage;
-        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
-        base::gotoPage(window(), hidden);
-        QVERIFY(spy.wait(3000));
+        HideAssetListPage *hidden = openHiddenLocally();
+        QVERIFY(hidden);
         QCOMPARE(shownMoney(hidden->stat, 4), -1000.0);
         QPointer<HideAssetListPage> guard(hidden);
         env.server.setOnRequest([this, guard](const FakeServer::Request &r) {
@@ -578,11 +596,8 @@ private slots:
     void detailLeftWhileRefreshingStoresTheAnswer()
     {
         server->bills = json::array();
-        popToRoot();
-        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
-        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
-        base::gotoPage(window(), page);
-        QVERIFY(spy.wait(3000));
+        auto *page = openCashDetail();
+        QVERIFY(page);
         const QString stamp = page->refreshTimeKey();
         const auto noStamp = qScopeGuard([stamp] { KV::removeUser(stamp); });
         server->bills.push_back(billJson(190000000000000078, 1735700000, 1, 12, 1, -1, -1));
@@ -1045,12 +1060,8 @@ private slots:
                                                                      {"fee", 0.0}}));
         const auto cleanup =
             qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {}); });
-        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2")); // fresh: the page stays local
-        popToRoot();
-        auto *hidden = new HideAssetListPage;
-        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
-        base::gotoPage(window(), hidden);
-        QVERIFY(spy.wait(3000));
+        HideAssetListPage *hidden = openHiddenLocally();
+        QVERIFY(hidden);
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 0);
         QCOMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("信用卡")});
         QCOMPARE(groupSum(hidden->stat, 2).remove(QLatin1Char(',')), QStringLiteral("-¥1200.00"));
@@ -1305,11 +1316,8 @@ private slots:
     void localRefreshKeepsTheServerAnswerUnderWay()
     {
         server->bills = json::array();
-        popToRoot();
-        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
-        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
-        base::gotoPage(window(), page);
-        QVERIFY(spy.wait(3000));
+        auto *page = openCashDetail();
+        QVERIFY(page);
         json b = billJson(190000000000000077, 1735700000, 0, 12, 1, -1, -1);
         server->bills.push_back(b);
         QPointer<CommonAssetDetailPage> guard(page);
@@ -1317,7 +1325,6 @@ private slots:
             if (r.ctrlAct() == QLatin1String("bill/listbyasset") && guard)
                 async::startDetached(guard->doRefresh(false), "local refresh");
         });
-        spy.clear();
         async::startDetached(page->doRefresh(true), "forced refresh");
         QTRY_VERIFY(BillDao().findById(190000000000000077LL).has_value());
         env.server.setOnRequest({});
