@@ -22,10 +22,12 @@
 #include "currency/CurrencyManagePresenterImpl.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
+#include "database/CategoryDao.h"
 #include "database/InstallmentDao.h"
 #include "database/TableAccess.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
+#include "fakeserver/PlanHandlers.h"
 #include "texts/S.h"
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetModule.h"
@@ -43,6 +45,7 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/cycle/InstallmentSubmitPage.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -58,6 +61,7 @@
 #include "utils/money/KLMoneyFormatter.h"
 
 #include <QCoroTimer>
+#include <cmath>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScopeGuard>
@@ -130,6 +134,37 @@ void reload(AssetListPage *page)
     QSignalSpy spy(page, &AssetListPage::loaded);
     page->_autoRefresh(false);
     QVERIFY(spy.count() > 0 || spy.wait(3000));
+}
+
+// The hidden assets opened on top with a fresh stamp (the page stays local), once loaded; null when
+// it did not load.
+HideAssetListPage *openHiddenLocally()
+{
+    functions::recordExpire(QStringLiteral("time_last_refresh_asset_2"));
+    popToRoot();
+    auto *hidden = new HideAssetListPage;
+    QSignalSpy spy(hidden, &HideAssetListPage::loaded);
+    base::gotoPage(window(), hidden);
+    return spy.wait(3000) ? hidden : nullptr;
+}
+
+// The detail page of the cash account (1), opened on top and loaded; null when it did not load.
+CommonAssetDetailPage *openCashDetail()
+{
+    popToRoot();
+    auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
+    QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
+    base::gotoPage(window(), page);
+    return spy.wait(3000) ? page : nullptr;
+}
+
+// The balance of an account as the list shows it (NaN when it shows no such account).
+double shownMoney(const AssetStat &stat, qint64 id)
+{
+    for (const AssetItem &it : stat.itemList)
+        if (it.asset && it.asset->assetId == id)
+            return it.asset->money.value_or(0);
+    return std::nan("");
 }
 
 // What a person reads in a group header: the sum shown for the asset type.
@@ -257,6 +292,7 @@ class TestAssetPages : public QObject {
     Q_OBJECT
     nettest::Env env;
     AssetHandlers *server = nullptr;
+    PlanHandlers *plans = nullptr;
     qint64 nowMs = 0;
 
     void seedServer()
@@ -291,12 +327,17 @@ private slots:
         kit_anim::setEnabledForTest(false);
         server = new AssetHandlers(env.server);
         server->attach();
+        // Installment periods the server books move its accounts as a sent bill would.
+        plans = new PlanHandlers(env.server);
+        plans->attach();
+        plans->onBillBooked = [this](const json &bill) { server->move(bill, 1); };
         asset_module::install();
         base::setConfirmCodeSourceForTest([] { return 4321; });
     }
     void cleanupTestCase()
     {
         popToRoot();
+        delete plans;
         delete server;
     }
     void init()
@@ -550,6 +591,151 @@ private slots:
                 QCOMPARE(it.asset->money.value_or(0), serverWins ? 800 : local);
         // The other accounts take the server's rows all the same.
         QCOMPARE(AssetDao().findById(2)->money.value_or(0), 500.0);
+    }
+
+    // Two loads of the list overlap: a local reload, or a second refresh, starts while the
+    // server's answer to a refresh travels, and the server moved the card meanwhile (to -1110,
+    // then to -1220 for the second refresh). Every answer is stored, and once the last load has
+    // ended the list shows what is stored, without another refresh.
+    void overlappingLoadsKeepTheServersAnswer_data()
+    {
+        QTest::addColumn<bool>("secondAsks");
+        QTest::newRow("local reload meanwhile: the older answer ends last") << false;
+        QTest::newRow("second refresh meanwhile: the older answer ends first") << true;
+    }
+    void overlappingLoadsKeepTheServersAnswer()
+    {
+        QFETCH(bool, secondAsks);
+        AssetListPage *page = openList(); // stamps the list: a reload stays local
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        QCOMPARE(shownMoney(page->stat, 4), -1000.0);
+        QPointer<AssetListPage> guard(page);
+        int asked = 0;
+        env.server.setOnRequest([this, guard, secondAsks, &asked](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("asset/list") || !guard)
+                return;
+            ++asked;
+            (*server->findAsset(4))["money"] = asked == 1 ? -1110 : -1220;
+            if (asked == 1)
+                guard->_autoRefresh(secondAsks);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(page->refreshByUser(), "refresh pressed");
+        const double expected = secondAsks ? -1220 : -1110;
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), expected);
+        QTRY_COMPARE(shownMoney(page->stat, 4), expected);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), secondAsks ? 3 : 2);
+        QCOMPARE(shownMoney(page->stat, 4), AssetDao().findById(4)->money.value_or(0));
+        // The other accounts as stored and shown alike.
+        QCOMPARE(shownMoney(page->stat, 1), AssetDao().findById(1)->money.value_or(0));
+    }
+
+    // The same on the hidden assets: a local reload starts while a refresh's answer travels, and
+    // the answer (the hidden card moved on the server) is stored and shown when it ends.
+    void hiddenPageKeepsTheServersAnswerOverALocalReload()
+    {
+        TableAccess::rawExec(QStringLiteral("UPDATE user_asset SET status = 2 WHERE id = 4"), {});
+        (*server->findAsset(4))["status"] = 2;
+        HideAssetListPage *hidden = openHiddenLocally();
+        QVERIFY(hidden);
+        QCOMPARE(shownMoney(hidden->stat, 4), -1000.0);
+        QPointer<HideAssetListPage> guard(hidden);
+        env.server.setOnRequest([this, guard](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("asset/list") || !guard)
+                return;
+            (*server->findAsset(4))["money"] = -1110;
+            guard->_autoRefresh();
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(hidden->_refreshByUser(), "refresh pressed");
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), -1110.0);
+        QTRY_COMPARE(shownMoney(hidden->stat, 4), -1110.0);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
+        QCOMPARE(shownMoney(hidden->stat, 4), AssetDao().findById(4)->money.value_or(0));
+    }
+
+    // A detail page left while its refresh travels: the server's answer (a bill of the account
+    // and the account as the server holds it) is stored all the same, and the page opened again
+    // shows the bill from the table.
+    void detailLeftWhileRefreshingStoresTheAnswer()
+    {
+        server->bills = json::array();
+        auto *page = openCashDetail();
+        QVERIFY(page);
+        const QString stamp = page->refreshTimeKey();
+        const auto noStamp = qScopeGuard([stamp] { KV::removeUser(stamp); });
+        server->bills.push_back(billJson(190000000000000078, 1735700000, 1, 12, 1, -1, -1));
+        (*server->findAsset(1))["money"] = 512;
+        QPointer<CommonAssetDetailPage> guard(page);
+        env.server.setOnRequest([guard](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("bill/listbyasset") || !guard)
+                return;
+            window()->popPage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        async::startDetached(page->doRefresh(true), "forced refresh");
+        QTRY_VERIFY(!guard);
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(BillDao().findById(190000000000000078LL).has_value());
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), 512.0);
+        env.server.setOnRequest({});
+        auto *again = new CommonAssetDetailPage(*AssetDao().findById(1));
+        QSignalSpy again_loaded(again, &AbsAssetDetailPage::loaded);
+        base::gotoPage(window(), again);
+        QVERIFY(again_loaded.count() > 0 || again_loaded.wait(3000));
+        QCOMPARE(again->billList()->billList.size(), 1);
+    }
+
+    // An installment plan saved on the card: the server books the period due (the card moves
+    // there), and the editor's events reload the list, forced first, then locally while the
+    // server's list travels. The card as stored and as shown is the server's at once, and the
+    // accounts equal what their bills give.
+    void installmentSavedShowsTheServersCard()
+    {
+        const auto clearPlans = qScopeGuard([this] {
+            popToRoot();
+            TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {});
+            plans->plans = json::array();
+            plans->bills = json::array();
+        });
+        AssetListPage *page = openList();
+        const QString start = QStringLiteral("1=500;2=500;4=-1000");
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), start);
+        auto *editor = new InstallmentSubmitPage;
+        base::gotoPage(window(), editor);
+        auto *s0 = qobject_cast<InstallmentSubmitPage0 *>(editor->stepPage());
+        QVERIFY(s0);
+        s0->nameField()->insert(QStringLiteral("买手机"));
+        s0->setAsset(*AssetDao().findById(qint64(4)));
+        // The first period falls an hour ago: it is due, the others are not.
+        s0->setStart(QDateTime::currentDateTime().addSecs(-3600));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage()));
+        auto *s1 = qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage());
+        s1->setCategory(*CategoryDao().findById(QVariant(qint64(103))));
+        QTest::mouseClick(s1->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage()));
+        auto *s2 = qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage());
+        QTest::keyClicks(s2->totalField(), QStringLiteral("1200"));
+        QTest::keyClicks(s2->countField(), QStringLiteral("12"));
+        QTest::keyClicks(s2->feeField(), QStringLiteral("120"));
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        closeOverlays();
+        QTRY_VERIFY(!s2->saveButton()->isHidden());
+        QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(top(), static_cast<QWidget *>(page));
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("installment", "submit").size(), 1);
+        const double onServer = (*server->findAsset(4))["money"].get<double>();
+        QCOMPARE(onServer, -1110.0);
+        QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
+        QTRY_COMPARE(shownMoney(page->stat, 4), onServer);
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 2); // no second press needed
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
     }
 
     // A refresh answered with a malformed account list changes nothing stored or shown and says
@@ -957,12 +1143,8 @@ private slots:
                                                                      {"fee", 0.0}}));
         const auto cleanup =
             qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {}); });
-        functions::recordExpire(QStringLiteral("time_last_refresh_asset_2")); // fresh: the page stays local
-        popToRoot();
-        auto *hidden = new HideAssetListPage;
-        QSignalSpy spy(hidden, &HideAssetListPage::loaded);
-        base::gotoPage(window(), hidden);
-        QVERIFY(spy.wait(3000));
+        HideAssetListPage *hidden = openHiddenLocally();
+        QVERIFY(hidden);
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 0);
         QCOMPARE(hidden->listView()->shownAssetNames(), QStringList{QStringLiteral("信用卡")});
         QCOMPARE(groupSum(hidden->stat, 2).remove(QLatin1Char(',')), QStringLiteral("-¥1200.00"));
@@ -1217,11 +1399,8 @@ private slots:
     void localRefreshKeepsTheServerAnswerUnderWay()
     {
         server->bills = json::array();
-        popToRoot();
-        auto *page = new CommonAssetDetailPage(*AssetDao().findById(1));
-        QSignalSpy spy(page, &AbsAssetDetailPage::loaded);
-        base::gotoPage(window(), page);
-        QVERIFY(spy.wait(3000));
+        auto *page = openCashDetail();
+        QVERIFY(page);
         json b = billJson(190000000000000077, 1735700000, 0, 12, 1, -1, -1);
         server->bills.push_back(b);
         QPointer<CommonAssetDetailPage> guard(page);
@@ -1229,7 +1408,6 @@ private slots:
             if (r.ctrlAct() == QLatin1String("bill/listbyasset") && guard)
                 async::startDetached(guard->doRefresh(false), "local refresh");
         });
-        spy.clear();
         async::startDetached(page->doRefresh(true), "forced refresh");
         QTRY_VERIFY(BillDao().findById(190000000000000077LL).has_value());
         env.server.setOnRequest({});

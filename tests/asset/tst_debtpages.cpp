@@ -5,6 +5,7 @@
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
 #include "common/asset/DebtServer.h"
+#include "common/balance/BalanceFixtures.h"
 #include "common/bill/EditorFixtures.h"
 #include "common/bill/SessionFixtures.h"
 #include "utils/Clock.h"
@@ -626,6 +627,81 @@ private slots:
         QCOMPARE(stored.name.value_or(QString()), QStringLiteral("张三丰"));
         QCOMPARE(stored.money.value_or(0), -600.0);
         QVERIFY(!env.server.requestsTo("asset", "submit").last().hasField("extra"));
+    }
+
+    // A debt edited while a repayment of it (from the cash account) waits for sync: the stored
+    // balance already holds the repayment, the server's not yet, and once the repayment arrived
+    // the server would count it twice. So the repayment goes first and the edit after it; when it
+    // cannot be sent, nothing is sent, the page says so and keeps what was typed.
+    void debtEditSendsTheDebtsBillsFirst_data()
+    {
+        QTest::addColumn<bool>("syncFails");
+        QTest::newRow("sent first") << false;
+        QTest::newRow("cannot be sent") << true;
+    }
+    void debtEditSendsTheDebtsBillsFirst()
+    {
+        QFETCH(bool, syncFails);
+        const json a = debtRow(262, "张三", -1000, -1000, 0, 51);
+        assets->assets.push_back(a);
+        storeLocal(a);
+        const QString start = balance_fixtures::balancesOf({1});
+        // The repayment of 300 from cash is stored and waits: its sync fails for now.
+        env.server.setCannedReply(QStringLiteral("bill/syncall"), {500, QByteArray(), false, false});
+        auto *pay = new PayDebtPage(*AssetDao().findById(qint64(262)));
+        base::gotoPage(window(), pay);
+        pay->setChosenAccount(AssetDao().findById(qint64(1)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows before the rebuild
+        auto *principal = pay->findChild<QLineEdit *>(QStringLiteral("principal"));
+        principal->setFocus();
+        QTest::keyClicks(principal, QStringLiteral("300"));
+        press(pay, "debtSaveButton");
+        QVERIFY(QTest::qWaitFor([] { return qobject_cast<PayDebtPage *>(top()) == nullptr; }, 2000));
+        QVERIFY(env.waitForOpenRequests());
+        const QList<Bill> waiting = BillDao().listUnSync(QStringLiteral("u1"));
+        QCOMPARE(waiting.size(), 1);
+        const qint64 repaymentId = waiting.first().id.value_or(0);
+        QCOMPARE(AssetDao().findById(qint64(262))->money.value_or(0), -700.0);
+        const QString after = balance_fixtures::balancesOf({1});
+        QCOMPARE(after, balance_fixtures::recomputed(start));
+        if (!syncFails)
+            env.server.clearCannedReplies();
+        env.server.clearRequests();
+        recorder().clear();
+
+        auto *editor = new SubmitLoanPage(*AssetDao().findById(qint64(262)));
+        base::gotoPage(window(), editor);
+        auto *name = editor->findChild<QLineEdit *>(QStringLiteral("name"));
+        name->setText(QStringLiteral("张三丰"));
+        press(editor, "debtSaveButton");
+        if (syncFails) {
+            QTRY_VERIFY(recorder().toasts.contains(QStringLiteral("账户还有账单未同步，请稍后再试")));
+            QTRY_VERIFY(!editor->isSaving());
+            QCOMPARE(top(), editor);
+            QCOMPARE(name->text(), QStringLiteral("张三丰"));
+            QCOMPARE(env.server.requestsTo("asset", "submit").size(), 0);
+            QCOMPARE(AssetDao().findById(qint64(262))->name.value_or(QString()), QStringLiteral("张三"));
+            QCOMPARE(AssetDao().findById(qint64(262))->money.value_or(0), -700.0);
+            QCOMPARE(BillDao().findById(repaymentId)->status.value_or(-1), qint64(2));
+            QCOMPARE(balance_fixtures::balancesOf({1}), after);
+            QCOMPARE(balance_fixtures::balancesOf({1}), balance_fixtures::recomputed(start));
+            return;
+        }
+        QTRY_VERIFY(qobject_cast<SubmitLoanPage *>(top()) == nullptr);
+        QStringList order;
+        for (const FakeServer::Request &r : env.server.requests())
+            if (r.ctrl == QLatin1String("bill") || r.ctrlAct() == QLatin1String("asset/submit"))
+                order << r.ctrlAct();
+        QCOMPARE(order, (QStringList{"bill/syncall", "asset/submit"}));
+        QCOMPARE(BillDao().findById(repaymentId)->status.value_or(-1), qint64(1));
+        // The balance sent is the stored one, which the server's bills now agree with.
+        const json v = json::parse(env.server.requestsTo("asset", "submit").first().field("v").toStdString());
+        QCOMPARE(v["money"].get<double>(), -700.0);
+        const Asset stored = *AssetDao().findById(qint64(262));
+        QCOMPARE(stored.name.value_or(QString()), QStringLiteral("张三丰"));
+        QCOMPARE(stored.money.value_or(0), -700.0);
+        QCOMPARE(balance_fixtures::balancesOf({1}), after);
+        QCOMPARE(balance_fixtures::balancesOf({1}), balance_fixtures::recomputed(start));
     }
 
     void newDebtForm()

@@ -610,6 +610,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([list] { return list->tasks().isEmpty(); }, 2000));
     }
 
+    // The plan list closed while the server's list travels: the answer is stored all the same,
+    // for the list opened again.
+    void planListClosedWhileAskedStoresTheAnswer()
+    {
+        plans->plans.push_back(storedPlan(930000000000000007LL, "u1", "买电脑", 1200, 1000, 100).toJson());
+        env.server.clearRequests();
+        env.server.setOnRequest([](const FakeServer::Request &r) {
+            if (r.ctrlAct() != QLatin1String("installment/list") || !top<RepeatTaskTabPage>())
+                return;
+            window()->popPage();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        const auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        base::gotoPage(window(), home_hooks::makePage(QStringLiteral("install_repeat"), QString(),
+                                                      {{QStringLiteral("tab"), 0}}));
+        QPointer<RepeatTaskTabPage> tabs = top<RepeatTaskTabPage>();
+        QVERIFY(tabs);
+        QTRY_VERIFY(!tabs);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo(QStringLiteral("installment"), QStringLiteral("list")).size(), 1);
+        QTRY_COMPARE(InstallmentDao().listAll().size(), 1);
+        QCOMPARE(InstallmentDao().listAll().first().name.value_or(QString()), QStringLiteral("买电脑"));
+    }
+
     // The user goes back while the server works on a save, a pause or a delete: the server has
     // done it, so this device follows all the same (the row, the bills already due and the
     // lists), and nothing reads the closed page.

@@ -461,6 +461,31 @@ private slots:
         kclock::setSource({});
     }
 
+    // The category page closed while its bills are asked for: the server's answer is stored all
+    // the same, for the page opened again.
+    void categoryPageClosedWhileAskedStoresTheAnswer()
+    {
+        QWidget host;
+        QPointer<CategoryStatPage> page = openCategoryPage(host, false);
+        QVERIFY(page);
+        handlers->bills = json::array({billJson(3, at(2024, 5, 10), 10)});
+        handlers->bills[0]["cateid"] = 7;
+        env.server.setOnRequest([page](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("bill/listbycate") && page)
+                delete page.data();
+        });
+        const auto noHook = qScopeGuard([this] {
+            env.server.setOnRequest({});
+            handlers->bills = json::array();
+            kclock::setSource({});
+        });
+        testui::pullDown(page->findChild<QScrollArea *>(QStringLiteral("categoryStatList")));
+        QTRY_VERIFY(!page);
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(BillDao().findById(qint64(3)).has_value());
+        QCOMPARE(BillDao().findById(qint64(3))->money.value_or(0), 10.0);
+    }
+
     // While the category's bills are asked for, the user edits one of them (100 to 50) and the
     // home's month list, which carries the edit, confirms it. The list's answer still holds 100:
     // it does not replace the confirmed edit. (A sync pass's own event makes the page ask again,

@@ -71,18 +71,24 @@ public:
             co_return;
         }
         std::shared_ptr<bool> alive = m_alive;
+        // What storing needs outlives the page: the answer is stored also when it closed meanwhile.
+        const QString stampKey = m_hooks.stampKey;
+        const auto replaceLocal = m_hooks.replaceLocal;
         const APIResult<QList<T>> r = co_await m_hooks.request(uid, m_sort);
+        const bool answered = r.ec == 200 && r.data;
+        if (answered && home_hooks::userId() == uid) {
+            functions::recordExpire(stampKey);
+            try {
+                replaceLocal(uid, *r.data);
+            } catch (const std::exception &e) {
+                logger::w(QStringLiteral("plan list store failed: ") + QString::fromUtf8(e.what()));
+            }
+        }
         if (!*alive)
             co_return;
-        if (r.ec != 200 || !r.data) {
+        if (!answered) {
             m_view(std::nullopt);
             co_return;
-        }
-        functions::recordExpire(m_hooks.stampKey);
-        try {
-            m_hooks.replaceLocal(uid, *r.data);
-        } catch (const std::exception &e) {
-            logger::w(QStringLiteral("plan list store failed: ") + QString::fromUtf8(e.what()));
         }
         m_view(*r.data);
     }

@@ -228,7 +228,7 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("category bills failed: ") + QString::fromUtf8(e.what()));
     }
-    // A later load (another range) has started: this one's answers are dropped.
+    // A later load (another range) has started: this one's list stays off the screen.
     if (!self || generation != m_generation)
         co_return;
     onGetData(local);
@@ -254,20 +254,21 @@ QCoro::Task<> CategoryStatPage::refresh(bool force, quint64 generation)
         res = co_await BillAPI().listByParentCategory(uid, cateId, date, std::nullopt);
     else
         res = co_await BillAPI().listByCategory(uid, cateId, date, std::nullopt);
-    if (!self || generation != m_generation)
-        co_return;
-    if (!res.isSuccess() || !res.data) {
-        onGetData(std::nullopt);
-        co_return;
-    }
-    try {
-        BillDao().saveAll(*res.data);
-    } catch (const std::exception &e) {
-        logger::w(QStringLiteral("category bills cache failed: ") + QString::fromUtf8(e.what()));
+    const bool answered = res.isSuccess() && res.data;
+    // Stored whether or not a later load began or the page is still there; only the screen
+    // leaves a stale answer out.
+    if (answered && session_hooks::userIdOrEmpty() == uid) {
+        try {
+            BillDao().saveAll(*res.data);
+        } catch (const std::exception &e) {
+            logger::w(QStringLiteral("category bills cache failed: ") + QString::fromUtf8(e.what()));
+        }
+        functions::recordExpire(key);
     }
     pass.reset();
-    functions::recordExpire(key);
-    onGetData(*res.data);
+    if (!self || generation != m_generation)
+        co_return;
+    onGetData(answered ? res.data : std::nullopt);
 }
 
 void CategoryStatPage::onGetData(const std::optional<QList<Bill>> &bills)

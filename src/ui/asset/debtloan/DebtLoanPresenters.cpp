@@ -118,13 +118,14 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
     try {
         // A debt with a repayment waiting for sync, or sent since the request, keeps its stored
         // balance, as accounts do.
-        asset_refresh::keepPendingRows(uid, list, asked);
+        const QSet<qint64> kept = asset_refresh::keepPendingRows(uid, list, asked);
         AssetDao dao;
         // A failed save must not leave the stored debts deleted.
         Savepoint scope;
         dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
         dao.saveAllOfUser(uid, list);
         scope.release();
+        asset_refresh::noteServerRows(uid, list, kept);
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));
@@ -175,6 +176,27 @@ QCoro::Task<> SubmitLoanPresenterImpl::send(ViewRef view, Asset asset, nlohmann:
     std::optional<nlohmann::ordered_json> extraArg;
     if (extra.is_object() && !extra.empty())
         extraArg = extra;
+    if (asset.assetId && *asset.assetId > 0) {
+        // An edit sends the debt's balance, which holds the repayments still waiting for sync;
+        // the server's lacks them and would count them again when they arrive. They go first,
+        // or nothing is sent; then the balance sent is the one stored.
+        if (!co_await asset_refresh::sendPendingBillsFirst()) {
+            if (auto *v = view.get())
+                v->onSubmit(false);
+            co_return;
+        }
+        try {
+            if (const std::optional<Asset> stored = AssetDao().findById(*asset.assetId)) {
+                asset.money = stored->money;
+                if (asset.loanInfo && stored->loanInfo) {
+                    asset.loanInfo->money = stored->loanInfo->money;
+                    asset.loanInfo->totalpay = stored->loanInfo->totalpay;
+                }
+            }
+        } catch (const std::exception &e) {
+            logger::w(QStringLiteral("debt not read before saving: ") + QString::fromUtf8(e.what()));
+        }
+    }
     const auto r = co_await AssetAPI().submit(uid, asset, extraArg, false, bookId);
     if (!r.isSuccess() || !r.data || !r.data->asset) {
         if (auto *v = view.get())

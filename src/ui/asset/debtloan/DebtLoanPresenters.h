@@ -47,7 +47,9 @@ public:
 
 class SubmitLoanPresenterImpl : public IPresenter<SubmitLoanView> {
 public:
-    // New record: `extra` holds "remark", "accountId", "images". Edit: `extra` empty, no account.
+    // New record: `extra` holds "remark", "accountId", "images". Edit: `extra` empty, no account;
+    // the debt's bills waiting for sync are sent first, and when they cannot be, nothing is sent
+    // and the view hears false.
     // The page may close while the request is under way: the answer is still stored, and the
     // page hears it only if it is still there.
     QCoro::Task<> submit(Asset asset, nlohmann::ordered_json extra, std::optional<Asset> account)

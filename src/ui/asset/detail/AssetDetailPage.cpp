@@ -451,6 +451,7 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     };
     const QString uid = home_hooks::userId();
     const qint64 assetId = m_asset.assetId.value_or(-1);
+    const QString stampKey = refreshTimeKey();
     if (m_firstLoad) {
         co_await loadLocal(true);
         if (!current())
@@ -483,11 +484,30 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
         asked = asset_refresh::localState(uid);
         r = co_await BillAPI().listByAsset(uid, assetId, 0);
     }
+    // The answer is stored whether or not a later refresh began or the page is still there; a
+    // stale one only stays off the screen.
+    const bool answered = r.isSuccess() && home_hooks::userId() == uid;
+    QList<Bill> server;
+    QList<Bill> merged;
+    std::optional<Asset> answeredAsset;
+    if (answered) {
+        server = answeredBills(uid, r.data.value_or(QList<Bill>()));
+        bool pendingHere = false;
+        merged = mergedWithPending(uid, assetId, server, pendingHere);
+        answeredAsset = storeAnsweredAsset(uid, assetId, asked, pendingHere, r.json);
+        try {
+            BillDao().saveAll(server);
+        } catch (const std::exception &e) {
+            logger::w(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
+        }
+        functions::recordExpire(stampKey);
+    }
+    pass.reset();
     if (!current())
         co_return;
     m_serverLoadRunning = false;
     stop();
-    if (!r.isSuccess()) {
+    if (!answered) {
         m_serverPending = false;
         refreshFooter();
         emit loaded();
@@ -495,12 +515,26 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     }
     m_pageIndex = 1;
     m_hasMore = r.hasmore.value_or(false);
-    const QList<Bill> server = answeredBills(uid, r.data.value_or(QList<Bill>()));
+    supersedeLocal();
+    m_billList->refresh(toBillPtrs(std::move(merged)));
+    if (answeredAsset) {
+        _onChangeAsset(*answeredAsset);
+        rebuildBar();
+    }
+    m_serverPending = false;
+    m_serverLoaded = true;
+    rebuildRows();
+    emit loaded();
+}
+
+QList<Bill> AbsAssetDetailPage::mergedWithPending(const QString &uid, qint64 assetId, const QList<Bill> &server,
+                                                  bool &pendingHere)
+{
     // Bills changed here and not yet synchronised stay as they are here; deleted ones stay gone.
     QList<Bill> merged;
     QSet<qint64> seen;
     QSet<qint64> localOnly;
-    bool pendingHere = false;
+    pendingHere = false;
     try {
         // "status != 1" as the pending-rows index states it: only those rows are read.
         for (const Bill &b :
@@ -525,8 +559,14 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
             seen.insert(*b.id);
         merged.append(b);
     }
-    supersedeLocal();
-    m_billList->refresh(toBillPtrs(std::move(merged)));
+    return merged;
+}
+
+std::optional<Asset> AbsAssetDetailPage::storeAnsweredAsset(const QString &uid, qint64 assetId,
+                                                            const asset_refresh::LocalState &asked,
+                                                            bool pendingHere,
+                                                            const std::optional<nlohmann::ordered_json> &reply)
+{
     // While bills of this account wait for sync, the server's account lacks what they moved:
     // the stored one, which has it, stays until they are sent. So it does when they waited at
     // the request or the account changed here since: the answer may predate them.
@@ -536,28 +576,19 @@ QCoro::Task<> AbsAssetDetailPage::doRefresh(bool force)
     } catch (const std::exception &) {
         keepStored = true;
     }
-    if (!keepStored && r.json && r.json->is_object() && r.json->contains("asset")) {
-        try {
-            if (std::optional<Asset> a = Asset::fromJson((*r.json)["asset"])) {
-                _onChangeAsset(*a);
-                AssetDao().insertOrReplace(*a);
-                rebuildBar();
-            }
-        } catch (const std::exception &) {
-            // An entry that does not read as an asset is ignored.
-        }
-    }
-    m_serverPending = false;
-    m_serverLoaded = true;
-    rebuildRows();
+    if (keepStored || !reply || !reply->is_object() || !reply->contains("asset"))
+        return std::nullopt;
     try {
-        BillDao().saveAll(server);
-    } catch (const std::exception &e) {
-        logger::w(QStringLiteral("asset bills not stored: ") + QString::fromUtf8(e.what()));
+        std::optional<Asset> a = Asset::fromJson((*reply)["asset"]);
+        if (!a)
+            return std::nullopt;
+        AssetDao().insertOrReplace(*a);
+        asset_refresh::noteServerRows(uid, {*a});
+        return a;
+    } catch (const std::exception &) {
+        // An entry that does not read as an asset is ignored.
+        return std::nullopt;
     }
-    pass.reset();
-    functions::recordExpire(refreshTimeKey());
-    emit loaded();
 }
 
 QCoro::Task<> AbsAssetDetailPage::_doLoadMore()

@@ -1,6 +1,7 @@
 #pragma once
 #include "bean/Asset.h"
 #include "bean/billlist/AbsRangeBillList.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/base/BasePage.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/widget/RefreshControls.h"
@@ -43,7 +44,8 @@ public:
     qint64 pageIndex() const { return m_pageIndex; }
 
     // A refresh that goes to the server (forced, or the stamp is an hour old) supersedes one
-    // under way; one that stays local only rereads the stored bills.
+    // under way on screen (the older answer is stored all the same); one that stays local only
+    // rereads the stored bills.
     QCoro::Task<> doRefresh(bool force);
     QCoro::Task<> _doLoadMore();
     // Adopts a newer copy of the asset; true when it is this page's asset. A changed statement
@@ -93,6 +95,14 @@ private:
     // What the bill list's periods depend on: the statement day (-1 without credit data) and
     // whether that day belongs to its period (1) or not (0; -1 without credit data).
     static std::pair<qint64, qint64> groupingOf(const Asset &asset);
+    // The server's first page with the account's bills waiting for sync: those stay as they are
+    // here. pendingHere: some bill of the account waits for sync.
+    static QList<Bill> mergedWithPending(const QString &uid, qint64 assetId, const QList<Bill> &server,
+                                         bool &pendingHere);
+    // Stores the account the answer carries, unless the stored one outranks it; what was stored.
+    static std::optional<Asset> storeAnsweredAsset(const QString &uid, qint64 assetId,
+                                                   const asset_refresh::LocalState &asked, bool pendingHere,
+                                                   const std::optional<nlohmann::ordered_json> &reply);
 
     Asset m_asset;
     std::shared_ptr<AbsRangeBillList> m_billList;

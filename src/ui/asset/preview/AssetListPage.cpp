@@ -15,6 +15,7 @@
 #include "ui/asset/preview/AssetListView.h"
 #include "ui/asset/preview/HideAssetListPage.h"
 #include "ui/base/HomeWindow.h"
+#include "ui/base/LoadRuns.h"
 #include "ui/base/Overlay.h"
 #include "ui/currency/CurrencyViews.h"
 #include "ui/home_page/HomeHooks.h"
@@ -239,8 +240,7 @@ QCoro::Task<> AssetListPage::refreshByUser() { co_await _doRefresh(true); }
 QCoro::Task<> AssetListPage::_doRefresh(bool force)
 {
     QPointer<AssetListPage> self(this);
-    const quint64 no = ++m_loadNo;
-    auto current = [&] { return self && self->m_loadNo == no; };
+    const LoadRuns::Run run = m_runs.begin();
     if (!home_hooks::isLoggedIn()) {
         logger::d(QStringLiteral("资产界面，未登录，清空数据"));
         _updateList({}, CurrencyMap(), true);
@@ -249,57 +249,32 @@ QCoro::Task<> AssetListPage::_doRefresh(bool force)
     }
     if (m_refresh)
         m_refresh->startRefresh();
-    auto stopSpinner = [&] {
-        if (self && self->m_refresh && self->m_loadNo == no)
-            self->m_refresh->stopRefresh();
-    };
-    const QString uid = home_hooks::userId();
-    bool storedEmpty = false;
-    if (!force) {
-        QList<Asset> list;
+    asset_refresh::ListLoad load;
+    load.status = 0;
+    load.read = [](const QString &uid) {
         try {
-            list = AssetDao().listAllAssets(uid, true);
+            return AssetDao().listAllAssets(uid, true);
         } catch (const std::exception &e) {
             logger::w(QStringLiteral("asset list not read: ") + QString::fromUtf8(e.what()));
+            return QList<Asset>();
         }
-        logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
-        storedEmpty = list.isEmpty();
-        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
-        if (!current())
-            co_return;
-        _updateList(list, map, !list.isEmpty());
-    }
-    const bool ask = force || storedEmpty
-        || functions::isExpired(asset_refresh::stampKey(), asset_refresh::listRefreshIntervalMs());
-    if (!ask) {
-        stopSpinner();
+    };
+    load.due = [](const QList<Asset> &stored) {
+        return stored.isEmpty() || functions::isExpired(asset_refresh::stampKey(), asset_refresh::listRefreshIntervalMs());
+    };
+    load.show = [self](const QList<Asset> &list, const CurrencyMap &map, bool final) {
+        if (self)
+            self->_updateList(list, map, final || !list.isEmpty());
+    };
+    const QPointer<QObject> page(this);
+    const bool shown = co_await asset_refresh::loadList(run, page, force, std::move(load));
+    if (!self)
+        co_return;
+    // Spins until the last load running ends.
+    if (m_refresh && run.last())
+        m_refresh->stopRefresh();
+    if (shown)
         emit loaded();
-        co_return;
-    }
-    logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") + (force ? QStringLiteral("true") : QStringLiteral("false"))
-              + QStringLiteral("  shouldRefresh=true"));
-    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
-    const auto r = co_await AssetAPI().list(uid, 0);
-    stopSpinner();
-    if (!current())
-        co_return;
-    if (!r.isSuccess()) {
-        emit loaded();
-        co_return;
-    }
-    asset_refresh::saveList(uid, r.data.value_or(QList<Asset>()), 0, asked);
-    // What is stored now: accounts changed here since the request show their local balance.
-    QList<Asset> list;
-    try {
-        list = AssetDao().listAllAssets(uid, true);
-    } catch (const std::exception &) {
-        list = r.data.value_or(QList<Asset>());
-    }
-    const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
-    if (!current())
-        co_return;
-    _updateList(list, map, true);
-    emit loaded();
 }
 
 void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map, bool convert)
@@ -318,12 +293,12 @@ void AssetListPage::_updateList(const QList<Asset> &list, const std::optional<Cu
 void AssetListPage::_convertPrices()
 {
     QPointer<AssetListPage> self(this);
-    const quint64 no = m_loadNo;
+    const quint64 no = m_runs.newest();
     // No captures: the lambda is gone when the conversion answers; its arguments live in the
     // coroutine's frame.
     auto run = [](QPointer<AssetListPage> self, quint64 no, CurrencyMap asked) -> QCoro::Task<> {
         const std::optional<CurrencyMap> fresh = co_await CurrencyConvertor::startConvert(asked);
-        if (!self || self->m_loadNo != no || !self->stat.currencyMap)
+        if (!self || self->m_runs.newest() != no || !self->stat.currencyMap)
             co_return;
         if (!fresh) {
             // No run of its own under way and still a price missing: the list could not be had.

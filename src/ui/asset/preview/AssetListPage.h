@@ -1,6 +1,7 @@
 #pragma once
 #include "currency/AssetStat.h"
 #include "ui/base/BasePage.h"
+#include "ui/base/LoadRuns.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QCoroTask>
@@ -24,8 +25,6 @@ public:
     // Completes when a forced refresh has ended.
     QCoro::Task<> refreshByUser();
     void _autoRefresh(bool force);
-    // The number of the newest load; an older load's answers are dropped.
-    quint64 loadNumber() const { return m_loadNo; }
 
     void _onHideAsset(const Asset &asset);
     void _onSortAsset(const Asset &asset);
@@ -46,6 +45,8 @@ protected:
     void showEvent(QShowEvent *e) override;
 
 private:
+    // Loads may overlap: each stores what the server answers, and the last to end shows what is
+    // stored.
     QCoro::Task<> _doRefresh(bool force);
     void _updateList(const QList<Asset> &list, const std::optional<CurrencyMap> &map, bool convert);
     // Asks for the prices of the currencies shown and puts them in when they come.
@@ -59,5 +60,5 @@ private:
     int m_barMode = -1;
     AssetListView *m_list = nullptr;
     QPointer<KLRefreshButton> m_refresh;
-    quint64 m_loadNo = 0;
+    LoadRuns m_runs;
 };

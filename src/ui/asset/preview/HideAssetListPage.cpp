@@ -10,6 +10,7 @@
 #include "ui/asset/AssetHelper.h"
 #include "ui/asset/AssetRefresh.h"
 #include "ui/asset/preview/AssetListView.h"
+#include "ui/base/LoadRuns.h"
 #include "ui/base/Overlay.h"
 #include "ui/base/WebPage.h"
 #include "ui/home_page/HomeHooks.h"
@@ -129,8 +130,7 @@ void HideAssetListPage::_updateList(const QList<Asset> &list, const std::optiona
 QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
 {
     QPointer<HideAssetListPage> self(this);
-    const quint64 no = ++m_loadNo;
-    auto current = [&] { return self && self->m_loadNo == no; };
+    const LoadRuns::Run run = m_runs.begin();
     if (!home_hooks::isLoggedIn()) {
         logger::d(QStringLiteral("资产界面，未登录，清空数据"));
         _updateList({}, CurrencyMap());
@@ -139,45 +139,31 @@ QCoro::Task<> HideAssetListPage::_doRefresh(bool force)
     }
     if (m_refresh)
         m_refresh->startRefresh();
-    auto stop = [&] {
-        if (self && self->m_refresh && self->m_loadNo == no)
-            self->m_refresh->stopRefresh();
-    };
-    const QString uid = home_hooks::userId();
-    if (!force) {
-        logger::d(QStringLiteral("从DB加载 asset-list"));
-        QList<Asset> list;
+    asset_refresh::ListLoad load;
+    load.status = 2;
+    load.read = [](const QString &uid) {
         try {
             // Cards with their installment plans, so their balances count the open installments.
-            list = AssetDao().listByStatus(uid, 2);
+            return AssetDao().listByStatus(uid, 2);
         } catch (const std::exception &) {
+            return QList<Asset>();
         }
-        logger::d(QStringLiteral("加载缓存 ") + QString::number(list.size()) + QStringLiteral("  强制刷新=false"));
-        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
-        if (!current())
-            co_return;
-        _updateList(list, map);
-    }
-    if (!force && !stat.itemList.isEmpty() && !functions::isExpired(asset_refresh::stampKey(2), 43200000)) {
-        stop();
+    };
+    load.due = [](const QList<Asset> &stored) {
+        return stored.isEmpty() || functions::isExpired(asset_refresh::stampKey(2), 43200000);
+    };
+    load.show = [self](const QList<Asset> &list, const CurrencyMap &map, bool) {
+        if (self)
+            self->_updateList(list, map);
+    };
+    const QPointer<QObject> page(this);
+    const bool shown = co_await asset_refresh::loadList(run, page, force, std::move(load));
+    if (!self)
+        co_return;
+    if (m_refresh && run.last())
+        m_refresh->stopRefresh();
+    if (shown)
         emit loaded();
-        co_return;
-    }
-    logger::d(QStringLiteral("开始刷新API Asset"));
-    const asset_refresh::LocalState asked = asset_refresh::localState(uid);
-    const auto r = co_await AssetAPI().list(uid, 2);
-    stop();
-    if (!current())
-        co_return;
-    if (r.isSuccess()) {
-        const QList<Asset> list = r.data.value_or(QList<Asset>());
-        const CurrencyMap map = co_await CurrencyConvertor::loadCurrencyMap(list);
-        if (!current())
-            co_return;
-        _updateList(list, map);
-        asset_refresh::saveList(uid, list, 2, asked);
-    }
-    emit loaded();
 }
 
 

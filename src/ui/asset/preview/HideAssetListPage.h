@@ -1,6 +1,7 @@
 #pragma once
 #include "currency/AssetStat.h"
 #include "ui/base/BasePage.h"
+#include "ui/base/LoadRuns.h"
 #include "ui/widget/RefreshControls.h"
 
 #include <QCoroTask>
@@ -39,5 +40,5 @@ private:
     QWidget *m_empty = nullptr;
     QPointer<QWidget> m_help;
     QPointer<KLRefreshButton> m_refresh;
-    quint64 m_loadNo = 0;
+    LoadRuns m_runs;
 };

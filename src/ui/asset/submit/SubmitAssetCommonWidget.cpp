@@ -6,10 +6,8 @@
 #include "core/eventbus/EventBus.h"
 #include "core/functions.h"
 #include "core/network/api/AssetAPI.h"
-#include "core/sync/DataSyncer.h"
 #include "database/AssetTypeDao.h"
 #include "database/BankDao.h"
-#include "database/BillDao.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
 #include "ui/asset/AssetRefresh.h"
@@ -614,25 +612,6 @@ void SubmitAssetCommonWidget::_endSaving()
         m_save->setLoading(false);
 }
 
-QCoro::Task<bool> SubmitAssetCommonWidget::_sendPendingBills()
-{
-    const QString uid = home_hooks::userId();
-    // Any bill waiting, not only those naming the account: a change not sent yet can have moved
-    // a bill off it, and the server's copy still counts it there.
-    const auto pending = [&] {
-        try {
-            return BillDao().hasUnSync(uid);
-        } catch (const std::exception &e) {
-            logger::w(QStringLiteral("pending bills not read: ") + QString::fromUtf8(e.what()));
-            return true;
-        }
-    };
-    if (!pending())
-        co_return true;
-    const bool synced = co_await DataSyncer::instance().startSync();
-    co_return synced && !pending();
-}
-
 QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
 {
     QPointer<SubmitAssetCommonWidget> self(this);
@@ -641,15 +620,13 @@ QCoro::Task<> SubmitAssetCommonWidget::_submitAsset(Asset asset, bool withDiff)
     m_saving = true;
     if (m_save)
         m_save->setLoading(true);
-    // The server keeps the balance sent, and works a correction record out from the balance it
-    // holds, which lacks what the bills still waiting for sync moved: they go first.
-    // Until they are through, the account is not saved.
+    // The server works a correction record out from the balance it holds: the bills waiting for
+    // sync go first, and until they are through the account is not saved.
     if (isEdit() && asset.assetId) {
-        const bool sent = co_await _sendPendingBills();
+        const bool sent = co_await asset_refresh::sendPendingBillsFirst();
         if (!self)
             co_return;
         if (!sent) {
-            functions::toast(QStringLiteral("账户还有账单未同步，请稍后再试"));
             _endSaving();
             co_return;
         }

@@ -61,9 +61,6 @@ private:
     QCoro::Task<> _initAssetType();
     QCoro::Task<> _loadTotalInstall();
     QCoro::Task<> _submitAsset(Asset asset, bool withDiff);
-    // Sends the bills that wait for sync and waits for them; false when some still wait (the
-    // sync failed, or one was changed again meanwhile).
-    QCoro::Task<bool> _sendPendingBills();
     void _endSaving();
 
     std::optional<Asset> m_editAsset; // the copy being edited
