@@ -10,6 +10,7 @@
 #include "database/BillDao.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,13 @@ void addTo(AssetRow &asset, double delta)
 {
     asset.setMoney(money_math::add(asset.money(), delta));
 }
+
+// A bill that a server list brings back after a deletion took its money out gets it back here,
+// whoever stores the list.
+[[maybe_unused]] const bool kPutBackInstalled = [] {
+    BillDao::setPutBackHook(&AssetDataHelper::putBack);
+    return true;
+}();
 
 } // namespace
 
@@ -200,10 +208,7 @@ void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, 
         return;
     Announcements out;
     Transaction tx;
-    const bool undoing = !currentUserId().isEmpty();
-    BillDao().saveSyncResult(result, sentBills, [&](const QList<qint64> &ids) {
-        if (!undoing)
-            return;
+    const BillDao::RemoveHook takeOut = [&](const QList<qint64> &ids) {
         for (qint64 id : ids) {
             // Read again for each: undoing a spend removes its refunds, which the same answer
             // may name too; they are undone once.
@@ -211,7 +216,9 @@ void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, 
             if (stored && stored->status() != 0)
                 undo(*stored, out);
         }
-    });
+    };
+    // Nobody logged in: nothing is taken out, so nothing is noted as taken out either.
+    BillDao().saveSyncResult(result, sentBills, currentUserId().isEmpty() ? BillDao::RemoveHook() : takeOut);
     tx.commit();
     out.send();
 }
@@ -230,8 +237,21 @@ qint64 AssetDataHelper::clearBookRange(const QString &userId, qint64 bookId, qin
     return removed;
 }
 
+void AssetDataHelper::putBack(const QList<Bill> &bills)
+{
+    Announcements out;
+    for (const Bill &bill : bills)
+        move(BillRow(bill.toDbJson()), out, kPutBack);
+    // Sent on the GUI thread once the caller's store has ended (it may run on a worker).
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [out] { out.send(); }, Qt::QueuedConnection);
+}
+
 void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followLinks)
 {
+    move(bill, out, kTakeOut);
+    if (!followLinks)
+        return;
     switch (bill.type()) {
     case bill_type::kSpend:
     case bill_type::kInterestPaid:
@@ -239,9 +259,6 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followL
     case bill_type::kInterestReceived:
     case bill_type::kReimbursable:
     case bill_type::kRefund:
-        _handleDeleteBillAsset(bill, out);
-        if (!followLinks)
-            break;
         try {
             if (bill.type() == bill_type::kRefund)
                 _handleDeleteSourceByDeleteRefund(bill);
@@ -251,17 +268,33 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followL
             logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
         }
         break;
+    default:
+        break;
+    }
+}
+
+void AssetDataHelper::move(const BillRow &bill, Announcements &out, double way)
+{
+    switch (bill.type()) {
+    case bill_type::kSpend:
+    case bill_type::kInterestPaid:
+    case bill_type::kIncome:
+    case bill_type::kInterestReceived:
+    case bill_type::kReimbursable:
+    case bill_type::kRefund:
+        _handleDeleteBillAsset(bill, out, way);
+        break;
     case bill_type::kTransfer:
     case bill_type::kRepayment:
-        _handleDeleteBillTransfer(bill, out);
+        _handleDeleteBillTransfer(bill, out, way);
         break;
     case bill_type::kDebtCollected:
     case bill_type::kDebtRepaid:
-        _handleDeleteBillZhaiwuShouHuanKuan(bill, out);
+        _handleDeleteBillZhaiwuShouHuanKuan(bill, out, way);
         break;
     case bill_type::kDebtBorrowed:
     case bill_type::kLoanLent:
-        _handleDeleteBillDebtLoan(bill, out);
+        _handleDeleteBillDebtLoan(bill, out, way);
         break;
     default:
         break;
@@ -269,7 +302,7 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followL
     out.refreshLocal();
 }
 
-void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements &out, double way)
 {
     const double money = bill.money();
     std::optional<AssetRow> own = store::findAsset(bill.assetId());
@@ -298,7 +331,7 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
         if (target > 0 && target != bill.assetId()) {
             delta = money;
             if (std::optional<AssetRow> back = store::findAsset(target)) {
-                addTo(*back, -share);
+                addTo(*back, -way * share);
                 store::writeAsset(*back);
             }
         } else if (target > 0) {
@@ -313,27 +346,27 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
     }
     if (!own)
         return;
-    addTo(*own, delta);
+    addTo(*own, way * delta);
     store::writeAsset(*own);
     out.assetChanged(*own);
 }
 
-void AssetDataHelper::_handleDeleteBillTransfer(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillTransfer(const BillRow &bill, Announcements &out, double way)
 {
     const double fee = bill.transfee();
     if (std::optional<AssetRow> from = store::findAsset(bill.fromId())) {
-        addTo(*from, get_transfer_from_asset_money(bill.money(), fee));
+        addTo(*from, way * get_transfer_from_asset_money(bill.money(), fee));
         store::writeAsset(*from);
         out.assetChanged(*from);
     }
     if (std::optional<AssetRow> to = store::findAsset(bill.targetId())) {
-        addTo(*to, -get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee));
+        addTo(*to, -way * get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee));
         store::writeAsset(*to);
         out.assetChanged(*to);
     }
 }
 
-void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out, double way)
 {
     const double money = bill.money();
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
@@ -341,7 +374,7 @@ void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, A
         if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
             // The balance of a repayment that reached 0 was capped; taking the repayment back
             // by its money would overshoot, so the balance follows the loan data again.
-            const double totalPay = std::max(0.0, money_math::sub(debt->loanTotalPay(), money));
+            const double totalPay = std::max(0.0, money_math::sub(debt->loanTotalPay(), way * money));
             const double loanMoney = debt->loanMoney();
             double b = stype == kAssetStypeDebt ? money_math::add(loanMoney, totalPay)
                                                 : money_math::sub(loanMoney, totalPay);
@@ -352,25 +385,25 @@ void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, A
             debt->setMoney(b);
             debt->setLoan(loanMoney, totalPay);
         } else if (stype == kAssetStypeDebt) {
-            addTo(*debt, -money);
+            addTo(*debt, -way * money);
         } else if (stype == kAssetStypeLoan) {
-            addTo(*debt, money);
+            addTo(*debt, way * money);
         }
         if (store::updateAsset(*debt))
             out.assetChanged(*debt);
     }
     if (std::optional<AssetRow> account = store::findAsset(bill.getDebtAboutAssetId())) {
-        addTo(*account, bill.type() == bill_type::kDebtRepaid ? money : -money);
+        addTo(*account, way * (bill.type() == bill_type::kDebtRepaid ? money : -money));
         if (store::updateAsset(*account))
             out.assetChanged(*account);
     }
 }
 
-void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out, double way)
 {
     // By its size: the server's first bill of a new debt carries the amount negative.
     const double amount = std::fabs(bill.money());
-    const double v = bill.type() == bill_type::kDebtBorrowed ? amount : -amount;
+    const double v = way * (bill.type() == bill_type::kDebtBorrowed ? amount : -amount);
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
         double b = money_math::add(debt->money(), v);
         if (debt->stype() == kAssetStypeDebt && b > 0)
