@@ -26,6 +26,19 @@ void addTo(AssetRow &asset, double delta)
 
 // A bill that a server list brings back after a deletion took its money out gets it back here,
 // whoever stores the list.
+// A debt's or loan's balance as its loan data give it (capped at 0), with that data stored.
+void followLoan(AssetRow &debt, double loanMoney, double totalPay)
+{
+    const bool isDebt = debt.stype() == kAssetStypeDebt;
+    double b = isDebt ? money_math::add(loanMoney, totalPay) : money_math::sub(loanMoney, totalPay);
+    if (isDebt && b > 0)
+        b = 0;
+    if (!isDebt && b < 0)
+        b = 0;
+    debt.setMoney(b);
+    debt.setLoan(loanMoney, totalPay);
+}
+
 [[maybe_unused]] const bool kPutBackInstalled = [] {
     BillDao::setPutBackHook(&AssetDataHelper::putBack);
     return true;
@@ -374,16 +387,8 @@ void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, A
         if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
             // The balance of a repayment that reached 0 was capped; taking the repayment back
             // by its money would overshoot, so the balance follows the loan data again.
-            const double totalPay = std::max(0.0, money_math::sub(debt->loanTotalPay(), way * money));
-            const double loanMoney = debt->loanMoney();
-            double b = stype == kAssetStypeDebt ? money_math::add(loanMoney, totalPay)
-                                                : money_math::sub(loanMoney, totalPay);
-            if (stype == kAssetStypeDebt && b > 0)
-                b = 0;
-            if (stype == kAssetStypeLoan && b < 0)
-                b = 0;
-            debt->setMoney(b);
-            debt->setLoan(loanMoney, totalPay);
+            followLoan(*debt, debt->loanMoney(),
+                       std::max(0.0, money_math::sub(debt->loanTotalPay(), way * money)));
         } else if (stype == kAssetStypeDebt) {
             addTo(*debt, -way * money);
         } else if (stype == kAssetStypeLoan) {
@@ -405,14 +410,21 @@ void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcemen
     const double amount = std::fabs(bill.money());
     const double v = way * (bill.type() == bill_type::kDebtBorrowed ? amount : -amount);
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
-        double b = money_math::add(debt->money(), v);
-        if (debt->stype() == kAssetStypeDebt && b > 0)
-            b = 0;
-        if (debt->stype() == kAssetStypeLoan && b < 0)
-            b = 0;
-        debt->setMoney(b);
-        if (debt->hasLoanInfo())
-            debt->setLoan(money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        const int stype = debt->stype();
+        if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
+            // A balance capped at 0 does not tell how far the loan data went past it: the
+            // balance follows the loan data, whichever way the bill's money moves.
+            followLoan(*debt, money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        } else {
+            double b = money_math::add(debt->money(), v);
+            if (stype == kAssetStypeDebt && b > 0)
+                b = 0;
+            if (stype == kAssetStypeLoan && b < 0)
+                b = 0;
+            debt->setMoney(b);
+            if (debt->hasLoanInfo())
+                debt->setLoan(money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        }
         if (store::updateAsset(*debt))
             out.assetChanged(*debt);
     }
