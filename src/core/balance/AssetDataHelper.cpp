@@ -26,6 +26,22 @@ void addTo(AssetRow &asset, double delta)
 
 // A bill that a server list brings back after a deletion took its money out gets it back here,
 // whoever stores the list.
+// Spends, incomes, reimbursable spends and refunds: the money of the bill's own account.
+bool movesItsOwnAccount(int type)
+{
+    switch (type) {
+    case bill_type::kSpend:
+    case bill_type::kInterestPaid:
+    case bill_type::kIncome:
+    case bill_type::kInterestReceived:
+    case bill_type::kReimbursable:
+    case bill_type::kRefund:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // A debt's or loan's balance as its loan data give it (capped at 0), with that data stored.
 void followLoan(AssetRow &debt, double loanMoney, double totalPay)
 {
@@ -263,40 +279,23 @@ void AssetDataHelper::putBack(const QList<Bill> &bills)
 void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followLinks)
 {
     move(bill, out, kTakeOut);
-    if (!followLinks)
+    if (!followLinks || !movesItsOwnAccount(bill.type()))
         return;
-    switch (bill.type()) {
-    case bill_type::kSpend:
-    case bill_type::kInterestPaid:
-    case bill_type::kIncome:
-    case bill_type::kInterestReceived:
-    case bill_type::kReimbursable:
-    case bill_type::kRefund:
-        try {
-            if (bill.type() == bill_type::kRefund)
-                _handleDeleteSourceByDeleteRefund(bill);
-            else if (bill.hasRefunded())
-                _handleDeleteRefundByDeleteSource(bill, out);
-        } catch (const DbError &e) {
-            logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
-        }
-        break;
-    default:
-        break;
+    try {
+        if (bill.type() == bill_type::kRefund)
+            _handleDeleteSourceByDeleteRefund(bill);
+        else if (bill.hasRefunded())
+            _handleDeleteRefundByDeleteSource(bill, out);
+    } catch (const DbError &e) {
+        logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
     }
 }
 
 void AssetDataHelper::move(const BillRow &bill, Announcements &out, double way)
 {
-    switch (bill.type()) {
-    case bill_type::kSpend:
-    case bill_type::kInterestPaid:
-    case bill_type::kIncome:
-    case bill_type::kInterestReceived:
-    case bill_type::kReimbursable:
-    case bill_type::kRefund:
+    if (movesItsOwnAccount(bill.type()))
         _handleDeleteBillAsset(bill, out, way);
-        break;
+    switch (bill.type()) {
     case bill_type::kTransfer:
     case bill_type::kRepayment:
         _handleDeleteBillTransfer(bill, out, way);
