@@ -57,16 +57,24 @@ void forEachIdChunk(const QList<qint64> &ids,
     }
 }
 
-// The bills whose deletion the server confirmed in this run, per user. Their rows are gone, so
-// nothing else tells that a server list built before the deletion is out of date about them.
+// The bills whose deletion the server confirmed in this run, per user, each with the number of
+// the answer that confirmed it. Their rows are gone, so nothing else tells that a server list
+// asked for before the deletion is out of date about them.
+// Which lists are newer: every server list of bills is asked for and stored while its caller
+// holds the sync slot, and every deletion is confirmed under it, so a deletion confirmed before
+// the slot was last taken was stored before any list of the holder was asked for. One confirmed
+// since (the list of the same reply) is newer than the list, and wins over it; so does every one
+// of this run when no holder asks (an answer to a change may have been asked for before it).
 // Kept for the open database file only. Read on workers too (a server's month filtered there).
 struct ConfirmedDeletions {
     QMutex mutex;
     quint64 generation = 0;
-    QHash<QString, QSet<qint64>> byUser;
+    quint64 answers = 0;  // answers that confirmed deletions so far
+    std::optional<quint64> listsAskedAfter;  // while the slot is held: `answers` when it was taken
+    QHash<QString, QHash<qint64, quint64>> byUser;  // id -> the answer that confirmed it
 
     // Called with the mutex held.
-    QSet<qint64> &of(const QString &userId)
+    QHash<qint64, quint64> &of(const QString &userId)
     {
         if (const quint64 now = DBProvider::db().generation(); now != generation) {
             byUser.clear();
@@ -82,20 +90,90 @@ ConfirmedDeletions &confirmedDeletions()
     return d;
 }
 
-QSet<qint64> confirmedDeletionsOf(const QString &userId)
+// The user's confirmed deletions that a server list stored now may be older than.
+QSet<qint64> deletionsNewerThanLists(const QString &userId)
 {
     ConfirmedDeletions &d = confirmedDeletions();
     QMutexLocker lock(&d.mutex);
-    return d.of(userId);
+    QSet<qint64> newer;
+    const QHash<qint64, quint64> &confirmed = d.of(userId);
+    for (auto it = confirmed.cbegin(); it != confirmed.cend(); ++it)
+        if (!d.listsAskedAfter || it.value() > *d.listsAskedAfter)
+            newer.insert(it.key());
+    return newer;
 }
 
 void rememberConfirmedDeletions(const QString &userId, const QList<qint64> &ids)
 {
+    if (ids.isEmpty())
+        return;
     ConfirmedDeletions &d = confirmedDeletions();
     QMutexLocker lock(&d.mutex);
-    QSet<qint64> &confirmed = d.of(userId);
+    const quint64 answer = ++d.answers;
+    QHash<qint64, quint64> &confirmed = d.of(userId);
     for (qint64 id : ids)
-        confirmed.insert(id);
+        confirmed.insert(id, answer);
+}
+
+// Bills that a server list brought back are no longer deleted, whoever's they are.
+void forgetConfirmedDeletions(const QList<qint64> &ids)
+{
+    ConfirmedDeletions &d = confirmedDeletions();
+    QMutexLocker lock(&d.mutex);
+    for (auto &confirmed : d.byUser)
+        for (qint64 id : ids)
+            confirmed.remove(id);
+}
+
+// The bills whose money a deletion the server confirmed took out of the accounts here, kept in
+// the file (one key_value row each, the user's id as its value): a later list that holds such
+// a bill again brings its money back too, in this run or after a restart alike.
+const QString kTakenOutKey = QStringLiteral("bill_taken_out_");
+
+QSet<qint64> takenOutAmong(const QSet<qint64> &ids)
+{
+    QSet<qint64> found;
+    if (ids.isEmpty())
+        return found;
+    const DbRows rows = TableAccess::rawQuery(
+        QStringLiteral("key_value"), QStringLiteral("SELECT key FROM key_value WHERE substr(key, 1, ?) = ?"),
+        {qint64(kTakenOutKey.size()), kTakenOutKey});
+    for (const DbRow &row : rows) {
+        if (!row["key"].is_string())
+            continue;
+        bool ok = false;
+        const qint64 id = QString::fromStdString(row["key"].get<std::string>()).mid(kTakenOutKey.size()).toLongLong(&ok);
+        if (ok && ids.contains(id))
+            found.insert(id);
+    }
+    return found;
+}
+
+void rememberTakenOut(const QString &userId, const QSet<qint64> &ids)
+{
+    for (qint64 id : ids) {
+        const QString key = kTakenOutKey + QString::number(id);
+        TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE key = ?"), {key});
+        TableAccess::rawExec(QStringLiteral("INSERT INTO key_value (key, value) VALUES (?, ?)"), {key, userId});
+    }
+}
+
+void forgetTakenOut(const QList<qint64> &ids)
+{
+    for (qint64 id : ids)
+        TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE key = ?"), {kTakenOutKey + QString::number(id)});
+}
+
+BillDao::PutBackHook &putBackHook()
+{
+    static BillDao::PutBackHook hook;
+    return hook;
+}
+
+bool isServerRow(const Bill &b)
+{
+    const qint64 status = b.status.value_or(1);
+    return status != 0 && status != 2;
 }
 
 } // namespace
@@ -129,7 +207,45 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
         return isPending(stored) && !isPending(incoming);
     };
-    saveAllWith(bills, keepPending);
+    Savepoint scope;
+    // A bill whose money a server deletion took out here, held by this list again (another
+    // device stored it after the deletion): it comes back as the server sends it, and its money
+    // with it, in the same transaction. serverBillsToStore has left out the lists older than it.
+    QHash<qint64, Bill> back;
+    {
+        QSet<qint64> candidates;
+        for (const Bill &b : bills)
+            if (b.id && isServerRow(b))
+                candidates.insert(*b.id);
+        const QSet<qint64> takenOut = takenOutAmong(candidates);
+        for (const Bill &b : bills)
+            if (b.id && isServerRow(b) && takenOut.contains(*b.id))
+                back.insert(*b.id, b);  // the last of one id, as the store keeps
+    }
+    QList<qint64> backIds = back.keys();
+    if (!backIds.isEmpty()) {
+        // A row that is there again (a local change) holds its own money: only the note goes.
+        forEachIdChunk(backIds, [&](const QString &in, const QVariantList &args) {
+            for (const DbRow &row : access().query(QStringLiteral(" id") + in, args, std::nullopt, -1,
+                                                   QStringLiteral("id")))
+                if (row["id"].is_number_integer())
+                    back.remove(row["id"].get<qint64>());
+        });
+    }
+    const PutBackHook &putBack = putBackHook();
+    if (!back.isEmpty() && !putBack) {
+        // Nobody to bring the money back: the bills stay out rather than come back without it.
+        QList<Bill> kept;
+        for (const Bill &b : bills)
+            if (!b.id || !back.contains(*b.id) || !isServerRow(b))
+                kept << b;
+        saveAllWith(kept, keepPending);
+    } else {
+        saveAllWith(bills, keepPending);
+        if (!back.isEmpty())
+            putBack(back.values());
+        forgetTakenOut(backIds);
+    }
 
     QList<Category> categories;
     QSet<qint64> seen;
@@ -143,6 +259,25 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
     }
     if (!categories.isEmpty())
         CategoryDao().saveAll(categories);
+    scope.release();
+    if (putBack)
+        forgetConfirmedDeletions(backIds);
+}
+
+void BillDao::setPutBackHook(PutBackHook hook) { putBackHook() = std::move(hook); }
+
+void BillDao::slotTaken()
+{
+    ConfirmedDeletions &d = confirmedDeletions();
+    QMutexLocker lock(&d.mutex);
+    d.listsAskedAfter = d.answers;
+}
+
+void BillDao::slotLeft()
+{
+    ConfirmedDeletions &d = confirmedDeletions();
+    QMutexLocker lock(&d.mutex);
+    d.listsAskedAfter.reset();
 }
 
 void BillDao::saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
@@ -334,7 +469,7 @@ QList<Bill> BillDao::asKnownHere(const QString &userId, const QList<Bill> &bills
 QList<Bill> BillDao::withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
                                       const QList<Bill> &bills) const
 {
-    QSet<qint64> deleted = confirmedDeletionsOf(userId);
+    QSet<qint64> deleted = deletionsNewerThanLists(userId);
     QSet<qint64> refundsOfDeleted;
     for (const Bill &b : pending) {
         if (!b.id || b.status.value_or(1) != 0)
@@ -361,19 +496,17 @@ QList<Bill> BillDao::withoutDeletedIn(const QList<Bill> &pending, const QString 
 
 QList<Bill> BillDao::withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const
 {
-    const QSet<qint64> gone = confirmedDeletionsOf(userId);
+    const QSet<qint64> gone = deletionsNewerThanLists(userId);
     if (gone.isEmpty())
         return bills;
     QList<Bill> out;
     out.reserve(bills.size());
     for (const Bill &b : bills) {
         // Server rows only: a local change is stored as it is.
-        const qint64 status = b.status.value_or(1);
-        const bool fromServer = status != 0 && status != 2;
         const bool deleted = b.id && gone.contains(*b.id);
         const bool refundOfDeleted =
             b.type == 20 && b.extra && b.extra->refundSrcBillId && gone.contains(*b.extra->refundSrcBillId);
-        if (fromServer && (deleted || refundOfDeleted))
+        if (isServerRow(b) && (deleted || refundOfDeleted))
             continue;
         out << b;
     }
@@ -383,10 +516,7 @@ QList<Bill> BillDao::withoutConfirmedDeletions(const QList<Bill> &bills, const Q
 QList<Bill> BillDao::withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills) const
 {
     // Server rows only: a local change is stored as it is.
-    const auto serverRefund = [](const Bill &b) {
-        const qint64 status = b.status.value_or(1);
-        return b.id && b.type == 20 && status != 0 && status != 2;
-    };
+    const auto serverRefund = [](const Bill &b) { return b.id && b.type == 20 && isServerRow(b); };
     QHash<QString, QList<Bill>> byUser;
     for (const Bill &b : bills)
         if (serverRefund(b))
@@ -475,6 +605,10 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     // Of those, the ones deleted elsewhere, still counted in the balances here (the effect of
     // those this device asked to delete is already taken back).
     QList<qint64> deletedElsewhere;
+    // Whose money is out of the accounts here with this answer: those deleted here (taken out
+    // then, with the refunds of a spend) and those the hook takes out now, with the refunds of a
+    // spend that are stored.
+    QSet<qint64> takenOut;
     for (qint64 id : delIds) {
         // The server's deletion removes the row, except a bill with a change of its own waiting
         // to be sent (one this pass did not send as deleted): that change is never lost that way.
@@ -490,13 +624,30 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
         }
         if (auto row = stored.constFind(id); row != stored.constEnd()) {
             const std::optional<Bill> now = parseFromDB(*row);
-            if (!now || now->status != 0)
+            const bool here = now && now->status == 0;
+            if (!here)
                 deletedElsewhere << id;
+            if (now && (here || beforeRemove)) {
+                takenOut.insert(id);
+                const QList<qint64> refunds = now->extra ? now->extra->getRefundBillIds() : QList<qint64>();
+                if (here) {
+                    for (qint64 refund : refunds)
+                        takenOut.insert(refund);
+                } else {
+                    forEachIdChunk(refunds, [&](const QString &in, const QVariantList &args) {
+                        for (const DbRow &r : access().query(QStringLiteral(" id") + in + QStringLiteral(" AND status != 0"),
+                                                             args, std::nullopt, -1, QStringLiteral("id")))
+                            if (r["id"].is_number_integer())
+                                takenOut.insert(r["id"].get<qint64>());
+                    });
+                }
+            }
         }
         stored.remove(id);
         deleted << id;
     }
 
+    rememberTakenOut(userId, takenOut);
     if (beforeRemove && !deletedElsewhere.isEmpty())
         beforeRemove(deletedElsewhere);
     forEachIdChunk(acknowledged, [&](const QString &in, const QVariantList &args) {
@@ -507,8 +658,7 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     });
     scope.release();
     // Remembered only once the deletions are stored. Every deletion the server confirmed, asked
-    // for here or not: its money is out, so no list (of this answer or a later one) brings the
-    // row back without it.
+    // for here or not: a list older than the answer (its own list too) does not bring the row back.
     rememberConfirmedDeletions(userId, deleted);
 }
 

@@ -52,9 +52,23 @@ public:
     // deleted here (for the session's user, or the user named, on any thread); the second writes
     // what is left, with the categories of all the bills handed in. Both go through the calling
     // thread's connection.
+    // A bill that a deletion the server confirmed took out of the accounts here, held again by
+    // a list newer than the deletion, comes back in the second step: stored as the list has it,
+    // with its money put back by the hook, in one transaction.
     QList<Bill> serverBillsToStore(const QList<Bill> &bills) const;
     QList<Bill> serverBillsToStore(const QList<Bill> &bills, const QString &userId) const;
     void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const;
+
+    // Puts the money of bills that come back onto their accounts, on the storing thread inside
+    // its transaction. The balance rules install it; without it such bills stay out.
+    using PutBackHook = std::function<void(const QList<Bill> &bills)>;
+    static void setPutBackHook(PutBackHook hook);
+    // The sync slot taken and left (see DataSyncer): a list stored while the slot is held was
+    // asked for after every deletion confirmed before the slot was taken, so it may bring those
+    // bills back; deletions confirmed since, and every one of this run while nobody holds the
+    // slot, win over the lists stored then.
+    static void slotTaken();
+    static void slotLeft();
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                            const std::optional<BookConfig> &config) const;
@@ -86,7 +100,7 @@ public:
     // The bills of a category changed here that have not reached the server yet (status 2).
     qint64 countPendingByCategory(qint64 cateId) const;
     // Bills of a server answer that was not given this device's pending deletions, less those
-    // deleted here (pending, or confirmed by the server in this run) and the refunds of spends
+    // deleted here (pending, or confirmed by the server in an answer the list may be older than) and the refunds of spends
     // deleted here (deleting a spend already removed its refunds and their money here; the
     // server drops them once the deletion is sent).
     QList<Bill> withoutDeletedHere(const QString &userId, const QList<Bill> &bills) const;
@@ -95,9 +109,11 @@ public:
     // whose server copy is older (shown and opened in the editor it would undo the change).
     QList<Bill> asKnownHere(const QString &userId, const QList<Bill> &bills) const;
     // Applies the server's answer to a sync. Every bill it deletes is remembered for the run,
-    // whether this device asked for the deletion or not: a server list, in the same answer or a
-    // later one, does not store it again (saveAll and the month list leave it out), since its
-    // money was taken out with its row. When the bills as they were sent are given, a bill changed again locally since then
+    // whether this device asked for the deletion or not: a server list older than the answer (the
+    // list of the same answer too) does not store it again (saveAll and the month list leave it
+    // out). A bill whose money is out here with it (deleted here, or by beforeRemove) is kept in
+    // the file as such, so a newer list that holds it brings its money back with it (see
+    // serverBillsToStore). When the bills as they were sent are given, a bill changed again locally since then
     // keeps its pending status, so the later change is sent by the next sync instead of being
     // lost. beforeRemove, when given, is called inside the same transaction with the ids of the
     // stored rows the server deleted whose effect this device has not taken back yet (not
@@ -197,8 +213,8 @@ private:
     // later would take its money out a second time.
     QList<Bill> withoutRefundsOfSpendsDeletedHere(const QList<Bill> &bills) const;
     // A server list can be older than a deletion the server has confirmed since, whose row is
-    // gone: stored again it would come back as a synchronised bill, and deleting it once more
-    // would take its money out a second time.
+    // gone: stored again it would come back as a synchronised bill without its money, and
+    // deleting it once more would take its money out a second time.
     QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const;
     void clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
     // withoutDeletedHere over the pending rows already read.

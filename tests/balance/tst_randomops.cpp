@@ -887,13 +887,18 @@ private:
         m_serverDeleted << deleted;
     }
 
-    // A later month list that still holds bills the server deleted before.
+    // A later month list that holds bills the server deleted before (another device stored them
+    // again). Asked for after the deletions under the sync slot, as every list is, it brings
+    // them back, with their money.
     void laterList()
     {
         if (m_serverDeleted.isEmpty())
             return;
         note(QStringLiteral("a later list holds %1 bills the server deleted").arg(m_serverDeleted.size()));
+        BillDao::slotTaken();
         storeMonth(bookList(m_serverDeleted));
+        BillDao::slotLeft();
+        m_serverDeleted.clear();
     }
 };
 

@@ -340,9 +340,10 @@ private slots:
     // A month reply whose "del_ids" names synchronised bills deleted elsewhere: each is taken
     // back from its accounts as a delete here would be, so the stored balances equal those
     // recomputed from the bills left; a bill deleted here and confirmed is not taken back twice.
-    // A deletion wins over every list: over the list of the same reply that still holds the
-    // bill (a transfer here), and over a later one (the spend, and the bill deleted here). A
-    // row and its money go together, and neither comes back.
+    // A deletion wins over the list of the same reply that still holds the bill (a transfer
+    // here). A later list that holds bills again (the spend, and the bill deleted here: another
+    // device stored them after the deletion) brings each back with its money: a row and its
+    // money go together.
     void serverDeletionTakesBackTheBill_data()
     {
         QTest::addColumn<bool>("listedInTheSameReply");
@@ -401,13 +402,99 @@ private slots:
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), QStringLiteral("1=1000;2=-208.27"));
 
-        // A later list that still holds the spend deleted elsewhere and the bill deleted here.
+        // A later list that holds the spend deleted elsewhere and the bill deleted here again.
         env.server.setCannedReply(QStringLiteral("bill/list"),
                                   {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)")
                                            + QByteArray::fromStdString(laterList.dump()) + "}")});
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
-        QCOMPARE(billTable().keys(), QList<qint64>{kKept});
+        QCOMPARE(billTable().keys(), (QList<qint64>{kSpend, kKept, kMine}));
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), QStringLiteral("1=984.66;2=-208.27"));
+    }
+
+    // A sync answer deletes a bill (deleted elsewhere, or here), and a later list holds it again
+    // with a newer amount: another device stored it after the deletion. The bill is live as
+    // listed and its money is back on its accounts as the deletion took it out, in one run and
+    // after a restart alike. The deleting reply's own list, which still holds the old copy, does
+    // not bring it back, and the same later list again moves no money twice.
+    void laterListBringsTheBillBack_data()
+    {
+        QTest::addColumn<QString>("fields");
+        QTest::addColumn<double>("newerMoney");
+        QTest::addColumn<bool>("deletedHere");
+        QTest::addColumn<bool>("restart");
+        const struct {
+            const char *name;
+            const char *fields;
+            double newerMoney;
+            bool deletedHere;
+        } kinds[] = {
+            {"spend deleted elsewhere", R"("type":0,"money":20,"assetid":1)", 25, false},
+            {"spend deleted here", R"("type":0,"money":20,"assetid":1)", 25, true},
+            {"income deleted here", R"("type":1,"money":100,"assetid":2)", 120, true},
+            {"transfer with a fee", R"("type":2,"money":50,"fromid":1,"targetid":2,"extra":{"transfee":1.5})", 70,
+             false},
+            {"reimbursed spend", R"("type":5,"money":60,"assetid":1,"targetid":2,"extra":{"baoxiaoed":1,"baoxiaov":55})",
+             65, false},
+        };
+        for (const auto &k : kinds)
+            for (bool restart : {false, true})
+                QTest::addRow("%s, %s", k.name, restart ? "after a restart" : "in one run")
+                    << QString::fromLatin1(k.fields) << k.newerMoney << k.deletedHere << restart;
+    }
+    void laterListBringsTheBillBack()
+    {
+        QFETCH(QString, fields);
+        QFETCH(double, newerMoney);
+        QFETCH(bool, deletedHere);
+        QFETCH(bool, restart);
+        QVERIFY(env.sessionLogin(kUid));
+        balance_fixtures::clearTables();
+        const QString opening = QStringLiteral("1=1000;2=-200.5");
+        const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
+        constexpr qint64 kBill = 920001, kOther = 920002;
+        for (const auto &[id, fieldText] : {std::pair{kBill, fields},
+                                            std::pair{kOther, QStringLiteral(R"("type":0,"money":7.77,"assetid":2)")}})
+            balance::store::writeBill(balance_fixtures::billFrom(
+                QStringLiteral(R"({"id":%1,"userid":"%2","bookid":-1,"cateid":1,"status":1,"time":%3,%4})")
+                    .arg(id).arg(kUid).arg(day).arg(fieldText)));
+        // The accounts as the bills make them.
+        const QMap<qint64, double> balances = balance_fixtures::parseBalances(balance_fixtures::recomputed(opening));
+        for (auto it = balances.cbegin(); it != balances.cend(); ++it)
+            balance_fixtures::seedAsset(it.key(), it.value(), 1, 11, QString(), QString(), kUid);
+        const auto listed = [](const QList<Bill> &bills) {
+            json list = json::array();
+            for (const Bill &b : bills)
+                list.push_back(b.toJson());
+            return QByteArray::fromStdString(list.dump());
+        };
+        const Bill old = *BillDao().findById(kBill);
+        const Bill other = *BillDao().findById(kOther);
+        if (deletedHere)
+            balance::AssetDataHelper::deleteBill(*balance::store::findBill(kBill));
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
+                     + QByteArray::number(kBill) + "]}},\"list\":" + listed({old, other}) + "}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(billTable().keys(), QList<qint64>{kOther});
+        QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
+        const QString withoutIt = balance_fixtures::balancesOf({1, 2});
+
+        if (restart)
+            DBProvider::db().close();
+        Bill again = old;
+        again.money = newerMoney;
+        for (int pass = 0; pass < 2; ++pass) {
+            env.server.setCannedReply(QStringLiteral("bill/list"),
+                                      {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)")
+                                               + listed({again, other}) + "}")});
+            run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+            QCOMPARE(billTable(), (QMap<qint64, qint64>{{kBill, 1}, {kOther, 1}}));
+            QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(newerMoney));
+            QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
+            QVERIFY(balance_fixtures::balancesOf({1, 2}) != withoutIt);
+        }
     }
 
     // A category list with some unusable records: the login goes through and no blank category

@@ -10,6 +10,7 @@
 #include "database/BillDao.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,42 @@ void addTo(AssetRow &asset, double delta)
 {
     asset.setMoney(money_math::add(asset.money(), delta));
 }
+
+// A bill that a server list brings back after a deletion took its money out gets it back here,
+// whoever stores the list.
+// Spends, incomes, reimbursable spends and refunds: the money of the bill's own account.
+bool movesItsOwnAccount(int type)
+{
+    switch (type) {
+    case bill_type::kSpend:
+    case bill_type::kInterestPaid:
+    case bill_type::kIncome:
+    case bill_type::kInterestReceived:
+    case bill_type::kReimbursable:
+    case bill_type::kRefund:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A debt's or loan's balance as its loan data give it (capped at 0), with that data stored.
+void followLoan(AssetRow &debt, double loanMoney, double totalPay)
+{
+    const bool isDebt = debt.stype() == kAssetStypeDebt;
+    double b = isDebt ? money_math::add(loanMoney, totalPay) : money_math::sub(loanMoney, totalPay);
+    if (isDebt && b > 0)
+        b = 0;
+    if (!isDebt && b < 0)
+        b = 0;
+    debt.setMoney(b);
+    debt.setLoan(loanMoney, totalPay);
+}
+
+[[maybe_unused]] const bool kPutBackInstalled = [] {
+    BillDao::setPutBackHook(&AssetDataHelper::putBack);
+    return true;
+}();
 
 } // namespace
 
@@ -200,10 +237,7 @@ void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, 
         return;
     Announcements out;
     Transaction tx;
-    const bool undoing = !currentUserId().isEmpty();
-    BillDao().saveSyncResult(result, sentBills, [&](const QList<qint64> &ids) {
-        if (!undoing)
-            return;
+    const BillDao::RemoveHook takeOut = [&](const QList<qint64> &ids) {
         for (qint64 id : ids) {
             // Read again for each: undoing a spend removes its refunds, which the same answer
             // may name too; they are undone once.
@@ -211,7 +245,9 @@ void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, 
             if (stored && stored->status() != 0)
                 undo(*stored, out);
         }
-    });
+    };
+    // Nobody logged in: nothing is taken out, so nothing is noted as taken out either.
+    BillDao().saveSyncResult(result, sentBills, currentUserId().isEmpty() ? BillDao::RemoveHook() : takeOut);
     tx.commit();
     out.send();
 }
@@ -230,38 +266,47 @@ qint64 AssetDataHelper::clearBookRange(const QString &userId, qint64 bookId, qin
     return removed;
 }
 
+void AssetDataHelper::putBack(const QList<Bill> &bills)
+{
+    Announcements out;
+    for (const Bill &bill : bills)
+        move(BillRow(bill.toDbJson()), out, kPutBack);
+    // Sent on the GUI thread once the caller's store has ended (it may run on a worker).
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [out] { out.send(); }, Qt::QueuedConnection);
+}
+
 void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followLinks)
 {
+    move(bill, out, kTakeOut);
+    if (!followLinks || !movesItsOwnAccount(bill.type()))
+        return;
+    try {
+        if (bill.type() == bill_type::kRefund)
+            _handleDeleteSourceByDeleteRefund(bill);
+        else if (bill.hasRefunded())
+            _handleDeleteRefundByDeleteSource(bill, out);
+    } catch (const DbError &e) {
+        logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
+    }
+}
+
+void AssetDataHelper::move(const BillRow &bill, Announcements &out, double way)
+{
+    if (movesItsOwnAccount(bill.type()))
+        _handleDeleteBillAsset(bill, out, way);
     switch (bill.type()) {
-    case bill_type::kSpend:
-    case bill_type::kInterestPaid:
-    case bill_type::kIncome:
-    case bill_type::kInterestReceived:
-    case bill_type::kReimbursable:
-    case bill_type::kRefund:
-        _handleDeleteBillAsset(bill, out);
-        if (!followLinks)
-            break;
-        try {
-            if (bill.type() == bill_type::kRefund)
-                _handleDeleteSourceByDeleteRefund(bill);
-            else if (bill.hasRefunded())
-                _handleDeleteRefundByDeleteSource(bill, out);
-        } catch (const DbError &e) {
-            logger::w(QStringLiteral("deleteSingleBill: refund links not cleaned: ") + e.message());
-        }
-        break;
     case bill_type::kTransfer:
     case bill_type::kRepayment:
-        _handleDeleteBillTransfer(bill, out);
+        _handleDeleteBillTransfer(bill, out, way);
         break;
     case bill_type::kDebtCollected:
     case bill_type::kDebtRepaid:
-        _handleDeleteBillZhaiwuShouHuanKuan(bill, out);
+        _handleDeleteBillZhaiwuShouHuanKuan(bill, out, way);
         break;
     case bill_type::kDebtBorrowed:
     case bill_type::kLoanLent:
-        _handleDeleteBillDebtLoan(bill, out);
+        _handleDeleteBillDebtLoan(bill, out, way);
         break;
     default:
         break;
@@ -269,7 +314,7 @@ void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followL
     out.refreshLocal();
 }
 
-void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements &out, double way)
 {
     const double money = bill.money();
     std::optional<AssetRow> own = store::findAsset(bill.assetId());
@@ -298,7 +343,7 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
         if (target > 0 && target != bill.assetId()) {
             delta = money;
             if (std::optional<AssetRow> back = store::findAsset(target)) {
-                addTo(*back, -share);
+                addTo(*back, -way * share);
                 store::writeAsset(*back);
             }
         } else if (target > 0) {
@@ -313,27 +358,27 @@ void AssetDataHelper::_handleDeleteBillAsset(const BillRow &bill, Announcements 
     }
     if (!own)
         return;
-    addTo(*own, delta);
+    addTo(*own, way * delta);
     store::writeAsset(*own);
     out.assetChanged(*own);
 }
 
-void AssetDataHelper::_handleDeleteBillTransfer(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillTransfer(const BillRow &bill, Announcements &out, double way)
 {
     const double fee = bill.transfee();
     if (std::optional<AssetRow> from = store::findAsset(bill.fromId())) {
-        addTo(*from, get_transfer_from_asset_money(bill.money(), fee));
+        addTo(*from, way * get_transfer_from_asset_money(bill.money(), fee));
         store::writeAsset(*from);
         out.assetChanged(*from);
     }
     if (std::optional<AssetRow> to = store::findAsset(bill.targetId())) {
-        addTo(*to, -get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee));
+        addTo(*to, -way * get_transfer_target_asset_money(bill.currencyTargetValue(), bill.money(), fee));
         store::writeAsset(*to);
         out.assetChanged(*to);
     }
 }
 
-void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out, double way)
 {
     const double money = bill.money();
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
@@ -341,45 +386,44 @@ void AssetDataHelper::_handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, A
         if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
             // The balance of a repayment that reached 0 was capped; taking the repayment back
             // by its money would overshoot, so the balance follows the loan data again.
-            const double totalPay = std::max(0.0, money_math::sub(debt->loanTotalPay(), money));
-            const double loanMoney = debt->loanMoney();
-            double b = stype == kAssetStypeDebt ? money_math::add(loanMoney, totalPay)
-                                                : money_math::sub(loanMoney, totalPay);
-            if (stype == kAssetStypeDebt && b > 0)
-                b = 0;
-            if (stype == kAssetStypeLoan && b < 0)
-                b = 0;
-            debt->setMoney(b);
-            debt->setLoan(loanMoney, totalPay);
+            followLoan(*debt, debt->loanMoney(),
+                       std::max(0.0, money_math::sub(debt->loanTotalPay(), way * money)));
         } else if (stype == kAssetStypeDebt) {
-            addTo(*debt, -money);
+            addTo(*debt, -way * money);
         } else if (stype == kAssetStypeLoan) {
-            addTo(*debt, money);
+            addTo(*debt, way * money);
         }
         if (store::updateAsset(*debt))
             out.assetChanged(*debt);
     }
     if (std::optional<AssetRow> account = store::findAsset(bill.getDebtAboutAssetId())) {
-        addTo(*account, bill.type() == bill_type::kDebtRepaid ? money : -money);
+        addTo(*account, way * (bill.type() == bill_type::kDebtRepaid ? money : -money));
         if (store::updateAsset(*account))
             out.assetChanged(*account);
     }
 }
 
-void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out)
+void AssetDataHelper::_handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out, double way)
 {
     // By its size: the server's first bill of a new debt carries the amount negative.
     const double amount = std::fabs(bill.money());
-    const double v = bill.type() == bill_type::kDebtBorrowed ? amount : -amount;
+    const double v = way * (bill.type() == bill_type::kDebtBorrowed ? amount : -amount);
     if (std::optional<AssetRow> debt = store::findAsset(bill.getDebtCurrentAssetId())) {
-        double b = money_math::add(debt->money(), v);
-        if (debt->stype() == kAssetStypeDebt && b > 0)
-            b = 0;
-        if (debt->stype() == kAssetStypeLoan && b < 0)
-            b = 0;
-        debt->setMoney(b);
-        if (debt->hasLoanInfo())
-            debt->setLoan(money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        const int stype = debt->stype();
+        if (debt->hasLoanInfo() && (stype == kAssetStypeDebt || stype == kAssetStypeLoan)) {
+            // A balance capped at 0 does not tell how far the loan data went past it: the
+            // balance follows the loan data, whichever way the bill's money moves.
+            followLoan(*debt, money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        } else {
+            double b = money_math::add(debt->money(), v);
+            if (stype == kAssetStypeDebt && b > 0)
+                b = 0;
+            if (stype == kAssetStypeLoan && b < 0)
+                b = 0;
+            debt->setMoney(b);
+            if (debt->hasLoanInfo())
+                debt->setLoan(money_math::add(debt->loanMoney(), v), debt->loanTotalPay());
+        }
         if (store::updateAsset(*debt))
             out.assetChanged(*debt);
     }

@@ -60,6 +60,11 @@ public:
     // the undoing of every bill it deletes that this device did not delete itself: a bill
     // deleted on the server's word leaves the balances as a delete here would.
     static void applySyncResult(const std::optional<SyncDataSet> &result, const QList<Bill> *sentBills);
+    // Puts the money of bills that a server deletion took out back onto their accounts, as the
+    // bills now are (a newer list holds them again): what the deletion's undoing took out, the
+    // other way. Refund links are the list's. Runs inside the caller's transaction, on its thread
+    // (BillDao's store of a list); the accounts are announced on the GUI thread afterwards.
+    static void putBack(const QList<Bill> &bills);
 
     // The local step of clearing a book's range, after the server cleared it: undoes each of the
     // user's bills of that book from start to end (seconds, both included) on the balances and
@@ -75,10 +80,14 @@ public:
 
 private:
     static void undo(const BillRow &bill, Announcements &out, bool followLinks = true);
-    static void _handleDeleteBillAsset(const BillRow &bill, Announcements &out);
-    static void _handleDeleteBillTransfer(const BillRow &bill, Announcements &out);
-    static void _handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out);
-    static void _handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out);
+    // A bill's money taken out of its accounts (kTakeOut) or put back onto them (kPutBack).
+    static constexpr double kTakeOut = 1;
+    static constexpr double kPutBack = -1;
+    static void move(const BillRow &bill, Announcements &out, double way);
+    static void _handleDeleteBillAsset(const BillRow &bill, Announcements &out, double way);
+    static void _handleDeleteBillTransfer(const BillRow &bill, Announcements &out, double way);
+    static void _handleDeleteBillZhaiwuShouHuanKuan(const BillRow &bill, Announcements &out, double way);
+    static void _handleDeleteBillDebtLoan(const BillRow &bill, Announcements &out, double way);
     static void _handleDeleteSourceByDeleteRefund(const BillRow &refund);
     static void _handleDeleteRefundByDeleteSource(const BillRow &source, Announcements &out);
 };

@@ -33,11 +33,14 @@ QCoro::Task<SyncPass> DataSyncer::acquirePass()
     }
     // Either free, or handed over by releasePass with _running still set.
     _running = true;
+    // What the holder asks for from now on is newer than every deletion confirmed so far.
+    BillDao::slotTaken();
     co_return SyncPass(new SyncPassLock(this));
 }
 
 void DataSyncer::releasePass()
 {
+    BillDao::slotLeft();
     if (_waiting.empty()) {
         _running = false;
         return;

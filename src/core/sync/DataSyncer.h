@@ -22,7 +22,9 @@ class DataSyncer;
 // The one slot for requests that carry unsynchronised bills, and for server lists of bills whose
 // answers are stored (a pass ending in between would have its confirmed edits replaced by the
 // older copies of the answer). Held while such a request is in flight and its answer stored;
-// released (and handed to the next waiter) when the last copy goes away.
+// released (and handed to the next waiter) when the last copy goes away. A list is asked for
+// and stored under one hold, so it is newer than every deletion confirmed before the hold began
+// (BillDao lets such a list bring the bill back).
 class SyncPassLock {
 public:
     ~SyncPassLock();
