@@ -40,7 +40,7 @@ void addDemoMember(FakeServer &server)
     server.addUser(user, QStringLiteral("13800000001"), QStringLiteral("123456"));
     server.members()["2001"].push_back("10002");
     for (json &b : server.books())
-        if (b.value("bookid", qint64(0)) == 2001)
+        if (FakeServer::intOf(b, "bookid", 0) == 2001)
             b["membercount"] = 2;
 }
 
@@ -145,6 +145,7 @@ int main(int argc, char *argv[])
     budgets.attach();
     // Reimbursement and refunds over the server's bills.
     BillExtrasHandlers extras(server);
+    extras.onBillChanged = [&assets](const json *before, const json &after) { assets.follow(before, after); };
     extras.attach();
     // Object storage and image host for pictures, so a picture makes the whole round trip.
     PictureHandlers pictures(server);
@@ -166,18 +167,6 @@ int main(int argc, char *argv[])
     imports.attach();
     // What outlives a restart, besides the server's own data.
     server.keepState("auth", [&auth] { return auth.state(); }, [&auth](const json &st) { auth.restore(st); });
-    server.keepState(
-        "logins",
-        [&accountSettings] {
-            json records = json::object();
-            for (auto it = accountSettings.records.cbegin(); it != accountSettings.records.cend(); ++it)
-                records[it.key().toStdString()] = it.value();
-            return records;
-        },
-        [&accountSettings](const json &st) {
-            for (const auto &item : st.items())
-                accountSettings.records[QString::fromStdString(item.key())] = item.value();
-        });
     server.keepState(
         "assets",
         [&] {
