@@ -434,19 +434,13 @@ json FakeServer::loginRecords(const QString &uid, const QString &token) const
     return list;
 }
 
-bool FakeServer::endLoginRecord(const QString &uid, qint64 id, const QString &deviceId)
+void FakeServer::endLoginRecord(const QString &uid, qint64 id, const QString &deviceId)
 {
     json kept = json::array();
-    bool found = false;
-    for (const json &s : sessionsOf(uid.toStdString())) {
-        const bool it = intOf(s, "id", 0) == id && s.value("deviceid", std::string()) == deviceId.toStdString();
-        found = found || it;
-        if (!it)
+    for (const json &s : sessionsOf(uid.toStdString()))
+        if (intOf(s, "id", 0) != id || s.value("deviceid", std::string()) != deviceId.toStdString())
             kept.push_back(s);
-    }
-    if (found)
-        keepSessions(uid.toStdString(), std::move(kept));
-    return found;
+    keepSessions(uid.toStdString(), std::move(kept));
 }
 
 void FakeServer::seedCategories(const QString &uid, qint64 bookId)
@@ -1529,10 +1523,8 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     if (key == QLatin1String("account/loginrecords2"))
         return withList(loginRecords(actor, r.header(QStringLiteral("utoken"))));
     if (key == QLatin1String("account/removelogin")) {
-        if (!endLoginRecord(actor, toInt(r.field(QStringLiteral("did"))), r.field(QStringLiteral("v")))) {
-            ec = 1003;
-            em = QStringLiteral("记录不存在");
-        }
+        // A login that is gone already stays gone.
+        endLoginRecord(actor, toInt(r.field(QStringLiteral("did"))), r.field(QStringLiteral("v")));
         return json::object();
     }
     if (key == QLatin1String("account/logout")) {

@@ -137,8 +137,8 @@ public:
     QString renewSession(const QString &uid, const QString &token);
     // The login devices of the account page: one record per session, the asking one current.
     json loginRecords(const QString &uid, const QString &token) const;
-    // Ends the session of one login record; false when there is none.
-    bool endLoginRecord(const QString &uid, qint64 id, const QString &deviceId);
+    // Ends the session of one login record (when there is one).
+    void endLoginRecord(const QString &uid, qint64 id, const QString &deviceId);
     const json &users() const { return _users; } // uid -> {"user", "account", "pwd", "token", "sessions"}
     // The one stored copy of a user (what login, client/init and the account pages answer);
     // nullptr when there is none.

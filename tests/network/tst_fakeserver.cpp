@@ -23,6 +23,7 @@
 #include "core/network/api/ClientAPI.h"
 #include "core/network/api/CurrencyAPI.h"
 #include "core/network/api/InstallmentAPI.h"
+#include "fakeserver/AccountBookHandlers.h"
 #include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
@@ -102,6 +103,7 @@ QList<qint64> idsOf(const QList<Bill> &bills)
 class TestFakeServer : public QObject {
     Q_OBJECT
     nettest::Env env;
+    AccountBookHandlers *accountBook = nullptr;
     AssetHandlers *assets = nullptr;
     DebtCardHandlers *debts = nullptr;
     BudgetSearchHandlers *budgets = nullptr;
@@ -136,19 +138,16 @@ private slots:
     {
         QVERIFY(env.setUp());
         env.loginAs(kUid, env.server.tokenOf(kUid));
-        // The app's arrangement: accounts follow bills, a new debt moves its account.
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->moveAccounts();
-        debts->attach();
-        assets->followBills();
-        assets->attach();
+        // The app's arrangement: accounts follow bills, a new debt moves its account, refunds and
+        // reimbursements move theirs.
+        accountBook = new AccountBookHandlers(env.server);
+        accountBook->attach();
+        assets = &accountBook->assets;
+        debts = &accountBook->debts;
+        extras = &accountBook->extras;
         budgets = new BudgetSearchHandlers(env.server);
         budgets->storedBills = true;
         budgets->attach();
-        extras = new BillExtrasHandlers(env.server);
-        extras->onBillChanged = [this](const json *before, const json &after) { assets->follow(before, after); };
-        extras->attach();
         plans = new PlanHandlers(env.server);
         plans->onBillBooked = [this](const json &b) { assets->move(b, 1); };
         plans->attach();
@@ -182,10 +181,8 @@ private slots:
     {
         delete categories;
         delete plans;
-        delete extras;
         delete budgets;
-        delete debts;
-        delete assets;
+        delete accountBook;
     }
     void init()
     {

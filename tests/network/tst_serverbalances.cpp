@@ -17,9 +17,7 @@
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
-#include "fakeserver/AssetHandlers.h"
-#include "fakeserver/BillExtrasHandlers.h"
-#include "fakeserver/DebtCardHandlers.h"
+#include "fakeserver/AccountBookHandlers.h"
 
 #include <QtTest>
 
@@ -36,9 +34,8 @@ constexpr qint64 kCash = 1, kBank = 2, kCard = 3, kDollars = 4, kLoan = 8, kDebt
 class TestServerBalances : public QObject {
     Q_OBJECT
     nettest::Env env;
+    AccountBookHandlers *accountBook = nullptr;
     AssetHandlers *assets = nullptr;
-    DebtCardHandlers *debts = nullptr;
-    BillExtrasHandlers *extras = nullptr;
     qint64 nextId = 600000000000000001LL;
     qint64 clock = 1710000000;
 
@@ -133,25 +130,14 @@ private slots:
     void initTestCase()
     {
         QVERIFY(env.setUp());
-        // The app's arrangement of the server.
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->moveAccounts();
-        debts->attach();
-        assets->followBills();
-        assets->attach();
-        extras = new BillExtrasHandlers(env.server);
-        extras->onBillChanged = [this](const json *before, const json &after) { assets->follow(before, after); };
-        extras->attach();
+        // The app's arrangement of the server's accounts.
+        accountBook = new AccountBookHandlers(env.server);
+        accountBook->attach();
+        assets = &accountBook->assets;
         QVERIFY(dbfixtures::freshSessionAs(env, kUid, kBook));
         AccountManager::instance().token = env.server.tokenOf(kUid);
     }
-    void cleanupTestCase()
-    {
-        delete extras;
-        delete debts;
-        delete assets;
-    }
+    void cleanupTestCase() { delete accountBook; }
 
     void mixedSequenceLeavesEqualBalances()
     {
