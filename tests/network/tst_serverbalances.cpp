@@ -10,6 +10,7 @@
 #include "core/balance/BalanceStore.h"
 #include "core/balance/BillBalanceWriter.h"
 #include "core/balance/DebtMovements.h"
+#include "core/balance/MoneyMath.h"
 #include "core/balance/RefundMovements.h"
 #include "core/balance/ReimbursementMovements.h"
 #include "core/network/api/AssetAPI.h"
