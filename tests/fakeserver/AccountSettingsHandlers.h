@@ -38,8 +38,8 @@ public:
     // When set, the next "user"/"update" answers this code.
     std::optional<qint64> failNextUpdate;
     // Answer for every user of the server, from the server's record and password, and delete
-    // the server's record with the account (the app); a user without login records then has
-    // one: the device asking.
+    // the server's record with the account (the app); the login devices are then the user's
+    // sessions on the server, and removing one ends that session.
     bool serverUsers = false;
 
     // Crash logs received (the parsed bodies) and their headers; what went wrong with a body.
@@ -107,9 +107,8 @@ private:
         if (serverUsers && m_server.userRecord(uid)) {
             m_users[uid] = *m_server.userRecord(uid);
             m_pwd[uid] = m_server.passwordDigestOf(uid);
-            if (!records.contains(uid))
-                records[uid] = json::array({record(1, "Linux", r.header(QStringLiteral("devid")), true,
-                                                   QDateTime::currentSecsSinceEpoch())});
+            if (key == QLatin1String("account/loginrecords2") || key == QLatin1String("account/removelogin"))
+                return std::nullopt; // the server's own answer, from its sessions
         }
         if (!m_users.contains(uid))
             return std::nullopt;

@@ -3,13 +3,15 @@
 // (with the balance-correction bill of "withdiff"), delete, hide/show, reorder, the type and bank
 // lists, and the bills of one account page by page. attach() puts them in front of the server's
 // own handling.
-#include "bean/Bill.h"
 #include "core/balance/AssetDataHelper.h"
+#include "core/balance/MoneyMath.h"
+#include "core/balance/RefundMovements.h"
 #include "fakeserver/FakeServer.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <set>
 
@@ -102,7 +104,7 @@ public:
     json *findAsset(qint64 id)
     {
         for (json &a : assets)
-            if (a.value("id", qint64(0)) == id)
+            if (FakeServer::intOf(a, "id", 0) == id)
                 return &a;
         return nullptr;
     }
@@ -115,12 +117,9 @@ public:
     }
 
     // When set, bills synchronised through "bill/syncall" or "bill/list" move the balances of
-    // their accounts as the client moves them: a spend (0, 5) takes its money from "assetid", an
-    // income (1) adds it; a transfer or repayment (2, 3) takes money and fee from "fromid" and
-    // gives money (or the converted amount, or money and coupon) to "targetid"; a refund (20)
-    // goes back to "assetid". An edited bill first gives back what its stored copy moved, a
-    // deleted bill gives it back, and so do the refunds deleted with it. Attach before the server
-    // answers those actions.
+    // their accounts by the program's own rules (follow, giveBack): an edited bill first gives
+    // back what its stored copy moved, a deleted bill gives it back, and a deleted spend also what
+    // its refunds brought in. Attach before the server answers those actions.
     void followBills()
     {
         m_listStored = true;
@@ -146,34 +145,38 @@ public:
                 return std::nullopt;
             }
             const json &store = m_server.bills();
-            auto stored = [&](const json &id) -> const json * {
-                if (!id.is_number_integer())
-                    return nullptr;
-                auto it = store.find(std::to_string(id.get<qint64>()));
+            auto stored = [&](qint64 id) -> const json * {
+                auto it = store.find(std::to_string(id));
                 return it == store.end() ? nullptr : &*it;
             };
             if (changes.is_array())
-                for (const json &b : changes) {
-                    if (!b.is_object())
-                        continue;
-                    if (const json *old = stored(b.value("id", json())))
-                        move(*old, -1);
-                    move(b, 1);
-                }
+                for (const json &b : changes)
+                    if (b.is_object())
+                        follow(stored(FakeServer::intOf(b, "id", 0)), b);
             if (deleted.is_array()) {
-                // The server deletes a spend's refunds with it: they give back too, once.
+                // Each deleted bill gives back once, even when its spend goes in the same list.
                 std::set<qint64> given;
-                const auto giveBack = [&](const json &id) {
-                    const json *old = stored(id);
-                    if (old && given.insert(id.get<qint64>()).second)
-                        move(*old, -1);
-                };
-                for (const json &id : deleted)
-                    if (stored(id)) {
-                        for (qint64 refund : m_server.refundsOf(id.get<qint64>()))
-                            giveBack(json(refund));
-                        giveBack(id);
-                    }
+                for (const json &d : deleted) {
+                    const qint64 id = balance::jsonInt(d, 0);
+                    const json *bill = stored(id);
+                    if (!bill || !given.insert(id).second)
+                        continue;
+                    giveBack(*bill);
+                    // The server deletes a spend's refunds with it: each takes out what the spend
+                    // recorded as refunded (or what it brought in converted), as the program does.
+                    QHash<qint64, double> recorded;
+                    for (const auto &[refundId, amount] : balance::BillRow(*bill).refunds())
+                        recorded.insert(refundId, amount);
+                    QList<qint64> refunds = m_server.refundsOf(id);
+                    for (auto it = recorded.cbegin(); it != recorded.cend(); ++it)
+                        if (!refunds.contains(it.key()))
+                            refunds << it.key();
+                    for (qint64 refundId : refunds)
+                        if (const json *refund = stored(refundId); refund && given.insert(refundId).second) {
+                            const balance::BillRow row(*refund);
+                            add(row.assetId(), -refundValue(row, recorded.value(refundId, row.money())));
+                        }
+                }
             }
             return std::nullopt; // the server stores the bills as usual
         });
@@ -202,7 +205,7 @@ public:
             const qint64 status = r.field(QStringLiteral("status")).toLongLong();
             json list = json::array();
             for (const json &a : assets)
-                if (a.value("userid", std::string()) == uid && a.value("status", qint64(0)) == status)
+                if (a.value("userid", std::string()) == uid && FakeServer::intOf(a, "status", 0) == status)
                     list.push_back(a);
             return FakeServer::Handled::list(list);
         }
@@ -221,8 +224,8 @@ public:
             json bill = nullptr;
             json *stored = a.contains("id") && a["id"].is_number_integer() ? findAsset(a["id"].get<qint64>()) : nullptr;
             if (stored) {
-                const double before = stored->value("money", 0.0);
-                const double after = a.value("money", 0.0);
+                const double before = FakeServer::moneyOf(*stored, "money");
+                const double after = FakeServer::moneyOf(a, "money");
                 if (r.field(QStringLiteral("withdiff")) == QLatin1String("1") && before != after) {
                     bill = json::object();
                     bill["id"] = nextBillId++;
@@ -262,14 +265,15 @@ public:
             const qint64 id = r.field(QStringLiteral("did")).toLongLong();
             json next = json::array();
             for (const json &a : assets)
-                if (a.value("id", qint64(0)) != id)
+                if (FakeServer::intOf(a, "id", 0) != id)
                     next.push_back(a);
             assets = next;
+            dropBillsOf(uid, id);
             return FakeServer::Handled{};
         }
         if (key == "asset/visible") {
             if (json *a = findAsset(r.field(QStringLiteral("did")).toLongLong()))
-                (*a)["status"] = a->value("status", qint64(0)) == 0 ? 2 : 0;
+                (*a)["status"] = FakeServer::intOf(*a, "status", 0) == 0 ? 2 : 0;
             return FakeServer::Handled{};
         }
         if (key == "asset/reorder") {
@@ -304,11 +308,11 @@ public:
                 seen.insert(b["id"].get<qint64>());
             }
         for (const json &b : bills)
-            if (ofAsset(b) && !seen.count(b.value("id", qint64(0))) &&
-                (!m_listStored || !m_stored.count(b.value("id", qint64(0)))))
+            if (ofAsset(b) && !seen.count(FakeServer::intOf(b, "id", 0)) &&
+                (!m_listStored || !m_stored.count(FakeServer::intOf(b, "id", 0))))
                 mineBills.push_back(b);
         std::stable_sort(mineBills.begin(), mineBills.end(), [](const json &a, const json &b) {
-            return a.value("time", qint64(0)) > b.value("time", qint64(0));
+            return FakeServer::intOf(a, "time", 0) > FakeServer::intOf(b, "time", 0);
         });
         json list = json::array();
         for (size_t i = size_t(page) * pageSize; i < mineBills.size() && i < size_t(page + 1) * pageSize; ++i)
@@ -319,55 +323,210 @@ public:
         return h;
     }
 
-    // Applies a bill's effect on its accounts (sign -1: takes it back).
 public:
-    void move(const json &billJson, double sign)
+    // The program's balance rules on the server's accounts. A bill stored or changed: what its
+    // stored copy (`before`, when there is one) moved goes back and the bill moves its accounts;
+    // a debt bill moves its debt or loan as well (a changed amount borrowed or lent by the
+    // difference), and a new repayment moves the card's last repayment time forward.
+    void follow(const json *before, const json &after)
     {
-        const std::optional<Bill> bill = Bill::fromJson(billJson);
-        if (!bill)
-            return;
-        const double money = bill->money.value_or(0.0);
-        const double fee = bill->extra ? bill->extra->transfee.value_or(0.0) : 0.0;
-        const std::optional<double> converted =
-            bill->extra && bill->extra->currencyExtra ? bill->extra->currencyExtra->tv : std::nullopt;
-        auto add = [&](std::optional<qint64> id, double amount) {
-            if (json *a = id && *id > 0 ? findAsset(*id) : nullptr)
-                (*a)["money"] = a->value("money", 0.0) + sign * amount;
-        };
-        switch (bill->type.value_or(-1)) {
-        case 0:
-        case 5:
-            add(bill->assetid, -money);
+        using namespace balance::bill_type;
+        const balance::BillRow now(after);
+        const std::optional<balance::BillRow> old =
+            before ? std::optional<balance::BillRow>(balance::BillRow(*before)) : std::nullopt;
+        if (old)
+            moveMoneyAccounts(*before, -1);
+        moveMoneyAccounts(after, 1);
+        const bool appendChanged = old && old->type() == now.type()
+            && (now.type() == kDebtBorrowed || now.type() == kLoanLent)
+            && old->getDebtCurrentAssetId() == now.getDebtCurrentAssetId();
+        if (appendChanged) {
+            moveDebt(now, std::fabs(old->money()));
+        } else {
+            if (old)
+                takeBackFromDebt(*old);
+            moveDebt(now, 0);
+        }
+        const bool transferChanged = old && old->fromId() >= 1 && old->targetId() > 0
+            && (old->type() == kTransfer || old->type() == kRepayment);
+        if (now.type() == kRepayment && !transferChanged)
+            if (json *card = findAsset(now.targetId()); card && FakeServer::intOf(*card, "lastpaytime", -1) < now.time())
+                (*card)["lastpaytime"] = now.time();
+    }
+    // A bill deleted (without its refunds, which go on their own): what it moved goes back.
+    void giveBack(const json &bill)
+    {
+        moveMoneyAccounts(bill, -1);
+        takeBackFromDebt(balance::BillRow(bill));
+    }
+    // Sign 1: a bill the server books (follow without a stored copy); -1: one it removes (giveBack).
+    void move(const json &bill, double sign)
+    {
+        if (sign > 0)
+            follow(nullptr, bill);
+        else
+            giveBack(bill);
+    }
+    // What a bill moves on its money accounts (sign -1: takes it back): a spend (0) and interest
+    // paid (10) take from "assetid", an income (1) and interest received (11) add; a reimbursable
+    // spend (5) takes from "assetid" and, once reimbursed, its share reaches "targetid"; a refund
+    // (20) brings its money (or its converted value) into "assetid"; a transfer or repayment
+    // (2, 3) takes money and fee from "fromid" and gives money (or the converted amount, or money
+    // and coupon) to "targetid"; the debt bills move the account the money went through.
+    void moveMoneyAccounts(const json &billJson, double sign)
+    {
+        using namespace balance::bill_type;
+        const balance::BillRow bill(billJson);
+        const double money = bill.money();
+        switch (bill.type()) {
+        case kSpend:
+        case kInterestPaid:
+            add(bill.assetId(), -sign * money);
             break;
-        case 1:
-        case 20:
-            add(bill->assetid, money);
+        case kIncome:
+        case kInterestReceived:
+            add(bill.assetId(), sign * money);
             break;
-        case 2:
-        case 3:
-            add(bill->fromid, -balance::AssetDataHelper::get_transfer_from_asset_money(money, fee));
-            add(bill->targetid,
-                balance::AssetDataHelper::get_transfer_target_asset_money(converted, money, fee));
+        case kReimbursable:
+            add(bill.assetId(), -sign * money);
+            if (bill.hasBaoxiaoed())
+                add(bill.targetId(), sign * bill.getBaoXiaoedMoney());
             break;
-        // Debt bills move their money account ("targetid" receives, "fromid" pays) by the size
-        // of their amount, which may be signed as the debt.
-        case 4:
-        case 6:
-            add(bill->targetid, std::abs(money));
+        case kRefund:
+            add(bill.assetId(), sign * refundValue(bill, money));
             break;
-        case 7:
-        case 9:
-            add(bill->fromid, -std::abs(money));
+        case kTransfer:
+        case kRepayment: {
+            const double fee = bill.transfee();
+            add(bill.fromId(), -sign * balance::AssetDataHelper::get_transfer_from_asset_money(money, fee));
+            add(bill.targetId(), sign * balance::AssetDataHelper::get_transfer_target_asset_money(
+                                         bill.currencyTargetValue(), money, fee));
             break;
-        case 10:
-            add(bill->assetid, -money);
+        }
+        case kDebtCollected:
+            add(bill.getDebtAboutAssetId(), sign * money);
             break;
-        case 11:
-            add(bill->assetid, money);
+        case kDebtRepaid:
+            add(bill.getDebtAboutAssetId(), -sign * money);
+            break;
+        // By the size of their amount: the first bill of a new debt carries it signed as the debt.
+        case kDebtBorrowed:
+            add(bill.getDebtAboutAssetId(), sign * std::fabs(money));
+            break;
+        case kLoanLent:
+            add(bill.getDebtAboutAssetId(), -sign * std::fabs(money));
             break;
         default:
             break;
         }
+    }
+
+private:
+    // A deleted account takes the user's bills that exist only through it, as the program's
+    // deletion does (no balance moves back): its debt bills, the interest bills naming it, and the
+    // transfers and repayments from or to it; the user's other bills keep no link to it.
+    void dropBillsOf(const std::string &uid, qint64 id)
+    {
+        using namespace balance::bill_type;
+        json &store = m_server.bills();
+        for (auto it = store.begin(); it != store.end();) {
+            const balance::BillRow b(*it);
+            if (b.userId().toStdString() != uid || FakeServer::intOf(*it, "status", 1) == 0) {
+                ++it;
+                continue;
+            }
+            const int t = b.type();
+            const bool transfer = t == kTransfer || t == kRepayment;
+            const bool goes = (b.assetId() == id && (t == kDebtCollected || t == kDebtBorrowed || t == kLoanLent
+                                                     || t == kDebtRepaid))
+                || (b.fromId() == id && (t == kInterestPaid || t == kInterestReceived || transfer))
+                || (b.targetId() == id && transfer);
+            if (goes) {
+                it = store.erase(it);
+                continue;
+            }
+            for (const char *column : {"assetid", "fromid", "targetid"})
+                if (FakeServer::intOf(*it, column, -1) == id)
+                    (*it)[column] = -1;
+            ++it;
+        }
+    }
+    void add(qint64 id, double amount)
+    {
+        if (json *a = id > 0 ? findAsset(id) : nullptr)
+            (*a)["money"] = money_math::add(FakeServer::moneyOf(*a, "money"), amount);
+    }
+    // What a refund brings into its account: its converted value when it was entered in the
+    // account's currency (an account without one holds the user's base currency), else `amount`.
+    double refundValue(const balance::BillRow &refund, double amount)
+    {
+        const json *account = findAsset(refund.assetId());
+        if (!account)
+            return amount;
+        json row = *account;
+        if (!row.contains("currency") || !row["currency"].is_string() || row["currency"].get<std::string>().empty()) {
+            const json &configs = m_server.userConfigs(QString::fromStdString(row.value("userid", std::string())));
+            row["currency"] = configs.contains("basecur") && configs["basecur"].is_string() ? configs["basecur"]
+                                                                                           : json("CNY");
+        }
+        return balance::RefundMovements::convertedValueIn(refund, balance::AssetRow(row)).value_or(amount);
+    }
+    void keepDebt(json &stored, const balance::AssetRow &debt)
+    {
+        stored["money"] = debt.money();
+        const json loan = debt.row().value("loan", json());
+        if (loan.is_string())
+            stored["loan"] = json::parse(loan.get<std::string>(), nullptr, false);
+    }
+    // A debt bill on its debt or loan, as the program applies it (an amount borrowed or lent
+    // changed from `oldAmount`).
+    void moveDebt(const balance::BillRow &bill, double oldAmount)
+    {
+        using namespace balance::bill_type;
+        const int type = bill.type();
+        if (type != kDebtCollected && type != kDebtRepaid && type != kDebtBorrowed && type != kLoanLent)
+            return;
+        json *stored = findAsset(bill.getDebtCurrentAssetId());
+        if (!stored)
+            return;
+        balance::AssetRow debt(*stored);
+        balance::AssetDataHelper::handleDebtCurrentAssetData(type, std::fabs(bill.money()), &debt, oldAmount);
+        keepDebt(*stored, debt);
+    }
+    // A debt bill deleted: its debt or loan as the program takes it back.
+    void takeBackFromDebt(const balance::BillRow &bill)
+    {
+        using namespace balance::bill_type;
+        const int type = bill.type();
+        json *stored = findAsset(bill.getDebtCurrentAssetId());
+        if (!stored)
+            return;
+        balance::AssetRow debt(*stored);
+        const bool isDebt = debt.stype() == balance::kAssetStypeDebt;
+        const bool isLoan = debt.stype() == balance::kAssetStypeLoan;
+        // A debt holds at most 0, a loan at least 0.
+        const auto capped = [&](double b) { return isDebt ? std::min(b, 0.0) : isLoan ? std::max(b, 0.0) : b; };
+        if (type == kDebtCollected || type == kDebtRepaid) {
+            const double money = bill.money();
+            if (debt.hasLoanInfo() && (isDebt || isLoan)) {
+                // The balance follows the loan data again, as a capped repayment cannot be
+                // taken back by its money.
+                const double totalPay = std::max(0.0, money_math::sub(debt.loanTotalPay(), money));
+                const double loan = debt.loanMoney();
+                debt.setMoney(capped(isDebt ? money_math::add(loan, totalPay) : money_math::sub(loan, totalPay)));
+                debt.setLoan(loan, totalPay);
+            } else if (isDebt || isLoan) {
+                debt.setMoney(money_math::add(debt.money(), isDebt ? -money : money));
+            }
+        } else if (type == kDebtBorrowed || type == kLoanLent) {
+            const double v = type == kDebtBorrowed ? std::fabs(bill.money()) : -std::fabs(bill.money());
+            debt.setMoney(capped(money_math::add(debt.money(), v)));
+            if (debt.hasLoanInfo())
+                debt.setLoan(money_math::add(debt.loanMoney(), v), debt.loanTotalPay());
+        } else {
+            return;
+        }
+        keepDebt(*stored, debt);
     }
 
     FakeServer &m_server;

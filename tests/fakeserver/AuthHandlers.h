@@ -145,7 +145,7 @@ public:
             if (acc.pwd != r.field(QStringLiteral("pwd")))
                 return fail(1001, QStringLiteral("账号或密码错误"));
             const QString token = security::md5Hex(QStringLiteral("auth-token-%1").arg(++m_counter));
-            m_server.setToken(acc.uid, token);
+            m_server.startSession(acc.uid, r, token);
             Answer a;
             // The server's copy is the user's record: the account pages change that one.
             const json *stored = m_server.userRecord(acc.uid);
@@ -168,7 +168,7 @@ public:
         if (key == QLatin1String("account/bindaccount")) {
             const QString account = r.field(QStringLiteral("account"));
             const QString uid = r.field(QStringLiteral("uid"));
-            if (uid.isEmpty() || m_server.tokenOf(uid) != r.header(QStringLiteral("utoken")))
+            if (uid.isEmpty() || !m_server.hasSession(uid, r.header(QStringLiteral("utoken"))))
                 return fail(8888, QStringLiteral("{\"code\":40005,\"msg\":\"登录已失效，请重新登录\"}"));
             if (!useCode(account, r.field(QStringLiteral("code")), 3))
                 return fail(1004, QStringLiteral("验证码错误"));

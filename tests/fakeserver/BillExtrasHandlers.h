@@ -8,6 +8,7 @@
 #include "fakeserver/FakeServer.h"
 
 #include <QString>
+#include <functional>
 
 class BillExtrasHandlers {
 public:
@@ -18,6 +19,9 @@ public:
 
     int failNext = 0; // the next n actions answer code 500
     qint64 nextRefundId = 900000000000000001LL;
+    // Told each bill these actions store or change, with its stored copy before (none for a new
+    // refund): reimbursing moves the share into the account, a refund brings its money in.
+    std::function<void(const json *before, const json &after)> onBillChanged;
 
     void attach()
     {
@@ -47,11 +51,11 @@ public:
                 mt /= 1000; // a refresh starts from now in milliseconds
             json list = json::array();
             for (const auto &b : bills)
-                if (b.value("userid", std::string()) == uid && b.value("bookid", qint64(-1)) == book
-                    && b.value("type", qint64(-1)) == 5 && isReimbursed(b) == done && b.value("time", qint64(0)) < mt)
+                if (b.value("userid", std::string()) == uid && FakeServer::intOf(b, "bookid", -1) == book
+                    && FakeServer::intOf(b, "type", -1) == 5 && isReimbursed(b) == done && FakeServer::intOf(b, "time", 0) < mt)
                     list.push_back(b);
             std::stable_sort(list.begin(), list.end(), [](const json &a, const json &b) {
-                return a.value("time", qint64(0)) > b.value("time", qint64(0));
+                return FakeServer::intOf(a, "time", 0) > FakeServer::intOf(b, "time", 0);
             });
             json page = json::array();
             for (size_t i = 0; i < list.size() && i < size_t(kPageSize); ++i)
@@ -69,12 +73,14 @@ public:
                 if (!bills.contains(it.key()))
                     continue;
                 json &b = bills[it.key()];
-                json extra = b.contains("extra") && b["extra"].is_object() ? b["extra"] : json::object();
+                const json before = b;
+                json extra = FakeServer::extraOf(b);
                 extra["baoxiaoed"] = 1;
                 extra["baoxiaov"] = it.value();
                 extra["baoxiaotime"] = when;
                 b["extra"] = extra;
                 b["targetid"] = did;
+                changed(before, b);
                 ids.push_back(std::stoll(it.key()));
             }
             h.data = json::object({{"list", ids}, {"hasmore", 0}});
@@ -87,12 +93,14 @@ public:
                 if (!bills.contains(key))
                     continue;
                 json &b = bills[key];
-                json extra = b.contains("extra") && b["extra"].is_object() ? b["extra"] : json::object();
+                const json before = b;
+                json extra = FakeServer::extraOf(b);
                 extra["baoxiaoed"] = 0;
                 extra.erase("baoxiaov");
                 extra.erase("baoxiaotime");
                 b["extra"] = extra;
                 b["targetid"] = -1;
+                changed(before, b);
             }
             h.data = json::object({{"list", v}, {"hasmore", 0}});
             return h;
@@ -107,15 +115,17 @@ public:
         const json v = json::parse(r.field(QStringLiteral("v")).toStdString());
         const json src = bills[srcKey];
         qint64 refundId = v.contains("billid") ? v["billid"].get<qint64>() : nextRefundId++;
-        json refund = bills.contains(std::to_string(refundId)) ? bills[std::to_string(refundId)] : json::object();
+        const bool known = bills.contains(std::to_string(refundId));
+        const json before = known ? bills[std::to_string(refundId)] : json();
+        json refund = known ? before : json::object();
         refund["id"] = refundId;
         refund["userid"] = src.value("userid", std::string());
-        refund["bookid"] = src.value("bookid", qint64(-1));
+        refund["bookid"] = FakeServer::intOf(src, "bookid", -1);
         refund["type"] = 20;
         refund["remark"] = v.contains("remark") ? v["remark"] : json();
         refund["money"] = v["money"];
         refund["status"] = 1;
-        refund["cateid"] = src.value("cateid", qint64(-1));
+        refund["cateid"] = FakeServer::intOf(src, "cateid", -1);
         refund["time"] = v["time"];
         refund["assetid"] = v.contains("assetid") ? v["assetid"] : json(-1);
         json rextra = json::object({{"refundsid", std::stoll(srcKey)}});
@@ -124,8 +134,10 @@ public:
         refund["extra"] = rextra;
         refund["images"] = v.contains("images") ? v["images"] : json();
         bills[std::to_string(refundId)] = refund;
+        if (onBillChanged)
+            onBillChanged(known ? &before : nullptr, refund);
         json &source = bills[srcKey]; // the insert may have moved the stored bills
-        json extra = source.contains("extra") && source["extra"].is_object() ? source["extra"] : json::object();
+        json extra = FakeServer::extraOf(source);
         json rfds = extra.contains("rfds") && extra["rfds"].is_object() ? extra["rfds"] : json::object();
         rfds[std::to_string(refundId)] = v["money"];
         extra["rfds"] = rfds;
@@ -135,9 +147,12 @@ public:
     }
 
 private:
-    static bool isReimbursed(const json &b)
+    // What the program writes for a bill not reimbursed yet may be null or nothing: not reimbursed.
+    static bool isReimbursed(const json &b) { return FakeServer::intOf(FakeServer::extraOf(b), "baoxiaoed", 0) == 1; }
+    void changed(const json &before, const json &after)
     {
-        return b.contains("extra") && b["extra"].is_object() && b["extra"].value("baoxiaoed", qint64(0)) == 1;
+        if (onBillChanged)
+            onBillChanged(&before, after);
     }
     FakeServer &m_server;
 };

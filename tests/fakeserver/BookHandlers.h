@@ -63,7 +63,7 @@ public:
     json *find(qint64 id)
     {
         for (json &b : m_server.books())
-            if (b.value("bookid", qint64(0)) == id)
+            if (FakeServer::intOf(b, "bookid", 0) == id)
                 return &b;
         return nullptr;
     }
@@ -96,11 +96,11 @@ public:
             const qint64 start = num(r.field(QStringLiteral("start")), 0), end = num(r.field(QStringLiteral("end")), 0);
             json &bills = m_server.bills();
             for (auto it = bills.begin(); it != bills.end();) {
-                const qint64 t = it->value("time", qint64(0));
+                const qint64 t = FakeServer::intOf(*it, "time", 0);
                 const bool inBook = bookId == -1
                     ? (!it->contains("bookid") || (*it)["bookid"] == json(-1) || (*it)["bookid"].is_null())
                         && it->value("userid", std::string()) == uid
-                    : it->value("bookid", qint64(0)) == bookId;
+                    : FakeServer::intOf(*it, "bookid", 0) == bookId;
                 if (inBook && t >= start && t <= end) {
                     if (onBillCleared)
                         onBillCleared(*it);
@@ -117,11 +117,11 @@ public:
             if (t == -1 || t == 1)
                 list.push_back(m_server.defaultBook(uid));
             for (const json &b : m_server.books()) {
-                const qint64 id = b.value("bookid", qint64(0));
+                const qint64 id = FakeServer::intOf(b, "bookid", 0);
                 const bool owner = b["userid"] == uid;
                 if (!owner && !isMember(id, uid))
                     continue;
-                if (t != -1 && b.value("visible", qint64(1)) != t)
+                if (t != -1 && FakeServer::intOf(b, "visible", 1) != t)
                     continue;
                 json out = b;
                 if (!owner)
@@ -139,7 +139,7 @@ public:
                 return FakeServer::Handled::failure(1003, QStringLiteral("不能删除他人账本"));
             json &books = m_server.books();
             for (auto it = books.begin(); it != books.end(); ++it)
-                if (it->value("bookid", qint64(0)) == bookId) {
+                if (FakeServer::intOf(*it, "bookid", 0) == bookId) {
                     books.erase(it);
                     break;
                 }
@@ -150,7 +150,7 @@ public:
             json *b = find(bookId);
             if (!b || (*b)["userid"] != uid)
                 return FakeServer::Handled::failure(1003, QStringLiteral("无权限"));
-            (*b)["visible"] = b->value("visible", qint64(1)) == 1 ? 0 : 1;
+            (*b)["visible"] = FakeServer::intOf(*b, "visible", 1) == 1 ? 0 : 1;
             return FakeServer::Handled::ok(json::object());
         }
         if (act == QLatin1String("quit")) {

@@ -64,7 +64,7 @@ private:
         const qint64 type = flts.contains("month") ? 1 : 2;
         const std::string info = flts.begin().value().get<std::string>();
         auto inPeriod = [&](const json &b) {
-            return b.value("bookid", qint64(0)) == bookId && b.value("type", qint64(0)) == type
+            return FakeServer::intOf(b, "bookid", 0) == bookId && FakeServer::intOf(b, "type", 0) == type
                 && b.value("typeinfo", std::string()) == info;
         };
         json &all = m_server.budgets();
@@ -149,12 +149,12 @@ private:
             if (!matches(b, keyword))
                 continue;
             // Inclusive: the bills of the cursor's second come again on the next page.
-            if (b.value("time", qint64(0)) > mt)
+            if (FakeServer::intOf(b, "time", 0) > mt)
                 continue;
             hits.push_back(b);
         }
         std::sort(hits.begin(), hits.end(), [](const json &a, const json &b) {
-            return a.value("time", qint64(0)) > b.value("time", qint64(0));
+            return FakeServer::intOf(a, "time", 0) > FakeServer::intOf(b, "time", 0);
         });
         FakeServer::Handled h;
         json list = json::array();

@@ -60,7 +60,7 @@ public:
     json *find(qint64 id)
     {
         for (json &c : categories)
-            if (c.value("id", qint64(0)) == id)
+            if (FakeServer::intOf(c, "id", 0) == id)
                 return &c;
         return nullptr;
     }
@@ -86,7 +86,7 @@ public:
             const qint64 type = r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t")), -1) : -1;
             json list = json::array();
             for (const json &c : categories) {
-                if (c.value("bookid", qint64(-1)) != bookId || (type != -1 && c.value("type", qint64(-1)) != type))
+                if (FakeServer::intOf(c, "bookid", -1) != bookId || (type != -1 && FakeServer::intOf(c, "type", -1) != type))
                     continue;
                 if (bookId == -1 && c.value("userid", std::string()) != uid)
                     continue;
@@ -107,7 +107,7 @@ public:
                 const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
                 if (parent > 0) {
                     const json *p = find(parent);
-                    if (parent == did || !p || p->value("level", qint64(1)) != 1)
+                    if (parent == did || !p || FakeServer::intOf(*p, "level", 1) != 1)
                         return FakeServer::Handled::failure(1205, QStringLiteral("一级分类不正确"));
                 }
                 (*c)["parentid"] = parent > 0 ? parent : -1;
@@ -148,8 +148,8 @@ public:
                 bool exists = false;
                 for (const json &c : categories)
                     exists = exists
-                        || (c.value("bookid", qint64(-1)) == bookId && c.value("type", qint64(-1)) == type
-                            && c.value("parentid", qint64(-1)) == (parent > 0 ? parent : -1)
+                        || (FakeServer::intOf(c, "bookid", -1) == bookId && FakeServer::intOf(c, "type", -1) == type
+                            && FakeServer::intOf(c, "parentid", -1) == (parent > 0 ? parent : -1)
                             && c.value("name", std::string()) == name);
                 if (exists)
                     repeats.push_back(item);
@@ -172,7 +172,7 @@ public:
         if (act == QLatin1String("deletecheck")) {
             qint64 n = 0;
             for (const json &b : m_server.bills())
-                n += b.value("cateid", qint64(0)) == did && b.value("status", qint64(1)) != 0 ? 1 : 0;
+                n += FakeServer::intOf(b, "cateid", 0) == did && FakeServer::intOf(b, "status", 1) != 0 ? 1 : 0;
             FakeServer::Handled h;
             h.data["v"] = n;
             return h;
@@ -182,15 +182,15 @@ public:
             if (!c)
                 return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
             for (const json &other : categories)
-                if (other.value("parentid", qint64(-1)) == did)
+                if (FakeServer::intOf(other, "parentid", -1) == did)
                     return FakeServer::Handled::failure(1203, QStringLiteral("此分类下有二级分类"));
             const qint64 target = r.hasField(QStringLiteral("newcateid")) ? toInt(r.field(QStringLiteral("newcateid")), -1)
                                                                           : -1;
             for (json &b : m_server.bills())
-                if (b.value("cateid", qint64(0)) == did)
+                if (FakeServer::intOf(b, "cateid", 0) == did)
                     b["cateid"] = target;
             for (auto it = categories.begin(); it != categories.end(); ++it)
-                if (it->value("id", qint64(0)) == did) {
+                if (FakeServer::intOf(*it, "id", 0) == did) {
                     categories.erase(it);
                     break;
                 }
@@ -201,13 +201,13 @@ public:
             if (!c)
                 return FakeServer::Handled::failure(1202, QStringLiteral("分类不存在"));
             const qint64 parent = toInt(r.field(QStringLiteral("parentid")), -1);
-            if (act == QLatin1String("movesubcate") && (parent < 1 || c->value("level", qint64(1)) != 2))
+            if (act == QLatin1String("movesubcate") && (parent < 1 || FakeServer::intOf(*c, "level", 1) != 2))
                 return FakeServer::Handled::failure(1204, QStringLiteral("只能移动二级分类"));
             if (parent > 0) {
-                if (parent == did || !find(parent) || find(parent)->value("level", qint64(1)) != 1)
+                if (parent == did || !find(parent) || FakeServer::intOf(*find(parent), "level", 1) != 1)
                     return FakeServer::Handled::failure(1205, QStringLiteral("一级分类不正确"));
                 for (const json &other : categories)
-                    if (other.value("parentid", qint64(-1)) == did)
+                    if (FakeServer::intOf(other, "parentid", -1) == did)
                         return FakeServer::Handled::failure(1203, QStringLiteral("此分类下有二级分类"));
             }
             (*c)["parentid"] = parent > 0 ? parent : -1;
@@ -229,8 +229,8 @@ private:
         c["type"] = type;
         qint64 sort = 0;
         for (const json &o : categories)
-            if (o.value("bookid", qint64(-1)) == bookId && o.value("type", qint64(-1)) == type)
-                sort = std::max(sort, o.value("sort", qint64(0)) + 1);
+            if (FakeServer::intOf(o, "bookid", -1) == bookId && FakeServer::intOf(o, "type", -1) == type)
+                sort = std::max(sort, FakeServer::intOf(o, "sort", 0) + 1);
         c["sort"] = sort;
         c["icon"] = iconText;
         c["userid"] = uid;

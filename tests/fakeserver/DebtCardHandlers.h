@@ -68,8 +68,8 @@ public:
             const qint64 status = r.field(QStringLiteral("status")).toLongLong();
             json list = json::array();
             for (const json &a : m_assets.assets)
-                if (a.value("userid", std::string()) == uid && a.value("type", qint64(0)) == 5
-                    && a.value("stype", qint64(0)) == t && a.value("status", qint64(0)) == status)
+                if (a.value("userid", std::string()) == uid && FakeServer::intOf(a, "type", 0) == 5
+                    && FakeServer::intOf(a, "stype", 0) == t && FakeServer::intOf(a, "status", 0) == status)
                     list.push_back(a);
             h.data["list"] = list;
             return h;
@@ -81,7 +81,7 @@ public:
                 h.em = QStringLiteral("债务不存在");
                 return h;
             }
-            (*a)["status"] = a->value("status", qint64(0)) == 1 ? 0 : 1;
+            (*a)["status"] = FakeServer::intOf(*a, "status", 0) == 1 ? 0 : 1;
             return h;
         }
         if (key == "asset/submit")
@@ -119,7 +119,7 @@ public:
             const qint64 id = r.field(QStringLiteral("did")).toLongLong();
             json next = json::array();
             for (const json &c : cards)
-                if (c.value("id", qint64(0)) != id)
+                if (FakeServer::intOf(c, "id", 0) != id)
                     next.push_back(c);
             cards = next;
             return h;
@@ -140,7 +140,7 @@ public:
     json *findCard(qint64 id)
     {
         for (json &c : cards)
-            if (c.value("id", qint64(0)) == id)
+            if (FakeServer::intOf(c, "id", 0) == id)
                 return &c;
         return nullptr;
     }
@@ -166,7 +166,7 @@ private:
     static bool isNewDebt(const FakeServer::Request &r)
     {
         const json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
-        return a.is_object() && a.value("type", qint64(0)) == 5 && !(a.contains("id") && a["id"].is_number_integer());
+        return a.is_object() && FakeServer::intOf(a, "type", 0) == 5 && !(a.contains("id") && a["id"].is_number_integer());
     }
 
     FakeServer::Handled submitDebt(const FakeServer::Request &r, const std::string &uid)
@@ -190,7 +190,7 @@ private:
         m_assets.assets.push_back(a);
         h.data["asset"] = a;
         if (extra.is_object() && extra.contains("accountId") && extra["accountId"].is_number_integer()) {
-            const bool debt = a.value("stype", qint64(0)) == 51;
+            const bool debt = FakeServer::intOf(a, "stype", 0) == 51;
             json bill = json::object();
             bill["id"] = nextBillId++;
             bill["userid"] = uid;
@@ -198,7 +198,7 @@ private:
             bill["type"] = debt ? 6 : 7;
             // As the debt pages write the later bills of a debt: the amount without sign, and the
             // two names the money went between.
-            bill["money"] = std::abs(a.value("money", 0.0));
+            bill["money"] = std::abs(FakeServer::moneyOf(a, "money"));
             bill["time"] = loanTime(a);
             bill["createtime"] = QDateTime::currentSecsSinceEpoch();
             bill["updatetime"] = QDateTime::currentSecsSinceEpoch();
@@ -222,7 +222,7 @@ private:
                 bill["images"] = images;
             m_server.bills()[std::to_string(bill["id"].get<qint64>())] = bill;
             if (m_moveAccounts)
-                m_assets.move(bill, 1);
+                m_assets.moveMoneyAccounts(bill, 1); // the debt was made with its amount
             h.data["bill"] = bill;
         }
         return h;

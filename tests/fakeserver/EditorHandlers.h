@@ -72,7 +72,7 @@ public:
             const qint64 type = r.hasField(QStringLiteral("t")) ? toInt(r.field(QStringLiteral("t")), -1) : -1;
             json list = json::array();
             for (const json &c : *categories)
-                if (c.value("bookid", qint64(-1)) == bookId && (type == -1 || c.value("type", qint64(-1)) == type))
+                if (FakeServer::intOf(c, "bookid", -1) == bookId && (type == -1 || FakeServer::intOf(c, "type", -1) == type))
                     list.push_back(c);
             return FakeServer::Handled::list(list);
         }
@@ -83,7 +83,7 @@ public:
             const qint64 status = toInt(r.field(QStringLiteral("status")), 0);
             json list = json::array();
             for (const json &a : *assets)
-                if (a.value("userid", std::string()) == uid && a.value("status", qint64(0)) == status)
+                if (a.value("userid", std::string()) == uid && FakeServer::intOf(a, "status", 0) == status)
                     list.push_back(a);
             return FakeServer::Handled::list(list);
         }

@@ -3,11 +3,13 @@
 #include "bean/Bill.h"
 #include "bean/BillStatItem.h"
 #include "bean/BookConfig.h"
+#include "core/balance/BalanceRows.h"
 #include "utils/Clock.h"
 #include "core/network/security.h"
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -286,9 +288,9 @@ QString FakeServer::addUser(const json &user, const QString &account, const QStr
     entry["user"] = user;
     entry["account"] = account.toStdString();
     entry["pwd"] = security::md5Hex(password).toStdString();
-    const QString token = newToken();
-    entry["token"] = token.toStdString();
     _users[uid] = entry;
+    const QString token = newToken();
+    setToken(QString::fromStdString(uid), token);
     seedCategories(QString::fromStdString(uid), -1);
     return token;
 }
@@ -298,14 +300,147 @@ QString FakeServer::tokenOf(const QString &uid) const
     auto it = _users.find(uid.toStdString());
     if (it == _users.end())
         return QString();
-    return QString::fromStdString((*it)["token"].get<std::string>());
+    return QString::fromStdString(it->value("token", std::string()));
+}
+
+namespace {
+json session(qint64 id, const QString &token, const QString &deviceId, const QString &name)
+{
+    return json::object({{"id", id},
+                         {"token", token.toStdString()},
+                         {"deviceid", deviceId.toStdString()},
+                         {"name", name.toStdString()},
+                         {"time", kclock::nowMs() / 1000}});
+}
+
+QString deviceName(const FakeServer::Request &r)
+{
+    const QString version = QUrl::fromPercentEncoding(r.header(QStringLiteral("osvs")).toUtf8());
+    return version.isEmpty() ? QStringLiteral("Linux") : QStringLiteral("Linux ") + version;
+}
+
+bool holds(const json &s, const QString &token)
+{
+    return !token.isEmpty() && s.value("token", std::string()) == token.toStdString();
+}
+} // namespace
+
+json FakeServer::sessionsOf(const std::string &uid) const
+{
+    auto it = _users.find(uid);
+    if (it == _users.end())
+        return json::array();
+    if (it->contains("sessions") && (*it)["sessions"].is_array())
+        return (*it)["sessions"];
+    // A state kept before sessions were: its one token.
+    const QString token = QString::fromStdString(it->value("token", std::string()));
+    return token.isEmpty() ? json::array() : json::array({session(1, token, QString(), QString())});
+}
+
+void FakeServer::keepSessions(const std::string &uid, json sessions)
+{
+    auto it = _users.find(uid);
+    if (it == _users.end())
+        return;
+    (*it)["token"] = sessions.empty() ? std::string() : sessions.back().value("token", std::string());
+    (*it)["sessions"] = std::move(sessions);
 }
 
 void FakeServer::setToken(const QString &uid, const QString &token)
 {
-    auto it = _users.find(uid.toStdString());
-    if (it != _users.end())
-        (*it)["token"] = token.toStdString();
+    keepSessions(uid.toStdString(),
+                 token.isEmpty() ? json::array() : json::array({session(1, token, QString(), QString())}));
+}
+
+void FakeServer::startSession(const QString &uid, const Request &r, const QString &token)
+{
+    const QString device = r.header(QStringLiteral("devid"));
+    json kept = json::array();
+    qint64 id = 0;
+    for (const json &s : sessionsOf(uid.toStdString())) {
+        id = std::max(id, intOf(s, "id", 0));
+        if (device.isEmpty() || s.value("deviceid", std::string()) != device.toStdString())
+            kept.push_back(s);
+    }
+    kept.push_back(session(id + 1, token, device, deviceName(r)));
+    keepSessions(uid.toStdString(), std::move(kept));
+}
+
+bool FakeServer::hasSession(const QString &uid, const QString &token) const
+{
+    for (const json &s : sessionsOf(uid.toStdString()))
+        if (holds(s, token))
+            return true;
+    return false;
+}
+
+void FakeServer::claimSession(const QString &uid, const Request &r)
+{
+    const QString device = r.header(QStringLiteral("devid"));
+    json sessions = sessionsOf(uid.toStdString());
+    for (json &s : sessions)
+        if (holds(s, r.header(QStringLiteral("utoken"))) && s.value("deviceid", std::string()).empty()
+            && !device.isEmpty()) {
+            s["deviceid"] = device.toStdString();
+            s["name"] = deviceName(r).toStdString();
+            s["time"] = kclock::nowMs() / 1000;
+            // Keeps the latest token last: the claimed session stays where it was.
+            const std::string latest = tokenOf(uid).toStdString();
+            (*_users.find(uid.toStdString()))["sessions"] = sessions;
+            (*_users.find(uid.toStdString()))["token"] = latest;
+            return;
+        }
+}
+
+void FakeServer::endSession(const QString &uid, const QString &token)
+{
+    json kept = json::array();
+    for (const json &s : sessionsOf(uid.toStdString()))
+        if (!holds(s, token))
+            kept.push_back(s);
+    keepSessions(uid.toStdString(), std::move(kept));
+}
+
+QString FakeServer::renewSession(const QString &uid, const QString &token)
+{
+    json sessions = sessionsOf(uid.toStdString());
+    for (size_t i = 0; i < sessions.size(); ++i)
+        if (holds(sessions[i], token)) {
+            const QString renewed = newToken();
+            json s = sessions[i];
+            s["token"] = renewed.toStdString();
+            sessions.erase(sessions.begin() + std::ptrdiff_t(i));
+            sessions.push_back(s);
+            keepSessions(uid.toStdString(), std::move(sessions));
+            return renewed;
+        }
+    return QString();
+}
+
+json FakeServer::loginRecords(const QString &uid, const QString &token) const
+{
+    json list = json::array();
+    for (const json &s : sessionsOf(uid.toStdString())) {
+        // A session no device has used yet is no login of a device.
+        const std::string device = s.value("deviceid", std::string());
+        if (device.empty())
+            continue;
+        list.push_back(json::object({{"id", intOf(s, "id", 0)},
+                                     {"time", intOf(s, "time", 0)},
+                                     {"deviceid", device},
+                                     {"iscurrent", holds(s, token) ? 1 : 0},
+                                     {"name", s.value("name", std::string())}}));
+    }
+    return list;
+}
+
+void FakeServer::endLoginRecord(const QString &uid, qint64 id, const QString &deviceId)
+{
+    json kept = json::array();
+    for (const json &s : sessionsOf(uid.toStdString()))
+        if (intOf(s, "id", 0) != id || s.value("deviceid", std::string()) != deviceId.toStdString())
+            kept.push_back(s);
+    keepSessions(uid.toStdString(), std::move(kept));
 }
 
 void FakeServer::seedCategories(const QString &uid, qint64 bookId)
@@ -465,9 +600,11 @@ void FakeServer::handle(const QString &ctrl, const QString &act, const QHttpServ
         if (ec == 200)
             data = wireReply(key, std::move(data));
     } catch (const std::exception &e) {
+        // A person reads the message: the reader's own words go to the server's log only.
         ec = 400;
-        em = QStringLiteral("参数错误: ") + QString::fromUtf8(e.what());
+        em = QStringLiteral("参数错误");
         data = json::object();
+        qWarning().noquote() << "fake server:" << key << "failed:" << QString::fromUtf8(e.what());
     }
     if (index >= 0 && index < _requests.size())
         _requests[index].reply = data;
@@ -491,23 +628,23 @@ json FakeServer::withBudgetUsage(json budgets, const json &bills) const
 {
     std::set<qint64> budgeted;
     for (const json &b : budgets)
-        if (b.value("flag", qint64(0)) == 2)
-            budgeted.insert(b.value("cateid", qint64(0)));
+        if (FakeServer::intOf(b, "flag", 0) == 2)
+            budgeted.insert(FakeServer::intOf(b, "cateid", 0));
     for (json &b : budgets) {
-        const bool whole = b.value("flag", qint64(0)) == 1;
+        const bool whole = FakeServer::intOf(b, "flag", 0) == 1;
         double used = 0, cateUsed = 0;
         qint64 count = 0;
         for (const json &bill : bills) {
             json extra = bill.contains("extra") ? bill["extra"] : json();
             if (extra.is_string())
                 extra = json::parse(extra.get<std::string>(), nullptr, false);
-            const qint64 flag = extra.is_object() ? extra.value("flag", qint64(0)) : 0;
+            const qint64 flag = extra.is_object() ? FakeServer::intOf(extra, "flag", 0) : 0;
             const bool spend = bill.contains("type") && bill["type"].is_number_integer() && bill["type"].get<qint64>() == 0;
             if (!spend || (flag & 2) != 0)
                 continue;
             const qint64 cate = budgetCategoryOf(bill);
             const double money = bill.contains("money") && bill["money"].is_number() ? bill["money"].get<double>() : 0.0;
-            if (whole || cate == b.value("cateid", qint64(0))) {
+            if (whole || cate == FakeServer::intOf(b, "cateid", 0)) {
                 used += money;
                 ++count;
             }
@@ -581,11 +718,28 @@ std::pair<qint64, qint64> timeSpan(const json &flts, const QString &range)
     return {LLONG_MIN, LLONG_MAX};
 }
 
-qint64 intOf(const json &b, const char *key, qint64 def)
-{
-    return b.contains(key) && b[key].is_number_integer() ? b[key].get<qint64>() : def;
-}
 } // namespace
+
+qint64 FakeServer::intOf(const json &record, const char *key, qint64 fallback)
+{
+    if (!record.is_object())
+        return fallback;
+    const auto it = record.find(key);
+    return it == record.end() ? fallback : balance::jsonInt(*it, fallback);
+}
+
+double FakeServer::moneyOf(const json &record, const char *key, double fallback)
+{
+    if (!record.is_object())
+        return fallback;
+    const auto it = record.find(key);
+    return it == record.end() ? fallback : balance::jsonDouble(*it, fallback);
+}
+
+json FakeServer::extraOf(const json &bill)
+{
+    return bill.is_object() && bill.contains("extra") ? balance::BillRow(bill).extra() : json::object();
+}
 
 json FakeServer::filteredBills(const QString &uid, const json &flts, const QString &range) const
 {
@@ -980,6 +1134,19 @@ QList<qint64> FakeServer::refundsOf(qint64 billId) const
     return out;
 }
 
+void FakeServer::unlinkRefund(const json &refund)
+{
+    const balance::BillRow row(refund);
+    if (row.type() != balance::bill_type::kRefund)
+        return;
+    const auto source = _bills.find(std::to_string(row.refundSourceId()));
+    if (source == _bills.end())
+        return;
+    balance::BillRow unlinked(*source);
+    if (unlinked.removeRefund(row.id()))
+        (*source)["extra"] = unlinked.extra();
+}
+
 json FakeServer::wireMember(const std::string &uid, qint64 bookId) const
 {
     const json user = _users.contains(uid) ? _users[uid].value("user", json::object()) : json::object();
@@ -1233,6 +1400,9 @@ json FakeServer::applyBillChanges(const QString &uid, const QString &changeText,
             // A spend's refunds go with it, as the program removes them on its side.
             for (qint64 refund : refundsOf(id))
                 _bills.erase(std::to_string(refund));
+            // A refund leaves its spend's list of refunds.
+            if (const auto stored = _bills.find(std::to_string(id)); stored != _bills.end())
+                unlinkRefund(*stored);
             _bills.erase(std::to_string(id));
             deleted << id;
         }
@@ -1251,11 +1421,11 @@ json FakeServer::categoriesFor(const QString &uid, qint64 bookId, qint64 type) c
 {
     json list = json::array();
     for (const auto &c : _categories) {
-        if (c.value("bookid", qint64(-1)) != bookId)
+        if (FakeServer::intOf(c, "bookid", -1) != bookId)
             continue;
         if (bookId == -1 && c.value("userid", std::string()) != uid.toStdString())
             continue;
-        if (type != -1 && c.value("type", qint64(-1)) != type)
+        if (type != -1 && FakeServer::intOf(c, "type", -1) != type)
             continue;
         list.push_back(c);
     }
@@ -1269,12 +1439,12 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     const QString actor = uid.isEmpty() ? r.field(QStringLiteral("fr")) : uid;
 
     if (!kOpenActions.contains(key) && !actor.isEmpty()) {
-        const QString token = tokenOf(actor);
-        if (token.isEmpty() || token != r.header(QStringLiteral("utoken"))) {
+        if (!hasSession(actor, r.header(QStringLiteral("utoken")))) {
             ec = 8888;
             em = QStringLiteral("{\"code\":40005,\"msg\":\"登录已失效，请重新登录\"}");
             return json::object();
         }
+        claimSession(actor, r);
     }
     for (const Handler &handler : _handlers) {
         if (auto answer = handler(r)) {
@@ -1287,7 +1457,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         json d = json::object();
         d["user"] = _users[id]["user"];
         const QString token = newToken();
-        _users[id]["token"] = token.toStdString();
+        startSession(QString::fromStdString(id), r, token);
         d["token"] = token.toStdString();
         return d;
     };
@@ -1335,13 +1505,12 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         return loginData(id);
     }
     if (key == QLatin1String("account/refreshtoken")) {
-        if (!_users.contains(suid)) {
+        const QString token = renewSession(actor, r.header(QStringLiteral("utoken")));
+        if (token.isEmpty()) {
             ec = 1003;
             em = QStringLiteral("用户不存在");
             return json::object();
         }
-        const QString token = newToken();
-        _users[suid]["token"] = token.toStdString();
         json d = json::object();
         d["v"] = token.toStdString();
         return d;
@@ -1351,18 +1520,15 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         d["v"] = "sent";
         return d;
     }
-    if (key == QLatin1String("account/loginrecords2")) {
-        json rec = json::object();
-        rec["id"] = 1;
-        rec["time"] = kclock::nowMs() / 1000;
-        rec["deviceid"] = r.header(QStringLiteral("devid")).toStdString();
-        rec["name"] = "Linux";
-        rec["iscurrent"] = 1;
-        return withList(json::array({rec}));
+    if (key == QLatin1String("account/loginrecords2"))
+        return withList(loginRecords(actor, r.header(QStringLiteral("utoken"))));
+    if (key == QLatin1String("account/removelogin")) {
+        // A login that is gone already stays gone.
+        endLoginRecord(actor, toInt(r.field(QStringLiteral("did"))), r.field(QStringLiteral("v")));
+        return json::object();
     }
     if (key == QLatin1String("account/logout")) {
-        if (_users.contains(suid))
-            _users[suid]["token"] = "";
+        endSession(actor, r.header(QStringLiteral("utoken")));
         return json::object();
     }
     if (r.ctrl == QLatin1String("account")) {
@@ -1391,7 +1557,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     // client
     if (key == QLatin1String("client/init")) {
         json d = json::object();
-        if (toInt(r.field(QStringLiteral("v")), -1) != _configs.value("version", qint64(0))) {
+        if (toInt(r.field(QStringLiteral("v")), -1) != FakeServer::intOf(_configs, "version", 0)) {
             d["configs"] = _configs;
             // Book covers are this server's pictures (uploaded ones included).
             if (!_configs.contains("pub_image_host"))
@@ -1439,7 +1605,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             const std::string period = std::to_string(year) + "," + std::to_string(month);
             json budgets = json::array();
             for (const auto &b : _budgets)
-                if (b.value("bookid", qint64(-1)) == bookId && b.value("type", qint64(0)) == 1
+                if (FakeServer::intOf(b, "bookid", -1) == bookId && FakeServer::intOf(b, "type", 0) == 1
                     && b.value("typeinfo", std::string()) == period)
                     budgets.push_back(b);
             d["budgets"] = withBudgetUsage(budgets, d["list"]);
@@ -1473,8 +1639,8 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         std::set<qint64> cates{cate};
         if (r.act == QLatin1String("listbyparentcate"))
             for (const auto &c : _categories)
-                if (c.value("parentid", qint64(-1)) == cate)
-                    cates.insert(c.value("id", qint64(0)));
+                if (FakeServer::intOf(c, "parentid", -1) == cate)
+                    cates.insert(FakeServer::intOf(c, "id", 0));
         json list = json::array();
         for (const json &b : filteredBills(actor, fltsOf(), range))
             if (cates.count(intOf(b, "cateid", 0)))
@@ -1528,7 +1694,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
             if (_members.contains(k))
                 for (const auto &m : _members[k])
                     member = member || m == suid;
-            if ((b["userid"] == suid || member) && (t == -1 || b.value("visible", qint64(1)) == t))
+            if ((b["userid"] == suid || member) && (t == -1 || FakeServer::intOf(b, "visible", 1) == t))
                 list.push_back(b);
         }
         return withList(list);
@@ -1567,7 +1733,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         b["cover"] = v.value("cover", std::string("--"));
         b["createtime"] = kclock::nowMs() / 1000;
         b["sort"] = 0;
-        b["type"] = v.value("type", qint64(1));
+        b["type"] = FakeServer::intOf(v, "type", 1);
         b["visible"] = 1;
         b["membercount"] = 1;
         if (v.contains("range"))
@@ -1596,15 +1762,15 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         std::map<qint64, qint64> newIds;
         json copies = json::array();
         for (const auto &c : _categories)
-            if (c.value("bookid", qint64(-1)) == from && (from != -1 || c.value("userid", std::string()) == suid)) {
+            if (FakeServer::intOf(c, "bookid", -1) == from && (from != -1 || c.value("userid", std::string()) == suid)) {
                 json n = c;
-                newIds[c.value("id", qint64(0))] = nextId();
-                n["id"] = newIds[c.value("id", qint64(0))];
+                newIds[FakeServer::intOf(c, "id", 0)] = nextId();
+                n["id"] = newIds[FakeServer::intOf(c, "id", 0)];
                 n["bookid"] = id;
                 copies.push_back(n);
             }
         for (auto &n : copies) {
-            const qint64 parent = n.value("parentid", qint64(-1));
+            const qint64 parent = FakeServer::intOf(n, "parentid", -1);
             if (parent > 0 && newIds.count(parent))
                 n["parentid"] = newIds[parent];
             _categories.push_back(n);
@@ -1628,7 +1794,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
     }
     if (key == QLatin1String("book/visible")) {
         if (json *b = findBook(toInt(r.field(QStringLiteral("bookid")))))
-            (*b)["visible"] = b->value("visible", qint64(1)) == 1 ? 0 : 1;
+            (*b)["visible"] = FakeServer::intOf(*b, "visible", 1) == 1 ? 0 : 1;
         return json::object();
     }
     if (key == QLatin1String("book/members")) {
@@ -1704,7 +1870,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         const qint64 did = toInt(r.field(QStringLiteral("did")));
         qint64 n = 0;
         for (const auto &b : _bills)
-            n += b.value("cateid", qint64(0)) == did ? 1 : 0;
+            n += FakeServer::intOf(b, "cateid", 0) == did ? 1 : 0;
         json d = json::object();
         d["v"] = n;
         return d;
@@ -1797,7 +1963,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         for (json &b : bills)
             if (!b.contains("category") || !b["category"].is_object())
                 for (const auto &c : _categories)
-                    if (c.value("id", qint64(0)) == intOf(b, "cateid", -1))
+                    if (FakeServer::intOf(c, "id", 0) == intOf(b, "cateid", -1))
                         b["category"] = c;
         json s = statistics(bills, f, range);
         for (json &m : s["memberdata"]) {

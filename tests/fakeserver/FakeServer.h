@@ -123,9 +123,23 @@ public:
     void seedDemo();
     // Adds a user and returns its token.
     QString addUser(const json &user, const QString &account, const QString &password);
+    // The token of the user's latest session ("" none).
     QString tokenOf(const QString &uid) const;
+    // Ends every session of the user; a token that is not empty becomes the one session left.
     void setToken(const QString &uid, const QString &token);
-    const json &users() const { return _users; } // uid -> {"user", "account", "pwd", "token"}
+    // A user has a session per device, each with its own token: a login on one device ends only
+    // that device's earlier session. A session made without a device (addUser, setToken) belongs
+    // to the first device that uses it.
+    void startSession(const QString &uid, const Request &r, const QString &token);
+    bool hasSession(const QString &uid, const QString &token) const;
+    void endSession(const QString &uid, const QString &token);
+    // The new token of the session that asked (refreshing its token); "" when it has none.
+    QString renewSession(const QString &uid, const QString &token);
+    // The login devices of the account page: one record per session, the asking one current.
+    json loginRecords(const QString &uid, const QString &token) const;
+    // Ends the session of one login record (when there is one).
+    void endLoginRecord(const QString &uid, qint64 id, const QString &deviceId);
+    const json &users() const { return _users; } // uid -> {"user", "account", "pwd", "token", "sessions"}
     // The one stored copy of a user (what login, client/init and the account pages answer);
     // nullptr when there is none.
     json *userRecord(const QString &uid);
@@ -167,6 +181,8 @@ public:
     json defaultBook(const std::string &uid);
     // The refunds (type 20) that point back at a bill; they go when it goes.
     QList<qint64> refundsOf(qint64 billId) const;
+    // Takes a refund off the list of refunds ("rfds") of the bill it refunds.
+    void unlinkRefund(const json &refund);
 
     // Accounts by id, for the names the answers carry: the server's own unless an area keeps them.
     using AccountLookup = std::function<const json *(qint64 id)>;
@@ -202,6 +218,13 @@ public:
     // outside an answer (uploads) call it themselves.
     void saveState();
 
+    // A number of a stored record that the program may have sent null or left out (a bill's
+    // "cateid", an extra's "baoxiaoed") reads as `fallback`, as the program reads it.
+    static qint64 intOf(const json &record, const char *key, qint64 fallback = 0);
+    static double moneyOf(const json &record, const char *key, double fallback = 0.0);
+    // A bill's extra data as an object, whether it was sent as an object, as its JSON text or not at all.
+    static json extraOf(const json &bill);
+
     static constexpr const char *kDemoUid = "10001";
     static constexpr const char *kDemoPhone = "13800000000";
     static constexpr const char *kDemoPassword = "123456";
@@ -215,6 +238,10 @@ private:
     QString newToken();
     qint64 nextId() { return ++_idCounter; }
     json userFromRequest(const Request &r) const;
+    json sessionsOf(const std::string &uid) const;
+    void keepSessions(const std::string &uid, json sessions);
+    // The session of a token claims the asking device when it has none yet.
+    void claimSession(const QString &uid, const Request &r);
     json listBills(const QString &uid, std::function<bool(const json &)> pred) const;
     json applyBillChanges(const QString &uid, const QString &changeText, const json &delIds);
     json categoriesFor(const QString &uid, qint64 bookId, qint64 type) const;

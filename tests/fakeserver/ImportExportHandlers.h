@@ -82,7 +82,7 @@ public:
             const qint64 id = r.field(QStringLiteral("did")).toLongLong();
             json kept = json::array();
             for (const json &p : packs)
-                if (p.value("id", qint64(0)) != id)
+                if (FakeServer::intOf(p, "id", 0) != id)
                     kept.push_back(p);
             packs = kept;
             return h;
@@ -113,7 +113,7 @@ public:
             }
             if (r.field(QStringLiteral("v")) == QLatin1String("1")) {
                 for (const json &b : m_pendingBills)
-                    m_server.bills()[std::to_string(b.value("id", qint64(0)))] = b;
+                    m_server.bills()[std::to_string(FakeServer::intOf(b, "id", 0))] = b;
                 if (makePack)
                     packs.push_back(m_pendingPack);
             }
@@ -147,10 +147,10 @@ private:
                 types << t.toLongLong();
         json out = json::array();
         for (const json &b : exportBills) {
-            const qint64 time = b.value("time", qint64(0));
+            const qint64 time = FakeServer::intOf(b, "time", 0);
             if (time < from || time > to)
                 continue;
-            if (!types.isEmpty() && !types.contains(-1) && !types.contains(b.value("type", qint64(0))))
+            if (!types.isEmpty() && !types.contains(-1) && !types.contains(FakeServer::intOf(b, "type", 0)))
                 continue;
             out.push_back(b);
         }

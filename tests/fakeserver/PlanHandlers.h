@@ -80,7 +80,7 @@ public:
             p["userid"] = uid;
             p["createtime"] = QDateTime::currentSecsSinceEpoch();
             p["status"] = 1;
-            const auto asset = assetNames.find(p.value("assetid", qint64(-1)));
+            const auto asset = assetNames.find(FakeServer::intOf(p, "assetid", -1));
             if (asset != assetNames.end())
                 p["data"]["asset"] = asset->second;
             const json booked = book(p, uid);
@@ -107,8 +107,8 @@ public:
         } else if (key == QLatin1String("repeat_task/toggle")) {
             const qint64 id = r.field(QStringLiteral("did")).toLongLong();
             for (json &t : tasks)
-                if (t.value("id", qint64(0)) == id) {
-                    t["status"] = t.value("status", qint64(1)) == 0 ? 1 : 0;
+                if (FakeServer::intOf(t, "id", 0) == id) {
+                    t["status"] = FakeServer::intOf(t, "status", 1) == 0 ? 1 : 0;
                     h.data["task"] = t;
                     h.data["bills"] = takeDueBills(t, uid);
                 }
@@ -125,11 +125,11 @@ public:
                 if (b.contains("packid") && b["packid"] == json(pack) && b.contains("userid") &&
                     b["userid"] == json(uid)) {
                     list.push_back(b);
-                    seen.insert(b.value("id", qint64(0)));
+                    seen.insert(FakeServer::intOf(b, "id", 0));
                 }
             for (const json &b : bills)
-                if (b.value("packid", qint64(0)) == pack && b.value("userid", std::string()) == uid &&
-                    !seen.count(b.value("id", qint64(0))) && !m_stored.count(b.value("id", qint64(0))))
+                if (FakeServer::intOf(b, "packid", 0) == pack && b.value("userid", std::string()) == uid &&
+                    !seen.count(FakeServer::intOf(b, "id", 0)) && !m_stored.count(FakeServer::intOf(b, "id", 0)))
                     list.push_back(b);
             h.data["list"] = list;
         }
@@ -170,9 +170,9 @@ private:
     qint64 bookOf(const json &plan)
     {
         const json data = plan.value("data", json::object());
-        const qint64 cate = data.is_object() ? data.value("cateid", qint64(-1)) : -1;
+        const qint64 cate = data.is_object() ? FakeServer::intOf(data, "cateid", -1) : -1;
         for (const json &c : m_server.categories())
-            if (cate > 0 && c.value("id", qint64(0)) == cate)
+            if (cate > 0 && FakeServer::intOf(c, "id", 0) == cate)
                 return c.contains("bookid") && c["bookid"].is_number_integer() ? c["bookid"].get<qint64>() : -1;
         json category = data.is_object() && data.contains("category") ? data["category"] : json();
         if (category.is_string())
@@ -186,7 +186,7 @@ private:
     {
         json kept = json::array();
         for (const json &x : list)
-            if (x.value("id", qint64(0)) != id)
+            if (FakeServer::intOf(x, "id", 0) != id)
                 kept.push_back(x);
         list = kept;
     }
@@ -212,7 +212,7 @@ private:
             j["userid"] = uid;
             j["packid"] = p["packid"];
             j["platform"] = 121;
-            j["assetid"] = p.value("assetid", qint64(-1));
+            j["assetid"] = FakeServer::intOf(p, "assetid", -1);
             j["bookid"] = book;
             out.push_back(j);
             keep(j);

@@ -27,7 +27,7 @@ public:
     {
         for (auto &item : m_server.bills().items()) {
             json &b = item.value();
-            const std::string book = std::to_string(b.value("bookid", qint64(-1)));
+            const std::string book = std::to_string(FakeServer::intOf(b, "bookid", -1));
             const json &members = m_server.members();
             if (!members.contains(book) || members[book].size() < 2)
                 continue;

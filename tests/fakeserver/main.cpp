@@ -3,14 +3,12 @@
 // With --state, what it holds is read from FILE at start and every change is written to it, so a
 // restart loses nothing (it listens on the port of the last start again when that is free and no
 // --port is given); without, it starts afresh and forgets everything when it stops.
+#include "fakeserver/AccountBookHandlers.h"
 #include "fakeserver/AccountSettingsHandlers.h"
-#include "fakeserver/AssetHandlers.h"
 #include "fakeserver/AuthHandlers.h"
-#include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/BookHandlers.h"
 #include "fakeserver/BudgetSearchHandlers.h"
 #include "fakeserver/CategoryHandlers.h"
-#include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/FakeServer.h"
 #include "fakeserver/ImportExportHandlers.h"
 #include "fakeserver/PictureHandlers.h"
@@ -41,7 +39,7 @@ void addDemoMember(FakeServer &server)
     server.addUser(user, QStringLiteral("13800000001"), QStringLiteral("123456"));
     server.members()["2001"].push_back("10002");
     for (json &b : server.books())
-        if (b.value("bookid", qint64(0)) == 2001)
+        if (FakeServer::intOf(b, "bookid", 0) == 2001)
             b["membercount"] = 2;
 }
 
@@ -127,17 +125,16 @@ int main(int argc, char *argv[])
     CategoryHandlers categories(server, server.categories());
     categories.icons = demoIcons();
     categories.attach();
-    // Accounts, asset types and banks, with the demo account's cash account.
-    AssetHandlers assets(server);
+    // Accounts, asset types and banks, with the demo account's cash account; debts and loans and
+    // cards; reimbursement and refunds over the server's bills.
+    AccountBookHandlers accountBook(server);
+    AssetHandlers &assets = accountBook.assets;
+    DebtCardHandlers &debts = accountBook.debts;
+    BillExtrasHandlers &extras = accountBook.extras;
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
     assets.assets.back()["icon"] = "asset_type_11";
-    // Debts and loans (before the accounts, so that a new debt books its first bill) and cards.
-    DebtCardHandlers debts(server, assets);
-    debts.moveAccounts();
-    debts.attach();
-    assets.followBills();
-    assets.attach();
+    accountBook.attach();
     // Books with members, invitations and permissions; budgets and the server search.
     BookHandlers books(server);
     books.onBillCleared = [&assets](const nlohmann::ordered_json &bill) { assets.move(bill, -1); };
@@ -145,9 +142,6 @@ int main(int argc, char *argv[])
     BudgetSearchHandlers budgets(server);
     budgets.storedBills = true;
     budgets.attach();
-    // Reimbursement and refunds over the server's bills.
-    BillExtrasHandlers extras(server);
-    extras.attach();
     // Object storage and image host for pictures, so a picture makes the whole round trip.
     PictureHandlers pictures(server);
     if (!pictures.start()) {
@@ -168,18 +162,6 @@ int main(int argc, char *argv[])
     imports.attach();
     // What outlives a restart, besides the server's own data.
     server.keepState("auth", [&auth] { return auth.state(); }, [&auth](const json &st) { auth.restore(st); });
-    server.keepState(
-        "logins",
-        [&accountSettings] {
-            json records = json::object();
-            for (auto it = accountSettings.records.cbegin(); it != accountSettings.records.cend(); ++it)
-                records[it.key().toStdString()] = it.value();
-            return records;
-        },
-        [&accountSettings](const json &st) {
-            for (const auto &item : st.items())
-                accountSettings.records[QString::fromStdString(item.key())] = item.value();
-        });
     server.keepState(
         "assets",
         [&] {

@@ -4,10 +4,16 @@
 // default book first in the book list, budgets with their categories, export rows naming their
 // accounts, currencies with every key, new debts keeping their account and remark), installment
 // bills in their plan's book, refunds going with their spend, pictures of its own, the logged-out
-// user's default categories, and its state outliving a restart.
+// user's default categories, and its state outliving a restart. Numbers the program leaves null
+// read as none (the reimbursement list, the category delete check), a failure answers a plain
+// message, a deleted refund leaves its spend, a deleted account takes its transfers, a repayment
+// dates the card's last repayment, and each device of a user keeps its own session.
 #include "bean/filter/BookFilter.h"
 #include "bean/filter/DateFilter.h"
 #include "common/TestMain.h"
+#include "core/kv/KV.h"
+#include "core/Configs.h"
+#include "core/network/api/AccountAPI.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/network/api/StatAPI.h"
 #include "core/network/api/BillAPI.h"
@@ -17,10 +23,14 @@
 #include "core/network/api/ClientAPI.h"
 #include "core/network/api/CurrencyAPI.h"
 #include "core/network/api/InstallmentAPI.h"
+#include "fakeserver/AccountBookHandlers.h"
+#include "fakeserver/AccountSettingsHandlers.h"
 #include "fakeserver/AssetHandlers.h"
+#include "fakeserver/AuthHandlers.h"
 #include "fakeserver/BillExtrasHandlers.h"
 #include "fakeserver/BookHandlers.h"
 #include "fakeserver/BudgetSearchHandlers.h"
+#include "fakeserver/CategoryHandlers.h"
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PlanHandlers.h"
@@ -93,11 +103,13 @@ QList<qint64> idsOf(const QList<Bill> &bills)
 class TestFakeServer : public QObject {
     Q_OBJECT
     nettest::Env env;
+    AccountBookHandlers *accountBook = nullptr;
     AssetHandlers *assets = nullptr;
     DebtCardHandlers *debts = nullptr;
     BudgetSearchHandlers *budgets = nullptr;
     BillExtrasHandlers *extras = nullptr;
     PlanHandlers *plans = nullptr;
+    CategoryHandlers *categories = nullptr;
     qint64 parentCate = 0, childCate = 0, otherCate = 0, incomeCate = 0;
 
     json bill(qint64 id, qint64 type, double money, qint64 time, qint64 cate,
@@ -126,21 +138,21 @@ private slots:
     {
         QVERIFY(env.setUp());
         env.loginAs(kUid, env.server.tokenOf(kUid));
-        // The app's arrangement: accounts follow bills, a new debt moves its account.
-        assets = new AssetHandlers(env.server);
-        debts = new DebtCardHandlers(env.server, *assets);
-        debts->moveAccounts();
-        debts->attach();
-        assets->followBills();
-        assets->attach();
+        // The app's arrangement: accounts follow bills, a new debt moves its account, refunds and
+        // reimbursements move theirs.
+        accountBook = new AccountBookHandlers(env.server);
+        accountBook->attach();
+        assets = &accountBook->assets;
+        debts = &accountBook->debts;
+        extras = &accountBook->extras;
         budgets = new BudgetSearchHandlers(env.server);
         budgets->storedBills = true;
         budgets->attach();
-        extras = new BillExtrasHandlers(env.server);
-        extras->attach();
         plans = new PlanHandlers(env.server);
         plans->onBillBooked = [this](const json &b) { assets->move(b, 1); };
         plans->attach();
+        categories = new CategoryHandlers(env.server, env.server.categories());
+        categories->attach();
         // A second member of the demo book.
         env.server.addUser(json{{"id", "10002"}, {"name", "家人"}}, QStringLiteral("13800000001"),
                            QStringLiteral("1"));
@@ -167,11 +179,10 @@ private slots:
     }
     void cleanupTestCase()
     {
+        delete categories;
         delete plans;
-        delete extras;
         delete budgets;
-        delete debts;
-        delete assets;
+        delete accountBook;
     }
     void init()
     {
@@ -928,6 +939,233 @@ private slots:
         QVERIFY(children > 0);
         for (const json &c : env.server.requests().last().reply["list"])
             QCOMPARE(keysOf(c), kCategoryKeys);
+    }
+
+    // The reimbursement list reads what the program writes for a bill not reimbursed yet (a null
+    // mark, no mark, no extra at all) as not reimbursed.
+    void reimbursementListReadsNullAsNotReimbursed_data()
+    {
+        QTest::addColumn<QString>("extra"); // JSON of the stored "extra"; empty: no key at all
+        QTest::addColumn<bool>("reimbursed");
+        QTest::newRow("null mark") << "{\"baoxiaoed\":null,\"baoxiaov\":null}" << false;
+        QTest::newRow("no mark") << "{\"flag\":0}" << false;
+        QTest::newRow("null extra") << "null" << false;
+        QTest::newRow("no extra") << "" << false;
+        QTest::newRow("extra as text") << "\"{\\\"baoxiaoed\\\":null}\"" << false;
+        QTest::newRow("reimbursed") << "{\"baoxiaoed\":1,\"baoxiaov\":50.0}" << true;
+    }
+    void reimbursementListReadsNullAsNotReimbursed()
+    {
+        QFETCH(QString, extra);
+        QFETCH(bool, reimbursed);
+        env.toasts.clear();
+        json spend = bill(301, 5, 50, at(3, 10), otherCate);
+        if (!extra.isEmpty())
+            spend["extra"] = json::parse(extra.toStdString());
+        store(spend);
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (const bool asked : {false, true}) {
+            const auto res = run(BillAPI().listBaoXiao(kUid, kBook, asked, now));
+            QCOMPARE(res.ec, 200);
+            QVERIFY(res.data);
+            QCOMPARE(idsOf(*res.data), asked == reimbursed ? QList<qint64>{301} : QList<qint64>{});
+        }
+        QVERIFY(env.toasts.isEmpty());
+    }
+
+    // A request the server cannot read gets a message a person can read, not the reader's words.
+    void failureAnswersAPlainMessage()
+    {
+        env.toasts.clear();
+        // The reason is the server's own log.
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^fake server: bill/unbaoxiao failed: ")));
+        const auto res = run(BillAPI().unBaoXiao(kUid, QStringLiteral("[1,")));
+        QCOMPARE(res.ec, 400);
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("参数错误")});
+    }
+
+    // Transfers and debt bills carry no category: the delete check counts only the category's
+    // own bills, and an own category with a transfer beside its bills is deleted, its bills moved.
+    void deleteCheckCountsOnlyTheCategorysBills()
+    {
+        constexpr qint64 own = 88100;
+        env.toasts.clear();
+        env.server.categories().push_back(
+            CategoryHandlers::category(own, "自建", 0, 99, kBook, FakeServer::kDemoUid));
+        store(bill(1001, 0, 15, at(3, 19), own));
+        json transfer = bill(501, 2, 40, at(3, 20), -1);
+        transfer["cateid"] = nullptr;
+        transfer["fromid"] = 11;
+        transfer["targetid"] = 12;
+        store(transfer);
+        json debt = bill(502, 6, 100, at(3, 20), -1);
+        debt.erase("cateid");
+        store(debt);
+        const auto check = run(CategoryAPI().deleteCheck(kUid, otherCate));
+        QCOMPARE(check.ec, 200);
+        QCOMPARE(check.data, std::optional<qint64>(4)); // bills 3, 5, 6 and 8 of init()
+        QCOMPARE(run(CategoryAPI().deleteCheck(kUid, own)).data, std::optional<qint64>(1));
+        QCOMPARE(run(CategoryAPI().deleteCategory(kUid, own, parentCate)).ec, 200);
+        QCOMPARE(env.server.bills()["1001"]["cateid"].get<qint64>(), parentCate);
+        QVERIFY(env.server.bills()["501"]["cateid"].is_null());
+        QVERIFY(!env.server.bills()["502"].contains("cateid"));
+        QCOMPARE(run(CategoryAPI().deleteCheck(kUid, parentCate)).data, std::optional<qint64>(3)); // 1, 7, 1001
+        QVERIFY(env.toasts.isEmpty());
+    }
+
+    // The server keeps the card's last repayment as the program does: a repayment moves it to the
+    // bill's time unless it is later already, and the card's page carries it.
+    void repaymentDatesTheCardsLastRepayment()
+    {
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 1000, FakeServer::kDemoUid));
+        assets->assets.push_back(AssetHandlers::asset(12, "信用卡", -500, FakeServer::kDemoUid, 2, 21));
+        const auto repay = [&](qint64 id, qint64 time) {
+            json b = bill(id, 3, 100, time, -1);
+            b["fromid"] = 11;
+            b["targetid"] = 12;
+            return run(BillAPI().syncAll(kUid, {*Bill::fromJson(b)}, {})).ec;
+        };
+        QCOMPARE(repay(601, at(3, 20)), 200);
+        QCOMPARE(repay(602, at(3, 5)), 200);
+        QCOMPARE(assets->findAsset(12)->value("lastpaytime", qint64(0)), at(3, 20));
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), -300.0);
+        const auto page = run(BillAPI().listByAsset(kUid, 12, 0));
+        QCOMPARE(page.ec, 200);
+        QCOMPARE(env.server.requests().last().reply["asset"]["lastpaytime"].get<qint64>(), at(3, 20));
+    }
+
+    // A deleted refund leaves the list of refunds of its spend, so no device shows it refunded.
+    void deletedRefundLeavesItsSpend()
+    {
+        json spend = bill(801, 0, 30, at(3, 20), otherCate);
+        spend["extra"] = json{{"rfds", {{"802", 10.0}, {"803", 5.0}}}};
+        json refund1 = bill(802, 20, 10, at(3, 21), otherCate);
+        refund1["extra"] = json{{"refundsid", 801}};
+        json refund2 = bill(803, 20, 5, at(3, 22), otherCate);
+        refund2["extra"] = json{{"refundsid", 801}};
+        for (const json &b : {spend, refund1, refund2})
+            store(b);
+        QCOMPARE(run(BillAPI().syncAll(kUid, {}, {*Bill::fromJson(refund1)})).ec, 200);
+        const auto month = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false));
+        QVERIFY(month.data);
+        std::optional<Bill> source;
+        for (const BillPtr &b : month.data->dayList.billList)
+            if (b && b->id == 801)
+                source = *b;
+        QVERIFY(source && source->extra);
+        QCOMPARE(source->extra->getRefundBillIds(), QList<qint64>{803});
+        QCOMPARE(run(BillAPI().syncAll(kUid, {}, {*Bill::fromJson(refund2)})).ec, 200);
+        QVERIFY(!env.server.bills()["801"]["extra"].contains("rfds"));
+    }
+
+    // Deleting an account deletes the user's bills that exist only through it (its transfers and
+    // repayments, its debt bills and the interest bills naming it) and unlinks the others.
+    void deletedAccountTakesItsTransfers()
+    {
+        assets->assets.push_back(AssetHandlers::asset(11, "现金", 100, FakeServer::kDemoUid));
+        assets->assets.push_back(AssetHandlers::asset(12, "银行卡", 0, FakeServer::kDemoUid));
+        const auto sided = [&](qint64 id, qint64 type, qint64 asset, qint64 from, qint64 to, const char *uid) {
+            json b = bill(id, type, 10, at(3, 20), -1, uid);
+            b["assetid"] = asset;
+            b["fromid"] = from;
+            b["targetid"] = to;
+            store(b);
+        };
+        sided(901, 2, -1, 11, 12, FakeServer::kDemoUid); // transfer out
+        sided(902, 3, -1, 12, 11, FakeServer::kDemoUid); // repayment in
+        sided(903, 6, 11, -1, 12, FakeServer::kDemoUid); // a debt bill of it
+        sided(904, 10, 12, 11, -1, FakeServer::kDemoUid); // interest naming it
+        sided(905, 0, 11, -1, -1, FakeServer::kDemoUid); // a spend stays, unlinked
+        sided(906, 2, -1, 11, 12, "10002");               // another user's bill stays
+        sided(907, 2, -1, 12, -1, FakeServer::kDemoUid); // not its own
+        QCOMPARE(run(AssetAPI().deleteAsset(kUid, 11)).ec, 200);
+        const json &bills = env.server.bills();
+        for (const char *gone : {"901", "902", "903", "904"})
+            QVERIFY2(!bills.contains(gone), gone);
+        for (const char *kept : {"905", "906", "907", "1"})
+            QVERIFY2(bills.contains(kept), kept);
+        QCOMPARE(bills["905"]["assetid"].get<qint64>(), qint64(-1));
+        QCOMPARE(assets->findAsset(12)->value("money", 0.0), 0.0); // nothing moved back
+        const auto month = run(BillAPI().list(kUid, kBook, 2024, 3, std::nullopt, {}, {}, false));
+        QVERIFY(month.data);
+        for (const BillPtr &b : month.data->dayList.billList)
+            QVERIFY(b && b->id != 901 && b->id != 902);
+    }
+
+    // A user logged in on two devices stays logged in on both; each device has one session (a
+    // new login on it ends its older one), the login devices list them, the asking one current,
+    // and ending one device's login ends only that session. As the server answers alone and with
+    // the handlers of the app.
+    void eachDeviceKeepsItsSession_data()
+    {
+        QTest::addColumn<bool>("app");
+        QTest::newRow("server") << false;
+        QTest::newRow("app") << true;
+    }
+    void eachDeviceKeepsItsSession()
+    {
+        QFETCH(bool, app);
+        FakeServer server;
+        server.seedDemo();
+        AuthHandlers auth(server);
+        AccountSettingsHandlers settings(server);
+        if (app) {
+            auth.adoptDemo();
+            auth.attach();
+            settings.serverUsers = true;
+            settings.attach();
+        }
+        QVERIFY(server.start());
+        env.pointAt(server.baseUrl());
+        const auto restore = qScopeGuard([&] {
+            KV::saveSysString(QStringLiteral("local_device_id"), QString());
+            env.pointAtServer();
+            env.loginAs(kUid, env.server.tokenOf(kUid));
+        });
+        const auto loginOn = [&](const QString &device) {
+            KV::saveSysString(QStringLiteral("local_device_id"), device);
+            Configs::resetForTest();
+            env.logout();
+            const auto res = run(AccountAPI().login(QString::fromLatin1(FakeServer::kDemoPhone),
+                                                    QString::fromLatin1(FakeServer::kDemoPassword)));
+            return res.data && res.data->token ? *res.data->token : QString();
+        };
+        const auto answeredAs = [&](const QString &device, const QString &token) {
+            KV::saveSysString(QStringLiteral("local_device_id"), device);
+            Configs::resetForTest();
+            env.loginAs(kUid, token);
+            return run(AccountAPI().getLoginRecords(kUid));
+        };
+        const QString first = loginOn(QStringLiteral("device-a"));
+        const QString second = loginOn(QStringLiteral("device-b"));
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        QCOMPARE(answeredAs(QStringLiteral("device-a"), first).ec, 200);
+        const auto records = answeredAs(QStringLiteral("device-b"), second);
+        QCOMPARE(records.ec, 200);
+        QVERIFY(records.data);
+        QCOMPARE(records.data->size(), 2);
+        QCOMPARE(records.data->at(0).deviceid, std::optional<QString>(QStringLiteral("device-a")));
+        QCOMPARE(records.data->at(0).isCurrent, false);
+        QCOMPARE(records.data->at(1).deviceid, std::optional<QString>(QStringLiteral("device-b")));
+        QCOMPARE(records.data->at(1).isCurrent, true);
+
+        // A new login on the first device ends its older session only.
+        const QString again = loginOn(QStringLiteral("device-a"));
+        QCOMPARE(answeredAs(QStringLiteral("device-a"), first).ec, 8888);
+        QCOMPARE(answeredAs(QStringLiteral("device-a"), again).ec, 200);
+        QCOMPARE(answeredAs(QStringLiteral("device-b"), second).ec, 200);
+
+        // The second device ends the first one's login; then logs itself out.
+        const auto listed = answeredAs(QStringLiteral("device-b"), second);
+        QVERIFY(listed.data && listed.data->size() == 2);
+        const LoginRecord other = listed.data->at(0).isCurrent ? listed.data->at(1) : listed.data->at(0);
+        QCOMPARE(run(AccountAPI().removeLoginRecord(kUid, other.id.value_or(0), other.deviceid.value_or(QString()))).ec,
+                 200);
+        QCOMPARE(answeredAs(QStringLiteral("device-a"), again).ec, 8888);
+        QCOMPARE(answeredAs(QStringLiteral("device-b"), second).ec, 200);
+        env.loginAs(kUid, second);
+        QCOMPARE(run(AccountAPI().logout(kUid)).ec, 200);
+        QCOMPARE(answeredAs(QStringLiteral("device-b"), second).ec, 8888);
     }
 
     // With a state file, what the server holds outlives it: a server started again on the file
