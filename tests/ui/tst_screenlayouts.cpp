@@ -22,6 +22,7 @@
 #include "ui/bill/CalculatePanelState.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/FloatingButtons.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
@@ -449,6 +450,77 @@ private slots:
         scrollListsToEnd(w.get());
         checkNothingUnderButtons(w.get(), QStringLiteral("at the end"));
         saveShot(w.get(), name + QStringLiteral("_end"));
+    }
+
+    // Scrolled to its end, a home's list shows its last bill right above the room it keeps for
+    // the floating buttons, and that room is only what the buttons (with their gap) cover of the
+    // list: a short desktop list under the calendar is not left showing empty room.
+    void listEndShowsTheLastBill_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("calendar");
+        QTest::newRow("home phone 400x500") << 400 << 500 << false;
+        QTest::newRow("home tablet 800x700") << 800 << 700 << false;
+        QTest::newRow("home desktop 1200x700") << 1200 << 700 << false;
+        QTest::newRow("home desktop 1280x860") << 1280 << 860 << false;
+        QTest::newRow("calendar 400x500") << 400 << 500 << true;
+        QTest::newRow("calendar 1200x700") << 1200 << 700 << true;
+    }
+    void listEndShowsTheLastBill()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, calendar);
+        homeSession();
+        homefix::seedMonth();
+        BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
+        const auto w = shownWindow(width, height);
+        if (calendar)
+            w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
+        else
+            w->pushPage(new HomePage);
+        QPointer<BillListView> list;
+        auto lastBill = [&list] {
+            for (int i = list ? list->model()->size() - 1 : -1; i >= 0; --i)
+                if (list->model()->row(i).kind == BillListRow::BillRow)
+                    return i;
+            return -1;
+        };
+        // The month's bills are in, more than the list shows at once.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                for (BillListView *l : w->findChildren<BillListView *>())
+                    if (l->isVisible() && l->verticalScrollBar()->maximum() > 0) {
+                        list = l;
+                        return lastBill() >= 0;
+                    }
+                return false;
+            }(),
+            15000);
+        scrollListsToEnd(w.get());
+        QVERIFY(list);
+        saveShot(w.get(), QStringLiteral("layout_%1_list_end_%2x%3").arg(calendar ? "calendar" : "home").arg(width).arg(height));
+        // What the shown buttons cover of the list, with the gap kept above them.
+        auto covered = [&] {
+            const QRect r(list->mapTo(w.get(), QPoint(0, 0)), list->size());
+            int top = r.bottom() + 1;
+            for (QWidget *b : w->findChildren<QWidget *>())
+                if (b->isVisible() && b->property("floatingButton").toBool()) {
+                    const QRect br(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+                    if (br.left() <= r.right() && r.left() <= br.right() && br.top() <= r.bottom())
+                        top = qMin(top, br.top() - FloatingButtons::kGap);
+                }
+            return qBound(0, r.bottom() + 1 - top, r.height());
+        };
+        QTRY_COMPARE(list->bottomInset(), covered());
+        QVERIFY2(list->viewport()->height() > 0, "the list shows nothing");
+        // The last bill's row ends where the view ends: nothing empty below it.
+        QTRY_VERIFY(list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum());
+        const int last = lastBill();
+        const int lastBottom = list->rowTop(last + 1) >= 0 ? list->rowTop(last + 1) : list->contentHeight();
+        const int shownBottom = list->verticalScrollBar()->value() + list->viewport()->height();
+        QCOMPARE(lastBottom, shownBottom);
     }
 
     // A day header keeps every total: a text too long for the title's line breaks between its
