@@ -39,6 +39,8 @@
 #include "ui/widget/dialog/KLTextArea.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -550,17 +552,36 @@ private slots:
     void dayHeaderKeepsEveryTotal_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("phone list") << 376;
-        QTest::newRow("desktop list at 1200") << 300;
-        QTest::newRow("desktop list at 1280") << 330;
-        QTest::newRow("narrow") << 200;
-        QTest::newRow("wide") << 700;
+        QTest::addColumn<QString>("family"); // the application's font family; empty: as it is
+        QTest::newRow("phone list") << 376 << QString();
+        QTest::newRow("desktop list at 1200") << 300 << QString();
+        QTest::newRow("desktop list at 1280") << 330 << QString();
+        QTest::newRow("narrow") << 200 << QString();
+        QTest::newRow("wide") << 700 << QString();
+        // The headers are measured with the font the application has now, not the one it had
+        // when they were first measured: a header just wide enough for one line with the font
+        // as it was needs two with wider figures.
+        QTest::newRow("one line before, wider figures") << 0 << QStringLiteral("DejaVu Sans Mono");
     }
     void dayHeaderKeepsEveryTotal()
     {
         QFETCH(int, width);
+        QFETCH(QString, family);
         const QString title = QStringLiteral("12.18 今天");
         const QString right = QStringLiteral("支:¥467.00 收:¥10.00 报销:¥200.00");
+        const QFont appFont = QApplication::font();
+        const auto restore = qScopeGuard([appFont] { QApplication::setFont(appFont); });
+        if (!family.isEmpty()) {
+            const QFontMetrics before(pixelFont(14, 600));
+            width = 32 + before.horizontalAdvance(title) + 8 + before.horizontalAdvance(right);
+            QCOMPARE(bill_item::groupRightLines(width, title, right).size(), qsizetype(1));
+            QFont f = appFont;
+            f.setFamily(family);
+            QApplication::setFont(f);
+            const QFontMetrics after(pixelFont(14, 600));
+            QVERIFY(after.horizontalAdvance(title) + after.horizontalAdvance(right) >
+                    before.horizontalAdvance(title) + before.horizontalAdvance(right));
+        }
         const QStringList lines = bill_item::groupRightLines(width, title, right);
         QCOMPARE(lines.join(QLatin1Char(' ')).simplified(), right);
         const QFontMetrics fm(pixelFont(14, 600));
