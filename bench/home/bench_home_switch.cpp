@@ -6,7 +6,9 @@
 // dashboard, the pending check and the server attempt), and the bare
 // read of the month's rows through the sqlite3 C API; then over all the switches the median and
 // the longest hold of the switch (the longer of the two holds) and how many held the window
-// longer than a frame (16.7 ms).
+// longer than a frame (16.7 ms); beside the hold, the processor time the thread itself spent in
+// its longest turn (a loaded machine stretches the hold by others' time, not this); and the time
+// the list takes to measure and place its rows again.
 // Then the same switches with a server that answers: a local one on a thread of its own gives
 // each month's bills as the server sends them, and the home reads, stores and shows them.
 //
@@ -54,6 +56,7 @@ struct Switch {
     double bareMs = 0;
     double answeredMs = 0; // with a server: from the click until its month is shown
     double layoutMs = 0;   // the list's rows measured and placed again at its width (best of 3)
+    double busyMs = 0;     // the interface thread's processor time in its longest turn of the switch
 };
 
 // A server on a thread of its own that answers every request with the body set last, as the
@@ -159,6 +162,7 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServ
         if (!painted && l.year == s->year && l.month == s->month && view->lastPaintedRows() > 0) {
             painted = true;
             s->stallToRows = watch.longestMs();
+            s->busyMs = watch.longestBusyMs();
             // The rest of this turn counts as settling: work the switch does after the paint
             // in the same turn holds the window as much as any later turn.
             watch.restart();
@@ -187,6 +191,7 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServ
     }
     bench_support::runEventsFor(200);
     s->stallSettling = watch.longestMs();
+    s->busyMs = std::max(s->busyMs, watch.longestBusyMs());
     s->bills = qint64(page->data()->list().dayList.billList.size());
     s->layoutMs = 1e9;
     for (int i = 0; i < 3; ++i) {
@@ -209,8 +214,8 @@ double median(QList<double> v)
 
 void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server, int count)
 {
-    std::printf("  %-8s %7s %10s %14s %12s %14s %10s%s\n", "month", "bills", "bare ms", "stall to rows",
-                "rows in ms", "stall settling", "layout ms", server ? "    answer shown in ms" : "");
+    std::printf("  %-8s %7s %10s %14s %12s %14s %10s %8s%s\n", "month", "bills", "bare ms", "stall to rows",
+                "rows in ms", "stall settling", "layout ms", "busy ms", server ? "    answer shown in ms" : "");
     QList<Switch> switches;
     const QDate shown(bench_ledger::kYear, bench_ledger::kMonth, 1);
     // Back month by month, then forward again to the shown month.
@@ -227,17 +232,18 @@ void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server, i
             KV::saveUserInt(QStringLiteral("main_bill_refresh_-1_%1_%2").arg(s.year).arg(s.month), 0);
         }
         run(page, back, &s, watch, server);
-        std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f %10.2f", s.year, s.month, s.bills, s.bareMs,
-                    s.stallToRows, s.rowsMs, s.stallSettling, s.layoutMs);
+        std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f %10.2f %8.2f", s.year, s.month, s.bills, s.bareMs,
+                    s.stallToRows, s.rowsMs, s.stallSettling, s.layoutMs, s.busyMs);
         if (server)
             std::printf(" %21.2f", s.answeredMs);
         std::printf("\n");
         switches << s;
     }
     double worstToRows = 0, worstSettling = 0;
-    QList<double> holds, layouts;
+    QList<double> holds, layouts, busy;
     for (const Switch &s : switches) {
         layouts << s.layoutMs;
+        busy << s.busyMs;
         worstToRows = std::max(worstToRows, s.stallToRows);
         worstSettling = std::max(worstSettling, s.stallSettling);
         holds << std::max(s.stallToRows, s.stallSettling);
@@ -247,6 +253,10 @@ void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server, i
                 "%lld over a frame (%.1f ms)\n",
                 qlonglong(holds.size()), median(holds), *std::max_element(holds.begin(), holds.end()),
                 qlonglong(overFrame), kFrameMs);
+    const auto busyOverFrame = std::count_if(busy.begin(), busy.end(), [](double b) { return b > kFrameMs; });
+    std::printf("  the thread's own work in that hold (processor time): median %.2f ms, longest %.2f ms, "
+                "%lld over a frame\n",
+                median(busy), *std::max_element(busy.begin(), busy.end()), qlonglong(busyOverFrame));
     std::printf("  layout of the list's rows: median %.2f ms, longest %.2f ms\n", median(layouts),
                 *std::max_element(layouts.begin(), layouts.end()));
     std::printf(
