@@ -176,6 +176,34 @@ void checkNothingUnderButtons(QWidget *root, const QString &when)
                  qPrintable(when + QStringLiteral(": ") + layoutcheck::underFloatingButtons(root).join(QLatin1Char('\n'))));
 }
 
+// The home (or the calendar page) in a window of that size, with a month of more bills than its
+// list shows at once; list: the shown list holding them. Fails the test when they never come.
+void openLongMonth(int width, int height, bool calendar, std::unique_ptr<HomeWindow> &w, QPointer<BillListView> &list)
+{
+    homeSession();
+    homefix::seedMonth();
+    BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
+    w = shownWindow(width, height);
+    if (calendar)
+        w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
+    else
+        w->pushPage(new HomePage);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (BillListView *l : w->findChildren<BillListView *>()) {
+                if (!l->isVisible() || l->verticalScrollBar()->maximum() <= 0)
+                    continue;
+                for (int i = 0; i < l->model()->size(); ++i)
+                    if (l->model()->row(i).kind == BillListRow::BillRow) {
+                        list = l;
+                        return true;
+                    }
+            }
+            return false;
+        }(),
+        15000);
+}
+
 // Every shown bill list under root scrolled to its end (the rows it adds as it nears its end
 // included).
 void scrollListsToEnd(QWidget *root)
@@ -415,6 +443,7 @@ private slots:
             const char *page = calendar ? "calendar" : "home";
             QTest::newRow(qPrintable(QStringLiteral("%1 400x500").arg(page))) << 400 << 500 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 800x700").arg(page))) << 800 << 700 << calendar;
+            QTest::newRow(qPrintable(QStringLiteral("%1 1200x700").arg(page))) << 1200 << 700 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 1200x860").arg(page))) << 1200 << 860 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 1280x860").arg(page))) << 1280 << 860 << calendar;
         }
@@ -424,27 +453,11 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(bool, calendar);
-        homeSession();
-        homefix::seedMonth();
-        BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
-        const auto w = shownWindow(width, height);
-        if (calendar)
-            w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
-        else
-            w->pushPage(new HomePage);
-        // The month's bills are in, more than the list shows at once.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&w] {
-                for (BillListView *list : w->findChildren<BillListView *>()) {
-                    if (!list->isVisible() || list->verticalScrollBar()->maximum() <= 0)
-                        continue;
-                    for (int i = 0; i < list->model()->size(); ++i)
-                        if (list->model()->row(i).kind == BillListRow::BillRow)
-                            return true;
-                }
-                return false;
-            }(),
-            15000);
+        std::unique_ptr<HomeWindow> w;
+        QPointer<BillListView> list;
+        openLongMonth(width, height, calendar, w, list);
+        if (QTest::currentTestFailed())
+            return;
         const QString name = QStringLiteral("layout_%1_buttons_%2x%3").arg(calendar ? "calendar" : "home").arg(width).arg(height);
         checkNothingUnderButtons(w.get(), QStringLiteral("at the top"));
         checkNothingCut(w.get());
@@ -452,57 +465,16 @@ private slots:
         scrollListsToEnd(w.get());
         checkNothingUnderButtons(w.get(), QStringLiteral("at the end"));
         saveShot(w.get(), name + QStringLiteral("_end"));
-    }
-
-    // Scrolled to its end, a home's list shows its last bill right above the room it keeps for
-    // the floating buttons, and that room is only what the buttons (with their gap) cover of the
-    // list: a short desktop list under the calendar is not left showing empty room.
-    void listEndShowsTheLastBill_data()
-    {
-        QTest::addColumn<int>("width");
-        QTest::addColumn<int>("height");
-        QTest::addColumn<bool>("calendar");
-        QTest::newRow("home phone 400x500") << 400 << 500 << false;
-        QTest::newRow("home tablet 800x700") << 800 << 700 << false;
-        QTest::newRow("home desktop 1200x700") << 1200 << 700 << false;
-        QTest::newRow("home desktop 1280x860") << 1280 << 860 << false;
-        QTest::newRow("calendar 400x500") << 400 << 500 << true;
-        QTest::newRow("calendar 1200x700") << 1200 << 700 << true;
-    }
-    void listEndShowsTheLastBill()
-    {
-        QFETCH(int, width);
-        QFETCH(int, height);
-        QFETCH(bool, calendar);
-        homeSession();
-        homefix::seedMonth();
-        BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
-        const auto w = shownWindow(width, height);
-        if (calendar)
-            w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
-        else
-            w->pushPage(new HomePage);
-        QPointer<BillListView> list;
+        // At the end the last bill sits right above the room kept for the buttons, and that room
+        // is only what they (with their gap) cover of the list: a short desktop list under the
+        // calendar is not left showing empty room.
+        QVERIFY(list);
         auto lastBill = [&list] {
             for (int i = list ? list->model()->size() - 1 : -1; i >= 0; --i)
                 if (list->model()->row(i).kind == BillListRow::BillRow)
                     return i;
             return -1;
         };
-        // The month's bills are in, more than the list shows at once.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (BillListView *l : w->findChildren<BillListView *>())
-                    if (l->isVisible() && l->verticalScrollBar()->maximum() > 0) {
-                        list = l;
-                        return lastBill() >= 0;
-                    }
-                return false;
-            }(),
-            15000);
-        scrollListsToEnd(w.get());
-        QVERIFY(list);
-        saveShot(w.get(), QStringLiteral("layout_%1_list_end_%2x%3").arg(calendar ? "calendar" : "home").arg(width).arg(height));
         // What the shown buttons cover of the list, with the gap kept above them.
         auto covered = [&] {
             const QRect r(list->mapTo(w.get(), QPoint(0, 0)), list->size());
