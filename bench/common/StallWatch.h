@@ -1,6 +1,8 @@
 #pragma once
 // The longest hold of the interface thread: a 1 ms timer on it notes the longest gap between
-// two of its turns. A gap is the time the thread could not have painted a frame.
+// two of its turns. A gap is the time the thread could not have painted a frame. Beside it, the
+// longest processor time the thread spent between two turns: on a loaded machine a gap also holds
+// the time others ran, its busy time only the thread's own work.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -13,6 +15,9 @@ public:
     void restart();
     // The longest gap since restart(), the one still open included.
     double longestMs();
+    // The most processor time the thread used between two turns since restart(), the turn still
+    // open included. Asked on the interface thread.
+    double longestBusyMs();
 
 private:
     void tick();
@@ -20,6 +25,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastBusy = 0;
+    qint64 m_longestBusy = 0;
 };
 
 namespace bench_support {

@@ -4,11 +4,17 @@
 // of the interface thread until the new month's rows are painted, the time to that paint, the
 // longest hold from that paint until the switch settles (the rest of the painting turn, the
 // dashboard, the pending check and the server attempt), and the bare
-// read of the month's rows through the sqlite3 C API.
+// read of the month's rows through the sqlite3 C API; then over all the switches the median and
+// the longest hold of the switch (the longer of the two holds) and how many held the window
+// longer than a frame (16.7 ms); beside the hold, the processor time the thread itself spent in
+// its longest turn (a loaded machine stretches the hold by others' time, not this); and the time
+// the list takes to measure and place its rows again.
 // Then the same switches with a server that answers: a local one on a thread of its own gives
 // each month's bills as the server sends them, and the home reads, stores and shows them.
 //
-//   build/bench/home/bench_home_switch [ledger sizes...]      (default: 100000 1000000)
+//   build/bench/home/bench_home_switch [--switches=N] [--no-server] [ledger sizes...]
+//       (default: 20 switches, half back and half forward again, also with a server; ledgers of
+//       100000 and 1000000)
 #include "BareSql.h"
 #include "BenchSupport.h"
 #include "Ledger.h"
@@ -49,6 +55,8 @@ struct Switch {
     double stallSettling = 0;
     double bareMs = 0;
     double answeredMs = 0; // with a server: from the click until its month is shown
+    double layoutMs = 0;   // the list's rows measured and placed again at its width (best of 3)
+    double busyMs = 0;     // the interface thread's processor time in its longest turn of the switch
 };
 
 // A server on a thread of its own that answers every request with the body set last, as the
@@ -154,6 +162,7 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServ
         if (!painted && l.year == s->year && l.month == s->month && view->lastPaintedRows() > 0) {
             painted = true;
             s->stallToRows = watch.longestMs();
+            s->busyMs = watch.longestBusyMs();
             // The rest of this turn counts as settling: work the switch does after the paint
             // in the same turn holds the window as much as any later turn.
             watch.restart();
@@ -182,18 +191,38 @@ void run(HomePageForPC *page, bool back, Switch *s, StallWatch &watch, MonthServ
     }
     bench_support::runEventsFor(200);
     s->stallSettling = watch.longestMs();
+    s->busyMs = std::max(s->busyMs, watch.longestBusyMs());
     s->bills = qint64(page->data()->list().dayList.billList.size());
+    s->layoutMs = 1e9;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer l;
+        l.start();
+        view->relayout();
+        s->layoutMs = std::min(s->layoutMs, l.nsecsElapsed() / 1e6);
+    }
 }
 
-void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server)
+// A frame at 60 Hz.
+constexpr double kFrameMs = 1000.0 / 60;
+
+double median(QList<double> v)
 {
-    std::printf("  %-8s %7s %10s %14s %12s %14s%s\n", "month", "bills", "bare ms", "stall to rows",
-                "rows in ms", "stall settling", server ? "    answer shown in ms" : "");
+    std::sort(v.begin(), v.end());
+    const qsizetype n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server, int count)
+{
+    std::printf("  %-8s %7s %10s %14s %12s %14s %10s %8s%s\n", "month", "bills", "bare ms", "stall to rows",
+                "rows in ms", "stall settling", "layout ms", "busy ms", server ? "    answer shown in ms" : "");
     QList<Switch> switches;
     const QDate shown(bench_ledger::kYear, bench_ledger::kMonth, 1);
-    for (int i = 1; i <= 6; ++i) {
-        const bool back = i <= 3;
-        const QDate target = back ? shown.addMonths(-i) : shown.addMonths(i - 6);
+    // Back month by month, then forward again to the shown month.
+    const int half = count / 2;
+    for (int i = 1; i <= 2 * half; ++i) {
+        const bool back = i <= half;
+        const QDate target = back ? shown.addMonths(-i) : shown.addMonths(i - 2 * half);
         Switch s{target.year(), target.month()};
         qint64 rows = 0;
         s.bareMs = bareMonth(s.year, s.month, &rows);
@@ -203,18 +232,33 @@ void switchMonths(HomePageForPC *page, StallWatch &watch, MonthServer *server)
             KV::saveUserInt(QStringLiteral("main_bill_refresh_-1_%1_%2").arg(s.year).arg(s.month), 0);
         }
         run(page, back, &s, watch, server);
-        std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f", s.year, s.month, s.bills, s.bareMs,
-                    s.stallToRows, s.rowsMs, s.stallSettling);
+        std::printf("  %4d-%02d  %7lld %10.2f %14.2f %12.2f %14.2f %10.2f %8.2f", s.year, s.month, s.bills, s.bareMs,
+                    s.stallToRows, s.rowsMs, s.stallSettling, s.layoutMs, s.busyMs);
         if (server)
             std::printf(" %21.2f", s.answeredMs);
         std::printf("\n");
         switches << s;
     }
     double worstToRows = 0, worstSettling = 0;
+    QList<double> holds, layouts, busy;
     for (const Switch &s : switches) {
+        layouts << s.layoutMs;
+        busy << s.busyMs;
         worstToRows = std::max(worstToRows, s.stallToRows);
         worstSettling = std::max(worstSettling, s.stallSettling);
+        holds << std::max(s.stallToRows, s.stallSettling);
     }
+    const auto overFrame = std::count_if(holds.begin(), holds.end(), [](double h) { return h > kFrameMs; });
+    std::printf("  hold of the window per switch over %lld switches: median %.2f ms, longest %.2f ms, "
+                "%lld over a frame (%.1f ms)\n",
+                qlonglong(holds.size()), median(holds), *std::max_element(holds.begin(), holds.end()),
+                qlonglong(overFrame), kFrameMs);
+    const auto busyOverFrame = std::count_if(busy.begin(), busy.end(), [](double b) { return b > kFrameMs; });
+    std::printf("  the thread's own work in that hold (processor time): median %.2f ms, longest %.2f ms, "
+                "%lld over a frame\n",
+                median(busy), *std::max_element(busy.begin(), busy.end()), qlonglong(busyOverFrame));
+    std::printf("  layout of the list's rows: median %.2f ms, longest %.2f ms\n", median(layouts),
+                *std::max_element(layouts.begin(), layouts.end()));
     std::printf(
         "  longest interface-thread stall before the rows are painted: %.2f ms (goal at most 16 ms)\n",
         worstToRows);
@@ -229,7 +273,17 @@ int main(int argc, char **argv)
 {
     const auto folders = bench_support::prepareProcess();
     QApplication app(argc, argv);
-    const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, 1);
+    int count = 20;
+    int first = 1;
+    bool withServer = true;
+    for (; first < argc && QByteArray(argv[first]).startsWith("--"); ++first) {
+        const QByteArray arg(argv[first]);
+        if (arg.startsWith("--switches="))
+            count = std::max(2, arg.mid(11).toInt());
+        else if (arg == "--no-server")
+            withServer = false;
+    }
+    const QList<qint64> sizes = bench_ledger::sizesFromArgs(argc, argv, first);
     logger::setEnabled(qEnvironmentVariableIsSet("KELORA_BENCH_LOG"));
     HomeWindow w;
     bench_support::startShownMonth(w);
@@ -256,10 +310,12 @@ int main(int argc, char **argv)
             bench_support::runEventsFor(1000);
         }
         std::printf("  no server\n");
-        switchMonths(page, watch, nullptr);
+        switchMonths(page, watch, nullptr, count);
+        if (!withServer)
+            continue;
         std::printf("  a server that answers with the month's bills\n");
         month_list_api::setFetcherForTest({});
-        switchMonths(page, watch, &server);
+        switchMonths(page, watch, &server, count);
         month_list_api::setFetcherForTest(noServer);
     }
     return 0;

@@ -187,8 +187,8 @@ private slots:
         QVERIFY(page->dayBills().isEmpty());
         QCOMPARE(page->dayList().statSet.totalIncome(), 0.0);
         QVERIFY(page->cellTexts(QDate(2024, 4, 20)).isEmpty());
-        // The calendar, the summary and the footer: no day header and no bill rows.
-        QCOMPARE(page->listView()->model()->size(), 3);
+        // The calendar and the summary: no day header, no bill rows and no spacer.
+        QCOMPARE(page->listView()->model()->size(), 2);
     }
 
     void bookMonthsStartingOnTheTenthStillShowTheCalendarMonth()

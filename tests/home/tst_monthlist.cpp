@@ -181,8 +181,9 @@ private slots:
         // Newest first inside a day, the other member's bill of the shared default book left out.
         QCOMPARE(billIds(m).mid(0, 2), (QStringList{"1001", "1002"}));
         QVERIFY(!billIds(m).contains(QStringLiteral("1015")));
-        // The last row is the footer.
-        QCOMPARE(m->index(m->rowCount() - 1).data(BillListModel::KindRole).toInt(), int(BillListRow::Footer));
+        // The last row is the oldest day's last bill: no spacer after it (the view keeps the room
+        // for the add button).
+        QCOMPARE(m->index(m->rowCount() - 1).data(BillListModel::KindRole).toInt(), int(BillListRow::BillRow));
     }
 
     void loggedOutHeaders()
@@ -625,7 +626,9 @@ private slots:
                 last = i;
         QVERIFY(last >= 0);
         const QPoint topLeft = view->canvas()->mapTo(&page, QPoint(0, view->rowTop(last)));
-        const QRect row(topLeft, QSize(view->canvas()->width(), view->rowTop(last + 1) - view->rowTop(last)));
+        // The last bill may end the list.
+        const int bottom = last + 1 < view->model()->size() ? view->rowTop(last + 1) : view->contentHeight();
+        const QRect row(topLeft, QSize(view->canvas()->width(), bottom - view->rowTop(last)));
         QVERIFY(page.rect().contains(row));
         for (const QString &name : {QStringLiteral("addBill"), QStringLiteral("refreshFab")}) {
             auto *button = page.findChild<QWidget *>(name);

@@ -116,9 +116,9 @@ private slots:
         }
         QVERIFY(heights.size() > 1); // one-line and two-line rows both measured
 
-        // The list shows those rows, with its footer.
+        // The list shows those rows and nothing after them.
         const BillListModel *model = page->billList()->listView()->model();
-        QCOMPARE(model->total(), int(made.rows.size()) + 1);
+        QCOMPARE(model->total(), int(made.rows.size()));
         for (int i = 0; i < made.rows.size(); ++i)
             QCOMPARE(model->row(i).height, made.rows[i].height);
 

@@ -22,6 +22,7 @@
 #include "ui/bill/CalculatePanelState.h"
 #include "ui/bill/SubmitBillPage.h"
 #include "ui/base/Overlay.h"
+#include "ui/common/FloatingButtons.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/common/billrow/BillRowPainter.h"
 #include "ui/cycle/InstallmentPlanBillsSheet.h"
@@ -38,6 +39,8 @@
 #include "ui/widget/dialog/KLTextArea.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QScopeGuard>
 #include <QChartView>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -171,6 +174,34 @@ void checkNothingUnderButtons(QWidget *root, const QString &when)
 {
     QTRY_VERIFY2(layoutcheck::underFloatingButtons(root).isEmpty(),
                  qPrintable(when + QStringLiteral(": ") + layoutcheck::underFloatingButtons(root).join(QLatin1Char('\n'))));
+}
+
+// The home (or the calendar page) in a window of that size, with a month of more bills than its
+// list shows at once; list: the shown list holding them. Fails the test when they never come.
+void openLongMonth(int width, int height, bool calendar, std::unique_ptr<HomeWindow> &w, QPointer<BillListView> &list)
+{
+    homeSession();
+    homefix::seedMonth();
+    BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
+    w = shownWindow(width, height);
+    if (calendar)
+        w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
+    else
+        w->pushPage(new HomePage);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (BillListView *l : w->findChildren<BillListView *>()) {
+                if (!l->isVisible() || l->verticalScrollBar()->maximum() <= 0)
+                    continue;
+                for (int i = 0; i < l->model()->size(); ++i)
+                    if (l->model()->row(i).kind == BillListRow::BillRow) {
+                        list = l;
+                        return true;
+                    }
+            }
+            return false;
+        }(),
+        15000);
 }
 
 // Every shown bill list under root scrolled to its end (the rows it adds as it nears its end
@@ -412,6 +443,7 @@ private slots:
             const char *page = calendar ? "calendar" : "home";
             QTest::newRow(qPrintable(QStringLiteral("%1 400x500").arg(page))) << 400 << 500 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 800x700").arg(page))) << 800 << 700 << calendar;
+            QTest::newRow(qPrintable(QStringLiteral("%1 1200x700").arg(page))) << 1200 << 700 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 1200x860").arg(page))) << 1200 << 860 << calendar;
             QTest::newRow(qPrintable(QStringLiteral("%1 1280x860").arg(page))) << 1280 << 860 << calendar;
         }
@@ -421,27 +453,11 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, height);
         QFETCH(bool, calendar);
-        homeSession();
-        homefix::seedMonth();
-        BillDao().saveAll(homefix::generate(30, homefix::kYear, homefix::kMonth));
-        const auto w = shownWindow(width, height);
-        if (calendar)
-            w->pushPage(new CalendarHubPage(homefix::kYear, homefix::kMonth));
-        else
-            w->pushPage(new HomePage);
-        // The month's bills are in, more than the list shows at once.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&w] {
-                for (BillListView *list : w->findChildren<BillListView *>()) {
-                    if (!list->isVisible() || list->verticalScrollBar()->maximum() <= 0)
-                        continue;
-                    for (int i = 0; i < list->model()->size(); ++i)
-                        if (list->model()->row(i).kind == BillListRow::BillRow)
-                            return true;
-                }
-                return false;
-            }(),
-            15000);
+        std::unique_ptr<HomeWindow> w;
+        QPointer<BillListView> list;
+        openLongMonth(width, height, calendar, w, list);
+        if (QTest::currentTestFailed())
+            return;
         const QString name = QStringLiteral("layout_%1_buttons_%2x%3").arg(calendar ? "calendar" : "home").arg(width).arg(height);
         checkNothingUnderButtons(w.get(), QStringLiteral("at the top"));
         checkNothingCut(w.get());
@@ -449,6 +465,36 @@ private slots:
         scrollListsToEnd(w.get());
         checkNothingUnderButtons(w.get(), QStringLiteral("at the end"));
         saveShot(w.get(), name + QStringLiteral("_end"));
+        // At the end the last bill sits right above the room kept for the buttons, and that room
+        // is only what they (with their gap) cover of the list: a short desktop list under the
+        // calendar is not left showing empty room.
+        QVERIFY(list);
+        auto lastBill = [&list] {
+            for (int i = list ? list->model()->size() - 1 : -1; i >= 0; --i)
+                if (list->model()->row(i).kind == BillListRow::BillRow)
+                    return i;
+            return -1;
+        };
+        // What the shown buttons cover of the list, with the gap kept above them.
+        auto covered = [&] {
+            const QRect r(list->mapTo(w.get(), QPoint(0, 0)), list->size());
+            int top = r.bottom() + 1;
+            for (QWidget *b : w->findChildren<QWidget *>())
+                if (b->isVisible() && b->property("floatingButton").toBool()) {
+                    const QRect br(b->mapTo(w.get(), QPoint(0, 0)), b->size());
+                    if (br.left() <= r.right() && r.left() <= br.right() && br.top() <= r.bottom())
+                        top = qMin(top, br.top() - FloatingButtons::kGap);
+                }
+            return qBound(0, r.bottom() + 1 - top, r.height());
+        };
+        QTRY_COMPARE(list->bottomInset(), covered());
+        QVERIFY2(list->viewport()->height() > 0, "the list shows nothing");
+        // The last bill's row ends where the view ends: nothing empty below it.
+        QTRY_VERIFY(list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum());
+        const int last = lastBill();
+        const int lastBottom = list->rowTop(last + 1) >= 0 ? list->rowTop(last + 1) : list->contentHeight();
+        const int shownBottom = list->verticalScrollBar()->value() + list->viewport()->height();
+        QCOMPARE(lastBottom, shownBottom);
     }
 
     // A day header keeps every total: a text too long for the title's line breaks between its
@@ -478,17 +524,36 @@ private slots:
     void dayHeaderKeepsEveryTotal_data()
     {
         QTest::addColumn<int>("width");
-        QTest::newRow("phone list") << 376;
-        QTest::newRow("desktop list at 1200") << 300;
-        QTest::newRow("desktop list at 1280") << 330;
-        QTest::newRow("narrow") << 200;
-        QTest::newRow("wide") << 700;
+        QTest::addColumn<QString>("family"); // the application's font family; empty: as it is
+        QTest::newRow("phone list") << 376 << QString();
+        QTest::newRow("desktop list at 1200") << 300 << QString();
+        QTest::newRow("desktop list at 1280") << 330 << QString();
+        QTest::newRow("narrow") << 200 << QString();
+        QTest::newRow("wide") << 700 << QString();
+        // The headers are measured with the font the application has now, not the one it had
+        // when they were first measured: a header just wide enough for one line with the font
+        // as it was needs two with wider figures.
+        QTest::newRow("one line before, wider figures") << 0 << QStringLiteral("DejaVu Sans Mono");
     }
     void dayHeaderKeepsEveryTotal()
     {
         QFETCH(int, width);
+        QFETCH(QString, family);
         const QString title = QStringLiteral("12.18 今天");
         const QString right = QStringLiteral("支:¥467.00 收:¥10.00 报销:¥200.00");
+        const QFont appFont = QApplication::font();
+        const auto restore = qScopeGuard([appFont] { QApplication::setFont(appFont); });
+        if (!family.isEmpty()) {
+            const QFontMetrics before(pixelFont(14, 600));
+            width = 32 + before.horizontalAdvance(title) + 8 + before.horizontalAdvance(right);
+            QCOMPARE(bill_item::groupRightLines(width, title, right).size(), qsizetype(1));
+            QFont f = appFont;
+            f.setFamily(family);
+            QApplication::setFont(f);
+            const QFontMetrics after(pixelFont(14, 600));
+            QVERIFY(after.horizontalAdvance(title) + after.horizontalAdvance(right) >
+                    before.horizontalAdvance(title) + before.horizontalAdvance(right));
+        }
         const QStringList lines = bill_item::groupRightLines(width, title, right);
         QCOMPARE(lines.join(QLatin1Char(' ')).simplified(), right);
         const QFontMetrics fm(pixelFont(14, 600));

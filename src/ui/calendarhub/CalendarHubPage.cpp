@@ -402,10 +402,7 @@ void CalendarHubPage::rebuild()
             rows << r;
         }
     }
-    BillListRow footer;
-    footer.kind = BillListRow::Footer;
-    footer.height = 96;
-    rows << footer;
+    // No spacer at the end: the view ends above the add button where it lies over it.
     m_view->model()->setRows(std::move(rows));
     updateLocate();
 }

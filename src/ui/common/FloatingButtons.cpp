@@ -76,8 +76,10 @@ void FloatingButtons::place()
         int inset = 0;
         if (!column.isEmpty() && list->isVisibleTo(m_host)) {
             const QRect r(list->mapTo(m_host, QPoint(0, 0)), list->size());
-            if (r.left() < column.right() && column.left() < r.right())
-                inset = qMax(0, r.bottom() + 1 - (column.top() - kGap));
+            // Only where the buttons lie over the list, and only the part of it from the gap
+            // above them down.
+            if (r.left() <= column.right() && column.left() <= r.right() && column.top() <= r.bottom())
+                inset = r.bottom() + 1 - (column.top() - kGap);
         }
         list->setBottomInset(qMin(inset, list->height()));
     }

@@ -523,13 +523,9 @@ void MainBillListForPC::rebuild()
     const bill_item::RowOptions options = HomeMonthView::rowOptionsFor(m_view->model()->rowOptions);
     // Rows made with the list on the reading worker are taken as they are.
     const HomeMonthView *made = m_data->made();
+    // No spacer after the last bill: the view itself ends above the floating buttons where they
+    // lie over it, and a spacer as well would scroll a short list to an empty view.
     QList<BillListRow> rows = made && made->rowOptions == options ? made->rows : HomeMonthView::rowsOf(l, options);
-    if (!rows.isEmpty()) {
-        BillListRow footer;
-        footer.kind = BillListRow::Footer;
-        footer.height = 150;
-        rows << footer;
-    }
     m_empty->setVisible(l.size() == 0);
     m_view->model()->setRows(std::move(rows));
 }

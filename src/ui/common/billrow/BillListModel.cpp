@@ -259,10 +259,15 @@ BillListView::BillListView(QWidget *parent)
     connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { m_canvas->update(); });
 }
 
-int BillListView::rowHeight(int row) const
+QStyleOptionViewItem BillListView::measureOption() const
 {
     QStyleOptionViewItem opt;
     opt.rect = QRect(0, 0, m_layoutWidth, 0);
+    return opt;
+}
+
+int BillListView::rowHeight(int row, const QStyleOptionViewItem &opt) const
+{
     return m_delegate->sizeHint(opt, m_model->index(row)).height();
 }
 
@@ -271,10 +276,12 @@ void BillListView::relayout()
     m_layoutWidth = viewport()->width();
     m_offsets.clear();
     m_offsets.reserve(m_model->size() + 1);
+    // One option for every row: a month has thousands, and an option is costly to make.
+    const QStyleOptionViewItem opt = measureOption();
     int y = 0;
     for (int i = 0; i < m_model->size(); ++i) {
         m_offsets.append(y);
-        y += rowHeight(i);
+        y += rowHeight(i, opt);
     }
     m_offsets.append(y);
     m_canvas->resize(m_layoutWidth, qMax(y, 1));
@@ -291,9 +298,10 @@ void BillListView::appendRows(int first, int last)
     }
     int y = m_offsets.takeLast();
     m_offsets.reserve(last + 2);
+    const QStyleOptionViewItem opt = measureOption();
     for (int i = first; i <= last; ++i) {
         m_offsets.append(y);
-        y += rowHeight(i);
+        y += rowHeight(i, opt);
     }
     m_offsets.append(y);
     m_canvas->resize(m_layoutWidth, qMax(y, 1));
@@ -316,7 +324,7 @@ void BillListView::rowHeightChanged(int row)
     }
     if (row < 0 || row >= m_model->size())
         return;
-    const int delta = m_offsets[row] + rowHeight(row) - m_offsets[row + 1];
+    const int delta = m_offsets[row] + rowHeight(row, measureOption()) - m_offsets[row + 1];
     if (delta != 0) {
         for (int i = row + 1; i < m_offsets.size(); ++i)
             m_offsets[i] += delta;

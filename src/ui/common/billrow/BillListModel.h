@@ -121,8 +121,10 @@ protected:
 private:
     friend class BillListCanvas;
     void paintCanvas(QPainter &p, const QRect &exposed);
-    // A row's height at the laid-out width.
-    int rowHeight(int row) const;
+    // What rows are measured with at the laid-out width.
+    QStyleOptionViewItem measureOption() const;
+    // A row's height, measured with that option.
+    int rowHeight(int row, const QStyleOptionViewItem &opt) const;
     // Rows the model added at its end: their offsets follow those of the rows before.
     void appendRows(int first, int last);
     BillListModel *m_model;

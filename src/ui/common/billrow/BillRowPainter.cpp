@@ -12,6 +12,8 @@
 #include "utils/date_utils.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <utility>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -375,12 +377,34 @@ int remarkEnd(int left, int right, int remarkWidth, int detailWidth, bool longDe
 }
 
 namespace {
-QFont groupFont() { return pixelFont(14, 600); }
+// The headers' font and its metrics: every layout of a month's rows measures each day header, so
+// they are made once, and again only when the application's font (whose family they take)
+// changes.
+struct GroupFace {
+    explicit GroupFace(const QFont &app) : appFont(app), font(pixelFont(14, 600)), metrics(font) {}
+    QFont appFont;
+    QFont font;
+    QFontMetrics metrics;
+};
+GroupFace *g_face = nullptr;
+// Measured and painted on the interface thread only; let go with the application, while its
+// fonts are still there.
+const GroupFace &groupFace()
+{
+    const QFont app = QGuiApplication::font();
+    if (!g_face) {
+        g_face = new GroupFace(app);
+        qAddPostRoutine([] { delete std::exchange(g_face, nullptr); });
+    } else if (g_face->appFont != app) {
+        *g_face = GroupFace(app);
+    }
+    return *g_face;
+}
 } // namespace
 
 QStringList groupRightLines(int width, const QString &title, const QString &right)
 {
-    const QFontMetrics fm(groupFont());
+    const QFontMetrics &fm = groupFace().metrics;
     const int room = width - 2 * kPad;
     const int besideTitle = room - fm.horizontalAdvance(title) - 8;
     const int whole = fm.horizontalAdvance(right.trimmed());
@@ -408,7 +432,7 @@ QStringList groupRightLines(int width, const QString &title, const QString &righ
 int groupHeaderHeight(int width, const QString &title, const QString &right, int topMargin)
 {
     const int extra = int(groupRightLines(width, title, right).size()) - 1;
-    return topMargin + kGroupHeaderHeight + extra * QFontMetrics(groupFont()).height();
+    return topMargin + kGroupHeaderHeight + extra * groupFace().metrics.height();
 }
 
 void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const QString &right, int topMargin,
@@ -421,8 +445,9 @@ void paintCommonGroup(QPainter &p, const QRect &r, const QString &title, const Q
     if (hover)
         bg = bg.darker(t.dark ? 80 : 104);
     p.fillPath(base::roundedPath(QRectF(card), base::buildRoundCorner(true)), bg);
-    const QFont f = groupFont();
-    QFontMetrics fm(f);
+    const GroupFace &face = groupFace();
+    const QFont &f = face.font;
+    const QFontMetrics &fm = face.metrics;
     const int baseline = card.top() + kGroupHeaderHeight / 2 + fm.ascent() / 2 - 1;
     drawText(p, card.left() + kPad, baseline, card.width() - 2 * kPad, title, f, t.textMain);
     QColor rc = t.textMain;

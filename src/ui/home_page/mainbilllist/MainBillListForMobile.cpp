@@ -327,18 +327,15 @@ void MainBillListForMobile::rebuild()
             m_headers << mobile_header::Empty;
     }
     QList<BillListRow> rows;
-    rows.reserve(m_headers.size() + n + 1);
+    rows.reserve(m_headers.size() + n);
     for (int k : m_headers) {
         BillListRow r;
         r.kind = BillListRow::Header;
         r.headerKind = k;
         rows << r;
     }
+    // The last bill ends the list: the view ends above the add button where it lies over it.
     rows << BillListModel::rowsOf(m_list->dayList);
-    BillListRow footer;
-    footer.kind = BillListRow::Footer;
-    footer.height = 64;
-    rows << footer;
     m_view->model()->setRows(std::move(rows));
     emit dataChanged();
 }
