@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 #include <sys/stat.h>
 
 namespace private_files {
@@ -24,6 +26,27 @@ bool makeFolder(const QString &folder, const QString &from)
     return true;
 }
 
-void keepNewFilesPrivate() { ::umask(S_IRWXG | S_IRWXO); }
+namespace {
+constexpr mode_t kPrivateMask = S_IRWXG | S_IRWXO;
+std::optional<mode_t> g_startingMask;
+} // namespace
+
+void keepNewFilesPrivate()
+{
+    const mode_t before = ::umask(kPrivateMask);
+    if (before != kPrivateMask || !g_startingMask)
+        g_startingMask = before;
+}
+
+bool underStartingUmask(const std::function<bool()> &launch)
+{
+    if (!g_startingMask)
+        return launch();
+    // A started program inherits the mask when it is forked, inside launch.
+    const mode_t own = ::umask(*g_startingMask);
+    const bool done = launch();
+    ::umask(own);
+    return done;
+}
 
 } // namespace private_files

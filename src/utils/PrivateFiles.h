@@ -2,6 +2,8 @@
 #include <QFileDevice>
 #include <QString>
 
+#include <functional>
+
 // Files the program writes hold the user's own money records and pictures: folders are 0700 and
 // files 0600, whatever the umask would give.
 namespace private_files {
@@ -21,5 +23,10 @@ bool makeFolder(const QString &folder, const QString &from = QString());
 // at the default mode and narrowed afterwards. A file meant for others is given its mode on
 // purpose.
 void keepNewFilesPrivate();
+
+// Runs `launch` (which starts another program: a browser, a file viewer) under the umask the
+// process had before keepNewFilesPrivate, so the programs it starts make their own files as the
+// user set them. What launch returns.
+bool underStartingUmask(const std::function<bool()> &launch);
 
 } // namespace private_files

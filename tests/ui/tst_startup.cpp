@@ -1,4 +1,5 @@
 #include "common/TestMain.h"
+#include "utils/PrivateFiles.h"
 #include "utils/SessionHooks.h"
 #include "core/UiSeams.h"
 #include "core/kv/KV.h"
@@ -17,6 +18,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QProcess>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLockFile>
@@ -167,6 +169,19 @@ private slots:
         QVERIFY(QDir().mkpath(data + QStringLiteral("/probe")));
         QCOMPARE(modeOf(data + QStringLiteral("/probe")), 0700);
         QVERIFY(QDir().rmdir(data + QStringLiteral("/probe")));
+        // A program started for the user (a browser, a file viewer) keeps the user's own mask.
+        const QString report = data + QStringLiteral("/mask.txt");
+        QVERIFY(private_files::underStartingUmask([&report] {
+            return QProcess::startDetached(QStringLiteral("/bin/sh"),
+                                           {QStringLiteral("-c"), QStringLiteral("umask > \"$0\""), report});
+        }));
+        QTRY_VERIFY(QFileInfo(report).size() > 0);
+        QFile written(report);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll().trimmed(), QByteArray("0022"));
+        written.remove();
+        const mode_t now = ::umask(077);
+        QCOMPARE(int(now), 077);
     }
 
     void bookFailureStopsStartWithAMessage()

@@ -27,6 +27,7 @@
 #include "ui/widget/OptionRows.h"
 #include "ui/widget/SmallViews.h"
 #include "utils/DeviceUtils.h"
+#include "utils/PrivateFiles.h"
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
@@ -474,7 +475,7 @@ void ExportPage::_startShareFile()
         fileOpener()(*m_filePath);
         return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(*m_filePath));
+    private_files::underStartingUmask([this] { return QDesktopServices::openUrl(QUrl::fromLocalFile(*m_filePath)); });
 }
 
 // ---- bill type sheet ----

@@ -10,6 +10,7 @@
 #include "ui/theme/AppTheme.h"
 #include "ui/widget/KLAppBar.h"
 #include "ui/widget/KitButton.h"
+#include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
 #include <QDesktopServices>
@@ -94,7 +95,10 @@ bool TuCaoPage::openInBrowser()
                                 .toUtf8();
     OneShotPageServer *server = OneShotPageServer::start(html);
     const bool opened =
-        server && (g_opener ? g_opener(server->url()) : QDesktopServices::openUrl(server->url()));
+        server
+        && (g_opener ? g_opener(server->url()) : private_files::underStartingUmask([server] {
+               return QDesktopServices::openUrl(server->url());
+           }));
     if (!opened) {
         if (server)
             server->stop();

@@ -97,7 +97,7 @@ void installSeams()
             logger::w(QStringLiteral("openUrl refused: not a web address"));
             return;
         }
-        QDesktopServices::openUrl(u);
+        private_files::underStartingUmask([&u] { return QDesktopServices::openUrl(u); });
     });
     seams::setDatePicker([](QObject *context, const QDateTime &initial, seams::DatePicked onConfirm) {
         DatePickerWidget::Options o;
