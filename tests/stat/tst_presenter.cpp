@@ -303,6 +303,34 @@ private slots:
         QCOMPARE(openReadConnections(), 0);
     }
 
+    // The statistics page goes while its figures are asked for: the answer's bills are stored all
+    // the same, for the page opened again; nothing is handed to the gone page.
+    void closedWhileAskedStoresTheAnswer()
+    {
+        handlers->statReply = [](const FakeServer::Request &, const json &) {
+            return json{{"totalspend", 30.0}, {"spendcount", 1}, {"incomecount", 0},
+                        {"billlist", json::array({billJson(9, at(2024, 5, 20), 30)})}};
+        };
+        QObject owner;
+        QPointer<StatPresenterImpl> p(
+            new StatPresenterImpl(&owner, [this](const std::optional<TimeRangeStatistics> &s) { shown << s; }));
+        env.server.setOnRequest([p](const FakeServer::Request &r) {
+            if (r.ctrlAct() == QLatin1String("stat/full2") && p)
+                delete p.data();
+        });
+        const auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
+        DateFilter may;
+        may.setMonthFilter(2024, 5, false);
+        const BookFilter books(Book(-1));
+        const BookMemberFilter members;
+        async::startDetached(p->refresh(may, books, members, true));
+        QTRY_VERIFY(!p);
+        QVERIFY(env.waitForOpenRequests());
+        QTRY_VERIFY(BillDao().findById(qint64(9)).has_value());
+        QCOMPARE(BillDao().findById(qint64(9))->money.value_or(0), 30.0);
+        QVERIFY(shown.isEmpty());
+    }
+
     // A forced request that fails: figures of the same filters stay as they are (none handed
     // over); figures of other filters, or none yet, give way to the local ones of these filters.
     void failedForcedAnswer_data()

@@ -209,9 +209,13 @@ QCoro::Task<bool> StatPresenterImpl::_loadFromAPI(const DateFilter &date, const 
         logger::w(QStringLiteral("statistics request failed: ") + QString::fromUtf8(e.what()));
         co_return false;
     }
-    if (!self || !res.isSuccess() || !res.data)
+    if (!res.isSuccess() || !res.data)
         co_return false;
-    deliver(*res.data, generation);
+    // Stored whether or not the page is still there; only showing it needs the presenter.
+    if (self)
+        deliver(*res.data, generation);
+    if (session_hooks::userIdOrEmpty() != uid)
+        co_return bool(self);
     if (const std::optional<QString> key = _refreshKey(date, books, members))
         functions::recordExpire(*key);
     if (!res.data->billlist.isEmpty())

@@ -39,12 +39,13 @@ public:
 private:
     QCoro::Task<std::optional<TimeRangeStatistics>> _loadFromDB(const DateFilter &date, const BookFilter &books,
                                                                 const BookMemberFilter &members);
-    // True when the server's figures went to the view; on a failure nothing is handed over.
+    // True when the server answered (its figures went to the view, if the presenter is still
+    // there); on a failure nothing is handed over. The answer's bills are stored either way.
     QCoro::Task<bool> _loadFromAPI(const DateFilter &date, const BookFilter &books, const BookMemberFilter &members,
                                    quint64 generation);
     // Stores the bills of a server answer (on a worker) and completes when they are stored.
-    QCoro::Task<> storeReply(const TimeRangeStatistics &reply, const DateFilter &date, const BookFilter &books,
-                             const BookMemberFilter &members, const QString &uid);
+    static QCoro::Task<> storeReply(const TimeRangeStatistics &reply, const DateFilter &date,
+                                    const BookFilter &books, const BookMemberFilter &members, const QString &uid);
     void deliver(const std::optional<TimeRangeStatistics> &s, quint64 generation);
 
     QPointer<QObject> m_context;
