@@ -1,5 +1,6 @@
 #include "account/LocalAccountData.h"
 
+#include "database/BillDao.h"
 #include "database/DBProvider.h"
 #include "core/kv/KV.h"
 #include "utils/logger.h"
@@ -53,6 +54,8 @@ bool erase(const QString &uid)
             if (hasColumn(db, table, QStringLiteral("userid")))
                 ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid);
         }
+        if (ok && tables.contains(QStringLiteral("key_value")))
+            BillDao::forgetTakenOutOf(uid);
         if (ok)
             ok = db.commit();
         if (!ok)

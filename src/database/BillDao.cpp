@@ -266,6 +266,12 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
 
 void BillDao::setPutBackHook(PutBackHook hook) { putBackHook() = std::move(hook); }
 
+void BillDao::forgetTakenOutOf(const QString &userId)
+{
+    TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE substr(key, 1, ?) = ? AND value = ?"),
+                         {qint64(kTakenOutKey.size()), kTakenOutKey, userId});
+}
+
 void BillDao::slotTaken()
 {
     ConfirmedDeletions &d = confirmedDeletions();

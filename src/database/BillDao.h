@@ -69,6 +69,10 @@ public:
     // slot, win over the lists stored then.
     static void slotTaken();
     static void slotLeft();
+    // Forgets which of the user's bills a confirmed deletion took out: with the user's local data
+    // erased, the accounts come back from the server whole, and a list holding such a bill brings
+    // no money back.
+    static void forgetTakenOutOf(const QString &userId);
 
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                            const std::optional<BookConfig> &config) const;

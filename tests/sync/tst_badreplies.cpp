@@ -2,6 +2,7 @@
 // what it gets: the program must not crash, must say that the request failed, and must keep
 // every local bill as it was.
 #include "account/AccountManager.h"
+#include "account/LocalAccountData.h"
 #include "common/TestMain.h"
 #include "common/auth/DemoLogin.h"
 #include "common/TrickleServer.h"
@@ -495,6 +496,38 @@ private slots:
             QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
             QVERIFY(balance_fixtures::balancesOf({1, 2}) != withoutIt);
         }
+    }
+
+    // The user's local data is erased after a confirmed deletion took a spend's money out; the
+    // accounts come back from the server, whose balance already holds the spend stored again
+    // elsewhere. The list that brings the spend back moves no money a second time.
+    void erasedDataForgetsWhatADeletionTookOut()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        balance_fixtures::clearTables();
+        const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
+        constexpr qint64 kBill = 920011;
+        balance::store::writeBill(balance_fixtures::billFrom(
+            QStringLiteral(R"({"id":%1,"userid":"%2","bookid":-1,"cateid":1,"status":1,"time":%3,"type":0,"money":20,"assetid":1})")
+                .arg(kBill).arg(kUid).arg(day)));
+        balance_fixtures::seedAsset(1, 980, 1, 11, QString(), QString(), kUid);
+        Bill bill = *BillDao().findById(kBill);
+        const auto listed = [&bill] { return QByteArray::fromStdString(json::array({bill.toJson()}).dump()); };
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
+                     + QByteArray::number(kBill) + "]}},\"list\":" + listed() + "}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=1000"));
+
+        QVERIFY(local_account_data::erase(kUid));
+        balance_fixtures::seedAsset(1, 975, 1, 11, QString(), QString(), kUid); // the server's, with 25 spent
+        bill.money = 25;
+        env.server.setCannedReply(QStringLiteral("bill/list"),
+                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)") + listed() + "}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(25));
+        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
     }
 
     // A category list with some unusable records: the login goes through and no blank category
