@@ -18,6 +18,8 @@
 #include "database/BillDao.h"
 #include "database/CategoryDao.h"
 #include "database/UserBudgetDao.h"
+#include "database/AssetDao.h"
+#include "ui/asset/AssetRefresh.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
 #include "ui/auth/LoginFlow.h"
@@ -528,6 +530,44 @@ private slots:
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
         QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(25));
         QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
+    }
+
+    // A spend deleted here is stored again by another device (25 where it was 20). The account
+    // list comes first and brings the server's cash, which holds it; the month list that brings
+    // the spend back then leaves the cash as the server gave it, equal to the bills.
+    void accountListBeforeTheBillComesBack()
+    {
+        QVERIFY(env.sessionLogin(kUid));
+        balance_fixtures::clearTables();
+        const QString opening = QStringLiteral("1=1000");
+        const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
+        constexpr qint64 kBill = 920021;
+        balance::store::writeBill(balance_fixtures::billFrom(
+            QStringLiteral(R"({"id":%1,"userid":"%2","bookid":-1,"cateid":1,"status":1,"time":%3,"type":0,"money":20,"assetid":1})")
+                .arg(kBill).arg(kUid).arg(day)));
+        balance_fixtures::seedAsset(1, 980, 1, 11, QString(), QString(), kUid);
+        Bill bill = *BillDao().findById(kBill);
+        balance::AssetDataHelper::deleteBill(*balance::store::findBill(kBill));
+        const auto listed = [&bill] { return QByteArray::fromStdString(json::array({bill.toJson()}).dump()); };
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
+                     + QByteArray::number(kBill) + "]}},\"list\":[]}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=1000"));
+
+        const asset_refresh::LocalState asked = asset_refresh::localState(kUid);
+        Asset cash = *AssetDao().findById(1);
+        cash.money = 975; // the server's, with the spend stored again at 25
+        QVERIFY(asset_refresh::saveList(kUid, {cash}, 0, asked));
+        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
+        bill.money = 25;
+        env.server.setCannedReply(QStringLiteral("bill/list"),
+                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)") + listed() + "}")});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(25));
+        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
+        QCOMPARE(balance_fixtures::balancesOf({1}), balance_fixtures::recomputed(opening));
     }
 
     // A category list with some unusable records: the login goes through and no blank category

@@ -128,8 +128,15 @@ QSet<qint64> keepPendingRows(const QString &userId, QList<Asset> &assets, const 
 bool saveList(const QString &userId, QList<Asset> assets, qint64 status, const LocalState &asked)
 {
     try {
+        Savepoint scope;
         const QSet<qint64> kept = keepPendingRows(userId, assets, asked);
         AssetDao().savePreviewList(userId, assets, status);
+        // With nothing kept local, the balances are the server's as of the question, which the
+        // deletions confirmed before it are part of: a bill such a deletion took out and another
+        // device stored again is in them already, and a list that brings it back moves no money.
+        if (kept.isEmpty())
+            BillDao::forgetTakenOutOf(userId);
+        scope.release();
         noteServerRows(userId, assets, kept);
         functions::recordExpire(stampKey(status));
         return true;
