@@ -500,11 +500,22 @@ private slots:
         }
     }
 
-    // The user's local data is erased after a confirmed deletion took a spend's money out; the
-    // accounts come back from the server, whose balance already holds the spend stored again
-    // elsewhere. The list that brings the spend back moves no money a second time.
-    void erasedDataForgetsWhatADeletionTookOut()
+    // A spend of 20 on cash whose deletion (here, or on another device) the server confirmed is
+    // stored again elsewhere at 25. The server's cash, which holds it, arrives first: through the
+    // account list, or after the user's local data was erased. The month list that brings the
+    // spend back then leaves the cash as the server gave it, equal to the bills.
+    void serverBalanceAlreadyHoldsTheReturningBill_data()
     {
+        QTest::addColumn<bool>("deletedHere");
+        QTest::addColumn<bool>("erased");
+        QTest::newRow("deleted here, account list first") << true << false;
+        QTest::newRow("deleted elsewhere, account list first") << false << false;
+        QTest::newRow("deleted elsewhere, local data erased") << false << true;
+    }
+    void serverBalanceAlreadyHoldsTheReturningBill()
+    {
+        QFETCH(bool, deletedHere);
+        QFETCH(bool, erased);
         QVERIFY(env.sessionLogin(kUid));
         balance_fixtures::clearTables();
         const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
@@ -514,6 +525,8 @@ private slots:
                 .arg(kBill).arg(kUid).arg(day)));
         balance_fixtures::seedAsset(1, 980, 1, 11, QString(), QString(), kUid);
         Bill bill = *BillDao().findById(kBill);
+        if (deletedHere)
+            balance::AssetDataHelper::deleteBill(*balance::store::findBill(kBill));
         const auto listed = [&bill] { return QByteArray::fromStdString(json::array({bill.toJson()}).dump()); };
         env.server.setCannedReply(
             QStringLiteral("bill/list"),
@@ -522,44 +535,16 @@ private slots:
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
         QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=1000"));
 
-        QVERIFY(local_account_data::erase(kUid));
-        balance_fixtures::seedAsset(1, 975, 1, 11, QString(), QString(), kUid); // the server's, with 25 spent
-        bill.money = 25;
-        env.server.setCannedReply(QStringLiteral("bill/list"),
-                                  {200, ok(QByteArray(R"({"year":2024,"month":5,"list":)") + listed() + "}")});
-        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
-        QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(25));
-        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
-    }
-
-    // A spend deleted here is stored again by another device (25 where it was 20). The account
-    // list comes first and brings the server's cash, which holds it; the month list that brings
-    // the spend back then leaves the cash as the server gave it, equal to the bills.
-    void accountListBeforeTheBillComesBack()
-    {
-        QVERIFY(env.sessionLogin(kUid));
-        balance_fixtures::clearTables();
-        const QString opening = QStringLiteral("1=1000");
-        const qint64 day = homefix::at(homefix::kYear, homefix::kMonth, 7);
-        constexpr qint64 kBill = 920021;
-        balance::store::writeBill(balance_fixtures::billFrom(
-            QStringLiteral(R"({"id":%1,"userid":"%2","bookid":-1,"cateid":1,"status":1,"time":%3,"type":0,"money":20,"assetid":1})")
-                .arg(kBill).arg(kUid).arg(day)));
-        balance_fixtures::seedAsset(1, 980, 1, 11, QString(), QString(), kUid);
-        Bill bill = *BillDao().findById(kBill);
-        balance::AssetDataHelper::deleteBill(*balance::store::findBill(kBill));
-        const auto listed = [&bill] { return QByteArray::fromStdString(json::array({bill.toJson()}).dump()); };
-        env.server.setCannedReply(
-            QStringLiteral("bill/list"),
-            {200, ok(QByteArray(R"({"year":2024,"month":5,"sync_result":{"bill":{"del_ids":[)")
-                     + QByteArray::number(kBill) + "]}},\"list\":[]}")});
-        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
-        QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=1000"));
-
-        const asset_refresh::LocalState asked = asset_refresh::localState(kUid);
-        Asset cash = *AssetDao().findById(1);
-        cash.money = 975; // the server's, with the spend stored again at 25
-        QVERIFY(asset_refresh::saveList(kUid, {cash}, 0, asked));
+        // The server's cash, with the spend stored again at 25.
+        if (erased) {
+            QVERIFY(local_account_data::erase(kUid));
+            balance_fixtures::seedAsset(1, 975, 1, 11, QString(), QString(), kUid);
+        } else {
+            const asset_refresh::LocalState asked = asset_refresh::localState(kUid);
+            Asset cash = *AssetDao().findById(1);
+            cash.money = 975;
+            QVERIFY(asset_refresh::saveList(kUid, {cash}, 0, asked));
+        }
         QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
         bill.money = 25;
         env.server.setCannedReply(QStringLiteral("bill/list"),
@@ -567,7 +552,7 @@ private slots:
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
         QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(25));
         QCOMPARE(balance_fixtures::balancesOf({1}), QStringLiteral("1=975"));
-        QCOMPARE(balance_fixtures::balancesOf({1}), balance_fixtures::recomputed(opening));
+        QCOMPARE(balance_fixtures::balancesOf({1}), balance_fixtures::recomputed(QStringLiteral("1=1000")));
     }
 
     // A category list with some unusable records: the login goes through and no blank category
