@@ -179,21 +179,27 @@ const QSet<QString> &doubleColumns(const QString &tableName)
     return it == byTable.constEnd() ? none : *it;
 }
 
-const QList<QPair<QString, bool>> &fillableColumns(const QString &tableName)
+const std::vector<Fillable> &fillableColumns(const QString &tableName)
 {
-    static const QHash<QString, QList<QPair<QString, bool>>> byTable = [] {
-        QHash<QString, QList<QPair<QString, bool>>> h;
+    static const QHash<QString, std::vector<Fillable>> byTable = [] {
+        QHash<QString, std::vector<Fillable>> h;
         for (const Table &t : tables()) {
-            QList<QPair<QString, bool>> cols;
-            for (const Column &col : t.columns)
-                if (col.rest.contains(QLatin1String("NOT NULL")) && !col.rest.contains(QLatin1String("PRIMARY KEY"))
-                    && col.name != QLatin1String("userid"))
-                    cols.append({col.name, col.type == QLatin1String("TEXT")});
-            h.insert(t.name, cols);
+            const QSet<QString> &doubles = doubleColumns(t.name);
+            std::vector<Fillable> cols;
+            for (const Column &col : t.columns) {
+                if (!col.rest.contains(QLatin1String("NOT NULL")) || col.rest.contains(QLatin1String("PRIMARY KEY"))
+                    || col.name == QLatin1String("userid"))
+                    continue;
+                nlohmann::ordered_json empty = col.type == QLatin1String("TEXT") ? nlohmann::ordered_json(std::string())
+                    : doubles.contains(col.name)                           ? nlohmann::ordered_json(0.0)
+                                                                           : nlohmann::ordered_json(qint64(0));
+                cols.push_back({col.name.toStdString(), std::move(empty)});
+            }
+            h.insert(t.name, std::move(cols));
         }
         return h;
     }();
-    static const QList<QPair<QString, bool>> none;
+    static const std::vector<Fillable> none;
     auto it = byTable.constFind(tableName);
     return it == byTable.constEnd() ? none : *it;
 }

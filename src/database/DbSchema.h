@@ -5,6 +5,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
 // The tables of the local database, exactly as the program has always created them. Every
 // CREATE statement (for a new file and for the upgrade ladder) comes from here.
 namespace db_schema {
@@ -34,7 +38,12 @@ QStringList indexStatements();
 // Columns declared NUMBER or REAL: money is read back as a double whatever SQLite stored.
 const QSet<QString> &doubleColumns(const QString &tableName);
 // Columns declared NOT NULL that a record may leave empty: all but the key and "userid" (whose
-// owner the stores give). true: the column holds text.
-const QList<QPair<QString, bool>> &fillableColumns(const QString &tableName);
+// owner the stores give), each with the value that stands in for an empty one (an empty text,
+// 0.0 for money, 0). Made once: every row of every server list is filled from it.
+struct Fillable {
+    std::string name;
+    nlohmann::ordered_json empty;
+};
+const std::vector<Fillable> &fillableColumns(const QString &tableName);
 
 } // namespace db_schema

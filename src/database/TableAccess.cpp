@@ -190,17 +190,10 @@ TableAccess::TableAccess(QString table, QString pkName) : m_table(std::move(tabl
 
 void TableAccess::fillEmptyColumns(DbRow &row) const
 {
-    const QSet<QString> &doubles = db_schema::doubleColumns(m_table);
-    for (const auto &[name, text] : db_schema::fillableColumns(m_table)) {
-        auto it = row.find(name.toStdString());
-        if (it == row.end() || !it->is_null())
-            continue;
-        if (text)
-            *it = std::string();
-        else if (doubles.contains(name))
-            *it = 0.0;
-        else
-            *it = qint64(0);
+    for (const db_schema::Fillable &col : db_schema::fillableColumns(m_table)) {
+        auto it = row.find(col.name);
+        if (it != row.end() && it->is_null())
+            *it = col.empty;
     }
 }
 
