@@ -251,7 +251,7 @@ public:
                 *stored = a;
             } else {
                 a["id"] = nextAssetId++;
-                a["createtime"] = qint64(1700000000);
+                a["createtime"] = FakeServer::nowSec();
                 a["status"] = 0;
                 assets.push_back(a);
             }

@@ -47,7 +47,7 @@ public:
         user["phone"] = FakeServer::kDemoPhone;
         user["email"] = "";
         user["headerimg"] = "";
-        user["time"] = qint64(1700000000);
+        user["time"] = FakeServer::nowSec();
         user["platform"] = 2;
         user["weixinid"] = "";
         m_accounts.insert(QString::fromLatin1(FakeServer::kDemoPhone),
@@ -124,7 +124,7 @@ public:
             user["phone"] = email ? "" : account.toStdString();
             user["email"] = email ? account.toStdString() : "";
             user["headerimg"] = "";
-            user["time"] = qint64(1700000000);
+            user["time"] = FakeServer::nowSec();
             user["platform"] = email ? 6 : 2;
             user["weixinid"] = "";
             const QString token = m_server.addUser(user, account, QString());

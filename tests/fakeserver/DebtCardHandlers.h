@@ -107,7 +107,7 @@ public:
                 *stored = c;
             } else {
                 c["id"] = nextCardId++;
-                c["createtime"] = qint64(1700000000);
+                c["createtime"] = FakeServer::nowSec();
                 if (!c["sort"].is_number_integer())
                     c["sort"] = 0;
                 cards.push_back(c);
@@ -175,7 +175,7 @@ private:
         json a = json::parse(r.field(QStringLiteral("v")).toStdString(), nullptr, false);
         a["id"] = m_assets.nextAssetId++;
         a["userid"] = uid;
-        a["createtime"] = qint64(1700000000);
+        a["createtime"] = FakeServer::nowSec();
         a["status"] = 0;
         a["sort"] = 0;
         if (a.contains("loan") && a["loan"].is_object() && !a["loan"].contains("totalpay"))

@@ -310,7 +310,7 @@ json session(qint64 id, const QString &token, const QString &deviceId, const QSt
                          {"token", token.toStdString()},
                          {"deviceid", deviceId.toStdString()},
                          {"name", name.toStdString()},
-                         {"time", kclock::nowMs() / 1000}});
+                         {"time", FakeServer::nowSec()}});
 }
 
 QString deviceName(const FakeServer::Request &r)
@@ -383,7 +383,7 @@ void FakeServer::claimSession(const QString &uid, const Request &r)
             && !device.isEmpty()) {
             s["deviceid"] = device.toStdString();
             s["name"] = deviceName(r).toStdString();
-            s["time"] = kclock::nowMs() / 1000;
+            s["time"] = FakeServer::nowSec();
             // Keeps the latest token last: the claimed session stays where it was.
             const std::string latest = tokenOf(uid).toStdString();
             (*_users.find(uid.toStdString()))["sessions"] = sessions;
@@ -493,7 +493,7 @@ void FakeServer::seedDemo()
     user["phone"] = kDemoPhone;
     user["email"] = "";
     user["headerimg"] = "";
-    user["time"] = qint64(1700000000);
+    user["time"] = FakeServer::nowSec();
     user["platform"] = 2;
     user["weixinid"] = "";
     addUser(user, QString::fromLatin1(kDemoPhone), QString::fromLatin1(kDemoPassword));
@@ -504,7 +504,7 @@ void FakeServer::seedDemo()
     book["userid"] = kDemoUid;
     book["name"] = "家庭账本";
     book["cover"] = "--";
-    book["createtime"] = qint64(1700000000);
+    book["createtime"] = FakeServer::nowSec();
     book["sort"] = 0;
     book["type"] = 1;
     book["visible"] = 1;
@@ -541,7 +541,7 @@ QString FakeServer::checkSignature(const Request &r) const
         return QStringLiteral("版本号错误");
     const QString pkg = r.header(QStringLiteral("Pkg"));
     const QString reqId = r.header(QStringLiteral("Reqid"));
-    const qint64 now = kclock::nowMs() / 1000;
+    const qint64 now = FakeServer::nowSec();
     bool idOk = false;
     for (qint64 t = now - 300; t <= now + 300 && !idOk; ++t)
         idOk = security::buildRequestIdAt(t, vs, pkg, r.ctrl, r.act) == reqId;
@@ -719,6 +719,8 @@ std::pair<qint64, qint64> timeSpan(const json &flts, const QString &range)
 }
 
 } // namespace
+
+qint64 FakeServer::nowSec() { return kclock::nowSec(); }
 
 qint64 FakeServer::intOf(const json &record, const char *key, qint64 fallback)
 {
@@ -936,7 +938,7 @@ json FakeServer::statistics(const json &bills, const json &flts, const QString &
     s["totalspend"] = spend;
     const auto span = timeSpan(flts, range);
     qint64 from = span.first == LLONG_MIN ? minTime : span.first;
-    const qint64 to = std::min<qint64>(span.second, kclock::nowMs() / 1000);
+    const qint64 to = std::min<qint64>(span.second, FakeServer::nowSec());
     const qint64 dayCount = bills.empty() || to < from ? 0 : (to - from) / 86400 + 1;
     s["dayaveragespend"] = dayCount > 0 && !yearly ? (spend + transfee) / double(dayCount) : 0.0;
     s["dayaverageincome"] =
@@ -1497,7 +1499,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         user["phone"] = account.find('@') == std::string::npos ? account : "";
         user["email"] = account.find('@') == std::string::npos ? "" : account;
         user["headerimg"] = "";
-        user["time"] = kclock::nowMs() / 1000;
+        user["time"] = FakeServer::nowSec();
         user["platform"] = account.find('@') == std::string::npos ? 2 : 6;
         user["weixinid"] = "";
         addUser(user, QString::fromStdString(account), QString());
@@ -1731,7 +1733,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         b["userid"] = suid;
         b["name"] = v.value("name", std::string());
         b["cover"] = v.value("cover", std::string("--"));
-        b["createtime"] = kclock::nowMs() / 1000;
+        b["createtime"] = FakeServer::nowSec();
         b["sort"] = 0;
         b["type"] = FakeServer::intOf(v, "type", 1);
         b["visible"] = 1;
@@ -1757,7 +1759,7 @@ json FakeServer::dispatch(const Request &r, qint64 &ec, QString &em)
         const qint64 id = nextId();
         b["bookid"] = id;
         b["userid"] = suid;
-        b["createtime"] = kclock::nowMs() / 1000;
+        b["createtime"] = FakeServer::nowSec();
         // The copy takes the book's categories (children under their copied parents) and members.
         std::map<qint64, qint64> newIds;
         json copies = json::array();

@@ -58,8 +58,9 @@ public:
 
     void setCannedReply(const QString &ctrlAct, const CannedReply &reply);
     void clearCannedReplies() { _canned.clear(); }
-    // The text served at /apihost.txt.
+    // The text served at hostFileUrl(), the published host file's stand-in.
     void setHostFile(int status, const QByteArray &body);
+    QString hostFileUrl() const { return baseUrl() + QStringLiteral("apihost.txt"); }
     // Called for every request before it is answered (tests change local data mid-request).
     void setOnRequest(std::function<void(const Request &)> hook) { _onRequest = std::move(hook); }
 
@@ -224,6 +225,10 @@ public:
     static double moneyOf(const json &record, const char *key, double fallback = 0.0);
     // A bill's extra data as an object, whether it was sent as an object, as its JSON text or not at all.
     static json extraOf(const json &bill);
+
+    // The server's clock, the program's wall clock: what it makes is stamped with it, as a real
+    // server stamps with the time it makes a record.
+    static qint64 nowSec();
 
     static constexpr const char *kDemoUid = "10001";
     static constexpr const char *kDemoPhone = "13800000000";
