@@ -16,15 +16,19 @@ class PictureHandlers {
 public:
     explicit PictureHandlers(FakeServer &server) : m_server(server) {}
 
-    bool start()
+    // Listens on the port asked for when it is free, else on a free one.
+    bool start(quint16 port = 0)
     {
         m_http.route(QStringLiteral("/upload"),
                      [this](const QHttpServerRequest &req, QHttpServerResponder &&r) { onUpload(req, std::move(r)); });
         m_http.route(QStringLiteral("/img/<arg>"), [this](const QString &name, const QHttpServerRequest &,
                                                           QHttpServerResponder &&r) { onImage(name, std::move(r)); });
-        m_port = m_http.listen(QHostAddress::LocalHost, 0);
+        m_port = port != 0 ? m_http.listen(QHostAddress::LocalHost, port) : 0;
+        if (m_port == 0)
+            m_port = m_http.listen(QHostAddress::LocalHost, 0);
         return m_port != 0;
     }
+    quint16 port() const { return m_port; }
     void attach()
     {
         // Uploaded covers are shown from the server's picture host.

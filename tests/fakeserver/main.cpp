@@ -33,7 +33,7 @@ void addDemoMember(FakeServer &server)
     user["phone"] = "13800000001";
     user["email"] = "";
     user["headerimg"] = "";
-    user["time"] = qint64(1700000000);
+    user["time"] = FakeServer::nowSec();
     user["platform"] = 2;
     user["weixinid"] = "";
     server.addUser(user, QStringLiteral("13800000001"), QStringLiteral("123456"));
@@ -134,6 +134,7 @@ int main(int argc, char *argv[])
     assets.seedTypes();
     assets.assets.push_back(AssetHandlers::asset(1, "现金", 0, FakeServer::kDemoUid));
     assets.assets.back()["icon"] = "asset_type_11";
+    assets.assets.back()["createtime"] = FakeServer::nowSec();
     accountBook.attach();
     // Books with members, invitations and permissions; budgets and the server search.
     BookHandlers books(server);
@@ -144,10 +145,6 @@ int main(int argc, char *argv[])
     budgets.attach();
     // Object storage and image host for pictures, so a picture makes the whole round trip.
     PictureHandlers pictures(server);
-    if (!pictures.start()) {
-        QTextStream(stderr) << "cannot start the picture storage" << Qt::endl;
-        return 1;
-    }
     pictures.attach();
     // Installment plans and repeating bills, with the bills they book.
     PlanHandlers plans(server);
@@ -197,11 +194,22 @@ int main(int argc, char *argv[])
     server.keepState("plans", [&plans] { return plans.state(); }, [&plans](const json &st) { plans.restore(st); });
     server.keepState("imports", [&imports] { return imports.packs; },
                      [&imports](const json &st) { imports.packs = st; });
-    // The port outlives a restart too: the picture addresses the program keeps (covers, icons)
-    // stay this server's.
+    // The ports outlive a restart too: every address the program was given (the server's, with
+    // the covers and icons under it, and the picture storage's, with the pictures it keeps) stays
+    // this server's. A file of an earlier version holds the server's port alone.
     quint16 lastPort = 0;
-    server.keepState("listen", [&server] { return json(server.port()); },
-                     [&lastPort](const json &st) { lastPort = st.is_number_unsigned() ? st.get<quint16>() : 0; });
+    quint16 lastPicturePort = 0;
+    server.keepState(
+        "listen",
+        [&] {
+            return json::object({{"api", server.port() != 0 ? server.port() : lastPort},
+                                 {"pictures", pictures.port() != 0 ? pictures.port() : lastPicturePort}});
+        },
+        [&](const json &st) {
+            const auto portOf = [](const json &v) { return v.is_number_unsigned() ? v.get<quint16>() : quint16(0); };
+            lastPort = portOf(st.is_object() ? st.value("api", json()) : st);
+            lastPicturePort = st.is_object() ? portOf(st.value("pictures", json())) : quint16(0);
+        });
     if (!statePath.isEmpty()) {
         QString why;
         if (!server.useStateFile(statePath, &why)) {
@@ -215,11 +223,18 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "cannot listen on 127.0.0.1:" << port << Qt::endl;
         return 1;
     }
+    if (!pictures.start(lastPicturePort)) {
+        QTextStream(stderr) << "cannot start the picture storage" << Qt::endl;
+        return 1;
+    }
     server.saveState();
+    // The host file names this server, so the program's reading of it finds what it asks for.
+    server.setHostFile(200, server.baseUrl().toUtf8());
     out << "fake server listening on " << server.baseUrl() << Qt::endl;
     out << "demo account: " << FakeServer::kDemoPhone << " / " << FakeServer::kDemoPassword << Qt::endl;
     // The program takes these for one run, leaving its stored preferences alone.
     out << "program environment: KELORA_API_HOST=" << server.baseUrl() << " KELORA_UPLOAD_URL=" << pictures.uploadUrl()
-        << " KELORA_IMAGE_HOST=" << pictures.imageHost() << Qt::endl;
+        << " KELORA_IMAGE_HOST=" << pictures.imageHost() << " KELORA_HOST_FILE_URL=" << server.hostFileUrl()
+        << Qt::endl;
     return app.exec();
 }

@@ -18,6 +18,7 @@
 #include "core/network/api/StatAPI.h"
 #include "core/network/api/BillAPI.h"
 #include "core/network/api/BookAPI.h"
+#include "core/network/api/CardAPI.h"
 #include "core/network/api/CategoryAPI.h"
 #include "core/network/api/BudgetAPI.h"
 #include "core/network/api/ClientAPI.h"
@@ -34,10 +35,12 @@
 #include "fakeserver/DebtCardHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PlanHandlers.h"
+#include "utils/Clock.h"
 
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -131,6 +134,28 @@ class TestFakeServer : public QObject {
         march.setMonthFilter(2024, 3, false);
         BookFilter books(demoBook());
         return run(StatAPI().full(kUid, {&march, &books}, QString(), QString()));
+    }
+
+    // The addresses the local server program prints for the program, read while it runs on the
+    // state file; it is stopped after.
+    void addressesOfARun(const QString &statePath, QString &line)
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/kelora_fakeserver_app");
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable(program));
+        QProcess server;
+        server.setStandardErrorFile(QProcess::nullDevice());
+        server.start(program, {QStringLiteral("--state"), statePath});
+        QVERIFY(server.waitForStarted());
+        QByteArray out;
+        const auto environmentLine = [&out] {
+            const qsizetype at = out.indexOf("program environment:");
+            const qsizetype end = at < 0 ? -1 : out.indexOf('\n', at);
+            return end < 0 ? QString() : QString::fromUtf8(out.mid(at, end - at));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!(out += server.readAllStandardOutput(), environmentLine()).isEmpty(), 30000);
+        line = environmentLine();
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
     }
 
 private slots:
@@ -1034,6 +1059,41 @@ private slots:
         QCOMPARE(env.server.requests().last().reply["asset"]["lastpaytime"].get<qint64>(), at(3, 20));
     }
 
+    // An account, a debt or a card the server makes is dated when it is made, as the account and
+    // debt pages show it.
+    void newRecordsAreDatedNow_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("account") << "account";
+        QTest::newRow("debt") << "debt";
+        QTest::newRow("card") << "card";
+    }
+    void newRecordsAreDatedNow()
+    {
+        QFETCH(QString, kind);
+        const qint64 before = kclock::nowSec();
+        json made;
+        if (kind == QLatin1String("card")) {
+            const json card{{"type", 1}, {"cardno", "6225880000000000"}, {"bank", "招商银行"}};
+            QCOMPARE(run(CardAPI().submit(kUid, card)).ec, 200);
+            made = env.server.requests().last().reply;
+        } else {
+            const bool debt = kind == QLatin1String("debt");
+            json a = AssetHandlers::asset(0, debt ? "借老王" : "工资卡", 100, FakeServer::kDemoUid, debt ? 5 : 1,
+                                          debt ? 51 : 12);
+            if (debt)
+                a["loan"] = json{{"money", 100}, {"startdate", "2024-03-20"}};
+            Asset asset = *Asset::fromJson(a);
+            asset.assetId.reset();
+            QCOMPARE(run(AssetAPI().submit(kUid, asset, std::nullopt, false, kBook)).ec, 200);
+            made = env.server.requests().last().reply["asset"];
+        }
+        const qint64 after = kclock::nowSec();
+        QVERIFY2(made.is_object() && made.contains("createtime"), made.dump().c_str());
+        const qint64 stamped = made["createtime"].get<qint64>();
+        QVERIFY2(stamped >= before && stamped <= after, QByteArray::number(stamped).constData());
+    }
+
     // A deleted refund leaves the list of refunds of its spend, so no device shows it refunded.
     void deletedRefundLeavesItsSpend()
     {
@@ -1200,6 +1260,26 @@ private slots:
         QVERIFY(month.data);
         const auto &listed = month.data->dayList.billList;
         QVERIFY(std::any_of(listed.begin(), listed.end(), [](const BillPtr &b) { return b && b->id == 401; }));
+    }
+
+    // The local server started again on its state file gives the program the same addresses (its
+    // own, the picture storage's, the host file's): pictures a running program keeps stay reachable.
+    void localServerKeepsItsAddressesOverARestart()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("localserver.json"));
+        QString first;
+        addressesOfARun(path, first);
+        QVERIFY(!QTest::currentTestFailed());
+        QVERIFY2(first.contains(QStringLiteral("KELORA_API_HOST=http://127.0.0.1:"))
+                     && first.contains(QStringLiteral("KELORA_UPLOAD_URL=http://127.0.0.1:"))
+                     && first.contains(QStringLiteral("KELORA_IMAGE_HOST=http://127.0.0.1:")),
+                 qPrintable(first));
+        QString second;
+        addressesOfARun(path, second);
+        QVERIFY(!QTest::currentTestFailed());
+        QCOMPARE(second, first);
     }
 
     // A file that is not the server's state is refused and left as it was.
