@@ -4,6 +4,7 @@
 #include "utils/SessionHooks.h"
 #include "core/kv/KV.h"
 #include "core/network/ObjectUpload.h"
+#include "core/network/api_host_helper.h"
 #include "deploy_config.h"
 #include "utils/logger.h"
 
@@ -86,6 +87,9 @@ void Configs::takeRunServersFromEnvironment()
     const QString images = qEnvironmentVariable("KELORA_IMAGE_HOST").trimmed();
     if (!images.isEmpty())
         image_host::setHost(images);
+    const QString hostFile = qEnvironmentVariable("KELORA_HOST_FILE_URL").trimmed();
+    if (!hostFile.isEmpty())
+        api_host_helper::setHostFileUrl(hostFile);
 }
 
 void Configs::clearRunServersForTest()
@@ -93,6 +97,7 @@ void Configs::clearRunServersForTest()
     _runApiHost.clear();
     object_upload::setUploadUrl(QString());
     image_host::setHost(QString());
+    api_host_helper::setHostFileUrl(QString());
 }
 
 void Configs::resetForTest()

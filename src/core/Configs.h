@@ -17,7 +17,7 @@ public:
     // while a run host is set.
     static bool updateAPIHost(const QString &host);
     // Servers for this run only, from the environment (KELORA_API_HOST, KELORA_UPLOAD_URL,
-    // KELORA_IMAGE_HOST; the run script sets them for its local server): they come before the
+    // KELORA_IMAGE_HOST, KELORA_HOST_FILE_URL; the run script sets them for its local server): they come before the
     // stored preferences, which stay as they are. Unset or empty variables change nothing.
     static void takeRunServersFromEnvironment();
     // The device id: made once (UUID v4) and kept under "local_device_id".

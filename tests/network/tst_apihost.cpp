@@ -23,7 +23,7 @@ private slots:
     {
         QVERIFY(env.setUp());
         kclock::setSource([this] { return now; });
-        api_host_helper::setHostFileUrlForTest(env.server.baseUrl() + QStringLiteral("apihost.txt"));
+        api_host_helper::setHostFileUrl(env.server.hostFileUrl());
     }
     void init()
     {
@@ -65,24 +65,33 @@ private slots:
         QCOMPARE(Configs::getAPIHost(), QStringLiteral("https://h.example/"));
     }
 
-    // The run script's local server serves one run; the stored host stays for the next.
+    // The run script's local server serves one run, its host file included; the stored host
+    // stays for the next.
     void runServersComeFromTheEnvironment()
     {
         KV::saveSysString(QStringLiteral("record_api_host"), QStringLiteral("https://stored.example/"));
+        api_host_helper::setHostFileUrl(QString());
+        env.server.setHostFile(200, env.server.baseUrl().toUtf8());
         qputenv("KELORA_API_HOST", "http://127.0.0.1:8090");
         qputenv("KELORA_UPLOAD_URL", "http://127.0.0.1:8091/upload");
         qputenv("KELORA_IMAGE_HOST", "http://127.0.0.1:8091/img/");
+        qputenv("KELORA_HOST_FILE_URL", (env.server.hostFileUrl()).toUtf8());
         Configs::takeRunServersFromEnvironment();
         qunsetenv("KELORA_API_HOST");
         qunsetenv("KELORA_UPLOAD_URL");
         qunsetenv("KELORA_IMAGE_HOST");
+        qunsetenv("KELORA_HOST_FILE_URL");
         const QString apiHost = Configs::getAPIHost();
         const QString uploadUrl = object_upload::uploadUrl();
         const QString imageHost = image_host::host();
+        run(api_host_helper::refresh_api_host());
+        const qsizetype hostFileReads = env.server.requestsTo("apihost.txt", QString()).size();
         // A host file read during the run changes neither the run's host nor the stored one.
         const bool hostFileTaken = Configs::updateAPIHost(QStringLiteral("https://other.example/"));
         const QString afterHostFile = Configs::getAPIHost();
         Configs::clearRunServersForTest();
+        api_host_helper::setHostFileUrl(env.server.hostFileUrl());
+        QCOMPARE(hostFileReads, qsizetype(1));
         QCOMPARE(apiHost, QStringLiteral("http://127.0.0.1:8090/"));
         QCOMPARE(uploadUrl, QStringLiteral("http://127.0.0.1:8091/upload"));
         QCOMPARE(imageHost, QStringLiteral("http://127.0.0.1:8091/img/"));

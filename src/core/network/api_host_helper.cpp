@@ -18,7 +18,7 @@ QString &hostFileOverride()
 const QString kStampKey = QStringLiteral("refresh_api_host_v20");
 } // namespace
 
-void setHostFileUrlForTest(const QString &url) { hostFileOverride() = url; }
+void setHostFileUrl(const QString &url) { hostFileOverride() = url; }
 
 QCoro::Task<> refresh_api_host()
 {
