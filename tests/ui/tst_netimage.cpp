@@ -4,6 +4,7 @@
 #include "PictureServer.h"
 #include "bean/Bill.h"
 #include "common/Screenshots.h"
+#include "common/StderrCapture.h"
 #include "common/TestMain.h"
 #include "utils/ImageHost.h"
 #include "core/kv/KV.h"
@@ -189,6 +190,25 @@ private slots:
         QVERIFY(loader->data(url).isEmpty());
         auto *view = new NetImageView(url, QSize(24, 24), NetImageLoader::Fit::Contain, 0, w);
         QVERIFY(!view->showsPicture());
+        delete view;
+    }
+
+    // A view given no address (an avatar not chosen yet, a currency without a logo) shows no
+    // picture and says nothing; an address that is no web address is refused aloud.
+    void aViewWithoutAnAddressSaysNothing()
+    {
+        loader->clearMemory();
+        NetImageView *view = nullptr;
+        const QByteArray said = test_stderr::capture([&] {
+            view = new NetImageView(QUrl(), QSize(24, 24), NetImageLoader::Fit::Contain, 0, w);
+            view->setUrl(QUrl());
+            view->repaint();
+        });
+        QVERIFY2(!said.contains("netimage"), said.constData());
+        QVERIFY(!view->showsPicture());
+        const QByteArray refused =
+            test_stderr::capture([&] { view->setUrl(QUrl(QStringLiteral("ftp://127.0.0.1/said.png"))); });
+        QVERIFY2(refused.contains("netimage: not an http(s) address, refused"), refused.constData());
         delete view;
     }
 

@@ -136,10 +136,13 @@ NetImageLoader::State NetImageLoader::request(const QUrl &url, bool retryFailed)
     if (m_running.contains(key))
         return State::Loading;
     if (!isAllowedUrl(url)) {
-        // Refused without touching the network or the disk; reported once, never retried.
+        // Refused without touching the network or the disk; reported once, never retried. No
+        // address at all (no avatar chosen yet, a currency without a logo) is no picture, not
+        // something wrong.
         if (!m_failedAt.contains(key)) {
             m_failedAt.insert(key, monotonic::nowMs());
-            logger::w(QStringLiteral("netimage: not an http(s) address, refused"));
+            if (!url.isEmpty())
+                logger::w(QStringLiteral("netimage: not an http(s) address, refused"));
         }
         return State::Failed;
     }
