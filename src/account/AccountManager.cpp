@@ -82,7 +82,8 @@ QCoro::Task<std::optional<User>> AccountManager::_restore()
 
 bool AccountManager::onPreLogin(const std::optional<User> &u, const std::optional<QString> &t)
 {
-    user = u;
+    // A user without an id of its own is nobody: held, every request would go out for user "".
+    user = u && u->hasId() ? u : std::nullopt;
     token = t;
     _tokenUnreadable = false;
     _readSessionSettings();

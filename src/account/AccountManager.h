@@ -18,7 +18,8 @@ public:
     // Restores the session at start-up (after the preferences store is open, before the
     // current book). Completes with the restored user.
     QCoro::Task<std::optional<User>> init();
-    // Sets user and token in memory; true when both are present. Stores nothing.
+    // Sets user and token in memory; true when both are present (a user only with a text id that
+    // is not empty). Stores nothing.
     bool onPreLogin(const std::optional<User> &user, const std::optional<QString> &token);
     // Stores the new session, restores the user's current book and sends "account.change".
     QCoro::Task<> afterLogin();

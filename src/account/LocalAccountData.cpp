@@ -2,6 +2,7 @@
 
 #include "database/BillDao.h"
 #include "database/DBProvider.h"
+#include "database/TableAccess.h"
 #include "core/kv/KV.h"
 #include "utils/logger.h"
 
@@ -37,34 +38,34 @@ bool erase(const QString &uid)
 {
     if (uid.isEmpty())
         return false;
-    bool ok = true;
     try {
         QSqlDatabase db = DBProvider::db().database();
         const QStringList tables = db.tables();
-        db.transaction();
+        // All or nothing: a step that fails or throws leaves the scope unreleased, which rolls
+        // every step before it back.
+        Savepoint scope;
         // Rows of the books the account owns first (other members' bills of those books too),
         // then every row that carries the account's id. Table names come from the schema.
         const QString ownedBooks = QStringLiteral("SELECT bookid FROM user_book2 WHERE userid = ?");
         const bool haveBooks = tables.contains(QStringLiteral("user_book2")) && hasColumn(db, QStringLiteral("user_book2"), QStringLiteral("userid"));
         for (const QString &table : tables) {
-            if (haveBooks && table != QLatin1String("user_book2") && hasColumn(db, table, QStringLiteral("bookid")))
-                ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE bookid IN (%2)").arg(table, ownedBooks), uid);
+            if (haveBooks && table != QLatin1String("user_book2") && hasColumn(db, table, QStringLiteral("bookid"))
+                && !run(db, QStringLiteral("DELETE FROM %1 WHERE bookid IN (%2)").arg(table, ownedBooks), uid))
+                return false;
         }
         for (const QString &table : tables) {
-            if (hasColumn(db, table, QStringLiteral("userid")))
-                ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid);
+            if (hasColumn(db, table, QStringLiteral("userid"))
+                && !run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid))
+                return false;
         }
-        if (ok && tables.contains(QStringLiteral("key_value")))
+        if (tables.contains(QStringLiteral("key_value")))
             BillDao::forgetTakenOutOf(uid);
-        if (ok)
-            ok = db.commit();
-        if (!ok)
-            db.rollback();
+        scope.release();
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("erase account: ") + QString::fromUtf8(e.what()));
-        ok = false;
+        return false;
     }
     KV::removeKeysWithPrefix(uid + QLatin1Char('_'));
-    return ok;
+    return true;
 }
 } // namespace local_account_data

@@ -20,6 +20,8 @@ public:
     static std::optional<User> fromJson(const Json &m);
     // Whether this is the user uid: a reply about a session must name the session's user.
     bool isUser(const QString &uid) const { return !uid.isEmpty() && id == uid; }
+    // Whether the record names a user at all: an id that is a text, not empty.
+    bool hasId() const { return id && !id->isEmpty(); }
     Json toJson() const;
 
     // Whole days since registration, at least 1. Without a registration time the time is

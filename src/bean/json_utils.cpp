@@ -3,6 +3,8 @@
 #include "bean/json_bounded.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace json_utils {
 
@@ -76,12 +78,22 @@ const Json *value(const Json &m, const char *key)
     return &*it;
 }
 
+bool isInt64(const Json &v)
+{
+    return v.is_number_integer()
+        && (!v.is_number_unsigned() || v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<qint64>::max()));
+}
+
 std::optional<qint64> asInt(const Json &v, const char *what)
 {
     if (v.is_null())
         return std::nullopt;
     if (!v.is_number_integer())
         wrongKind(what, v, "an integer");
+    // The reader keeps integers above the signed range unsigned; read as signed they would be
+    // another number (18446744073709551615 as -1, the default book).
+    if (!isInt64(v))
+        throw TypeError(std::string("\"") + what + "\": integer beyond the 64-bit range");
     return v.get<qint64>();
 }
 

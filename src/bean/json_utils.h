@@ -38,7 +38,8 @@ qint64 parseIntText(const QString &text);
 // A decimal number text; FormatError when it is none or not finite.
 double parseDoubleText(const QString &text);
 
-// Single values.
+// Single values. An integer is one of the signed 64-bit range: beyond it asInt throws TypeError.
+bool isInt64(const Json &v);
 std::optional<qint64> asInt(const Json &v, const char *what);
 std::optional<double> asNum(const Json &v, const char *what);
 std::optional<QString> asStr(const Json &v, const char *what);

@@ -1,8 +1,11 @@
 #include "utils/PrivateFiles.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 #include <optional>
 
@@ -38,15 +41,22 @@ void keepNewFilesPrivate()
         g_startingMask = before;
 }
 
-bool underStartingUmask(const std::function<bool()> &launch)
+bool startForUser(const QString &program, const QStringList &arguments)
 {
     if (!g_startingMask)
-        return launch();
-    // A started program inherits the mask when it is forked, inside launch.
-    const mode_t own = ::umask(*g_startingMask);
-    const bool done = launch();
-    ::umask(own);
-    return done;
+        return QProcess::startDetached(program, arguments);
+    // The toolkit calls no hook of its own in a detached child, so the child's first program
+    // sets the mask: "$0" is the program, "$@" its arguments, passed as they are.
+    const QString setMask = QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(uint(*g_startingMask), 4, 8, QLatin1Char('0'));
+    return QProcess::startDetached(QStringLiteral("/bin/sh"), QStringList{QStringLiteral("-c"), setMask, program} + arguments);
+}
+
+bool openUrlForUser(const QUrl &url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    return startForUser(opener, {QString::fromUtf8(url.toEncoded())});
 }
 
 } // namespace private_files

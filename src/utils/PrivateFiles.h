@@ -1,8 +1,9 @@
 #pragma once
 #include <QFileDevice>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
-#include <functional>
 
 // Files the program writes hold the user's own money records and pictures: folders are 0700 and
 // files 0600, whatever the umask would give.
@@ -24,9 +25,15 @@ bool makeFolder(const QString &folder, const QString &from = QString());
 // purpose.
 void keepNewFilesPrivate();
 
-// Runs `launch` (which starts another program: a browser, a file viewer) under the umask the
-// process had before keepNewFilesPrivate, so the programs it starts make their own files as the
-// user set them. What launch returns.
-bool underStartingUmask(const std::function<bool()> &launch);
+// Starts `program` with `arguments`, detached, under the umask the process had before
+// keepNewFilesPrivate, so that it makes its own files as the user set them. The mask is set in
+// the started program alone (a shell sets it and then becomes the program): this process keeps
+// its private mask throughout, also for files its other threads make meanwhile. False when it
+// could not be started.
+bool startForUser(const QString &program, const QStringList &arguments);
+
+// Opens url with the desktop's opener (xdg-open), started by startForUser. Without one, with the
+// toolkit's opener, whose programs then keep this program's private mask.
+bool openUrlForUser(const QUrl &url);
 
 } // namespace private_files

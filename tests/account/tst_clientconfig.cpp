@@ -151,9 +151,10 @@ private slots:
         QVERIFY(env.sessionLogin(kUid));
     }
 
-    // An answer whose user is not the one logged in is refused whole: the session keeps its user,
-    // the stored user and the settings stay, nothing of the other user is stored, and the stamp is
-    // not renewed (the next start asks again).
+    // An answer whose user is not the one logged in: the server-wide configuration before it is
+    // stored, the rest is refused: the session keeps its user, the stored user and the settings
+    // stay, nothing of the other user is stored, and the stamp is not renewed (the next start asks
+    // again).
     void answerAboutAnotherUserIsRefused_data()
     {
         QTest::addColumn<QByteArray>("userinfo");
@@ -170,7 +171,6 @@ private slots:
         KV::removeSys(kUid + QStringLiteral("_confu_billtimeon"));
         const QString storedUser = KV::getSysString(AccountManager::kUserKey).value_or(QString());
         QVERIFY(storedUser.contains(QStringLiteral("演示用户")));
-        const auto version = KV::getSysInt(QStringLiteral("client_config_version"));
         const auto stamp = KV::getUserInt(QStringLiteral("time_refresh_client_configs"));
         env.server.setCannedReply("client/init",
                                   {200, R"({"ec":200,"data":{"configs":{"version":99},"userinfo":)" + userinfo
@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(am.userId(), kUid);
         QCOMPARE(am.user->name, std::optional<QString>(QStringLiteral("演示用户")));
         QCOMPARE(KV::getSysString(AccountManager::kUserKey).value_or(QString()), storedUser);
-        QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), version);
+        QCOMPARE(KV::getSysInt(QStringLiteral("client_config_version")), std::optional<qint64>(99));
         QCOMPARE(KV::getUserInt(QStringLiteral("time_refresh_client_configs")), stamp);
         QVERIFY(!KV::containsSysKey(QStringLiteral("10002_confu_billtimeon")));
         QVERIFY(!KV::containsSysKey(kUid + QStringLiteral("_confu_billtimeon")));

@@ -1,4 +1,5 @@
 #include "account/AccountManager.h"
+#include "account/LocalAccountData.h"
 #include "account/LoginTokenRefresher.h"
 #include "book/BookManager.h"
 #include "common/FlakyKeyring.h"
@@ -11,10 +12,13 @@
 #include "core/network/api/UserAPI.h"
 #include "currency/CurrencyHelper.h"
 #include "database/BookDao.h"
+#include "database/CardDao.h"
+#include "database/TableAccess.h"
 #include "fakeserver/NetTestEnv.h"
 #include "platform/SecretStore.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <thread>
 
 using json = nlohmann::ordered_json;
@@ -427,6 +431,36 @@ private slots:
         QCOMPARE(KV::getUserInt(QStringLiteral("securityProtect")), std::optional<qint64>(-1));
         QVERIFY(!KV::getUserString(QStringLiteral("securityPinCode")));
         QVERIFY(!KV::containsKey(QStringLiteral("isBioAuthOpen")));
+    }
+
+    // Erasing an account's data is all or nothing: when a step throws, the rows deleted before it
+    // come back and the account's keys stay; once nothing stops it, all of it goes.
+    void eraseIsAllOrNothing()
+    {
+        const QString uid = QStringLiteral("10077");
+        auto cardsOf = [uid] {
+            return TableAccess::rawQuery(QStringLiteral("user_card"), QStringLiteral("SELECT id FROM user_card WHERE userid = ?"), {uid})
+                .size();
+        };
+        Card card;
+        card.id = 9077;
+        card.userid = uid;
+        CardDao().saveAll(QList<Card>{card});
+        TableAccess::rawExec(QStringLiteral("INSERT INTO key_value (key, value) VALUES (?, ?)"),
+                             {QStringLiteral("bill_taken_out_9077"), uid});
+        KV::saveSysString(uid + QStringLiteral("_probe"), QStringLiteral("x"));
+        TableAccess::rawExec(QStringLiteral("CREATE TEMP TRIGGER refuse_forgetting BEFORE DELETE ON key_value "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                             {});
+        auto dropTrigger = qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_forgetting"), {}); });
+        QVERIFY(!local_account_data::erase(uid));
+        QCOMPARE(cardsOf(), size_t(1));
+        QVERIFY(KV::containsSysKey(uid + QStringLiteral("_probe")));
+        dropTrigger.dismiss();
+        TableAccess::rawExec(QStringLiteral("DROP TRIGGER refuse_forgetting"), {});
+        QVERIFY(local_account_data::erase(uid));
+        QCOMPARE(cardsOf(), size_t(0));
+        QVERIFY(!KV::containsSysKey(uid + QStringLiteral("_probe")));
     }
 };
 

@@ -357,6 +357,8 @@ private slots:
         QTest::newRow("no token") << QByteArray(
             R"({"ec":200,"em":"","data":{"user":{"id":"77","name":"小柯"}}})");
         QTest::newRow("no user") << QByteArray(R"({"ec":200,"em":"","data":{"token":"t77"}})");
+        QTest::newRow("a user with an empty id")
+            << QByteArray(R"({"ec":200,"em":"","data":{"user":{"id":"","name":"小柯"},"token":"t77"}})");
     }
     void registrationReplyWithoutLoginData()
     {
@@ -514,6 +516,33 @@ private slots:
             QVERIFY(env->toasts.contains(toast));
         QCOMPARE(verify->hasIssuedCode(), sent);
         QCOMPARE(verify->nextButton()->isHidden(), !sent);
+    }
+
+    // A login reply whose user has no id (an empty text, null) logs nobody in: the login fails
+    // with its message, nothing of it is stored and nothing is asked for that user.
+    void loginReplyWithoutUserId_data()
+    {
+        QTest::addColumn<QByteArray>("user");
+        QTest::newRow("id empty") << QByteArray(R"({"id":"","name":"无名"})");
+        QTest::newRow("id null") << QByteArray(R"({"id":null,"name":"无名"})");
+    }
+    void loginReplyWithoutUserId()
+    {
+        QFETCH(QByteArray, user);
+        env->server.setCannedReply(QStringLiteral("account/login"),
+                                   {200, R"({"ec":200,"em":"","data":{"user":)" + user + R"(,"token":"t0k"}})"});
+        LoginPage *page = openLogin();
+        loginWith(page, QStringLiteral("13800000000"), QStringLiteral("123456"));
+        QTRY_VERIFY(env->toasts.contains(login_flow::incompleteReplyMessage()));
+        QTRY_VERIFY(!page->isLoading());
+        QCOMPARE(top<LoginPage>(), page);
+        QVERIFY(!am().isLoggedIn());
+        QVERIFY(!am().user.has_value());
+        QVERIFY(!am().token.has_value());
+        QVERIFY(!KV::getSysString(AccountManager::kUserKey).has_value());
+        QVERIFY(!KV::getSysString(login_flow::kLoginAccount).has_value());
+        QCOMPARE(env->server.requestsTo(QStringLiteral("category"), QStringLiteral("listv2")).size(), 0);
+        QVERIFY(changes.isEmpty());
     }
 
     void failedFirstLoadsUndoTheLogin()

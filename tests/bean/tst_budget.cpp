@@ -88,7 +88,7 @@ private slots:
         const BudgetSet s = BudgetSet::parseFromJsonArray(Json::parse(R"([
             {"budgetid":1,"flag":1,"money":3000},{"budgetid":2,"flag":1,"money":1},
             {"budgetid":3,"flag":2,"cateid":7,"money":10},{"budgetid":4,"flag":2,"cateid":7,"money":20},
-            {"budgetid":6,"flag":3,"money":1},{"budgetid":7,"flag":2,"cateid":9,"money":5}])"));
+            {"flag":2,"cateid":8,"money":30},{"budgetid":6,"flag":3,"money":1},{"budgetid":7,"flag":2,"cateid":9,"money":5}])"));
         QCOMPARE(s.fullBudget->budgetId, std::optional<qint64>(1));
         QCOMPARE(s.cateBudgets.size(), 2);
         QCOMPARE(s.cateBudgets[0]->budgetId, std::optional<qint64>(3));
@@ -97,13 +97,21 @@ private slots:
         QVERIFY(BudgetSet::parseFromJsonArray(Json::array()).isUnSet());
     }
 
-    // The list replaces the period's stored budgets: an entry that names no budget of its own
-    // fails it whole instead of being skipped.
+    // A map without "budgetid" gives no budget and is passed over; the others stay.
+    void entryWithoutBudgetIdIsSkipped()
+    {
+        QVERIFY(BudgetSet::parseFromJsonArray(Json::parse("[{}]")).isUnSet());
+        const BudgetSet s = BudgetSet::parseFromJsonArray(
+            Json::parse(R"([{"flag":1,"money":99},{"budgetid":1,"flag":1,"money":30},{},{"flag":2,"cateid":8,"money":30}])"));
+        QCOMPARE(s.fullBudget->budgetId, std::optional<qint64>(1));
+        QVERIFY(s.cateBudgets.isEmpty());
+    }
+
+    // The list replaces the period's stored budgets: an entry that is there as a budget but names
+    // none of its own fails it whole.
     void entryWithoutIdFailsTheList_data()
     {
         QTest::addColumn<QString>("list");
-        QTest::newRow("{}") << R"([{}])";
-        QTest::newRow("no id beside a good one") << R"([{"budgetid":1,"flag":1,"money":30},{"flag":2,"cateid":8,"money":30}])";
         QTest::newRow("id 0") << R"([{"budgetid":0,"flag":1,"money":30}])";
         QTest::newRow("id null") << R"([{"budgetid":null,"flag":1,"money":30}])";
         QTest::newRow("not a map") << R"([{"budgetid":1,"flag":1,"money":30},5])";

@@ -21,6 +21,7 @@
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
 #include "deploy_config.h"
+#include "texts/S.h"
 #include "ui/asset/widget/AssetViews.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"

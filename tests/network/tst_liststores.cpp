@@ -1,5 +1,6 @@
 // Server lists that replace stored rows, stored through the paths their pages take: a list with a
-// record that has no readable id changes nothing; a null optional field takes its default and
+// record that has no readable id, or a row of the user's own list naming another user, changes
+// nothing; an entry the list reads as none is passed over; a null optional field takes its default and
 // fails no other record; a list naming one id twice keeps the last copy, shown and stored alike;
 // rows stored for the user carry the user's id, so the user's next list replaces them.
 #include "common/TestMain.h"
@@ -61,6 +62,9 @@ json record(const QString &ctrlAct, const json &id, const QString &value)
     r[c.field] = value.toStdString();
     return r;
 }
+
+// Lists that read an empty object as no entry.
+bool skipsEmptyEntries(const QString &ctrlAct) { return ctrlAct == "book/list" || ctrlAct == "currency/listv2"; }
 
 json firstId(const QString &ctrlAct) { return ctrlAct == "currency/listv2" ? json("USD") : json(501); }
 json secondId(const QString &ctrlAct) { return ctrlAct == "currency/listv2" ? json("EUR") : json(502); }
@@ -165,21 +169,26 @@ private slots:
     }
 
     // A record without a readable id fails the reply: the stored rows stay as they were (the
-    // default book included), and the person is told.
+    // default book included), and the person is told. So does an entry that gives no record at
+    // all ({}) in a list of the user's own rows.
     void recordWithoutIdChangesNothing_data()
     {
         QTest::addColumn<QString>("ctrlAct");
         QTest::addColumn<QByteArray>("body");
         for (const QString &ctrlAct : cases().keys()) {
-            QTest::addRow("%s, [{}]", qPrintable(ctrlAct)) << ctrlAct << reply(json::array({json::object()}));
-            QTest::addRow("%s, a good record and {}", qPrintable(ctrlAct))
-                << ctrlAct << reply(json::array({record(ctrlAct, firstId(ctrlAct), "新"), json::object()}));
+            if (!skipsEmptyEntries(ctrlAct)) {
+                QTest::addRow("%s, [{}]", qPrintable(ctrlAct)) << ctrlAct << reply(json::array({json::object()}));
+                QTest::addRow("%s, a good record and {}", qPrintable(ctrlAct))
+                    << ctrlAct << reply(json::array({record(ctrlAct, firstId(ctrlAct), "新"), json::object()}));
+            }
             const json noId = record(ctrlAct, nullptr, "无");
             QTest::addRow("%s, id null", qPrintable(ctrlAct)) << ctrlAct << reply(json::array({noId}));
         }
-        QTest::newRow("book/list, [{\"id\":\"abc\"}]") << "book/list" << reply(json::parse(R"([{"id":"abc"}])"));
-        QTest::newRow("book/list, default book and {}")
-            << "book/list" << reply(json::parse(R"([{"bookid":-1,"name":"默认账本"},{}])"));
+        QTest::newRow("book/list, default book and an id beyond 64 bits")
+            << "book/list"
+            << reply(json::array({record("book/list", -1, "默认账本"), record("book/list", json(18446744073709551615ULL), "x")}));
+        QTest::newRow("asset/list, id beyond 64 bits")
+            << "asset/list" << reply(json::array({record("asset/list", json(18446744073709551615ULL), "x")}));
         QTest::newRow("usercard/mycards, id 0") << "usercard/mycards" << reply(json::parse(R"([{"id":0}])"));
         QTest::newRow("currency/listv2, symbol empty") << "currency/listv2" << reply(json::parse(R"([{"symbol":""}])"));
     }
@@ -194,6 +203,65 @@ private slots:
         env.server.setCannedReply(ctrlAct, {200, body});
         QVERIFY(!refresh(ctrlAct));
         QCOMPARE(rows(table), before);
+        QCOMPARE(env.toasts, QStringList{kFailed});
+    }
+
+    // The book and currency lists read an empty object (and the book list one without "bookid")
+    // as no entry: the others are stored and shown, nothing fails.
+    void entryWithoutRecordIsSkipped_data()
+    {
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::addColumn<QByteArray>("between"); // the entry between two good records
+        QTest::newRow("book/list, {}") << "book/list" << QByteArray("{}");
+        QTest::newRow("book/list, no bookid") << "book/list" << QByteArray(R"({"name":"无编号","userid":"10001"})");
+        QTest::newRow("currency/listv2, {}") << "currency/listv2" << QByteArray("{}");
+    }
+    void entryWithoutRecordIsSkipped()
+    {
+        QFETCH(QString, ctrlAct);
+        QFETCH(QByteArray, between);
+        env.server.setCannedReply(ctrlAct, {200, reply(json::array({record(ctrlAct, firstId(ctrlAct), "一"),
+                                                                    json::parse(between.toStdString()),
+                                                                    record(ctrlAct, secondId(ctrlAct), "二")}))});
+        const std::optional<json> shown = refresh(ctrlAct);
+        QVERIFY(shown);
+        QCOMPARE(shown->size(), size_t(2));
+        QVERIFY(env.toasts.isEmpty());
+        QCOMPARE(rows(QString::fromLatin1(cases()[ctrlAct].table)).size(), 2);
+        QCOMPARE(cell(ctrlAct, firstId(ctrlAct), cases()[ctrlAct].field), json("一"));
+        QCOMPARE(cell(ctrlAct, secondId(ctrlAct), cases()[ctrlAct].field), json("二"));
+    }
+
+    // A row of the user's own list naming another user fails the reply: stored as that user's, it
+    // would show when that user logs in here. An account's plans are the account's user's too.
+    void rowOfAnotherUserChangesNothing_data()
+    {
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::addColumn<QByteArray>("body");
+        for (const char *ctrlAct : {"asset/list", "usercard/mycards", "installment/list"}) {
+            json other = record(ctrlAct, 77, "家人的");
+            other["userid"] = "10002";
+            QTest::addRow("%s", ctrlAct) << QString::fromLatin1(ctrlAct)
+                                         << reply(json::array({record(ctrlAct, firstId(ctrlAct), "新"), other}));
+        }
+        json withPlan = record("asset/list", firstId("asset/list"), "新");
+        json plan = record("installment/list", 78, "家人的分期");
+        plan["userid"] = "10002";
+        withPlan["installs"] = json::array({plan});
+        QTest::newRow("asset/list, a plan of another user") << "asset/list" << reply(json::array({withPlan}));
+    }
+    void rowOfAnotherUserChangesNothing()
+    {
+        QFETCH(QString, ctrlAct);
+        QFETCH(QByteArray, body);
+        seed(ctrlAct);
+        const QString table = QString::fromLatin1(cases()[ctrlAct].table);
+        const QStringList before = rows(table);
+        const QStringList plansBefore = rows(QStringLiteral("user_installment"));
+        env.server.setCannedReply(ctrlAct, {200, body});
+        QVERIFY(!refresh(ctrlAct));
+        QCOMPARE(rows(table), before);
+        QCOMPARE(rows(QStringLiteral("user_installment")), plansBefore);
         QCOMPARE(env.toasts, QStringList{kFailed});
     }
 

@@ -18,6 +18,7 @@
 #include "core/network/api/BudgetAPI.h"
 #include "fakeserver/NetTestEnv.h"
 
+#include <limits>
 #include <utility>
 
 using json = nlohmann::ordered_json;
@@ -349,16 +350,85 @@ private slots:
         }
     }
 
+    // Entries that give no record: passed over where the list is read so (an empty object, a
+    // book without "bookid", a category without "id"), the rest kept; elsewhere they fail the
+    // reply. A book type numbered 0 is one like any other.
+    void entriesWithoutARecord_data()
+    {
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<qsizetype>("size"); // -1: the reply fails
+        QTest::newRow("book/list, {} between two") << "book/list" << QByteArray(R"([{"bookid":1,"name":"a"},{},{"bookid":2,"name":"b"}])") << qsizetype(2);
+        QTest::newRow("book/list, no bookid") << "book/list" << QByteArray(R"([{"bookid":-1,"name":"a"},{"name":"无"},{"bookid":2,"name":"b"}])") << qsizetype(2);
+        QTest::newRow("book/list, [{}]") << "book/list" << QByteArray("[{}]") << qsizetype(0);
+        QTest::newRow("book/members, {}") << "book/members" << QByteArray(R"([{"id":"10001","bookid":1},{},{"id":"10002","bookid":1}])") << qsizetype(2);
+        QTest::newRow("currency/listv2, {}") << "currency/listv2" << QByteArray(R"([{"symbol":"USD"},{},{"symbol":"EUR"}])") << qsizetype(2);
+        QTest::newRow("category/listv2, {} and no id")
+            << "category/listv2" << QByteArray(R"([{"id":7,"name":"餐饮","type":0,"level":1},{},{"name":"无","type":0,"level":1}])") << qsizetype(1);
+        QTest::newRow("book/typeList, type 0") << "book/typeList" << QByteArray(R"([{"type":0,"name":"日常"},{"type":1,"name":"旅行"}])") << qsizetype(2);
+        for (const char *ctrlAct : {"asset/list", "usercard/mycards", "installment/list", "repeat_task/list", "book/typeList"})
+            QTest::addRow("%s, [{}]", ctrlAct) << ctrlAct << QByteArray("[{}]") << qsizetype(-1);
+        QTest::newRow("book/typeList, a type and {}") << "book/typeList" << QByteArray(R"([{"type":1,"name":"旅行"},{}])") << qsizetype(-1);
+        QTest::newRow("book/list, bookid null") << "book/list" << QByteArray(R"([{"bookid":1},{"bookid":null}])") << qsizetype(-1);
+        QTest::newRow("book/members, no id") << "book/members" << QByteArray(R"([{"id":"10001","bookid":1},{"name":"无"}])") << qsizetype(-1);
+        QTest::newRow("currency/listv2, no code") << "currency/listv2" << QByteArray(R"([{"symbol":"USD"},{"name":"无"}])") << qsizetype(-1);
+    }
+    void entriesWithoutARecord()
+    {
+        QFETCH(QString, ctrlAct);
+        QFETCH(QByteArray, list);
+        QFETCH(qsizetype, size);
+        env.server.setCannedReply(ctrlAct, {200, R"({"ec":200,"em":"","data":{"list":)" + list + "}}"});
+        const auto [code, got] = askReplacingList(ctrlAct);
+        QCOMPARE(path(), ctrlAct);
+        QCOMPARE(got, size);
+        QCOMPARE(code, size < 0 ? -1 : 200);
+        QCOMPARE(env.toasts.isEmpty(), size >= 0);
+    }
+
+    // An integer beyond the 64-bit range is no id: the reader keeps it unsigned, and read as a
+    // signed number it would be another one (18446744073709551615 the default book, -1).
+    void idsBeyond64BitsFail_data()
+    {
+        QTest::addColumn<QString>("ctrlAct");
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("a book after the default book")
+            << "book/list" << QByteArray(R"({"list":[{"bookid":-1,"name":"默认"},{"bookid":18446744073709551615,"name":"x"}]})");
+        QTest::newRow("an account") << "asset/list" << QByteArray(R"({"list":[{"id":18446744073709551615,"userid":"10001","name":"x","icon":"i","money":1,"incount":1}]})");
+        QTest::newRow("a card") << "usercard/mycards" << QByteArray(R"({"list":[{"id":9223372036854775808}]})");
+        QTest::newRow("a bill's book")
+            << "bill/listbaox3" << QByteArray(R"({"list":[{"id":5,"bookid":18446744073709551615,"status":1,"time":1700000000,"money":1}]})");
+        QTest::newRow("a bill id as text")
+            << "bill/listbaox3" << QByteArray(R"({"list":[{"id":"18446744073709551615","status":1,"time":1700000000,"money":1}]})");
+        QTest::newRow("a budget's book") << "budget/list" << QByteArray(R"({"list":[{"budgetid":3,"bookid":18446744073709551615,"flag":1,"money":1}]})");
+    }
+    void idsBeyond64BitsFail()
+    {
+        QFETCH(QString, ctrlAct);
+        QFETCH(QByteArray, data);
+        env.server.setCannedReply(ctrlAct, {200, R"({"ec":200,"em":"","data":)" + data + "}"});
+        const auto [code, size] = askReplacingList(ctrlAct);
+        QCOMPARE(path(), ctrlAct);
+        QCOMPARE(code, -1);
+        QCOMPARE(size, qsizetype(-1));
+        QCOMPARE(env.toasts, QStringList{QStringLiteral("请求失败，请稍后重试")});
+    }
+
     void parsersEdgeCases()
     {
         auto parse = [](const auto &parser, const char *text) { return parser.parseFromJson(json::parse(text)); };
-        QVERIFY(parse(CardListParser(), R"({"list":[]})")->isEmpty());
-        QVERIFY_THROWS_EXCEPTION(TypeError, parse(CardListParser(), "{}"));
+        QVERIFY(parse(CardListParser(kUid), R"({"list":[]})")->isEmpty());
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(CardListParser(kUid), "{}"));
         // The book list replaces every stored book: without its list the reply is a format failure.
         QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), "{}"));
-        // A book that cannot be read as one fails the list: left out, the stored book would go.
-        QVERIFY_THROWS_EXCEPTION(TypeError, parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})"));
+        // An empty object gives no book; the others are read.
+        QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{},{"bookid":2}]})")->size(), 2);
         QCOMPARE(parse(BookListParser(), R"({"list":[{"bookid":1},{"bookid":-1},{"bookid":2}]})")->size(), 3);
+        QCOMPARE(*parse(IntListParser(), R"({"list":[3,4.9,5]})"), (QList<qint64>{3, 4, 5}));
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(IntListParser(), R"({"list":[18446744073709551615]})"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(IntListParser(), R"({"list":[1e19]})"));
+        QVERIFY_THROWS_EXCEPTION(TypeError, parse(IntValueParser(), R"({"v":18446744073709551615})"));
+        QCOMPARE(*parse(IntValueParser(), R"({"v":9223372036854775807})"), std::numeric_limits<qint64>::max());
         QVERIFY(!parse(CategoryParser(), R"({"name":"x"})"));
         QVERIFY(!parse(BookParser(), "{}"));
         const auto inst = parse(InstallmentSubmitParser(), R"({"install":{"id":3},"bills":null})");

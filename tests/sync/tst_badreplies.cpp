@@ -170,6 +170,8 @@ private slots:
         QTest::newRow("month: list object") << "month" << ok(R"({"list":{}})");
         QTest::newRow("month: bad sync ids") << "month" << ok(R"({"list":[],"sync_result":{"del_ids":[-1]}})");
         QTest::newRow("month: id text") << "month" << ok(R"({"list":[{"id":"x","status":1}]})");
+        QTest::newRow("month: book id beyond 64 bits")
+            << "month" << ok(R"({"list":[{"id":900100,"bookid":18446744073709551615,"status":1,"time":1714700000,"money":1.0}]})");
         // sync
         QTest::newRow("sync: ids text") << "sync" << ok(R"({"new_ids":"x"})");
         QTest::newRow("sync: huge negative id") << "sync" << ok(QByteArray(R"({"del_ids":[)") + min + "]}");
@@ -285,13 +287,13 @@ private slots:
         QVERIFY(listed);
     }
 
-    // The month's budgets replace the stored ones: a budget entry without an id of its own fails the
+    // The month's budgets replace the stored ones: a budget entry with an id that is none fails the
     // whole reply, so neither a stored budget nor a bill of it goes.
     void monthWithABudgetWithoutId_data()
     {
         QTest::addColumn<QByteArray>("budgets");
-        QTest::newRow("[{}]") << QByteArray("[{}]");
         QTest::newRow("id 0") << QByteArray(R"([{"budgetid":0,"flag":1,"money":9}])");
+        QTest::newRow("id null") << QByteArray(R"([{"budgetid":null,"flag":1,"money":9}])");
     }
     void monthWithABudgetWithoutId()
     {
@@ -316,6 +318,47 @@ private slots:
         QVERIFY(q.next());
         QCOMPARE(q.value(0).toLongLong(), 71);
         QCOMPARE(q.value(1).toDouble(), 900.0);
+        QVERIFY(!q.next());
+    }
+
+    // A budget entry without "budgetid" names no budget and is passed over: the month keeps its
+    // bills, its deletions and its other budgets, which replace the stored ones.
+    void monthWithABudgetWithoutBudgetIdKeepsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("without");
+        QTest::newRow("{}") << QByteArray("{}");
+        QTest::newRow("a full budget without its key") << QByteArray(R"({"flag":1,"money":9})");
+    }
+    void monthWithABudgetWithoutBudgetIdKeepsTheRest()
+    {
+        QFETCH(QByteArray, without);
+        QVERIFY(env.sessionLogin(kUid));
+        const std::string period = std::to_string(homefix::kYear) + "," + std::to_string(homefix::kMonth);
+        const json budget = {{"budgetid", 71}, {"userid", kUid.toStdString()}, {"bookid", -1}, {"type", 1},
+                             {"typeinfo", period}, {"flag", 1}, {"money", 900.0}, {"createtime", 1700000000}};
+        UserBudgetDao().saveAll(QList<UserBudget>{*UserBudget::fromJson(budget)});
+        json next = budget;
+        next["budgetid"] = 72;
+        next["money"] = 500.0;
+        const QByteArray time = QByteArray::number(homefix::at(homefix::kYear, homefix::kMonth, 4));
+        env.server.setCannedReply(
+            QStringLiteral("bill/list"),
+            {200, ok(QByteArray(R"({"list":[{"id":900100,"userid":"10001","bookid":-1,"type":0,"status":1,"time":)" + time
+                                + R"(,"money":20.0}],"sync_result":{"bill":{"del_ids":[)" + QByteArray::number(kDeleted)
+                                + R"(]}},"budgets":[)" + without + "," + QByteArray::fromStdString(next.dump()) + "]}")
+                         .constData())});
+        run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
+        QVERIFY(env.toasts.isEmpty());
+        QCOMPARE(storedMoney(900100), std::optional<double>(20.0));
+        QVERIFY(!billTable().contains(kDeleted));
+        QVERIFY(view.last);
+        QVERIFY(view.last->budgets && view.last->budgets->fullBudget);
+        QCOMPARE(view.last->budgets->fullBudget->budgetId, std::optional<qint64>(72));
+        QSqlQuery q(DBProvider::db().database());
+        QVERIFY(q.exec(QStringLiteral("SELECT budgetid, money FROM user_budget")));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toLongLong(), 72);
+        QCOMPARE(q.value(1).toDouble(), 500.0);
         QVERIFY(!q.next());
     }
 

@@ -169,16 +169,25 @@ private slots:
         QVERIFY(QDir().mkpath(data + QStringLiteral("/probe")));
         QCOMPARE(modeOf(data + QStringLiteral("/probe")), 0700);
         QVERIFY(QDir().rmdir(data + QStringLiteral("/probe")));
-        // A program started for the user (a browser, a file viewer) keeps the user's own mask.
+        // A program started for the user (a browser, a file viewer) keeps the user's own mask,
+        // set in that program alone, and gets the address as it is.
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
         const QString report = data + QStringLiteral("/mask.txt");
-        QVERIFY(private_files::underStartingUmask([&report] {
-            return QProcess::startDetached(QStringLiteral("/bin/sh"),
-                                           {QStringLiteral("-c"), QStringLiteral("umask > \"$0\""), report});
-        }));
-        QTRY_VERIFY(QFileInfo(report).size() > 0);
+        QFile opener(bin.path() + QStringLiteral("/xdg-open"));
+        QVERIFY(opener.open(QIODevice::WriteOnly));
+        opener.write(QByteArray("#!/bin/sh\n{ umask; echo \"$1\"; } > \"") + QFile::encodeName(report)
+                     + ".part\" && mv \"" + QFile::encodeName(report) + ".part\" \"" + QFile::encodeName(report) + "\"\n");
+        opener.close();
+        QVERIFY(opener.setPermissions(private_files::kFolderMode));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        QVERIFY(private_files::openUrlForUser(QUrl(QStringLiteral("https://example.com/a b?x=1&y=\"2\""))));
+        QTRY_VERIFY(QFileInfo::exists(report));
         QFile written(report);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll().trimmed(), QByteArray("0022"));
+        QCOMPARE(written.readAll(), QByteArray("0022\nhttps://example.com/a%20b?x=1&y=%222%22\n"));
         written.remove();
         const mode_t now = ::umask(077);
         QCOMPARE(int(now), 077);

@@ -11,8 +11,11 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
     if (!array.is_array())
         throw TypeError("budgets: expected a list");
     for (const Json &item : array) {
-        // The list replaces the period's stored budgets: an entry that is no budget under an id
-        // of its own fails the whole list, so no stored budget goes for it.
+        // A map without "budgetid" names no budget and is passed over. Any other entry that is
+        // no budget under an id of its own fails the whole list: the list replaces the period's
+        // stored budgets, and such an entry could neither be stored nor tell which one it is.
+        if (item.is_object() && !item.contains("budgetid"))
+            continue;
         auto b = UserBudget::fromJson(item);
         if (!b || b->budgetId.value_or(0) < 1)
             throw TypeError("budgets: an entry without a budget id");

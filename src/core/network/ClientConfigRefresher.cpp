@@ -30,13 +30,6 @@ QCoro::Task<> refresh_client_configs(bool notify)
             // current one's entries with his settings.
             const bool sameSession = am.userId() == uid;
             const nlohmann::ordered_json d = res.json.value_or(nlohmann::ordered_json::object());
-            // An answer about another user than the one it was asked for is refused whole.
-            std::optional<User> user;
-            if (d.contains("userinfo") && d["userinfo"].is_object()) {
-                user = User::fromJson(d["userinfo"]);
-                if (user && !user->isUser(uid))
-                    throw TypeError("the answer names another user");
-            }
             if (d.contains("configs")) {
                 const auto &configs = d["configs"];
                 if (!configs.is_object() || !configs.contains("version") || !configs["version"].is_number())
@@ -45,6 +38,14 @@ QCoro::Task<> refresh_client_configs(bool notify)
                 KV::saveSysInt(QStringLiteral("client_config_version"),
                                v.is_number_integer() ? v.get<qint64>() : qint64(v.get<double>()));
                 ApiConfigs::saveConfigs(configs);
+            }
+            // The configuration is no one's and stays stored. From a user of another id than the
+            // one asked for on, nothing is taken: neither that user nor the settings beside it.
+            std::optional<User> user;
+            if (d.contains("userinfo") && d["userinfo"].is_object()) {
+                user = User::fromJson(d["userinfo"]);
+                if (user && !user->isUser(uid))
+                    throw TypeError("the answer names another user");
             }
             if (user && sameSession)
                 async::startDetached(am.updateInfoOf(uid, user, notify), "update user");

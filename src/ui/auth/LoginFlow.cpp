@@ -78,7 +78,7 @@ QCoro::Task<bool> completeLogin(const std::optional<User> &user, const std::opti
     if (!session.onPreLogin(user, token)) {
         // A success reply that names no user or carries no token logs nobody in: say so.
         session.onPreLogin(std::nullopt, std::nullopt);
-        logger::d(QStringLiteral("登录回复缺少 %1").arg(user ? QStringLiteral("token") : QStringLiteral("user")));
+        logger::d(QStringLiteral("登录回复缺少 %1").arg(user && user->hasId() ? QStringLiteral("token") : QStringLiteral("user")));
         functions::toastError(incompleteReplyMessage());
         co_return false;
     }

@@ -31,7 +31,6 @@
 #include "utils/date_utils.h"
 #include "utils/logger.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -475,7 +474,7 @@ void ExportPage::_startShareFile()
         fileOpener()(*m_filePath);
         return;
     }
-    private_files::underStartingUmask([this] { return QDesktopServices::openUrl(QUrl::fromLocalFile(*m_filePath)); });
+    private_files::openUrlForUser(QUrl::fromLocalFile(*m_filePath));
 }
 
 // ---- bill type sheet ----

@@ -13,7 +13,6 @@
 #include "utils/PrivateFiles.h"
 #include "utils/logger.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -96,9 +95,7 @@ bool TuCaoPage::openInBrowser()
     OneShotPageServer *server = OneShotPageServer::start(html);
     const bool opened =
         server
-        && (g_opener ? g_opener(server->url()) : private_files::underStartingUmask([server] {
-               return QDesktopServices::openUrl(server->url());
-           }));
+        && (g_opener ? g_opener(server->url()) : private_files::openUrlForUser(server->url()));
     if (!opened) {
         if (server)
             server->stop();

@@ -31,7 +31,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
@@ -97,7 +96,7 @@ void installSeams()
             logger::w(QStringLiteral("openUrl refused: not a web address"));
             return;
         }
-        private_files::underStartingUmask([&u] { return QDesktopServices::openUrl(u); });
+        private_files::openUrlForUser(u);
     });
     seams::setDatePicker([](QObject *context, const QDateTime &initial, seams::DatePicked onConfirm) {
         DatePickerWidget::Options o;

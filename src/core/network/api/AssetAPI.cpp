@@ -14,7 +14,7 @@ QCoro::Task<APIResult<QList<Asset>>> AssetAPI::list(const QString &uid, qint64 s
 {
     return postRequest(
         CommonRequest::toUser(kAsset, QStringLiteral("list"), uid).param(QStringLiteral("status"), status),
-        AssetListParser());
+        AssetListParser(uid));
 }
 
 QCoro::Task<APIResult<QList<Asset>>> AssetAPI::listLoan(const QString &uid, qint64 kind, qint64 status)
@@ -22,7 +22,7 @@ QCoro::Task<APIResult<QList<Asset>>> AssetAPI::listLoan(const QString &uid, qint
     return postRequest(CommonRequest::toUser(kAsset, QStringLiteral("listloan"), uid)
                            .type(kind)
                            .param(QStringLiteral("status"), status),
-                       AssetListParser());
+                       AssetListParser(uid));
 }
 
 QCoro::Task<APIResult<SubmitAssetWrapper>> AssetAPI::submit(const QString &uid, const Asset &asset,

@@ -12,7 +12,7 @@ const QString kCard = QStringLiteral("usercard");
 
 QCoro::Task<APIResult<QList<Card>>> CardAPI::list(const QString &uid)
 {
-    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("mycards"), uid), CardListParser());
+    return postRequest(CommonRequest::toUser(kCard, QStringLiteral("mycards"), uid), CardListParser(uid));
 }
 
 QCoro::Task<APIResult<Card>> CardAPI::submit(const QString &uid, const Json &card)

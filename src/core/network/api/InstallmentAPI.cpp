@@ -15,7 +15,7 @@ QCoro::Task<APIResult<QList<Installment>>> InstallmentAPI::list(const QString &u
 {
     return postRequest(CommonRequest::toUser(kInstallment, QStringLiteral("list"), uid)
                            .param(QStringLiteral("flts"), request_util::sortFlts(sort)),
-                       InstallmentListParser());
+                       InstallmentListParser(uid));
 }
 
 QCoro::Task<APIResult<InstallmentSubmitBean>> InstallmentAPI::submit(const QString &uid, const Json &plan)

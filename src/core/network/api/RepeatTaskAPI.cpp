@@ -16,7 +16,7 @@ QCoro::Task<APIResult<QList<RepeatTask>>> RepeatTaskAPI::list(const QString &uid
     return postRequest(CommonRequest::toUser(kRepeatTask, QStringLiteral("list"), uid)
                            .pageIndex(0)
                            .param(QStringLiteral("flts"), request_util::sortFlts(sort)),
-                       RepeatTaskListParser());
+                       RepeatTaskListParser(uid));
 }
 
 QCoro::Task<APIResult<RepeatTaskSubmitBean>> RepeatTaskAPI::submit(const QString &uid, const Json &task)

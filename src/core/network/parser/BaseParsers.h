@@ -1,4 +1,5 @@
 #pragma once
+#include "bean/json_utils.h"
 #include "core/network/APIResult.h"
 #include "core/network/AbsParser.h"
 
@@ -62,9 +63,7 @@ public:
         const auto *v = parser_util::member(data, "v");
         if (!v)
             return 0;
-        if (!v->is_number_integer())
-            throw TypeError("\"v\" is not an integer");
-        return v->get<qint64>();
+        return json_utils::asInt(*v, "v");
     }
 };
 
@@ -74,9 +73,14 @@ public:
     std::optional<qint64> parseItem(const nlohmann::ordered_json &item) const override
     {
         if (item.is_number_integer())
-            return item.get<qint64>();
-        if (item.is_number_float())
-            return qint64(std::trunc(item.get<double>()));
+            return json_utils::asInt(item, "list element");
+        if (item.is_number_float()) {
+            // Cut toward zero, and like an integer only within the 64-bit range.
+            const double cut = std::trunc(item.get<double>());
+            if (!(cut >= -0x1p63 && cut < 0x1p63))
+                throw TypeError("list element beyond the 64-bit range");
+            return qint64(cut);
+        }
         throw TypeError("list element is not a number");
     }
 };

@@ -96,19 +96,26 @@ public:
 template<class T>
 using RequiredRecordListParser = RequiredList<CheckedRecordListParser<T>>;
 
-// A required list of records stored under keys of their own: each entry must give a record with
-// a readable key. An entry that gives none ({} or a book without "bookid") fails the reply
-// instead of being left out: left out, the list would replace the stored rows without it, and
-// stored, it would be a row that no later list replaces.
-template<class T>
+// What a keyed list does with an entry that its record's reader gives nothing for (an empty
+// object, a book without "bookid"): where the list is read so, that entry is passed over; else
+// it fails the reply, as left out the list would replace the stored rows without it.
+enum class EntryWithoutRecord { Fails, Skipped };
+
+// A required list of records stored under keys of their own: each record must have a readable
+// key. One that has none (a book with "bookid" null, a card with id 0) fails the reply: stored, it
+// would be a row that no later list replaces.
+template<class T, EntryWithoutRecord withoutRecord = EntryWithoutRecord::Fails>
 class KeyedRecordListParser : public RequiredRecordListParser<T> {
 public:
     std::optional<T> parseItem(const nlohmann::ordered_json &item) const override
     {
         parser_util::requireObject(item, "list element");
         std::optional<T> v = parser_util::asOptional<T>(T::fromJson(item));
-        if (!v)
+        if (!v) {
+            if constexpr (withoutRecord == EntryWithoutRecord::Skipped)
+                return std::nullopt;
             throw TypeError("list element that is no record");
+        }
         server_check::requireKey(*v);
         if (!server_check::accept(*v))
             return std::nullopt;
@@ -116,23 +123,41 @@ public:
     }
 };
 
+// A keyed list of the user's own rows (accounts and debts, cards, plans): a row naming another
+// user fails the reply. Stored as that user's, it would show when that user logs in here.
+template<class T>
+class OwnRecordListParser : public KeyedRecordListParser<T> {
+public:
+    explicit OwnRecordListParser(QString uid) : m_uid(std::move(uid)) {}
+    std::optional<T> parseItem(const nlohmann::ordered_json &item) const override
+    {
+        std::optional<T> v = KeyedRecordListParser<T>::parseItem(item);
+        if (v)
+            server_check::requireOwner(*v, m_uid);
+        return v;
+    }
+
+private:
+    QString m_uid;
+};
+
 // The lists whose answers replace what is stored require their "list"; the others (pages of
 // bills, what a change made, lists only shown) read a missing one as none. Banks, account types
 // and category icons have no key of their own: they are replaced as a whole.
-using AssetListParser = KeyedRecordListParser<Asset>;
+using AssetListParser = OwnRecordListParser<Asset>;
 using AssetTypeWrapperListParser = RequiredRecordListParser<AssetTypeWrapper>;
 using BankListParser = RequiredRecordListParser<Bank>;
 using BillListParser = CheckedRecordListParser<Bill>;
-using BookMemberListParser = KeyedRecordListParser<BookMember>;
-using BookListParser = KeyedRecordListParser<Book>;
+using BookMemberListParser = KeyedRecordListParser<BookMember, EntryWithoutRecord::Skipped>;
+using BookListParser = KeyedRecordListParser<Book, EntryWithoutRecord::Skipped>;
 using BookTypeListParser = KeyedRecordListParser<BookType>;
-using CardListParser = KeyedRecordListParser<Card>;
+using CardListParser = OwnRecordListParser<Card>;
 using CateIconListParser = RequiredRecordListParser<CategoryIcon>;
 using CateListParser = CheckedRecordListParser<Category>;
-using CurrencyListParser = KeyedRecordListParser<Currency>;
+using CurrencyListParser = KeyedRecordListParser<Currency, EntryWithoutRecord::Skipped>;
 using ImportPackListParser = RecordListParser<ImportPack>;
-using InstallmentListParser = KeyedRecordListParser<Installment>;
-using RepeatTaskListParser = KeyedRecordListParser<RepeatTask>;
+using InstallmentListParser = OwnRecordListParser<Installment>;
+using RepeatTaskListParser = OwnRecordListParser<RepeatTask>;
 
 using BookParser = ValueRecordParser<Book>;
 using CardParser = RecordParser<Card>;
@@ -156,9 +181,7 @@ public:
             p.icon = QString::fromStdString(i->get<std::string>());
         }
         if (const auto *id = parser_util::member(item, "id")) {
-            if (!id->is_number_integer())
-                throw TypeError("\"id\" is not an integer");
-            p.id = id->get<qint64>();
+            p.id = json_utils::asInt(*id, "id");
         }
         return p;
     }

@@ -86,6 +86,32 @@ QString keyProblem(const BookMember &member)
     return member.id && !member.id->isEmpty() ? QString() : QStringLiteral("book member without an id");
 }
 
+QString keyProblem(const BookType &type)
+{
+    return type.type && *type.type >= 0 ? QString() : QStringLiteral("book type without a number");
+}
+
+namespace {
+QString otherUser(const std::optional<QString> &userid, const QString &uid)
+{
+    if (!userid || userid->isEmpty() || *userid == uid)
+        return {};
+    return QStringLiteral("a row of the user's own list names another user");
+}
+} // namespace
+
+QString ownerProblem(const Asset &asset, const QString &uid)
+{
+    if (asset.installmentList)
+        for (const Installment &plan : *asset.installmentList)
+            if (const QString problem = ownerProblem(plan, uid); !problem.isEmpty())
+                return problem;
+    return otherUser(asset.userId, uid);
+}
+QString ownerProblem(const Card &card, const QString &uid) { return otherUser(card.userid, uid); }
+QString ownerProblem(const Installment &plan, const QString &uid) { return otherUser(plan.userid, uid); }
+QString ownerProblem(const RepeatTask &task, const QString &uid) { return otherUser(task.userId, uid); }
+
 namespace {
 bool isSaneRow(const BaseStat &row)
 {

@@ -2,10 +2,15 @@
 // Checks of the records a server reply carries, made before anything of the reply is stored.
 // A reply with a record that fails is a format failure: nothing of it is kept. Lists whose
 // entries only decorate (categories) drop the bad entry instead.
+#include "bean/Asset.h"
 #include "bean/Bill.h"
 #include "bean/Book.h"
 #include "bean/BookMember.h"
+#include "bean/BookType.h"
+#include "bean/Card.h"
 #include "bean/Category.h"
+#include "bean/Installment.h"
+#include "bean/RepeatTask.h"
 #include "bean/SyncData.h"
 #include "bean/TimeRangeStatistics.h"
 #include "bean/billlist/MonthBillList.h"
@@ -38,11 +43,12 @@ QString statisticsProblem(const TimeRangeStatistics &stat);
 
 // What keeps a record of a list that replaces stored rows from being stored under a key of its
 // own: such a record could neither be told from the others nor be replaced by a later list. Ids
-// are integers above 0 (a book may also be the default book, -1), codes and member ids texts
-// that are not empty.
+// are integers above 0 (a book may also be the default book, -1), book types numbers from 0 on,
+// codes and member ids texts that are not empty.
 QString keyValueProblem(const QVariant &key);
 QString keyProblem(const Book &book);
 QString keyProblem(const BookMember &member);
+QString keyProblem(const BookType &type);
 template<typename T>
 QString keyProblem(const T &record)
 {
@@ -59,6 +65,18 @@ template<typename T>
 void requireKey(const T &record)
 {
     require(keyProblem(record));
+}
+
+// A row of a user's own list that names another user than uid (one naming none is the user's).
+// An account's nested plans are the account's user's too.
+QString ownerProblem(const Asset &asset, const QString &uid);
+QString ownerProblem(const Card &card, const QString &uid);
+QString ownerProblem(const Installment &plan, const QString &uid);
+QString ownerProblem(const RepeatTask &task, const QString &uid);
+template<typename T>
+void requireOwner(const T &record, const QString &uid)
+{
+    require(ownerProblem(record, uid));
 }
 // Every bill of the month and the ids of its sync result; data is the reply the month was read
 // from, whose "list" entries must each have given a bill. A month naming a bill twice then keeps
