@@ -1,5 +1,7 @@
 #include "bean/budget/budget_set.h"
 
+#include "core/network/parser/ServerCheck.h"
+
 #include "utils/SessionHooks.h"
 #include "utils/Decimal.h"
 
@@ -10,12 +12,18 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
         return set;
     if (!array.is_array())
         throw TypeError("budgets: expected a list");
+    QList<std::shared_ptr<UserBudget>> read;
     for (const Json &item : array) {
         // The list replaces the period's stored budgets: an entry that is no budget under an id
         // of its own fails the whole list, so no stored budget goes for it.
         auto b = UserBudget::fromJson(item);
         if (!b || b->budgetId.value_or(0) < 1)
             throw TypeError("budgets: an entry without a budget id");
+        read.append(std::move(b));
+    }
+    // A budget named twice is its last copy, as with every other list.
+    server_check::keepLastPerKey(read);
+    for (const auto &b : std::as_const(read)) {
         if (b->flag == 1) {
             if (!set.fullBudget)
                 set.fullBudget = b;
