@@ -203,7 +203,7 @@ private slots:
             {"month bill", "/money"},
             {"month bill", "/extra/transfee"},
             {"month bill", "/extra/baoxiaov"},
-            {"month bill", "/extra/rfds/900200"},
+            {"month bill", "/extra/rfds"},
             {"month bill", "/extra/curr/sv"},
             {"month bill", "/extra/curr/tv"},
             {"month bill", "/extra/curr/bv"},
@@ -211,13 +211,18 @@ private slots:
             {"budget", "/money"},
         };
         auto text = [](const json &v) { return QByteArray::fromStdString(v.dump()); };
+        // A refund amount is the value of the refund bill's id in "rfds".
+        auto figure = [&text](const char *path, double v) {
+            return QByteArray(path).endsWith("/rfds") ? text(json{{"900200", v}}) : text(v);
+        };
         for (const auto &[kind, path] : money) {
-            QTest::addRow("%s %s at the edge", kind, path) << kind << QByteArray(path) << text(edge) << true;
-            QTest::addRow("%s %s just past", kind, path) << kind << QByteArray(path) << text(past) << false;
+            QTest::addRow("%s %s at the edge", kind, path) << kind << QByteArray(path) << figure(path, edge) << true;
+            QTest::addRow("%s %s just past", kind, path) << kind << QByteArray(path) << figure(path, past) << false;
         }
-        for (const char *path : {"/money", "/extra/transfee", "/extra/rfds/900200", "/extra/curr/bv"}) {
-            QTest::addRow("month bill %s at the negative edge", path) << "month bill" << QByteArray(path) << text(-edge) << true;
-            QTest::addRow("month bill %s 1e300", path) << "month bill" << QByteArray(path) << text(1e300) << false;
+        for (const char *path : {"/money", "/extra/transfee", "/extra/rfds", "/extra/curr/bv"}) {
+            QTest::addRow("month bill %s at the negative edge", path)
+                << "month bill" << QByteArray(path) << figure(path, -edge) << true;
+            QTest::addRow("month bill %s 1e300", path) << "month bill" << QByteArray(path) << figure(path, 1e300) << false;
         }
         QTest::newRow("account /money -1e300") << "account" << QByteArray("/money") << text(-1e300) << false;
         QTest::newRow("account /money 1e17") << "account" << QByteArray("/money") << text(1e17) << false;
