@@ -1,9 +1,9 @@
 #include "bean/budget/budget_set.h"
 
-#include "core/network/parser/ServerCheck.h"
-
 #include "utils/SessionHooks.h"
 #include "utils/Decimal.h"
+
+#include <QSet>
 
 BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
 {
@@ -21,9 +21,17 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
             throw TypeError("budgets: an entry without a budget id");
         read.append(std::move(b));
     }
-    // A budget named twice is its last copy, as with every other list.
-    server_check::keepLastPerKey(read);
+    // A budget named twice is its last copy, as in every other list: earlier copies are passed over.
+    QSet<qint64> later;
+    for (qsizetype i = read.size(); i-- > 0;) {
+        if (later.contains(*read.at(i)->budgetId))
+            read[i].reset();
+        else
+            later.insert(*read.at(i)->budgetId);
+    }
     for (const auto &b : std::as_const(read)) {
+        if (!b)
+            continue;
         if (b->flag == 1) {
             if (!set.fullBudget)
                 set.fullBudget = b;
