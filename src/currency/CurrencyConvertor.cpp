@@ -26,8 +26,7 @@ std::optional<Currency> readRow(const QString &code)
     }
 }
 
-// A price is above 0 and within the money range; anything else from the server is no price.
-bool isPrice(double price) { return price > 0 && money_range::isSane(price); }
+using money_range::isPrice;
 
 bool hasPrice(const std::optional<Currency> &row) { return row && isPrice(row->baseprice); }
 

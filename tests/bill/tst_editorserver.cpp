@@ -17,6 +17,9 @@
 #include "ui/widget/KitAnimations.h"
 #include "ui/widget/sheet/ListSheet.h"
 #include "utils/date_utils.h"
+#include "utils/money/MoneyRange.h"
+
+#include <cmath>
 
 using namespace editor_fixtures;
 using json = nlohmann::ordered_json;
@@ -294,6 +297,45 @@ private slots:
         QCOMPARE(balanceOf(9), -99999.0);
         QVERIFY(functions::isExpired(QStringLiteral("time_last_refresh_asset"), 43200000));
         QVERIFY(tapSheetRow(QStringLiteral("现金")));
+    }
+
+    // A server balance no account can hold fails the account list: the stored balances stay, and
+    // a spend saved afterwards moves the stored one exactly. A balance at the edge of the money
+    // range is taken, and the spend moves it exactly too.
+    void balanceOutOfRangeIsRefused_data()
+    {
+        QTest::addColumn<double>("money");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("1e17") << 1e17 << false;
+        QTest::newRow("2e17") << 2e17 << false;
+        QTest::newRow("1e300") << 1e300 << false;
+        QTest::newRow("-1e17") << -1e17 << false;
+        QTest::newRow("just past the edge") << std::nextafter(money_range::kMaxAmount, INFINITY) << false;
+        QTest::newRow("the edge") << money_range::kMaxAmount << true;
+        QTest::newRow("the negative edge") << -money_range::kMaxAmount << true;
+    }
+    void balanceOutOfRangeIsRefused()
+    {
+        QFETCH(double, money);
+        QFETCH(bool, taken);
+        stampCategories(0);
+        KV::removeUser(QStringLiteral("time_last_refresh_asset"));
+        handlers->assets = json::array({EditorHandlers::asset(1, "现金", money, "u1"),
+                                        EditorHandlers::asset(2, "银行卡", 300.0, "u1")});
+        SubmitBillPage *page = openEditor();
+        QTest::mouseClick(page->assetChip(), Qt::LeftButton);
+        QVERIFY(topListSheet());
+        QTRY_COMPARE(assetRequests(), 1);
+        QTRY_VERIFY(!topListSheet()->isLoading());
+        const double stored = taken ? money : 500.0;
+        QCOMPARE(balanceOf(1), stored);
+        QCOMPARE(balanceOf(2), taken ? 300.0 : 500.0);
+        QVERIFY(tapSheetRow(QStringLiteral("现金")));
+        pressKeys(page, "12");
+        QPointer<SubmitBillPage> guard(page);
+        pressKeys(page, "S");
+        QTRY_VERIFY(!guard);
+        QCOMPARE(balanceOf(1), stored - 12);
     }
 };
 

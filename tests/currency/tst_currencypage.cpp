@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(listRequests(), 2);
     }
 
+    // A price that cannot convert (not above 0, or so small that converting the other way leaves
+    // the money range) reads as no price on the page, never as "-0" or "1e-300".
+    void pricesThatCannotConvertShowAsNone_data()
+    {
+        QTest::addColumn<double>("price");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("7.1") << 7.1 << QStringLiteral("USD() ≈7.1");
+        QTest::newRow("the edge") << 1e13 << QStringLiteral("USD() ≈10000000000000");
+        QTest::newRow("-0") << -0.0 << QStringLiteral("USD() ≈0");
+        QTest::newRow("-5") << -5.0 << QStringLiteral("USD() ≈0");
+        QTest::newRow("1e-300") << 1e-300 << QStringLiteral("USD() ≈0");
+    }
+    void pricesThatCannotConvertShowAsNone()
+    {
+        QFETCH(double, price);
+        QFETCH(QString, shown);
+        handlers->currencies = json::array({EditorHandlers::currency("USD", "美元", price)});
+        CurrencyManagePage *page = openPage();
+        QTRY_VERIFY(!page->isFirstLoad());
+        QTRY_COMPARE(page->fullList().size(), 1);
+        // The line its row shows.
+        QCOMPARE(currency_views::priceLine(page->fullList().first()), shown);
+    }
+
     void failedServerKeepsLists()
     {
         CurrencyManagePage *page = openPage();

@@ -3,6 +3,8 @@
 #include "utils/SessionHooks.h"
 #include "utils/Decimal.h"
 
+#include <QSet>
+
 BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
 {
     BudgetSet set;
@@ -10,6 +12,7 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
         return set;
     if (!array.is_array())
         throw TypeError("budgets: expected a list");
+    QList<std::shared_ptr<UserBudget>> read;
     for (const Json &item : array) {
         // A map without "budgetid" names no budget and is passed over. Any other entry that is
         // no budget under an id of its own fails the whole list: the list replaces the period's
@@ -19,6 +22,19 @@ BudgetSet BudgetSet::parseFromJsonArray(const Json &array)
         auto b = UserBudget::fromJson(item);
         if (!b || b->budgetId.value_or(0) < 1)
             throw TypeError("budgets: an entry without a budget id");
+        read.append(std::move(b));
+    }
+    // A budget named twice is its last copy, as in every other list: earlier copies are passed over.
+    QSet<qint64> later;
+    for (qsizetype i = read.size(); i-- > 0;) {
+        if (later.contains(*read.at(i)->budgetId))
+            read[i].reset();
+        else
+            later.insert(*read.at(i)->budgetId);
+    }
+    for (const auto &b : std::as_const(read)) {
+        if (!b)
+            continue;
         if (b->flag == 1) {
             if (!set.fullBudget)
                 set.fullBudget = b;

@@ -10,7 +10,8 @@ public:
     QList<std::shared_ptr<UserBudget>> cateBudgets;
     std::optional<QList<BillPtr>> billList;
 
-    // The first full budget and the first budget per category win; other flags are dropped.
+    // A budget id named twice counts once, by its last copy; then the first full budget and the
+    // first budget per category win; other flags are dropped.
     static BudgetSet parseFromJsonArray(const Json &array);
     void setData(std::shared_ptr<UserBudget> full, const QList<std::shared_ptr<UserBudget>> &cates);
     bool isUnSet() const { return !fullBudget && cateBudgets.isEmpty(); }

@@ -1,6 +1,7 @@
 #include "ui/currency/CurrencyViews.h"
 
 #include "utils/SessionHooks.h"
+#include "utils/money/MoneyRange.h"
 #include "core/async/Detach.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/eventbus/EventBus.h"
@@ -100,7 +101,7 @@ QVBoxLayout *scrollColumnPage(QWidget *page, const QString &title, const QMargin
 QString priceLine(const Currency &c)
 {
     return c.symbol.value_or(QString()) + QLatin1Char('(') + c.sign.value_or(QString()) + QStringLiteral(") ≈")
-        + plainDecimal(c.baseprice);
+        + plainDecimal(money_range::isPrice(c.baseprice) ? c.baseprice : 0.0);
 }
 
 namespace {

@@ -11,4 +11,8 @@ inline constexpr double kMaxAmount = 1e13;
 // A finite value of at most kMaxAmount either way.
 inline bool isSane(double v) { return std::isfinite(v) && std::fabs(v) <= kMaxAmount; }
 
+// A price that can convert: above 0, and it and its inverse (what converting the other way
+// multiplies by) within the range. Any other price is no price, wherever it is used or shown.
+inline bool isPrice(double price) { return price > 0 && isSane(price) && isSane(1 / price); }
+
 } // namespace money_range

@@ -233,6 +233,7 @@ public:
         // The answer replaces the period's stored budgets: it must carry them.
         parser_util::requireList(data);
         BudgetSet set = BudgetSet::parseFromJsonArray(data.at("list"));
+        server_check::requireBudgetSet(set);
         QList<std::shared_ptr<Bill>> bills;
         for (const Bill &b : parser_util::objectList<Bill>(data, "bills").value_or(QList<Bill>()))
             bills.append(std::make_shared<Bill>(b));
@@ -255,9 +256,11 @@ public:
             throw TypeError("reply has no \"asset\"");
         SubmitAssetWrapper w;
         w.asset = parser_util::asOptional<Asset>(Asset::fromJson(a));
+        server_check::acceptOne(w.asset);
         const auto &b = parser_util::objectOrNull(data, "bill");
         if (!b.is_null())
             w.bindBill = parser_util::asOptional<Bill>(Bill::fromJson(b));
+        server_check::acceptOne(w.bindBill);
         return w;
     }
 };
@@ -283,6 +286,7 @@ public:
         const auto &r = parser_util::objectOrNull(data, m_recordKey);
         if (!r.is_null())
             b.*recordField = parser_util::asOptional<Record>(Record::fromJson(r));
+        server_check::acceptOne(b.*recordField);
         b.bills = parser_util::objectList<Bill>(data, "bills");
         return b;
     }

@@ -11,6 +11,28 @@ bool isSaneTime(std::optional<qint64> sec) { return !sec || (*sec >= 0 && *sec <
 
 bool isSaneAmount(std::optional<double> v) { return !v || money_range::isSane(*v); }
 
+namespace {
+bool areSaneAmounts(std::initializer_list<std::optional<double>> values)
+{
+    for (const std::optional<double> &v : values)
+        if (!isSaneAmount(v))
+            return false;
+    return true;
+}
+
+bool isSaneExtra(const BillExtra &e)
+{
+    if (!areSaneAmounts({e.baoxiaov, e.transfee, e.refundMoneyOld}))
+        return false;
+    if (e.refundExtras)
+        for (const auto &refund : *e.refundExtras)
+            if (!money_range::isSane(refund.second))
+                return false;
+    const std::optional<CurrencyExtra> &c = e.currencyExtra;
+    return !c || areSaneAmounts({c->sv, c->tv, c->bv});
+}
+} // namespace
+
 QString billProblem(const Bill &bill)
 {
     if (!isId(bill.id))
@@ -22,6 +44,60 @@ QString billProblem(const Bill &bill)
         return which + QStringLiteral("time out of range");
     if (!isSaneAmount(bill.money))
         return which + QStringLiteral("amount out of range");
+    if (bill.extra && !isSaneExtra(*bill.extra))
+        return which + QStringLiteral("extra amount out of range");
+    return {};
+}
+
+QString assetProblem(const Asset &asset)
+{
+    const QString which = QStringLiteral("account %1: ").arg(asset.assetId.value_or(0));
+    if (!isSaneAmount(asset.money) || (asset.extra && !isSaneAmount(asset.extra->initmoney))
+        || (asset.loanInfo && !areSaneAmounts({asset.loanInfo->money, asset.loanInfo->totalpay}))
+        || (asset.creditInfo && !isSaneAmount(asset.creditInfo->limit)))
+        return which + QStringLiteral("amount out of range");
+    if (asset.installmentList)
+        for (const Installment &plan : *asset.installmentList)
+            if (const QString problem = installmentProblem(plan); !problem.isEmpty())
+                return which + problem;
+    return {};
+}
+
+QString installmentProblem(const Installment &plan)
+{
+    const QString which = QStringLiteral("plan %1: ").arg(plan.dataId.value_or(0));
+    if (!areSaneAmounts({plan.totalMoney, plan.totalFee, plan.money, plan.fee}))
+        return which + QStringLiteral("amount out of range");
+    const qint64 total = plan.totalCount.value_or(0);
+    const qint64 done = plan.count.value_or(0);
+    if (total < 0 || total > kMaxPlanCount || done < 0 || done > total)
+        return which + QStringLiteral("period count out of range");
+    if (!isSaneTime(plan.startInSec) || !isSaneTime(plan.createInSec) || !isSaneTime(plan.updateInSec))
+        return which + QStringLiteral("time out of range");
+    return {};
+}
+
+QString repeatTaskProblem(const RepeatTask &task)
+{
+    if (task.data && !areSaneAmounts({task.data->money, task.data->fee}))
+        return QStringLiteral("repeating bill %1: amount out of range").arg(task.taskId.value_or(0));
+    return {};
+}
+
+QString currencyProblem(const Currency &currency)
+{
+    if (!isSaneAmount(currency.baseprice))
+        return QStringLiteral("currency %1: price out of range").arg(currency.symbol.value_or(QString()));
+    return {};
+}
+
+QString budgetSetProblem(const BudgetSet &set)
+{
+    QList<std::shared_ptr<UserBudget>> all = set.cateBudgets;
+    all.append(set.fullBudget);
+    for (const auto &b : all)
+        if (b && !isSaneAmount(b->money))
+            return QStringLiteral("budget %1: amount out of range").arg(b->budgetId.value_or(0));
     return {};
 }
 
@@ -164,7 +240,14 @@ void require(const QString &problem)
 
 void requireBill(const Bill &bill) { require(billProblem(bill)); }
 void requireBook(const Book &book) { require(bookProblem(book)); }
-void requireStatistics(const TimeRangeStatistics &stat) { require(statisticsProblem(stat)); }
+void requireStatistics(TimeRangeStatistics &stat)
+{
+    require(statisticsProblem(stat));
+    for (const BillPtr &b : stat.billlist)
+        if (b)
+            accept(*b);
+}
+void requireBudgetSet(const BudgetSet &set) { require(budgetSetProblem(set)); }
 void requireSyncSet(const std::optional<SyncDataSet> &set)
 {
     if (set)
@@ -180,7 +263,9 @@ void checkMonthList(MonthBillList &month, const Json &data)
     }
     for (const BillPtr &b : month.dayList.billList)
         if (b)
-            requireBill(*b);
+            accept(*b);
+    if (month.budgets)
+        requireBudgetSet(*month.budgets);
     if (month.syncResult)
         requireSyncSet(month.syncResult->bill);
     QList<BillPtr> bills = month.dayList.billList;
@@ -198,6 +283,31 @@ void logDroppedCopies(qsizetype count)
 bool accept(Bill &bill)
 {
     requireBill(bill);
+    bill.status = 1;
+    return true;
+}
+
+bool accept(Asset &asset)
+{
+    require(assetProblem(asset));
+    return true;
+}
+
+bool accept(Installment &plan)
+{
+    require(installmentProblem(plan));
+    return true;
+}
+
+bool accept(RepeatTask &task)
+{
+    require(repeatTaskProblem(task));
+    return true;
+}
+
+bool accept(Currency &currency)
+{
+    require(currencyProblem(currency));
     return true;
 }
 

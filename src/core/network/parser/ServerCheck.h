@@ -1,7 +1,9 @@
 #pragma once
 // Checks of the records a server reply carries, made before anything of the reply is stored.
 // A reply with a record that fails is a format failure: nothing of it is kept. Lists whose
-// entries only decorate (categories) drop the bad entry instead.
+// entries only decorate (categories) drop the bad entry instead. Every money figure of a record
+// (balances, principals, bill extras, plan amounts, budgets, prices) is held to the one money
+// range: beyond it no account can hold it, and a later save would wrap the stored balance.
 #include "bean/Asset.h"
 #include "bean/Bill.h"
 #include "bean/Book.h"
@@ -9,11 +11,15 @@
 #include "bean/BookType.h"
 #include "bean/Card.h"
 #include "bean/Category.h"
+#include "bean/Currency.h"
 #include "bean/Installment.h"
 #include "bean/RepeatTask.h"
+#include "bean/UserBudget.h"
+#include "bean/budget/budget_set.h"
 #include "bean/SyncData.h"
 #include "bean/TimeRangeStatistics.h"
 #include "bean/billlist/MonthBillList.h"
+#include "utils/Errors.h"
 #include "utils/money/MoneyRange.h"
 
 #include <QSet>
@@ -28,6 +34,8 @@ namespace server_check {
 // Seconds since the epoch up to the last second of the year 9999.
 constexpr qint64 kMaxTimeSec = 253402300799;
 constexpr double kMaxAmount = money_range::kMaxAmount;
+// The periods a plan can have: the plan editor takes at most four digits.
+constexpr qint64 kMaxPlanCount = 9999;
 
 bool isId(std::optional<qint64> id);
 bool isSaneTime(std::optional<qint64> sec);   // absent counts as sane
@@ -35,6 +43,12 @@ bool isSaneAmount(std::optional<double> v);   // absent counts as sane
 
 // What is wrong with the record, or an empty text.
 QString billProblem(const Bill &bill);
+QString assetProblem(const Asset &asset);
+QString installmentProblem(const Installment &plan);
+QString repeatTaskProblem(const RepeatTask &task);
+QString currencyProblem(const Currency &currency);
+// Every budget the set keeps.
+QString budgetSetProblem(const BudgetSet &set);
 QString bookProblem(const Book &book);
 QString categoryProblem(const Category &category);
 QString syncSetProblem(const SyncDataSet &set);
@@ -60,7 +74,8 @@ void require(const QString &problem);
 void requireBill(const Bill &bill);
 void requireBook(const Book &book);
 void requireSyncSet(const std::optional<SyncDataSet> &set);
-void requireStatistics(const TimeRangeStatistics &stat);
+void requireStatistics(TimeRangeStatistics &stat);
+void requireBudgetSet(const BudgetSet &set);
 template<typename T>
 void requireKey(const T &record)
 {
@@ -131,10 +146,24 @@ bool keepLastPerKey(List &list)
 }
 
 // The hook of the checked list readers: true keeps the record, false drops it, a throw rejects
-// the whole reply. Bills and books reject the reply; a bad category (or sub-category) is dropped.
+// the whole reply. Bills, books, accounts, plans, repeating bills and currencies reject the
+// reply; a bad category (or sub-category) is dropped. A bill a reply brings is the server's: it
+// is taken as synchronised whatever its status says, so storing it never queues a deletion or
+// an upload of it as a change made here.
 bool accept(Bill &bill);
 bool accept(Book &book);
 bool accept(Category &category);
+bool accept(Asset &asset);
+bool accept(Installment &plan);
+bool accept(RepeatTask &task);
+bool accept(Currency &currency);
+// The one-record replies (a saved account, plan or repeating bill): checked as list entries are.
+template<typename T>
+void acceptOne(std::optional<T> &record)
+{
+    if (record && !accept(*record))
+        throw TypeError("reply with a record that cannot be stored");
+}
 template<typename T>
 bool accept(T &)
 {

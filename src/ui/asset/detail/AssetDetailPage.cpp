@@ -6,6 +6,7 @@
 #include "core/async/ReleaseOffThread.h"
 #include "core/functions.h"
 #include "core/network/api/BillAPI.h"
+#include "core/network/parser/ServerCheck.h"
 #include "core/sync/DataSyncer.h"
 #include "currency/CurrencyHelper.h"
 #include "database/AssetDao.h"
@@ -582,11 +583,12 @@ std::optional<Asset> AbsAssetDetailPage::storeAnsweredAsset(const QString &uid, 
         std::optional<Asset> a = Asset::fromJson((*reply)["asset"]);
         if (!a)
             return std::nullopt;
+        server_check::acceptOne(a);
         AssetDao().insertOrReplace(*a);
         asset_refresh::noteServerRows(uid, {*a});
         return a;
     } catch (const std::exception &) {
-        // An entry that does not read as an asset is ignored.
+        // An entry that does not read as an asset, or holds no money an account can, is ignored.
         return std::nullopt;
     }
 }
