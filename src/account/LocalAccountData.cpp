@@ -54,8 +54,6 @@ bool erase(const QString &uid)
             if (hasColumn(db, table, QStringLiteral("userid")))
                 ok = ok && run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid);
         }
-        if (ok && tables.contains(QStringLiteral("key_value")))
-            BillDao::forgetTakenOutOf(uid);
         if (ok)
             ok = db.commit();
         if (!ok)
