@@ -58,8 +58,6 @@ bool erase(const QString &uid)
                 && !run(db, QStringLiteral("DELETE FROM %1 WHERE userid = ?").arg(table), uid))
                 return false;
         }
-        if (tables.contains(QStringLiteral("key_value")))
-            BillDao::forgetTakenOutOf(uid);
         scope.release();
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("erase account: ") + QString::fromUtf8(e.what()));

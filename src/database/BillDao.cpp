@@ -22,6 +22,7 @@
 #include <QMutexLocker>
 #include <QSet>
 #include <array>
+#include <atomic>
 
 namespace {
 
@@ -125,49 +126,31 @@ void forgetConfirmedDeletions(const QList<qint64> &ids)
             confirmed.remove(id);
 }
 
-// The bills whose money a deletion the server confirmed took out of the accounts here, kept in
-// the file (one key_value row each, the user's id as its value): a later list that holds such
-// a bill again brings its money back too, in this run or after a restart alike.
-const QString kTakenOutKey = QStringLiteral("bill_taken_out_");
+// Bumped whenever a server answer showed bills that differ from the stored ones (made, changed
+// or deleted elsewhere, or brought back): the balances stored here may lack what they moved.
+std::atomic<quint64> g_serverChanges{0};
 
-QSet<qint64> takenOutAmong(const QSet<qint64> &ids)
+BillDao::ServerChangeHook &serverChangeHook()
 {
-    QSet<qint64> found;
-    if (ids.isEmpty())
-        return found;
-    const DbRows rows = TableAccess::rawQuery(
-        QStringLiteral("key_value"), QStringLiteral("SELECT key FROM key_value WHERE substr(key, 1, ?) = ?"),
-        {qint64(kTakenOutKey.size()), kTakenOutKey});
-    for (const DbRow &row : rows) {
-        if (!row["key"].is_string())
-            continue;
-        bool ok = false;
-        const qint64 id = QString::fromStdString(row["key"].get<std::string>()).mid(kTakenOutKey.size()).toLongLong(&ok);
-        if (ok && ids.contains(id))
-            found.insert(id);
-    }
-    return found;
-}
-
-void rememberTakenOut(const QString &userId, const QSet<qint64> &ids)
-{
-    for (qint64 id : ids) {
-        const QString key = kTakenOutKey + QString::number(id);
-        TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE key = ?"), {key});
-        TableAccess::rawExec(QStringLiteral("INSERT INTO key_value (key, value) VALUES (?, ?)"), {key, userId});
-    }
-}
-
-void forgetTakenOut(const QList<qint64> &ids)
-{
-    for (qint64 id : ids)
-        TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE key = ?"), {kTakenOutKey + QString::number(id)});
-}
-
-BillDao::PutBackHook &putBackHook()
-{
-    static BillDao::PutBackHook hook;
+    static BillDao::ServerChangeHook hook;
     return hook;
+}
+
+// What of a bill row moves money, as one text: two rows with the same print move the same money.
+QString moneyPrint(const DbRow &row)
+{
+    QString out;
+    for (const char *col : {"type", "money", "assetid", "fromid", "targetid", "extra", "userid"}) {
+        const DbRow &v = row.contains(col) ? row[col] : DbRow();
+        if (v.is_number())
+            out += QString::number(v.get<double>(), 'g', 17);
+        else if (v.is_string())
+            out += QString::fromStdString(v.get<std::string>());
+        else if (!v.is_null())
+            out += QString::fromStdString(v.dump());
+        out += QLatin1Char('|');
+    }
+    return out;
 }
 
 bool isServerRow(const Bill &b)
@@ -188,7 +171,9 @@ std::optional<Bill> BillDao::parseFromDB(const DbRow &row) const
     }
 }
 
-void BillDao::saveBills(const QList<Bill> &bills) const { storeServerBills(serverBillsToStore(bills), bills); }
+// Answers to this device's own changes (a refund, a reimbursement) and single pages of bills:
+// what they move was moved here by the same change, so they tell of nothing done elsewhere.
+void BillDao::saveBills(const QList<Bill> &bills) const { storeServerBills(serverBillsToStore(bills), bills, false); }
 
 QList<Bill> BillDao::serverBillsToStore(const QList<Bill> &bills) const
 {
@@ -202,50 +187,23 @@ QList<Bill> BillDao::serverBillsToStore(const QList<Bill> &bills, const QString 
 
 void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const
 {
+    storeServerBills(bills, withCategories, true);
+}
+
+void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories, bool noteChanges) const
+{
     // Server data never overwrites a local change that has not been sent: a row waiting for
     // sync is only replaced by another local change (an incoming bill with status 2 or 0).
     const TableAccess::SkipUpdate keepPending = [](const DbRow &stored, const DbRow &incoming) {
         return isPending(stored) && !isPending(incoming);
     };
+    QList<qint64> serverIds;
+    for (const Bill &b : bills)
+        if (b.id && isServerRow(b))
+            serverIds << *b.id;
     Savepoint scope;
-    // A bill whose money a server deletion took out here, held by this list again (another
-    // device stored it after the deletion): it comes back as the server sends it, and its money
-    // with it, in the same transaction. serverBillsToStore has left out the lists older than it.
-    QHash<qint64, Bill> back;
-    {
-        QSet<qint64> candidates;
-        for (const Bill &b : bills)
-            if (b.id && isServerRow(b))
-                candidates.insert(*b.id);
-        const QSet<qint64> takenOut = takenOutAmong(candidates);
-        for (const Bill &b : bills)
-            if (b.id && isServerRow(b) && takenOut.contains(*b.id))
-                back.insert(*b.id, b);  // the last of one id, as the store keeps
-    }
-    QList<qint64> backIds = back.keys();
-    if (!backIds.isEmpty()) {
-        // A row that is there again (a local change) holds its own money: only the note goes.
-        forEachIdChunk(backIds, [&](const QString &in, const QVariantList &args) {
-            for (const DbRow &row : access().query(QStringLiteral(" id") + in, args, std::nullopt, -1,
-                                                   QStringLiteral("id")))
-                if (row["id"].is_number_integer())
-                    back.remove(row["id"].get<qint64>());
-        });
-    }
-    const PutBackHook &putBack = putBackHook();
-    if (!back.isEmpty() && !putBack) {
-        // Nobody to bring the money back: the bills stay out rather than come back without it.
-        QList<Bill> kept;
-        for (const Bill &b : bills)
-            if (!b.id || !back.contains(*b.id) || !isServerRow(b))
-                kept << b;
-        saveAllWith(kept, keepPending);
-    } else {
-        saveAllWith(bills, keepPending);
-        if (!back.isEmpty())
-            putBack(back.values());
-        forgetTakenOut(backIds);
-    }
+    const bool changed = noteChanges && differsFromStored(bills);
+    saveAllWith(bills, keepPending);
 
     QList<Category> categories;
     QSet<qint64> seen;
@@ -260,17 +218,43 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
     if (!categories.isEmpty())
         CategoryDao().saveAll(categories);
     scope.release();
-    if (putBack)
-        forgetConfirmedDeletions(backIds);
+    // Stored again: a list newer than their deletion holds them, so later writes of them are
+    // no longer writes of deleted bills.
+    forgetConfirmedDeletions(serverIds);
+    if (changed)
+        noteServerChange();
 }
 
-void BillDao::setPutBackHook(PutBackHook hook) { putBackHook() = std::move(hook); }
-
-void BillDao::forgetTakenOutOf(const QString &userId)
+bool BillDao::differsFromStored(const QList<Bill> &bills) const
 {
-    TableAccess::rawExec(QStringLiteral("DELETE FROM key_value WHERE substr(key, 1, ?) = ? AND value = ?"),
-                         {qint64(kTakenOutKey.size()), kTakenOutKey, userId});
+    QHash<qint64, QString> incoming;
+    for (const Bill &b : bills)
+        if (b.id && isServerRow(b))
+            incoming.insert(*b.id, moneyPrint(b.toDbJson()));  // the last of one id, as the store keeps
+    QSet<qint64> matched;
+    forEachIdChunk(incoming.keys(), [&](const QString &in, const QVariantList &args) {
+        for (const DbRow &row : access().query(QStringLiteral(" id") + in, args)) {
+            if (!row["id"].is_number_integer())
+                continue;
+            const qint64 id = row["id"].get<qint64>();
+            // A row waiting for sync keeps its own change; the next pass sends it.
+            if (isPending(row) || moneyPrint(row) == incoming.value(id))
+                matched.insert(id);
+        }
+    });
+    return matched.size() != incoming.size();
 }
+
+quint64 BillDao::serverChangeCount() { return g_serverChanges.load(); }
+
+void BillDao::noteServerChange()
+{
+    ++g_serverChanges;
+    if (const ServerChangeHook &hook = serverChangeHook())
+        hook();
+}
+
+void BillDao::setServerChangeHook(ServerChangeHook hook) { serverChangeHook() = std::move(hook); }
 
 void BillDao::slotTaken()
 {
@@ -298,9 +282,43 @@ void BillDao::storeMonthBillList(const QString &userId, qint64 bookId, qint64 st
                                  const QList<Bill> &bills, const QList<Bill> &withCategories) const
 {
     Savepoint scope;
+    // Changed elsewhere: a bill of the list differs from its stored row, or a synchronised bill
+    // of the range is not in it any more.
+    bool changed = differsFromStored(bills);
+    if (!changed) {
+        QSet<qint64> listed;
+        for (const Bill &b : bills)
+            if (b.id)
+                listed.insert(*b.id);
+        for (qint64 id : synchronisedIds(userId, bookId, start, end))
+            changed = changed || !listed.contains(id);
+    }
     clearSynchronised(userId, bookId, start, end);
-    storeServerBills(bills, withCategories);
+    storeServerBills(bills, withCategories, false);
     scope.release();
+    if (changed)
+        noteServerChange();
+}
+
+QList<qint64> BillDao::synchronisedIds(const QString &userId, qint64 bookId, qint64 start, qint64 end) const
+{
+    // The rows clearSynchronised removes.
+    const DbRows rows =
+        bookId == -1
+            ? TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                    QStringLiteral("SELECT id FROM user_bill WHERE userid=? AND bookid=? AND "
+                                                   "STATUS=? AND time>=? AND time<=?"),
+                                    {userId, qint64(-1), qint64(1), start, end})
+            : TableAccess::rawQuery(QStringLiteral("user_bill"),
+                                    QStringLiteral("SELECT id FROM user_bill WHERE bookid=? AND STATUS=? AND "
+                                                   "time>=? AND time<=?"),
+                                    {bookId, qint64(1), start, end});
+    QList<qint64> ids;
+    ids.reserve(qsizetype(rows.size()));
+    for (const DbRow &row : rows)
+        if (row["id"].is_number_integer())
+            ids << row["id"].get<qint64>();
+    return ids;
 }
 
 void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const DateFilter &filter,
@@ -611,10 +629,6 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     // Of those, the ones deleted elsewhere, still counted in the balances here (the effect of
     // those this device asked to delete is already taken back).
     QList<qint64> deletedElsewhere;
-    // Whose money is out of the accounts here with this answer: those deleted here (taken out
-    // then, with the refunds of a spend) and those the hook takes out now, with the refunds of a
-    // spend that are stored.
-    QSet<qint64> takenOut;
     for (qint64 id : delIds) {
         // The server's deletion removes the row, except a bill with a change of its own waiting
         // to be sent (one this pass did not send as deleted): that change is never lost that way.
@@ -633,27 +647,11 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
             const bool here = now && now->status == 0;
             if (!here)
                 deletedElsewhere << id;
-            if (now && (here || beforeRemove)) {
-                takenOut.insert(id);
-                const QList<qint64> refunds = now->extra ? now->extra->getRefundBillIds() : QList<qint64>();
-                if (here) {
-                    for (qint64 refund : refunds)
-                        takenOut.insert(refund);
-                } else {
-                    forEachIdChunk(refunds, [&](const QString &in, const QVariantList &args) {
-                        for (const DbRow &r : access().query(QStringLiteral(" id") + in + QStringLiteral(" AND status != 0"),
-                                                             args, std::nullopt, -1, QStringLiteral("id")))
-                            if (r["id"].is_number_integer())
-                                takenOut.insert(r["id"].get<qint64>());
-                    });
-                }
-            }
         }
         stored.remove(id);
         deleted << id;
     }
 
-    rememberTakenOut(userId, takenOut);
     if (beforeRemove && !deletedElsewhere.isEmpty())
         beforeRemove(deletedElsewhere);
     forEachIdChunk(acknowledged, [&](const QString &in, const QVariantList &args) {
@@ -666,6 +664,8 @@ void BillDao::saveSyncResult(const std::optional<SyncDataSet> &set, const QList<
     // Remembered only once the deletions are stored. Every deletion the server confirmed, asked
     // for here or not: a list older than the answer (its own list too) does not bring the row back.
     rememberConfirmedDeletions(userId, deleted);
+    if (!deletedElsewhere.isEmpty())
+        noteServerChange();
 }
 
 std::optional<Bill> BillDao::findById(qint64 id, bool withCategory) const

@@ -51,29 +51,28 @@ public:
     // saveAll in two steps, for storing on a worker: the first leaves out what this run knows was
     // deleted here (for the session's user, or the user named, on any thread); the second writes
     // what is left, with the categories of all the bills handed in. Both go through the calling
-    // thread's connection.
-    // A bill that a deletion the server confirmed took out of the accounts here, held again by
-    // a list newer than the deletion, comes back in the second step: stored as the list has it,
-    // with its money put back by the hook, in one transaction.
+    // thread's connection. A bill a confirmed deletion removed, held again by a list newer than
+    // the deletion, comes back as the list has it; its money comes with the server's balances.
     QList<Bill> serverBillsToStore(const QList<Bill> &bills) const;
     QList<Bill> serverBillsToStore(const QList<Bill> &bills, const QString &userId) const;
+    // A server list of bills (a month, a statistics range): notes a server change when it differs
+    // from what is stored.
     void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories) const;
 
-    // Puts the money of bills that come back onto their accounts, on the storing thread inside
-    // its transaction. The balance rules install it; without it such bills stay out.
-    using PutBackHook = std::function<void(const QList<Bill> &bills)>;
-    static void setPutBackHook(PutBackHook hook);
+    // How many server answers so far showed bills changed elsewhere (new, changed, deleted or
+    // brought back against what is stored): the stored balances may lack what those moved, and
+    // the synchroniser asks the server's balances after such an answer. Any thread.
+    static quint64 serverChangeCount();
+    static void noteServerChange();
+    // Told of each such answer, on the thread that stored it (the synchroniser installs it).
+    using ServerChangeHook = std::function<void()>;
+    static void setServerChangeHook(ServerChangeHook hook);
     // The sync slot taken and left (see DataSyncer): a list stored while the slot is held was
     // asked for after every deletion confirmed before the slot was taken, so it may bring those
     // bills back; deletions confirmed since, and every one of this run while nobody holds the
     // slot, win over the lists stored then.
     static void slotTaken();
     static void slotLeft();
-    // Forgets which of the user's bills a confirmed deletion took out: with the user's local data
-    // erased, the accounts come back from the server whole, and a list holding such a bill brings
-    // no money back.
-    static void forgetTakenOutOf(const QString &userId);
-
     void saveMonthBillList(const QList<Bill> &bills, const DateFilter &filter,
                            const std::optional<BookConfig> &config) const;
     // saveMonthBillList's second step, for a writing worker: the synchronised rows of the user's
@@ -221,6 +220,12 @@ private:
     // deleting it once more would take its money out a second time.
     QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const;
     void clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
+    QList<qint64> synchronisedIds(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
+    // storeServerBills, noting a server change when asked to and the list differs from the rows.
+    void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories, bool noteChanges) const;
+    // Whether a server row of the list is new here or moves other money than its stored row
+    // (rows waiting for sync keep their own change and do not count).
+    bool differsFromStored(const QList<Bill> &bills) const;
     // withoutDeletedHere over the pending rows already read.
     QList<Bill> withoutDeletedIn(const QList<Bill> &pending, const QString &userId,
                                  const QList<Bill> &bills) const;

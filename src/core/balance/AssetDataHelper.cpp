@@ -24,8 +24,6 @@ void addTo(AssetRow &asset, double delta)
     asset.setMoney(money_math::add(asset.money(), delta));
 }
 
-// A bill that a server list brings back after a deletion took its money out gets it back here,
-// whoever stores the list.
 // Spends, incomes, reimbursable spends and refunds: the money of the bill's own account.
 bool movesItsOwnAccount(int type)
 {
@@ -55,10 +53,6 @@ void followLoan(AssetRow &debt, double loanMoney, double totalPay)
     debt.setLoan(loanMoney, totalPay);
 }
 
-[[maybe_unused]] const bool kPutBackInstalled = [] {
-    BillDao::setPutBackHook(&AssetDataHelper::putBack);
-    return true;
-}();
 
 } // namespace
 
@@ -246,7 +240,7 @@ void AssetDataHelper::applySyncResult(const std::optional<SyncDataSet> &result, 
                 undo(*stored, out);
         }
     };
-    // Nobody logged in: nothing is taken out, so nothing is noted as taken out either.
+    // Nobody logged in: nothing is taken out.
     BillDao().saveSyncResult(result, sentBills, currentUserId().isEmpty() ? BillDao::RemoveHook() : takeOut);
     tx.commit();
     out.send();
@@ -264,16 +258,6 @@ qint64 AssetDataHelper::clearBookRange(const QString &userId, qint64 bookId, qin
     tx.commit();
     out.send();
     return removed;
-}
-
-void AssetDataHelper::putBack(const QList<Bill> &bills)
-{
-    Announcements out;
-    for (const Bill &bill : bills)
-        move(BillRow(bill.toDbJson()), out, kPutBack);
-    // Sent on the GUI thread once the caller's store has ended (it may run on a worker).
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, [out] { out.send(); }, Qt::QueuedConnection);
 }
 
 void AssetDataHelper::undo(const BillRow &bill, Announcements &out, bool followLinks)

@@ -60,12 +60,6 @@ public:
     // the undoing of every bill it deletes that this device did not delete itself: a bill
     // deleted on the server's word leaves the balances as a delete here would.
     static void applySyncResult(const std::optional<SyncDataSet> &result, const QList<Bill> *sentBills);
-    // Puts the money of bills that a server deletion took out back onto their accounts, as the
-    // bills now are (a newer list holds them again): what the deletion's undoing took out, the
-    // other way. Refund links are the list's. Runs inside the caller's transaction, on its thread
-    // (BillDao's store of a list); the accounts are announced on the GUI thread afterwards.
-    static void putBack(const QList<Bill> &bills);
-
     // The local step of clearing a book's range, after the server cleared it: undoes each of the
     // user's bills of that book from start to end (seconds, both included) on the balances and
     // removes them, whatever their status, in one transaction. Links to bills outside the range
@@ -80,9 +74,8 @@ public:
 
 private:
     static void undo(const BillRow &bill, Announcements &out, bool followLinks = true);
-    // A bill's money taken out of its accounts (kTakeOut) or put back onto them (kPutBack).
+    // A bill's money taken out of its accounts.
     static constexpr double kTakeOut = 1;
-    static constexpr double kPutBack = -1;
     static void move(const BillRow &bill, Announcements &out, double way);
     static void _handleDeleteBillAsset(const BillRow &bill, Announcements &out, double way);
     static void _handleDeleteBillTransfer(const BillRow &bill, Announcements &out, double way);

@@ -1,7 +1,10 @@
 #include "core/sync/DataSyncer.h"
 
 #include "account/AccountManager.h"
+#include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
+#include "core/balance/ServerBalances.h"
+#include "core/network/api/AssetAPI.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BillAPI.h"
 #include "core/async/AwaitFuture.h"
@@ -9,6 +12,7 @@
 #include "database/ReadWorker.h"
 #include "utils/logger.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QTimer>
 
@@ -16,6 +20,27 @@ DataSyncer &DataSyncer::instance()
 {
     static DataSyncer s;
     return s;
+}
+
+namespace {
+
+// An answer stored outside a pass (one that held no slot) that showed bills changed elsewhere:
+// the balances are asked as soon as the slot is free. Within a pass, its end asks them.
+[[maybe_unused]] const bool kServerChangeHookInstalled = [] {
+    BillDao::setServerChangeHook([] {
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [] { DataSyncer::instance().followIfChanged(); }, Qt::QueuedConnection);
+    });
+    return true;
+}();
+
+} // namespace
+
+void DataSyncer::followIfChanged()
+{
+    if (_running || BillDao::serverChangeCount() == _followedChanges || !AccountManager::instance().isLoggedIn())
+        return;
+    async::startDetached(followServer(), "balances after a server change");
 }
 
 SyncPassLock::~SyncPassLock()
@@ -41,6 +66,18 @@ QCoro::Task<SyncPass> DataSyncer::acquirePass()
 void DataSyncer::releasePass()
 {
     BillDao::slotLeft();
+    // An answer of this hold showed bills changed elsewhere: the stored balances may lack what
+    // they moved. The slot goes on to asking the server's balances before any waiter, so that
+    // a refresh ends with them and no later list is stored over an older balance.
+    if (BillDao::serverChangeCount() != _followedChanges && AccountManager::instance().isLoggedIn()) {
+        BillDao::slotTaken();
+        SyncPass pass(new SyncPassLock(this));
+        // Started from the event loop, not from inside the unwinding of the finished holder.
+        QTimer::singleShot(0, this, [this, pass]() mutable {
+            async::startDetached(_followAfterPass(std::move(pass)), "balances after a server change");
+        });
+        return;
+    }
     if (_waiting.empty()) {
         _running = false;
         return;
@@ -83,6 +120,59 @@ QCoro::Task<bool> DataSyncer::_runPass()
     } catch (const std::exception &e) {
         // A database failure ends this pass; the bills stay queued for the next one.
         logger::w(QStringLiteral("同步失败: ") + QString::fromUtf8(e.what()));
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> DataSyncer::followServer()
+{
+    if (!AccountManager::instance().isLoggedIn())
+        co_return false;
+    SyncPass pass = co_await acquirePass();
+    const bool ok = co_await _follow();
+    co_return ok;
+}
+
+QCoro::Task<> DataSyncer::_followAfterPass(SyncPass pass)
+{
+    co_await _follow();
+    // The slot goes to the next waiter only now.
+    pass.reset();
+}
+
+QCoro::Task<bool> DataSyncer::_follow()
+{
+    try {
+        if (!AccountManager::instance().isLoggedIn())
+            co_return false;
+        const QString uid = AccountManager::instance().userId();
+        // Waiting bills first: an account they move keeps its stored row until they are on the
+        // server, and the lists asked after them hold them.
+        SyncSet<Bill> set = co_await loadUnSyncData(uid);
+        const bool sent = co_await _doSync(std::move(set));
+        // What the server showed so far is in the lists asked now.
+        _followedChanges = BillDao::serverChangeCount();
+        bool ok = sent;
+        bool stored = false;
+        for (const qint64 status : {qint64(0), qint64(2)}) {
+            if (AccountManager::instance().userId() != uid)
+                co_return false;
+            const balance::server_balances::LocalState asked = balance::server_balances::localState(uid);
+            const auto r = co_await AssetAPI().list(uid, status);
+            if (!r.isSuccess() || AccountManager::instance().userId() != uid) {
+                ok = false;
+                continue;
+            }
+            const bool saved =
+                balance::server_balances::saveList(uid, r.data.value_or(QList<Asset>()), status, asked);
+            stored = stored || saved;
+            ok = ok && saved;
+        }
+        if (stored)
+            EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
+        co_return ok;
+    } catch (const std::exception &e) {
+        logger::w(QStringLiteral("server balances not followed: ") + QString::fromUtf8(e.what()));
     }
     co_return false;
 }

@@ -64,6 +64,17 @@ public:
     // synchronised when their row still equals what was sent; rows of deleted ids are removed.
     void applySyncResult(const std::optional<SyncDataSet> &result, const SyncSet<Bill> &sent) const;
 
+    // After the server showed bills changed elsewhere (another device, a plan it booked): sends
+    // the waiting bills, then asks the server's account lists and stores them (each account as
+    // balance::server_balances::merged gives it), under the pass slot. Runs by itself when a pass
+    // ends after such an answer was stored; callers whose answer changed the server's bills
+    // otherwise (a plan saved) call it. False when not logged in or a request failed.
+    QCoro::Task<bool> followServer();
+    // followServer, started without waiting, when an answer stored since the last one showed
+    // bills changed elsewhere and no pass holds the slot (its end follows them then).
+    void followIfChanged();
+
+    // A pass, or the follow-up that asks the server's balances, holds the slot or waits for it.
     bool isRunning() const { return _running; }
 
 private:
@@ -72,9 +83,14 @@ private:
     friend class SyncPassLock;
     DataSyncer() = default;
     QCoro::Task<bool> _runPass();
+    // followServer's work, with the slot held.
+    QCoro::Task<bool> _follow();
+    QCoro::Task<> _followAfterPass(SyncPass pass);
     void releasePass();
 
     bool _running = false;
+    // BillDao::serverChangeCount() as of the last account lists asked.
+    quint64 _followedChanges = 0;
     std::deque<std::shared_ptr<SyncPassTicket>> _waiting;
     std::shared_ptr<SyncPassTicket> _queued;
 };

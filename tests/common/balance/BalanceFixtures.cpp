@@ -155,7 +155,6 @@ void clearTables()
 {
     TableAccess::rawExec(QStringLiteral("DELETE FROM user_bill"), {});
     TableAccess::rawExec(QStringLiteral("DELETE FROM user_asset"), {});
-    // What the bill table notes beside its rows (bills whose money a deletion took out).
     TableAccess::rawExec(QStringLiteral("DELETE FROM key_value"), {});
 }
 

@@ -31,7 +31,7 @@ QString recomputed(const QString &start);
 QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
                          const std::optional<CurrencyValues> &currency,
                          const QList<std::pair<qint64, double>> &staleLinks = {});
-// Clears both tables, and what is noted beside the bills.
+// Clears both tables and the key-value store.
 void clearTables();
 
 } // namespace balance_fixtures

@@ -116,16 +116,14 @@ QList<Asset> DebtLoanHomePresenterImpl::_saveList(QList<Asset> list,
 {
     const QString uid = debtloan::userId();
     try {
-        // A debt with a repayment waiting for sync, or sent since the request, keeps its stored
-        // balance, as accounts do.
-        const QSet<qint64> kept = asset_refresh::keepPendingRows(uid, list, asked);
+        // Debts follow the server as accounts do.
+        list = balance::server_balances::merged(uid, list, asked);
         AssetDao dao;
         // A failed save must not leave the stored debts deleted.
         Savepoint scope;
         dao.deleteAll(QStringList{"userid", "type", "stype", "status"}, {uid, qint64(5), m_stype, m_status});
         dao.saveAllOfUser(uid, list);
         scope.release();
-        asset_refresh::noteServerRows(uid, list, kept);
         functions::recordExpire(_getRefreshTimeKey());
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("debt list not stored: ") + QString::fromUtf8(e.what()));

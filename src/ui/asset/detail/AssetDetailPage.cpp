@@ -569,24 +569,19 @@ std::optional<Asset> AbsAssetDetailPage::storeAnsweredAsset(const QString &uid, 
                                                             const std::optional<nlohmann::ordered_json> &reply)
 {
     // While bills of this account wait for sync, the server's account lacks what they moved:
-    // the stored one, which has it, stays until they are sent. So it does when they waited at
-    // the request or the account changed here since: the answer may predate them.
-    bool keepStored = pendingHere;
-    try {
-        keepStored = keepStored || asset_refresh::keptAssetIds(uid, asked).contains(assetId);
-    } catch (const std::exception &) {
-        keepStored = true;
-    }
-    if (keepStored || !reply || !reply->is_object() || !reply->contains("asset"))
+    // the stored one, which has it, stays until they are sent.
+    if (pendingHere || !reply || !reply->is_object() || !reply->contains("asset"))
         return std::nullopt;
     try {
         std::optional<Asset> a = Asset::fromJson((*reply)["asset"]);
         if (!a)
             return std::nullopt;
         server_check::acceptOne(a);
-        AssetDao().insertOrReplace(*a);
-        asset_refresh::noteServerRows(uid, {*a});
-        return a;
+        const QList<Asset> merged = balance::server_balances::merged(uid, {*a}, asked);
+        if (merged.size() != 1 || merged.front().assetId != assetId)
+            return std::nullopt;
+        AssetDao().insertOrReplace(merged.front());
+        return merged.front();
     } catch (const std::exception &) {
         // An entry that does not read as an asset, or holds no money an account can, is ignored.
         return std::nullopt;

@@ -1,0 +1,128 @@
+#include "core/balance/ServerBalances.h"
+
+#include "core/balance/MoneyMath.h"
+#include "core/functions.h"
+#include "database/AssetDao.h"
+#include "utils/logger.h"
+
+namespace balance::server_balances {
+
+QSet<qint64> pendingAssetIds(const QString &userId)
+{
+    QSet<qint64> ids;
+    // "status != 1" lets the pending-rows index answer; the statuses of pending rows are 0 and 2.
+    const DbRows rows = TableAccess::rawQuery(
+        QStringLiteral("user_bill"),
+        QStringLiteral("SELECT assetid, fromid, targetid FROM user_bill WHERE userid = ? AND status != 1 AND status IN (0, 2)"),
+        {userId});
+    for (const DbRow &row : rows)
+        for (const char *col : {"assetid", "fromid", "targetid"}) {
+            const DbRow &v = row[col];
+            if (v.is_number_integer() && v.get<qint64>() > 0)
+                ids.insert(v.get<qint64>());
+        }
+    return ids;
+}
+
+namespace {
+
+QHash<qint64, DbRow> storedRows(const QString &userId)
+{
+    QHash<qint64, DbRow> rows;
+    for (const DbRow &row :
+         TableAccess::rawQuery(QStringLiteral("user_asset"),
+                               QStringLiteral("SELECT * FROM user_asset WHERE userid = ?"), {userId})) {
+        const DbRow &id = row["id"];
+        if (id.is_number_integer())
+            rows.insert(id.get<qint64>(), row);
+    }
+    return rows;
+}
+
+double moneyOf(const DbRow &row)
+{
+    const DbRow &m = row["money"];
+    return m.is_number() ? m.get<double>() : 0.0;
+}
+
+} // namespace
+
+LocalState localState(const QString &userId)
+{
+    LocalState state;
+    try {
+        state.pending = pendingAssetIds(userId);
+        state.rows = storedRows(userId);
+        state.known = true;
+    } catch (const std::exception &e) {
+        logger::w(QStringLiteral("accounts not read before asking the server: ") + QString::fromUtf8(e.what()));
+        state = LocalState();
+    }
+    return state;
+}
+
+QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked, QSet<qint64> *kept)
+{
+    const QSet<qint64> pending = pendingAssetIds(userId) + asked.pending;
+    const QHash<qint64, DbRow> now = storedRows(userId);
+    const AssetDao dao;
+    QList<Asset> out;
+    out.reserve(server.size());
+    for (const Asset &s : server) {
+        if (!s.assetId) {
+            out << s;
+            continue;
+        }
+        const qint64 id = *s.assetId;
+        const auto stored = now.constFind(id);
+        if (stored == now.cend()) {
+            out << s;
+            continue;
+        }
+        const auto then = asked.rows.constFind(id);
+        const bool keepWhole = pending.contains(id) || (asked.known && then == asked.rows.cend());
+        if (!keepWhole && (!asked.known || *then == *stored)) {
+            out << s;
+            continue;
+        }
+        std::optional<Asset> local = dao.parseFromDB(*stored);
+        if (!local) {
+            out << s;
+            continue;
+        }
+        // The server's plans of a card are stored either way.
+        local->installmentList = s.installmentList;
+        if (keepWhole) {
+            if (kept)
+                kept->insert(id);
+        } else {
+            // Written here since the question: what was changed here stays, and the money is
+            // the server's with what was moved here since.
+            const double movedHere = money_math::sub(moneyOf(*stored), moneyOf(*then));
+            local->money = money_math::add(s.money.value_or(0.0), movedHere);
+        }
+        out << *local;
+    }
+    return out;
+}
+
+QString stampKey(qint64 status)
+{
+    return status == 0 ? stampKey() : stampKey() + QLatin1Char('_') + QString::number(status);
+}
+
+bool saveList(const QString &userId, const QList<Asset> &assets, qint64 status, const LocalState &asked)
+{
+    try {
+        Savepoint scope;
+        AssetDao().savePreviewList(userId, merged(userId, assets, asked), status);
+        scope.release();
+        functions::recordExpire(stampKey(status));
+        return true;
+    } catch (const std::exception &e) {
+        logger::w(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace balance::server_balances
