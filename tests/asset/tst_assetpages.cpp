@@ -45,7 +45,10 @@
 #include "ui/base/Overlay.h"
 #include "ui/bill/BillChips.h"
 #include "ui/category/ChooseCategoryPage.h"
+#include "ui/cycle/CycleModule.h"
+#include "ui/cycle/InstallmentListPage.h"
 #include "ui/cycle/InstallmentSubmitPage.h"
+#include "ui/cycle/RepeatTaskTabPage.h"
 #include "ui/common/billrow/BillListModel.h"
 #include "ui/home_page/HomeHooks.h"
 #include "ui/home_page/HomePage.h"
@@ -735,6 +738,80 @@ private slots:
         QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
         QTRY_COMPARE(shownMoney(page->stat, 4), onServer);
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 2); // no second press needed
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
+    }
+
+    // The same plan added as a person does in the wide window: 分期·周期 from the navigation, its
+    // add button, the card chosen from the account sheet (which stores the server's accounts and
+    // stamps them), saved and confirmed; then 资产管理 from the navigation. No account page is open
+    // while the server books the first period, and the one opened afterwards trusts its fresh
+    // stamp: the card as stored and as that page shows it must be the server's all the same.
+    void installmentFromTheNavigationShowsTheServersCard()
+    {
+        const auto restore = qScopeGuard([this] {
+            popToRoot();
+            resizeWindow(400, 800);
+            TableAccess::rawExec(QStringLiteral("DELETE FROM user_installment"), {});
+            plans->plans = json::array();
+            plans->bills = json::array();
+        });
+        cycle_module::install();
+        const QString start = QStringLiteral("1=500;2=500;4=-1000");
+        QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), start);
+        resizeWindow(1280, 800);
+        auto *home = new HomePage;
+        base::gotoPage(window(), home);
+        const auto navigate = [home](const char *key) {
+            QWidget *entry = nullptr;
+            QTRY_VERIFY((entry = home->findChild<QWidget *>(QLatin1String("nav_") + QLatin1String(key))) != nullptr);
+            QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+        };
+        navigate("install_repeat");
+        RepeatTaskTabPage *plansPage = nullptr;
+        QTRY_VERIFY((plansPage = home->findChild<RepeatTaskTabPage *>()) != nullptr);
+        KitButton *add = plansPage->installmentList()->findChild<KitButton *>(QStringLiteral("addButton"));
+        QVERIFY(add);
+        QTRY_VERIFY(add->isVisible());
+        QTest::mouseClick(add, Qt::LeftButton);
+        auto *editor = waitTop<InstallmentSubmitPage>();
+        QVERIFY(editor);
+        auto *s0 = qobject_cast<InstallmentSubmitPage0 *>(editor->stepPage());
+        QVERIFY(s0);
+        s0->nameField()->insert(QStringLiteral("买手机"));
+        QWidget *assetRow = s0->findChild<QWidget *>(QStringLiteral("assetRow"));
+        QTest::mouseClick(assetRow, Qt::LeftButton, {}, assetRow->rect().center());
+        QVERIFY(tapSheetRow(QStringLiteral("信用卡")));
+        QTRY_VERIFY(window()->topOverlay() == nullptr);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 1); // the sheet stored the list
+        // The first period falls an hour ago: it is due, the others are not.
+        s0->setStart(QDateTime::currentDateTime().addSecs(-3600));
+        QTest::mouseClick(s0->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage()));
+        auto *s1 = qobject_cast<InstallmentSubmitPage1 *>(editor->stepPage());
+        s1->setCategory(*CategoryDao().findById(QVariant(qint64(101))));
+        QTest::mouseClick(s1->findChild<KitButton *>(QStringLiteral("nextButton")), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage()));
+        auto *s2 = qobject_cast<InstallmentSubmitPage2 *>(editor->stepPage());
+        QTest::keyClicks(s2->totalField(), QStringLiteral("1200"));
+        QTest::keyClicks(s2->countField(), QStringLiteral("12"));
+        QTest::mouseClick(s2->planButton(), Qt::LeftButton);
+        closeOverlays();
+        QTRY_VERIFY(!s2->saveButton()->isHidden());
+        QTest::mouseClick(s2->saveButton(), Qt::LeftButton);
+        QVERIFY(tapDialogConfirm());
+        QTRY_COMPARE(top(), static_cast<QWidget *>(home));
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(env.server.requestsTo("installment", "submit").size(), 1);
+        const double onServer = (*server->findAsset(4))["money"].get<double>();
+        QCOMPARE(onServer, -1100.0);
+        navigate("assets");
+        AssetListPage *assets = nullptr;
+        QTRY_VERIFY((assets = home->findChild<AssetListPage *>()) != nullptr);
+        QTRY_COMPARE(shownMoney(assets->stat, 4), onServer);
+        QCOMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
+        QVERIFY(env.waitForOpenRequests());
+        QCOMPARE(shownMoney(assets->stat, 4), onServer);
         QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
     }
 

@@ -18,6 +18,7 @@
 #include "database/InstallmentDao.h"
 #include "database/RepeatTaskDao.h"
 #include "database/TableAccess.h"
+#include "fakeserver/AssetHandlers.h"
 #include "fakeserver/NetTestEnv.h"
 #include "fakeserver/PlanHandlers.h"
 #include "ui/base/HomeWindow.h"
@@ -116,6 +117,15 @@ class TestPlans : public QObject {
     Q_OBJECT
     nettest::Env env;
     PlanHandlers *plans = nullptr;
+    AssetHandlers *accounts = nullptr;
+
+    // The server holds the accounts stored here (those of seedData).
+    void seedAccounts()
+    {
+        accounts->assets = json::array();
+        for (const Asset &a : AssetDao().listAll())
+            accounts->assets.push_back(a.toJson());
+    }
 
     void clearPlans()
     {
@@ -195,11 +205,16 @@ private slots:
         plans = new PlanHandlers(env.server);
         plans->assetNames[4] = "信用卡";
         plans->attach();
+        // What the server books moves its accounts as a sent bill would.
+        accounts = new AssetHandlers(env.server);
+        accounts->attach();
+        plans->onBillBooked = [this](const json &bill) { accounts->move(bill, 1); };
         cycle_module::install();
     }
     void init()
     {
         seedData();
+        seedAccounts();
         clearPlans();
         recorder().clear();
         resizeWindow(400, 800);
@@ -642,9 +657,10 @@ private slots:
         QTest::addColumn<QString>("act");
         QTest::addColumn<bool>("booksRun");
         QTest::addColumn<QStringList>("sent");
-        const QStringList withRun{QStringLiteral("asset.refresh_force"),
-                                  QStringLiteral("bill.main_refresh_local"),
-                                  QStringLiteral("repeattask_refresh_loc")};
+        // Bills booked: the account list is asked whatever page is open, and the open account
+        // pages reread what is stored once its answer is in.
+        const QStringList withRun{QStringLiteral("bill.main_refresh_local"),
+                                  QStringLiteral("repeattask_refresh_loc"), QStringLiteral("asset.refresh_local")};
         QTest::newRow("save a new repeating bill") << QStringLiteral("repeat_task/submit") << true << withRun;
         QTest::newRow("pause") << QStringLiteral("repeat_task/toggle") << true << withRun;
         QTest::newRow("delete a repeating bill") << QStringLiteral("repeat_task/delete") << false
@@ -653,8 +669,8 @@ private slots:
                                        << QStringList{QStringLiteral("install_refresh_loc")};
         QTest::newRow("installment save")
             << QStringLiteral("installment/submit") << true
-            << QStringList{QStringLiteral("asset.refresh_force"), QStringLiteral("bill.main_refresh_local"),
-                           QStringLiteral("install_refresh_loc")};
+            << QStringList{QStringLiteral("bill.main_refresh_local"), QStringLiteral("install_refresh_loc"),
+                           QStringLiteral("asset.refresh_local")};
     }
     void leavingWhileTheServerWorksStillFollowsIt()
     {
@@ -690,8 +706,9 @@ private slots:
         QStringList seen;
         QList<EventBus::Handle> handles;
         for (const QString &name :
-             {QStringLiteral("asset.refresh_force"), QStringLiteral("bill.main_refresh_local"),
-              QStringLiteral("repeattask_refresh_loc"), QStringLiteral("install_refresh_loc")})
+             {QStringLiteral("asset.refresh_force"), QStringLiteral("asset.refresh_local"),
+              QStringLiteral("bill.main_refresh_local"), QStringLiteral("repeattask_refresh_loc"),
+              QStringLiteral("install_refresh_loc")})
             handles << EventBus::instance().addListener(name,
                                                         [&seen, name](const QVariant &) { seen << name; });
         const auto unhook = qScopeGuard([&] {
@@ -747,6 +764,7 @@ private slots:
         QCOMPARE(env.server.requestsTo(act.section(QLatin1Char('/'), 0, 0), act.section(QLatin1Char('/'), 1))
                      .size(),
                  1);
+        QCOMPARE(env.server.requestsTo(QStringLiteral("asset"), QStringLiteral("list")).size(), booksRun ? 1 : 0);
         env.server.clearRequests();
         QVERIFY(followed);
         QCOMPARE(seen, sent);
@@ -777,9 +795,11 @@ private slots:
             QCOMPARE(taskList->tasks().first().status.value_or(-9), qint64(0));
         if (booksRun && !plan)
             QVERIFY(BillDao().findById(qint64(174100000000000031LL)));
-        // The stored bills move no balance here: the accounts take theirs from the server, once,
-        // on the forced refresh.
-        QCOMPARE(AssetDao().findById(qint64(4)).value().money, cardBalance);
+        // The stored bills move no balance here: the card takes the server's balance, which holds
+        // them, from its account list, once.
+        const double onServer = (*accounts->findAsset(4))["money"].get<double>();
+        QCOMPARE(onServer == cardBalance.value_or(0), !(plan && saving));
+        QCOMPARE(AssetDao().findById(qint64(4)).value().money.value_or(0), onServer);
         leave_page::releaseScribbled();
     }
 

@@ -90,7 +90,6 @@ void storeDueBills(const std::optional<QList<Bill>> &bills)
     if (!bills || bills->isEmpty())
         return;
     BillDao().saveAll(*bills);
-    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
     EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_local"));
 }
 

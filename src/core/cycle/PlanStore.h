@@ -38,8 +38,8 @@ void replaceRepeatTasks(const QString &userId, const QList<RepeatTask> &list);
 // storing it failed): the list's next load asks the server instead of trusting its stamp.
 void expireList(const QString &stampKey);
 // The bills the server booked at once for a plan or task it took, stored as it sent them and
-// announced: the accounts reload their balances from the server, the home list its rows. Nothing
-// is applied to a balance here, so the balances follow these bills exactly once.
+// announced to the home list. Nothing is applied to a balance here: the server moved the
+// balances, and the caller has its account list stored, so they follow these bills exactly once.
 void storeDueBills(const std::optional<QList<Bill>> &bills);
 
 } // namespace plan_store

@@ -1,6 +1,8 @@
 #include "ui/asset/AssetRefresh.h"
 
+#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
+#include "core/kv/KV.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
@@ -51,7 +53,27 @@ QCoro::Task<StoredList> readWithPrices(std::function<QList<Asset>(const QString 
     co_return stored;
 }
 
+// Asks the server's list of one status and stores it (saveList); true when stored.
+QCoro::Task<bool> askAndStore(QString userId, qint64 status)
+{
+    const LocalState asked = localState(userId);
+    const auto r = co_await AssetAPI().list(userId, status);
+    co_return r.isSuccess() && home_hooks::userId() == userId
+        && saveList(userId, r.data.value_or(QList<Asset>()), status, asked);
+}
+
 } // namespace
+
+QCoro::Task<> followServerBooking()
+{
+    const QString uid = home_hooks::userId();
+    if (!home_hooks::isLoggedIn())
+        co_return;
+    // Unanswered, the list's stamp must not keep the next load local on the old balances.
+    if (!co_await askAndStore(uid, 0))
+        KV::removeUser(stampKey());
+    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
+}
 
 QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, bool force, ListLoad load)
 {
@@ -74,11 +96,9 @@ QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, boo
     if (due) {
         logger::d(QStringLiteral("开始刷新API Asset forceRefresh=") +
                   (force ? QStringLiteral("true") : QStringLiteral("false")));
-        const LocalState asked = localState(uid);
-        const auto r = co_await AssetAPI().list(uid, load.status);
-        // Stored whatever became of the load: the server may have moved these balances (an
-        // installment booked, bills synchronised), and nothing else brings them here.
-        if (r.isSuccess() && home_hooks::userId() == uid && saveList(uid, r.data.value_or(QList<Asset>()), load.status, asked))
+        // Stored whatever became of the load: the server may have moved these balances (bills
+        // synchronised), and nothing else brings them here.
+        if (co_await askAndStore(uid, load.status))
             shownAt = 0;
     }
     // Named, not made in the awaited expression: g++ 12 destroys the captures of such lambdas twice.

@@ -9,6 +9,7 @@
 #include "core/network/api/InstallmentAPI.h"
 #include "database/InstallmentDao.h"
 #include "texts/S.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -746,6 +747,9 @@ void followAcceptedPlan(const std::optional<InstallmentSubmitBean> &answer)
     if (!stored)
         plan_store::expireList(plan_store::kInstallmentStamp);
     EventBus::instance().sendEvent(QStringLiteral("install_refresh_loc"));
+    // The server may have moved the account's balance by booking what was due, whatever its
+    // answer holds; no account page need be open to take it.
+    async::startDetached(asset_refresh::followServerBooking(), "accounts after a booking");
 }
 } // namespace
 

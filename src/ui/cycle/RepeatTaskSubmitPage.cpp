@@ -13,6 +13,7 @@
 #include "database/CategoryDao.h"
 #include "database/RepeatTaskDao.h"
 #include "texts/S.h"
+#include "ui/asset/AssetRefresh.h"
 #include "ui/asset/ChooseAssetSheetWidget.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/base/Overlay.h"
@@ -668,6 +669,9 @@ void followAcceptedTask(const std::optional<RepeatTask> &task, const std::option
     if (!stored)
         plan_store::expireList(plan_store::kRepeatTaskStamp);
     EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
+    // The server may have moved the account's balance by booking what was due, whatever its
+    // answer holds; no account page need be open to take it.
+    async::startDetached(asset_refresh::followServerBooking(), "accounts after a booking");
 }
 } // namespace
 
