@@ -4,6 +4,7 @@
 #include "core/async/Detach.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/ServerBalances.h"
+#include "core/kv/KV.h"
 #include "core/network/api/AssetAPI.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BillAPI.h"
@@ -160,6 +161,9 @@ QCoro::Task<bool> DataSyncer::_follow()
             const balance::server_balances::LocalState asked = balance::server_balances::localState(uid);
             const auto r = co_await AssetAPI().list(uid, status);
             if (!r.isSuccess() || AccountManager::instance().userId() != uid) {
+                // Unanswered, the list's stamp must not keep the next load on the old balances.
+                if (AccountManager::instance().userId() == uid)
+                    KV::removeUser(balance::server_balances::stampKey(status));
                 ok = false;
                 continue;
             }

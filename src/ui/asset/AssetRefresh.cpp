@@ -64,17 +64,6 @@ QCoro::Task<bool> askAndStore(QString userId, qint64 status)
 
 } // namespace
 
-QCoro::Task<> followServerBooking()
-{
-    const QString uid = home_hooks::userId();
-    if (!home_hooks::isLoggedIn())
-        co_return;
-    // Unanswered, the list's stamp must not keep the next load local on the old balances.
-    if (!co_await askAndStore(uid, 0))
-        KV::removeUser(stampKey());
-    EventBus::instance().sendEvent(QStringLiteral("asset.refresh_local"));
-}
-
 QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, bool force, ListLoad load)
 {
     const QString uid = home_hooks::userId();

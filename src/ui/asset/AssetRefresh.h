@@ -40,12 +40,6 @@ using balance::server_balances::saveList;
 // cannot be sent or some still wait (one changed again meanwhile): nothing may be sent then.
 QCoro::Task<bool> sendPendingBillsFirst();
 
-// The server moved balances by itself (it booked the periods of a plan or the runs of a repeating
-// bill it took): its account list is asked and stored at once, whether or not a page listing the
-// accounts is open (one opened later trusts its stamp and reads what is stored), then the open
-// pages reread what is stored. Unanswered, the list's stamp goes, so the next load asks.
-QCoro::Task<> followServerBooking();
-
 // One load of a page that lists stored accounts of one status (the asset list, the hidden assets).
 struct ListLoad {
     qint64 status = 0;

@@ -1,6 +1,7 @@
 #include "ui/cycle/RepeatTaskSubmitPage.h"
 
 #include "core/async/Detach.h"
+#include "core/sync/DataSyncer.h"
 #include "core/config/UserApiConfigs.h"
 #include "core/cycle/PlanStore.h"
 #include "core/cycle/repeat_task_utils.h"
@@ -671,7 +672,7 @@ void followAcceptedTask(const std::optional<RepeatTask> &task, const std::option
     EventBus::instance().sendEvent(QStringLiteral("repeattask_refresh_loc"));
     // The server may have moved the account's balance by booking what was due, whatever its
     // answer holds; no account page need be open to take it.
-    async::startDetached(asset_refresh::followServerBooking(), "accounts after a booking");
+    async::startDetached(DataSyncer::instance().followServer(), "accounts after a booking");
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "ui/import/ImportPreviewPage.h"
 
 #include "utils/SessionHooks.h"
+#include "core/sync/DataSyncer.h"
 #include "core/async/Detach.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/ImportAPI.h"
@@ -220,7 +221,9 @@ QCoro::Task<> ImportPreviewPage::sendAnswer(bool confirm)
         }
         if (confirm) {
             EventBus::instance().sendEvent(QStringLiteral("bill.main_refresh_force"));
-            EventBus::instance().sendEvent(QStringLiteral("asset.refresh_force"));
+            // The server booked the imported bills on the accounts: no account page need be
+            // open to take their balances.
+            async::startDetached(DataSyncer::instance().followServer(), "accounts after an import");
         }
         if (self)
             account_nav::closePage(self);
