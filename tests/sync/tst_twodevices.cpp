@@ -115,6 +115,9 @@ private slots:
             << QStringLiteral("A new X 120 1 bx; A month; A reimburse X 2; A month; B look; B delete X; A month; "
                               "B back X 120; A month; A cancel X; A check; A month; A reimburse X 2; A check; A month; "
                               "A restart; A check");
+        QTest::newRow("reimbursed spend deleted here, stored again elsewhere, reimbursement cancelled")
+            << QStringLiteral("A new X 120 1 bx; A month; A reimburse X 2; A month; B look; A delete X; A sync; "
+                              "B back X 120; A list; A month; A cancel X; A check; A month; A restart; A check");
         // The account list answered; a spend of 956.79 saved and sent; the accounts asked (the
         // server: 43.21) and the answer held; the spend deleted here and its deletion confirmed
         // (cash 1000 again, what the first answer wrote); the held answer arrives.
