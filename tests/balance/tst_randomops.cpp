@@ -6,6 +6,7 @@
 // it, worked out from the test's own table of what each kind of bill does.
 #include "common/TestMain.h"
 #include "common/balance/BalanceFixtures.h"
+#include "common/sync/TwoDevices.h"
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/AssetSubmitMovements.h"
 #include "core/balance/BalanceStore.h"
@@ -24,6 +25,7 @@
 #include "ui/bill/SubmitBillState.h"
 #include "utils/SessionHooks.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -60,41 +62,11 @@ Bill beanOf(const BillRow &row)
     return *BillDao().parseFromDB(row.row());
 }
 
-// What each kind of bill does, read from its stored fields: kept apart from the program's own
-// helpers, so a fault there cannot hide in the expectation.
-json extraOf(const DbRow &row)
-{
-    const auto it = row.find("extra");
-    if (it == row.end())
-        return json::object();
-    if (it->is_string()) {
-        const json parsed = json::parse(it->get<std::string>(), nullptr, false);
-        return parsed.is_object() ? parsed : json::object();
-    }
-    return it->is_object() ? *it : json::object();
-}
-
-double numberOf(const json &map, const char *key, double fallback = 0)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return fallback;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>()).toDouble();
-    return it->is_number() ? it->get<double>() : fallback;
-}
-
-qint64 idField(const json &map, const char *key)
-{
-    const auto it = map.find(key);
-    if (it == map.end() || it->is_null())
-        return -1;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>()).toLongLong();
-    if (it->is_number_integer())
-        return it->get<qint64>();
-    return it->is_number() ? qint64(std::llround(it->get<double>())) : -1;
-}
+// What each kind of bill does is read from its stored fields by the tests' own table (bill_moves):
+// kept apart from the program's own helpers, so a fault there cannot hide in the expectation.
+using bill_moves::extraOf;
+using bill_moves::idField;
+using bill_moves::numberOf;
 
 // The currency of each money account (the seeded ones; the rest hold the base currency).
 QString currencyOf(qint64 account)
@@ -105,46 +77,7 @@ QString currencyOf(qint64 account)
 // (account, amount) moved by one bill as stored, money accounts only.
 QList<std::pair<qint64, double>> movesOf(const DbRow &row)
 {
-    const int type = int(idField(row, "type"));
-    const double money = numberOf(row, "money");
-    const qint64 asset = idField(row, "assetid"), from = idField(row, "fromid"), target = idField(row, "targetid");
-    const json extra = extraOf(row);
-    const json curr = extra.value("curr", json());
-    const bool converted = curr.is_object() && numberOf(curr, "tv") > 0;
-    switch (type) {
-    case 0:   // spend
-    case 10:  // interest paid
-        return {{asset, -money}};
-    case 1:   // income
-    case 11:  // interest received
-        return {{asset, money}};
-    case 5: {  // reimbursable spend; once reimbursed its share (the whole amount unless given) comes in
-        if (idField(extra, "baoxiaoed") != 1)
-            return {{asset, -money}};
-        const double share = numberOf(extra, "baoxiaov", -1);
-        return {{asset, -money}, {target, share >= 0 ? share : money}};
-    }
-    case 2:  // transfer, and a card's repayment: a fee is paid on top, a coupon arrives on top
-    case 3: {
-        const double fee = numberOf(extra, "transfee");
-        const double out = money + (fee > 0 ? fee : 0);
-        const double in = converted ? numberOf(curr, "tv") : money + (fee < 0 ? -fee : 0);
-        return {{from, -out}, {target, in}};
-    }
-    case 20: {  // refund: the converted amount into an account of the converted currency
-        const bool inTarget = converted && curr.value("ts", json()).is_string() &&
-                              QString::fromStdString(curr["ts"].get<std::string>()) == currencyOf(asset);
-        return {{asset, inTarget ? numberOf(curr, "tv") : money}};
-    }
-    case 4:  // collected or borrowed: into the money account
-    case 6:
-        return {{target, std::fabs(money)}};
-    case 7:  // lent or repaid: out of the money account
-    case 9:
-        return {{from, -std::fabs(money)}};
-    default:
-        return {};
-    }
+    return bill_moves::movesOf(row, currencyOf);
 }
 
 // The debt or loan account a debt bill is on.
@@ -902,10 +835,159 @@ private:
     }
 };
 
+
+// Random steps of two devices of one account (two_devices::Driver): the other device's bills
+// new, changed, refunded, deleted and stored again on the server between this program's passes;
+// this program's bills saved, edited, deleted, reimbursed and synchronised; its account lists
+// asked and answered in every order with all of it (an answer held while the rest goes on).
+class TwoDeviceRun {
+public:
+    TwoDeviceRun(two_devices::Driver &devices, quint32 seed) : m_d(devices), m_rng(seed) {}
+
+    // The next step, fitting what both devices hold now.
+    QString next()
+    {
+        for (;;) {
+            const QString s = pickStep();
+            if (!s.isEmpty())
+                return s;
+        }
+    }
+    // The other device changed the server's bills since this program's last month list: its
+    // accounts may not agree before the next one.
+    bool otherChanged = false;
+
+private:
+    two_devices::Driver &m_d;
+    std::mt19937 m_rng;
+    int m_made = 0;
+
+    int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+    double amount(double lo, double hi)
+    {
+        return double(std::uniform_int_distribution<int>(int(std::lround(lo * 100)), int(std::lround(hi * 100)))(m_rng)) / 100;
+    }
+    QString money(double v) const { return QString::number(v, 'f', 2); }
+    QString name(int k) const { return QStringLiteral("n%1").arg(k); }
+    qint64 id(int k) const { return m_d.idOf(name(k)); }
+    std::optional<BillRow> here(int k) const { return store::findBill(id(k)); }
+    json there(int k) const { return m_d.otherDevice().onServerCopy(id(k)); }
+    // The bills made so far that fit.
+    QList<int> made(const std::function<bool(int)> &fits) const
+    {
+        QList<int> out;
+        for (int k = 0; k < m_made; ++k)
+            if (fits(k))
+                out << k;
+        return out;
+    }
+    template<typename T>
+    T pickOf(const QList<T> &list) { return list.at(pick(int(list.size()))); }
+
+    QString pickStep()
+    {
+        const auto typeOf = [](const json &b) { return b.is_null() ? -1 : idField(b, "type"); };
+        const auto liveHere = [this](int k) { const auto b = here(k); return b && b->status() != 0; };
+        switch (pick(20)) {
+        case 0:
+        case 1: { // the other device's new bill
+            otherChanged = true;
+            const int k = m_made++;
+            return QStringLiteral("B new %1 %2 %3%4").arg(name(k), money(amount(1, 300))).arg(1 + pick(3))
+                .arg(pick(5) == 0 ? QStringLiteral(" bx") : QString());
+        }
+        case 2: { // its edit
+            const QList<int> on = made([&](int k) { const int t = typeOf(there(k)); return t == 0 || t == 5; });
+            if (on.isEmpty())
+                return {};
+            otherChanged = true;
+            return QStringLiteral("B edit %1 %2").arg(name(pickOf(on)), money(amount(1, 300)));
+        }
+        case 3: { // its refund of a spend
+            const QList<int> on = made([&](int k) { return typeOf(there(k)) == 0; });
+            if (on.isEmpty())
+                return {};
+            otherChanged = true;
+            const int refund = m_made++;
+            return QStringLiteral("B refund %1 %2 %3 %4").arg(name(pickOf(on)), name(refund), money(amount(1, 50)))
+                .arg(1 + pick(3));
+        }
+        case 4: { // its deletion
+            const QList<int> on = made([&](int k) { return !there(k).is_null(); });
+            if (on.isEmpty())
+                return {};
+            otherChanged = true;
+            return QStringLiteral("B delete %1").arg(name(pickOf(on)));
+        }
+        case 5: { // its offline edit of a bill deleted meanwhile, synchronised
+            const QList<int> gone = made([&](int k) {
+                const int t = typeOf(m_d.otherDevice().seen(id(k)));
+                return there(k).is_null() && (t == 0 || t == 5);
+            });
+            if (gone.isEmpty())
+                return {};
+            otherChanged = true;
+            return QStringLiteral("B back %1 %2").arg(name(pickOf(gone)), money(amount(1, 300)));
+        }
+        case 6:
+            return QStringLiteral("B look");
+        case 7: { // this device's new bill
+            const int k = m_made++;
+            return QStringLiteral("A new %1 %2 %3%4").arg(name(k), money(amount(1, 300))).arg(1 + pick(3))
+                .arg(pick(5) == 0 ? QStringLiteral(" bx") : QString());
+        }
+        case 8: { // its editor on a spend
+            const QList<int> live = made([&](int k) {
+                const auto b = here(k);
+                return b && b->status() != 0 && (b->type() == 0 || b->type() == 5) && !b->hasBaoxiaoed();
+            });
+            if (live.isEmpty())
+                return {};
+            return QStringLiteral("A edit %1 %2").arg(name(pickOf(live)), money(amount(1, 300)));
+        }
+        case 9: { // its deletion
+            const QList<int> live = made(liveHere);
+            if (live.isEmpty())
+                return {};
+            return QStringLiteral("A delete %1").arg(name(pickOf(live)));
+        }
+        case 10: { // reimbursing a synchronised reimbursable spend, or cancelling
+            const QList<int> on = made([&](int k) {
+                const auto b = here(k);
+                return b && b->status() == 1 && b->type() == 5 && typeOf(there(k)) == 5;
+            });
+            if (on.isEmpty())
+                return {};
+            const int k = pickOf(on);
+            return here(k)->hasBaoxiaoed() ? QStringLiteral("A cancel %1").arg(name(k))
+                                           : QStringLiteral("A reimburse %1 %2").arg(name(k)).arg(1 + pick(2));
+        }
+        case 11:
+            return QStringLiteral("A sync");
+        case 12:
+        case 13:
+        case 14:
+            otherChanged = false;
+            return QStringLiteral("A month");
+        case 15:
+            return QStringLiteral("A list");
+        case 16:
+            return QStringLiteral("A hidden");
+        case 17:
+        case 18:
+            return m_d.held() ? QStringLiteral("A answer") : QStringLiteral("A ask");
+        default:
+            return m_d.held() ? QString() : QStringLiteral("A restart");
+        }
+    }
+};
+
 } // namespace
 
 class TestBalanceRandomOps : public QObject {
     Q_OBJECT
+    nettest::Env env;
+    std::unique_ptr<two_devices::Driver> devices;
 
     void seedAccounts()
     {
@@ -953,6 +1035,48 @@ private slots:
                                      .arg(wrong.isEmpty() ? run.log.last() : wrong)
                                      .arg(run.log.mid(std::max<qsizetype>(0, run.log.size() - 40)).join('\n'))));
         }
+    }
+
+    void everyAccountFollowsTheServer_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("steps");
+        QTest::newRow("seed 7") << quint32(7) << 150;
+        QTest::newRow("seed 73") << quint32(73) << 150;
+        QTest::newRow("seed 2027") << quint32(2027) << 150;
+    }
+    // This program and another device of its account against the local server: after each of
+    // this program's month lists, and after each of its steps while the other device changed
+    // nothing since, every account equals the server's balance plus what this program's bills
+    // still waiting move, and what its own bills make of it.
+    void everyAccountFollowsTheServer()
+    {
+        QFETCH(quint32, seed);
+        QFETCH(int, steps);
+        if (!devices) {
+            QVERIFY(env.setUp());
+            devices = std::make_unique<two_devices::Driver>(env);
+        }
+        QString why;
+        QVERIFY2(devices->begin(&why), qPrintable(why));
+        const auto ending = qScopeGuard([this] { devices->end(); });
+        TwoDeviceRun run(*devices, seed);
+        QStringList done;
+        for (int i = 0; i < steps; ++i) {
+            const QString step = run.next();
+            done << step;
+            const auto failed = [&](const QString &what) {
+                return QStringLiteral("after step %1: %2\n%3")
+                    .arg(i + 1)
+                    .arg(what)
+                    .arg(done.mid(std::max<qsizetype>(0, done.size() - 40)).join(QLatin1Char('\n')));
+            };
+            if (!devices->step(step, &why))
+                QFAIL(qPrintable(failed(why)));
+            if (!run.otherChanged && !step.startsWith(QLatin1String("B ")) && !devices->agrees(step, &why))
+                QFAIL(qPrintable(failed(why)));
+        }
+        QVERIFY2(env.toasts.isEmpty(), qPrintable(env.toasts.join(QLatin1Char(' '))));
     }
 };
 

@@ -608,8 +608,23 @@ void FakeServer::handle(const QString &ctrl, const QString &act, const QHttpServ
     }
     if (index >= 0 && index < _requests.size())
         _requests[index].reply = data;
+    if (_holdNext.remove(key)) {
+        // Made now, from what the server holds now; sent when the test lets it go.
+        _held.push_back({std::move(responder), envelope(ec, em, data)});
+        saveState();
+        return;
+    }
     responder.write(envelope(ec, em, data), "application/json");
     saveState();
+}
+
+void FakeServer::releaseHeld()
+{
+    while (!_held.empty()) {
+        auto held = std::move(_held.front());
+        _held.pop_front();
+        held.first.write(held.second, "application/json");
+    }
 }
 
 json FakeServer::ok(const json &data) { return data; }

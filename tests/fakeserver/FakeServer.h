@@ -2,6 +2,7 @@
 #include "core/network/FormCodec.h"
 
 #include <QHash>
+#include <QSet>
 #include <QHttpServer>
 #include <QObject>
 #include <QString>
@@ -57,6 +58,11 @@ public:
     void clearRequests() { _requests.clear(); }
 
     void setCannedReply(const QString &ctrlAct, const CannedReply &reply);
+    // The next answer of one "ctrl/act" is made when it is asked, from what the server holds
+    // then, and kept back until releaseHeld() sends every answer kept, in the order asked.
+    void holdNext(const QString &ctrlAct) { _holdNext.insert(ctrlAct); }
+    qsizetype heldCount() const { return qsizetype(_held.size()); }
+    void releaseHeld();
     void clearCannedReplies() { _canned.clear(); }
     // The text served at hostFileUrl(), the published host file's stand-in.
     void setHostFile(int status, const QByteArray &body);
@@ -259,6 +265,8 @@ private:
     QList<Request> _requests;
     QHash<QString, CannedReply> _canned;
     std::list<QHttpServerResponder> _hanging;
+    QSet<QString> _holdNext;
+    std::list<std::pair<QHttpServerResponder, QByteArray>> _held;
     std::function<void(const Request &)> _onRequest;
     int _hostFileStatus = 404;
     QByteArray _hostFile;
