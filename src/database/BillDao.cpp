@@ -201,8 +201,10 @@ void BillDao::storeServerBills(const QList<Bill> &bills, const QList<Bill> &with
     for (const Bill &b : bills)
         if (b.id && isServerRow(b))
             serverIds << *b.id;
-    Savepoint scope;
+    // Read before the transaction begins: a transaction that has read waits for no other
+    // writer (SQLite gives up at once instead), and its writes must wait as usual.
     const bool changed = noteChanges && differsFromStored(bills);
+    Savepoint scope;
     saveAllWith(bills, keepPending);
 
     QList<Category> categories;
@@ -281,9 +283,8 @@ void BillDao::saveMonthBillList(const QList<Bill> &bills, const DateFilter &filt
 void BillDao::storeMonthBillList(const QString &userId, qint64 bookId, qint64 start, qint64 end,
                                  const QList<Bill> &bills, const QList<Bill> &withCategories) const
 {
-    Savepoint scope;
     // Changed elsewhere: a bill of the list differs from its stored row, or a synchronised bill
-    // of the range is not in it any more.
+    // of the range is not in it any more. Read before the transaction (see storeServerBills).
     bool changed = differsFromStored(bills);
     if (!changed) {
         QSet<qint64> listed;
@@ -293,6 +294,7 @@ void BillDao::storeMonthBillList(const QString &userId, qint64 bookId, qint64 st
         for (qint64 id : synchronisedIds(userId, bookId, start, end))
             changed = changed || !listed.contains(id);
     }
+    Savepoint scope;
     clearSynchronised(userId, bookId, start, end);
     storeServerBills(bills, withCategories, false);
     scope.release();

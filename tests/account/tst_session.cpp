@@ -446,10 +446,10 @@ private slots:
         card.id = 9077;
         card.userid = uid;
         CardDao().saveAll(QList<Card>{card});
-        TableAccess::rawExec(QStringLiteral("INSERT INTO key_value (key, value) VALUES (?, ?)"),
-                             {QStringLiteral("bill_taken_out_9077"), uid});
         KV::saveSysString(uid + QStringLiteral("_probe"), QStringLiteral("x"));
-        TableAccess::rawExec(QStringLiteral("CREATE TEMP TRIGGER refuse_forgetting BEFORE DELETE ON key_value "
+        // A step after the cards' (the repeating bills are made after them) refuses.
+        TableAccess::rawExec(QStringLiteral("INSERT INTO user_repeattask (id, userid, data) VALUES (?, ?, ?)"), {qint64(9077), uid, QStringLiteral("{}")});
+        TableAccess::rawExec(QStringLiteral("CREATE TEMP TRIGGER refuse_forgetting BEFORE DELETE ON user_repeattask "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
                              {});
         auto dropTrigger = qScopeGuard([] { TableAccess::rawExec(QStringLiteral("DROP TRIGGER IF EXISTS refuse_forgetting"), {}); });

@@ -388,7 +388,8 @@ private slots:
         QTest::addColumn<bool>("repaidWhileAsked");
         QTest::addColumn<double>("stored");
         QTest::newRow("nothing changed here") << false << -180.0;
-        QTest::newRow("a repayment saved and sent while asked") << true << -150.0;
+        // The server's -180 and the 50 repaid here after the question.
+        QTest::newRow("a repayment saved and sent while asked") << true << -130.0;
     }
     void refreshKeepsDebtChangedWhileAsked()
     {

@@ -14,6 +14,7 @@
 #include "core/balance/DebtMovements.h"
 #include "core/balance/MoneyMath.h"
 #include "core/balance/RefundMovements.h"
+#include "core/balance/ServerBalances.h"
 #include "core/balance/ReimbursementMovements.h"
 #include "book/BookManager.h"
 #include "core/sync/DataSyncer.h"
@@ -124,7 +125,14 @@ QList<DbRow> liveRows()
 // A debt's or loan's own balance and loan data against its live bills: the loan money moves
 // with what was borrowed or lent more, the total paid with what was repaid or collected, and the
 // balance is their sum (difference), capped at 0.
-QString debtDivergence(qint64 id, double loanStart)
+struct DebtFromBills {
+    double money = 0;
+    double loanMoney = 0;
+    double totalPay = 0;
+};
+
+// A debt's or loan's balance and loan data as its bills give them.
+DebtFromBills debtFromBills(qint64 id, double loanStart)
 {
     const bool owed = loanStart < 0;
     double loanMoney = loanStart;
@@ -141,6 +149,12 @@ QString debtDivergence(qint64 id, double loanStart)
     }
     const double expected = owed ? std::min(0.0, money_math::add(loanMoney, totalPay))
                                  : std::max(0.0, money_math::sub(loanMoney, totalPay));
+    return {expected, loanMoney, totalPay};
+}
+
+QString debtDivergence(qint64 id, double loanStart)
+{
+    const auto [expected, loanMoney, totalPay] = debtFromBills(id, loanStart);
     const AssetRow a = *store::findAsset(id);
     if (money_math::same(a.money(), expected) && money_math::same(a.loanMoney(), loanMoney) &&
         money_math::same(a.loanTotalPay(), totalPay))
@@ -832,6 +846,35 @@ private:
         storeMonth(bookList(m_serverDeleted));
         BillDao::slotLeft();
         m_serverDeleted.clear();
+        followServer();
+    }
+
+    // What the synchroniser does after a list that brought bills back: the waiting bills are
+    // sent, then the server's account list, which holds their money, is stored.
+    void followServer()
+    {
+        syncPass();
+        mirrorServer();
+        const server_balances::LocalState asked = server_balances::localState(kUser);
+        const QMap<qint64, double> held = balancesFrom(start, m_server.values());
+        QList<Asset> list = AssetDao().listByStatus(kUser, 0);
+        for (Asset &a : list) {
+            if (a.assetId && held.contains(*a.assetId))
+                a.money = held.value(*a.assetId);
+            for (const auto &[id, loanStart] : {std::pair{kDebt, kDebtStart}, std::pair{kLoan, kLoanStart}}) {
+                if (a.assetId != id)
+                    continue;
+                const DebtFromBills debt = debtFromBills(id, loanStart);
+                a.money = debt.money;
+                LoanInfo loan = a.loanInfo.value_or(LoanInfo());
+                loan.money = debt.loanMoney;
+                loan.totalpay = debt.totalPay;
+                a.loanInfo = loan;
+            }
+        }
+        note(QStringLiteral("the server's account list follows"));
+        if (!server_balances::saveList(kUser, list, 0, asked))
+            note(QStringLiteral("!! the server's account list was not stored"));
     }
 };
 

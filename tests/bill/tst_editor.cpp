@@ -155,6 +155,8 @@ private slots:
         kclock::setSource([this] { return nowSec * 1000; });
         setUp();
         kit_anim::setEnabledForTest(false);
+        // The accounts here are seeded with no server behind them to follow.
+        DataSyncer::instance().setFollowsChanges(false);
     }
 
     void init()

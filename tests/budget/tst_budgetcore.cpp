@@ -84,6 +84,8 @@ class TestBudgetCore : public QObject {
 private slots:
     void initTestCase()
     {
+        // The stored rows here are the subject: no follow-up sends or replaces them meanwhile.
+        DataSyncer::instance().setFollowsChanges(false);
         QVERIFY(env.setUp());
         handlers = new BudgetSearchHandlers(env.server);
         handlers->attach();

@@ -764,7 +764,7 @@ private slots:
         QCOMPARE(env.server.requestsTo(act.section(QLatin1Char('/'), 0, 0), act.section(QLatin1Char('/'), 1))
                      .size(),
                  1);
-        QCOMPARE(env.server.requestsTo(QStringLiteral("asset"), QStringLiteral("list")).size(), booksRun ? 1 : 0);
+        QCOMPARE(env.server.requestsTo(QStringLiteral("asset"), QStringLiteral("list")).size(), booksRun ? 2 : 0);
         env.server.clearRequests();
         QVERIFY(followed);
         QCOMPARE(seen, sent);

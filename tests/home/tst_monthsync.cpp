@@ -141,7 +141,12 @@ private slots:
     }
     void cleanupTestCase() { month_list_api::setFetcherForTest({}); }
 
-    void cleanup() { releaseLock(); }
+    void cleanup()
+    {
+        releaseLock();
+        // A month that brought changes is followed by the server's account lists.
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
+    }
 
     void init()
     {
@@ -181,7 +186,7 @@ private slots:
         QCOMPARE(env.server.bills()["610001"]["remark"].get<std::string>(), std::string("v2"));
         QCOMPARE(statusOf(610001), std::optional<qint64>(1));
         QCOMPARE(remarkOf(610001), QStringLiteral("v2"));
-        QVERIFY(!DataSyncer::instance().isRunning());
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
     }
 
     // A pass is in flight when the home asks for the month: the month list waits for the pass's
@@ -270,7 +275,7 @@ private slots:
         QVERIFY(env.server.requestsTo("bill", "list").isEmpty());
         QCOMPARE(statusOf(650001), std::optional<qint64>(2));
         QCOMPARE(view.lists, 0);
-        QVERIFY(!DataSyncer::instance().isRunning());
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
     }
 
     // Storing the server's month waits for another writer of the file: the window goes on
@@ -301,7 +306,7 @@ private slots:
         QCOMPARE(view.lists, 1);
         QCOMPARE(remarkOf(660001), QStringLiteral("from the server"));
         QCOMPARE(statusOf(660001), std::optional<qint64>(1));
-        QVERIFY(!DataSyncer::instance().isRunning());
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
     }
 
     // The user logs out or the book changes while the month is stored: it is stored for its
@@ -331,7 +336,7 @@ private slots:
         const auto stored = BillDao().findById(670001);
         QVERIFY(stored);
         QCOMPARE(stored->bookId, std::optional<qint64>(-1));
-        QVERIFY(!DataSyncer::instance().isRunning());
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
     }
 
     // A failed month list releases the slot and keeps the bills queued.
@@ -341,7 +346,7 @@ private slots:
         env.server.setCannedReply(QStringLiteral("bill/list"), {500, "oops"});
         run(monthLoad());
         QCOMPARE(statusOf(640001), std::optional<qint64>(2));
-        QVERIFY(!DataSyncer::instance().isRunning());
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
         QVERIFY(run(DataSyncer::instance().startSync()));
         QCOMPARE(statusOf(640001), std::optional<qint64>(1));
     }

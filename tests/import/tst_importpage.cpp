@@ -2,6 +2,7 @@
 // the repeat answer, and the import records.
 #include "common/Screenshots.h"
 #include "common/TestMain.h"
+#include "core/sync/DataSyncer.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/ObjectUpload.h"
 #include "database/AssetDao.h"
@@ -162,7 +163,11 @@ private slots:
 
         QStringList events;
         EventBus::instance().addListener(QStringLiteral("bill.main_refresh_force"), [&](const QVariant &) { events << "bill"; }, this);
-        EventBus::instance().addListener(QStringLiteral("asset.refresh_force"), [&](const QVariant &) { events << "asset"; }, this);
+        // The accounts follow the server's list once it booked the bills, whatever page is open.
+        EventBus::instance().addListener(QStringLiteral("asset.refresh_local"), [&](const QVariant &) { events << "asset"; }, this);
+        const qsizetype listsBefore = env.server.requestsTo("asset", "list").size();
+        // The program's session, whose synchroniser follows the server.
+        QVERIFY(env.sessionLogin(env.uid));
         preview->confirmResult(true);
         preview->confirmResult(false); // one answer at a time
         QTRY_VERIFY(qobject_cast<ImportPage *>(win->topPage()));
@@ -170,7 +175,9 @@ private slots:
         QCOMPARE(answers.size(), 1);
         QCOMPARE(answers.first().field(QStringLiteral("v")), QStringLiteral("1"));
         QCOMPARE(answers.first().field(QStringLiteral("did")), QStringLiteral("321"));
-        QCOMPARE(events, (QStringList{"bill", "asset"}));
+        QTRY_COMPARE(events, (QStringList{"bill", "asset"}));
+        QVERIFY(env.server.requestsTo("asset", "list").size() > listsBefore);
+        QTRY_VERIFY(!DataSyncer::instance().isRunning());
         EventBus::instance().removeOwner(this);
 
         // The booked bills come to the home's month list with the server's month.

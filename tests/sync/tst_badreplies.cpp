@@ -4,6 +4,7 @@
 #include "account/AccountManager.h"
 #include "account/LocalAccountData.h"
 #include "common/TestMain.h"
+#include "core/balance/ServerBalances.h"
 #include "common/auth/DemoLogin.h"
 #include "common/TrickleServer.h"
 #include "common/balance/BalanceFixtures.h"
@@ -102,6 +103,19 @@ class TestBadReplies : public QObject {
 
     bool passwordLogin() { return testlogin::demoPasswordLogin(); }
 
+    // What the synchroniser stores after a reply that brought bills back: the server's account
+    // list, which holds every bill the server has (here: what the stored bills give).
+    void serverAccountListArrives(const QString &opening)
+    {
+        const balance::server_balances::LocalState asked = balance::server_balances::localState(kUid);
+        const QMap<qint64, double> held = balance_fixtures::parseBalances(balance_fixtures::recomputed(opening));
+        QList<Asset> list = AssetDao().listByStatus(kUid, 0);
+        for (Asset &a : list)
+            if (a.assetId && held.contains(*a.assetId))
+                a.money = held.value(*a.assetId);
+        QVERIFY(balance::server_balances::saveList(kUid, list, 0, asked));
+    }
+
 private slots:
     void initTestCase()
     {
@@ -110,7 +124,13 @@ private slots:
         am().installSources();
         homefix::pinClock();
         home_hooks::setCurrentBookSource([] { return std::optional<Book>(Book(-1)); });
+        // The accounts here are seeded without the server's: the cases store the server's
+        // account list themselves where a reply's changes make the synchroniser ask it.
+        DataSyncer::instance().setFollowsChanges(false);
     }
+
+    // The account lists a reply's changes made the synchroniser ask are in before the next case.
+    void cleanup() { QTRY_VERIFY(!DataSyncer::instance().isRunning()); }
 
     void init()
     {
@@ -369,8 +389,9 @@ private slots:
     {
         QVERIFY(env.sessionLogin(kUid));
         constexpr qint64 kLate = 900004;
-        env.server.setOnRequest([](const FakeServer::Request &r) {
-            if (r.act == QLatin1String("syncall"))
+        // Saved here while the first pass travels.
+        env.server.setOnRequest([saved = false](const FakeServer::Request &r) mutable {
+            if (r.act == QLatin1String("syncall") && !std::exchange(saved, true))
                 BillDao().insert(makeBill(kLate, 2));
         });
         env.server.setCannedReply(QStringLiteral("bill/syncall"),
@@ -454,6 +475,8 @@ private slots:
                                            + QByteArray::fromStdString(laterList.dump()) + "}")});
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
         QCOMPARE(billTable().keys(), (QList<qint64>{kSpend, kKept, kMine}));
+        // Their money comes with the server's account list, which holds them.
+        serverAccountListArrives(opening);
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), QStringLiteral("1=984.66;2=-208.27"));
     }
@@ -538,6 +561,7 @@ private slots:
             run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
             QCOMPARE(billTable(), (QMap<qint64, qint64>{{kBill, 1}, {kOther, 1}}));
             QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(newerMoney));
+            serverAccountListArrives(opening);
             QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
             QVERIFY(balance_fixtures::balancesOf({1, 2}) != withoutIt);
         }

@@ -39,6 +39,16 @@ QHash<qint64, DbRow> storedRows(const QString &userId)
     return rows;
 }
 
+quint64 g_questions = 0;
+
+// Per account, the question whose answer wrote its stored row last (for this run: after a
+// restart no answer is on its way).
+QHash<qint64, quint64> &answeredAt()
+{
+    static QHash<qint64, quint64> at;
+    return at;
+}
+
 double moneyOf(const DbRow &row)
 {
     const DbRow &m = row["money"];
@@ -50,13 +60,16 @@ double moneyOf(const DbRow &row)
 LocalState localState(const QString &userId)
 {
     LocalState state;
+    state.question = ++g_questions;
     try {
         state.pending = pendingAssetIds(userId);
         state.rows = storedRows(userId);
         state.known = true;
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("accounts not read before asking the server: ") + QString::fromUtf8(e.what()));
+        const quint64 question = state.question;
         state = LocalState();
+        state.question = question;
     }
     return state;
 }
@@ -76,11 +89,16 @@ QList<Asset> merged(const QString &userId, const QList<Asset> &server, const Loc
         const qint64 id = *s.assetId;
         const auto stored = now.constFind(id);
         if (stored == now.cend()) {
+            answeredAt()[id] = std::max(answeredAt().value(id), asked.question);
             out << s;
             continue;
         }
         const auto then = asked.rows.constFind(id);
-        const bool keepWhole = pending.contains(id) || (asked.known && then == asked.rows.cend());
+        quint64 &answered = answeredAt()[id];
+        const bool keepWhole = pending.contains(id) || (asked.known && then == asked.rows.cend()) ||
+                               answered > asked.question;
+        if (!keepWhole)
+            answered = asked.question;
         if (!keepWhole && (!asked.known || *then == *stored)) {
             out << s;
             continue;

@@ -24,6 +24,7 @@ struct LocalState {
     bool known = false;          // false: the tables could not be read when asked
     QSet<qint64> pending;        // accounts with bills waiting for sync then
     QHash<qint64, DbRow> rows;   // each stored row then
+    quint64 question = 0;        // questions are numbered in the order they are asked
 };
 // Taken just before the request is sent. Never throws: unreadable tables give a state not known.
 LocalState localState(const QString &userId);
@@ -34,7 +35,9 @@ LocalState localState(const QString &userId);
 //   this only lasts until they reach it);
 // - an account written here since the question keeps its stored row, with the money the server
 //   answered plus what was moved here since;
-// - any other takes the server's row.
+// - any other takes the server's row;
+// - but an account that an answer to a later question already wrote keeps its stored row: this
+//   answer is older than what it holds.
 // An account unknown at the question (made here meanwhile) keeps its stored row. Throws when
 // the tables cannot be read. `kept` receives the accounts that kept their stored row whole.
 QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked,

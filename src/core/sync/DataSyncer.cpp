@@ -39,7 +39,8 @@ namespace {
 
 void DataSyncer::followIfChanged()
 {
-    if (_running || BillDao::serverChangeCount() == _followedChanges || !AccountManager::instance().isLoggedIn())
+    if (!_followsChanges || _running || BillDao::serverChangeCount() == _followedChanges ||
+        !AccountManager::instance().isLoggedIn())
         return;
     async::startDetached(followServer(), "balances after a server change");
 }
@@ -70,7 +71,8 @@ void DataSyncer::releasePass()
     // An answer of this hold showed bills changed elsewhere: the stored balances may lack what
     // they moved. The slot goes on to asking the server's balances before any waiter, so that
     // a refresh ends with them and no later list is stored over an older balance.
-    if (BillDao::serverChangeCount() != _followedChanges && AccountManager::instance().isLoggedIn()) {
+    if (_followsChanges && BillDao::serverChangeCount() != _followedChanges &&
+        AccountManager::instance().isLoggedIn()) {
         BillDao::slotTaken();
         SyncPass pass(new SyncPassLock(this));
         // Started from the event loop, not from inside the unwinding of the finished holder.
@@ -154,7 +156,6 @@ QCoro::Task<bool> DataSyncer::_follow()
         // What the server showed so far is in the lists asked now.
         _followedChanges = BillDao::serverChangeCount();
         bool ok = sent;
-        bool stored = false;
         for (const qint64 status : {qint64(0), qint64(2)}) {
             if (AccountManager::instance().userId() != uid)
                 co_return false;
@@ -169,11 +170,10 @@ QCoro::Task<bool> DataSyncer::_follow()
             }
             const bool saved =
                 balance::server_balances::saveList(uid, r.data.value_or(QList<Asset>()), status, asked);
-            stored = stored || saved;
             ok = ok && saved;
         }
-        if (stored)
-            EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
+        // Open pages reread what is stored (a list not had leaves its stamp gone, so they ask).
+        EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);
         co_return ok;
     } catch (const std::exception &e) {
         logger::w(QStringLiteral("server balances not followed: ") + QString::fromUtf8(e.what()));

@@ -73,6 +73,9 @@ public:
     // followServer, started without waiting, when an answer stored since the last one showed
     // bills changed elsewhere and no pass holds the slot (its end follows them then).
     void followIfChanged();
+    // Tests of local rules over tables seeded without a server behind them turn the automatic
+    // follow-up off; followServer still runs when called.
+    void setFollowsChanges(bool on) { _followsChanges = on; }
 
     // A pass, or the follow-up that asks the server's balances, holds the slot or waits for it.
     bool isRunning() const { return _running; }
@@ -91,6 +94,7 @@ private:
     bool _running = false;
     // BillDao::serverChangeCount() as of the last account lists asked.
     quint64 _followedChanges = 0;
+    bool _followsChanges = true;
     std::deque<std::shared_ptr<SyncPassTicket>> _waiting;
     std::shared_ptr<SyncPassTicket> _queued;
 };
