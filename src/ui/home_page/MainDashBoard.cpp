@@ -508,6 +508,28 @@ QWidget *MainDashBoardPage::buildPieArea(QWidget *parent)
     return area;
 }
 
+namespace {
+
+QString topFiveText(const std::shared_ptr<CategoryStat> &stat)
+{
+    return stat && stat->category
+        ? stat->category->name.value_or(QString()) + QStringLiteral("  ") + date_utils::formatMoney(stat->getValue())
+        : QStringLiteral("出错了");
+}
+
+// The round mark of a row: its colour set only when it changes, a style sheet being slow to apply.
+void markTopFive(QWidget *mark, const std::shared_ptr<CategoryStat> &stat, int index)
+{
+    const QString color =
+        stat_charts::paletteColor(stat && stat->category && stat->category->type == 1 ? 1 : 0, index).name();
+    if (mark->property("color").toString() == color)
+        return;
+    mark->setProperty("color", color);
+    mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(color));
+}
+
+} // namespace
+
 QWidget *MainDashBoardPage::buildTopFive(QWidget *parent)
 {
     const auto &shown = pieStats();
@@ -522,20 +544,41 @@ QWidget *MainDashBoardPage::buildTopFive(QWidget *parent)
         const auto &stat = shown[size_t(i)];
         auto *row = new QHBoxLayout;
         auto *mark = new QWidget(top);
+        mark->setObjectName(QStringLiteral("topFiveMark"));
         mark->setFixedSize(10, 10);
-        mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;")
-                                .arg(stat_charts::paletteColor(stat && stat->category && stat->category->type == 1 ? 1 : 0, i).name()));
+        markTopFive(mark, stat, i);
         row->addWidget(mark);
-        const QString text = stat && stat->category
-            ? stat->category->name.value_or(QString()) + QStringLiteral("  ") + date_utils::formatMoney(stat->getValue())
-            : QStringLiteral("出错了");
-        auto *label = new StyledLabel(text, roles::bodySmall, top);
+        auto *label = new StyledLabel(topFiveText(stat), roles::bodySmall, top);
         label->setObjectName(QStringLiteral("topFiveRow"));
         row->addWidget(label, 1);
         tl->addLayout(row);
     }
     tl->addStretch(1);
     return top;
+}
+
+bool MainDashBoardPage::showTopFive(QWidget *area)
+{
+    const auto &shown = pieStats();
+    QWidget *top = area->findChild<QWidget *>(QStringLiteral("topFive"));
+    const qsizetype rows = std::min<qsizetype>(5, qsizetype(shown.size()));
+    if (top) {
+        const auto marks = top->findChildren<QWidget *>(QStringLiteral("topFiveMark"));
+        const auto labels = top->findChildren<QLabel *>(QStringLiteral("topFiveRow"));
+        if (rows > 0 && marks.size() == rows && labels.size() == rows) {
+            for (int i = 0; i < rows; ++i) {
+                markTopFive(marks[i], shown[size_t(i)], i);
+                labels[i]->setText(topFiveText(shown[size_t(i)]));
+            }
+            return true;
+        }
+        delete top;
+    }
+    if ((top = buildTopFive(area))) {
+        static_cast<QBoxLayout *>(area->layout())->addWidget(top, 2);
+        showNow(top);
+    }
+    return true;
 }
 
 bool MainDashBoardPage::showIn(int part, QWidget *card, const std::pair<double, std::optional<double>> &range,
@@ -575,13 +618,7 @@ bool MainDashBoardPage::showIn(int part, QWidget *card, const std::pair<double, 
         QWidget *pie = area->findChild<QWidget *>(QStringLiteral("categoryPie"));
         if (!s.isEmpty() && pie
             && stat_charts::refillCategoryPieChart(pie, this, pieStats(), s.kindTotal(m_pieType), m_pieType)) {
-            // The top five are a few labels: made anew beside the kept chart.
-            delete area->findChild<QWidget *>(QStringLiteral("topFive"));
-            if (QWidget *top = buildTopFive(area)) {
-                static_cast<QBoxLayout *>(area->layout())->addWidget(top, 2);
-                showNow(top);
-            }
-            return true;
+            return showTopFive(area);
         }
         // The empty state, or the pie after it: the card keeps its frame and switch.
         QWidget *fresh = buildPieArea(card);

@@ -46,6 +46,8 @@ private:
     QWidget *buildPieArea(QWidget *parent);
     // The pie's top five rows; nullptr when the shown kind has no category.
     QWidget *buildTopFive(QWidget *parent);
+    // The top five of the shown figures beside the pie in the area: their rows kept when as many.
+    bool showTopFive(QWidget *area);
     // The figures by category, none before they are made, and those of the shown type.
     const TimeRangeStatistics &pieFigures() const;
     const std::vector<std::shared_ptr<CategoryStat>> &pieStats() const;
