@@ -46,14 +46,16 @@ public:
         , m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("summaryTile"));
-        setValue(value);
+        setFigure(value, color);
         setCursor(Qt::PointingHandCursor);
         QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
         p.setHeightForWidth(true);
         setSizePolicy(p);
     }
-    void setValue(double value)
+    // The colour with the amount: a kept tile follows the colours chosen since it was made.
+    void setFigure(double value, const QColor &color)
     {
+        m_color = color;
         m_value = date_utils::formatMoney(value);
         setAccessibleName(m_label + QLatin1Char(' ') + m_value);
         setProperty("value", m_value);
@@ -592,8 +594,9 @@ bool MainDashBoardPage::showIn(int part, QWidget *card, const std::pair<double, 
         if (tiles.size() != 3)
             return false;
         const double values[] = {list.totalSpend(), list.totalIncome(), list.getYuE()};
+        const int colors[] = {0, 1, 5};
         for (int i = 0; i < 3; ++i)
-            static_cast<SummaryTile *>(tiles[i])->setValue(values[i]);
+            static_cast<SummaryTile *>(tiles[i])->setFigure(values[i], base::getBillColor(colors[i]));
         return true;
     }
     case Daily: {
