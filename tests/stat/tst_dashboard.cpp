@@ -6,16 +6,20 @@
 #include "common/TestMain.h"
 #include "common/home/HomeFixtures.h"
 #include "core/kv/KV.h"
+#include "core/stat/LocalStatHelper.h"
 #include "database/CategoryDao.h"
 #include "database/TableAccess.h"
 #include "texts/S.h"
 #include "ui/base/HomeWindow.h"
 #include "ui/home_page/HomePage.h"
 #include "ui/home_page/HomePageForPC.h"
+#include "ui/home_page/HomeMonthView.h"
 #include "ui/home_page/HomeWidgets.h"
 #include "ui/home_page/MainDashBoard.h"
 #include "ui/stat/StatModule.h"
 #include "ui/widget/KitAnimations.h"
+#include "ui/widget/OptionRows.h"
+#include "utils/date_utils.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -46,6 +50,42 @@ class TestDashboard : public QObject {
             if (c->isVisibleTo(dash))
                 return c;
         return nullptr;
+    }
+
+    // The rows of the pie's top five the column shows.
+    static QStringList topFive(QWidget *dash)
+    {
+        QStringList rows;
+        for (QLabel *l : dash->findChildren<QLabel *>(QStringLiteral("topFiveRow")))
+            if (l->isVisibleTo(dash))
+                rows << l->text();
+        return rows;
+    }
+    // The amounts the shown tiles give: spend, income and balance.
+    static QStringList tileValues(QWidget *dash)
+    {
+        QStringList values;
+        for (QWidget *t : dash->findChildren<QWidget *>(QStringLiteral("summaryTile")))
+            if (t->isVisibleTo(dash))
+                values << t->property("value").toString();
+        return values;
+    }
+    static QStringList figuresOf(const MonthBillList &list)
+    {
+        return {date_utils::formatMoney(list.totalSpend()), date_utils::formatMoney(list.totalIncome()),
+                date_utils::formatMoney(list.getYuE())};
+    }
+
+    // The top five's rows of a month's spend by category.
+    static QStringList topFiveOf(const MonthBillList &list)
+    {
+        const TimeRangeStatistics s =
+            HomeMonthView::categoriesOf(list, BookManager::instance().currentBook, LocalStatHelper::viewerNow());
+        QStringList rows;
+        for (size_t i = 0; i < std::min<size_t>(5, s.catebills.size()); ++i)
+            rows << s.catebills[i]->category->name.value_or(QString()) + QStringLiteral("  ")
+                    + date_utils::formatMoney(s.catebills[i]->getValue());
+        return rows;
     }
 
 private slots:
@@ -87,8 +127,9 @@ private slots:
         delete w;
     }
 
-    // The pie's type switch makes only the pie card anew; the cards beside it stay.
-    void pieTypeRebuildsThePieOnly()
+    // The pie's type switch shows the other kind's figures in the pie card standing; the cards
+    // beside it stay as they are.
+    void pieTypeShowsInThePieCard()
     {
         HomeWindow *w = shots::window(1280, 820, false);
         MainDashBoardPage *dash = openDesktop(w);
@@ -97,17 +138,22 @@ private slots:
         QTRY_VERIFY((daily = shownChild(dash, QStringLiteral("dailyBarChartDashBoard"))));
         QTRY_VERIFY((pie = shownChild(dash, QStringLiteral("categoryPieChartDashBoard"))));
         QVERIFY((tile = shownChild(dash, QStringLiteral("summaryTile"))));
+        const QStringList spendRows = topFive(dash);
+        QVERIFY(!spendRows.isEmpty());
         dash->setPieType(1);
-        QTRY_VERIFY(!pie);
-        // The new card is shown in a later turn, as a layout shows what comes into it.
-        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
+        QTRY_VERIFY(topFive(dash) != spendRows);
+        QVERIFY(pie && pie->isVisibleTo(dash));
+        QCOMPARE(pie->findChild<SwitchButton *>(QStringLiteral("pieTypeSwitch"))->selectedIndex(), 1);
         QVERIFY(daily && daily->isVisibleTo(dash));
         QVERIFY(tile && tile->isVisibleTo(dash));
+        dash->setPieType(0);
+        QTRY_COMPARE(topFive(dash), spendRows);
+        QVERIFY(pie && pie->isVisibleTo(dash));
         delete w;
     }
 
-    // A month that comes again (as the server's answer for the month shown) keeps each card whose
-    // figures it does not change: only what changed is made, laid out and painted again.
+    // A month that comes again (as the server's answer for the month shown) keeps every card and
+    // gives new figures only to the cards whose figures it changes.
     void sameFiguresKeepTheirCards()
     {
         HomeWindow *w = shots::window(1280, 820, false);
@@ -146,15 +192,19 @@ private slots:
             QVERIFY(b.category);
             b.category->name = QStringLiteral("改名的分类");
         });
-        QTRY_VERIFY(!pie);
-        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
+        QTRY_VERIFY(topFive(dash).join(QLatin1Char('|')).contains(QStringLiteral("改名的分类")));
+        QVERIFY(pie && pie->isVisibleTo(dash));
         QVERIFY(tiles && tiles->isVisibleTo(dash));
         QVERIFY(daily && daily->isVisibleTo(dash));
 
-        // A spend of another amount changes every figure.
+        // A spend of another amount changes every figure, shown in the same cards.
+        const QString spendBefore = tileValues(dash).value(0);
         comeAgain([](Bill &b) { b.money = b.money.value_or(0) + 1; });
-        QTRY_VERIFY(!tiles && !daily);
-        QTRY_VERIFY(shownChild(dash, QStringLiteral("dailyBarChartDashBoard")));
+        QTRY_VERIFY(tileValues(dash).value(0) != spendBefore);
+        QCOMPARE(tileValues(dash), figuresOf(home->data()->list()));
+        QVERIFY(tiles && tiles->isVisibleTo(dash));
+        QVERIFY(daily && daily->isVisibleTo(dash));
+        QVERIFY(pie && pie->isVisibleTo(dash));
         QCOMPARE(dash->findChildren<QWidget *>(QStringLiteral("summaryTile")).size(), 3);
         // The new cards stand in the column's order, one under the other.
         const auto stacked = [dash] {
@@ -168,6 +218,90 @@ private slots:
                 && d->width() == row->width() && p->width() == row->width();
         };
         QTRY_VERIFY(stacked());
+        delete w;
+    }
+
+    // Another month puts its figures into the cards standing: the tiles, the daily bars with the
+    // largest and smallest bill and the pie keep their widgets and charts. Where the month needs
+    // another set of cards (budget cards, the empty pie), the column shows that set.
+    void monthSwitchKeepsTheCards()
+    {
+        HomeWindow *w = shots::window(1280, 820, false);
+        MainDashBoardPage *dash = openDesktop(w);
+        QVERIFY(dash);
+        auto *home = w->findChild<HomePageForPC *>();
+        QVERIFY(home);
+        QTRY_VERIFY(shownChild(dash, QStringLiteral("categoryPieChartDashBoard")));
+        QTRY_VERIFY(!topFive(dash).isEmpty());
+        // The shown month's bills a month earlier, each amount doubled.
+        const MonthBillList &first = home->data()->list();
+        const int year = int(first.year), month = int(first.month);
+        QList<BillPtr> earlier;
+        for (const BillPtr &b : first.dayList.billList) {
+            auto copy = std::make_shared<Bill>(*b);
+            copy->time = date_utils::toSec(date_utils::fromSec(b->time.value_or(0)).addMonths(-1));
+            copy->money = b->money.value_or(0) * 2;
+            earlier.append(copy);
+        }
+        const QStringList firstRows = topFive(dash);
+        const QDate before = QDate(year, month, 1).addMonths(-1);
+        const auto show = [home](QDate m, const QList<BillPtr> &bills, std::optional<BudgetSet> budgets) {
+            auto list = std::make_shared<MonthBillList>(m.year(), m.month(), bills);
+            list->budgets = budgets;
+            home->data()->updateBillList(list, nullptr);
+        };
+        const auto card = [dash](const char *name) { return QPointer<QWidget>(shownChild(dash, QLatin1String(name))); };
+        QPointer<QWidget> tiles = shownChild(dash, QStringLiteral("summaryTile"))->parentWidget();
+        const QPointer<QWidget> daily = card("dailyBarChartDashBoard"), pie = card("categoryPieChartDashBoard");
+        const QPointer<QWidget> bars = card("dailyBarChart"), pieChart = card("categoryPie");
+        QVERIFY(tiles && daily && pie && bars && pieChart);
+        QVERIFY(!card("budgetDashBoards"));
+        const auto kept = [&] {
+            for (const QPointer<QWidget> &c : {tiles, daily, pie})
+                if (!c || !c->isVisibleTo(dash))
+                    return false;
+            // Nothing replaced waits beside them.
+            return dash->findChildren<QWidget *>(QStringLiteral("dailyBarChartDashBoard")).size() == 1
+                && dash->findChildren<QWidget *>(QStringLiteral("categoryPieChartDashBoard")).size() == 1;
+        };
+        const auto rangeLine = [dash] { return dash->findChild<QLabel *>(QStringLiteral("billRangeLine"))->text(); };
+        const QString firstRange = rangeLine();
+
+        show(before, earlier, std::nullopt);
+        QTRY_COMPARE(tileValues(dash), figuresOf(home->data()->list()));
+        QTRY_COMPARE(topFive(dash), topFiveOf(home->data()->list()));
+        QVERIFY(topFive(dash) != firstRows);
+        const auto [largest, smallest] = MainDashBoardPage::billRange(*home->data());
+        QVERIFY(rangeLine() != firstRange);
+        QVERIFY2(rangeLine().contains(date_utils::formatMoney(largest)), qPrintable(rangeLine()));
+        QVERIFY(kept());
+        QVERIFY(bars && pieChart && bars->isVisibleTo(dash) && pieChart->isVisibleTo(dash));
+        QVERIFY(!card("budgetDashBoards"));
+
+        // A month with a budget: the budget cards join the column, the others stay.
+        BudgetSet budget;
+        budget.fullBudget = std::make_shared<UserBudget>();
+        budget.fullBudget->flag = 1;
+        budget.fullBudget->money = 3000;
+        show(before.addMonths(-1), earlier, budget);
+        QTRY_VERIFY(card("budgetDashBoards"));
+        QTRY_COMPARE(tileValues(dash), figuresOf(home->data()->list()));
+        QVERIFY(kept());
+
+        // A month without bills: no budget cards, zero tiles and the pie card says it has no data.
+        show(before.addMonths(-2), {}, std::nullopt);
+        QTRY_VERIFY(!card("budgetDashBoards"));
+        QTRY_VERIFY(card("pieEmptyText"));
+        QCOMPARE(tileValues(dash), figuresOf(home->data()->list()));
+        QVERIFY(topFive(dash).isEmpty());
+        QVERIFY(kept());
+
+        // And the pie again for a month with bills.
+        show(before, earlier, std::nullopt);
+        QTRY_COMPARE(topFive(dash), topFiveOf(home->data()->list()));
+        QVERIFY(!topFive(dash).isEmpty());
+        QVERIFY(!card("pieEmptyText"));
+        QVERIFY(kept());
         delete w;
     }
 

@@ -41,18 +41,25 @@ public:
                 std::function<void()> onTap, QWidget *parent)
         : QWidget(parent)
         , m_label(label)
-        , m_value(date_utils::formatMoney(value))
         , m_color(color)
         , m_glyph(glyph)
         , m_onTap(std::move(onTap))
     {
         setObjectName(QStringLiteral("summaryTile"));
-        setAccessibleName(label + QLatin1Char(' ') + m_value);
-        setProperty("value", m_value);
+        setFigure(value, color);
         setCursor(Qt::PointingHandCursor);
         QSizePolicy p(QSizePolicy::Expanding, QSizePolicy::Preferred);
         p.setHeightForWidth(true);
         setSizePolicy(p);
+    }
+    // The colour with the amount: a kept tile follows the colours chosen since it was made.
+    void setFigure(double value, const QColor &color)
+    {
+        m_color = color;
+        m_value = date_utils::formatMoney(value);
+        setAccessibleName(m_label + QLatin1Char(' ') + m_value);
+        setProperty("value", m_value);
+        update();
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int w) const override { return std::max(56, int(w / 2.5)); }
@@ -110,6 +117,23 @@ QWidget *cardOf(QWidget *parent, QVBoxLayout **col, const QString &name)
 }
 
 using json_utils::j;
+
+QString rangeText(const std::pair<double, std::optional<double>> &range)
+{
+    const auto [largest, smallest] = range;
+    QString text = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
+    if (smallest && *smallest > 0)
+        text += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(*smallest);
+    return text;
+}
+
+// A widget put into a shown layout shows in this turn: a layout shows what comes into it a turn
+// later, painting its card twice.
+void showNow(QWidget *w)
+{
+    if (w->parentWidget() && w->parentWidget()->isVisible())
+        w->show();
+}
 
 // What every card also follows besides its figures: the month, how amounts are written and the
 // colours taken when a card is made.
@@ -207,7 +231,8 @@ void MainDashBoardPage::setPieType(int type)
     m_pieType = type;
     // Only the pie card shows the type; one still to come in a rebuild takes it then.
     if (m_data && m_nextPart > Pie && m_data->list().year >= 1 && m_data->list().month >= 1) {
-        place(Pie, buildPieCard(m_col->parentWidget()));
+        if (!m_parts[Pie] || !showIn(Pie, m_parts[Pie], {}, {}))
+            place(Pie, buildPieCard(m_col->parentWidget()));
         m_shown[Pie] = shownOf(Pie);
     }
 }
@@ -283,14 +308,19 @@ void MainDashBoardPage::buildNextPart()
         buildNextPart();
         return;
     }
-    QWidget *card = nullptr;
-    if (part == Tiles)
-        card = buildTiles(host);
-    else if (loaded)
-        card = part == Daily ? buildDailyCard(host, range, days)
-               : part == Pie ? buildPieCard(host)
-                             : buildBudgetCards(host);
-    place(part, card);
+    // A card standing shows the new figures itself; one is made only where none stands or the
+    // figures need another set of cards.
+    const bool kept = (part == Tiles || loaded) && m_parts[part] && showIn(part, m_parts[part], range, days);
+    if (!kept) {
+        QWidget *card = nullptr;
+        if (part == Tiles)
+            card = buildTiles(host);
+        else if (loaded)
+            card = part == Daily ? buildDailyCard(host, range, days)
+                   : part == Pie ? buildPieCard(host)
+                                 : buildBudgetCards(host);
+        place(part, card);
+    }
     m_shown[part] = std::move(shown);
     // Three turns: the tiles with the bars, the figures by category, the pie with the budget
     // cards. Each new card starts a layout, a paint and its chart's animation; fewer turns keep
@@ -346,8 +376,7 @@ void MainDashBoardPage::place(int part, QWidget *card)
             // card and grow again, painting the whole column twice.
             card->setGeometry(slot->geometry());
             delete m_col->replaceWidget(slot, card);
-            if (m_col->parentWidget()->isVisible())
-                card->show();
+            showNow(card);
         } else {
             m_col->removeWidget(slot);
         }
@@ -396,12 +425,12 @@ QWidget *MainDashBoardPage::buildTiles(QWidget *parent)
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
     QPointer<MainDashBoardPage> self(this);
-    const int year = int(list.year);
-    const int month = int(list.month);
-    auto open = [self, year, month] {
+    // The month the tiles show when tapped: they are kept for the months after.
+    auto open = [self] {
         if (self)
             base::gotoPage(self, home_hooks::makePage(QStringLiteral("statistics"), S::statistics_title(),
-                                                      {{QStringLiteral("year"), year}, {QStringLiteral("month"), month}}));
+                                                      {{QStringLiteral("year"), int(self->m_builtYear)},
+                                                       {QStringLiteral("month"), int(self->m_builtMonth)}}));
     };
     grid->addWidget(new SummaryTile(S::month_spend(), list.totalSpend(), base::getBillColor(0), QStringLiteral("支"), open, row),
                     0, 0);
@@ -419,12 +448,7 @@ QWidget *MainDashBoardPage::buildDailyCard(QWidget *parent,
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("dailyBarChartDashBoard"));
     col->addWidget(new StyledLabel(S::stat_title_spend_bar(), [](const Theme &t) { return t.bodyMedium.withSize(16).withWeight(700); }, c));
-    const auto [largest, smallest] = range;
-    QString rangeText = S::stat_max_bill_money() + QStringLiteral(": ") + date_utils::formatMoney(largest);
-    if (smallest && *smallest > 0)
-        rangeText += QLatin1Char(' ') + S::stat_min_bill_money() + QStringLiteral(": ") +
-                     date_utils::formatMoney(*smallest);
-    auto *rangeLabel = new StyledLabel(rangeText, roles::bodySmall, c);
+    auto *rangeLabel = new StyledLabel(rangeText(range), roles::bodySmall, c);
     rangeLabel->setObjectName(QStringLiteral("billRangeLine"));
     col->addWidget(rangeLabel);
     DateFilter month;
@@ -438,50 +462,7 @@ QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
 {
     QVBoxLayout *col = nullptr;
     QWidget *c = cardOf(parent, &col, QStringLiteral("categoryPieChartDashBoard"));
-    static const TimeRangeStatistics noFigures = LocalStatHelper::zero();
-    const TimeRangeStatistics &s = m_pieStat ? *m_pieStat : noFigures;
-    static const std::vector<std::shared_ptr<CategoryStat>> none;
-    const auto &shown = m_pieType == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
-    auto *area = new QWidget(c);
-    auto *al = new QHBoxLayout(area);
-    al->setContentsMargins(0, 0, 0, 0);
-    if (s.isEmpty()) {
-        auto *empty = new StyledLabel(m_pieType == 1 ? S::common_no_income_data() : S::common_no_spend_data(),
-                                      roles::bodySmall, area);
-        empty->setObjectName(QStringLiteral("pieEmptyText"));
-        empty->setAlignment(Qt::AlignCenter);
-        empty->setMinimumHeight(160);
-        al->addWidget(empty);
-    } else {
-        al->addWidget(stat_charts::buildCategoryPieChart(this, shown, s.kindTotal(m_pieType), m_pieType, 1.8),
-                      3);
-        if (!shown.empty()) {
-            auto *top = new QWidget(area);
-            top->setObjectName(QStringLiteral("topFive"));
-            auto *tl = new QVBoxLayout(top);
-            tl->addStretch(1);
-            tl->addWidget(new StyledLabel(S::top_5(), [](const Theme &t) { return t.bodySmall.withWeight(700); }, top));
-            for (int i = 0; i < std::min<int>(5, int(shown.size())); ++i) {
-                const auto &stat = shown[size_t(i)];
-                auto *row = new QHBoxLayout;
-                auto *mark = new QWidget(top);
-                mark->setFixedSize(10, 10);
-                mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;")
-                                        .arg(stat_charts::paletteColor(stat && stat->category && stat->category->type == 1 ? 1 : 0, i).name()));
-                row->addWidget(mark);
-                const QString text = stat && stat->category
-                    ? stat->category->name.value_or(QString()) + QStringLiteral("  ") + date_utils::formatMoney(stat->getValue())
-                    : QStringLiteral("出错了");
-                auto *label = new StyledLabel(text, roles::bodySmall, top);
-                label->setObjectName(QStringLiteral("topFiveRow"));
-                row->addWidget(label, 1);
-                tl->addLayout(row);
-            }
-            tl->addStretch(1);
-            al->addWidget(top, 2);
-        }
-    }
-    col->addWidget(area);
+    col->addWidget(buildPieArea(c));
     auto *sw = new SwitchButton({S::spend(), S::income()}, m_pieType, [this](int i) {
         QTimer::singleShot(0, this, [this, i] { setPieType(i == 0 ? 0 : 1); });
     }, c);
@@ -492,4 +473,164 @@ QWidget *MainDashBoardPage::buildPieCard(QWidget *parent)
     swRow->addStretch(1);
     col->addLayout(swRow);
     return c;
+}
+
+const TimeRangeStatistics &MainDashBoardPage::pieFigures() const
+{
+    static const TimeRangeStatistics noFigures = LocalStatHelper::zero();
+    return m_pieStat ? *m_pieStat : noFigures;
+}
+
+const std::vector<std::shared_ptr<CategoryStat>> &MainDashBoardPage::pieStats() const
+{
+    static const std::vector<std::shared_ptr<CategoryStat>> none;
+    const TimeRangeStatistics &s = pieFigures();
+    return m_pieType == 1 ? (s.incatebills ? *s.incatebills : none) : s.catebills;
+}
+
+QWidget *MainDashBoardPage::buildPieArea(QWidget *parent)
+{
+    const TimeRangeStatistics &s = pieFigures();
+    auto *area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("pieArea"));
+    auto *al = new QHBoxLayout(area);
+    al->setContentsMargins(0, 0, 0, 0);
+    if (s.isEmpty()) {
+        auto *empty = new StyledLabel(m_pieType == 1 ? S::common_no_income_data() : S::common_no_spend_data(),
+                                      roles::bodySmall, area);
+        empty->setObjectName(QStringLiteral("pieEmptyText"));
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setMinimumHeight(160);
+        al->addWidget(empty);
+    } else {
+        al->addWidget(stat_charts::buildCategoryPieChart(this, pieStats(), s.kindTotal(m_pieType), m_pieType, 1.8), 3);
+        if (QWidget *top = buildTopFive(area))
+            al->addWidget(top, 2);
+    }
+    return area;
+}
+
+namespace {
+
+QString topFiveText(const std::shared_ptr<CategoryStat> &stat)
+{
+    return stat && stat->category
+        ? stat->category->name.value_or(QString()) + QStringLiteral("  ") + date_utils::formatMoney(stat->getValue())
+        : QStringLiteral("出错了");
+}
+
+// The round mark of a row: its colour set only when it changes, a style sheet being slow to apply.
+void markTopFive(QWidget *mark, const std::shared_ptr<CategoryStat> &stat, int index)
+{
+    const QString color =
+        stat_charts::paletteColor(stat && stat->category && stat->category->type == 1 ? 1 : 0, index).name();
+    if (mark->property("color").toString() == color)
+        return;
+    mark->setProperty("color", color);
+    mark->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(color));
+}
+
+} // namespace
+
+QWidget *MainDashBoardPage::buildTopFive(QWidget *parent)
+{
+    const auto &shown = pieStats();
+    if (shown.empty())
+        return nullptr;
+    auto *top = new QWidget(parent);
+    top->setObjectName(QStringLiteral("topFive"));
+    auto *tl = new QVBoxLayout(top);
+    tl->addStretch(1);
+    tl->addWidget(new StyledLabel(S::top_5(), [](const Theme &t) { return t.bodySmall.withWeight(700); }, top));
+    for (int i = 0; i < std::min<int>(5, int(shown.size())); ++i) {
+        const auto &stat = shown[size_t(i)];
+        auto *row = new QHBoxLayout;
+        auto *mark = new QWidget(top);
+        mark->setObjectName(QStringLiteral("topFiveMark"));
+        mark->setFixedSize(10, 10);
+        markTopFive(mark, stat, i);
+        row->addWidget(mark);
+        auto *label = new StyledLabel(topFiveText(stat), roles::bodySmall, top);
+        label->setObjectName(QStringLiteral("topFiveRow"));
+        row->addWidget(label, 1);
+        tl->addLayout(row);
+    }
+    tl->addStretch(1);
+    return top;
+}
+
+bool MainDashBoardPage::showTopFive(QWidget *area)
+{
+    const auto &shown = pieStats();
+    QWidget *top = area->findChild<QWidget *>(QStringLiteral("topFive"));
+    const qsizetype rows = std::min<qsizetype>(5, qsizetype(shown.size()));
+    if (top) {
+        const auto marks = top->findChildren<QWidget *>(QStringLiteral("topFiveMark"));
+        const auto labels = top->findChildren<QLabel *>(QStringLiteral("topFiveRow"));
+        if (rows > 0 && marks.size() == rows && labels.size() == rows) {
+            for (int i = 0; i < rows; ++i) {
+                markTopFive(marks[i], shown[size_t(i)], i);
+                labels[i]->setText(topFiveText(shown[size_t(i)]));
+            }
+            return true;
+        }
+        delete top;
+    }
+    if ((top = buildTopFive(area))) {
+        static_cast<QBoxLayout *>(area->layout())->addWidget(top, 2);
+        showNow(top);
+    }
+    return true;
+}
+
+bool MainDashBoardPage::showIn(int part, QWidget *card, const std::pair<double, std::optional<double>> &range,
+                               const std::vector<std::shared_ptr<DayStat>> &days)
+{
+    const MonthBillList &list = m_data->list();
+    switch (part) {
+    case Tiles: {
+        // The row holds its three tiles, in their order, and nothing else of that name.
+        const auto tiles = card->findChildren<QWidget *>(QStringLiteral("summaryTile"));
+        if (tiles.size() != 3)
+            return false;
+        const double values[] = {list.totalSpend(), list.totalIncome(), list.getYuE()};
+        const int colors[] = {0, 1, 5};
+        for (int i = 0; i < 3; ++i)
+            static_cast<SummaryTile *>(tiles[i])->setFigure(values[i], base::getBillColor(colors[i]));
+        return true;
+    }
+    case Daily: {
+        auto *line = card->findChild<QLabel *>(QStringLiteral("billRangeLine"));
+        auto *chart = card->findChild<QWidget *>(QStringLiteral("dailyBarChart"));
+        DateFilter month;
+        month.setMonthFilter(list.year, list.month, false);
+        const auto &book = BookManager::instance().currentBook;
+        if (!line || !chart
+            || !stat_charts::refillDailyChart(chart, this, month, book ? book->config : std::nullopt, days, 0, true))
+            return false;
+        line->setText(rangeText(range));
+        return true;
+    }
+    case Pie: {
+        auto *area = card->findChild<QWidget *>(QStringLiteral("pieArea"));
+        auto *sw = card->findChild<SwitchButton *>(QStringLiteral("pieTypeSwitch"));
+        if (!area || !sw)
+            return false;
+        sw->setSelectedIndex(m_pieType);
+        const TimeRangeStatistics &s = pieFigures();
+        QWidget *pie = area->findChild<QWidget *>(QStringLiteral("categoryPie"));
+        if (!s.isEmpty() && pie
+            && stat_charts::refillCategoryPieChart(pie, this, pieStats(), s.kindTotal(m_pieType), m_pieType)) {
+            return showTopFive(area);
+        }
+        // The empty state, or the pie after it: the card keeps its frame and switch.
+        QWidget *fresh = buildPieArea(card);
+        delete card->layout()->replaceWidget(area, fresh);
+        delete area;
+        showNow(fresh);
+        return true;
+    }
+    default:
+        return false;
+    }
 }

@@ -43,6 +43,18 @@ private:
     QWidget *buildDailyCard(QWidget *parent, const std::pair<double, std::optional<double>> &range,
                             const std::vector<std::shared_ptr<DayStat>> &days);
     QWidget *buildPieCard(QWidget *parent);
+    QWidget *buildPieArea(QWidget *parent);
+    // The pie's top five rows; nullptr when the shown kind has no category.
+    QWidget *buildTopFive(QWidget *parent);
+    // The top five of the shown figures beside the pie in the area: their rows kept when as many.
+    bool showTopFive(QWidget *area);
+    // The figures by category, none before they are made, and those of the shown type.
+    const TimeRangeStatistics &pieFigures() const;
+    const std::vector<std::shared_ptr<CategoryStat>> &pieStats() const;
+    // Puts the part's figures now into its card standing in the column, keeping the card; false,
+    // with the card as it was, when they need another card (the budgets' are made anew).
+    bool showIn(int part, QWidget *card, const std::pair<double, std::optional<double>> &range,
+                const std::vector<std::shared_ptr<DayStat>> &days);
     QWidget *buildBudgetCards(QWidget *parent);
     // What was made of the month ahead, when made for the current book.
     const HomeMonthView *madeForBook() const;

@@ -58,6 +58,16 @@ QColor alpha(QColor c, double a)
 // The chart's layers: the grid lines lie at 2, the series at 4; 1.5 is under the grid.
 constexpr qreal kUnderGridZ = 1.5;
 
+// Marks the items a chart draws over its series as its figures' own: they go with the series when
+// the chart is given other figures.
+constexpr int kFiguresItem = 0x4b46;
+QGraphicsSimpleTextItem *figuresText(const QString &text, QChart *chart)
+{
+    auto *item = new QGraphicsSimpleTextItem(text, chart);
+    item->setData(kFiguresItem, true);
+    return item;
+}
+
 // One line of a line chart: the smoothed stroke, the area under it at 20 % and a dot on every
 // point that is not 0. Returned unattached, for the caller's axes; hovered reports on the line
 // and the dots. The chart stands on a card.
@@ -210,7 +220,7 @@ void addBarValueLabels(QChart *chart, QBarSeries *series, const QList<double> &v
     for (int i = 0; i < texts.size() && i < values.size(); ++i) {
         if (texts[i].isEmpty())
             continue;
-        auto *item = new QGraphicsSimpleTextItem(texts[i], chart);
+        auto *item = figuresText(texts[i], chart);
         item->setBrush(color);
         item->setFont(pixelFont(10));
         item->setZValue(100);
@@ -238,7 +248,7 @@ void addBottomLabels(QChart *chart, QAbstractSeries *series, const QList<double>
 {
     QList<QGraphicsSimpleTextItem *> items;
     for (const QString &text : texts) {
-        auto *item = new QGraphicsSimpleTextItem(text, chart);
+        auto *item = figuresText(text, chart);
         item->setBrush(color);
         item->setFont(font);
         item->setZValue(100);
@@ -492,16 +502,16 @@ QString dayLabel(const DateFilter &date, const QList<DaySlot> &slotList, int ind
     return QString();
 }
 
-QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
-                         const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar, double ratio)
+namespace {
+
+// The series and axes of a daily chart (see buildDailyChart) put into the chart, for slots that
+// are not empty.
+void fillDailyChart(QChart *chart, QWidget *context, const DateFilter &date, const QList<DaySlot> &slotList,
+                    int type, bool bar)
 {
-    const QList<DaySlot> slotList = daySlots(date, config, days);
-    if (slotList.isEmpty() || (!bar && days.empty()))
-        return emptyChart(context, ratio);
     const Theme &t = AppTheme::current();
     const QColor spendC = base::getBillColor(0);
     const QColor incomeC = base::getBillColor(1);
-    QChart *chart = newChart();
     const bool withSpend = type == 0 || type == -1;
     const bool withIncome = type == 1 || type == -1;
     // The line chart adds the balance to a tooltip of spend and income, the bars do not.
@@ -602,8 +612,6 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
             l->attachAxis(y);
         }
     }
-    auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
-    view->setObjectName(bar ? QStringLiteral("dailyBarChart") : QStringLiteral("dailyLineChart"));
     // The touched day: -1 when the pointer is on no bar.
     auto touched = std::make_shared<int>(-1);
     for (QAbstractBarSeries *series : barSeries)
@@ -624,7 +632,49 @@ QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::op
                              else
                                  QToolTip::hideText();
                          });
+}
+
+// Takes the series, the axes and the items drawn over them out of the chart, leaving the chart
+// and its view for other figures.
+void clearChart(QChart *chart)
+{
+    chart->removeAllSeries();
+    for (QAbstractAxis *axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
+    for (QGraphicsItem *item : chart->childItems())
+        if (item->data(kFiguresItem).toBool())
+            delete item;
+}
+
+} // namespace
+
+QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
+                         const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar, double ratio)
+{
+    const QList<DaySlot> slotList = daySlots(date, config, days);
+    if (slotList.isEmpty() || (!bar && days.empty()))
+        return emptyChart(context, ratio);
+    QChart *chart = newChart();
+    fillDailyChart(chart, context, date, slotList, type, bar);
+    auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
+    view->setObjectName(bar ? QStringLiteral("dailyBarChart") : QStringLiteral("dailyLineChart"));
     return view;
+}
+
+bool refillDailyChart(QWidget *view, QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
+                      const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar)
+{
+    auto *chartView = qobject_cast<AspectChartView *>(view);
+    if (!chartView || chartView->objectName() != (bar ? QStringLiteral("dailyBarChart") : QStringLiteral("dailyLineChart")))
+        return false;
+    const QList<DaySlot> slotList = daySlots(date, config, days);
+    if (slotList.isEmpty() || (!bar && days.empty()))
+        return false;
+    clearChart(chartView->chart());
+    fillDailyChart(chartView->chart(), context, date, slotList, type, bar);
+    return true;
 }
 
 QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::vector<std::shared_ptr<MonthStat>> &months,
@@ -1057,7 +1107,7 @@ void addPieLabels(QChart *chart, QPieSeries *series, double holeRatio)
     for (QPieSlice *slice : series->slices()) {
         if (slice->label().isEmpty())
             continue;
-        auto *item = new QGraphicsSimpleTextItem(slice->label(), chart);
+        auto *item = figuresText(slice->label(), chart);
         item->setFont(pixelFont(10));
         item->setZValue(100);
         items << qMakePair(slice, item);
@@ -1112,17 +1162,32 @@ void addPieLabels(QChart *chart, QPieSeries *series, double holeRatio)
     place();
 }
 
-// holeRatio: the hole's radius as a share of the pie's.
-QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QString &centre, double holeRatio)
+// The total on the pie's centre, placed by hand: a layout on the view would answer for its height
+// and drop the view's ratio. The view shows the scene unscaled from its top left corner.
+void placeCentre(QChart *chart, QLabel *label)
 {
-    QChart *chart = newChart();
-    chart->setAnimationOptions(QChart::NoAnimation);
+    label->adjustSize();
+    QRect r(QPoint(0, 0), label->size());
+    r.moveCenter(chart->mapToScene(chart->plotArea().center()).toPoint());
+    label->setGeometry(r);
+}
+
+// holeRatio: the hole's radius as a share of the pie's.
+void addPie(QChart *chart, QPieSeries *series, double holeRatio)
+{
     series->setPieSize(kPieSize);
     series->setHoleSize(kPieSize * holeRatio);
     series->setPieStartAngle(0);
     series->setPieEndAngle(360);
     chart->addSeries(series);
     addPieLabels(chart, series, holeRatio);
+}
+
+QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QString &centre, double holeRatio)
+{
+    QChart *chart = newChart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    addPie(chart, series, holeRatio);
     auto *view = new AspectChartView(chart, ratio > 0 ? ratio : base::getChartRatio(context));
     if (!centre.isEmpty()) {
         auto *label = new QLabel(centre, view);
@@ -1134,16 +1199,8 @@ QWidget *pieView(QWidget *context, QPieSeries *series, double ratio, const QStri
                 QStringLiteral("background:transparent;color:%1;font-size:12px;font-weight:700;")
                     .arg(t.textMain.name()));
         });
-        // Placed by hand on the pie's centre: a layout on the view would answer for its height
-        // and drop the view's ratio. The view shows the scene unscaled from its top left corner.
-        const auto place = [chart, label] {
-            label->adjustSize();
-            QRect r(QPoint(0, 0), label->size());
-            r.moveCenter(chart->mapToScene(chart->plotArea().center()).toPoint());
-            label->setGeometry(r);
-        };
-        QObject::connect(chart, &QChart::plotAreaChanged, label, place);
-        place();
+        QObject::connect(chart, &QChart::plotAreaChanged, label, [chart, label] { placeCentre(chart, label); });
+        placeCentre(chart, label);
     }
     return view;
 }
@@ -1160,8 +1217,10 @@ void styleSlice(QPieSlice *slice, const QColor &color, const QString &label)
 
 } // namespace
 
-QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
-                               double total, int kind, double chartRatio, bool showValueLabel, bool withTotal)
+namespace {
+
+QPieSeries *categorySeries(const std::vector<std::shared_ptr<CategoryStat>> &stats, double total, int kind,
+                           bool showValueLabel)
 {
     auto *series = new QPieSeries;
     if (stats.empty()) {
@@ -1181,12 +1240,42 @@ QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_p
             ++i;
         }
     }
-    const bool mobile = context && Responsive::isMobile(context);
-    QWidget *view =
-        pieView(context, series, chartRatio, withTotal ? date_utils::formatMoney(total) : QString(),
-                mobile ? 0.5 / kPieSize : 0.62 / kPieSize);
+    return series;
+}
+
+double categoryHole(QWidget *context)
+{
+    return context && Responsive::isMobile(context) ? 0.5 / kPieSize : 0.62 / kPieSize;
+}
+
+} // namespace
+
+QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
+                               double total, int kind, double chartRatio, bool showValueLabel, bool withTotal)
+{
+    QWidget *view = pieView(context, categorySeries(stats, total, kind, showValueLabel), chartRatio,
+                            withTotal ? date_utils::formatMoney(total) : QString(), categoryHole(context));
     view->setObjectName(QStringLiteral("categoryPie"));
     return view;
+}
+
+bool refillCategoryPieChart(QWidget *view, QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
+                            double total, int kind, bool showValueLabel, bool withTotal)
+{
+    auto *chartView = qobject_cast<AspectChartView *>(view);
+    if (!chartView || chartView->objectName() != QStringLiteral("categoryPie"))
+        return false;
+    auto *centre = chartView->findChild<QLabel *>(QStringLiteral("pieTotal"), Qt::FindDirectChildrenOnly);
+    if (bool(centre) != withTotal)
+        return false;
+    QChart *chart = chartView->chart();
+    clearChart(chart);
+    addPie(chart, categorySeries(stats, total, kind, showValueLabel), categoryHole(context));
+    if (centre) {
+        centre->setText(date_utils::formatMoney(total));
+        placeCentre(chart, centre);
+    }
+    return true;
 }
 
 QWidget *buildMemberPieChart(QWidget *context, const std::vector<std::shared_ptr<MemberStat>> &members, double total,

@@ -62,6 +62,10 @@ QString dayLabel(const DateFilter &date, const QList<DaySlot> &slotList, int ind
 // The daily chart (bar: mode 1, line otherwise). ratio <= 0: the window's chart ratio.
 QWidget *buildDailyChart(QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
                          const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar, double ratio = 0);
+// Other figures in a view made by buildDailyChart with the same type and bar, keeping the view and
+// its chart; false, with the view unchanged, when they need the empty state or the view shows it.
+bool refillDailyChart(QWidget *view, QWidget *context, const DateFilter &date, const std::optional<BookConfig> &config,
+                      const std::vector<std::shared_ptr<DayStat>> &days, int type, bool bar);
 // The monthly chart of a year (bar or line); an empty list gives an empty box.
 QWidget *buildMonthChart(QWidget *context, const DateFilter &date, const std::vector<std::shared_ptr<MonthStat>> &months,
                          int type, bool bar);
@@ -87,6 +91,10 @@ QWidget *buildGroupedBars(QWidget *context, const QStringList &labels, const QLi
 QWidget *buildCategoryPieChart(QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
                                double total, int kind, double chartRatio = 0, bool showValueLabel = false,
                                bool withTotal = false);
+// Other figures in a view made by buildCategoryPieChart with the same withTotal, keeping the view
+// and its chart; false, with the view unchanged, for another view.
+bool refillCategoryPieChart(QWidget *view, QWidget *context, const std::vector<std::shared_ptr<CategoryStat>> &stats,
+                            double total, int kind, bool showValueLabel = false, bool withTotal = false);
 // The member pie: members whose value of the kind is above 0.
 QWidget *buildMemberPieChart(QWidget *context, const std::vector<std::shared_ptr<MemberStat>> &members, double total,
                              int kind);

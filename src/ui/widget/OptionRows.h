@@ -190,6 +190,7 @@ class SwitchButton : public QWidget {
 public:
     SwitchButton(const QStringList &items, int selectedIndex, std::function<void(int)> onChanged, QWidget *parent = nullptr);
     void setSelectedIndex(int i);
+    int selectedIndex() const { return m_selected; }
     QSize sizeHint() const override;
     QRect segmentRect(int i) const;
 
