@@ -1,6 +1,8 @@
 // Times the database layer on a generated ledger of 100,000 bills over ten years in three
 // books (40 categories, 20 accounts) against the bare SQL statements that read or write the
-// same rows, in the same run. Usage: bench_database [rounds]
+// same rows, in the same run, and the statements a sync answer of deletions runs.
+// Usage: bench_database [rounds]
+#include "StatementCount.h"
 #include "bean/Bill.h"
 #include "bean/Book.h"
 #include "bean/SyncData.h"
@@ -499,6 +501,89 @@ int main(int argc, char **argv)
             }
             db.commit();
         });
+    // A sync answer of deletions only, stored as the synchroniser stores it (through the balance
+    // rules): half of them bills deleted here and sent, half bills of this user deleted on another
+    // device, whose money leaves the accounts here. Bare: each row deleted and, for those deleted
+    // elsewhere, its account's balance moved, one statement each, in one transaction.
+    struct Deletions {
+        QList<Bill> sent;
+        SyncDataSet answer;
+        QList<qint64> here, elsewhere, all;
+    };
+    auto deletions = [&](int count) {
+        Deletions d;
+        for (int i = 0; i < count; ++i) {
+            // Bills of book -1 are the user's own (every third id).
+            const qint64 id = kIdBase + 3 * (7 * i + 2);
+            (i % 2 == 0 ? d.here : d.elsewhere) << id;
+            if (i % 2 == 0) {
+                std::optional<Bill> b = BillDao().findById(id);
+                b->status = 0;
+                d.sent << *b;
+            }
+        }
+        d.all = d.here + d.elsewhere;
+        d.answer.delIds = d.all;
+        return d;
+    };
+    // The rows as they stand when the answer comes: deleted here and sent, or synchronised.
+    auto markDeletions = [&](const Deletions &d) {
+        QSqlDatabase db = DBProvider::db().database();
+        db.transaction();
+        QSqlQuery q(db);
+        must(q.prepare(QStringLiteral("UPDATE user_bill SET status=? WHERE id=?")), q);
+        for (qint64 id : d.all) {
+            q.bindValue(0, qint64(d.here.contains(id) ? 0 : 1));
+            q.bindValue(1, id);
+            must(q.exec(), q);
+        }
+        db.commit();
+    };
+    const Deletions twoHundred = deletions(200);
+    const Deletions twenty = deletions(20);
+    timedWrites(
+        "sync answer of 200 deletions",
+        [&] {
+            markDeletions(twoHundred);
+            balance::AssetDataHelper::applySyncResult(twoHundred.answer, &twoHundred.sent);
+        },
+        [&] {
+            markDeletions(twoHundred);
+            QSqlDatabase db = DBProvider::db().database();
+            db.transaction();
+            QSqlQuery read(db), move(db), del(db);
+            must(read.prepare(QStringLiteral("SELECT assetid, money FROM user_bill WHERE id=?")), read);
+            must(move.prepare(QStringLiteral("UPDATE user_asset SET money=money+? WHERE id=?")), move);
+            must(del.prepare(QStringLiteral("DELETE FROM user_bill WHERE id=?")), del);
+            for (qint64 id : twoHundred.elsewhere) {
+                read.bindValue(0, id);
+                must(read.exec() && read.next(), read);
+                move.bindValue(0, read.value(1));
+                move.bindValue(1, read.value(0));
+                must(move.exec(), move);
+            }
+            for (qint64 id : twoHundred.all) {
+                del.bindValue(0, id);
+                must(del.exec(), del);
+            }
+            db.commit();
+        });
+    // How many statements each answer runs, at a tenth of the deletions and at all of them.
+    auto countStatements = [&](const Deletions &d, bool throughBalances) {
+        restore();
+        markDeletions(d);
+        statement_count::Counter count;
+        if (throughBalances)
+            balance::AssetDataHelper::applySyncResult(d.answer, &d.sent);
+        else
+            BillDao().saveSyncResult(d.answer, &d.sent);
+        return count.byText();
+    };
+    statement_count::print("sync answer of deletions, stored by BillDao::saveSyncResult", "20 deletions",
+                           countStatements(twenty, false), "200 deletions", countStatements(twoHundred, false));
+    statement_count::print("sync answer of deletions, through the balance rules", "20 deletions",
+                           countStatements(twenty, true), "200 deletions", countStatements(twoHundred, true));
+    restore();
     // Deleting account 5 with its bills. Bare: the account row and one update of its bills.
     timedWrites(
         "delete an account with its bills", [&] { balance::AssetDataHelper().deleteAsset(kUser, 5); },
