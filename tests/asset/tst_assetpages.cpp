@@ -575,8 +575,9 @@ private slots:
         QVERIFY(headers);
     }
 
-    // The server's accounts replace the stored ones, but not one changed here since it was asked:
-    // its answer may lack bills saved or sent meanwhile.
+    // The server's accounts replace the stored ones, but not one with bills waiting then or now
+    // (its answer lacks them); one changed here since it was asked takes the server's balance
+    // plus what was moved here since.
     void listKeepsBalancesChangedWhileAsked_data() { addLocalChangeRows(); }
     void listKeepsBalancesChangedWhileAsked()
     {
@@ -586,12 +587,14 @@ private slots:
         arrangeLocalChange(env.server, QStringLiteral("asset/list"), change);
         auto noHook = qScopeGuard([this] { env.server.setOnRequest({}); });
         const double local = change == LocalChange::SpentWhileAsked ? 400 : 500;
+        // A spend saved after the question: the server's balance with that spend taken out.
+        const double expected = serverWins ? 800 : change == LocalChange::SpentWhileAsked ? 700 : local;
         AssetListPage *page = openList();
         QCOMPARE(env.server.requestsTo("asset", "list").size(), 1);
-        QCOMPARE(AssetDao().findById(1)->money.value_or(0), serverWins ? 800 : local);
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), expected);
         for (const AssetItem &it : page->stat.itemList)
             if (it.asset && it.asset->assetId == 1)
-                QCOMPARE(it.asset->money.value_or(0), serverWins ? 800 : local);
+                QCOMPARE(it.asset->money.value_or(0), expected);
         // The other accounts take the server's rows all the same.
         QCOMPARE(AssetDao().findById(2)->money.value_or(0), 500.0);
     }
@@ -737,7 +740,8 @@ private slots:
         QCOMPARE(onServer, -1110.0);
         QTRY_COMPARE(AssetDao().findById(4)->money.value_or(0), onServer);
         QTRY_COMPARE(shownMoney(page->stat, 4), onServer);
-        QCOMPARE(env.server.requestsTo("asset", "list").size(), 2); // no second press needed
+        // No second press needed: the booking is followed by the visible and hidden lists.
+        QCOMPARE(env.server.requestsTo("asset", "list").size(), 3);
         QCOMPARE(balance_fixtures::balancesOf({1, 2, 4}), balance_fixtures::recomputed(start));
     }
 
@@ -1467,7 +1471,10 @@ private slots:
         base::gotoPage(window(), page);
         QVERIFY(spy.wait(3000));
         QCOMPARE(env.server.requestsTo("bill", "listbyasset").size(), 1);
-        QCOMPARE(AssetDao().findById(1)->money.value_or(0), serverWins ? local + 500 : local);
+        // A spend saved after the question: the server's balance with that spend taken out.
+        const double expected =
+            serverWins ? local + 500 : change == LocalChange::SpentWhileAsked ? local + 500 - 100 : local;
+        QCOMPARE(AssetDao().findById(1)->money.value_or(0), expected);
         KV::removeUser(stamp);
     }
 

@@ -49,6 +49,14 @@ QHash<qint64, quint64> &answeredAt()
     return at;
 }
 
+// Per account, the sum of what server answers moved its stored balance by (for this run, like
+// answeredAt): the rest of a change since a question is this device's own.
+QHash<qint64, double> &movedByServer()
+{
+    static QHash<qint64, double> moved;
+    return moved;
+}
+
 double moneyOf(const DbRow &row)
 {
     const DbRow &m = row["money"];
@@ -61,6 +69,7 @@ LocalState localState(const QString &userId)
 {
     LocalState state;
     state.question = ++g_questions;
+    state.byServer = movedByServer();
     try {
         state.pending = pendingAssetIds(userId);
         state.rows = storedRows(userId);
@@ -100,6 +109,8 @@ QList<Asset> merged(const QString &userId, const QList<Asset> &server, const Loc
         if (!keepWhole)
             answered = asked.question;
         if (!keepWhole && (!asked.known || *then == *stored)) {
+            double &byServer = movedByServer()[id];
+            byServer = money_math::add(byServer, money_math::sub(s.money.value_or(0.0), moneyOf(*stored)));
             out << s;
             continue;
         }
@@ -116,8 +127,12 @@ QList<Asset> merged(const QString &userId, const QList<Asset> &server, const Loc
         } else {
             // Written here since the question: what was changed here stays, and the money is
             // the server's with what was moved here since.
-            const double movedHere = money_math::sub(moneyOf(*stored), moneyOf(*then));
+            double &byServer = movedByServer()[id];
+            const double serverSince = money_math::sub(byServer, asked.byServer.value(id));
+            const double movedHere =
+                money_math::sub(money_math::sub(moneyOf(*stored), moneyOf(*then)), serverSince);
             local->money = money_math::add(s.money.value_or(0.0), movedHere);
+            byServer = money_math::add(byServer, money_math::sub(*local->money, moneyOf(*stored)));
         }
         out << *local;
     }

@@ -25,6 +25,7 @@ struct LocalState {
     QSet<qint64> pending;        // accounts with bills waiting for sync then
     QHash<qint64, DbRow> rows;   // each stored row then
     quint64 question = 0;        // questions are numbered in the order they are asked
+    QHash<qint64, double> byServer;  // per account, what server answers had moved it by then
 };
 // Taken just before the request is sent. Never throws: unreadable tables give a state not known.
 LocalState localState(const QString &userId);
@@ -34,7 +35,8 @@ LocalState localState(const QString &userId);
 //   server's lacks what those bills moved (they are sent before the account lists are asked, so
 //   this only lasts until they reach it);
 // - an account written here since the question keeps its stored row, with the money the server
-//   answered plus what was moved here since;
+//   answered plus what this device's own changes moved since (what another server answer
+//   stored meanwhile is not such a change);
 // - any other takes the server's row;
 // - but an account that an answer to a later question already wrote keeps its stored row: this
 //   answer is older than what it holds.

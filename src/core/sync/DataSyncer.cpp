@@ -11,6 +11,7 @@
 #include "core/async/AwaitFuture.h"
 #include "database/BillDao.h"
 #include "database/ReadWorker.h"
+#include "utils/SessionHooks.h"
 #include "utils/logger.h"
 
 #include <QCoreApplication>
@@ -129,7 +130,7 @@ QCoro::Task<bool> DataSyncer::_runPass()
 
 QCoro::Task<bool> DataSyncer::followServer()
 {
-    if (!AccountManager::instance().isLoggedIn())
+    if (session_hooks::userIdOrEmpty().isEmpty())
         co_return false;
     SyncPass pass = co_await acquirePass();
     const bool ok = co_await _follow();
@@ -146,24 +147,29 @@ QCoro::Task<> DataSyncer::_followAfterPass(SyncPass pass)
 QCoro::Task<bool> DataSyncer::_follow()
 {
     try {
-        if (!AccountManager::instance().isLoggedIn())
+        const QString uid = session_hooks::userIdOrEmpty();
+        if (uid.isEmpty())
             co_return false;
-        const QString uid = AccountManager::instance().userId();
+        const auto sameUser = [uid] { return session_hooks::userIdOrEmpty() == uid; };
         // Waiting bills first: an account they move keeps its stored row until they are on the
-        // server, and the lists asked after them hold them.
-        SyncSet<Bill> set = co_await loadUnSyncData(uid);
-        const bool sent = co_await _doSync(std::move(set));
+        // server, and the lists asked after them hold them. They go out only in a session of
+        // the program's own (as every pass does).
+        bool sent = true;
+        if (AccountManager::instance().isLoggedIn() && AccountManager::instance().userId() == uid) {
+            SyncSet<Bill> set = co_await loadUnSyncData(uid);
+            sent = co_await _doSync(std::move(set));
+        }
         // What the server showed so far is in the lists asked now.
         _followedChanges = BillDao::serverChangeCount();
         bool ok = sent;
         for (const qint64 status : {qint64(0), qint64(2)}) {
-            if (AccountManager::instance().userId() != uid)
+            if (!sameUser())
                 co_return false;
             const balance::server_balances::LocalState asked = balance::server_balances::localState(uid);
             const auto r = co_await AssetAPI().list(uid, status);
-            if (!r.isSuccess() || AccountManager::instance().userId() != uid) {
+            if (!r.isSuccess() || !sameUser()) {
                 // Unanswered, the list's stamp must not keep the next load on the old balances.
-                if (AccountManager::instance().userId() == uid)
+                if (sameUser())
                     KV::removeUser(balance::server_balances::stampKey(status));
                 ok = false;
                 continue;
