@@ -59,14 +59,18 @@ protected:
     {
         const int call = apiCalls++;
         log << QStringLiteral("api%1").arg(call);
+        // The answer is made now: a held call resumes from the event loop, maybe after the
+        // sheet is gone, and must not read it then.
+        const bool fails = failApi;
+        const std::optional<QList<QString>> answer = call < remotes.size() ? remotes.at(call) : std::nullopt;
         if (holdApi) {
             auto *g = new Gate;
             apiGates << g;
             co_await qCoro(g, &Gate::open);
         }
-        if (failApi)
+        if (fails)
             throw std::runtime_error("network");
-        co_return call < remotes.size() ? remotes.at(call) : std::nullopt;
+        co_return answer;
     }
     QWidget *buildItem(const QString &item, int) override { return new QLabel(item); }
     QWidget *buildEmptyPlaceHolder() override { return new QLabel(QStringLiteral("空")); }
