@@ -1,6 +1,5 @@
 #include "account/LocalAccountData.h"
 
-#include "database/BillDao.h"
 #include "database/DBProvider.h"
 #include "database/TableAccess.h"
 #include "core/kv/KV.h"
