@@ -136,11 +136,16 @@ BillDao::ServerChangeHook &serverChangeHook()
     return hook;
 }
 
+// The columns of a bill row that say what money it moves.
+constexpr std::array<const char *, 7> kMoneyColumns{"type", "money", "assetid", "fromid", "targetid", "extra", "userid"};
+// Those read to compare stored rows with a list: the key, the status and the money columns.
+const QString kPrintColumns = QStringLiteral("id, status, type, money, assetid, fromid, targetid, extra, userid");
+
 // What of a bill row moves money, as one text: two rows with the same print move the same money.
 QString moneyPrint(const DbRow &row)
 {
     QString out;
-    for (const char *col : {"type", "money", "assetid", "fromid", "targetid", "extra", "userid"}) {
+    for (const char *col : kMoneyColumns) {
         const DbRow &v = row.contains(col) ? row[col] : DbRow();
         if (v.is_number())
             out += QString::number(v.get<double>(), 'g', 17);
@@ -235,7 +240,7 @@ bool BillDao::differsFromStored(const QList<Bill> &bills) const
             incoming.insert(*b.id, moneyPrint(b.toDbJson()));  // the last of one id, as the store keeps
     QSet<qint64> matched;
     forEachIdChunk(incoming.keys(), [&](const QString &in, const QVariantList &args) {
-        for (const DbRow &row : access().query(QStringLiteral(" id") + in, args)) {
+        for (const DbRow &row : access().query(QStringLiteral(" id") + in, args, std::nullopt, -1, kPrintColumns)) {
             if (!row["id"].is_number_integer())
                 continue;
             const qint64 id = row["id"].get<qint64>();
@@ -304,20 +309,9 @@ void BillDao::storeMonthBillList(const QString &userId, qint64 bookId, qint64 st
 
 QList<qint64> BillDao::synchronisedIds(const QString &userId, qint64 bookId, qint64 start, qint64 end) const
 {
-    // The rows clearSynchronised removes.
-    const DbRows rows =
-        bookId == -1
-            ? TableAccess::rawQuery(QStringLiteral("user_bill"),
-                                    QStringLiteral("SELECT id FROM user_bill WHERE userid=? AND bookid=? AND "
-                                                   "STATUS=? AND time>=? AND time<=?"),
-                                    {userId, qint64(-1), qint64(1), start, end})
-            : TableAccess::rawQuery(QStringLiteral("user_bill"),
-                                    QStringLiteral("SELECT id FROM user_bill WHERE bookid=? AND STATUS=? AND "
-                                                   "time>=? AND time<=?"),
-                                    {bookId, qint64(1), start, end});
+    const auto [where, args] = synchronisedRange(userId, bookId, start, end);
     QList<qint64> ids;
-    ids.reserve(qsizetype(rows.size()));
-    for (const DbRow &row : rows)
+    for (const DbRow &row : access().query(where, args, std::nullopt, -1, QStringLiteral("id")))
         if (row["id"].is_number_integer())
             ids << row["id"].get<qint64>();
     return ids;
@@ -330,15 +324,20 @@ void BillDao::clearMonthBillList(const QString &userId, qint64 bookId, const Dat
     clearSynchronised(userId, bookId, range.value(0), range.value(1));
 }
 
+std::pair<QString, QVariantList> BillDao::synchronisedRange(const QString &userId, qint64 bookId, qint64 start,
+                                                            qint64 end)
+{
+    // The default book is the user's own; a shared book's rows are every member's.
+    if (bookId == -1)
+        return {QStringLiteral(" userid=? AND bookid=? AND status=? AND time>=? AND time<=?"),
+                {userId, qint64(-1), qint64(1), start, end}};
+    return {QStringLiteral(" bookid=? AND status=? AND time>=? AND time<=?"), {bookId, qint64(1), start, end}};
+}
+
 void BillDao::clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const
 {
-    if (bookId == -1) {
-        TableAccess::rawExec(QStringLiteral("DELETE FROM user_bill WHERE userid=? AND bookid=? AND STATUS=? AND "
-                                            "time>=? AND time<=?"),
-                             {userId, qint64(-1), qint64(1), start, end});
-    } else {
-        deleteAll(QStringList{"bookid=?", "status=?", "time>=?", "time<=?"}, {bookId, qint64(1), start, end}, false);
-    }
+    const auto [where, args] = synchronisedRange(userId, bookId, start, end);
+    access().deleteWhere(where, args);
 }
 
 void BillDao::refreshBxList(const QString &userId, qint64 bookId, const QList<Bill> &bills, bool reimbursed) const

@@ -220,6 +220,10 @@ private:
     // deleting it once more would take its money out a second time.
     QList<Bill> withoutConfirmedDeletions(const QList<Bill> &bills, const QString &userId) const;
     void clearSynchronised(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
+    // The synchronised rows of the user's book from start to end (seconds) that a month list
+    // replaces, as a WHERE clause (with a leading space) and its bound values.
+    static std::pair<QString, QVariantList> synchronisedRange(const QString &userId, qint64 bookId, qint64 start,
+                                                              qint64 end);
     QList<qint64> synchronisedIds(const QString &userId, qint64 bookId, qint64 start, qint64 end) const;
     // storeServerBills, noting a server change when asked to and the list differs from the rows.
     void storeServerBills(const QList<Bill> &bills, const QList<Bill> &withCategories, bool noteChanges) const;

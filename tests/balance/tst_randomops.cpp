@@ -14,7 +14,6 @@
 #include "core/balance/DebtMovements.h"
 #include "core/balance/MoneyMath.h"
 #include "core/balance/RefundMovements.h"
-#include "core/balance/ServerBalances.h"
 #include "core/balance/ReimbursementMovements.h"
 #include "book/BookManager.h"
 #include "core/sync/DataSyncer.h"
@@ -855,10 +854,9 @@ private:
     {
         syncPass();
         mirrorServer();
-        const server_balances::LocalState asked = server_balances::localState(kUser);
         const QMap<qint64, double> held = balancesFrom(start, m_server.values());
-        QList<Asset> list = AssetDao().listByStatus(kUser, 0);
-        for (Asset &a : list) {
+        note(QStringLiteral("the server's account list follows"));
+        const bool stored = balance_fixtures::storeServerAccountList(kUser, [&held](Asset &a) {
             if (a.assetId && held.contains(*a.assetId))
                 a.money = held.value(*a.assetId);
             for (const auto &[id, loanStart] : {std::pair{kDebt, kDebtStart}, std::pair{kLoan, kLoanStart}}) {
@@ -871,9 +869,8 @@ private:
                 loan.totalpay = debt.totalPay;
                 a.loanInfo = loan;
             }
-        }
-        note(QStringLiteral("the server's account list follows"));
-        if (!server_balances::saveList(kUser, list, 0, asked))
+        });
+        if (!stored)
             note(QStringLiteral("!! the server's account list was not stored"));
     }
 };

@@ -4,7 +4,6 @@
 #include "account/AccountManager.h"
 #include "account/LocalAccountData.h"
 #include "common/TestMain.h"
-#include "core/balance/ServerBalances.h"
 #include "common/auth/DemoLogin.h"
 #include "common/TrickleServer.h"
 #include "common/balance/BalanceFixtures.h"
@@ -102,19 +101,6 @@ class TestBadReplies : public QObject {
     void dropSession() { am().onPreLogin(std::nullopt, std::nullopt); }
 
     bool passwordLogin() { return testlogin::demoPasswordLogin(); }
-
-    // What the synchroniser stores after a reply that brought bills back: the server's account
-    // list, which holds every bill the server has (here: what the stored bills give).
-    void serverAccountListArrives(const QString &opening)
-    {
-        const balance::server_balances::LocalState asked = balance::server_balances::localState(kUid);
-        const QMap<qint64, double> held = balance_fixtures::parseBalances(balance_fixtures::recomputed(opening));
-        QList<Asset> list = AssetDao().listByStatus(kUid, 0);
-        for (Asset &a : list)
-            if (a.assetId && held.contains(*a.assetId))
-                a.money = held.value(*a.assetId);
-        QVERIFY(balance::server_balances::saveList(kUid, list, 0, asked));
-    }
 
 private slots:
     void initTestCase()
@@ -476,7 +462,7 @@ private slots:
         run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
         QCOMPARE(billTable().keys(), (QList<qint64>{kSpend, kKept, kMine}));
         // Their money comes with the server's account list, which holds them.
-        serverAccountListArrives(opening);
+        QVERIFY(balance_fixtures::storeServerAccountList(kUid, balance_fixtures::recomputed(opening)));
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
         QCOMPARE(balance_fixtures::balancesOf({1, 2}), QStringLiteral("1=984.66;2=-208.27"));
     }
@@ -561,7 +547,8 @@ private slots:
             run(presenter->startRefresh(homefix::kYear, homefix::kMonth, true, false));
             QCOMPARE(billTable(), (QMap<qint64, qint64>{{kBill, 1}, {kOther, 1}}));
             QCOMPARE(BillDao().findById(kBill)->money, std::optional<double>(newerMoney));
-            serverAccountListArrives(opening);
+            // Their money comes with the server's account list, which holds every bill it has.
+            QVERIFY(balance_fixtures::storeServerAccountList(kUid, balance_fixtures::recomputed(opening)));
             QCOMPARE(balance_fixtures::balancesOf({1, 2}), balance_fixtures::recomputed(opening));
             QVERIFY(balance_fixtures::balancesOf({1, 2}) != withoutIt);
         }

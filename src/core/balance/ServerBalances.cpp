@@ -2,7 +2,9 @@
 
 #include "core/balance/MoneyMath.h"
 #include "core/functions.h"
+#include "core/network/api/AssetAPI.h"
 #include "database/AssetDao.h"
+#include "utils/SessionHooks.h"
 #include "utils/logger.h"
 
 namespace balance::server_balances {
@@ -83,7 +85,7 @@ LocalState localState(const QString &userId)
     return state;
 }
 
-QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked, QSet<qint64> *kept)
+QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked)
 {
     const QSet<qint64> pending = pendingAssetIds(userId) + asked.pending;
     const QHash<qint64, DbRow> now = storedRows(userId);
@@ -91,42 +93,38 @@ QList<Asset> merged(const QString &userId, const QList<Asset> &server, const Loc
     QList<Asset> out;
     out.reserve(server.size());
     for (const Asset &s : server) {
-        if (!s.assetId) {
+        const auto stored = s.assetId ? now.constFind(*s.assetId) : now.cend();
+        if (stored == now.cend()) {
+            if (s.assetId)
+                answeredAt()[*s.assetId] = std::max(answeredAt().value(*s.assetId), asked.question);
             out << s;
             continue;
         }
         const qint64 id = *s.assetId;
-        const auto stored = now.constFind(id);
-        if (stored == now.cend()) {
-            answeredAt()[id] = std::max(answeredAt().value(id), asked.question);
-            out << s;
-            continue;
-        }
         const auto then = asked.rows.constFind(id);
         quint64 &answered = answeredAt()[id];
         const bool keepWhole = pending.contains(id) || (asked.known && then == asked.rows.cend()) ||
                                answered > asked.question;
-        if (!keepWhole)
+        std::optional<Asset> local;
+        if (!keepWhole) {
             answered = asked.question;
-        if (!keepWhole && (!asked.known || *then == *stored)) {
+            if (asked.known && *then != *stored)
+                local = dao.parseFromDB(*stored);
+        } else {
+            local = dao.parseFromDB(*stored);
+        }
+        if (!local) {
+            // The server's row: what it moves the stored balance by is the server's doing.
             double &byServer = movedByServer()[id];
             byServer = money_math::add(byServer, money_math::sub(s.money.value_or(0.0), moneyOf(*stored)));
             out << s;
             continue;
         }
-        std::optional<Asset> local = dao.parseFromDB(*stored);
-        if (!local) {
-            out << s;
-            continue;
-        }
         // The server's plans of a card are stored either way.
         local->installmentList = s.installmentList;
-        if (keepWhole) {
-            if (kept)
-                kept->insert(id);
-        } else {
+        if (!keepWhole) {
             // Written here since the question: what was changed here stays, and the money is
-            // the server's with what was moved here since.
+            // the server's with what this device's own changes moved since.
             double &byServer = movedByServer()[id];
             const double serverSince = money_math::sub(byServer, asked.byServer.value(id));
             const double movedHere =
@@ -156,6 +154,14 @@ bool saveList(const QString &userId, const QList<Asset> &assets, qint64 status, 
         logger::w(QStringLiteral("accounts of the server not stored: ") + QString::fromUtf8(e.what()));
         return false;
     }
+}
+
+QCoro::Task<bool> askAndSave(QString userId, qint64 status)
+{
+    const LocalState asked = localState(userId);
+    const auto r = co_await AssetAPI().list(userId, status);
+    co_return r.isSuccess() && session_hooks::userIdOrEmpty() == userId &&
+        saveList(userId, r.data.value_or(QList<Asset>()), status, asked);
 }
 
 } // namespace balance::server_balances

@@ -2,6 +2,7 @@
 #include "bean/Asset.h"
 #include "database/TableAccess.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -41,9 +42,8 @@ LocalState localState(const QString &userId);
 // - but an account that an answer to a later question already wrote keeps its stored row: this
 //   answer is older than what it holds.
 // An account unknown at the question (made here meanwhile) keeps its stored row. Throws when
-// the tables cannot be read. `kept` receives the accounts that kept their stored row whole.
-QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked,
-                    QSet<qint64> *kept = nullptr);
+// the tables cannot be read.
+QList<Asset> merged(const QString &userId, const QList<Asset> &server, const LocalState &asked);
 
 // Per-user stamp of the last server list of accounts of a status.
 inline QString stampKey() { return QStringLiteral("time_last_refresh_asset"); }
@@ -54,6 +54,10 @@ QString stampKey(qint64 status);
 // merged() gives it. Renews the status's stamp. False when the write failed (nothing changed
 // then).
 bool saveList(const QString &userId, const QList<Asset> &assets, qint64 status, const LocalState &asked);
+
+// Asks the server's list of one status and stores it (saveList) while the session's user is
+// still userId; true when stored.
+QCoro::Task<bool> askAndSave(QString userId, qint64 status);
 
 } // namespace server_balances
 } // namespace balance

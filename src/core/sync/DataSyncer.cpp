@@ -5,7 +5,6 @@
 #include "core/balance/AssetDataHelper.h"
 #include "core/balance/ServerBalances.h"
 #include "core/kv/KV.h"
-#include "core/network/api/AssetAPI.h"
 #include "core/eventbus/EventBus.h"
 #include "core/network/api/BillAPI.h"
 #include "core/async/AwaitFuture.h"
@@ -38,10 +37,15 @@ namespace {
 
 } // namespace
 
+bool DataSyncer::changesToFollow() const
+{
+    return _followsChanges && BillDao::serverChangeCount() != _followedChanges &&
+           AccountManager::instance().isLoggedIn();
+}
+
 void DataSyncer::followIfChanged()
 {
-    if (!_followsChanges || _running || BillDao::serverChangeCount() == _followedChanges ||
-        !AccountManager::instance().isLoggedIn())
+    if (_running || !changesToFollow())
         return;
     async::startDetached(followServer(), "balances after a server change");
 }
@@ -72,13 +76,13 @@ void DataSyncer::releasePass()
     // An answer of this hold showed bills changed elsewhere: the stored balances may lack what
     // they moved. The slot goes on to asking the server's balances before any waiter, so that
     // a refresh ends with them and no later list is stored over an older balance.
-    if (_followsChanges && BillDao::serverChangeCount() != _followedChanges &&
-        AccountManager::instance().isLoggedIn()) {
+    if (changesToFollow()) {
+        // The slot stays taken (_running) and is the follow-up's once it starts: from the event
+        // loop, not from inside the unwinding of the finished holder. A timer that never fires
+        // (the program ends) holds no lock that would run this again while it is torn down.
         BillDao::slotTaken();
-        SyncPass pass(new SyncPassLock(this));
-        // Started from the event loop, not from inside the unwinding of the finished holder.
-        QTimer::singleShot(0, this, [this, pass]() mutable {
-            async::startDetached(_followAfterPass(std::move(pass)), "balances after a server change");
+        QTimer::singleShot(0, this, [this] {
+            async::startDetached(_followAfterPass(SyncPass(new SyncPassLock(this))), "balances after a server change");
         });
         return;
     }
@@ -165,18 +169,12 @@ QCoro::Task<bool> DataSyncer::_follow()
         for (const qint64 status : {qint64(0), qint64(2)}) {
             if (!sameUser())
                 co_return false;
-            const balance::server_balances::LocalState asked = balance::server_balances::localState(uid);
-            const auto r = co_await AssetAPI().list(uid, status);
-            if (!r.isSuccess() || !sameUser()) {
-                // Unanswered, the list's stamp must not keep the next load on the old balances.
-                if (sameUser())
-                    KV::removeUser(balance::server_balances::stampKey(status));
-                ok = false;
+            if (co_await balance::server_balances::askAndSave(uid, status))
                 continue;
-            }
-            const bool saved =
-                balance::server_balances::saveList(uid, r.data.value_or(QList<Asset>()), status, asked);
-            ok = ok && saved;
+            ok = false;
+            // Not stored, the list's stamp must not keep the next load on the old balances.
+            if (sameUser())
+                KV::removeUser(balance::server_balances::stampKey(status));
         }
         // Open pages reread what is stored (a list not had leaves its stamp gone, so they ask).
         EventBus::instance().sendEvent(balance::kEventAssetRefreshLocal);

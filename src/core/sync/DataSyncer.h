@@ -89,6 +89,9 @@ private:
     // followServer's work, with the slot held.
     QCoro::Task<bool> _follow();
     QCoro::Task<> _followAfterPass(SyncPass pass);
+    // An answer showed bills changed elsewhere since the last lists were asked, and they are to
+    // be followed (a session of the program's own, the follow-up not turned off).
+    bool changesToFollow() const;
     void releasePass();
 
     bool _running = false;

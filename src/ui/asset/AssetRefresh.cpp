@@ -1,9 +1,6 @@
 #include "ui/asset/AssetRefresh.h"
 
-#include "core/eventbus/EventBus.h"
 #include "core/functions.h"
-#include "core/kv/KV.h"
-#include "core/network/api/AssetAPI.h"
 #include "core/sync/DataSyncer.h"
 #include "database/AssetDao.h"
 #include "database/BillDao.h"
@@ -53,15 +50,6 @@ QCoro::Task<StoredList> readWithPrices(std::function<QList<Asset>(const QString 
     co_return stored;
 }
 
-// Asks the server's list of one status and stores it (saveList); true when stored.
-QCoro::Task<bool> askAndStore(QString userId, qint64 status)
-{
-    const LocalState asked = localState(userId);
-    const auto r = co_await AssetAPI().list(userId, status);
-    co_return r.isSuccess() && home_hooks::userId() == userId
-        && saveList(userId, r.data.value_or(QList<Asset>()), status, asked);
-}
-
 } // namespace
 
 QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, bool force, ListLoad load)
@@ -87,7 +75,7 @@ QCoro::Task<bool> loadList(const LoadRuns::Run &run, QPointer<QObject> page, boo
                   (force ? QStringLiteral("true") : QStringLiteral("false")));
         // Stored whatever became of the load: the server may have moved these balances (bills
         // synchronised), and nothing else brings them here.
-        if (co_await askAndStore(uid, load.status))
+        if (co_await balance::server_balances::askAndSave(uid, load.status))
             shownAt = 0;
     }
     // Named, not made in the awaited expression: g++ 12 destroys the captures of such lambdas twice.

@@ -1,6 +1,8 @@
 #include "common/balance/BalanceFixtures.h"
 
 #include "core/balance/BalanceStore.h"
+#include "core/balance/ServerBalances.h"
+#include "database/AssetDao.h"
 #include "core/config/UserApiConfigs.h"
 #include "database/BillDao.h"
 #include "database/TableAccess.h"
@@ -149,6 +151,24 @@ QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 
     if (currency)
         refund["extra"]["curr"] = currency->toJson();
     return {source, *BillDao().parseFromDB(billFrom(QString::fromStdString(refund.dump())).row())};
+}
+
+bool storeServerAccountList(const QString &userId, const std::function<void(Asset &)> &serverCopy)
+{
+    const balance::server_balances::LocalState asked = balance::server_balances::localState(userId);
+    QList<Asset> list = AssetDao().listByStatus(userId, 0);
+    for (Asset &a : list)
+        serverCopy(a);
+    return balance::server_balances::saveList(userId, list, 0, asked);
+}
+
+bool storeServerAccountList(const QString &userId, const QString &balances)
+{
+    const QMap<qint64, double> held = parseBalances(balances);
+    return storeServerAccountList(userId, [&held](Asset &a) {
+        if (a.assetId && held.contains(*a.assetId))
+            a.money = held.value(*a.assetId);
+    });
 }
 
 void clearTables()

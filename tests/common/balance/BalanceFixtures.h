@@ -1,10 +1,12 @@
 #pragma once
+#include "bean/Asset.h"
 #include "bean/Bill.h"
 #include "bean/CurrencyValue.h"
 #include "core/balance/BalanceRows.h"
 
 #include <QMap>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Seeding and reading of the local account and bill tables for balance tests.
@@ -31,6 +33,12 @@ QString recomputed(const QString &start);
 QList<Bill> refundAnswer(qint64 sourceId, qint64 refundId, double money, qint64 accountId,
                          const std::optional<CurrencyValues> &currency,
                          const QList<std::pair<qint64, double>> &staleLinks = {});
+// What the synchroniser stores after a reply that showed bills changed elsewhere: the server's
+// list of the user's visible accounts, each as `serverCopy` makes it from the stored row (the
+// balance the server holds). False when it was not stored.
+bool storeServerAccountList(const QString &userId, const std::function<void(Asset &)> &serverCopy);
+// The same, with the balances "1=500;2=12.5" the server holds.
+bool storeServerAccountList(const QString &userId, const QString &balances);
 // Clears both tables and the key-value store.
 void clearTables();
 
